@@ -1,0 +1,85 @@
+#include "platform/settings/PlatformSettings.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace platform {
+
+PlatformSettings& PlatformSettings::Instance()
+{
+    static PlatformSettings settings;
+    return settings;
+}
+
+std::string PlatformSettings::EnvironmentName(std::string_view name)
+{
+    std::string env = "QV_";
+    for (char c : name)
+        env += (c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return env;
+}
+
+void PlatformSettings::Register(std::string_view name, std::string_view help)
+{
+    m_help[std::string(name)] = std::string(help);
+}
+
+bool PlatformSettings::TakeOptions(std::vector<std::string>& args, std::string* error)
+{
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            rest.push_back(arg);
+            continue;
+        }
+        std::string_view body(arg);
+        body.remove_prefix(2);
+        size_t eq = body.find('=');
+        std::string_view name = body.substr(0, eq);
+        if (m_help.find(name) == m_help.end()) {
+            rest.push_back(arg);
+            continue;
+        }
+        if (eq != std::string_view::npos) {
+            Set(name, body.substr(eq + 1));
+        } else if (i + 1 < args.size()) {
+            Set(name, args[++i]);
+        } else {
+            if (error)
+                *error = "option --" + std::string(name) + " needs a value";
+            return false;
+        }
+    }
+    args.swap(rest);
+    return true;
+}
+
+void PlatformSettings::Set(std::string_view name, std::string_view value)
+{
+    m_values[std::string(name)] = std::string(value);
+}
+
+void PlatformSettings::Unset(std::string_view name)
+{
+    auto it = m_values.find(name);
+    if (it != m_values.end())
+        m_values.erase(it);
+}
+
+bool PlatformSettings::Has(std::string_view name) const
+{
+    return m_values.find(name) != m_values.end() || std::getenv(EnvironmentName(name).c_str()) != nullptr;
+}
+
+std::string PlatformSettings::Get(std::string_view name, std::string_view defaultValue) const
+{
+    auto it = m_values.find(name);
+    if (it != m_values.end())
+        return it->second;
+    if (const char* env = std::getenv(EnvironmentName(name).c_str()))
+        return env;
+    return std::string(defaultValue);
+}
+
+} // namespace platform

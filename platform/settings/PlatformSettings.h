@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Settings of our stand-in for the console platform (content and save folders,
+// language, ports, backends). A value comes from a command-line option, else
+// from the environment variable QV_<NAME> (upper case, '-' as '_'), else from
+// the caller's default, so a plain run works and tests can run side by side.
+class PlatformSettings {
+public:
+    static PlatformSettings& Instance();
+
+    // Takes every "--name=value" option whose name is registered out of the
+    // argument list and keeps its value; the other arguments stay, in order.
+    // A registered option given as "--name" with no '=' takes the next
+    // argument. Returns false (and sets error) when such an option lacks its
+    // value.
+    bool TakeOptions(std::vector<std::string>& args, std::string* error = nullptr);
+
+    // Names that TakeOptions recognises, with a line of help each.
+    void Register(std::string_view name, std::string_view help);
+    const std::map<std::string, std::string, std::less<>>& Registered() const { return m_help; }
+
+    void Set(std::string_view name, std::string_view value);
+    void Unset(std::string_view name);
+    std::string Get(std::string_view name, std::string_view defaultValue) const;
+    bool Has(std::string_view name) const;
+
+    // Forgets every value set by option (tests).
+    void ClearValues() { m_values.clear(); }
+
+    static std::string EnvironmentName(std::string_view name);
+
+private:
+    std::map<std::string, std::string, std::less<>> m_values;
+    std::map<std::string, std::string, std::less<>> m_help;
+};
+
+} // namespace platform
