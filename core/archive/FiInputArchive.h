@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class FcString;
+class FcUnicodeString;
+class FiClass;
+class FiObject;
+
+// The reading side of the engine's one serialisation interface. The slots are
+// in the order of the writing side (FiOutputArchive); a Read serialiser issues
+// exactly the operations, in the same order and with the same counts, as the
+// matching Write.
+class FiInputArchive {
+public:
+    virtual ~FiInputArchive() = default;
+
+    // True when a value of that type is present and has been opened.
+    virtual bool BeginBlock(const char* typeName) = 0;
+    // Closes the value opened by the last successful BeginBlock.
+    virtual void EndBlock() = 0;
+    // Stores the object read (which must be or derive from expected), or null.
+    // Archives that carry no objects leave the reference as it was.
+    virtual void Object(FiClass* expected, FiObject** reference) {}
+    // Array reads fill a destination that the caller has already sized.
+    virtual void Int16Array(s16* items, u32 count) = 0;
+    virtual void Nat16Array(u16* items, u32 count) = 0;
+    virtual void Int32Array(s32* items, u32 count) = 0;
+    virtual void Nat32Array(u32* items, u32 count) = 0;
+    virtual void Float32Array(float* items, u32 count) = 0;
+    virtual void Nat8Array(u8* bytes, u32 count) = 0;
+    virtual void UnicodeString(FcUnicodeString& value) = 0;
+    virtual void String(FcString& value) = 0;
+    virtual void Bool(bool* value) = 0;
+    virtual void Float64(double* value) = 0;
+    virtual void Float32(float* value) = 0;
+    virtual void Nat32(u32* value) = 0;
+    virtual void Nat16(u16* value) = 0;
+    virtual void Nat8(u8* value) = 0;
+    virtual void Int16(s16* value) = 0;
+    virtual void Int8(s8* value) = 0;
+    virtual void Int32(s32* value) = 0;
+    // Names the next value to read; stays pending until the next FieldName.
+    virtual void FieldName(const char* name) = 0;
+};
