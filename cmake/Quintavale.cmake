@@ -17,9 +17,10 @@ function(qv_add_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  if(ARG_DEPENDS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  endif()
+  foreach(dep ${ARG_DEPENDS})
+    # Whole here too: CMake refuses one library linked both whole and plain.
+    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY QV_ENGINE_LIBRARIES ${name})
 endfunction()
 
