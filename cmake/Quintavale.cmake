@@ -1,7 +1,9 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # qv_add_library(<name> [DEPENDS <lib>...])
-# One static library per subsystem folder, from every source below it.
+# One library per subsystem folder, from every source below it. They are object
+# libraries: classes register themselves from static initialisers, so every
+# object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -15,22 +17,20 @@ function(qv_add_library name)
     endif()
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  foreach(dep ${ARG_DEPENDS})
-    # Whole here too: CMake refuses one library linked both whole and plain.
-    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-  endforeach()
+  if(ARG_DEPENDS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_ENGINE_LIBRARIES ${name})
 endfunction()
 
 # qv_link_engine(<target>)
-# Links every engine library whole: classes register themselves from static
-# initialisers, and a plain static link would drop those objects.
+# Links the objects of every engine library into the program.
 function(qv_link_engine target)
   get_property(libs GLOBAL PROPERTY QV_ENGINE_LIBRARIES)
   foreach(lib ${libs})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
