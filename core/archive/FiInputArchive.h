@@ -42,4 +42,26 @@ public:
     virtual void Int32(s32* value) = 0;
     // Names the next value to read; stays pending until the next FieldName.
     virtual void FieldName(const char* name) = 0;
+
+    // Bounds for counts read from outside. Every value takes at least one byte
+    // of the stream, so a count beyond RemainingBytes cannot be real and is
+    // refused before anything is sized for it. Archives that cannot tell
+    // answer kRemainingUnknown and readers apply a sane maximum of their own.
+    static constexpr u32 kRemainingUnknown = 0xFFFFFFFFu;
+    virtual u32 RemainingBytes() const { return kRemainingUnknown; }
+
+    // A serialiser that cannot take what it read (a count beyond the data, an
+    // allocation that failed) reports it here and stops; archives may stop
+    // reading too, and the owner discards the result. The first reason stays.
+    void Fail(const char* reason)
+    {
+        if (m_failReason == nullptr) {
+            m_failReason = reason != nullptr ? reason : "read failed";
+        }
+    }
+    bool Failed() const { return m_failReason != nullptr; }
+    const char* FailReason() const { return m_failReason; }
+
+private:
+    const char* m_failReason = nullptr;
 };
