@@ -44,15 +44,18 @@ public:
     virtual void FieldName(const char* name) = 0;
 
     // Bounds for counts read from outside. Every value takes at least one byte
-    // of the stream, so a count beyond RemainingBytes cannot be real and is
-    // refused before anything is sized for it. Archives that cannot tell
-    // answer kRemainingUnknown and readers apply a sane maximum of their own.
+    // of the stream, so a count beyond Remaining (the bytes still unread)
+    // cannot be real and is refused before anything is sized for it. Archives
+    // that cannot tell answer kRemainingUnknown; readers then apply a sane
+    // maximum of their own.
     static constexpr u32 kRemainingUnknown = 0xFFFFFFFFu;
-    virtual u32 RemainingBytes() const { return kRemainingUnknown; }
+    virtual u32 Remaining() const { return kRemainingUnknown; }
 
     // A serialiser that cannot take what it read (a count beyond the data, an
-    // allocation that failed) reports it here and stops; archives may stop
-    // reading too, and the owner discards the result. The first reason stays.
+    // allocation that failed) reports it here and stops; the archive's owner
+    // discards the result. Archives with failures of their own (a read past
+    // the end) report them here too, so that one state serves both sides. The
+    // first reason stays.
     void Fail(const char* reason)
     {
         if (m_failReason == nullptr) {

@@ -28,6 +28,18 @@ concept FcFallibleCopy = requires(T& to, const T& from) {
     { to.Assign(from) } -> std::same_as<bool>;
 };
 
+// Copies one container value; false when a nested copy ran out of memory.
+template <typename T>
+bool AssignContainerValue(T& to, const T& from)
+{
+    if constexpr (FcFallibleCopy<T>) {
+        return to.Assign(from);
+    } else {
+        to = from;
+        return true;
+    }
+}
+
 // A count read from outside may claim at most this many items when the archive
 // cannot tell how much of its stream is left.
 inline constexpr u32 FcUnboundedReadLimit = 1u << 24;
@@ -40,7 +52,7 @@ inline bool CheckReadCount(FiInputArchive& archive, u32 count)
     if (archive.Failed()) {
         return false;
     }
-    const u32 remaining = archive.RemainingBytes();
+    const u32 remaining = archive.Remaining();
     const u32 limit = remaining == FiInputArchive::kRemainingUnknown ? FcUnboundedReadLimit : remaining;
     if (count <= limit) {
         return true;
@@ -209,12 +221,8 @@ public:
         T* slot = &items[count];
         if constexpr (kPlain) {
             std::memcpy(static_cast<void*>(slot), source, sizeof(T));
-        } else if constexpr (FcFallibleCopy<T>) {
-            if (!slot->Assign(*source)) {
-                return nullptr;
-            }
-        } else {
-            *slot = *source;
+        } else if (!AssignContainerValue(*slot, *source)) {
+            return nullptr;
         }
         ++count;
         return slot;
@@ -276,7 +284,7 @@ public:
         } else if constexpr (FcFallibleCopy<T>) {
             for (u32 i = 0; i < n; ++i) {
                 new (&block[i]) T();
-                if (!block[i].Assign(source[i])) {
+                if (!AssignContainerValue(block[i], source[i])) {
                     u32 made = i + 1;
                     DestroyItems(block, made);
                     return nullptr;
@@ -303,12 +311,8 @@ public:
     static bool AssignItems(u32 n, const T* from, T* to)
     {
         for (u32 i = 0; i < n; ++i) {
-            if constexpr (FcFallibleCopy<T>) {
-                if (!to[i].Assign(from[i])) {
-                    return false;
-                }
-            } else {
-                to[i] = from[i];
+            if (!AssignContainerValue(to[i], from[i])) {
+                return false;
             }
         }
         return true;
