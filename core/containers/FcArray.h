@@ -218,13 +218,15 @@ public:
                 source = &items[index];
             }
         }
-        T* slot = &items[count];
+        // The count is taken before the store, which may alias it.
+        const u32 index = count;
+        T* slot = &items[index];
         if constexpr (kPlain) {
             std::memcpy(static_cast<void*>(slot), source, sizeof(T));
         } else if (!AssignContainerValue(*slot, *source)) {
             return nullptr;
         }
-        ++count;
+        count = index + 1;
         return slot;
     }
 
