@@ -154,17 +154,20 @@ void* FcPhysicalHeap::Allocate(u32 size, u32 alignment, u32 type)
     if (!block) {
         return nullptr;
     }
-    FsBlockDescriptor* rest = m_pool.Allocate();
-    if (!rest) {
-        return nullptr;
-    }
     const u32 start = block->GetOffset();
     const u32 aligned = u32(AlignUp(start, alignment));
-    rest->SetType(kTypeFree);
-    rest->SetOffset(aligned + size);
-    rest->SetSlack(0);
-    Link(rest, NextBlock(block));
-    Link(block, rest);
+    // The rest of the block becomes a free block of its own, even when it is
+    // empty; without a descriptor for it only an exact fit can go ahead.
+    FsBlockDescriptor* rest = m_pool.Allocate();
+    if (rest) {
+        rest->SetType(kTypeFree);
+        rest->SetOffset(aligned + size);
+        rest->SetSlack(0);
+        Link(rest, NextBlock(block));
+        Link(block, rest);
+    } else if (aligned + size != NextBlock(block)->GetOffset()) {
+        return nullptr;
+    }
     block->SetType(type);
     block->SetSlack((aligned - start) / 4);
     return platform::PhysicalMemoryBase() + aligned;
