@@ -64,61 +64,41 @@ void FcArchiveCallLog::Argument(const char* text)
     Append(text);
 }
 
-namespace {
-
-// Numbers as the shortest text that reads back as the same value.
 template <typename T>
-void Format(char (&text)[40], T value)
+void FcArchiveCallLog::AppendNumber(T value)
 {
+    // The shortest text that reads back as the same value.
+    char text[40];
     *std::to_chars(text, text + sizeof(text) - 1, value).ptr = 0;
-}
-
-} // namespace
-
-void FcArchiveCallLog::Append(float value)
-{
-    char text[40];
-    Format(text, value);
     Append(text);
 }
 
-void FcArchiveCallLog::Append(s64 value)
-{
-    char text[40];
-    Format(text, value);
-    Append(text);
-}
-
-void FcArchiveCallLog::Append(u64 value)
-{
-    char text[40];
-    Format(text, value);
-    Append(text);
-}
+void FcArchiveCallLog::Append(float value) { AppendNumber(value); }
+void FcArchiveCallLog::Append(s64 value) { AppendNumber(value); }
+void FcArchiveCallLog::Append(u64 value) { AppendNumber(value); }
 
 void FcArchiveCallLog::Argument(float value)
 {
     Append(" ");
-    Append(value);
+    AppendNumber(value);
 }
 
 void FcArchiveCallLog::Argument(double value)
 {
-    char text[40];
-    Format(text, value);
-    Argument(text);
+    Append(" ");
+    AppendNumber(value);
 }
 
 void FcArchiveCallLog::Argument(s64 value)
 {
     Append(" ");
-    Append(value);
+    AppendNumber(value);
 }
 
 void FcArchiveCallLog::Argument(u64 value)
 {
     Append(" ");
-    Append(value);
+    AppendNumber(value);
 }
 
 void FcArchiveCallLog::Argument(bool value)

@@ -54,6 +54,8 @@ public:
     void Clear();
 
 private:
+    template <typename T>
+    void AppendNumber(T value);
     void Append(float value);
     void Append(s64 value);
     void Append(u64 value);

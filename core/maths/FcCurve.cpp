@@ -50,12 +50,31 @@ float FcCurve::Evaluate(float t) const
     return EvaluateSamples(values, (t - min_t) * scale);
 }
 
+void WriteSamples(FiOutputArchive& archive, float v0, float v1, float v2, float v3)
+{
+    for (float value : {v0, v1, v2, v3}) {
+        archive.Float32(value);
+    }
+}
+
+void ReadSamples(FiInputArchive& archive, float& v0, float& v1, float& v2, float& v3)
+{
+    archive.FieldName("value0");
+    archive.Float32(&v0);
+    archive.FieldName("value1");
+    archive.Float32(&v1);
+    archive.FieldName("value2");
+    archive.Float32(&v2);
+    archive.FieldName("value3");
+    archive.Float32(&v3);
+}
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcCurve& curve)
 {
     archive.BeginBlock("FcCurve");
-    for (float value : {curve.value0, curve.value1, curve.value2, curve.value3, curve.min_t, curve.max_t}) {
-        archive.Float32(value);
-    }
+    WriteSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
+    archive.Float32(curve.min_t);
+    archive.Float32(curve.max_t);
     archive.EndBlock();
     return archive;
 }
@@ -65,14 +84,7 @@ FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve)
     if (!archive.BeginBlock("FcCurve")) {
         return archive;
     }
-    archive.FieldName("value0");
-    archive.Float32(&curve.value0);
-    archive.FieldName("value1");
-    archive.Float32(&curve.value1);
-    archive.FieldName("value2");
-    archive.Float32(&curve.value2);
-    archive.FieldName("value3");
-    archive.Float32(&curve.value3);
+    ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
     float minT = 0.0f;
     float maxT = 0.0f;
     archive.FieldName("min_t");

@@ -32,5 +32,8 @@ FiOutputArchive& Write(FiOutputArchive& archive, const FcCurve& curve);
 // is taken from the values read (0 for one that is missing) and derived.
 FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve);
 
-// Linear interpolation of four samples at x in [0, 3]; shared by the curves.
+// What the two curve types share: linear interpolation of four samples at x
+// in [0, 3], and the four samples' writes and named reads.
 float EvaluateSamples(const float (&values)[4], float x);
+void WriteSamples(FiOutputArchive& archive, float v0, float v1, float v2, float v3);
+void ReadSamples(FiInputArchive& archive, float& v0, float& v1, float& v2, float& v3);

@@ -3,7 +3,6 @@
 #include "core/archive/FiArchive.h"
 #include "core/maths/FcCurve.h"
 
-#include <initializer_list>
 
 float FcUnitCurve::Evaluate(float t) const
 {
@@ -20,9 +19,7 @@ float FcUnitCurve::Evaluate(float t) const
 FiOutputArchive& Write(FiOutputArchive& archive, const FcUnitCurve& curve)
 {
     archive.BeginBlock("FcUnitCurve");
-    for (float value : {curve.value0, curve.value1, curve.value2, curve.value3}) {
-        archive.Float32(value);
-    }
+    WriteSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
     archive.EndBlock();
     return archive;
 }
@@ -32,14 +29,7 @@ FiInputArchive& Read(FiInputArchive& archive, FcUnitCurve& curve)
     if (!archive.BeginBlock("FcUnitCurve")) {
         return archive;
     }
-    archive.FieldName("value0");
-    archive.Float32(&curve.value0);
-    archive.FieldName("value1");
-    archive.Float32(&curve.value1);
-    archive.FieldName("value2");
-    archive.Float32(&curve.value2);
-    archive.FieldName("value3");
-    archive.Float32(&curve.value3);
+    ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
     archive.EndBlock();
     return archive;
 }
