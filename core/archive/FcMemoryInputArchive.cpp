@@ -1,5 +1,8 @@
 #include "core/archive/FcMemoryInputArchive.h"
 
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -61,14 +64,37 @@ void FcMemoryInputArchive::Nat8Array(u8* bytes, u32 count)
     }
 }
 
+template <typename Text, typename Rep>
+void FcMemoryInputArchive::GetString(Text& value)
+{
+    using Char = std::remove_pointer_t<decltype(Rep::characters)>;
+    // The length is checked against the bytes left before anything is made.
+    const u32 length = u32(Get(4));
+    const u8* bytes = Take(u64(length) * sizeof(Char));
+    Rep* rep = bytes ? Rep::Create(length) : nullptr;
+    if (!rep) {
+        m_failed = true;
+        value.Clear();
+        return;
+    }
+    for (u32 i = 0; i < length; ++i) {
+        Char c = 0;
+        for (u32 b = 0; b < sizeof(Char); ++b) {
+            c = Char(c | (Char(bytes[i * sizeof(Char) + b]) << (8 * b)));
+        }
+        rep->characters[i] = c;
+    }
+    value = Text::Adopt(rep);
+}
+
 void FcMemoryInputArchive::UnicodeString(FcUnicodeString& value)
 {
-    // Waits for the string classes.
+    GetString<FcUnicodeString, FcUnicodeStringRep>(value);
 }
 
 void FcMemoryInputArchive::String(FcString& value)
 {
-    // Waits for the string classes.
+    GetString<FcString, FcStringRep>(value);
 }
 
 void FcMemoryInputArchive::Bool(bool* value) { *value = Get(1) != 0; }

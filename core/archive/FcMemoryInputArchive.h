@@ -5,7 +5,8 @@
 // A reading archive over a caller's bytes in the form FcMemoryOutputArchive
 // writes. Every read is bounds-checked: a read that would pass the end takes
 // nothing, yields zeros (an empty string) and puts the archive into a failed
-// state, in which every later read yields zeros too. BeginBlock always answers
+// state, in which every later read yields zeros too (and strings come back
+// empty). BeginBlock always answers
 // true; names are ignored. Objects are not supported.
 class FcMemoryInputArchive : public FiInputArchive {
 public:
@@ -45,6 +46,8 @@ private:
     u64 Get(u32 size);
     template <typename T>
     void GetArray(T* items, u32 count);
+    template <typename Text, typename Rep>
+    void GetString(Text& value);
 
     const u8* m_data;
     u32 m_size;

@@ -1,5 +1,8 @@
 #include "core/archive/FcRecordingInputArchive.h"
 
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
 #include <cstring>
 
 bool FcRecordingInputArchive::BeginBlock(const char* typeName)
@@ -51,6 +54,7 @@ void FcRecordingInputArchive::UnicodeString(FcUnicodeString& value)
         m_source->UnicodeString(value);
     }
     m_log.Begin("UnicodeString");
+    m_log.Quoted(value.GetChars(), value.GetLength());
 }
 
 void FcRecordingInputArchive::String(FcString& value)
@@ -59,6 +63,7 @@ void FcRecordingInputArchive::String(FcString& value)
         m_source->String(value);
     }
     m_log.Begin("String");
+    m_log.Quoted(value.GetChars(), value.GetLength());
 }
 
 #define FC_RECORD_VALUE(Operation, Type, Shown)     \
