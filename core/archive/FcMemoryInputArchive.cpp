@@ -9,8 +9,11 @@
 
 const u8* FcMemoryInputArchive::Take(u64 size)
 {
-    if (m_failed || size > Remaining()) {
-        m_failed = true;
+    if (Failed()) {
+        return nullptr;
+    }
+    if (size > Remaining()) {
+        Fail("read past the end of the data");
         return nullptr;
     }
     const u8* bytes = m_data + m_position;
@@ -73,7 +76,9 @@ void FcMemoryInputArchive::GetString(Text& value)
     const u8* bytes = Take(u64(length) * sizeof(Char));
     Rep* rep = bytes ? Rep::Create(length) : nullptr;
     if (!rep) {
-        m_failed = true;
+        if (bytes) {
+            Fail("no memory for a string");
+        }
         value.Clear();
         return;
     }

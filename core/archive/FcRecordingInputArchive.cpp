@@ -14,6 +14,7 @@ bool FcRecordingInputArchive::BeginBlock(const char* typeName)
         present = false;
     } else if (m_source) {
         present = m_source->BeginBlock(typeName);
+        TakeSourceFailure();
     }
     if (!present) {
         m_log.Argument("(absent)");
@@ -35,6 +36,7 @@ void FcRecordingInputArchive::EndBlock()
     {                                                             \
         if (m_source) {                                           \
             m_source->Operation(items, count);                    \
+            TakeSourceFailure();                                  \
         }                                                         \
         m_log.Begin(#Operation);                                  \
         m_log.Items(items, count);                                \
@@ -52,6 +54,7 @@ void FcRecordingInputArchive::UnicodeString(FcUnicodeString& value)
 {
     if (m_source) {
         m_source->UnicodeString(value);
+        TakeSourceFailure();
     }
     m_log.Begin("UnicodeString");
     m_log.Quoted(value.GetChars(), value.GetLength());
@@ -61,6 +64,7 @@ void FcRecordingInputArchive::String(FcString& value)
 {
     if (m_source) {
         m_source->String(value);
+        TakeSourceFailure();
     }
     m_log.Begin("String");
     m_log.Quoted(value.GetChars(), value.GetLength());
@@ -71,6 +75,7 @@ void FcRecordingInputArchive::String(FcString& value)
     {                                               \
         if (m_source) {                             \
             m_source->Operation(value);             \
+            TakeSourceFailure();                    \
         }                                           \
         m_log.Begin(#Operation);                    \
         m_log.Argument(Shown(*value));              \

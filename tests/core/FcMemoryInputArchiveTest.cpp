@@ -155,6 +155,20 @@ TEST(FcMemoryArchive, ReadingPastTheEndFailsAndYieldsZerosFromThenOn)
     in.Nat8(&small);
     EXPECT_EQ(small, 0);
     EXPECT_EQ(in.Position(), 4u);
+    EXPECT_STREQ(in.FailReason(), "read past the end of the data");
+}
+
+TEST(FcMemoryArchive, ASerialisersFailureStopsLaterReadsToo)
+{
+    const u8 data[] = {1, 2, 3, 4};
+    FcMemoryInputArchive in(data, sizeof(data));
+    FiInputArchive& archive = in;
+    EXPECT_EQ(archive.Remaining(), 4u);  // what count checks see through the interface
+    archive.Fail("item count beyond the data");
+    u8 value = 9;
+    archive.Nat8(&value);
+    EXPECT_EQ(value, 0);
+    EXPECT_STREQ(archive.FailReason(), "item count beyond the data");
 }
 
 TEST(FcMemoryArchive, ShortArraysComeBackAllZero)

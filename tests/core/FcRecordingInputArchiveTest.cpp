@@ -120,6 +120,22 @@ TEST(FcRecordingArchive, RefusedBlockAnswersFalseAndIsMarkedAbsent)
     EXPECT_STREQ(in.Calls(), "BeginBlock FcTransform; BeginBlock FcVector (absent); Float32 4");
 }
 
+TEST(FcRecordingArchive, ReadSideTakesOnTheSourcesBoundsAndFailure)
+{
+    const u8 data[] = {1, 2};
+    FcMemoryInputArchive source(data, sizeof(data));
+    FcRecordingInputArchive in(&source);
+    EXPECT_EQ(in.Remaining(), 2u);
+    u32 value = 7;
+    in.Nat32(&value);
+    EXPECT_TRUE(in.Failed());
+    EXPECT_STREQ(in.FailReason(), "read past the end of the data");
+    EXPECT_STREQ(in.Calls(), "Nat32 0");
+
+    FcRecordingInputArchive unbounded;
+    EXPECT_EQ(unbounded.Remaining(), FiInputArchive::kRemainingUnknown);
+}
+
 TEST(FcRecordingArchive, StringsAreRecordedQuotedWithEscapes)
 {
     FcMemoryOutputArchive bytes;
