@@ -28,6 +28,8 @@ u32 TcStringRep<Derived, Char>::TextLength(const Char* text)
 template <typename Derived, typename Char>
 Derived* TcStringRep<Derived, Char>::Create(u32 n)
 {
+    static_assert(sizeof(Derived) <= FcStringPools::kHeaderSize && alignof(Derived) <= alignof(void*),
+                  "a representation fits an item of the header pool");
     if (n == 0) {
         return GetEmpty();
     }

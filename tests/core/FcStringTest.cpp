@@ -1,4 +1,5 @@
 #include "core/memory/FcHeap.h"
+#include "core/memory/FcStringPools.h"
 #include "core/string/FcString.h"
 
 #include <gtest/gtest.h>
@@ -355,4 +356,43 @@ TEST(FcString, AllocationFailureLeavesStringsUsable)
     EXPECT_EQ(upper.GetRep(), copy.GetRep());
     EXPECT_EQ(copy, std::string(70, 'A').c_str());
     EXPECT_TRUE(mid.IsEmpty());
+}
+
+TEST(FcString, ShortStringsLiveInThePoolsLongOnesOnTheHeap)
+{
+    FcStringPools& pools = FcStringPools::Instance();
+    FcHeap& heap = FcHeap::Instance();
+
+    struct Case {
+        u32 length;
+        u32 pool; // kCharacterPoolCount: the heap
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {4, 1}, {11, 2}, {62, 15}, {63, 15}, {64, 16}, {200, 16}};
+    for (const Case& c : cases) {
+        const std::string text(c.length, 'q');
+        FcString s(text.c_str());
+        ASSERT_EQ(s.GetLength(), c.length);
+        EXPECT_TRUE(pools.GetHeaderPool().Contains(s.GetRep())) << c.length;
+        if (c.pool < FcStringPools::kCharacterPoolCount) {
+            EXPECT_TRUE(pools.GetCharacterPool(c.pool)->Contains(s.GetChars())) << c.length;
+        } else {
+            // Exactly length + 1 bytes.
+            EXPECT_EQ(heap.GetLastAllocationSize(), c.length + 1) << c.length;
+            for (u32 i = 0; i < FcStringPools::kCharacterPoolCount; ++i) {
+                EXPECT_FALSE(pools.GetCharacterPool(i)->Contains(s.GetChars()));
+            }
+        }
+    }
+
+    // Once the pools hold a chunk, short strings never reach the heap.
+    u64 allocations = 0;
+    for (u32 i = 0; i < 1000; ++i) {
+        if (i == 1) {
+            allocations = heap.GetAllocationCount(); // the pools have their chunks
+        }
+        FcString a("Texture");
+        FcString b = a + "_name";
+        b.ToLower();
+    }
+    EXPECT_EQ(heap.GetAllocationCount(), allocations);
 }

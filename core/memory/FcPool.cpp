@@ -1,0 +1,143 @@
+#include "core/memory/FcPool.h"
+
+#include "core/memory/FcChunkRegistry.h"
+#include "core/memory/FcHeap.h"
+
+#include <cstring>
+
+namespace {
+
+// Room in a default (1 KB) chunk after its header.
+constexpr u32 kDefaultRoom = FcChunkRegistry::kSmallestChunk - FcChunkRegistry::kHeaderSize;
+
+// Free items may sit on 4-byte boundaries: links are copied, not cast.
+void* Link(const void* item)
+{
+    void* next;
+    std::memcpy(&next, item, sizeof(next));
+    return next;
+}
+
+void SetLink(void* item, void* next)
+{
+    std::memcpy(item, &next, sizeof(next));
+}
+
+} // namespace
+
+FcPool::FcPool(u32 itemSize, u32 itemsPerChunk, u32 alignment)
+    : m_itemsPerChunk(itemsPerChunk)
+{
+    u64 unit = 4;
+    while (unit < alignment && unit < 16) {
+        unit <<= 1;
+    }
+    u64 size = itemSize < sizeof(void*) ? sizeof(void*) : itemSize;
+    size = (size + unit - 1) / unit * unit;
+    m_itemSize = size > 0xFFFFFFF0u ? 0xFFFFFFF0u : u32(size);
+    FcChunkRegistry::Instance();
+}
+
+FcPool::~FcPool()
+{
+    FcChunkRegistry& registry = FcChunkRegistry::Instance();
+    for (u32 i = 0; i < m_chunkCount; ++i) {
+        registry.ReturnChunk(m_chunks[i]);
+    }
+    FcHeap::Instance().Free(m_chunks, true);
+}
+
+u32 FcPool::ItemsIn(const void* chunk) const
+{
+    if (m_itemsPerChunk != 0) {
+        return m_itemsPerChunk;
+    }
+    const u32 room = FcChunkRegistry::GetDataSize(chunk);
+    // An oversized chunk was asked for exactly one large item.
+    return room ? room / m_itemSize : 1;
+}
+
+bool FcPool::AddChunk(void* chunk)
+{
+    if (m_chunkCount == m_chunkCapacity) {
+        const u64 capacity = u64(m_chunkCount) * 3 / 2 + 1;
+        if (capacity * sizeof(void*) > 0xFFFFFFFFu) {
+            return false;
+        }
+        void** grown = static_cast<void**>(FcHeap::Instance().Allocate(u32(capacity * sizeof(void*)), true));
+        if (!grown) {
+            return false;
+        }
+        if (m_chunkCount) {
+            std::memcpy(grown, m_chunks, m_chunkCount * sizeof(void*));
+        }
+        FcHeap::Instance().Free(m_chunks, true);
+        m_chunks = grown;
+        m_chunkCapacity = u32(capacity);
+    }
+    m_chunks[m_chunkCount++] = chunk;
+    return true;
+}
+
+void* FcPool::Allocate()
+{
+    if (!m_freeHead) {
+        u64 bytes = u64(m_itemSize) * m_itemsPerChunk;
+        if (m_itemsPerChunk == 0 && m_itemSize > kDefaultRoom) {
+            bytes = m_itemSize;
+        }
+        if (bytes > 0xFFFFFFFFu - FcChunkRegistry::kHeaderSize) {
+            return nullptr;
+        }
+        FcChunkRegistry& registry = FcChunkRegistry::Instance();
+        void* chunk = registry.GetChunk(u32(bytes));
+        if (!chunk) {
+            return nullptr;
+        }
+        if (!AddChunk(chunk)) {
+            registry.ReturnChunk(chunk);
+            return nullptr;
+        }
+        ThreadChunk(chunk);
+    }
+    void* item = m_freeHead;
+    m_freeHead = Link(item);
+    return item;
+}
+
+void FcPool::Free(void* item)
+{
+    if (!item) {
+        return;
+    }
+    SetLink(item, m_freeHead);
+    m_freeHead = item;
+}
+
+void FcPool::ThreadChunk(void* chunk)
+{
+    const u32 count = ItemsIn(chunk);
+    if (count == 0) {
+        return;
+    }
+    u8* first = static_cast<u8*>(chunk);
+    u8* item = first;
+    for (u32 k = 1; k < count; ++k) {
+        SetLink(item, item + m_itemSize);
+        item += m_itemSize;
+    }
+    SetLink(item, m_freeHead);
+    m_freeHead = first;
+}
+
+bool FcPool::Contains(const void* address) const
+{
+    const u8* p = static_cast<const u8*>(address);
+    for (u32 i = 0; i < m_chunkCount; ++i) {
+        const u8* start = static_cast<const u8*>(m_chunks[i]);
+        if (p >= start && p < start + u64(ItemsIn(start)) * m_itemSize) {
+            return true;
+        }
+    }
+    return false;
+}
