@@ -42,4 +42,29 @@ public:
     virtual void Int32(s32* value) = 0;
     // Names the next value to read; stays pending until the next FieldName.
     virtual void FieldName(const char* name) = 0;
+
+    // Bounds for counts read from outside. Every value takes at least one byte
+    // of the stream, so a count beyond Remaining (the bytes still unread)
+    // cannot be real and is refused before anything is sized for it. Archives
+    // that cannot tell answer kRemainingUnknown; readers then apply a sane
+    // maximum of their own.
+    static constexpr u32 kRemainingUnknown = 0xFFFFFFFFu;
+    virtual u32 Remaining() const { return kRemainingUnknown; }
+
+    // A serialiser that cannot take what it read (a count beyond the data, an
+    // allocation that failed) reports it here and stops; the archive's owner
+    // discards the result. Archives with failures of their own (a read past
+    // the end) report them here too, so that one state serves both sides. The
+    // first reason stays.
+    void Fail(const char* reason)
+    {
+        if (m_failReason == nullptr) {
+            m_failReason = reason != nullptr ? reason : "read failed";
+        }
+    }
+    bool Failed() const { return m_failReason != nullptr; }
+    const char* FailReason() const { return m_failReason; }
+
+private:
+    const char* m_failReason = nullptr;
 };
