@@ -1,7 +1,6 @@
 #include "core/memory/FcPool.h"
 
 #include "core/memory/FcChunkRegistry.h"
-#include "core/memory/FcHeap.h"
 
 #include <cstring>
 
@@ -41,10 +40,9 @@ FcPool::FcPool(u32 itemSize, u32 itemsPerChunk, u32 alignment)
 FcPool::~FcPool()
 {
     FcChunkRegistry& registry = FcChunkRegistry::Instance();
-    for (u32 i = 0; i < m_chunkCount; ++i) {
-        registry.ReturnChunk(m_chunks[i]);
+    for (void* chunk : m_chunks) {
+        registry.ReturnChunk(chunk);
     }
-    FcHeap::Instance().Free(m_chunks, true);
 }
 
 u32 FcPool::ItemsIn(const void* chunk) const
@@ -55,28 +53,6 @@ u32 FcPool::ItemsIn(const void* chunk) const
     const u32 room = FcChunkRegistry::GetDataSize(chunk);
     // An oversized chunk was asked for exactly one large item.
     return room ? room / m_itemSize : 1;
-}
-
-bool FcPool::AddChunk(void* chunk)
-{
-    if (m_chunkCount == m_chunkCapacity) {
-        const u64 capacity = u64(m_chunkCount) * 3 / 2 + 1;
-        if (capacity * sizeof(void*) > 0xFFFFFFFFu) {
-            return false;
-        }
-        void** grown = static_cast<void**>(FcHeap::Instance().Allocate(u32(capacity * sizeof(void*)), true));
-        if (!grown) {
-            return false;
-        }
-        if (m_chunkCount) {
-            std::memcpy(grown, m_chunks, m_chunkCount * sizeof(void*));
-        }
-        FcHeap::Instance().Free(m_chunks, true);
-        m_chunks = grown;
-        m_chunkCapacity = u32(capacity);
-    }
-    m_chunks[m_chunkCount++] = chunk;
-    return true;
 }
 
 void* FcPool::Allocate()
@@ -94,7 +70,7 @@ void* FcPool::Allocate()
         if (!chunk) {
             return nullptr;
         }
-        if (!AddChunk(chunk)) {
+        if (!m_chunks.Add(chunk)) {
             registry.ReturnChunk(chunk);
             return nullptr;
         }
@@ -133,8 +109,8 @@ void FcPool::ThreadChunk(void* chunk)
 bool FcPool::Contains(const void* address) const
 {
     const u8* p = static_cast<const u8*>(address);
-    for (u32 i = 0; i < m_chunkCount; ++i) {
-        const u8* start = static_cast<const u8*>(m_chunks[i]);
+    for (const void* chunk : m_chunks) {
+        const u8* start = static_cast<const u8*>(chunk);
         if (p >= start && p < start + u64(ItemsIn(start)) * m_itemSize) {
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/containers/FcArray.h"
 
 // A pool of fixed-size items carved from chunks of the chunk registry.
 // Released items go on a free list (last in, first out); a chunk goes back to
@@ -28,20 +29,16 @@ public:
     u32 GetItemSize() const { return m_itemSize; }
     u32 GetItemsPerChunk() const { return m_itemsPerChunk; }
     // The chunks taken, in the order taken (data addresses).
-    u32 GetChunkCount() const { return m_chunkCount; }
-    void* GetChunk(u32 index) const { return m_chunks[index]; }
+    u32 GetChunkCount() const { return m_chunks.count; }
+    void* GetChunk(u32 index) const { return m_chunks.items[index]; }
     // True when the address lies in one of this pool's chunks (tests).
     bool Contains(const void* address) const;
 
 private:
     u32 ItemsIn(const void* chunk) const;
-    bool AddChunk(void* chunk);
 
     void* m_freeHead = nullptr;
     u32 m_itemSize;
     u32 m_itemsPerChunk;
-    // The chunk list, grown to count * 3 / 2 + 1 like the engine's arrays.
-    u32 m_chunkCount = 0;
-    u32 m_chunkCapacity = 0;
-    void** m_chunks = nullptr;
+    FcArray<void*> m_chunks; // data addresses, in the order taken
 };
