@@ -16,18 +16,6 @@ u8* BlockOf(void* data)
     return static_cast<u8*>(data) - kDataOffset;
 }
 
-void* Link(void* data)
-{
-    void* next;
-    std::memcpy(&next, data, sizeof(next));
-    return next;
-}
-
-void SetLink(void* data, void* next)
-{
-    std::memcpy(data, &next, sizeof(next));
-}
-
 } // namespace
 
 FcChunkRegistry& FcChunkRegistry::Instance()
@@ -71,7 +59,7 @@ void* FcChunkRegistry::GetChunk(u32 size)
     void* data = nullptr;
     if (index != kOversized && m_free[index]) {
         data = m_free[index];
-        m_free[index] = Link(data);
+        m_free[index] = GetLink(data);
         return data;
     }
     u64 blockSize = 0;
@@ -113,7 +101,7 @@ void FcChunkRegistry::FreeAll()
 {
     for (void*& head : m_free) {
         while (head) {
-            void* next = Link(head);
+            void* next = GetLink(head);
             FcHeap::Instance().Free(BlockOf(head), true);
             head = next;
         }
@@ -123,7 +111,7 @@ void FcChunkRegistry::FreeAll()
 u32 FcChunkRegistry::GetFreeCount(u32 classIndex) const
 {
     u32 count = 0;
-    for (void* data = classIndex < kClassCount ? m_free[classIndex] : nullptr; data; data = Link(data)) {
+    for (void* data = classIndex < kClassCount ? m_free[classIndex] : nullptr; data; data = GetLink(data)) {
         ++count;
     }
     return count;

@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+#include <cstring>
+
 // The process's chunks for block pools: ten size classes, class i holding
 // chunks of 1024 << i bytes (1 KB to 512 KB). A pool that is destroyed gives
 // its chunks back here, and they are kept for the next pool that asks for
@@ -41,6 +43,16 @@ public:
     static u32 GetHeader(const void* data);
     // Bytes of data in a class chunk; 0 for an oversized one.
     static u32 GetDataSize(const void* data);
+
+    // The link to the next free chunk or pool item, kept in the first bytes
+    // of a free one; they may sit on 4-byte boundaries, so it is copied.
+    static void* GetLink(const void* memory)
+    {
+        void* next;
+        std::memcpy(&next, memory, sizeof(next));
+        return next;
+    }
+    static void SetLink(void* memory, void* next) { std::memcpy(memory, &next, sizeof(next)); }
 
     // Chunks kept on a class's free list.
     u32 GetFreeCount(u32 classIndex) const;

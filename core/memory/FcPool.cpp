@@ -2,25 +2,11 @@
 
 #include "core/memory/FcChunkRegistry.h"
 
-#include <cstring>
 
 namespace {
 
 // Room in a default (1 KB) chunk after its header.
 constexpr u32 kDefaultRoom = FcChunkRegistry::kSmallestChunk - FcChunkRegistry::kHeaderSize;
-
-// Free items may sit on 4-byte boundaries: links are copied, not cast.
-void* Link(const void* item)
-{
-    void* next;
-    std::memcpy(&next, item, sizeof(next));
-    return next;
-}
-
-void SetLink(void* item, void* next)
-{
-    std::memcpy(item, &next, sizeof(next));
-}
 
 } // namespace
 
@@ -77,7 +63,7 @@ void* FcPool::Allocate()
         ThreadChunk(chunk);
     }
     void* item = m_freeHead;
-    m_freeHead = Link(item);
+    m_freeHead = FcChunkRegistry::GetLink(item);
     return item;
 }
 
@@ -86,7 +72,7 @@ void FcPool::Free(void* item)
     if (!item) {
         return;
     }
-    SetLink(item, m_freeHead);
+    FcChunkRegistry::SetLink(item, m_freeHead);
     m_freeHead = item;
 }
 
@@ -99,10 +85,10 @@ void FcPool::ThreadChunk(void* chunk)
     u8* first = static_cast<u8*>(chunk);
     u8* item = first;
     for (u32 k = 1; k < count; ++k) {
-        SetLink(item, item + m_itemSize);
+        FcChunkRegistry::SetLink(item, item + m_itemSize);
         item += m_itemSize;
     }
-    SetLink(item, m_freeHead);
+    FcChunkRegistry::SetLink(item, m_freeHead);
     m_freeHead = first;
 }
 
