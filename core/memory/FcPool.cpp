@@ -41,39 +41,26 @@ u32 FcPool::ItemsIn(const void* chunk) const
     return room ? room / m_itemSize : 1;
 }
 
-void* FcPool::Allocate()
+bool FcPool::TakeChunk()
 {
-    if (!m_freeHead) {
-        u64 bytes = u64(m_itemSize) * m_itemsPerChunk;
-        if (m_itemsPerChunk == 0 && m_itemSize > kDefaultRoom) {
-            bytes = m_itemSize;
-        }
-        if (bytes > 0xFFFFFFFFu - FcChunkRegistry::kHeaderSize) {
-            return nullptr;
-        }
-        FcChunkRegistry& registry = FcChunkRegistry::Instance();
-        void* chunk = registry.GetChunk(u32(bytes));
-        if (!chunk) {
-            return nullptr;
-        }
-        if (!m_chunks.Add(chunk)) {
-            registry.ReturnChunk(chunk);
-            return nullptr;
-        }
-        ThreadChunk(chunk);
+    u64 bytes = u64(m_itemSize) * m_itemsPerChunk;
+    if (m_itemsPerChunk == 0 && m_itemSize > kDefaultRoom) {
+        bytes = m_itemSize;
     }
-    void* item = m_freeHead;
-    m_freeHead = FcChunkRegistry::GetLink(item);
-    return item;
-}
-
-void FcPool::Free(void* item)
-{
-    if (!item) {
-        return;
+    if (bytes > 0xFFFFFFFFu - FcChunkRegistry::kHeaderSize) {
+        return false;
     }
-    FcChunkRegistry::SetLink(item, m_freeHead);
-    m_freeHead = item;
+    FcChunkRegistry& registry = FcChunkRegistry::Instance();
+    void* chunk = registry.GetChunk(u32(bytes));
+    if (!chunk) {
+        return false;
+    }
+    if (!m_chunks.Add(chunk)) {
+        registry.ReturnChunk(chunk);
+        return false;
+    }
+    ThreadChunk(chunk);
+    return true;
 }
 
 void FcPool::ThreadChunk(void* chunk)

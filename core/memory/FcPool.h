@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/containers/FcArray.h"
+#include "core/memory/FcChunkRegistry.h"
 
 // A pool of fixed-size items carved from chunks of the chunk registry.
 // Released items go on a free list (last in, first out); a chunk goes back to
@@ -20,9 +21,23 @@ public:
     FcPool& operator=(const FcPool&) = delete;
 
     // An item, or null when no chunk could be had.
-    void* Allocate();
+    void* Allocate()
+    {
+        if (!m_freeHead && !TakeChunk()) {
+            return nullptr;
+        }
+        void* item = m_freeHead;
+        m_freeHead = FcChunkRegistry::GetLink(item);
+        return item;
+    }
     // Puts the item at the head of the free list; null is ignored.
-    void Free(void* item);
+    void Free(void* item)
+    {
+        if (item) {
+            FcChunkRegistry::SetLink(item, m_freeHead);
+            m_freeHead = item;
+        }
+    }
     // Links the items of a chunk's data in front of the free list.
     void ThreadChunk(void* chunk);
 
@@ -36,6 +51,8 @@ public:
 
 private:
     u32 ItemsIn(const void* chunk) const;
+    // Takes a chunk and threads it; false when none could be had.
+    bool TakeChunk();
 
     void* m_freeHead = nullptr;
     u32 m_itemSize;

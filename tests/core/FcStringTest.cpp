@@ -72,6 +72,18 @@ TEST(FcString, CopiesShareAndCountTheRepresentation)
     EXPECT_EQ(a.GetRep(), rep);
     EXPECT_EQ(rep->reference_count, 1u);
     EXPECT_EQ(a, "name");
+
+    // A move hands the representation over; the source becomes empty.
+    FcString moved(std::move(a));
+    EXPECT_EQ(moved.GetRep(), rep);
+    EXPECT_EQ(a.GetRep(), Empty());
+    FcString target("other");
+    target = std::move(moved);
+    EXPECT_EQ(target.GetRep(), rep);
+    EXPECT_EQ(moved.GetRep(), Empty());
+    EXPECT_EQ(rep->reference_count, 1u);
+    target = std::move(target);
+    EXPECT_EQ(target, "name");
 }
 
 TEST(FcString, ChangesNeverReachACopy)
@@ -344,6 +356,12 @@ TEST(FcString, AllocationFailureLeavesStringsUsable)
     EXPECT_EQ(s, "short");
     EXPECT_TRUE(joined.IsEmpty());
     EXPECT_TRUE(longer.IsEmpty());
+
+    // An assignment that cannot be made leaves the empty string.
+    heap.FailAllocations(1, 100);
+    s = kLong.c_str();
+    heap.FailAllocations(0);
+    EXPECT_EQ(s.GetRep(), Empty());
 
     // A shared long string that cannot be unshared is not lowered.
     FcString upper(std::string(70, 'A').c_str());
