@@ -24,7 +24,13 @@ public:
         other.m_rep->AddReference();
     }
     // Null or empty text: the empty string.
-    TcString(const Char* text) : TcString() { Replace(Rep::CreateFromText(text)); }
+    TcString(const Char* text) : m_rep(Rep::CreateFromText(text))
+    {
+        if (!m_rep) {
+            m_rep = Rep::GetEmpty();
+        }
+        m_rep->AddReference();
+    }
     ~TcString()
     {
         if (m_rep) {

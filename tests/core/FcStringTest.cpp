@@ -331,7 +331,7 @@ TEST(FcString, HashString)
     EXPECT_EQ(lanes.size(), 255u);
 
     // Lanes are XORed: a character repeated four places later cancels out.
-    EXPECT_EQ(HashString("aXYZa"), HashString("\x01XYZ\x01") ^ HashString("\x01") ^ HashString("\x01"));
+    EXPECT_EQ(HashString("aXYZa"), HashString("bXYZb"));
     EXPECT_EQ(HashString("abcdabcd"), 0u);
     EXPECT_NE(HashString("ab"), HashString("ba"));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,12 +118,14 @@ TEST(FcUnicodeString, BuffersOfUpTo31CharactersArePooled)
 TEST(FcUnicodeString, AllocationFailureGivesEmptyOrUnchanged)
 {
     const std::u16string text(40, u'w');
+    std::vector<u16> tail(41, u16('t'));
+    tail[40] = 0;
     FcUnicodeString s(u"kept");
     FcUnicodeStringRep* rep = s.GetRep();
     FcHeap::Instance().FailAllocations(1, 100);
     FcUnicodeString made(text.c_str());
     s.Append(FcUnicodeString::GetEmpty());
-    FcUnicodeString joined = s + reinterpret_cast<const u16*>(u"0123456789012345678901234567890123456789");
+    FcUnicodeString joined = s + tail.data();
     FcUnicodeString converted = FcUnicodeString::FromString(FcString(std::string(40, 'c').c_str()));
     FcHeap::Instance().FailAllocations(0);
     EXPECT_TRUE(made.IsEmpty());
