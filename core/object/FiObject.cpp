@@ -1,6 +1,5 @@
 #include "core/object/FiObject.h"
 
-#include "core/memory/FcHeap.h"
 #include "core/object/FcClass.h"
 #include "core/object/FcModule.h"
 
@@ -45,22 +44,4 @@ bool FiObject::IsA(const FiClass* c) const
 {
     const FiClass* own = GetClass();
     return c != nullptr && own != nullptr && (own == c || own->IsDerivedFrom(c));
-}
-
-void* FiObject::operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (size > 0xFFFFFFFFu) {
-        return nullptr;
-    }
-    return FcHeap::Instance().Allocate(static_cast<u32>(size));
-}
-
-void FiObject::operator delete(void* block) noexcept
-{
-    FcHeap::Instance().Free(block);
-}
-
-void FiObject::operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    FcHeap::Instance().Free(block);
 }

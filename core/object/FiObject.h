@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
-
-#include <cstddef>
-#include <new>
+#include "core/object/FcHeapAllocated.h"
 
 class FcString;
 class FiClass;
@@ -16,7 +14,7 @@ class FiClass;
 // or `new (std::nothrow)` (not counted) and dispose of counted ones with
 // Destroy. The plain throwing `new` does not compile for these classes, so a
 // failed allocation can only ever show up as null, with nothing constructed.
-class FiObject {
+class FiObject : public FcHeapAllocated {
 public:
     // A new heap copy of this object, counted with its class; null when the
     // copy cannot be made.
@@ -38,14 +36,6 @@ public:
     bool IsA(const FiClass* c) const;
 
     static FiClass* GetStaticClass();
-
-    // Engine heap; nothrow only (see above). Placement stays available for
-    // containers that construct in place.
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void* operator new(std::size_t size, void* place) noexcept { return place; }
-    static void operator delete(void* block) noexcept;
-    static void operator delete(void* block, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, void* place) noexcept {}
 
 protected:
     FiObject() = default;
