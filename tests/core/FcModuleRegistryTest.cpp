@@ -79,6 +79,20 @@ TEST(FcModuleRegistryTest, RegisterAndUnregisterKeepTheHead)
     EXPECT_EQ(ModuleNames(registry), (std::vector<std::string>{"FBeta"}));
 }
 
+TEST(FcModuleRegistryTest, ModuleExitStubUnregistersByName)
+{
+    FcModuleRegistry& program = *FcModuleRegistry::Instance();
+    FcModule* head = program.GetModules();
+    FcModule* temporary = RegisterProgramModule("FTemporary");
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(program.GetModules(), temporary);
+    UnregisterModuleAtExit("ftemporary");
+    EXPECT_EQ(program.FindModule("FTemporary"), nullptr);
+    EXPECT_EQ(program.GetModules(), head);
+    UnregisterModuleAtExit("FTemporary"); // gone already: nothing happens
+    EXPECT_EQ(program.GetModules(), head);
+}
+
 TEST(FcModuleRegistryTest, KindNames)
 {
     EXPECT_STREQ(FcModule::BuildKindName(0), "Debug");

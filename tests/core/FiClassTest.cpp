@@ -55,6 +55,23 @@ class tDogImpostor : public FiObject {
     FC_DECLARE_CLASS(tDogImpostor);
 };
 
+// A class-object class that finds its instances by name (as resource classes
+// do), and a class whose class object it makes.
+class tIndexedClass : public FcClass {
+    FC_DECLARE_CLASS(tIndexedClass);
+    FiObject* FindInstance(const FcString& name) override { return name == "known" ? last : nullptr; }
+    void AddInstance(FiObject* object) override
+    {
+        FcClass::AddInstance(object);
+        last = object;
+    }
+    FiObject* last = nullptr;
+};
+
+class tKennel : public FiObject {
+    FC_DECLARE_CLASS(tKennel);
+};
+
 FC_DEFINE_ABSTRACT_CLASS(tAnimal, FiObject, GetAnimalModule)
 {
     FC_FIELD(legs);
@@ -70,6 +87,10 @@ FC_DEFINE_CLASS(tPuppy, tDog, GetAnimalModule) {}
 FC_DEFINE_CLASS(tCat, tAnimal, GetAnimalModule) {}
 
 FC_DEFINE_CLASS_NAMED(tDogImpostor, "tDog", FiObject, GetAnimalModule, FcClass) {}
+
+FC_DEFINE_CLASS(tIndexedClass, FcClass, GetAnimalModule) {}
+
+FC_DEFINE_CLASS_NAMED(tKennel, "tKennel", FiObject, GetAnimalModule, tIndexedClass) {}
 
 namespace {
 
@@ -316,7 +337,8 @@ TEST(FiClassTest, IterationWithPredicates)
     }
 
     FcModuleClassPredicate module(GetAnimalModule());
-    EXPECT_EQ(Walk(&module), (std::vector<std::string>{"tCat", "tPuppy", "tDog", "tAnimal"}));
+    EXPECT_EQ(Walk(&module), (std::vector<std::string>{"tKennel", "tIndexedClass", "tCat", "tPuppy", "tDog",
+                                                       "tAnimal"}));
 
     // Seek starts at any class and stops at the first accepted one.
     Relation dogs(tDog::GetStaticClass(), Relation::kSelfOrDerived);
@@ -433,6 +455,28 @@ TEST(FiClassTest, CloneOfAClassObjectBorrowsItsFields)
     ASSERT_NE(tDog::GetStaticClass()->GetFields(), nullptr);
     EXPECT_STREQ(tDog::GetStaticClass()->GetFields()->GetName(), "bark");
     EXPECT_EQ(FcClass::GetStaticClass()->GetLiveInstances(), before);
+}
+
+TEST(FiClassTest, ClassObjectsCanComeFromAClassObjectClass)
+{
+    FiClass* kennel = tKennel::GetStaticClass();
+    ASSERT_NE(kennel, nullptr);
+    EXPECT_EQ(kennel->GetClass(), tIndexedClass::GetStaticClass());
+    EXPECT_TRUE(kennel->IsA(FcClass::GetStaticClass()));
+    EXPECT_EQ(tIndexedClass::GetStaticClass()->GetParent(), FcClass::GetStaticClass());
+    // The class object is the class-object class's one counted instance.
+    EXPECT_EQ(tIndexedClass::GetStaticClass()->GetLiveInstances(), 1u);
+    EXPECT_EQ(kennel->FindInstance("known"), nullptr);
+
+    FiObject* made = kennel->CreateInstance("");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClass(), kennel);
+    EXPECT_EQ(kennel->GetLiveInstances(), 1u);
+    // The class object made by the class-object class finds its instances.
+    EXPECT_EQ(kennel->FindInstance("known"), made);
+    EXPECT_EQ(kennel->FindInstance("other"), nullptr);
+    made->Destroy();
+    EXPECT_EQ(kennel->GetLiveInstances(), 0u);
 }
 
 } // namespace
