@@ -1,7 +1,7 @@
 #include "core/object/fields/FcChannel.h"
 
 #include "core/archive/FiArchive.h"
-#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/object/fields/ValueText.h"
 #include "core/text/FcTextSink.h"
 #include "core/text/FcTextSource.h"
 
@@ -42,10 +42,10 @@ FcTextSource& ParseText(FcTextSource& source, FcChannel& channel)
     char token[100];
     source.ReadToken(bracket, 1);
     source.ReadToken(token, sizeof(token));
-    channel.value = FcFieldDescriptor::TokenToFloat(token);
+    channel.value = TokenToFloat(token);
     source.SkipBlanks();
     source.ReadToken(token, sizeof(token));
-    channel.crc = FcFieldDescriptor::TokenToUnsigned(token);
+    channel.crc = TokenToUnsigned(token);
     source.ReadToken(bracket, 1);
     return source;
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/object/fields/FcChannel.h"
-#include "core/object/fields/TcTextRecordField.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
-// Field type "FcChannel": an FcChannel member, in the record's own archive and
-// text forms.
-class FcChannelField final : public TcTextRecordField<FcChannel> {
-public:
-    using TcTextRecordField::TcTextRecordField;
-    const char* TypeName() const override { return "FcChannel"; }
-};
+// Field type "FcChannel": a FcChannel member.
+FC_FIELD_TYPE(FcChannelField, FcChannel, "FcChannel");

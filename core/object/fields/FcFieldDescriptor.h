@@ -34,14 +34,6 @@ public:
     u32 GetSize() const { return m_size; }
     FcFieldDescriptor* GetNext() const { return static_cast<FcFieldDescriptor*>(next); }
 
-    // Token conversions shared by the text forms. Numbers follow the C
-    // library's rules on a 32-bit target: an empty or malformed token gives
-    // 0; the base of an integer follows its prefix ("0x" hexadecimal, a
-    // leading 0 octal, else decimal); a value out of range saturates.
-    static float TokenToFloat(const char* token);
-    static u32 TokenToUnsigned(const char* token);
-    static s32 TokenToSigned(const char* token);
-
 protected:
     template <typename T>
     T& Member(void* object) const

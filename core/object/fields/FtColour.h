@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/maths/FcColour.h"
-#include "core/object/fields/TcTextRecordField.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
-// Field type "FcColour": an FcColour member, in the record's own archive and
-// text forms.
-class FtColour final : public TcTextRecordField<FcColour> {
-public:
-    using TcTextRecordField::TcTextRecordField;
-    const char* TypeName() const override { return "FcColour"; }
-};
+// Field type "FcColour": a FcColour member.
+FC_FIELD_TYPE(FtColour, FcColour, "FcColour");

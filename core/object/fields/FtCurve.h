@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/maths/FcCurve.h"
-#include "core/object/fields/TcTextRecordField.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
-// Field type "FcCurve": an FcCurve member, in the record's own archive and
-// text forms.
-class FtCurve final : public TcTextRecordField<FcCurve> {
-public:
-    using TcTextRecordField::TcTextRecordField;
-    const char* TypeName() const override { return "FcCurve"; }
-};
+// Field type "FcCurve": a FcCurve member.
+FC_FIELD_TYPE(FtCurve, FcCurve, "FcCurve");

@@ -1,16 +1,7 @@
 #pragma once
 
-#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
 // Field type "FtInt32": a s32 member.
-class FtInt32 : public FcFieldDescriptor {
-public:
-    using Value = s32;
-    using FcFieldDescriptor::FcFieldDescriptor;
-
-    void ParseText(void* object, FcTextSource& source) const override;
-    void Read(void* object, FiInputArchive& archive) const override;
-    void PrintText(const void* object, FcTextSink& sink) const override;
-    void Write(const void* object, FiOutputArchive& archive) const override;
-    const char* TypeName() const override { return "FtInt32"; }
-};
+FC_FIELD_TYPE(FtInt32, s32, "FtInt32");

@@ -1,16 +1,7 @@
 #pragma once
 
-#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
 // Field type "FtNat8": a u8 member.
-class FtNat8 : public FcFieldDescriptor {
-public:
-    using Value = u8;
-    using FcFieldDescriptor::FcFieldDescriptor;
-
-    void ParseText(void* object, FcTextSource& source) const override;
-    void Read(void* object, FiInputArchive& archive) const override;
-    void PrintText(const void* object, FcTextSink& sink) const override;
-    void Write(const void* object, FiOutputArchive& archive) const override;
-    const char* TypeName() const override { return "FtNat8"; }
-};
+FC_FIELD_TYPE(FtNat8, u8, "FtNat8");

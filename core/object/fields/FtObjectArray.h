@@ -3,7 +3,7 @@
 #include "core/archive/FiArchive.h"
 #include "core/containers/FcArray.h"
 #include "core/object/FiObject.h"
-#include "core/object/fields/FtRecord.h"
+#include "core/object/fields/FcFieldDescriptor.h"
 
 // An FcPOD32Array of references to registered objects of class T (a list of
 // screens, say): block "FcPOD32Array", the count, then each reference through
@@ -63,9 +63,9 @@ public:
     void Read(void* object, FiInputArchive& archive) const override
     {
         archive.FieldName(GetName());
-        FcReadValue(archive, Member<Value>(object));
+        ::Read(archive, Member<Value>(object));
     }
     void PrintText(const void* object, FcTextSink& sink) const override {}
-    void Write(const void* object, FiOutputArchive& archive) const override { FcWriteValue(archive, Member<Value>(object)); }
+    void Write(const void* object, FiOutputArchive& archive) const override { ::Write(archive, Member<Value>(object)); }
     const char* TypeName() const override { return "unknown"; }
 };

@@ -1,17 +1,8 @@
 #pragma once
 
-#include "core/object/fields/FcFieldDescriptor.h"
 #include "core/string/FcString.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
 // Field type "FcString": a FcString member.
-class FtString : public FcFieldDescriptor {
-public:
-    using Value = FcString;
-    using FcFieldDescriptor::FcFieldDescriptor;
-
-    void ParseText(void* object, FcTextSource& source) const override;
-    void Read(void* object, FiInputArchive& archive) const override;
-    void PrintText(const void* object, FcTextSink& sink) const override;
-    void Write(const void* object, FiOutputArchive& archive) const override;
-    const char* TypeName() const override { return "FcString"; }
-};
+FC_FIELD_TYPE(FtString, FcString, "FcString");

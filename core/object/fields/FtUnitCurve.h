@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/maths/FcUnitCurve.h"
-#include "core/object/fields/TcTextRecordField.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
-// Field type "FcUnitCurve": an FcUnitCurve member, in the record's own archive and
-// text forms.
-class FtUnitCurve final : public TcTextRecordField<FcUnitCurve> {
-public:
-    using TcTextRecordField::TcTextRecordField;
-    const char* TypeName() const override { return "FcUnitCurve"; }
-};
+// Field type "FcUnitCurve": a FcUnitCurve member.
+FC_FIELD_TYPE(FtUnitCurve, FcUnitCurve, "FcUnitCurve");

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "core/maths/FcVector.h"
-#include "core/object/fields/TcTextRecordField.h"
+#include "core/object/fields/TcValueField.h"
+#include "core/object/fields/ValueText.h"
 
-// Field type "FcVector": an FcVector member, in the record's own archive and
-// text forms.
-class FtVector final : public TcTextRecordField<FcVector> {
-public:
-    using TcTextRecordField::TcTextRecordField;
-    const char* TypeName() const override { return "FcVector"; }
-};
+// Field type "FcVector": a FcVector member.
+FC_FIELD_TYPE(FtVector, FcVector, "FcVector");
