@@ -1,7 +1,10 @@
 #include "core/containers/FcArray.h"
 
+#include "tests/core/ContainerArchiveFake.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -223,6 +226,232 @@ TEST_F(FcArrayTest, MoveTakesTheBlock)
     other = std::move(to);
     EXPECT_EQ(other[0].value, 3);
     EXPECT_EQ(Counted::live, 1);
+}
+
+// A plain record with its own serialisers.
+struct Vec {
+    float x;
+    float y;
+    float z;
+    bool operator==(const Vec&) const = default;
+};
+
+FiOutputArchive& Write(FiOutputArchive& archive, const Vec& v)
+{
+    archive.BeginBlock("Vec");
+    archive.Float32(v.x);
+    archive.Float32(v.y);
+    archive.Float32(v.z);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, Vec& v)
+{
+    if (!archive.BeginBlock("Vec")) {
+        return archive;
+    }
+    archive.FieldName("x");
+    archive.Float32(&v.x);
+    archive.FieldName("y");
+    archive.Float32(&v.y);
+    archive.FieldName("z");
+    archive.Float32(&v.z);
+    archive.EndBlock();
+    return archive;
+}
+
+template <typename T>
+bool Same(const FcArray<T>& a, const FcArray<T>& b)
+{
+    if (a.count != b.count) {
+        return false;
+    }
+    for (u32 i = 0; i < a.count; ++i) {
+        if constexpr (requires { a.items[i].count; }) {
+            if (!Same(a.items[i], b.items[i])) {
+                return false;
+            }
+        } else if (!(a.items[i] == b.items[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the array, checks the calls, reads them back into a fresh array and
+// checks the reading calls, which must match the writing ones name for name.
+template <typename A>
+void ExpectRoundTrip(const A& source, const std::string& writeCalls, const std::string& readCalls)
+{
+    fake::Writer out;
+    Write(out, source);
+    EXPECT_EQ(out.log.all, writeCalls);
+    fake::Reader in(out.values);
+    A back;
+    Read(in, back);
+    EXPECT_EQ(in.log.all, readCalls);
+    EXPECT_EQ(in.log.unnamed, out.log.unnamed);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_TRUE(Same(back, source));
+}
+
+template <typename A, typename T>
+A Make(std::initializer_list<T> values)
+{
+    A array;
+    for (const T& value : values) {
+        array.Add(value);
+    }
+    return array;
+}
+
+TEST(FcArraySerialiseTest, FormsFollowTheirCallOrder)
+{
+    ExpectRoundTrip(Make<FcArray<bool>>({true, false, true}),
+                    "BeginBlock FcArray; Nat32 3; Bool true; Bool false; Bool true; EndBlock",
+                    "BeginBlock FcArray; FieldName item_count; Nat32 3; FieldName item; Bool true; "
+                    "FieldName item; Bool false; FieldName item; Bool true; EndBlock");
+    ExpectRoundTrip(Make<FcArray<u8>>({u8(1), u8(2), u8(255)}),
+                    "BeginBlock FcArray; Nat32 3; FieldName items; BeginBlock FtNat8s; Nat8Array 3 (1 2 255); "
+                    "EndBlock; EndBlock",
+                    "BeginBlock FcArray; FieldName item_count; Nat32 3; FieldName items; BeginBlock FtNat8s; "
+                    "Nat8Array 3 (1 2 255); EndBlock; EndBlock");
+    ExpectRoundTrip(Make<FcArray<u16>>({u16(7), u16(65535)}),
+                    "BeginBlock FcArray; Nat32 2; FieldName items; BeginBlock FtNat16s; Nat16Array 2 (7 65535); "
+                    "EndBlock; EndBlock",
+                    "BeginBlock FcArray; FieldName item_count; Nat32 2; FieldName items; BeginBlock FtNat16s; "
+                    "Nat16Array 2 (7 65535); EndBlock; EndBlock");
+    ExpectRoundTrip(Make<FcPOD32Array<u32>>({5u, 0xFFFFFFFFu}),
+                    "BeginBlock FcPOD32Array; Nat32 2; FieldName items; BeginBlock FtNats; "
+                    "Nat32Array 2 (5 4294967295); EndBlock; EndBlock",
+                    "BeginBlock FcPOD32Array; FieldName item_count; Nat32 2; FieldName items; BeginBlock FtNats; "
+                    "Nat32Array 2 (5 4294967295); EndBlock; EndBlock");
+    ExpectRoundTrip(Make<FcPOD32Array<float>>({1.5f, -2.0f}),
+                    "BeginBlock FcPOD32Array; Nat32 2; FieldName items; BeginBlock FtFloats; "
+                    "Float32Array 2 (1.5 -2); EndBlock; EndBlock",
+                    "BeginBlock FcPOD32Array; FieldName item_count; Nat32 2; FieldName items; "
+                    "BeginBlock FtFloats; Float32Array 2 (1.5 -2); EndBlock; EndBlock");
+    ExpectRoundTrip(Make<FcArray<Vec>>({Vec{1, 2, 3}, Vec{4, 5, 6}}),
+                    "BeginBlock FcArray; Nat32 2; BeginBlock Vec; Float32 1; Float32 2; Float32 3; EndBlock; "
+                    "BeginBlock Vec; Float32 4; Float32 5; Float32 6; EndBlock; EndBlock",
+                    "BeginBlock FcArray; FieldName item_count; Nat32 2; FieldName item; BeginBlock Vec; "
+                    "FieldName x; Float32 1; FieldName y; Float32 2; FieldName z; Float32 3; EndBlock; "
+                    "FieldName item; BeginBlock Vec; FieldName x; Float32 4; FieldName y; Float32 5; "
+                    "FieldName z; Float32 6; EndBlock; EndBlock");
+    ExpectRoundTrip(Make<FcArray<FcArray<u8>>>({Make<FcArray<u8>>({u8(9)}), FcArray<u8>()}),
+                    "BeginBlock FcArray; Nat32 2; "
+                    "BeginBlock FcArray; Nat32 1; FieldName items; BeginBlock FtNat8s; Nat8Array 1 (9); EndBlock; "
+                    "EndBlock; "
+                    "BeginBlock FcArray; Nat32 0; FieldName items; BeginBlock FtNat8s; Nat8Array 0 (); EndBlock; "
+                    "EndBlock; EndBlock",
+                    "BeginBlock FcArray; FieldName item_count; Nat32 2; FieldName item; "
+                    "BeginBlock FcArray; FieldName item_count; Nat32 1; FieldName items; BeginBlock FtNat8s; "
+                    "Nat8Array 1 (9); EndBlock; EndBlock; FieldName item; "
+                    "BeginBlock FcArray; FieldName item_count; Nat32 0; FieldName items; BeginBlock FtNat8s; "
+                    "Nat8Array 0 (); EndBlock; EndBlock; EndBlock");
+}
+
+TEST(FcArraySerialiseTest, ReadKeepsALargerCapacity)
+{
+    FcArray<bool> flags;
+    ASSERT_TRUE(flags.SetCapacity(10));
+    fake::Reader in({3, 1, 0, 1});
+    Read(in, flags);
+    EXPECT_EQ(flags.count, 3u);
+    EXPECT_EQ(flags.capacity, 10u);
+    EXPECT_TRUE(flags[0] && !flags[1] && flags[2]);
+}
+
+TEST(FcArraySerialiseTest, AbsentBlocksLeaveTheArrayAlone)
+{
+    // No "FcArray" block: nothing else is read.
+    FcArray<u8> bytes = Make<FcArray<u8>>({u8(4)});
+    fake::Reader absent({2, 1, 2});
+    absent.refused = "FcArray";
+    Read(absent, bytes);
+    EXPECT_EQ(absent.log.all, "BeginBlock FcArray (absent)");
+    EXPECT_EQ(bytes.count, 1u);
+    EXPECT_EQ(bytes[0], 4u);
+
+    // No raw block inside: the count is taken, the old elements stay and
+    // the slots that become elements hold zeros, never stale or raw memory.
+    FcPOD32Array<u32> words = Make<FcPOD32Array<u32>>({7u, 8u, 9u, 10u});
+    const FcPOD32Array<u32> shorter = Make<FcPOD32Array<u32>>({7u, 8u});
+    words = shorter; // slots 2 and 3 still hold 9 and 10
+    fake::Reader noItems({3}, false);
+    noItems.refused = "FtNats";
+    Read(noItems, words);
+    EXPECT_EQ(noItems.log.all, "BeginBlock FcPOD32Array; FieldName item_count; Nat32 3; FieldName items; "
+                               "BeginBlock FtNats (absent); EndBlock");
+    ASSERT_EQ(words.count, 3u);
+    EXPECT_EQ(words.capacity, 4u);
+    EXPECT_EQ(words[0], 7u);
+    EXPECT_EQ(words[1], 8u);
+    EXPECT_EQ(words[2], 0u);
+
+    FcPOD32Array<float> fresh;
+    fake::Reader grown({5}, false);
+    grown.refused = "FtFloats";
+    Read(grown, fresh);
+    ASSERT_EQ(fresh.count, 5u);
+    for (float value : fresh) {
+        EXPECT_EQ(value, 0.0f);
+    }
+}
+
+// A plain element big enough that a count at the read limit cannot be given
+// a block.
+struct Big {
+    u8 bytes[512];
+};
+
+FiInputArchive& Read(FiInputArchive& archive, Big& big)
+{
+    archive.Nat8Array(big.bytes, sizeof(big.bytes));
+    return archive;
+}
+
+TEST(FcArraySerialiseTest, ImpossibleCountsFailTheReadBeforeSizing)
+{
+    // The stream holds one value after the count; a count of 2 cannot be real.
+    FcArray<u8> bytes = Make<FcArray<u8>>({u8(1)});
+    fake::Reader shortStream({2, 5});
+    Read(shortStream, bytes);
+    EXPECT_TRUE(shortStream.Failed());
+    EXPECT_EQ(bytes.count, 1u);
+    EXPECT_EQ(bytes.capacity, 1u);
+
+    FcArray<Vec> records;
+    fake::Reader huge({4000000000.0}, false);
+    Read(huge, records);
+    EXPECT_TRUE(huge.Failed());
+    EXPECT_STREQ(huge.FailReason(), "item count beyond the data");
+    EXPECT_EQ(records.capacity, 0u);
+
+    // At the limit, but too large a block for the heap.
+    FcArray<Big> bigs;
+    fake::Reader tooBig({double(FcUnboundedReadLimit)}, false);
+    Read(tooBig, bigs);
+    EXPECT_TRUE(tooBig.Failed());
+    EXPECT_STREQ(tooBig.FailReason(), "out of memory for the items read");
+    EXPECT_EQ(bigs.capacity, 0u);
+    EXPECT_EQ(bigs.items, nullptr);
+}
+
+TEST(FcArraySerialiseTest, ReadThatStopsEarlyLeavesZeroedElements)
+{
+    // Three records announced, the stream ends inside the second.
+    FcArray<Vec> records;
+    fake::Reader in({3, 1, 2, 3, 4}, false);
+    Read(in, records);
+    EXPECT_TRUE(in.Failed());
+    ASSERT_EQ(records.count, 3u);
+    EXPECT_EQ(records[0], (Vec{1, 2, 3}));
+    EXPECT_EQ(records[1], (Vec{4, 0, 0}));
+    EXPECT_EQ(records[2], (Vec{0, 0, 0}));
+    // Nothing is read once the stream has failed.
+    EXPECT_EQ(in.log.all.rfind("BeginBlock Vec"), in.log.all.find("BeginBlock Vec; FieldName x; Float32 4"));
 }
 
 } // namespace
