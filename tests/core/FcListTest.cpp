@@ -1,5 +1,7 @@
 #include "core/containers/FcList.h"
 
+#include "tests/core/ContainerArchiveFake.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +136,62 @@ TEST(FcListTest, AppendAllCopiesValuesDeeply)
     FcList<u32> empty;
     ASSERT_TRUE(empty.AppendAll(self));
     EXPECT_EQ(Values(empty), (std::vector<u32>{1, 2, 1, 2}));
+}
+
+TEST(FcListSerialiseTest, RoundTripAppendsAfterTheNodesHeld)
+{
+    FcList<u32> source;
+    source.Insert(1);
+    source.Insert(2);
+    fake::Writer out;
+    Write(out, source);
+    EXPECT_EQ(out.log.all, "BeginBlock FcList; Nat32 2; Nat32 1; Nat32 2; EndBlock");
+
+    FcList<u32> target;
+    target.Insert(9);
+    fake::Reader in(out.values);
+    Read(in, target);
+    EXPECT_EQ(in.log.all, "BeginBlock FcList; FieldName item_count; Nat32 2; FieldName item; Nat32 1; "
+                          "FieldName item; Nat32 2; EndBlock");
+    EXPECT_EQ(in.log.unnamed, out.log.unnamed);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(Values(target), (std::vector<u32>{9, 1, 2}));
+
+    // Nested containers as values go through their own serialisers.
+    FcList<FcArray<u8>> rows;
+    FcArray<u8> row;
+    row.Add(5);
+    rows.Insert(row);
+    fake::Writer rowsOut;
+    Write(rowsOut, rows);
+    FcList<FcArray<u8>> rowsBack;
+    fake::Reader rowsIn(rowsOut.values);
+    Read(rowsIn, rowsBack);
+    EXPECT_EQ(rowsIn.log.unnamed, rowsOut.log.unnamed);
+    ASSERT_EQ(rowsBack.count, 1u);
+    EXPECT_EQ(rowsBack.head->value.count, 1u);
+    EXPECT_EQ(rowsBack.head->value[0], 5u);
+}
+
+TEST(FcListSerialiseTest, AbsentBlockOrImpossibleCountChangesNothing)
+{
+    FcList<u32> list;
+    list.Insert(9);
+    fake::Reader absent({1, 2});
+    absent.refused = "FcList";
+    Read(absent, list);
+    EXPECT_EQ(absent.log.all, "BeginBlock FcList (absent)");
+
+    fake::Reader beyond({3, 1, 2});
+    Read(beyond, list);
+    EXPECT_TRUE(beyond.Failed());
+    EXPECT_EQ(Values(list), (std::vector<u32>{9}));
+
+    // A stream that ends early keeps what was read whole and stops.
+    fake::Reader early({3, 1, 2}, false);
+    Read(early, list);
+    EXPECT_TRUE(early.Failed());
+    EXPECT_EQ(Values(list), (std::vector<u32>{9, 1, 2}));
 }
 
 } // namespace

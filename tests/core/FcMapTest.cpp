@@ -1,5 +1,7 @@
 #include "core/containers/FcMap.h"
 
+#include "tests/core/ContainerArchiveFake.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -171,6 +173,90 @@ TEST(FcMapTest, InitDropsTheEntriesHeld)
     EXPECT_EQ(map.GetBucketCount(), 11u);
     EXPECT_EQ(map.GetCount(), 0u);
     EXPECT_EQ(map.Find(1), nullptr);
+}
+
+TEST(FcMapSerialiseTest, EntriesGoInIterationOrder)
+{
+    WordMap source(5);
+    source.Set(0x10000, 20);
+    source.Set(1, 10);
+    source.Set(3 << 16, 30);
+    fake::Writer out;
+    Write(out, source);
+    EXPECT_EQ(out.log.all, "BeginBlock FcMap; Nat32 3; Nat32 1; Nat32 10; Nat32 65536; Nat32 20; "
+                           "Nat32 196608; Nat32 30; EndBlock");
+
+    // Read into a map that already holds an entry: it stays.
+    WordMap target(5);
+    target.Set(7, 70);
+    fake::Reader in(out.values);
+    Read(in, target);
+    EXPECT_EQ(in.log.all, "BeginBlock FcMap; FieldName item_count; Nat32 3; "
+                          "FieldName key; Nat32 1; FieldName item; Nat32 10; "
+                          "FieldName key; Nat32 65536; FieldName item; Nat32 20; "
+                          "FieldName key; Nat32 196608; FieldName item; Nat32 30; EndBlock");
+    EXPECT_EQ(in.log.unnamed, out.log.unnamed);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(target.GetCount(), 4u);
+    EXPECT_EQ(*target.Find(7), 70u);
+    EXPECT_EQ(*target.Find(0x10000), 20u);
+
+    // A map never set up takes a bucket count for the entries read.
+    WordMap fresh;
+    fake::Reader again(out.values);
+    Read(again, fresh);
+    EXPECT_EQ(fresh.GetBucketCount(), 3u);
+    EXPECT_EQ(fresh.GetCount(), 3u);
+    EXPECT_EQ(*fresh.Find(3 << 16), 30u);
+}
+
+TEST(FcMapSerialiseTest, NestedValuesRoundTrip)
+{
+    FcMap<u32, FcArray<u16>> source(7);
+    FcArray<u16> row;
+    row.Add(1);
+    source.Set(4, row);
+    row.Add(2);
+    source.Set(5, row);
+    fake::Writer out;
+    Write(out, source);
+    FcMap<u32, FcArray<u16>> back(7);
+    fake::Reader in(out.values);
+    Read(in, back);
+    EXPECT_EQ(in.log.unnamed, out.log.unnamed);
+    ASSERT_NE(back.Find(5), nullptr);
+    EXPECT_EQ(back.Find(5)->count, 2u);
+    EXPECT_EQ((*back.Find(5))[1], 2u);
+    EXPECT_EQ(back.Find(4)->count, 1u);
+}
+
+TEST(FcMapSerialiseTest, AbsentBlockOrImpossibleCountChangesNothing)
+{
+    WordMap map(5);
+    map.Set(1, 1);
+    fake::Reader absent({1, 2, 3});
+    absent.refused = "FcMap";
+    Read(absent, map);
+    EXPECT_EQ(absent.log.all, "BeginBlock FcMap (absent)");
+
+    fake::Reader beyond({3, 8, 80});
+    Read(beyond, map);
+    EXPECT_TRUE(beyond.Failed());
+    EXPECT_EQ(map.GetCount(), 1u);
+
+    WordMap fresh;
+    fake::Reader huge({4000000000.0}, false);
+    Read(huge, fresh);
+    EXPECT_TRUE(huge.Failed());
+    EXPECT_EQ(fresh.GetBucketCount(), 0u);
+
+    // The entry cut short by the end of the stream is not set.
+    fake::Reader early({2, 8, 80, 9}, false);
+    Read(early, map);
+    EXPECT_TRUE(early.Failed());
+    EXPECT_EQ(map.GetCount(), 2u);
+    EXPECT_EQ(*map.Find(8), 80u);
+    EXPECT_EQ(map.Find(9), nullptr);
 }
 
 } // namespace
