@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class FiInputArchive;
+class FiOutputArchive;
+
+// Red, green and blue as floats.
+struct FcColour {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+
+    bool operator==(const FcColour&) const = default;
+};
+
+// Value form: block "FcColour" with r, g, b.
+FiOutputArchive& Write(FiOutputArchive& archive, const FcColour& colour);
+// Leaves the colour as it was when the block is absent.
+FiInputArchive& Read(FiInputArchive& archive, FcColour& colour);

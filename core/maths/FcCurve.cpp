@@ -1,0 +1,97 @@
+#include "core/maths/FcCurve.h"
+
+#include "core/archive/FiArchive.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+float EvaluateSamples(const float (&values)[4], float x)
+{
+    // A NaN parameter or a rounding that reaches the last sample holds at the ends.
+    if (!(x >= 0.0f)) {
+        return values[0];
+    }
+    if (!(x < 3.0f)) {
+        return values[3];
+    }
+    const int i = int(x);
+    const float f = x - std::floor(x);
+    return (1.0f - f) * values[i] + f * values[i + 1];
+}
+
+void FcCurve::Set(float v0, float v1, float v2, float v3, float minT, float maxT)
+{
+    value0 = v0;
+    value1 = v1;
+    value2 = v2;
+    value3 = v3;
+    SetRange(minT, maxT);
+}
+
+void FcCurve::SetRange(float minT, float maxT)
+{
+    min_t = minT;
+    max_t = maxT;
+    range = maxT - minT;
+    // An empty range has an infinite scale; Evaluate never interpolates then.
+    scale = range != 0.0f ? 3.0f / range : std::numeric_limits<float>::infinity();
+}
+
+float FcCurve::Evaluate(float t) const
+{
+    if (t <= min_t) {
+        return value0;
+    }
+    if (t >= max_t) {
+        return value3;
+    }
+    const float values[4] = {value0, value1, value2, value3};
+    return EvaluateSamples(values, (t - min_t) * scale);
+}
+
+void WriteSamples(FiOutputArchive& archive, float v0, float v1, float v2, float v3)
+{
+    for (float value : {v0, v1, v2, v3}) {
+        archive.Float32(value);
+    }
+}
+
+void ReadSamples(FiInputArchive& archive, float& v0, float& v1, float& v2, float& v3)
+{
+    archive.FieldName("value0");
+    archive.Float32(&v0);
+    archive.FieldName("value1");
+    archive.Float32(&v1);
+    archive.FieldName("value2");
+    archive.Float32(&v2);
+    archive.FieldName("value3");
+    archive.Float32(&v3);
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const FcCurve& curve)
+{
+    archive.BeginBlock("FcCurve");
+    WriteSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
+    archive.Float32(curve.min_t);
+    archive.Float32(curve.max_t);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve)
+{
+    if (!archive.BeginBlock("FcCurve")) {
+        return archive;
+    }
+    ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
+    float minT = 0.0f;
+    float maxT = 0.0f;
+    archive.FieldName("min_t");
+    archive.Float32(&minT);
+    archive.FieldName("max_t");
+    archive.Float32(&maxT);
+    curve.SetRange(minT, maxT);
+    archive.EndBlock();
+    return archive;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/maths/FcVector.h"
+
+// The points p with n·p + d = 0; Set keeps n at unit length.
+struct FcPlane {
+    FcVector n;
+    float d = 0.0f;
+
+    // Stores both, then scales them so that n has unit length (the plane
+    // stays where it is). A normal already within 0.000001 of unit squared
+    // length is kept as given.
+    void Set(const FcVector& normal, float distance);
+    // Signed distance of p from the plane (for a unit normal).
+    float Distance(const FcVector& p) const { return n.Dot(p) + d; }
+
+    bool operator==(const FcPlane&) const = default;
+};
+
+// Value form: block "FcPlane" with n (an FcVector) and d.
+FiOutputArchive& Write(FiOutputArchive& archive, const FcPlane& plane);
+// Leaves the plane as it was when the block is absent.
+FiInputArchive& Read(FiInputArchive& archive, FcPlane& plane);

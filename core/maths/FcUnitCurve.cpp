@@ -1,0 +1,35 @@
+#include "core/maths/FcUnitCurve.h"
+
+#include "core/archive/FiArchive.h"
+#include "core/maths/FcCurve.h"
+
+
+float FcUnitCurve::Evaluate(float t) const
+{
+    if (t <= 0.0f) {
+        return value0;
+    }
+    if (t >= 1.0f) {
+        return value3;
+    }
+    const float values[4] = {value0, value1, value2, value3};
+    return EvaluateSamples(values, 3.0f * t);
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const FcUnitCurve& curve)
+{
+    archive.BeginBlock("FcUnitCurve");
+    WriteSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, FcUnitCurve& curve)
+{
+    if (!archive.BeginBlock("FcUnitCurve")) {
+        return archive;
+    }
+    ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
+    archive.EndBlock();
+    return archive;
+}

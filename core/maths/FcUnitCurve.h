@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class FiInputArchive;
+class FiOutputArchive;
+
+// Four equally spaced samples over the parameter range 0 to 1, interpolated
+// linearly and held constant outside it.
+struct FcUnitCurve {
+    float value0 = 0.0f;
+    float value1 = 0.0f;
+    float value2 = 0.0f;
+    float value3 = 0.0f;
+
+    float Evaluate(float t) const;
+
+    bool operator==(const FcUnitCurve&) const = default;
+};
+
+// Value form: block "FcUnitCurve" with value0 to value3.
+FiOutputArchive& Write(FiOutputArchive& archive, const FcUnitCurve& curve);
+// Leaves the curve as it was when the block is absent.
+FiInputArchive& Read(FiInputArchive& archive, FcUnitCurve& curve);

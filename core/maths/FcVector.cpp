@@ -1,0 +1,80 @@
+#include "core/maths/FcVector.h"
+
+#include "core/archive/FiArchive.h"
+
+#include <cmath>
+
+float FcVector::Length() const
+{
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+float FcVector::ApproxLength() const
+{
+    // Not sorted fully: the smaller of |y| and |z| always takes 0.34375.
+    const float ax = std::fabs(x);
+    const float ay = std::fabs(y);
+    const float az = std::fabs(z);
+    const float hi = ay > az ? ay : az;
+    const float lo = ay > az ? az : ay;
+    if (ax > hi) {
+        return ax + 0.25f * hi + 0.34375f * lo;
+    }
+    return hi + 0.25f * ax + 0.34375f * lo;
+}
+
+bool FcVector::IsSmall() const
+{
+    return std::fabs(x) < 0.000001f && std::fabs(y) < 0.000001f && std::fabs(z) < 0.000001f;
+}
+
+void FcVector::Normalise()
+{
+    const float r = 1.0f / Length();
+    x *= r;
+    y *= r;
+    z *= r;
+}
+
+bool FcVector::IsWithinDistance(const FcVector& other, float d) const
+{
+    // Cheap per-axis rejections first; every test is false for a NaN d.
+    const float dx = x - other.x;
+    const float dy = y - other.y;
+    const float dz = z - other.z;
+    if (!(std::fabs(dz) <= d) || !(std::fabs(dx) <= d) || !(std::fabs(dy) <= d)) {
+        return false;
+    }
+    return dx * dx + dy * dy + dz * dz <= d * d;
+}
+
+FcVector& FcVector::Add(FcVector& out, const FcVector& a, const FcVector& b)
+{
+    out = a + b;
+    return out;
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const FcVector& v)
+{
+    archive.BeginBlock("FcVector");
+    archive.Float32(v.x);
+    archive.Float32(v.y);
+    archive.Float32(v.z);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, FcVector& v)
+{
+    if (!archive.BeginBlock("FcVector")) {
+        return archive;
+    }
+    archive.FieldName("x");
+    archive.Float32(&v.x);
+    archive.FieldName("y");
+    archive.Float32(&v.y);
+    archive.FieldName("z");
+    archive.Float32(&v.z);
+    archive.EndBlock();
+    return archive;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class FiInputArchive;
+class FiOutputArchive;
+
+// A point or direction in three dimensions; a row vector (v' = v·M).
+struct FcVector {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    float Length() const;
+    // A cheap estimate of the length, within about 13% of it.
+    float ApproxLength() const;
+    // True when every component is strictly within 0.000001 of zero.
+    bool IsSmall() const;
+    // Scales to unit length; the caller makes sure the length is not zero.
+    void Normalise();
+    // Whether this and other are at most d apart; false for a NaN distance.
+    bool IsWithinDistance(const FcVector& other, float d) const;
+
+    static FcVector& Add(FcVector& out, const FcVector& a, const FcVector& b);
+
+    float Dot(const FcVector& v) const { return x * v.x + y * v.y + z * v.z; }
+    FcVector Cross(const FcVector& v) const { return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x}; }
+    float LengthSquared() const { return Dot(*this); }
+
+    FcVector operator+(const FcVector& v) const { return {x + v.x, y + v.y, z + v.z}; }
+    FcVector operator-(const FcVector& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    FcVector operator-() const { return {-x, -y, -z}; }
+    FcVector operator*(float s) const { return {x * s, y * s, z * s}; }
+    FcVector& operator+=(const FcVector& v) { return *this = *this + v; }
+    FcVector& operator-=(const FcVector& v) { return *this = *this - v; }
+    FcVector& operator*=(float s) { return *this = *this * s; }
+    bool operator==(const FcVector&) const = default;
+};
+
+inline FcVector operator*(float s, const FcVector& v)
+{
+    return v * s;
+}
+
+// Component-by-component product (the scaling of a transform).
+inline FcVector Scale(const FcVector& a, const FcVector& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+
+// Value form: block "FcVector" with x, y, z.
+FiOutputArchive& Write(FiOutputArchive& archive, const FcVector& v);
+// Leaves the vector as it was when the block is absent.
+FiInputArchive& Read(FiInputArchive& archive, FcVector& v);

@@ -1,0 +1,27 @@
+#include "core/maths/FsRay.h"
+
+#include <cmath>
+
+void FsRay::SetFromPoints(const FcVector& from, const FcVector& to)
+{
+    origin = from;
+    const FcVector delta = to - from;
+    length = delta.Length();
+    direction = {delta.x / length, delta.y / length, delta.z / length};
+}
+
+float LineCrossingFactor(const FcVector& a, const FcVector& p, const FcVector& b, const FcVector& c)
+{
+    const FcVector u = p - a;
+    const FcVector v = c - b;
+    const FcVector w = b - a;
+    const float uv = u.Cross(v).LengthSquared();
+    float s;
+    if (uv > 0.0f) {
+        const float q = w.Cross(v).LengthSquared() / uv;
+        s = q == 0.0f ? 0.0f : std::sqrt(q);
+    } else {
+        s = u.Length() / v.Length();
+    }
+    return 1.0f - 1.0f / s;
+}

@@ -1,0 +1,205 @@
+#include "platform/files/HostFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void ToFileTime(time_t seconds, HostFileTime& time)
+{
+    struct tm parts {};
+    gmtime_r(&seconds, &parts);
+    time.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
+    time.month = static_cast<std::uint8_t>(parts.tm_mon + 1);
+    time.day = static_cast<std::uint8_t>(parts.tm_mday);
+    time.hour = static_cast<std::uint8_t>(parts.tm_hour);
+    time.minute = static_cast<std::uint8_t>(parts.tm_min);
+    time.second = static_cast<std::uint8_t>(parts.tm_sec);
+}
+
+bool ListEntries(const std::string& folder, bool wantDirectories, std::vector<std::string>& names)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> found;
+    while (struct dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "/" + name;
+        if (wantDirectories ? HostFile::IsDirectory(path) : HostFile::IsFile(path))
+            found.push_back(std::move(name));
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    names.insert(names.end(), found.begin(), found.end());
+    return true;
+}
+
+} // namespace
+
+HostFile::~HostFile()
+{
+    Close();
+}
+
+bool HostFile::Open(const std::string& hostPath, Mode mode)
+{
+    Close();
+    if (mode == Mode::Write) {
+        size_t slash = hostPath.find_last_of('/');
+        if (slash != std::string::npos && slash > 0)
+            MakeDirectories(hostPath.substr(0, slash));
+        m_fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } else {
+        m_fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0 && !IsFile(hostPath)) {
+            Close();
+            return false;
+        }
+    }
+    m_position = 0;
+    return m_fd >= 0;
+}
+
+void HostFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_position = 0;
+}
+
+bool HostFile::Read(void* buffer, std::uint64_t size)
+{
+    if (m_fd < 0)
+        return false;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::uint64_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(m_fd, out + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_position += done;
+            return false;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
+    m_position += done;
+    return true;
+}
+
+bool HostFile::Write(const void* data, std::uint64_t size)
+{
+    if (m_fd < 0)
+        return false;
+    auto* in = static_cast<const unsigned char*>(data);
+    std::uint64_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(m_fd, in + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_position += done;
+            return false;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
+    m_position += done;
+    return true;
+}
+
+bool HostFile::Seek(std::uint64_t position)
+{
+    if (m_fd < 0 || ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0)
+        return false;
+    m_position = position;
+    return true;
+}
+
+std::uint64_t HostFile::Size() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool HostFile::Time(HostFileTime& time) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return false;
+    ToFileTime(st.st_mtime, time);
+    return true;
+}
+
+bool HostFile::IsFile(const std::string& hostPath)
+{
+    struct stat st {};
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool HostFile::IsDirectory(const std::string& hostPath)
+{
+    struct stat st {};
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HostFile::FileSize(const std::string& hostPath, std::uint64_t& size)
+{
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool HostFile::FileTime(const std::string& hostPath, HostFileTime& time)
+{
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0)
+        return false;
+    ToFileTime(st.st_mtime, time);
+    return true;
+}
+
+bool HostFile::ListFiles(const std::string& hostFolder, std::vector<std::string>& names)
+{
+    return ListEntries(hostFolder, false, names);
+}
+
+bool HostFile::ListDirectories(const std::string& hostFolder, std::vector<std::string>& names)
+{
+    return ListEntries(hostFolder, true, names);
+}
+
+bool HostFile::MakeDirectories(const std::string& hostFolder)
+{
+    if (hostFolder.empty())
+        return false;
+    for (size_t i = 1; i <= hostFolder.size(); ++i) {
+        if (i == hostFolder.size() || hostFolder[i] == '/') {
+            std::string prefix = hostFolder.substr(0, i);
+            if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return IsDirectory(hostFolder);
+}
+
+bool HostFile::Remove(const std::string& hostPath)
+{
+    return ::unlink(hostPath.c_str()) == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Calendar time of a file's last write, in UTC.
+struct HostFileTime {
+    std::uint16_t year = 0;
+    std::uint8_t month = 0;
+    std::uint8_t day = 0;
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+};
+
+// A file of the host opened by its host path: the backend of the engine's
+// disk volume streams. Closed when destroyed.
+class HostFile {
+public:
+    enum class Mode { Read, Write };
+
+    HostFile() = default;
+    ~HostFile();
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    // Write creates or truncates the file, and the folders above it.
+    bool Open(const std::string& hostPath, Mode mode);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Exactly size bytes, or false (short reads at the end fail).
+    bool Read(void* buffer, std::uint64_t size);
+    bool Write(const void* data, std::uint64_t size);
+    bool Seek(std::uint64_t position);
+    std::uint64_t Tell() const { return m_position; }
+    std::uint64_t Size() const;
+    bool Time(HostFileTime& time) const;
+
+    // Queries by path.
+    static bool IsFile(const std::string& hostPath);
+    static bool IsDirectory(const std::string& hostPath);
+    static bool FileSize(const std::string& hostPath, std::uint64_t& size);
+    static bool FileTime(const std::string& hostPath, HostFileTime& time);
+    // Names (not paths) of the plain files / sub-folders of a folder, sorted.
+    static bool ListFiles(const std::string& hostFolder, std::vector<std::string>& names);
+    static bool ListDirectories(const std::string& hostFolder, std::vector<std::string>& names);
+    static bool MakeDirectories(const std::string& hostFolder);
+    static bool Remove(const std::string& hostPath);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_position = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/files/HostPaths.h"
+
+#include "platform/settings/PlatformSettings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return (home && *home) ? home : ".";
+}
+
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg == '/')
+        return xdg;
+    return HomeFolder() + "/" + fallbackUnderHome;
+}
+
+std::string TempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    return base + "/quintavale-" + std::to_string(static_cast<unsigned long>(getuid())) + "/t";
+}
+
+} // namespace
+
+void HostPaths::RegisterSettings()
+{
+    PlatformSettings& s = PlatformSettings::Instance();
+    s.Register("content-dir", "host folder of the content drive d:");
+    s.Register("save-dir", "host folder of the save drive u:");
+    s.Register("cache-dir", "host folder of the cache drive z:");
+    s.Register("temp-dir", "host folder of the scratch drive t:");
+}
+
+std::string HostPaths::DriveFolder(char drive)
+{
+    const PlatformSettings& s = PlatformSettings::Instance();
+    switch (std::tolower(static_cast<unsigned char>(drive))) {
+    case 'd':
+        return s.Get("content-dir", "content");
+    case 'u':
+        return s.Get("save-dir", XdgFolder("XDG_DATA_HOME", ".local/share") + "/quintavale/u");
+    case 'z':
+        return s.Get("cache-dir", XdgFolder("XDG_CACHE_HOME", ".cache") + "/quintavale/z");
+    case 't':
+        return s.Get("temp-dir", TempFolder());
+    default:
+        return {};
+    }
+}
+
+bool HostPaths::IsContainedName(std::string_view name, std::string* why)
+{
+    auto fail = [&](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (name.empty())
+        return fail("empty name");
+    if (name.find('\0') != std::string_view::npos)
+        return fail("name holds a NUL byte");
+    if (name[0] == '/' || name[0] == '\\')
+        return fail("absolute name");
+    if (name.size() >= 2 && name[1] == ':')
+        return fail("name carries a drive letter");
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view segment = name.substr(start, end - start);
+        if (segment == "..")
+            return fail("name leaves its folder (\"..\")");
+        start = end + 1;
+    }
+    return true;
+}
+
+bool HostPaths::ToHostPath(std::string_view consolePath, std::string& hostPath, std::string* error)
+{
+    if (consolePath.size() < 2 || consolePath[1] != ':') {
+        if (error)
+            *error = "no drive letter in \"" + std::string(consolePath) + "\"";
+        return false;
+    }
+    std::string folder = DriveFolder(consolePath[0]);
+    if (folder.empty()) {
+        if (error)
+            *error = "unknown drive in \"" + std::string(consolePath) + "\"";
+        return false;
+    }
+    std::string_view rest = consolePath.substr(2);
+    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+        rest.remove_prefix(1);
+    std::string result = folder;
+    if (!rest.empty()) {
+        std::string why;
+        if (!IsContainedName(rest, &why)) {
+            if (error)
+                *error = why + ": \"" + std::string(consolePath) + "\"";
+            return false;
+        }
+        result += '/';
+        for (char c : rest)
+            result += (c == '\\') ? '/' : c;
+    }
+    hostPath = std::move(result);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Maps the console's drive letters to host folders and keeps names inside them.
+//   d:  content (the disc)          setting "content-dir", default ./content
+//   u:  user saves                  setting "save-dir",    default ~/.local/share/quintavale/u
+//   z:  hard-disk cache             setting "cache-dir",   default ~/.cache/quintavale/z
+//   t:  scratch                     setting "temp-dir",    default $TMPDIR/quintavale-<uid>/t
+// Settings come from platform::PlatformSettings (option, QV_* variable, default).
+class HostPaths {
+public:
+    // Host folder of a drive letter (either case); empty for an unknown drive.
+    static std::string DriveFolder(char drive);
+
+    // True when a name relative to a root cannot leave it: not empty, not
+    // absolute, no drive letter, no ".." segment, no NUL byte. Both '/' and
+    // '\' separate folders. On false, why says what is wrong.
+    static bool IsContainedName(std::string_view name, std::string* why = nullptr);
+
+    // "d:\xbox\a.fab" or "d:/xbox/a.fab" -> <content folder>/xbox/a.fab.
+    // False (with error) for an unknown drive or a name that would leave the root.
+    static bool ToHostPath(std::string_view consolePath, std::string& hostPath, std::string* error = nullptr);
+
+    // Registers the drive settings with PlatformSettings so programs accept them.
+    static void RegisterSettings();
+};
+
+} // namespace platform
