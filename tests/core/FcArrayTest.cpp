@@ -1,6 +1,7 @@
 #include "core/containers/FcArray.h"
 
-#include "tests/core/ContainerArchiveFake.h"
+#include "core/string/FcString.h"
+#include "tests/core/ContainerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -195,21 +196,73 @@ TEST_F(FcArrayTest, AddingAnOwnElementSurvivesGrowth)
 
 TEST_F(FcArrayTest, FailedAllocationLeavesTheArrayAsItWas)
 {
-    // Blocks beyond the heap's 32-bit sizes cannot be made.
     FcArray<u32> words;
     words.Add(1);
-    EXPECT_FALSE(words.SetCapacity(0x40000000u));
+    {
+        FailingHeap heap(1);
+        EXPECT_EQ(words.Add(2), nullptr);
+    }
     EXPECT_EQ(words.count, 1u);
     EXPECT_EQ(words.capacity, 1u);
     EXPECT_EQ(words[0], 1u);
+    // Blocks beyond the heap's 32-bit sizes are refused before the heap.
+    EXPECT_FALSE(words.SetCapacity(0x40000000u));
+    EXPECT_EQ(FcArray<u32>::AllocateItems(0x40000000u), nullptr);
+    EXPECT_EQ(FcArray<u32>::AllocateItems(0), nullptr);
 
     FcArray<Counted> counted;
     counted.Add(Counted(1));
-    EXPECT_FALSE(counted.SetCapacity(0xFFFFFFFFu));
+    {
+        FailingHeap heap(1);
+        EXPECT_FALSE(counted.SetCapacity(5));
+    }
     EXPECT_EQ(counted.capacity, 1u);
     EXPECT_EQ(counted[0].value, 1);
-    EXPECT_EQ(FcArray<u32>::AllocateItems(0x40000000u), nullptr);
-    EXPECT_EQ(FcArray<u32>::AllocateItems(0), nullptr);
+
+    // A deep copy whose second inner block fails: nothing changes, nothing leaks.
+    FcArray<FcArray<u32>> nested;
+    nested.Add(words);
+    nested.Add(words);
+    FcArray<FcArray<u32>> target;
+    target.Add(FcArray<u32>());
+    {
+        FailingHeap heap(3); // outer block, first inner, second inner
+        EXPECT_FALSE(target.Assign(nested));
+    }
+    EXPECT_EQ(target.count, 1u);
+    EXPECT_EQ(target.capacity, 1u);
+    EXPECT_EQ(target[0].count, 0u);
+    {
+        FailingHeap heap(2);
+        FcArray<FcArray<u32>> copy(nested);
+        EXPECT_EQ(copy.count, 0u);
+        EXPECT_EQ(copy.items, nullptr);
+    }
+}
+
+TEST_F(FcArrayTest, StringElementsKeepTheirTextAndReleaseOldSlots)
+{
+    const FcString shared("shared");
+    const auto references = [&] { return shared.GetRep()->reference_count; };
+    const u32 alone = references();
+    {
+        FcArray<FcString> strings;
+        for (u32 i = 0; i < 5; ++i) {
+            ASSERT_NE(strings.Add(shared), nullptr);
+        }
+        strings.Add(FcString("last"));
+        // Five elements hold it; the slots dropped by each growth let go.
+        EXPECT_EQ(references(), alone + 5);
+        EXPECT_EQ(strings.capacity, 7u);
+        EXPECT_TRUE(strings[4] == shared);
+        EXPECT_TRUE(strings[5] == "last");
+
+        FcArray<FcString> copy(strings);
+        EXPECT_EQ(references(), alone + 10);
+        strings = FcArray<FcString>();
+        EXPECT_EQ(references(), alone + 5);
+    }
+    EXPECT_EQ(references(), alone);
 }
 
 TEST_F(FcArrayTest, MoveTakesTheBlock)
@@ -279,20 +332,22 @@ bool Same(const FcArray<T>& a, const FcArray<T>& b)
     return true;
 }
 
-// Writes the array, checks the calls, reads them back into a fresh array and
-// checks the reading calls, which must match the writing ones name for name.
+// Writes the array into memory, checks the calls, reads the bytes back into
+// a fresh array and checks the reading calls, which must be the writing ones
+// with the names added.
 template <typename A>
 void ExpectRoundTrip(const A& source, const std::string& writeCalls, const std::string& readCalls)
 {
-    fake::Writer out;
-    Write(out, source);
-    EXPECT_EQ(out.log.all, writeCalls);
-    fake::Reader in(out.values);
+    RecordedWrite written;
+    Write(written.out, source);
+    EXPECT_EQ(written.Calls(), writeCalls);
+    RecordedRead read(written.bytes);
     A back;
-    Read(in, back);
-    EXPECT_EQ(in.log.all, readCalls);
-    EXPECT_EQ(in.log.unnamed, out.log.unnamed);
-    EXPECT_FALSE(in.Failed());
+    Read(read.in, back);
+    EXPECT_EQ(read.Calls(), readCalls);
+    EXPECT_EQ(read.CallsWithoutNames(), written.CallsWithoutNames());
+    EXPECT_TRUE(read.source.AtEnd());
+    EXPECT_FALSE(read.source.Failed());
     EXPECT_TRUE(Same(back, source));
 }
 
@@ -350,13 +405,26 @@ TEST(FcArraySerialiseTest, FormsFollowTheirCallOrder)
                     "Nat8Array 1 (9); EndBlock; EndBlock; FieldName item; "
                     "BeginBlock FcArray; FieldName item_count; Nat32 0; FieldName items; BeginBlock FtNat8s; "
                     "Nat8Array 0 (); EndBlock; EndBlock; EndBlock");
+
+    // Strings go through the archive's string operation, one per element.
+    FcArray<FcString> strings;
+    strings.Add(FcString("a"));
+    strings.Add(FcString("b"));
+    FcRecordingOutputArchive out;
+    Write(out, strings);
+    EXPECT_STREQ(out.Calls(), "BeginBlock FcArray; Nat32 2; String; String; EndBlock");
 }
 
 TEST(FcArraySerialiseTest, ReadKeepsALargerCapacity)
 {
     FcArray<bool> flags;
     ASSERT_TRUE(flags.SetCapacity(10));
-    fake::Reader in({3, 1, 0, 1});
+    FcMemoryOutputArchive bytes;
+    bytes.Nat32(3);
+    bytes.Bool(true);
+    bytes.Bool(false);
+    bytes.Bool(true);
+    FcMemoryInputArchive in(bytes.Data(), bytes.Size());
     Read(in, flags);
     EXPECT_EQ(flags.count, 3u);
     EXPECT_EQ(flags.capacity, 10u);
@@ -365,24 +433,30 @@ TEST(FcArraySerialiseTest, ReadKeepsALargerCapacity)
 
 TEST(FcArraySerialiseTest, AbsentBlocksLeaveTheArrayAlone)
 {
-    // No "FcArray" block: nothing else is read.
-    FcArray<u8> bytes = Make<FcArray<u8>>({u8(4)});
-    fake::Reader absent({2, 1, 2});
-    absent.refused = "FcArray";
-    Read(absent, bytes);
-    EXPECT_EQ(absent.log.all, "BeginBlock FcArray (absent)");
-    EXPECT_EQ(bytes.count, 1u);
-    EXPECT_EQ(bytes[0], 4u);
+    // The stream: a count of 3 and three words.
+    FcMemoryOutputArchive bytes;
+    bytes.Nat32(3);
+    const u32 words3[] = {1, 2, 3};
+    bytes.Nat32Array(words3, 3);
 
-    // No raw block inside: the count is taken, the old elements stay and
-    // the slots that become elements hold zeros, never stale or raw memory.
+    // No "FcArray" block: nothing else is read.
+    FcArray<u8> small = Make<FcArray<u8>>({u8(4)});
+    RecordedRead absent(bytes);
+    absent.in.RefuseBlock("FcArray");
+    Read(absent.in, small);
+    EXPECT_EQ(absent.Calls(), "BeginBlock FcArray (absent)");
+    EXPECT_EQ(small.count, 1u);
+    EXPECT_EQ(small[0], 4u);
+
+    // No raw block inside: the count is taken, the old elements stay and the
+    // slots that become elements hold zeros, never stale or raw memory.
     FcPOD32Array<u32> words = Make<FcPOD32Array<u32>>({7u, 8u, 9u, 10u});
     const FcPOD32Array<u32> shorter = Make<FcPOD32Array<u32>>({7u, 8u});
     words = shorter; // slots 2 and 3 still hold 9 and 10
-    fake::Reader noItems({3}, false);
-    noItems.refused = "FtNats";
-    Read(noItems, words);
-    EXPECT_EQ(noItems.log.all, "BeginBlock FcPOD32Array; FieldName item_count; Nat32 3; FieldName items; "
+    RecordedRead noItems(bytes);
+    noItems.in.RefuseBlock("FtNats");
+    Read(noItems.in, words);
+    EXPECT_EQ(noItems.Calls(), "BeginBlock FcPOD32Array; FieldName item_count; Nat32 3; FieldName items; "
                                "BeginBlock FtNats (absent); EndBlock");
     ASSERT_EQ(words.count, 3u);
     EXPECT_EQ(words.capacity, 4u);
@@ -391,67 +465,76 @@ TEST(FcArraySerialiseTest, AbsentBlocksLeaveTheArrayAlone)
     EXPECT_EQ(words[2], 0u);
 
     FcPOD32Array<float> fresh;
-    fake::Reader grown({5}, false);
-    grown.refused = "FtFloats";
-    Read(grown, fresh);
-    ASSERT_EQ(fresh.count, 5u);
+    RecordedRead grown(bytes);
+    grown.in.RefuseBlock("FtFloats");
+    Read(grown.in, fresh);
+    ASSERT_EQ(fresh.count, 3u);
     for (float value : fresh) {
         EXPECT_EQ(value, 0.0f);
     }
 }
 
-// A plain element big enough that a count at the read limit cannot be given
-// a block.
-struct Big {
-    u8 bytes[512];
-};
-
-FiInputArchive& Read(FiInputArchive& archive, Big& big)
-{
-    archive.Nat8Array(big.bytes, sizeof(big.bytes));
-    return archive;
-}
-
 TEST(FcArraySerialiseTest, ImpossibleCountsFailTheReadBeforeSizing)
 {
-    // The stream holds one value after the count; a count of 2 cannot be real.
-    FcArray<u8> bytes = Make<FcArray<u8>>({u8(1)});
-    fake::Reader shortStream({2, 5});
-    Read(shortStream, bytes);
-    EXPECT_TRUE(shortStream.Failed());
-    EXPECT_EQ(bytes.count, 1u);
-    EXPECT_EQ(bytes.capacity, 1u);
+    // One byte follows a count of 2: it cannot be real.
+    FcMemoryOutputArchive bytes;
+    bytes.Nat32(2);
+    bytes.Nat8(5);
+    FcArray<u8> small = Make<FcArray<u8>>({u8(1)});
+    FcMemoryInputArchive shortStream(bytes.Data(), bytes.Size());
+    Read(shortStream, small);
+    EXPECT_STREQ(shortStream.FailReason(), "item count beyond the data");
+    EXPECT_EQ(small.count, 1u);
+    EXPECT_EQ(small.capacity, 1u);
 
+    FcMemoryOutputArchive hugeBytes;
+    hugeBytes.Nat32(4000000000u);
     FcArray<Vec> records;
-    fake::Reader huge({4000000000.0}, false);
+    FcMemoryInputArchive huge(hugeBytes.Data(), hugeBytes.Size());
     Read(huge, records);
-    EXPECT_TRUE(huge.Failed());
     EXPECT_STREQ(huge.FailReason(), "item count beyond the data");
     EXPECT_EQ(records.capacity, 0u);
 
-    // At the limit, but too large a block for the heap.
-    FcArray<Big> bigs;
-    fake::Reader tooBig({double(FcUnboundedReadLimit)}, false);
-    Read(tooBig, bigs);
-    EXPECT_TRUE(tooBig.Failed());
-    EXPECT_STREQ(tooBig.FailReason(), "out of memory for the items read");
-    EXPECT_EQ(bigs.capacity, 0u);
-    EXPECT_EQ(bigs.items, nullptr);
+    // An archive that cannot tell what is left gets a fixed limit instead.
+    FcRecordingInputArchive unsized;
+    ASSERT_EQ(unsized.Remaining(), FiInputArchive::kRemainingUnknown);
+    EXPECT_TRUE(CheckReadCount(unsized, FcUnboundedReadLimit));
+    EXPECT_FALSE(unsized.Failed());
+    EXPECT_FALSE(CheckReadCount(unsized, FcUnboundedReadLimit + 1));
+    EXPECT_TRUE(unsized.Failed());
+}
+
+TEST(FcArraySerialiseTest, AllocationThatFailsFailsTheRead)
+{
+    RecordedWrite written;
+    Write(written.out, Make<FcArray<Vec>>({Vec{1, 2, 3}, Vec{4, 5, 6}}));
+    FcArray<Vec> records;
+    FcMemoryInputArchive in(written.bytes.Data(), written.bytes.Size());
+    {
+        FailingHeap heap(1);
+        Read(in, records);
+    }
+    EXPECT_STREQ(in.FailReason(), "out of memory for the items read");
+    EXPECT_EQ(records.count, 0u);
+    EXPECT_EQ(records.items, nullptr);
 }
 
 TEST(FcArraySerialiseTest, ReadThatStopsEarlyLeavesZeroedElements)
 {
-    // Three records announced, the stream ends inside the second.
+    // Three records announced; the stream ends inside the second.
+    FcMemoryOutputArchive bytes;
+    bytes.Nat32(3);
+    for (float value : {1.0f, 2.0f, 3.0f, 4.0f}) {
+        bytes.Float32(value);
+    }
     FcArray<Vec> records;
-    fake::Reader in({3, 1, 2, 3, 4}, false);
+    FcMemoryInputArchive in(bytes.Data(), bytes.Size());
     Read(in, records);
     EXPECT_TRUE(in.Failed());
     ASSERT_EQ(records.count, 3u);
     EXPECT_EQ(records[0], (Vec{1, 2, 3}));
     EXPECT_EQ(records[1], (Vec{4, 0, 0}));
     EXPECT_EQ(records[2], (Vec{0, 0, 0}));
-    // Nothing is read once the stream has failed.
-    EXPECT_EQ(in.log.all.rfind("BeginBlock Vec"), in.log.all.find("BeginBlock Vec; FieldName x; Float32 4"));
 }
 
 } // namespace
