@@ -406,13 +406,10 @@ TEST(FcArraySerialiseTest, FormsFollowTheirCallOrder)
                     "BeginBlock FcArray; FieldName item_count; Nat32 0; FieldName items; BeginBlock FtNat8s; "
                     "Nat8Array 0 (); EndBlock; EndBlock; EndBlock");
 
-    // Strings go through the archive's string operation, one per element.
-    FcArray<FcString> strings;
-    strings.Add(FcString("a"));
-    strings.Add(FcString("b"));
-    FcRecordingOutputArchive out;
-    Write(out, strings);
-    EXPECT_STREQ(out.Calls(), "BeginBlock FcArray; Nat32 2; String; String; EndBlock");
+    ExpectRoundTrip(Make<FcArray<FcString>>({FcString("a"), FcString("")}),
+                    "BeginBlock FcArray; Nat32 2; String \"a\"; String \"\"; EndBlock",
+                    "BeginBlock FcArray; FieldName item_count; Nat32 2; FieldName item; String \"a\"; "
+                    "FieldName item; String \"\"; EndBlock");
 }
 
 TEST(FcArraySerialiseTest, ReadKeepsALargerCapacity)

@@ -218,6 +218,19 @@ TEST(FcMapTest, StringKeysHashByTheirCharacters)
     EXPECT_EQ(map.BucketOf(FcString("beta")), HashString("beta") % 13);
     EXPECT_TRUE(map.Remove(FcString("beta")));
     EXPECT_EQ(map.GetCount(), 1u);
+
+    // String keys travel as strings.
+    map.Set(FcString("gamma"), 4);
+    RecordedWrite written;
+    Write(written.out, map);
+    FcMap<FcString, u32> back(13);
+    RecordedRead read(written.bytes);
+    Read(read.in, back);
+    EXPECT_EQ(read.CallsWithoutNames(), written.CallsWithoutNames());
+    EXPECT_NE(written.Calls().find("String \"gamma\"; Nat32 4"), std::string::npos);
+    EXPECT_EQ(back.GetCount(), 2u);
+    EXPECT_EQ(*back.Find(FcString("gamma")), 4u);
+    EXPECT_EQ(*back.Find(FcString("alpha")), 3u);
 }
 
 TEST(FcMapSerialiseTest, EntriesGoInIterationOrder)
