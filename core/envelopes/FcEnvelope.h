@@ -100,6 +100,8 @@ public:
         s8 tension = 0;
         s8 continuity = 0;
         s8 bias = 0;
+
+        bool operator==(const sKeyframe&) const = default;
     };
 
     // Where a time falls among the keys: the time brought into the key range,

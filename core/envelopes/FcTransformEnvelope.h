@@ -36,6 +36,8 @@ public:
         s8 bias = 0;
         // Shape of the segment that starts at this key, as FcEnvelope's interpolation.
         u8 type = FcEnvelope::kLinear;
+
+        bool operator==(const sKeyframeHeader&) const = default;
     };
 
     // An evaluation's result. The header is filled when the result is a key's
