@@ -187,14 +187,10 @@ void FcTransformEnvelope::Evaluate(float time, sSample& out) const
     u32 key = 0;
     u32 next = 0;
     FindSegment(t, key, next);
+    // Strictly inside the range the search ends between two keys of which
+    // the later lies beyond t, so the keys' times differ.
     const sKeyframeHeader& k0 = keyframes[key];
-    const float span = keyframes[next].time - k0.time;
-    // Keys at one time have no fraction between them: the later one holds.
-    if (span == 0.0f) {
-        KeyChannels(next, out.channels);
-        return;
-    }
-    const float s = (t - k0.time) / span;
+    const float s = (t - k0.time) / (keyframes[next].time - k0.time);
     if (k0.type == FcEnvelope::kCurved || k0.type == FcEnvelope::kCurvedTcb) {
         const u32 previous = key > 0 ? key - 1 : kNoKey;
         const u32 following = next + 1 < n ? next + 1 : kNoKey;
