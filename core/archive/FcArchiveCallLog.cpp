@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -99,6 +100,38 @@ void FcArchiveCallLog::Argument(u64 value)
 {
     Append(" ");
     AppendNumber(value);
+}
+
+template <typename Char>
+void FcArchiveCallLog::AppendQuoted(const Char* characters, u32 length)
+{
+    Append(" \"");
+    for (u32 i = 0; i < length; ++i) {
+        const u32 c = u32(std::make_unsigned_t<Char>(characters[i]));
+        char text[8] = {};
+        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+            text[0] = char(c);
+        } else {
+            const u32 digits = sizeof(Char) * 2;
+            text[0] = '\\';
+            text[1] = sizeof(Char) == 1 ? 'x' : 'u';
+            for (u32 d = 0; d < digits; ++d) {
+                text[2 + d] = "0123456789abcdef"[(c >> (4 * (digits - 1 - d))) & 0xF];
+            }
+        }
+        Append(text);
+    }
+    Append("\"");
+}
+
+void FcArchiveCallLog::Quoted(const char* characters, u32 length)
+{
+    AppendQuoted(characters, length);
+}
+
+void FcArchiveCallLog::Quoted(const u16* characters, u32 length)
+{
+    AppendQuoted(characters, length);
 }
 
 void FcArchiveCallLog::Argument(bool value)

@@ -23,6 +23,10 @@ public:
     void Argument(bool value);
     // Appends the text with no blank before it.
     void Append(const char* text);
+    // Appends " \"text\"": printable ASCII as it is, every other character
+    // (and the quote and backslash) as \xHH, or \uHHHH for 16-bit text.
+    void Quoted(const char* characters, u32 length);
+    void Quoted(const u16* characters, u32 length);
     // Appends an array's count and items: " 3 (1 2 3)".
     template <typename T>
     void Items(const T* items, u32 count)
@@ -56,6 +60,8 @@ public:
 private:
     template <typename T>
     void AppendNumber(T value);
+    template <typename Char>
+    void AppendQuoted(const Char* characters, u32 length);
     void Append(float value);
     void Append(s64 value);
     void Append(u64 value);

@@ -1,13 +1,19 @@
 #include "core/archive/FcMemoryInputArchive.h"
 
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
 #include <bit>
 #include <cstring>
 #include <type_traits>
 
 const u8* FcMemoryInputArchive::Take(u64 size)
 {
-    if (m_failed || size > Remaining()) {
-        m_failed = true;
+    if (Failed()) {
+        return nullptr;
+    }
+    if (size > Remaining()) {
+        Fail("read past the end of the data");
         return nullptr;
     }
     const u8* bytes = m_data + m_position;
@@ -61,14 +67,39 @@ void FcMemoryInputArchive::Nat8Array(u8* bytes, u32 count)
     }
 }
 
+template <typename Text, typename Rep>
+void FcMemoryInputArchive::GetString(Text& value)
+{
+    using Char = std::remove_pointer_t<decltype(Rep::characters)>;
+    // The length is checked against the bytes left before anything is made.
+    const u32 length = u32(Get(4));
+    const u8* bytes = Take(u64(length) * sizeof(Char));
+    Rep* rep = bytes ? Rep::Create(length) : nullptr;
+    if (!rep) {
+        if (bytes) {
+            Fail("no memory for a string");
+        }
+        value.Clear();
+        return;
+    }
+    for (u32 i = 0; i < length; ++i) {
+        Char c = 0;
+        for (u32 b = 0; b < sizeof(Char); ++b) {
+            c = Char(c | (Char(bytes[i * sizeof(Char) + b]) << (8 * b)));
+        }
+        rep->characters[i] = c;
+    }
+    value = Text::Adopt(rep);
+}
+
 void FcMemoryInputArchive::UnicodeString(FcUnicodeString& value)
 {
-    // Waits for the string classes.
+    GetString<FcUnicodeString, FcUnicodeStringRep>(value);
 }
 
 void FcMemoryInputArchive::String(FcString& value)
 {
-    // Waits for the string classes.
+    GetString<FcString, FcStringRep>(value);
 }
 
 void FcMemoryInputArchive::Bool(bool* value) { *value = Get(1) != 0; }

@@ -4,17 +4,17 @@
 
 // A reading archive over a caller's bytes in the form FcMemoryOutputArchive
 // writes. Every read is bounds-checked: a read that would pass the end takes
-// nothing, yields zeros (an empty string) and puts the archive into a failed
-// state, in which every later read yields zeros too. BeginBlock always answers
-// true; names are ignored. Objects are not supported.
+// nothing, yields zeros (an empty string) and fails the archive (Fail). Once
+// failed, by itself or by a serialiser, every later read yields zeros and
+// empty strings. BeginBlock always answers true; names are ignored. Objects
+// are not supported.
 class FcMemoryInputArchive : public FiInputArchive {
 public:
     // The bytes must outlive the archive.
     FcMemoryInputArchive(const u8* data, u32 size) : m_data(data), m_size(data ? size : 0) {}
 
-    bool Failed() const { return m_failed; }
     u32 Position() const { return m_position; }
-    u32 Remaining() const { return m_size - m_position; }
+    u32 Remaining() const override { return m_size - m_position; }
     bool AtEnd() const { return m_position == m_size; }
 
     bool BeginBlock(const char* typeName) override { return true; }
@@ -45,9 +45,10 @@ private:
     u64 Get(u32 size);
     template <typename T>
     void GetArray(T* items, u32 count);
+    template <typename Text, typename Rep>
+    void GetString(Text& value);
 
     const u8* m_data;
     u32 m_size;
     u32 m_position = 0;
-    bool m_failed = false;
 };

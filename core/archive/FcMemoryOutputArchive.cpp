@@ -1,5 +1,8 @@
 #include "core/archive/FcMemoryOutputArchive.h"
 
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
 #include <bit>
 #include <type_traits>
 
@@ -55,12 +58,14 @@ void FcMemoryOutputArchive::Nat8Array(const u8* bytes, u32 count)
 
 void FcMemoryOutputArchive::UnicodeString(const FcUnicodeString& value)
 {
-    // Waits for the string classes.
+    Put(value.GetLength(), 4);
+    PutArray(value.GetChars(), value.GetLength());
 }
 
 void FcMemoryOutputArchive::String(const FcString& value)
 {
-    // Waits for the string classes.
+    Put(value.GetLength(), 4);
+    Nat8Array(reinterpret_cast<const u8*>(value.GetChars()), value.GetLength());
 }
 
 void FcMemoryOutputArchive::Bool(bool value) { Put(value ? 1 : 0, 1); }

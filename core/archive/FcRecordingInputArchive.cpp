@@ -1,5 +1,8 @@
 #include "core/archive/FcRecordingInputArchive.h"
 
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
 #include <cstring>
 
 bool FcRecordingInputArchive::BeginBlock(const char* typeName)
@@ -11,6 +14,7 @@ bool FcRecordingInputArchive::BeginBlock(const char* typeName)
         present = false;
     } else if (m_source) {
         present = m_source->BeginBlock(typeName);
+        TakeSourceFailure();
     }
     if (!present) {
         m_log.Argument("(absent)");
@@ -32,6 +36,7 @@ void FcRecordingInputArchive::EndBlock()
     {                                                             \
         if (m_source) {                                           \
             m_source->Operation(items, count);                    \
+            TakeSourceFailure();                                  \
         }                                                         \
         m_log.Begin(#Operation);                                  \
         m_log.Items(items, count);                                \
@@ -49,16 +54,20 @@ void FcRecordingInputArchive::UnicodeString(FcUnicodeString& value)
 {
     if (m_source) {
         m_source->UnicodeString(value);
+        TakeSourceFailure();
     }
     m_log.Begin("UnicodeString");
+    m_log.Quoted(value.GetChars(), value.GetLength());
 }
 
 void FcRecordingInputArchive::String(FcString& value)
 {
     if (m_source) {
         m_source->String(value);
+        TakeSourceFailure();
     }
     m_log.Begin("String");
+    m_log.Quoted(value.GetChars(), value.GetLength());
 }
 
 #define FC_RECORD_VALUE(Operation, Type, Shown)     \
@@ -66,6 +75,7 @@ void FcRecordingInputArchive::String(FcString& value)
     {                                               \
         if (m_source) {                             \
             m_source->Operation(value);             \
+            TakeSourceFailure();                    \
         }                                           \
         m_log.Begin(#Operation);                    \
         m_log.Argument(Shown(*value));              \

@@ -9,8 +9,9 @@
 // one is given (a memory reader, say); without one every value is left as it
 // was. BeginBlock answers true (or the source's answer) except for a refused
 // type name, which lets a test show what a Read does when a block is absent;
-// a refused block is recorded as "BeginBlock <type> (absent)". Objects are not
-// supported.
+// a refused block is recorded as "BeginBlock <type> (absent)". Remaining and
+// failures are the source's: a source that fails fails this archive too.
+// Objects are not supported.
 class FcRecordingInputArchive : public FiInputArchive {
 public:
     explicit FcRecordingInputArchive(FiInputArchive* source = nullptr) : m_source(source) {}
@@ -47,8 +48,17 @@ public:
     void Int8(s8* value) override;
     void Int32(s32* value) override;
     void FieldName(const char* name) override;
+    u32 Remaining() const override { return m_source ? m_source->Remaining() : kRemainingUnknown; }
 
 private:
+    // Takes on the source's failure after a call passed on to it.
+    void TakeSourceFailure()
+    {
+        if (m_source && m_source->Failed()) {
+            Fail(m_source->FailReason());
+        }
+    }
+
     FcArchiveCallLog m_log;
     FiInputArchive* m_source;
     const char* m_refused = nullptr;

@@ -1,5 +1,8 @@
 #include "core/archive/FcRecordingOutputArchive.h"
 
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
 bool FcRecordingOutputArchive::BeginBlock(const char* typeName)
 {
     m_log.Begin("BeginBlock");
@@ -35,8 +38,8 @@ FC_RECORD_ARRAY(Nat8Array, u8)
 
 void FcRecordingOutputArchive::UnicodeString(const FcUnicodeString& value)
 {
-    // Recorded without its text until the string classes are available.
     m_log.Begin("UnicodeString");
+    m_log.Quoted(value.GetChars(), value.GetLength());
     if (m_forward) {
         m_forward->UnicodeString(value);
     }
@@ -45,6 +48,7 @@ void FcRecordingOutputArchive::UnicodeString(const FcUnicodeString& value)
 void FcRecordingOutputArchive::String(const FcString& value)
 {
     m_log.Begin("String");
+    m_log.Quoted(value.GetChars(), value.GetLength());
     if (m_forward) {
         m_forward->String(value);
     }

@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+class FcTextSink;
+class FcTextSource;
 class FiInputArchive;
 class FiOutputArchive;
 
@@ -18,3 +20,8 @@ struct FcColour {
 FiOutputArchive& Write(FiOutputArchive& archive, const FcColour& colour);
 // Leaves the colour as it was when the block is absent.
 FiInputArchive& Read(FiInputArchive& archive, FcColour& colour);
+
+// Text form: "(r , g , b)".
+FcTextSink& PrintText(FcTextSink& sink, const FcColour& value);
+// Reads a parenthesised list of three numbers.
+FcTextSource& ParseText(FcTextSource& source, FcColour& value);

@@ -1,6 +1,7 @@
 #include "core/maths/FcCurve.h"
 
 #include "core/archive/FiArchive.h"
+#include "core/maths/NumberListText.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -94,4 +95,19 @@ FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve)
     curve.SetRange(minT, maxT);
     archive.EndBlock();
     return archive;
+}
+
+FcTextSink& PrintText(FcTextSink& sink, const FcCurve& curve)
+{
+    const float values[6] = {curve.value0, curve.value1, curve.value2, curve.value3, curve.min_t, curve.max_t};
+    PrintNumberList(sink, values, 6, ", ");
+    return sink;
+}
+
+FcTextSource& ParseText(FcTextSource& source, FcCurve& curve)
+{
+    float values[6];
+    ParseNumberList(source, values, 6);
+    curve.Set(values[0], values[1], values[2], values[3], values[4], values[5]);
+    return source;
 }

@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+class FcTextSink;
+class FcTextSource;
 class FiInputArchive;
 class FiOutputArchive;
 
@@ -37,3 +39,8 @@ FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve);
 float EvaluateSamples(const float (&values)[4], float x);
 void WriteSamples(FiOutputArchive& archive, float v0, float v1, float v2, float v3);
 void ReadSamples(FiInputArchive& archive, float& v0, float& v1, float& v2, float& v3);
+
+// Text form: "(value0, value1, value2, value3, min_t, max_t)".
+FcTextSink& PrintText(FcTextSink& sink, const FcCurve& value);
+// Reads a parenthesised list of six numbers, then derives range and scale.
+FcTextSource& ParseText(FcTextSource& source, FcCurve& value);

@@ -2,6 +2,7 @@
 
 #include "core/archive/FiArchive.h"
 #include "core/maths/FcCurve.h"
+#include "core/maths/NumberListText.h"
 
 
 float FcUnitCurve::Evaluate(float t) const
@@ -32,4 +33,19 @@ FiInputArchive& Read(FiInputArchive& archive, FcUnitCurve& curve)
     ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
     archive.EndBlock();
     return archive;
+}
+
+FcTextSink& PrintText(FcTextSink& sink, const FcUnitCurve& curve)
+{
+    const float values[4] = {curve.value0, curve.value1, curve.value2, curve.value3};
+    PrintNumberList(sink, values, 4, ", ");
+    return sink;
+}
+
+FcTextSource& ParseText(FcTextSource& source, FcUnitCurve& curve)
+{
+    float values[4];
+    ParseNumberList(source, values, 4);
+    curve = {values[0], values[1], values[2], values[3]};
+    return source;
 }

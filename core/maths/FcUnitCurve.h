@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+class FcTextSink;
+class FcTextSource;
 class FiInputArchive;
 class FiOutputArchive;
 
@@ -22,3 +24,8 @@ struct FcUnitCurve {
 FiOutputArchive& Write(FiOutputArchive& archive, const FcUnitCurve& curve);
 // Leaves the curve as it was when the block is absent.
 FiInputArchive& Read(FiInputArchive& archive, FcUnitCurve& curve);
+
+// Text form: "(value0, value1, value2, value3)".
+FcTextSink& PrintText(FcTextSink& sink, const FcUnitCurve& value);
+// Reads a parenthesised list of four numbers.
+FcTextSource& ParseText(FcTextSource& source, FcUnitCurve& value);

@@ -1,6 +1,7 @@
 #include "core/maths/FcVector.h"
 
 #include "core/archive/FiArchive.h"
+#include "core/maths/NumberListText.h"
 
 #include <cmath>
 
@@ -77,4 +78,19 @@ FiInputArchive& Read(FiInputArchive& archive, FcVector& v)
     archive.Float32(&v.z);
     archive.EndBlock();
     return archive;
+}
+
+FcTextSink& PrintText(FcTextSink& sink, const FcVector& v)
+{
+    const float values[3] = {v.x, v.y, v.z};
+    PrintNumberList(sink, values, 3, " , ");
+    return sink;
+}
+
+FcTextSource& ParseText(FcTextSource& source, FcVector& v)
+{
+    float values[3];
+    ParseNumberList(source, values, 3);
+    v = {values[0], values[1], values[2]};
+    return source;
 }

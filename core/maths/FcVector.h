@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+class FcTextSink;
+class FcTextSource;
 class FiInputArchive;
 class FiOutputArchive;
 
@@ -52,3 +54,8 @@ inline FcVector Scale(const FcVector& a, const FcVector& b)
 FiOutputArchive& Write(FiOutputArchive& archive, const FcVector& v);
 // Leaves the vector as it was when the block is absent.
 FiInputArchive& Read(FiInputArchive& archive, FcVector& v);
+
+// Text form: "(x , y , z)".
+FcTextSink& PrintText(FcTextSink& sink, const FcVector& value);
+// Reads a parenthesised list of three numbers.
+FcTextSource& ParseText(FcTextSource& source, FcVector& value);

@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+#include <cstring>
+
 // What FcString and FcUnicodeString share, written once: a string is one
 // pointer to a shared, reference-counted representation (Rep). Copying counts
 // one more holder; every change builds a new representation, so characters
@@ -15,8 +17,20 @@ class TcString {
 public:
     TcString() : m_rep(Rep::GetEmpty()) { m_rep->AddReference(); }
     TcString(const TcString& other) : m_rep(other.m_rep) { m_rep->AddReference(); }
+    // Takes the other's representation; the other becomes empty.
+    TcString(TcString&& other) noexcept : m_rep(other.m_rep)
+    {
+        other.m_rep = Rep::GetEmpty();
+        other.m_rep->AddReference();
+    }
     // Null or empty text: the empty string.
-    TcString(const Char* text) : TcString() { Replace(Rep::CreateFromText(text)); }
+    TcString(const Char* text) : m_rep(Rep::CreateFromText(text))
+    {
+        if (!m_rep) {
+            m_rep = Rep::GetEmpty();
+        }
+        m_rep->AddReference();
+    }
     ~TcString()
     {
         if (m_rep) {
@@ -27,6 +41,19 @@ public:
     Derived& operator=(const TcString& other)
     {
         Replace(other.m_rep);
+        return Self();
+    }
+    Derived& operator=(TcString&& other) noexcept
+    {
+        if (this != &other) {
+            Rep* old = m_rep;
+            m_rep = other.m_rep;
+            other.m_rep = Rep::GetEmpty();
+            other.m_rep->AddReference();
+            if (old) {
+                old->Release();
+            }
+        }
         return Self();
     }
     Derived& operator=(const Char* text)
@@ -96,15 +123,7 @@ public:
         if (x->characters == y->characters) {
             return true;
         }
-        if (x->length != y->length) {
-            return false;
-        }
-        for (u32 i = 0; i < x->length; ++i) {
-            if (x->characters[i] != y->characters[i]) {
-                return false;
-            }
-        }
-        return true;
+        return x->length == y->length && std::memcmp(x->characters, y->characters, x->length * sizeof(Char)) == 0;
     }
     // Null text: unequal. Else the characters up to the terminator.
     friend bool operator==(const Derived& a, const Char* text)
@@ -113,12 +132,16 @@ public:
             return false;
         }
         const Char* c = a.m_rep->characters;
-        for (u32 i = 0;; ++i) {
-            if (c[i] != text[i]) {
-                return false;
-            }
-            if (text[i] == 0) {
-                return true;
+        if constexpr (sizeof(Char) == 1) {
+            return std::strcmp(c, text) == 0;
+        } else {
+            for (u32 i = 0;; ++i) {
+                if (c[i] != text[i]) {
+                    return false;
+                }
+                if (text[i] == 0) {
+                    return true;
+                }
             }
         }
     }

@@ -16,18 +16,25 @@ constinit Derived TcStringRep<Derived, Char>::s_empty = {{&s_terminator, 0, 1}};
 template <typename Derived, typename Char>
 u32 TcStringRep<Derived, Char>::TextLength(const Char* text)
 {
-    u32 n = 0;
-    if (text) {
+    if (!text) {
+        return 0;
+    }
+    if constexpr (sizeof(Char) == 1) {
+        return u32(std::strlen(text));
+    } else {
+        u32 n = 0;
         while (text[n] != 0) {
             ++n;
         }
+        return n;
     }
-    return n;
 }
 
 template <typename Derived, typename Char>
 Derived* TcStringRep<Derived, Char>::Create(u32 n)
 {
+    static_assert(sizeof(Derived) <= FcStringPools::kHeaderSize && alignof(Derived) <= alignof(void*),
+                  "a representation fits an item of the header pool");
     if (n == 0) {
         return GetEmpty();
     }
@@ -69,7 +76,7 @@ Derived* TcStringRep<Derived, Char>::CreateFromChars(const Char* text, u32 maxim
 template <typename Derived, typename Char>
 Derived* TcStringRep<Derived, Char>::CreateFromText(const Char* text)
 {
-    return CreateFromChars(text, 0xFFFFFFFFu);
+    return CreateJoined(text, TextLength(text), nullptr, 0);
 }
 
 template <typename Derived, typename Char>

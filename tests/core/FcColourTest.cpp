@@ -1,6 +1,7 @@
 #include "core/maths/FcColour.h"
 
 #include "ArchiveTestSupport.h"
+#include "TextFormSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,4 +18,11 @@ TEST(FcColour, ArchiveForms)
     FcColour kept = colour;
     EXPECT_EQ(ReadWithBlockAbsent(kept, "FcColour"), "BeginBlock FcColour (absent)");
     EXPECT_EQ(kept, colour);
+}
+
+TEST(FcColour, TextForm)
+{
+    EXPECT_EQ(PrintedText(FcColour{1, 0.5f, 0}), "(1 , 0.5 , 0)");
+    EXPECT_EQ(ParsedFrom<FcColour>("(1 , 0.5 , 0.25)"), (FcColour{1, 0.5f, 0.25f}));
+    EXPECT_EQ(ParsedFrom<FcColour>("(0.1,0.2,0.3)"), (FcColour{0.1f, 0.2f, 0.3f}));
 }

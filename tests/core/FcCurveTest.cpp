@@ -1,6 +1,7 @@
 #include "core/maths/FcCurve.h"
 
 #include "ArchiveTestSupport.h"
+#include "TextFormSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,17 @@ TEST(FcCurve, ArchiveFormsAndTheDerivedRange)
     FcCurve kept = curve;
     EXPECT_EQ(ReadWithBlockAbsent(kept, "FcCurve"), "BeginBlock FcCurve (absent)");
     EXPECT_EQ(kept, curve);
+}
+
+TEST(FcCurve, TextFormCarriesSixValuesAndDerivesTheRange)
+{
+    FcCurve curve;
+    curve.Set(1, 2, 3, 4, 0, 10);
+    EXPECT_EQ(PrintedText(curve), "(1, 2, 3, 4, 0, 10)");
+
+    const FcCurve parsed = ParsedFrom<FcCurve>("(1, 2, 3, 4, 0, 10)");
+    EXPECT_EQ(parsed, curve);
+    EXPECT_EQ(parsed.range, 10.0f);
+    EXPECT_FLOAT_EQ(parsed.scale, 0.3f);
+    EXPECT_EQ(ParsedFrom<FcCurve>(PrintedText(parsed).c_str()), parsed);
 }

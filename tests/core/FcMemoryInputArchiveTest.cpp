@@ -1,5 +1,7 @@
 #include "core/archive/FcMemoryInputArchive.h"
 #include "core/archive/FcMemoryOutputArchive.h"
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,20 @@ TEST(FcMemoryArchive, ReadingPastTheEndFailsAndYieldsZerosFromThenOn)
     in.Nat8(&small);
     EXPECT_EQ(small, 0);
     EXPECT_EQ(in.Position(), 4u);
+    EXPECT_STREQ(in.FailReason(), "read past the end of the data");
+}
+
+TEST(FcMemoryArchive, ASerialisersFailureStopsLaterReadsToo)
+{
+    const u8 data[] = {1, 2, 3, 4};
+    FcMemoryInputArchive in(data, sizeof(data));
+    FiInputArchive& archive = in;
+    EXPECT_EQ(archive.Remaining(), 4u);  // what count checks see through the interface
+    archive.Fail("item count beyond the data");
+    u8 value = 9;
+    archive.Nat8(&value);
+    EXPECT_EQ(value, 0);
+    EXPECT_STREQ(archive.FailReason(), "item count beyond the data");
 }
 
 TEST(FcMemoryArchive, ShortArraysComeBackAllZero)
@@ -185,4 +201,56 @@ TEST(FcMemoryArchive, EmptyOrNullInputFailsOnFirstRead)
     in.Float32(&f);
     EXPECT_EQ(f, 0.0f);
     EXPECT_TRUE(in.Failed());
+}
+
+TEST(FcMemoryArchive, StringsAreALengthAndTheirCharacters)
+{
+    FcMemoryOutputArchive out;
+    out.String(FcString("ab"));
+    out.UnicodeString(FcUnicodeString(u"\u00e9\u20ac"));
+    out.String(FcString());
+    const std::vector<u8> expected{2, 0, 0, 0, 'a', 'b', 2, 0, 0, 0, 0xE9, 0x00, 0xAC, 0x20, 0, 0, 0, 0};
+    EXPECT_EQ(BytesOf(out), expected);
+
+    FcMemoryInputArchive in(out.Data(), out.Size());
+    FcString a("old");
+    FcUnicodeString u;
+    FcString empty("old");
+    in.String(a);
+    in.UnicodeString(u);
+    in.String(empty);
+    EXPECT_TRUE(a == "ab");
+    EXPECT_TRUE(u == FcUnicodeString(u"\u00e9\u20ac"));
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_FALSE(in.Failed());
+}
+
+TEST(FcMemoryArchive, AStringLongerThanTheBytesLeftComesBackEmpty)
+{
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        bool unicode;
+    };
+    const Case cases[] = {
+        {"one character short", {3, 0, 0, 0, 'a', 'b'}, false},
+        {"a length near 2^32", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, false},
+        {"16-bit: half a character short", {2, 0, 0, 0, 'a', 0, 'b'}, true},
+        {"16-bit: byte count past 2^32", {0x00, 0x00, 0x00, 0x80, 'a', 0}, true},
+        {"no length at all", {1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        FcMemoryInputArchive in(c.bytes.data(), u32(c.bytes.size()));
+        FcString s("old");
+        FcUnicodeString u(u"old");
+        if (c.unicode) {
+            in.UnicodeString(u);
+            EXPECT_TRUE(u.IsEmpty()) << c.what;
+        } else {
+            in.String(s);
+            EXPECT_TRUE(s.IsEmpty()) << c.what;
+        }
+        EXPECT_TRUE(in.Failed()) << c.what;
+    }
 }

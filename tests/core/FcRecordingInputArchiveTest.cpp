@@ -2,6 +2,8 @@
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/archive/FcRecordingInputArchive.h"
 #include "core/archive/FcRecordingOutputArchive.h"
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +118,37 @@ TEST(FcRecordingArchive, RefusedBlockAnswersFalseAndIsMarkedAbsent)
     in.Float32(&untouched);  // without a source a value is left as it was
     EXPECT_EQ(untouched, 4.0f);
     EXPECT_STREQ(in.Calls(), "BeginBlock FcTransform; BeginBlock FcVector (absent); Float32 4");
+}
+
+TEST(FcRecordingArchive, ReadSideTakesOnTheSourcesBoundsAndFailure)
+{
+    const u8 data[] = {1, 2};
+    FcMemoryInputArchive source(data, sizeof(data));
+    FcRecordingInputArchive in(&source);
+    EXPECT_EQ(in.Remaining(), 2u);
+    u32 value = 7;
+    in.Nat32(&value);
+    EXPECT_TRUE(in.Failed());
+    EXPECT_STREQ(in.FailReason(), "read past the end of the data");
+    EXPECT_STREQ(in.Calls(), "Nat32 0");
+
+    FcRecordingInputArchive unbounded;
+    EXPECT_EQ(unbounded.Remaining(), FiInputArchive::kRemainingUnknown);
+}
+
+TEST(FcRecordingArchive, StringsAreRecordedQuotedWithEscapes)
+{
+    FcMemoryOutputArchive bytes;
+    FcRecordingOutputArchive out(&bytes);
+    out.String(FcString("a \"b\"\n"));
+    out.UnicodeString(FcUnicodeString(u"x\u20ac"));
+    EXPECT_STREQ(out.Calls(), "String \"a \\x22b\\x22\\x0a\"; UnicodeString \"x\\u20ac\"");
+
+    FcMemoryInputArchive source(bytes.Data(), bytes.Size());
+    FcRecordingInputArchive in(&source);
+    FcString s;
+    FcUnicodeString u;
+    in.String(s);
+    in.UnicodeString(u);
+    EXPECT_STREQ(in.Calls(), out.Calls());
 }

@@ -1,4 +1,5 @@
 #include "core/memory/FcHeap.h"
+#include "core/memory/FcStringPools.h"
 #include "core/string/FcString.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,18 @@ TEST(FcString, CopiesShareAndCountTheRepresentation)
     EXPECT_EQ(a.GetRep(), rep);
     EXPECT_EQ(rep->reference_count, 1u);
     EXPECT_EQ(a, "name");
+
+    // A move hands the representation over; the source becomes empty.
+    FcString moved(std::move(a));
+    EXPECT_EQ(moved.GetRep(), rep);
+    EXPECT_EQ(a.GetRep(), Empty());
+    FcString target("other");
+    target = std::move(moved);
+    EXPECT_EQ(target.GetRep(), rep);
+    EXPECT_EQ(moved.GetRep(), Empty());
+    EXPECT_EQ(rep->reference_count, 1u);
+    target = std::move(target);
+    EXPECT_EQ(target, "name");
 }
 
 TEST(FcString, ChangesNeverReachACopy)
@@ -318,7 +331,7 @@ TEST(FcString, HashString)
     EXPECT_EQ(lanes.size(), 255u);
 
     // Lanes are XORed: a character repeated four places later cancels out.
-    EXPECT_EQ(HashString("aXYZa"), HashString("\x01XYZ\x01") ^ HashString("\x01") ^ HashString("\x01"));
+    EXPECT_EQ(HashString("aXYZa"), HashString("bXYZb"));
     EXPECT_EQ(HashString("abcdabcd"), 0u);
     EXPECT_NE(HashString("ab"), HashString("ba"));
 }
@@ -344,6 +357,12 @@ TEST(FcString, AllocationFailureLeavesStringsUsable)
     EXPECT_TRUE(joined.IsEmpty());
     EXPECT_TRUE(longer.IsEmpty());
 
+    // An assignment that cannot be made leaves the empty string.
+    heap.FailAllocations(1, 100);
+    s = kLong.c_str();
+    heap.FailAllocations(0);
+    EXPECT_EQ(s.GetRep(), Empty());
+
     // A shared long string that cannot be unshared is not lowered.
     FcString upper(std::string(70, 'A').c_str());
     FcString copy(upper);
@@ -355,4 +374,43 @@ TEST(FcString, AllocationFailureLeavesStringsUsable)
     EXPECT_EQ(upper.GetRep(), copy.GetRep());
     EXPECT_EQ(copy, std::string(70, 'A').c_str());
     EXPECT_TRUE(mid.IsEmpty());
+}
+
+TEST(FcString, ShortStringsLiveInThePoolsLongOnesOnTheHeap)
+{
+    FcStringPools& pools = FcStringPools::Instance();
+    FcHeap& heap = FcHeap::Instance();
+
+    struct Case {
+        u32 length;
+        u32 pool; // kCharacterPoolCount: the heap
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {4, 1}, {11, 2}, {62, 15}, {63, 15}, {64, 16}, {200, 16}};
+    for (const Case& c : cases) {
+        const std::string text(c.length, 'q');
+        FcString s(text.c_str());
+        ASSERT_EQ(s.GetLength(), c.length);
+        EXPECT_TRUE(pools.GetHeaderPool().Contains(s.GetRep())) << c.length;
+        if (c.pool < FcStringPools::kCharacterPoolCount) {
+            EXPECT_TRUE(pools.GetCharacterPool(c.pool)->Contains(s.GetChars())) << c.length;
+        } else {
+            // Exactly length + 1 bytes.
+            EXPECT_EQ(heap.GetLastAllocationSize(), c.length + 1) << c.length;
+            for (u32 i = 0; i < FcStringPools::kCharacterPoolCount; ++i) {
+                EXPECT_FALSE(pools.GetCharacterPool(i)->Contains(s.GetChars()));
+            }
+        }
+    }
+
+    // Once the pools hold a chunk, short strings never reach the heap.
+    u64 allocations = 0;
+    for (u32 i = 0; i < 1000; ++i) {
+        if (i == 1) {
+            allocations = heap.GetAllocationCount(); // the pools have their chunks
+        }
+        FcString a("Texture");
+        FcString b = a + "_name";
+        b.ToLower();
+    }
+    EXPECT_EQ(heap.GetAllocationCount(), allocations);
 }

@@ -1,6 +1,7 @@
 #include "core/maths/FcUnitCurve.h"
 
 #include "ArchiveTestSupport.h"
+#include "TextFormSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,12 @@ TEST(FcUnitCurve, ArchiveForms)
     FcUnitCurve kept = curve;
     EXPECT_EQ(ReadWithBlockAbsent(kept, "FcUnitCurve"), "BeginBlock FcUnitCurve (absent)");
     EXPECT_EQ(kept, curve);
+}
+
+TEST(FcUnitCurve, TextForm)
+{
+    const FcUnitCurve curve{0, 0.25f, -1, 2};
+    EXPECT_EQ(PrintedText(curve), "(0, 0.25, -1, 2)");
+    EXPECT_EQ(ParsedFrom<FcUnitCurve>("(0, 0.25, -1, 2)"), curve);
+    EXPECT_EQ(ParsedFrom<FcUnitCurve>("(0 ,0.25 ,-1 ,2)"), curve);
 }

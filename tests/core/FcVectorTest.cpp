@@ -1,6 +1,7 @@
 #include "core/maths/FcVector.h"
 
 #include "ArchiveTestSupport.h"
+#include "TextFormSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,24 @@ TEST(FcVector, ArchiveFormsFollowTheBlockOrder)
     FcVector kept{7, 8, 9};
     EXPECT_EQ(ReadWithBlockAbsent(kept, "FcVector"), "BeginBlock FcVector (absent)");
     EXPECT_EQ(kept, (FcVector{7, 8, 9}));
+}
+
+TEST(FcVector, TextFormIsABracketedListWithSpacedCommas)
+{
+    EXPECT_EQ(PrintedText(FcVector{1, 2.5f, -3}), "(1 , 2.5 , -3)");
+    EXPECT_EQ(PrintedText(FcVector{1.7f, 2, -3.9f}, true), "(1 , 2 , -3)");  // integral: truncated
+
+    struct Case {
+        const char* text;
+        FcVector expected;
+    };
+    const Case cases[] = {
+        {"(1 , 2.5 , -3)", {1, 2.5f, -3}},
+        {"(1,2.5,-3)", {1, 2.5f, -3}},
+        {"  ( 0.5 ,  1e2 , -0.25 )", {0.5f, 100, -0.25f}},
+        {"(x , 2 , 3)", {0, 2, 3}},  // a malformed number reads as 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParsedFrom<FcVector>(c.text), c.expected) << c.text;
+    }
 }

@@ -1,0 +1,98 @@
+#include "core/memory/FcChunkRegistry.h"
+#include "core/memory/FcHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+TEST(FcChunkRegistry, ClassesFromOneToFiveHundredTwelveKilobytes)
+{
+    struct Case {
+        u32 size;
+        u32 expected;
+    };
+    const Case cases[] = {
+        {0, 0},      {1, 0},      {1020, 0},   {1021, 1},   {2044, 1},
+        {2045, 2},   {4092, 2},   {8000, 3},   {262140, 8}, {262141, 9},
+        {524284, 9}, {524285, FcChunkRegistry::kOversized}, {524288, FcChunkRegistry::kOversized},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FcChunkRegistry::GetClassOf(c.size), c.expected) << c.size;
+    }
+    for (u32 i = 0; i < FcChunkRegistry::kClassCount; ++i) {
+        EXPECT_EQ(FcChunkRegistry::GetClassSize(i), 1024u << i);
+    }
+}
+
+TEST(FcChunkRegistry, ChunksCarryTheirClassAndAreKeptForReuse)
+{
+    FcChunkRegistry& registry = FcChunkRegistry::Instance();
+    FcHeap& heap = FcHeap::Instance();
+    registry.FreeAll();
+
+    void* small = registry.GetChunk(1020);
+    void* large = registry.GetChunk(524284);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(FcChunkRegistry::GetHeader(small), 0u);
+    EXPECT_EQ(FcChunkRegistry::GetHeader(large), 9u);
+    EXPECT_EQ(FcChunkRegistry::GetDataSize(large), 524284u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
+    std::memset(small, 1, 1020); // the whole room is the chunk's
+    std::memset(large, 1, 524284);
+
+    registry.ReturnChunk(small);
+    registry.ReturnChunk(large);
+    EXPECT_EQ(registry.GetFreeCount(0), 1u);
+    EXPECT_EQ(registry.GetFreeCount(9), 1u);
+
+    // A kept chunk serves the next request of its class without the heap.
+    const u64 allocations = heap.GetAllocationCount();
+    EXPECT_EQ(registry.GetChunk(0), small);
+    EXPECT_EQ(registry.GetChunk(300000), large);
+    EXPECT_EQ(heap.GetAllocationCount(), allocations);
+    registry.ReturnChunk(small);
+    registry.ReturnChunk(large);
+
+    registry.FreeAll();
+    EXPECT_EQ(registry.GetFreeCount(0), 0u);
+    EXPECT_EQ(registry.GetFreeCount(9), 0u);
+    registry.ReturnChunk(nullptr);
+}
+
+TEST(FcChunkRegistry, OversizedChunksArePowersOfTwoStraightFromTheHeap)
+{
+    FcChunkRegistry& registry = FcChunkRegistry::Instance();
+    FcHeap& heap = FcHeap::Instance();
+    struct Case {
+        u32 size;
+        u32 blockSize;
+    };
+    const Case cases[] = {{524288, 1u << 20}, {(1u << 20) - 4, 1u << 20}, {(1u << 20) - 3, 1u << 21}};
+    for (const Case& c : cases) {
+        void* chunk = registry.GetChunk(c.size);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(FcChunkRegistry::GetHeader(chunk), FcChunkRegistry::kOversized);
+        // The heap block: the power of two plus the host's 12 bytes of padding.
+        EXPECT_EQ(heap.GetLastAllocationSize(), c.blockSize + 12) << c.size;
+        std::memset(chunk, 2, c.size);
+        registry.ReturnChunk(chunk); // back to the heap, not kept
+        for (u32 i = 0; i < FcChunkRegistry::kClassCount; ++i) {
+            EXPECT_EQ(registry.GetFreeCount(i), 0u);
+        }
+    }
+}
+
+TEST(FcChunkRegistry, NoRoomGivesNull)
+{
+    FcChunkRegistry& registry = FcChunkRegistry::Instance();
+    registry.FreeAll();
+    FcHeap::Instance().FailAllocations(1);
+    EXPECT_EQ(registry.GetChunk(100), nullptr);
+    EXPECT_EQ(registry.GetChunk(0xFFFFFFFFu), nullptr); // beyond any block
+    void* chunk = registry.GetChunk(100);
+    EXPECT_NE(chunk, nullptr);
+    registry.ReturnChunk(chunk);
+    registry.FreeAll();
+}
