@@ -557,8 +557,10 @@ TEST(FcEnvelope, ArraysOfEnvelopesAndOfTheirArrays)
 TEST(FcEnvelope, AnInnerArrayAbsentFromTheStreamStaysAsItWas)
 {
     // The outer array holds one element, whose own array block is missing.
+    // A byte of whatever follows keeps the count within the data.
     FcMemoryOutputArchive bytes;
     bytes.Nat32(1);
+    bytes.Nat8(0);
     FcArray<FcArray<FcEnvelope>> nested;
     FcArray<FcEnvelope> inner;
     inner.Add(MakeEnvelope({{0, 1}, {1, 2}}, FcEnvelope::kRepeat));
