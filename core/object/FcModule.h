@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/containers/FcListNode.h"
-#include "core/object/FcHeapAllocated.h"
 
 class FcModuleLibrary;
 
 // A registered module: a named registration record that every class names
 // (the module that registered it). Services are created by module name.
-class FcModule : public FcListNode, public FcHeapAllocated {
+class FcModule : public FcListNode {
 public:
     static constexpr u32 kBuildDebug = 0;
     static constexpr u32 kBuildOptimised = 1;

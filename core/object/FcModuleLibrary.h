@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/containers/FcListNode.h"
-#include "core/object/FcHeapAllocated.h"
 
 class FcModuleRegistry;
 
@@ -9,7 +8,7 @@ class FcModuleRegistry;
 // of their classes is in use. This program loads no code: every module is
 // part of it, so libraries appear only when something enters one
 // (FcModuleRegistry::EnterLibrary).
-class FcModuleLibrary : public FcListNode, public FcHeapAllocated {
+class FcModuleLibrary : public FcListNode {
 public:
     // Copies the name; Name() is empty when the copy could not be made.
     FcModuleLibrary(const char* libraryName, FcModuleRegistry* registry);

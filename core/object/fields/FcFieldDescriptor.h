@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/containers/FcListNode.h"
-#include "core/object/FcHeapAllocated.h"
 
 class FcTextSink;
 class FcTextSource;
@@ -16,7 +15,7 @@ class FiOutputArchive;
 //
 // The object pointer handed to every operation is the object's FiObject
 // part (what the object readers hold); offsets are taken from there.
-class FcFieldDescriptor : public FcListNode, public FcHeapAllocated {
+class FcFieldDescriptor : public FcListNode {
 public:
     FcFieldDescriptor(const char* name, u32 offset, u32 size) : m_name(name), m_offset(offset), m_size(size) {}
 
