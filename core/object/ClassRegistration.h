@@ -42,8 +42,19 @@
 //   FC_FIELD_AS(member, FieldType): a field type other than the one the
 //       member's type implies (an enum stored as FtInt32, a discarded field).
 //
-// Module getters come from FC_DEFINE_MODULE (FcModule.h). Each field type's
-// member type is checked at compile time against the member it describes.
+// Member types and their field types (FcFieldTypeOf.h): bool FtBool, float
+// FtFloat32, u8 FtNat8, u32 FtNat32, s32 FtInt32, FcString, FcVector,
+// FcColour, FcCurve, FcUnitCurve and FcChannel their own; a pointer to a
+// registered class FtObjectPointer; an FcPOD32Array of such pointers
+// FtObjectArray; any other record or array (with its own Read and Write)
+// FtRecord. Other number types need FC_FIELD_AS. A field type of one's own
+// derives from TcValueField (or FcFieldDescriptor). Each field type's member
+// type is checked at compile time against the member it describes.
+//
+// Field offsets are taken from the object's FiObject part, so reach FiObject
+// through ordinary (non-virtual) inheritance. Module getters come from
+// FC_DEFINE_MODULE (FcModule.h); CastObject<T> (FiObject.h) is the checked
+// downcast.
 #include "core/object/FcClass.h"
 #include "core/object/FcModule.h"
 #include "core/object/fields/FcFieldTypeOf.h"
