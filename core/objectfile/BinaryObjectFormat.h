@@ -29,3 +29,9 @@ inline constexpr u32 kBinaryObjectRecordHeaderSize = 16;
 // The fewest bytes a record can take with its reference word, which bounds
 // the number of records a file of a given size can hold.
 inline constexpr u32 kBinaryObjectSmallestRecord = 4 + kBinaryObjectRecordHeaderSize;
+
+// How deep records may nest inside the fields of other records. A chain of
+// objects (a ring of track sections, say) is stored as records nested one in
+// the next, and each level takes stack while it is written or read; the
+// writer refuses what the reader would.
+inline constexpr u32 kBinaryObjectMaxNesting = 8000;

@@ -347,7 +347,11 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     if (Failed()) {
         return false;
     }
-    if (size < kBinaryObjectRecordHeaderSize || size > m_limit - start) {
+    if (size < kBinaryObjectRecordHeaderSize) {
+        FailAt("object record size too small");
+        return false;
+    }
+    if (size > m_limit - start) {
         FailAt("object record size beyond the data");
         return false;
     }

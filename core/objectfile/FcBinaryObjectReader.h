@@ -2,6 +2,7 @@
 
 #include "core/archive/FiInputArchive.h"
 #include "core/containers/FcArray.h"
+#include "core/objectfile/BinaryObjectFormat.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/string/FcString.h"
 
@@ -29,10 +30,8 @@ class FiInputFile;
 // the file counts as a fault.
 class FcBinaryObjectReader : public FiInputArchive {
 public:
-    // How deep records may nest inside the fields of other records: a chain
-    // of objects (a ring of track sections, say) is written as records
-    // nested one in the next, and each level takes stack while it is read.
-    static constexpr u32 kMaxNesting = 4000;
+    // How deep records may nest inside the fields of other records.
+    static constexpr u32 kMaxNesting = kBinaryObjectMaxNesting;
 
     // One entry per object record of the file, in record order.
     struct sObjectRead {

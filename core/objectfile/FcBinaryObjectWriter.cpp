@@ -274,6 +274,12 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
         PutWord(found);
         return;
     }
+    if (m_nesting >= kBinaryObjectMaxNesting) {
+        // The reader would refuse the file: it is not written complete.
+        m_failed = true;
+        PutWord(0);
+        return;
+    }
     if (!AddObject(object)) {
         PutWord(0);
         return;
@@ -291,7 +297,9 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
         break;
     case FiClass::kSaveWithFields:
         Nat8(0);
+        ++m_nesting;
         WriteFields(object, c);
+        --m_nesting;
         break;
     default:
         break;

@@ -30,7 +30,8 @@ public:
     // or seek of the file failed since the writer was made (or memory ran
     // out), so the file is incomplete. Later calls only repeat the answer.
     bool Finish();
-    // True once a write, a seek or an allocation has failed.
+    // True once a write, a seek or an allocation has failed, or records
+    // nested deeper than a reader takes (kBinaryObjectMaxNesting).
     bool Failed() const { return m_failed; }
 
     // The index of the string in the string table, added at the end when no
@@ -95,6 +96,7 @@ private:
     // a list position + 1, 0 when empty), so that no lookup walks a list.
     FcArray<u32> m_objectIndex;
     FcArray<u32> m_stringIndex;
+    u32 m_nesting = 0; // records whose fields are being written
     bool m_failed = false;
     bool m_finished = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/files/HostPaths.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 FcObjectLoadScope* FcObjectLoadScope::s_innermost = nullptr;
@@ -88,7 +89,8 @@ FcObjectLoadScope::FcObjectLoadScope(const FcString& fileName) : m_fileName(file
         depth += s->m_fileName.IsEmpty() ? 0 : 1;
     }
     const char* why = nullptr;
-    if (!platform::HostPaths::IsContainedName(name)) {
+    std::string nameFault;
+    if (!platform::HostPaths::IsContainedName(name, &nameFault)) {
         why = ": object file name is not a relative name inside the content volumes";
     } else if (RefersBack(fileName)) {
         why = ": object file refers back to a file that is being loaded";
@@ -98,6 +100,11 @@ FcObjectLoadScope::FcObjectLoadScope(const FcString& fileName) : m_fileName(file
     if (why != nullptr) {
         m_refused = true;
         m_refusal = fileName + why;
+        if (!nameFault.empty()) {
+            m_refusal += " (";
+            m_refusal += nameFault.c_str();
+            m_refusal += ")";
+        }
         // A refused name is not being loaded: later names may match it.
         m_fileName.Clear();
     }
