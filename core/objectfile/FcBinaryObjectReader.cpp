@@ -63,7 +63,7 @@ void FcBinaryObjectReader::FailAt(const char* reason)
 FcString FcBinaryObjectReader::DescribeFailure() const
 {
     FcString text;
-    if (!Failed()) {
+    if (!HasFailed()) {
         return text;
     }
     text = FailReason() != nullptr ? FailReason() : "read failed";
@@ -78,18 +78,18 @@ FcString FcBinaryObjectReader::DescribeFailure() const
 
 u32 FcBinaryObjectReader::Remaining() const
 {
-    return m_file != nullptr && !Failed() ? m_limit - m_position : 0;
+    return m_file != nullptr && !HasFailed() ? m_limit - m_position : 0;
 }
 
 bool FcBinaryObjectReader::Take(void* buffer, u32 size)
 {
-    if (!Failed() && m_file != nullptr && size <= m_limit - m_position) {
+    if (!HasFailed() && m_file != nullptr && size <= m_limit - m_position) {
         if (size == 0 || m_file->Read(buffer, size)) {
             m_position += size;
             return true;
         }
         FailAt("read error");
-    } else if (!Failed()) {
+    } else if (!HasFailed()) {
         FailAt(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
     }
     if (size != 0) {
@@ -111,7 +111,7 @@ void FcBinaryObjectReader::TakeArray(T* items, u32 count)
 {
     const u64 bytes = static_cast<u64>(count) * sizeof(T);
     if (bytes > Remaining()) {
-        if (!Failed()) {
+        if (!HasFailed()) {
             FailAt("array beyond the data");
         }
         if (count != 0) {
@@ -126,7 +126,7 @@ void FcBinaryObjectReader::TakeArray(T* items, u32 count)
 
 bool FcBinaryObjectReader::SeekTo(u32 position)
 {
-    if (Failed()) {
+    if (HasFailed()) {
         return false;
     }
     if (position > m_file->GetSize() || !m_file->Seek(position) || m_file->Tell() != position) {
@@ -187,7 +187,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     } else if (!m_objects.SetCapacity(m_declaredObjects)) {
         FailAt("out of memory for the objects read");
     }
-    if (Failed()) {
+    if (HasFailed()) {
         m_file = nullptr;
         return false;
     }
@@ -198,14 +198,14 @@ bool FcBinaryObjectReader::ReadString(FcString& value)
 {
     const u32 length = TakeWord();
     if (length > Remaining()) {
-        if (!Failed()) {
+        if (!HasFailed()) {
             FailAt("string length beyond the data");
         }
         return false;
     }
     if (length == 0) {
         value.Clear();
-        return !Failed();
+        return !HasFailed();
     }
     FcStringRep* rep = FcStringRep::Create(length);
     if (rep == nullptr) {
@@ -235,23 +235,23 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
     } else if (!m_strings.SetCapacity(stringCount)) {
         FailAt("out of memory for the string table");
     }
-    for (u32 i = 0; i < stringCount && !Failed(); ++i) {
+    for (u32 i = 0; i < stringCount && !HasFailed(); ++i) {
         if (ReadString(m_strings.items[i])) {
             m_strings.count = i + 1;
         }
     }
 
     const u32 classCount = TakeWord();
-    if (!Failed() && classCount > Remaining() / 8) {
+    if (!HasFailed() && classCount > Remaining() / 8) {
         FailAt("class count beyond the data");
-    } else if (!Failed() && !m_classes.SetCapacity(classCount)) {
+    } else if (!HasFailed() && !m_classes.SetCapacity(classCount)) {
         FailAt("out of memory for the class table");
     }
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
-    for (u32 i = 0; i < classCount && !Failed(); ++i) {
+    for (u32 i = 0; i < classCount && !HasFailed(); ++i) {
         const u32 moduleIndex = TakeWord();
         const u32 nameIndex = TakeWord();
-        if (Failed()) {
+        if (HasFailed()) {
             break;
         }
         if (moduleIndex >= m_strings.count || nameIndex >= m_strings.count) {
@@ -273,11 +273,11 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         m_classes.items[i] = c;
         m_classes.count = i + 1;
     }
-    if (!Failed() && m_position != m_limit) {
+    if (!HasFailed() && m_position != m_limit) {
         FailAt("string and class tables do not fill their size");
     }
     m_limit = sectionLimit;
-    return !Failed();
+    return !HasFailed();
 }
 
 void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
@@ -286,11 +286,11 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         return;
     }
     *reference = nullptr;
-    if (m_file == nullptr || Failed()) {
+    if (m_file == nullptr || HasFailed()) {
         return;
     }
     const u32 number = TakeWord();
-    if (Failed() || number == 0) {
+    if (HasFailed() || number == 0) {
         return;
     }
     if (number <= m_objects.count) {
@@ -317,13 +317,13 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         ReadFields(record.object);
         --m_nesting;
         m_limit = outerLimit;
-        if (!Failed() && m_position != record.end) {
+        if (!HasFailed() && m_position != record.end) {
             FailAt("object fields do not fill their record");
-        } else if (!Failed() && m_objects.count != record.count_after) {
+        } else if (!HasFailed() && m_objects.count != record.count_after) {
             FailAt("object count after a record does not match the records in it");
         }
     }
-    if (Failed()) {
+    if (HasFailed()) {
         return;
     }
     *reference = record.object;
@@ -344,7 +344,7 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     record.count_after = TakeWord();
     const u32 classIndex = TakeWord();
     const u32 nameIndex = TakeWord();
-    if (Failed()) {
+    if (HasFailed()) {
         return false;
     }
     if (size < kBinaryObjectRecordHeaderSize) {
@@ -378,7 +378,7 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     record.end = start + size;
     record.object = MakeObject(m_classes.items[classIndex], m_strings.items[nameIndex], expected, flag != 0, hasFlag,
                                record.fill);
-    if (Failed()) {
+    if (HasFailed()) {
         return false;
     }
     m_objects.items[m_objects.count++] = {record.object, record.fill};
@@ -413,7 +413,7 @@ FiObject* FcBinaryObjectReader::MakeObject(FiClass* c, const FcString& name, FiC
     case FiClass::kLoadNormal: {
         if (byReference) {
             FiObject* loaded = LoadByReference(name, expected);
-            if (loaded != nullptr || Failed()) {
+            if (loaded != nullptr || HasFailed()) {
                 return loaded;
             }
             return m_scope.CreateObject(c, name);
@@ -448,7 +448,7 @@ void FcBinaryObjectReader::ReadFields(FiObject* object)
     for (const FiClass* level = object->GetClass(); level != nullptr; level = level->GetParent()) {
         for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
             f->Read(object, *this);
-            if (Failed()) {
+            if (HasFailed()) {
                 return;
             }
         }
@@ -465,7 +465,7 @@ void FcBinaryObjectReader::Nat8Array(u8* bytes, u32 count) { TakeArray(bytes, co
 void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
 {
     const u32 length = TakeWord();
-    if (Failed() || length == 0) {
+    if (HasFailed() || length == 0) {
         value.Clear();
         return;
     }
@@ -482,7 +482,7 @@ void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
     }
     FcUnicodeString text = FcUnicodeString::Adopt(rep);
     TakeArray(rep->characters, length);
-    if (Failed()) {
+    if (HasFailed()) {
         value.Clear();
         return;
     }
@@ -492,7 +492,7 @@ void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
 void FcBinaryObjectReader::String(FcString& value)
 {
     const u32 index = TakeWord();
-    if (Failed()) {
+    if (HasFailed()) {
         value.Clear();
     } else if (index >= m_strings.count) {
         FailAt("string index beyond the string table");

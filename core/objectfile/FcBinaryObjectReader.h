@@ -108,6 +108,9 @@ private:
     };
 
     void FailAt(const char* reason);
+    // Failed without a virtual call: this reader adds no failures of its own
+    // beyond those it reports through Fail.
+    bool HasFailed() const { return FailReason() != nullptr; }
     // Reads size bytes into buffer within the current limit; on any failure
     // the buffer is zeroed and false returned.
     bool Take(void* buffer, u32 size);

@@ -173,28 +173,45 @@ void FcBinaryObjectWriter::SeekTo(u32 offset)
 
 u32 FcBinaryObjectWriter::AddString(const FcString& string)
 {
-    const char* chars = string.GetChars();
-    const u32 length = string.GetLength();
+    return AddChars(string.GetChars(), string.GetLength(), &string);
+}
+
+u32 FcBinaryObjectWriter::AddString(const char* text)
+{
+    return AddChars(text != nullptr ? text : "", text != nullptr ? static_cast<u32>(std::strlen(text)) : 0, nullptr);
+}
+
+u32 FcBinaryObjectWriter::AddChars(const char* chars, u32 length, const FcString* string)
+{
+    const auto equal = [&](u32 i) {
+        const FcString& entry = m_strings.items[i];
+        return entry.GetLength() == length && std::memcmp(entry.GetChars(), chars, length) == 0;
+    };
     const auto hashOf = [this](u32 i) { return HashChars(m_strings.items[i].GetChars(), m_strings.items[i].GetLength()); };
-    if (!GrowIndex(m_stringIndex, m_strings.count, hashOf)) {
-        m_failed = true;
+    u32* slot = nullptr;
+    if (GrowIndex(m_stringIndex, m_strings.count, hashOf)) {
+        slot = FindSlot(m_stringIndex, HashChars(chars, length), equal);
+        if (*slot != 0) {
+            return *slot - 1;
+        }
+    } else {
         // Without an index the list is searched from the first entry.
+        m_failed = true;
         for (u32 i = 0; i < m_strings.count; ++i) {
-            if (m_strings.items[i] == string) {
+            if (equal(i)) {
                 return i;
             }
         }
-        return 0;
     }
-    u32* slot = FindSlot(m_stringIndex, HashChars(chars, length), [&](u32 i) { return m_strings.items[i] == string; });
-    if (*slot != 0) {
-        return *slot - 1;
-    }
-    if (m_strings.Add(string) == nullptr) {
+    // A new string shares the caller's representation when there is one.
+    const FcString* added = string != nullptr ? m_strings.Add(*string) : m_strings.Add(FcString(chars));
+    if (added == nullptr) {
         m_failed = true;
         return 0;
     }
-    *slot = m_strings.count;
+    if (slot != nullptr) {
+        *slot = m_strings.count;
+    }
     return m_strings.count - 1;
 }
 
@@ -229,10 +246,10 @@ u32 FcBinaryObjectWriter::AddClass(FiClass* c)
         return 0;
     }
     const FcModule* module = c->GetModule();
-    AddString(FcString(module != nullptr ? module->name : nullptr));
+    AddString(module != nullptr ? module->name : nullptr);
     AddString(c->GetName());
     for (const FcFieldDescriptor* f = c->GetFields(); f != nullptr; f = f->GetNext()) {
-        AddString(FcString(f->GetName()));
+        AddString(f->GetName());
     }
     return m_classes.count - 1;
 }
@@ -257,7 +274,7 @@ void FcBinaryObjectWriter::WriteFields(const FiObject* object, const FiClass* c)
     for (const FiClass* level = c; level != nullptr; level = level->GetParent()) {
         for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
             f->Write(object, *this);
-            AddString(FcString(f->GetName()));
+            AddString(f->GetName());
         }
     }
 }
@@ -329,7 +346,7 @@ bool FcBinaryObjectWriter::Finish()
     for (u32 i = 0; i < m_classes.count; ++i) {
         for (const FiClass* level = m_classes.items[i]; level != nullptr; level = level->GetParent()) {
             for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
-                AddString(FcString(f->GetName()));
+                AddString(f->GetName());
             }
         }
     }
@@ -344,7 +361,7 @@ bool FcBinaryObjectWriter::Finish()
     PutWord(m_classes.count);
     for (u32 i = 0; i < m_classes.count; ++i) {
         const FcModule* module = m_classes.items[i]->GetModule();
-        PutWord(AddString(FcString(module != nullptr ? module->name : nullptr)));
+        PutWord(AddString(module != nullptr ? module->name : nullptr));
         PutWord(AddString(m_classes.items[i]->GetName()));
     }
     const u32 layoutOffset = Offset();
@@ -358,7 +375,7 @@ bool FcBinaryObjectWriter::Finish()
         PutWord(fields);
         for (const FiClass* level = m_classes.items[i]; level != nullptr; level = level->GetParent()) {
             for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
-                PutWord(AddString(FcString(f->GetName())));
+                PutWord(AddString(f->GetName()));
                 PutWord(f->GetSize());
                 PutWord(f->GetOffset());
             }

@@ -37,6 +37,7 @@ public:
     // The index of the string in the string table, added at the end when no
     // equal string is there yet.
     u32 AddString(const FcString& string);
+    u32 AddString(const char* text);
 
     u32 GetObjectCount() const { return m_objects.count; }
     u32 GetClassCount() const { return m_classes.count; }
@@ -70,6 +71,7 @@ public:
     void FieldName(const char* name) override {}
 
 private:
+    u32 AddChars(const char* chars, u32 length, const FcString* string);
     void Put(const void* bytes, u32 size);
     void PutWord(u32 value);
     template <typename T>
