@@ -269,35 +269,36 @@ FcColour& qcCommonTrack::GetContactColour(const qsTrackContact& contact, u32 tri
     const FcColour cc = collision_vertices[packed.indices[2]].GetColour();
     const FcVector& p = contact.point;
 
-    float wa = LineCrossingFactor(t.a, p, t.b, t.c);
-    float wb = LineCrossingFactor(t.b, p, t.a, t.c);
-    float wc = LineCrossingFactor(t.c, p, t.a, t.b);
-    float sum = wa + wb + wc;
-    if (!std::isfinite(wa) || !std::isfinite(wb) || !std::isfinite(wc) || !std::isfinite(sum) || sum == 0.0f) {
-        // The crossing weights break down on a vertex (no direction from it)
-        // and on a degenerate triangle: take the barycentric weights, or for
-        // a triangle without area the plain mean of its corners.
-        const FcVector e0 = t.b - t.a;
-        const FcVector e1 = t.c - t.a;
-        const FcVector e2 = p - t.a;
-        const float d00 = e0.Dot(e0);
-        const float d01 = e0.Dot(e1);
-        const float d11 = e1.Dot(e1);
-        const float d20 = e2.Dot(e0);
-        const float d21 = e2.Dot(e1);
-        const float denominator = d00 * d11 - d01 * d01;
-        if (std::isfinite(denominator) && denominator > 0.0f) {
-            wb = (d11 * d20 - d01 * d21) / denominator;
-            wc = (d00 * d21 - d01 * d20) / denominator;
+    float wa = 1.0f;
+    float wb = 1.0f;
+    float wc = 1.0f;
+    const FcVector e0 = t.b - t.a;
+    const FcVector e1 = t.c - t.a;
+    const float d00 = e0.Dot(e0);
+    const float d01 = e0.Dot(e1);
+    const float d11 = e1.Dot(e1);
+    const float area = d00 * d11 - d01 * d01;  // |e0 x e1| squared
+    if (std::isfinite(area) && area > 0.0f) {
+        wa = LineCrossingFactor(t.a, p, t.b, t.c);
+        wb = LineCrossingFactor(t.b, p, t.a, t.c);
+        wc = LineCrossingFactor(t.c, p, t.a, t.b);
+        if (!std::isfinite(wa + wb + wc) || wa + wb + wc == 0.0f) {
+            // On a vertex the crossing has no direction to follow: take the
+            // barycentric weights, which the crossing weights equal inside.
+            const FcVector e2 = p - t.a;
+            const float d20 = e2.Dot(e0);
+            const float d21 = e2.Dot(e1);
+            wb = (d11 * d20 - d01 * d21) / area;
+            wc = (d00 * d21 - d01 * d20) / area;
             wa = 1.0f - wb - wc;
-        } else {
-            wa = wb = wc = 1.0f;
         }
-        sum = wa + wb + wc;
-        if (!std::isfinite(sum) || sum == 0.0f) {
-            wa = wb = wc = 1.0f;
-            sum = 3.0f;
-        }
+    }
+    // A triangle without area (or a point that is not finite) has no
+    // weights; it gets the plain mean of its corners.
+    float sum = wa + wb + wc;
+    if (!std::isfinite(sum) || sum == 0.0f) {
+        wa = wb = wc = 1.0f;
+        sum = 3.0f;
     }
     const float scale = 1.0f / sum;
     out = {(wa * ca.r + wb * cb.r + wc * cc.r) * scale, (wa * ca.g + wb * cb.g + wc * cc.g) * scale,
