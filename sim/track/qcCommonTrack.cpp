@@ -108,17 +108,6 @@ qcCommonTrack::~qcCommonTrack()
 void qcCommonTrack::PostLoad()
 {
     half_track_length = ai_track_length * 0.5f;
-    // Lengths first, from the planes as the file holds them, whatever order
-    // the reader runs the post-load steps in.
-    for (const qcTrackSegment* segment : segments) {
-        if (segment != nullptr) {
-            for (qcAISegment* section : segment->ai_segments) {
-                if (section != nullptr) {
-                    section->PostLoad();
-                }
-            }
-        }
-    }
     for (qcTrackSegment* segment : segments) {
         if (segment == nullptr) {
             continue;
@@ -128,6 +117,19 @@ void qcCommonTrack::PostLoad()
         if (first != nullptr && first->planes.count >= qcAISegment::kPlaneCount) {
             first->planes[qcAISegment::kEnd].d -= kBoundaryShift;
             first->planes[qcAISegment::kStart].d += kBoundaryShift;
+        }
+    }
+    // The AI sections measured themselves on the planes as the file holds
+    // them; measure again on the planes as the race uses them, so that the
+    // lengths (the edge curves' key distances) agree with the sections'
+    // start_z, which describe the geometry after this step.
+    for (const qcTrackSegment* segment : segments) {
+        if (segment != nullptr) {
+            for (qcAISegment* section : segment->ai_segments) {
+                if (section != nullptr) {
+                    section->PostLoad();
+                }
+            }
         }
     }
 }

@@ -32,8 +32,8 @@ public:
     ~qcCommonTrack() override;
 
     // Half the lap length; shifts every exit plane and the start and end
-    // planes of every segment's first AI section back by 8 world units (after
-    // giving the AI sections their lengths).
+    // planes of every segment's first AI section back by 8 world units, then
+    // gives the AI sections their lengths on the shifted planes.
     void PostLoad() override;
 
     // Whether the loaded data can be walked safely: segments listed once, in

@@ -161,8 +161,10 @@ TEST(qcCommonTrack, PostLoadMovesTheSegmentBoundariesBackByEight)
     EXPECT_EQ(track->segments[1]->ai_segments[0]->planes[qcAISegment::kEnd].d, end.d - 8.0f);
     EXPECT_EQ(track->segments[1]->ai_segments[0]->planes[qcAISegment::kStart].d, start.d + 8.0f);
     EXPECT_EQ(track->segments[1]->ai_segments[1]->planes[qcAISegment::kEnd], secondEnd);
-    // Lengths come from the planes as read: 5 world units per section.
-    EXPECT_NEAR(track->segments[1]->ai_segments[1]->length, 5.0f / 120.0f, 1e-6f);
+    // Lengths come from the shifted planes: segment 1's sections now start at
+    // z 2 and 15, segment 2's first at 12.
+    EXPECT_NEAR(track->segments[1]->ai_segments[0]->length, 13.0f / 120.0f, 1e-6f);
+    EXPECT_NEAR(track->segments[1]->ai_segments[1]->length, 3.0f / 120.0f, 1e-6f);
     track->Destroy();
 }
 
