@@ -1,5 +1,6 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 
+#include "core/files/FcFileVolumeList.h"
 #include "core/files/FiInputFile.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
@@ -39,11 +40,6 @@ void AppendNumber(FcString& text, u32 value)
         value /= 10;
     } while (value != 0);
     text += digits + n;
-}
-
-FiInputFile* OpenObjectFile(const FcString& name)
-{
-    return nullptr;
 }
 
 } // namespace
@@ -171,7 +167,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     if (stringTableOffset < kBinaryObjectHeaderSize || static_cast<u64>(stringTableOffset) + tablesSize > available ||
         static_cast<u64>(layoutOffset) + layoutSize > available || sectionOffset < kBinaryObjectSectionOffset ||
         static_cast<u64>(sectionOffset) + 4 > available) {
-        FailAt("header offsets beyond the data");
+        FailAt("header offsets beyond the end of the file");
         m_file = nullptr;
         return false;
     }
@@ -582,7 +578,7 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
         report.message = scope.GetRefusal();
         return nullptr;
     }
-    FiInputFile* file = OpenObjectFile(name);
+    FiInputFile* file = FcFileVolumeList::Instance().OpenRead(name);
     if (file == nullptr) {
         report.status = FsObjectLoadReport::kNotFound;
         report.message = name + ": no volume opens the file";
