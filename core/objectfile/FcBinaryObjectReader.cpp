@@ -51,11 +51,6 @@ FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
 
 FcBinaryObjectReader::~FcBinaryObjectReader() = default;
 
-void FcBinaryObjectReader::FailAt(const char* reason)
-{
-    Fail(reason);
-}
-
 FcString FcBinaryObjectReader::DescribeFailure() const
 {
     FcString text;
@@ -84,9 +79,9 @@ bool FcBinaryObjectReader::Take(void* buffer, u32 size)
             m_position += size;
             return true;
         }
-        FailAt("read error");
+        Fail("read error");
     } else if (!HasFailed()) {
-        FailAt(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
+        Fail(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
     }
     if (size != 0) {
         std::memset(buffer, 0, size);
@@ -108,7 +103,7 @@ void FcBinaryObjectReader::TakeArray(T* items, u32 count)
     const u64 bytes = static_cast<u64>(count) * sizeof(T);
     if (bytes > Remaining()) {
         if (!HasFailed()) {
-            FailAt("array beyond the data");
+            Fail("array beyond the data");
         }
         if (count != 0) {
             std::memset(static_cast<void*>(items), 0, static_cast<std::size_t>(bytes));
@@ -126,7 +121,7 @@ bool FcBinaryObjectReader::SeekTo(u32 position)
         return false;
     }
     if (position > m_file->GetSize() || !m_file->Seek(position) || m_file->Tell() != position) {
-        FailAt("seek error");
+        Fail("seek error");
         return false;
     }
     m_position = position;
@@ -137,7 +132,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
 {
     m_file = file;
     if (file == nullptr) {
-        FailAt("no file to read");
+        Fail("no file to read");
         return false;
     }
     m_base = file->Tell();
@@ -146,7 +141,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     m_limit = size > m_base ? size : m_base;
     const u32 available = m_limit - m_base;
     if (available < kBinaryObjectHeaderSize) {
-        FailAt("file too short for a binary object file");
+        Fail("file too short for a binary object file");
         m_file = nullptr;
         return false;
     }
@@ -155,7 +150,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         word = TakeWord();
     }
     if (header[0] != kBinaryObjectMagic) {
-        FailAt("not a binary object file (bad magic)");
+        Fail("not a binary object file (bad magic)");
         m_file = nullptr;
         return false;
     }
@@ -167,7 +162,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     if (stringTableOffset < kBinaryObjectHeaderSize || static_cast<u64>(stringTableOffset) + tablesSize > available ||
         static_cast<u64>(layoutOffset) + layoutSize > available || sectionOffset < kBinaryObjectSectionOffset ||
         static_cast<u64>(sectionOffset) + 4 > available) {
-        FailAt("header offsets beyond the end of the file");
+        Fail("header offsets beyond the end of the file");
         m_file = nullptr;
         return false;
     }
@@ -179,9 +174,9 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     m_limit = stringTableOffset > sectionOffset ? m_base + stringTableOffset : m_base + available;
     m_declaredObjects = TakeWord();
     if (m_declaredObjects > Remaining() / kBinaryObjectSmallestRecord) {
-        FailAt("object count beyond the data");
+        Fail("object count beyond the data");
     } else if (!m_objects.SetCapacity(m_declaredObjects)) {
-        FailAt("out of memory for the objects read");
+        Fail("out of memory for the objects read");
     }
     if (HasFailed()) {
         m_file = nullptr;
@@ -195,7 +190,7 @@ bool FcBinaryObjectReader::ReadString(FcString& value)
     const u32 length = TakeWord();
     if (length > Remaining()) {
         if (!HasFailed()) {
-            FailAt("string length beyond the data");
+            Fail("string length beyond the data");
         }
         return false;
     }
@@ -205,7 +200,7 @@ bool FcBinaryObjectReader::ReadString(FcString& value)
     }
     FcStringRep* rep = FcStringRep::Create(length);
     if (rep == nullptr) {
-        FailAt("out of memory for a string");
+        Fail("out of memory for a string");
         return false;
     }
     FcString text = FcString::Adopt(rep);
@@ -227,9 +222,9 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
 
     const u32 stringCount = TakeWord();
     if (stringCount > Remaining() / 4) {
-        FailAt("string count beyond the data");
+        Fail("string count beyond the data");
     } else if (!m_strings.SetCapacity(stringCount)) {
-        FailAt("out of memory for the string table");
+        Fail("out of memory for the string table");
     }
     for (u32 i = 0; i < stringCount && !HasFailed(); ++i) {
         if (ReadString(m_strings.items[i])) {
@@ -239,9 +234,9 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
 
     const u32 classCount = TakeWord();
     if (!HasFailed() && classCount > Remaining() / 8) {
-        FailAt("class count beyond the data");
+        Fail("class count beyond the data");
     } else if (!HasFailed() && !m_classes.SetCapacity(classCount)) {
-        FailAt("out of memory for the class table");
+        Fail("out of memory for the class table");
     }
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
     for (u32 i = 0; i < classCount && !HasFailed(); ++i) {
@@ -251,7 +246,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
             break;
         }
         if (moduleIndex >= m_strings.count || nameIndex >= m_strings.count) {
-            FailAt("string index beyond the string table");
+            Fail("string index beyond the string table");
             break;
         }
         FiClass* c = registry->FindClass(m_strings.items[nameIndex]);
@@ -270,7 +265,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         m_classes.count = i + 1;
     }
     if (!HasFailed() && m_position != m_limit) {
-        FailAt("string and class tables do not fill their size");
+        Fail("string and class tables do not fill their size");
     }
     m_limit = sectionLimit;
     return !HasFailed();
@@ -294,11 +289,11 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         return;
     }
     if (number != m_objects.count + 1) {
-        FailAt("object reference beyond the records read");
+        Fail("object reference beyond the records read");
         return;
     }
     if (m_nesting >= kMaxNesting) {
-        FailAt("object records nest too deeply");
+        Fail("object records nest too deeply");
         return;
     }
     const bool outermost = m_objects.count == 0;
@@ -314,9 +309,9 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         --m_nesting;
         m_limit = outerLimit;
         if (!HasFailed() && m_position != record.end) {
-            FailAt("object fields do not fill their record");
+            Fail("object fields do not fill their record");
         } else if (!HasFailed() && m_objects.count != record.count_after) {
-            FailAt("object count after a record does not match the records in it");
+            Fail("object count after a record does not match the records in it");
         }
     }
     if (HasFailed()) {
@@ -344,24 +339,24 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     if (size < kBinaryObjectRecordHeaderSize) {
-        FailAt("object record size too small");
+        Fail("object record size too small");
         return false;
     }
     if (size > m_limit - start) {
-        FailAt("object record size beyond the data");
+        Fail("object record size beyond the data");
         return false;
     }
     if (classIndex >= m_classes.count) {
-        FailAt("class index beyond the class table");
+        Fail("class index beyond the class table");
         return false;
     }
     if (nameIndex >= m_strings.count) {
-        FailAt("string index beyond the string table");
+        Fail("string index beyond the string table");
         return false;
     }
     // This record counts itself, and no record lies beyond the file's count.
     if (record.count_after <= m_objects.count || record.count_after > m_declaredObjects) {
-        FailAt("object count after a record out of range");
+        Fail("object count after a record out of range");
         return false;
     }
     // The flag byte is there only for save policies 0 and 1; a record
@@ -433,7 +428,7 @@ FiObject* FcBinaryObjectReader::LoadByReference(const FcString& name, FiClass* e
     if (report.status == FsObjectLoadReport::kRefused) {
         m_refused = true;
         m_refusal = report.message;
-        FailAt("an object stored by reference names a file that may not be loaded");
+        Fail("an object stored by reference names a file that may not be loaded");
         return nullptr;
     }
     return object;
@@ -466,13 +461,13 @@ void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
         return;
     }
     if (static_cast<u64>(length) * 2 > Remaining()) {
-        FailAt("string length beyond the data");
+        Fail("string length beyond the data");
         value.Clear();
         return;
     }
     FcUnicodeStringRep* rep = FcUnicodeStringRep::Create(length);
     if (rep == nullptr) {
-        FailAt("out of memory for a string");
+        Fail("out of memory for a string");
         value.Clear();
         return;
     }
@@ -491,7 +486,7 @@ void FcBinaryObjectReader::String(FcString& value)
     if (HasFailed()) {
         value.Clear();
     } else if (index >= m_strings.count) {
-        FailAt("string index beyond the string table");
+        Fail("string index beyond the string table");
         value.Clear();
     } else {
         value = m_strings.items[index];

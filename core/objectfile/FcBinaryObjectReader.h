@@ -107,7 +107,6 @@ private:
         u32 count_after = 0;
     };
 
-    void FailAt(const char* reason);
     // Failed without a virtual call: this reader adds no failures of its own
     // beyond those it reports through Fail.
     bool HasFailed() const { return FailReason() != nullptr; }
@@ -138,7 +137,6 @@ private:
     u32 m_limit = 0;         // reads stop here: end of the record or section
     u32 m_declaredObjects = 0;
     u32 m_nesting = 0;
-    u32 m_failOffset = 0;
     bool m_refused = false;
     FcString m_refusal;
     // Owns what this reader creates until its top-level Object succeeds.
