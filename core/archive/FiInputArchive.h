@@ -54,15 +54,16 @@ public:
     // A serialiser that cannot take what it read (a count beyond the data, an
     // allocation that failed) reports it here and stops; the archive's owner
     // discards the result. Archives with failures of their own (a read past
-    // the end) report them here too, so that one state serves both sides. The
-    // first reason stays.
+    // the end) report them through Fail too, or override Failed to add them
+    // to FiInputArchive::Failed(); an archive that reads through another
+    // answers Remaining and Failed from it. The first reason stays.
     void Fail(const char* reason)
     {
         if (m_failReason == nullptr) {
             m_failReason = reason != nullptr ? reason : "read failed";
         }
     }
-    bool Failed() const { return m_failReason != nullptr; }
+    virtual bool Failed() const { return m_failReason != nullptr; }
     const char* FailReason() const { return m_failReason; }
 
 private:

@@ -266,7 +266,7 @@ public:
         if constexpr (!kPlain) {
             if (block != nullptr) {
                 for (u32 i = 0; i < slots; ++i) {
-                    new (&block[i]) T();
+                    ::new (static_cast<void*>(&block[i])) T();
                 }
             }
         }
@@ -285,7 +285,7 @@ public:
             CopyItems(n, source, block);
         } else if constexpr (FcFallibleCopy<T>) {
             for (u32 i = 0; i < n; ++i) {
-                new (&block[i]) T();
+                ::new (static_cast<void*>(&block[i])) T();
                 if (!AssignContainerValue(block[i], source[i])) {
                     u32 made = i + 1;
                     DestroyItems(block, made);
@@ -294,7 +294,7 @@ public:
             }
         } else {
             for (u32 i = 0; i < n; ++i) {
-                new (&block[i]) T(source[i]);
+                ::new (static_cast<void*>(&block[i])) T(source[i]);
             }
         }
         return block;

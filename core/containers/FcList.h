@@ -147,14 +147,14 @@ private:
     static Node* MakeNode(const T& value)
     {
         if constexpr (FcFallibleCopy<T>) {
-            Node* node = new (std::nothrow) Node(T());
+            Node* node = new Node(T());
             if (node != nullptr && !node->value.Assign(value)) {
                 delete node;
                 return nullptr;
             }
             return node;
         } else {
-            return new (std::nothrow) Node(value);
+            return new Node(value);
         }
     }
 

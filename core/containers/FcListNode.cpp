@@ -1,8 +1,20 @@
 #include "core/containers/FcListNode.h"
 
+#include "core/memory/FcHeap.h"
+
 FcListNode::~FcListNode()
 {
     Unlink();
+}
+
+void* FcListNode::operator new(std::size_t size) noexcept
+{
+    return size > 0xFFFFFFFFu ? nullptr : FcHeap::Instance().Allocate(static_cast<u32>(size));
+}
+
+void FcListNode::operator delete(void* block) noexcept
+{
+    FcHeap::Instance().Free(block);
 }
 
 void FcListNode::Unlink()

@@ -2,6 +2,9 @@
 
 #include "core/CoreTypes.h"
 
+#include <cstddef>
+#include <new>
+
 // The intrusive link record of every linked record: list nodes, field
 // descriptors, modules. Deleting a record through it unlinks the record from
 // its neighbours first.
@@ -13,6 +16,13 @@ public:
     FcListNode(const FcListNode&) {}
     FcListNode& operator=(const FcListNode&) { return *this; }
     virtual ~FcListNode();
+
+    // Records live on the engine heap; one that cannot be made is null and
+    // is not constructed.
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block) noexcept;
 
     // Joins the neighbours of this record to each other and clears its links.
     void Unlink();

@@ -30,6 +30,10 @@ public:
     struct Node {
         explicit Node(const K& k) : key(k) {}
 
+        // Nodes live on the engine heap; one that cannot be made is null.
+        static void* operator new(std::size_t size) noexcept { return FcHeap::Instance().Allocate(static_cast<u32>(size)); }
+        static void operator delete(void* block) noexcept { FcHeap::Instance().Free(block); }
+
         K key;
         V value{};
         Node* next = nullptr;
@@ -263,7 +267,7 @@ private:
 
     static Node* MakeNode(const K& key, const V& value)
     {
-        Node* node = new (std::nothrow) Node(key);
+        Node* node = new Node(key);
         if (node != nullptr && !AssignContainerValue(node->value, value)) {
             delete node;
             return nullptr;

@@ -36,7 +36,9 @@ ArchiveRoundTrip<T> RoundTripThroughMemory(const T& value, const T& start = T{})
     FiInputArchive& reader = in;
     Read(reader, trip.result);
     trip.readCalls = in.Calls();
-    EXPECT_EQ(std::string(in.CallsWithoutNames()), trip.writeCalls);
+    // Writers name the raw "items" block of a plain array too; names aside
+    // both sides must match.
+    EXPECT_EQ(std::string(in.CallsWithoutNames()), std::string(out.Log().TextWithoutNames()));
     EXPECT_TRUE(source.AtEnd());
     EXPECT_FALSE(source.Failed());
     return trip;

@@ -1,5 +1,8 @@
 #include "core/containers/FcList.h"
 
+#include "core/string/FcString.h"
+#include "tests/core/ContainerTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +137,113 @@ TEST(FcListTest, AppendAllCopiesValuesDeeply)
     FcList<u32> empty;
     ASSERT_TRUE(empty.AppendAll(self));
     EXPECT_EQ(Values(empty), (std::vector<u32>{1, 2, 1, 2}));
+}
+
+TEST(FcListTest, NodesThatCannotBeMadeChangeNothing)
+{
+    FcList<u32> list;
+    list.Insert(1);
+    list.Insert(2);
+    {
+        FailingHeap heap(1);
+        EXPECT_EQ(list.Insert(3), nullptr);
+    }
+    {
+        FailingHeap heap(2); // the second copy
+        EXPECT_FALSE(list.AppendAll(list));
+    }
+    EXPECT_EQ(Values(list), (std::vector<u32>{1, 2}));
+}
+
+TEST(FcListTest, StringValuesAreReleasedWithTheirNodes)
+{
+    const FcString shared("node");
+    const u32 alone = shared.GetRep()->reference_count;
+    {
+        FcList<FcString> list;
+        list.Insert(shared);
+        list.Insert(shared);
+        EXPECT_EQ(shared.GetRep()->reference_count, alone + 2);
+        delete list.head->Next();
+        list.tail = list.head;
+        --list.count;
+        EXPECT_EQ(shared.GetRep()->reference_count, alone + 1);
+    }
+    EXPECT_EQ(shared.GetRep()->reference_count, alone);
+}
+
+TEST(FcListSerialiseTest, RoundTripAppendsAfterTheNodesHeld)
+{
+    FcList<u32> source;
+    source.Insert(1);
+    source.Insert(2);
+    RecordedWrite written;
+    Write(written.out, source);
+    EXPECT_EQ(written.Calls(), "BeginBlock FcList; Nat32 2; Nat32 1; Nat32 2; EndBlock");
+
+    FcList<u32> target;
+    target.Insert(9);
+    RecordedRead read(written.bytes);
+    Read(read.in, target);
+    EXPECT_EQ(read.Calls(), "BeginBlock FcList; FieldName item_count; Nat32 2; FieldName item; Nat32 1; "
+                            "FieldName item; Nat32 2; EndBlock");
+    EXPECT_EQ(read.CallsWithoutNames(), written.CallsWithoutNames());
+    EXPECT_TRUE(read.source.AtEnd());
+    EXPECT_EQ(Values(target), (std::vector<u32>{9, 1, 2}));
+
+    // Containers as values go through their own serialisers.
+    FcList<FcArray<u8>> rows;
+    FcArray<u8> row;
+    row.Add(5);
+    rows.Insert(row);
+    RecordedWrite rowsWritten;
+    Write(rowsWritten.out, rows);
+    FcList<FcArray<u8>> rowsBack;
+    RecordedRead rowsRead(rowsWritten.bytes);
+    Read(rowsRead.in, rowsBack);
+    EXPECT_EQ(rowsRead.CallsWithoutNames(), rowsWritten.CallsWithoutNames());
+    ASSERT_EQ(rowsBack.count, 1u);
+    EXPECT_EQ(rowsBack.head->value.count, 1u);
+    EXPECT_EQ(rowsBack.head->value[0], 5u);
+}
+
+TEST(FcListSerialiseTest, FailedReadsKeepWholeValuesOnly)
+{
+    FcMemoryOutputArchive bytes;
+    for (u32 value : {9u, 1u, 2u}) {
+        bytes.Nat32(value);
+    }
+
+    FcList<u32> list;
+    list.Insert(9);
+    RecordedRead absent(bytes);
+    absent.in.RefuseBlock("FcList");
+    Read(absent.in, list);
+    EXPECT_EQ(absent.Calls(), "BeginBlock FcList (absent)");
+
+    // Nine values cannot follow in eight bytes.
+    FcMemoryInputArchive beyond(bytes.Data(), bytes.Size());
+    Read(beyond, list);
+    EXPECT_STREQ(beyond.FailReason(), "item count beyond the data");
+    EXPECT_EQ(Values(list), (std::vector<u32>{9}));
+
+    // Three announced, two present: the two are kept and the read fails.
+    FcMemoryOutputArchive shortBytes;
+    for (u32 value : {3u, 1u, 2u}) {
+        shortBytes.Nat32(value);
+    }
+    FcMemoryInputArchive early(shortBytes.Data(), shortBytes.Size());
+    Read(early, list);
+    EXPECT_TRUE(early.Failed());
+    EXPECT_EQ(Values(list), (std::vector<u32>{9, 1, 2}));
+
+    FcMemoryInputArchive noMemory(shortBytes.Data(), shortBytes.Size());
+    {
+        FailingHeap heap(2);
+        Read(noMemory, list);
+    }
+    EXPECT_STREQ(noMemory.FailReason(), "out of memory for the list items read");
+    EXPECT_EQ(Values(list), (std::vector<u32>{9, 1, 2, 1}));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/containers/FcMap.h"
 
+#include "core/string/FcString.h"
+#include "tests/core/ContainerTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -171,6 +174,164 @@ TEST(FcMapTest, InitDropsTheEntriesHeld)
     EXPECT_EQ(map.GetBucketCount(), 11u);
     EXPECT_EQ(map.GetCount(), 0u);
     EXPECT_EQ(map.Find(1), nullptr);
+}
+
+TEST(FcMapTest, AllocationsThatFailChangeNothing)
+{
+    WordMap map(5);
+    map.Set(1, 10);
+    {
+        FailingHeap heap(1);
+        EXPECT_EQ(map.Set(2, 20), nullptr);
+    }
+    {
+        FailingHeap heap(1);
+        EXPECT_FALSE(map.Init(100));
+    }
+    EXPECT_EQ(map.GetCount(), 1u);
+    EXPECT_EQ(map.GetBucketCount(), 5u);
+    EXPECT_EQ(map.Find(2), nullptr);
+
+    map.Set(2, 20);
+    map.Set(3, 30);
+    WordMap copy(7);
+    copy.Set(4, 40);
+    {
+        FailingHeap heap(3); // buckets, first node, second node
+        EXPECT_FALSE(copy.CopyFrom(map));
+    }
+    EXPECT_EQ(copy.GetBucketCount(), 7u);
+    EXPECT_EQ(copy.GetCount(), 1u);
+    EXPECT_EQ(*copy.Find(4), 40u);
+}
+
+TEST(FcMapTest, StringKeysHashByTheirCharacters)
+{
+    FcMap<FcString, u32> map(13);
+    map.Set(FcString("alpha"), 1);
+    map.Set(FcString("beta"), 2);
+    map.Set(FcString("alpha"), 3);
+    EXPECT_EQ(map.GetCount(), 2u);
+    // A different string with the same characters finds the entry.
+    EXPECT_EQ(*map.Find(FcString("alp") + "ha"), 3u);
+    EXPECT_EQ(map.Find(FcString("gamma")), nullptr);
+    EXPECT_EQ(map.BucketOf(FcString("beta")), HashString("beta") % 13);
+    EXPECT_TRUE(map.Remove(FcString("beta")));
+    EXPECT_EQ(map.GetCount(), 1u);
+
+    // String keys travel as strings.
+    map.Set(FcString("gamma"), 4);
+    RecordedWrite written;
+    Write(written.out, map);
+    FcMap<FcString, u32> back(13);
+    RecordedRead read(written.bytes);
+    Read(read.in, back);
+    EXPECT_EQ(read.CallsWithoutNames(), written.CallsWithoutNames());
+    EXPECT_NE(written.Calls().find("String \"gamma\"; Nat32 4"), std::string::npos);
+    EXPECT_EQ(back.GetCount(), 2u);
+    EXPECT_EQ(*back.Find(FcString("gamma")), 4u);
+    EXPECT_EQ(*back.Find(FcString("alpha")), 3u);
+}
+
+TEST(FcMapSerialiseTest, EntriesGoInIterationOrder)
+{
+    WordMap source(5);
+    source.Set(0x10000, 20);
+    source.Set(1, 10);
+    source.Set(3 << 16, 30);
+    RecordedWrite written;
+    Write(written.out, source);
+    EXPECT_EQ(written.Calls(), "BeginBlock FcMap; Nat32 3; Nat32 1; Nat32 10; Nat32 65536; Nat32 20; "
+                               "Nat32 196608; Nat32 30; EndBlock");
+
+    // Read into a map that already holds an entry: it stays.
+    WordMap target(5);
+    target.Set(7, 70);
+    RecordedRead read(written.bytes);
+    Read(read.in, target);
+    EXPECT_EQ(read.Calls(), "BeginBlock FcMap; FieldName item_count; Nat32 3; "
+                            "FieldName key; Nat32 1; FieldName item; Nat32 10; "
+                            "FieldName key; Nat32 65536; FieldName item; Nat32 20; "
+                            "FieldName key; Nat32 196608; FieldName item; Nat32 30; EndBlock");
+    EXPECT_EQ(read.CallsWithoutNames(), written.CallsWithoutNames());
+    EXPECT_TRUE(read.source.AtEnd());
+    EXPECT_EQ(target.GetCount(), 4u);
+    EXPECT_EQ(*target.Find(7), 70u);
+    EXPECT_EQ(*target.Find(0x10000), 20u);
+
+    // A map never set up takes a bucket count for the entries read.
+    WordMap fresh;
+    FcMemoryInputArchive again(written.bytes.Data(), written.bytes.Size());
+    Read(again, fresh);
+    EXPECT_EQ(fresh.GetBucketCount(), 3u);
+    EXPECT_EQ(fresh.GetCount(), 3u);
+    EXPECT_EQ(*fresh.Find(3 << 16), 30u);
+}
+
+TEST(FcMapSerialiseTest, NestedValuesRoundTrip)
+{
+    FcMap<u32, FcArray<u16>> source(7);
+    FcArray<u16> row;
+    row.Add(1);
+    source.Set(4, row);
+    row.Add(2);
+    source.Set(5, row);
+    RecordedWrite written;
+    Write(written.out, source);
+    FcMap<u32, FcArray<u16>> back(7);
+    RecordedRead read(written.bytes);
+    Read(read.in, back);
+    EXPECT_EQ(read.CallsWithoutNames(), written.CallsWithoutNames());
+    ASSERT_NE(back.Find(5), nullptr);
+    EXPECT_EQ(back.Find(5)->count, 2u);
+    EXPECT_EQ((*back.Find(5))[1], 2u);
+    EXPECT_EQ(back.Find(4)->count, 1u);
+}
+
+TEST(FcMapSerialiseTest, FailedReadsKeepWholeEntriesOnly)
+{
+    FcMemoryOutputArchive bytes;
+    for (u32 value : {5u, 8u}) {
+        bytes.Nat32(value);
+    }
+    WordMap map(5);
+    map.Set(1, 1);
+    RecordedRead absent(bytes);
+    absent.in.RefuseBlock("FcMap");
+    Read(absent.in, map);
+    EXPECT_EQ(absent.Calls(), "BeginBlock FcMap (absent)");
+
+    // Five entries cannot follow in four bytes.
+    FcMemoryInputArchive beyond(bytes.Data(), bytes.Size());
+    Read(beyond, map);
+    EXPECT_STREQ(beyond.FailReason(), "item count beyond the data");
+    EXPECT_EQ(map.GetCount(), 1u);
+
+    WordMap fresh;
+    FcMemoryInputArchive alsoBeyond(bytes.Data(), bytes.Size());
+    Read(alsoBeyond, fresh);
+    EXPECT_EQ(fresh.GetBucketCount(), 0u);
+
+    // The entry cut short by the end of the stream is not set.
+    FcMemoryOutputArchive shortBytes;
+    for (u32 value : {2u, 8u, 80u, 9u}) {
+        shortBytes.Nat32(value);
+    }
+    FcMemoryInputArchive early(shortBytes.Data(), shortBytes.Size());
+    Read(early, map);
+    EXPECT_TRUE(early.Failed());
+    EXPECT_EQ(map.GetCount(), 2u);
+    EXPECT_EQ(*map.Find(8), 80u);
+    EXPECT_EQ(map.Find(9), nullptr);
+
+    FcMemoryInputArchive noMemory(shortBytes.Data(), shortBytes.Size());
+    WordMap unset;
+    {
+        FailingHeap heap(1);
+        Read(noMemory, unset);
+    }
+    EXPECT_STREQ(noMemory.FailReason(), "out of memory for the map read");
+    EXPECT_EQ(unset.GetBucketCount(), 0u);
 }
 
 } // namespace

@@ -1,0 +1,204 @@
+#include "sim/geometry/GeometryTests.h"
+
+#include <cmath>
+
+static_assert(kJustBelowOne == 0.99999899f);
+static_assert(kJustAboveOne == 1.00000095f);
+
+namespace {
+
+float Component(const FcVector& v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+// Both bounds included; a NaN lies outside.
+bool Within(float value, float lo, float hi)
+{
+    return value >= lo && value <= hi;
+}
+
+}  // namespace
+
+bool PointInTriangle(const FsTriangle& triangle, const FcVector& p)
+{
+    const FcVector& n = triangle.plane.n;
+    const float ax = std::fabs(n.x);
+    const float ay = std::fabs(n.y);
+    const float az = std::fabs(n.z);
+    // Drop the dominant axis of the normal; ties go to x first, then y.
+    const float m = az > ay ? az : ay;
+    int i;
+    int j;
+    if (ax >= m) {
+        i = 1;
+        j = 2;
+    } else if (m == ay) {
+        i = 0;
+        j = 2;
+    } else {
+        i = 0;
+        j = 1;
+    }
+
+    const FcVector b = triangle.b - triangle.a;
+    const FcVector c = triangle.c - triangle.a;
+    const FcVector q = p - triangle.a;
+    const float bi = Component(b, i);
+    const float bj = Component(b, j);
+    const float ci = Component(c, i);
+    const float cj = Component(c, j);
+    const float qi = Component(q, i);
+    const float qj = Component(q, j);
+
+    float u;
+    float v;
+    if (bi == 0.0f) {
+        u = qi / ci;
+        if (!Within(u, kGeometryEpsilon, kJustBelowOne)) {
+            return false;
+        }
+        v = (qj - u * cj) / bj;
+    } else {
+        u = (qj * bi - bj * qi) / (cj * bi - bj * ci);
+        if (!Within(u, -kGeometryEpsilon, kJustAboveOne)) {
+            return false;
+        }
+        v = (qi - u * ci) / bi;
+    }
+    return v >= -kGeometryEpsilon && u + v <= kJustAboveOne;
+}
+
+bool SegmentHitsSphere(const FcVector& p0, const FcVector& p1, const FcBoundingSphere& sphere)
+{
+    const FcVector d = p1 - p0;
+    const float dd = d.Dot(d);
+    const float s = (sphere.position - p0).Dot(d) / dd;
+    const FcVector nearest = p0 + d * s;
+    const float h = (sphere.position - nearest).LengthSquared();
+    const float rr = sphere.radius_squared;
+    if (!(h <= rr)) {
+        return false;  // the line passes outside (or the input was not finite)
+    }
+    if (h == rr) {
+        return Within(s, 0.0f, 1.0f);  // tangent: only the touching point counts
+    }
+    const float k = std::sqrt((rr - h) / dd);
+    const float enter = s - k;
+    const float leave = s + k;
+    if (enter < 0.0f && leave < 0.0f) {
+        return false;
+    }
+    if (enter > 1.0f && leave > 1.0f) {
+        return false;
+    }
+    return true;
+}
+
+bool TriangleHitsSphere(const FsTriangle& triangle, const FcBoundingSphere& sphere)
+{
+    const FcVector& centre = sphere.position;
+    const float e = triangle.plane.Distance(centre);
+    if (std::fabs(e) > sphere.radius) {
+        return false;
+    }
+    const float rr = sphere.radius_squared;
+    const FcVector* vertices[3] = {&triangle.a, &triangle.b, &triangle.c};
+    for (const FcVector* vertex : vertices) {
+        const FcVector delta = *vertex - centre;
+        float sum = delta.x * delta.x;
+        if (sum > rr) {
+            continue;
+        }
+        sum += delta.y * delta.y;
+        if (sum > rr) {
+            continue;
+        }
+        sum += delta.z * delta.z;
+        if (sum <= rr) {
+            return true;
+        }
+    }
+    if (PointInTriangle(triangle, centre - triangle.plane.n * e)) {
+        return true;
+    }
+    return SegmentHitsSphere(triangle.a, triangle.b, sphere) || SegmentHitsSphere(triangle.b, triangle.c, sphere) ||
+           SegmentHitsSphere(triangle.c, triangle.a, sphere);
+}
+
+bool RayCastTriangles(const FsTriangle* first, const FsTriangle* last, const FsRay& ray, float& best, u32& index)
+{
+    bool improved = false;
+    for (const FsTriangle* triangle = first; triangle != last; ++triangle) {
+        const FcPlane& plane = triangle->plane;
+        const float denominator = plane.n.Dot(ray.direction);
+        if (!(denominator < -kGeometryEpsilon)) {
+            continue;  // parallel, or arriving from behind
+        }
+        const float t = (-plane.d - plane.n.Dot(ray.origin)) / (denominator * ray.length);
+        if (!Within(t, -kGeometryEpsilon, kJustAboveOne) || !(t < best)) {
+            continue;
+        }
+        if (PointInTriangle(*triangle, ray.PointAt(t))) {
+            best = t;
+            index = static_cast<u32>(triangle - first);
+            improved = true;
+        }
+    }
+    return improved;
+}
+
+void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out)
+{
+    const FcVector bc = b.n.Cross(c.n);
+    const FcVector ca = c.n.Cross(a.n);
+    const FcVector ab = a.n.Cross(b.n);
+    const FcVector sum = bc * a.d + ca * b.d + ab * c.d;
+    out = sum * (1.0f / (0.0f - a.n.Dot(bc)));
+}
+
+bool OrientedBoxesOverlap(const FcBox& boxA, const FcBox& boxB)
+{
+    const FcVector* axesA[3] = {&boxA.x_axis, &boxA.y_axis, &boxA.z_axis};
+    const FcVector* axesB[3] = {&boxB.x_axis, &boxB.y_axis, &boxB.z_axis};
+    const float a[3] = {boxA.extents.x, boxA.extents.y, boxA.extents.z};
+    const float b[3] = {boxB.extents.x, boxB.extents.y, boxB.extents.z};
+
+    const FcVector offset = boxB.centre - boxA.centre;
+    float r[3][3];
+    float absR[3][3];
+    float t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = offset.Dot(*axesA[i]);
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = axesA[i]->Dot(*axesB[j]);
+            absR[i][j] = std::fabs(r[i][j]);
+        }
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(t[i]) > a[i] + b[0] * absR[i][0] + b[1] * absR[i][1] + b[2] * absR[i][2]) {
+            return false;
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        if (std::fabs(offset.Dot(*axesB[j])) > b[j] + a[0] * absR[0][j] + a[1] * absR[1][j] + a[2] * absR[2][j]) {
+            return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3;
+        const int i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3;
+            const int j2 = (j + 2) % 3;
+            const float separation = std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]);
+            const float reach =
+                a[i1] * absR[i2][j] + a[i2] * absR[i1][j] + b[j1] * absR[i][j2] + b[j2] * absR[i][j1];
+            if (separation > reach) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
