@@ -717,9 +717,7 @@ bool FcXmlTokenizer::SkipNested()
             if (AtInputEnd()) {
                 return false;
             }
-            PassText();
-            m_kind = kNoToken;
-            NextToken();
+            SkipText();
         } else {
             NextToken();
             if (--level == 0) {
@@ -729,27 +727,45 @@ bool FcXmlTokenizer::SkipNested()
     }
 }
 
+bool FcXmlTokenizer::SkipText()
+{
+    if (m_kind != kLiteralToken || AtInputEnd()) {
+        return false;
+    }
+    const bool text = PassText();
+    m_kind = kNoToken;
+    NextToken();
+    return text;
+}
+
 bool FcXmlTokenizer::SkipElement()
 {
     SkipAttributes();
     for (;;) {
         if (m_kind == kOpenToken) {
             if (!SkipNested()) {
-                return false;
+                break;
             }
         } else if (m_kind == kLiteralToken) {
             if (AtInputEnd()) {
-                return false;
+                break;
             }
-            PassText();
-            m_kind = kNoToken;
-            NextToken();
+            SkipText();
         } else {
+            const char* open = GetInnermostElement();
+            if (open == nullptr) {
+                NoteError("</%.60s> closes no element", m_tokenName);
+            } else if (m_tokenName[0] != 0 && std::strcmp(open, m_tokenName) != 0) {
+                NoteError("</%.60s> closes <%.60s>", m_tokenName, open);
+            }
             const bool matches = PopElement(m_tokenName);
             NextToken();
             return matches;
         }
     }
+    const char* open = GetInnermostElement();
+    NoteError("the file ends inside <%.60s>", open != nullptr ? open : "");
+    return false;
 }
 
 template <typename T, typename Convert>

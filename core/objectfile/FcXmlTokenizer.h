@@ -86,11 +86,16 @@ public:
 
     // Passes the attributes left in the current start tag.
     void SkipAttributes();
+    // Passes the text of a literal token up to the next '<' and reads the
+    // next token; true when the text was more than blanks. Nothing happens
+    // for other tokens or at the end of the input.
+    bool SkipText();
     // Passes the rest of the current element: its remaining attributes,
     // everything inside it and its end tag, which pops the innermost open
     // element. True when that end tag was found and named the element (or
-    // was "/>"); false when the input ended first or the end tag named
-    // another element. Nested elements are skipped without being pushed.
+    // was "/>"); false (noted as an error) when the input ended first or the
+    // end tag named another element. Nested elements are skipped without
+    // being pushed.
     bool SkipElement();
 
     // Up to n numbers from the text of the current element, blank separated,
