@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/containers/FcListNode.h"
+
+class FcTextSink;
+class FcTextSource;
+class FiInputArchive;
+class FiOutputArchive;
+
+// One reflected field of a class: the member's name as object files store
+// it, where it lies in the object and its size. The field type (a class
+// derived from this one) reads, writes, parses and prints the member. A
+// class's descriptors form a list in declaration order, owned by its class
+// object (FiClass::AddField).
+//
+// The object pointer handed to every operation is the object's FiObject
+// part (what the object readers hold); offsets are taken from there.
+class FcFieldDescriptor : public FcListNode {
+public:
+    FcFieldDescriptor(const char* name, u32 offset, u32 size) : m_name(name), m_offset(offset), m_size(size) {}
+
+    // Parses the member's value from text.
+    virtual void ParseText(void* object, FcTextSource& source) const = 0;
+    // Names the field with FieldName, then reads the member.
+    virtual void Read(void* object, FiInputArchive& archive) const = 0;
+    virtual void PrintText(const void* object, FcTextSink& sink) const = 0;
+    // Writes the member's value without its name.
+    virtual void Write(const void* object, FiOutputArchive& archive) const = 0;
+    virtual const char* TypeName() const = 0;
+
+    const char* GetName() const { return m_name; }
+    u32 GetOffset() const { return m_offset; }
+    u32 GetSize() const { return m_size; }
+    FcFieldDescriptor* GetNext() const { return static_cast<FcFieldDescriptor*>(next); }
+
+protected:
+    template <typename T>
+    T& Member(void* object) const
+    {
+        return *reinterpret_cast<T*>(static_cast<char*>(object) + m_offset);
+    }
+    template <typename T>
+    const T& Member(const void* object) const
+    {
+        return *reinterpret_cast<const T*>(static_cast<const char*>(object) + m_offset);
+    }
+
+private:
+    const char* m_name;
+    u32 m_offset;
+    u32 m_size;
+};

@@ -1,0 +1,65 @@
+// Runs the runner's test program (tools/apprunner_fixture) and checks what a
+// real program entry does: which application runs, with which arguments, and
+// the exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    std::string output;
+    int status = -1;
+};
+
+Outcome RunFixture(const std::string& arguments)
+{
+    const std::string command = std::string(QV_BINARY_DIR) + "/bin/apprunner_fixture " + arguments;
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return outcome;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+        outcome.output += buffer;
+    }
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+TEST(AppRunnerProgramTest, RunsTheClaimingApplicationWithTheLaunchArguments)
+{
+    const Outcome outcome = RunFixture("connect server demo fullscreen 'two words'");
+    EXPECT_EQ(outcome.output, "fxServerApp: made\n"
+                              "fxServerApp: asked\n"
+                              "fxServerApp: gone\n"
+                              "fxGameApp: made\n"
+                              "fxGameApp: asked\n"
+                              "fxGameApp: run, 1 live\n"
+                              "fxGameApp: argument [connect]\n"
+                              "fxGameApp: argument [server]\n"
+                              "fxGameApp: argument [demo]\n"
+                              "fxGameApp: argument [fullscreen]\n"
+                              "fxGameApp: argument [two words]\n"
+                              "fxGameApp: gone\n");
+    // The application's result is the exit status.
+    EXPECT_EQ(outcome.status, 5);
+}
+
+TEST(AppRunnerProgramTest, NoArgumentsAndHelp)
+{
+    const Outcome plain = RunFixture("");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_NE(plain.output.find("fxGameApp: run, 1 live\nfxGameApp: gone\n"), std::string::npos) << plain.output;
+
+    const Outcome help = RunFixture("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: apprunner_fixture", 0), 0u) << help.output;
+}
+
+} // namespace
