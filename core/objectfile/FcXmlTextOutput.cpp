@@ -188,10 +188,12 @@ void FcXmlTextOutput::WriteEscaped(const char* text, u32 length, bool attribute)
 
 void FcXmlTextOutput::WriteText(const char* text, u32 length)
 {
-    CloseStartTag();
-    if (text != nullptr) {
-        WriteEscaped(text, length, false);
+    // No text leaves the element empty ("/>").
+    if (text == nullptr || length == 0) {
+        return;
     }
+    CloseStartTag();
+    WriteEscaped(text, length, false);
     m_last = kTextWritten;
 }
 

@@ -42,7 +42,8 @@ public:
     // Closes an open start tag and starts a new line.
     void BeginContentLine();
 
-    // Element text, escaped; closes an open start tag first.
+    // Element text, escaped; closes an open start tag first. An empty text
+    // writes nothing.
     void WriteText(const char* text, u32 length);
     // Numbers as element text. Floats and doubles carry enough digits (9 and
     // 17 significant) to read back to the same bits.
