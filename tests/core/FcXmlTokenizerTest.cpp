@@ -214,12 +214,23 @@ TEST(FcXmlTokenizer, SkipElementPassesNestedContent)
     EXPECT_TRUE(tokens.SkipElement());
     EXPECT_EQ(tokens.GetDepth(), 0u);
 
-    // The end of the input or another element's end tag answer false.
-    for (const char* bad : {"<a><b>", "<a></b>", "<a><b></b>"}) {
-        FcMemoryInputFile other(bad, static_cast<u32>(std::strlen(bad)));
+    // The end of the input or another element's end tag answer false and
+    // are noted.
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case bad[] = {
+        {"<a><b>", "line 1: the file ends inside <a>"},
+        {"<a>\n</b>", "line 2: </b> closes <a>"},
+        {"<a><b></b>", "line 1: the file ends inside <a>"},
+    };
+    for (const Case& c : bad) {
+        FcMemoryInputFile other(c.text, static_cast<u32>(std::strlen(c.text)));
         FcXmlTokenizer t(&other);
         ASSERT_TRUE(t.TryOpenElement("a"));
-        EXPECT_FALSE(t.SkipElement()) << bad;
+        EXPECT_FALSE(t.SkipElement()) << c.text;
+        EXPECT_STREQ(t.GetErrorText(), c.error);
     }
 }
 
