@@ -1,10 +1,7 @@
 #include "core/objectfile/FcXmlObjectReader.h"
 
 #include "core/containers/FcArray.h"
-#if __has_include("core/files/FcFileVolumeList.h")
 #include "core/files/FcFileVolumeList.h"
-#define QV_VOLUMES 1
-#endif
 #include "core/files/FiInputFile.h"
 #include "core/object/FcModule.h"
 #include "core/object/FcModuleRegistry.h"
@@ -637,13 +634,17 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
     return object;
 }
 
-FiObject* FcXmlObjectReader::Include(const char* path, FiClass* expected)
+FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
 {
     // An include names a content file: the volumes in the list find it. It
     // adds no folder of its own to the search.
     if (!IsContentPath(path)) {
         Error("include '%.80s' is not a content path (no root, drive or '..')", path);
         return nullptr;
+    }
+    // Volumes take names with '/' between folders.
+    for (char* c = path; *c != 0; ++c) {
+        *c = *c == '\\' ? '/' : *c;
     }
     const FcString xmlPath = WithExtension(path, "xml");
     if (FcObjectFileChain::Contains(xmlPath.GetChars())) {
@@ -764,11 +765,7 @@ FiObject* LoadXmlObjectFile(const char* name, FiClass* expected, FsXmlLoadMessag
         }
         return nullptr;
     }
-#if QV_VOLUMES
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(FcString(name));
-#else
-    FiInputFile* file = nullptr;
-#endif
     if (file == nullptr) {
         return nullptr;
     }

@@ -87,7 +87,8 @@ private:
     // when its module or class is unknown or unfit. included tells that it
     // came from another file.
     FiObject* ResolveObject(FiClass* expected, bool& included);
-    FiObject* Include(const char* path, FiClass* expected);
+    // The path is the include attribute's value; each '\' becomes '/' in place.
+    FiObject* Include(char* path, FiClass* expected);
     // The element text, checked to be a whole number; false (and failed)
     // when it is not.
     bool ReadSignedText(const char* type, s32& value);

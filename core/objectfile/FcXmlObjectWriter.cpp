@@ -1,9 +1,6 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 
-#if __has_include("core/files/FcFileVolumeList.h")
 #include "core/files/FcFileVolumeList.h"
-#define QV_VOLUMES 1
-#endif
 #include "core/files/FiOutputFile.h"
 #include "core/object/FcModule.h"
 #include "core/object/FiClass.h"
@@ -223,11 +220,7 @@ bool SaveXmlObjectFile(const char* name, FiObject* object, FiClass* declared)
     if (name == nullptr) {
         return false;
     }
-#if QV_VOLUMES
     FiOutputFile* file = FcFileVolumeList::Instance().OpenWrite(FcString(name));
-#else
-    FiOutputFile* file = nullptr;
-#endif
     if (file == nullptr) {
         return false;
     }

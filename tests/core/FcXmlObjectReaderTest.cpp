@@ -1,6 +1,8 @@
 #include "core/objectfile/FcXmlObjectReader.h"
 
+#include "FakeFileVolume.h"
 #include "XmlTestObjects.h"
+#include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/objectfile/FcXmlTokenizer.h"
 
@@ -9,6 +11,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -347,4 +350,108 @@ TEST(XmlReferences, DecodeInPlace)
     char text[] = "&lt;&#0;&amp&gt;&#xff;";
     const u32 length = DecodeXmlReferences(text, sizeof text - 1);
     EXPECT_EQ(std::string(text, length), std::string("<\0&amp>\xff", 8));
+}
+
+namespace {
+
+// Files in a volume at the front of the program's volume list.
+class FcXmlObjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_volume = FakeFileVolume::Create();
+        ASSERT_NE(FcFileVolumeList::Instance().PushFront(m_volume), nullptr);
+    }
+    void TearDown() override
+    {
+        FiFileVolume* volume = FcFileVolumeList::Instance().PopFront();
+        EXPECT_EQ(volume, m_volume);
+        volume->Destroy();
+        tXmlThing::DestroyAll();
+    }
+
+    void AddFile(const char* name, const std::string& text)
+    {
+        m_volume->files[name] = std::vector<u8>(text.begin(), text.end());
+    }
+
+    // A root thing with the given elements inside, as a file's text.
+    static std::string Root(const std::string& inside, const char* name = "root")
+    {
+        return std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\" name=\"") +
+               name + "\">" + inside + "</p_root>";
+    }
+
+    static std::string Include(const char* path)
+    {
+        return std::string("<p_link type=\"FiObject*\" index=\"2\" module=\"FCore\" class=\"tXmlThing\" include=\"") +
+               path + "\"/>";
+    }
+
+    tXmlThing* Load(const char* name)
+    {
+        messages = FsXmlLoadMessages();
+        return static_cast<tXmlThing*>(LoadXmlObjectFile(name, tXmlThing::GetStaticClass(), &messages));
+    }
+
+    FakeFileVolume* m_volume = nullptr;
+    FsXmlLoadMessages messages;
+};
+
+} // namespace
+
+TEST_F(FcXmlObjectFileTest, IncludedObjectsGetPostLoadOnce)
+{
+    AddFile("parts/wheel.xml", Root("<count type=\"FtNat32\">5</count>", "wheel"));
+    AddFile("parts/plain", Root("<count type=\"FtNat32\">6</count>", "plain"));
+    AddFile("main.xml", Root(Include("parts/wheel.xml") +
+                             "<links type=\"FcPOD32Array\"><item_count type=\"FtNat32\">2</item_count>"
+                             "<item type=\"FiObject*\" index=\"3\" module=\"FCore\" class=\"tXmlThing\" "
+                             "include=\"parts\\plain\"/><item type=\"FiObject*\" index=\"2\"/></links>"));
+    tXmlThing* root = Load("main.xml");
+    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    ASSERT_NE(root->p_link, nullptr);
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel");
+    EXPECT_EQ(root->p_link->count, 5u);
+    ASSERT_EQ(root->links.count, 2u);
+    ASSERT_NE(root->links[0], nullptr);
+    EXPECT_EQ(root->links[0]->count, 6u);
+    EXPECT_EQ(root->links[1], root->p_link);
+    for (tXmlThing* thing : {root, root->p_link, root->links[0]}) {
+        EXPECT_EQ(thing->post_loads, 1u) << thing->GetName().GetChars();
+    }
+    EXPECT_EQ(messages.warnings, 0u);
+}
+
+TEST_F(FcXmlObjectFileTest, IncludeProblems)
+{
+    AddFile("a.xml", Root(Include("b.xml"), "a"));
+    AddFile("b.xml", Root(Include("a.xml"), "b"));
+    AddFile("self.xml", Root(Include("SELF.xml"), "self"));
+    AddFile("bad.xml", Root("<count type=\"FtNat32\">x</count>", "bad"));
+    AddFile("outer.xml", Root(Include("bad.xml"), "outer"));
+    AddFile("missing.xml", Root(Include("nowhere.xml"), "missing"));
+
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a.xml", "a.xml: line 1: in include: b.xml: line 1: include cycle: a.xml -> b.xml -> a.xml"},
+        {"self.xml", "self.xml: line 1: include cycle: self.xml -> SELF.xml"},
+        {"outer.xml", "outer.xml: line 1: in include: bad.xml: line 1: 'x' in <count> is not a number"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Load(c.name), nullptr) << c.name;
+        EXPECT_STREQ(messages.error.GetChars(), c.error);
+    }
+    EXPECT_TRUE(tXmlThing::Live().empty());
+
+    // A file that no volume has is no error; an include of one reads as null.
+    EXPECT_EQ(Load("nowhere.xml"), nullptr);
+    EXPECT_TRUE(messages.error.IsEmpty());
+    tXmlThing* root = Load("missing.xml");
+    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    EXPECT_EQ(root->p_link, nullptr);
+    EXPECT_STREQ(messages.warning.GetChars(), "missing.xml: line 1: include 'nowhere.xml' not found, read as null");
 }

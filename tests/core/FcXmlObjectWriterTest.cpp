@@ -1,6 +1,8 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 
+#include "FakeFileVolume.h"
 #include "XmlTestObjects.h"
+#include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcXmlObjectReader.h"
@@ -144,4 +146,18 @@ TEST_F(FcXmlObjectWriterTest, ObjectsSavedByNameAreIncludes)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find(">77<"), std::string::npos);
+}
+
+TEST_F(FcXmlObjectWriterTest, SavesThroughAWritableVolume)
+{
+    tXmlThing* thing = tXmlThing::Create();
+    FakeFileVolume* volume = FakeFileVolume::Create();
+    ASSERT_NE(FcFileVolumeList::Instance().PushFront(volume), nullptr);
+    EXPECT_FALSE(SaveXmlObjectFile("tweaks_edit.xml", thing, tXmlThing::GetStaticClass()));
+    EXPECT_EQ(volume->write_opens, 0u);
+    volume->SetWritable(true);
+    EXPECT_TRUE(SaveXmlObjectFile("tweaks_edit.xml", thing, tXmlThing::GetStaticClass()));
+    EXPECT_EQ(volume->write_opens, 1u);
+    EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
+    volume->Destroy();
 }
