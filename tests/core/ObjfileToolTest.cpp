@@ -78,6 +78,18 @@ TEST_F(ObjfileToolTest, DumpsAndConverts)
     EXPECT_EQ(convert.status, 0) << convert.output;
     EXPECT_EQ(ReadBack("out.xml"), text);
 
+    // Included files are found below the file's folder, or below --content.
+    std::filesystem::create_directories(m_root / "parts");
+    Write("parts/inner.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"FcClass\"/>");
+    const std::string outer = Write("outer.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" "
+                                                 "class=\"FcClass\" include=\"parts/inner.xml\"/>");
+    const Outcome included = Run("dump " + outer);
+    EXPECT_EQ(included.status, 0) << included.output;
+    EXPECT_EQ(included.output, "root: #1 FcClass (module FCore)\n");
+    const Outcome elsewhere = Run("--content=" + Path("parts") + " dump " + outer);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_NE(elsewhere.output.find("include 'parts/inner.xml' not found"), std::string::npos) << elsewhere.output;
+
     const Outcome null = Run("dump " + Write("null.xml", "<p_root type=\"FiObject*\" index=\"0\"/>"));
     EXPECT_EQ(null.status, 0);
     EXPECT_EQ(null.output, "root = null\n");
@@ -87,7 +99,7 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
 {
     const Outcome help = Run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: objfile dump FILE\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("usage: objfile [--content=DIR] dump FILE\n", 0), 0u) << help.output;
 
     struct Case {
         std::string arguments;
@@ -101,6 +113,7 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
     const Case cases[] = {
         {"", 2, "objfile: no command given\n"},
         {"dump", 2, "objfile: dump takes one file\n"},
+        {"--fast dump " + bad, 2, "objfile: unknown option '--fast'\n"},
         {"shrink " + bad, 2, "objfile: unknown command 'shrink'\n"},
         {"dump " + Path("missing.xml"), 1, "objfile: " + Path("missing.xml") + ": cannot open the file\n"},
         {"dump " + Path("file.txt"), 1, "objfile: " + Path("file.txt") + ": unknown extension (expected .xml or .fab)\n"},

@@ -2,12 +2,15 @@
 // binary form (".fab") and the text form (".xml").
 #include "ObjectDump.h"
 
+#include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
+#include "core/files/FiFileVolume.h"
 #include "core/object/FiObject.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "platform/files/HostFile.h"
+#include "platform/settings/PlatformSettings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,13 +20,16 @@
 namespace {
 
 const char* const kUsage =
-    "usage: objfile dump FILE\n"
-    "       objfile convert IN OUT\n"
+    "usage: objfile [--content=DIR] dump FILE\n"
+    "       objfile [--content=DIR] convert IN OUT\n"
     "\n"
     "dump     prints the object tree of FILE as indented text: each object with its\n"
     "         number, class and name, its fields, and references to objects met before.\n"
     "convert  loads IN and saves its object tree as OUT; the form of each file follows\n"
     "         its extension: \".xml\" text, \".fab\" binary.\n"
+    "\n"
+    "--content=DIR  the folder that the paths of included object files are\n"
+    "               relative to (default: the folder of the file read)\n"
     "\n"
     "Files are host paths. Errors go to standard error with the file (and line)\n"
     "at fault; the exit status is then non-zero.\n";
@@ -131,6 +137,33 @@ bool Save(const std::string& path, FiObject* root)
     return true;
 }
 
+// A volume over the host folder, so that the files an object file includes
+// are found by their content names. False (reported) when none can be made.
+bool AddContentVolume(const std::string& folder)
+{
+    platform::PlatformSettings::Instance().Set("cache-dir", folder.empty() ? "." : folder);
+    FiFileVolume* volume = CreateFileVolume("FDiskDeviceXbox");
+    if (volume == nullptr) {
+        std::fprintf(stderr, "objfile: no disk volume to find included files in %s\n", folder.c_str());
+        return false;
+    }
+    // The cache drive: a file that is there but cannot be read is an error
+    // of that file, not a fatal disc error.
+    volume->Initialise(FiFileVolume::kLocationCache);
+    if (FcFileVolumeList::Instance().Append(volume) == nullptr) {
+        volume->Destroy();
+        std::fprintf(stderr, "objfile: out of memory\n");
+        return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 int Usage(const char* problem)
 {
     std::fprintf(stderr, "objfile: %s\n%s", problem, kUsage);
@@ -142,10 +175,20 @@ int Usage(const char* problem)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments;
+    std::string content;
+    bool contentGiven = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (std::strncmp(argv[i], "--content=", 10) == 0) {
+            content = argv[i] + 10;
+            contentGiven = true;
+            continue;
+        }
+        if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return Usage((std::string("unknown option '") + argv[i] + "'").c_str());
         }
         arguments.emplace_back(argv[i]);
     }
@@ -153,23 +196,24 @@ int main(int argc, char** argv)
         return Usage("no command given");
     }
     const std::string& command = arguments[0];
+    if (command != "dump" && command != "convert") {
+        return Usage(("unknown command '" + command + "'").c_str());
+    }
+    if (arguments.size() != (command == "dump" ? 2u : 3u)) {
+        return Usage(command == "dump" ? "dump takes one file" : "convert takes an input and an output file");
+    }
+    if (!AddContentVolume(contentGiven ? content : FolderOf(arguments[1]))) {
+        return 1;
+    }
     FiObject* root = nullptr;
     bool ok;
     if (command == "dump") {
-        if (arguments.size() != 2) {
-            return Usage("dump takes one file");
-        }
         ok = Load(arguments[1], root);
         if (ok) {
             std::fputs(ObjectDump::Of(root).c_str(), stdout);
         }
-    } else if (command == "convert") {
-        if (arguments.size() != 3) {
-            return Usage("convert takes an input and an output file");
-        }
-        ok = Load(arguments[1], root) && Save(arguments[2], root);
     } else {
-        return Usage(("unknown command '" + command + "'").c_str());
+        ok = Load(arguments[1], root) && Save(arguments[2], root);
     }
     // The tree belongs to its root.
     if (root != nullptr) {
