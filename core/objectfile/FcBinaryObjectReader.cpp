@@ -6,10 +6,14 @@
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "core/objectfile/BinaryObjectFormat.h"
+#include "core/objectfile/FcObjectFileChain.h"
 #include "core/string/FcUnicodeString.h"
+#include "platform/files/HostPaths.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -175,7 +179,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     m_declaredObjects = TakeWord();
     if (m_declaredObjects > Remaining() / kBinaryObjectSmallestRecord) {
         Fail("object count beyond the data");
-    } else if (!m_objects.SetCapacity(m_declaredObjects)) {
+    } else if (!m_objects.Reserve(m_declaredObjects)) {
         Fail("out of memory for the objects read");
     }
     if (HasFailed()) {
@@ -284,11 +288,11 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
     if (HasFailed() || number == 0) {
         return;
     }
-    if (number <= m_objects.count) {
-        *reference = m_objects.items[number - 1].object;
+    if (number <= m_objects.GetCount()) {
+        *reference = m_objects.Get(number);
         return;
     }
-    if (number != m_objects.count + 1) {
+    if (number != m_objects.GetCount() + 1) {
         Fail("object reference beyond the records read");
         return;
     }
@@ -296,7 +300,7 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         Fail("object records nest too deeply");
         return;
     }
-    const bool outermost = m_objects.count == 0;
+    const bool outermost = m_objects.GetCount() == 0;
     sRecord record;
     if (!ReadRecord(expected, record)) {
         return;
@@ -310,7 +314,7 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         m_limit = outerLimit;
         if (!HasFailed() && m_position != record.end) {
             Fail("object fields do not fill their record");
-        } else if (!HasFailed() && m_objects.count != record.count_after) {
+        } else if (!HasFailed() && m_objects.GetCount() != record.count_after) {
             Fail("object count after a record does not match the records in it");
         }
     }
@@ -319,11 +323,7 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
     }
     *reference = record.object;
     if (outermost) {
-        for (u32 i = 0; i < m_objects.count; ++i) {
-            if (m_objects.items[i].is_inline && m_objects.items[i].object != nullptr) {
-                m_objects.items[i].object->PostLoad();
-            }
-        }
+        m_objects.PostLoadFilled();
         m_scope.Commit();
     }
 }
@@ -355,7 +355,7 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     // This record counts itself, and no record lies beyond the file's count.
-    if (record.count_after <= m_objects.count || record.count_after > m_declaredObjects) {
+    if (record.count_after <= m_objects.GetCount() || record.count_after > m_declaredObjects) {
         Fail("object count after a record out of range");
         return false;
     }
@@ -367,12 +367,17 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         Take(&flag, 1);
     }
     record.end = start + size;
+    bool created = false;
     record.object = MakeObject(m_classes.items[classIndex], m_strings.items[nameIndex], expected, flag != 0, hasFlag,
-                               record.fill);
+                               record.fill, created);
     if (HasFailed()) {
         return false;
     }
-    m_objects.items[m_objects.count++] = {record.object, record.fill};
+    // Room for every record the file declares was reserved when it opened.
+    if (!m_objects.Add(record.object, record.fill, created)) {
+        Fail("out of memory for the objects read");
+        return false;
+    }
     if (record.fill) {
         return true;
     }
@@ -381,41 +386,49 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     if (!SeekTo(record.end)) {
         return false;
     }
-    while (m_objects.count < record.count_after) {
-        m_objects.items[m_objects.count++] = {nullptr, false};
+    while (m_objects.GetCount() < record.count_after) {
+        if (!m_objects.Add(nullptr, false, false)) {
+            Fail("out of memory for the objects read");
+            return false;
+        }
     }
     return true;
 }
 
 FiObject* FcBinaryObjectReader::MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference,
-                                           bool hasFlag, bool& fill)
+                                           bool hasFlag, bool& fill, bool& created)
 {
     fill = false;
-    if (!FcObjectLoadScope::ClassFits(c, expected)) {
+    created = false;
+    if (!ClassFitsExpected(c, expected)) {
         return nullptr;
     }
     FiObject* live = c->FindInstance(name);
     if (live != nullptr) {
         return live;
     }
+    FiObject* object = nullptr;
     switch (c->GetEffectiveLoadPolicy()) {
     case FiClass::kLoadCreateOnly:
-        return m_scope.CreateObject(c, name);
-    case FiClass::kLoadNormal: {
+        object = m_scope.CreateObject(c, name);
+        break;
+    case FiClass::kLoadNormal:
         if (byReference) {
             FiObject* loaded = LoadByReference(name, expected);
             if (loaded != nullptr || HasFailed()) {
                 return loaded;
             }
-            return m_scope.CreateObject(c, name);
+            object = m_scope.CreateObject(c, name);
+        } else {
+            object = m_scope.CreateObject(c, name);
+            fill = object != nullptr && hasFlag;
         }
-        FiObject* object = m_scope.CreateObject(c, name);
-        fill = object != nullptr && hasFlag;
-        return object;
-    }
+        break;
     default:
         return nullptr;
     }
+    created = object != nullptr;
+    return object;
 }
 
 FiObject* FcBinaryObjectReader::LoadByReference(const FcString& name, FiClass* expected)
@@ -567,10 +580,25 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
         report.message = "no object file name";
         return nullptr;
     }
-    FcObjectLoadScope scope(name);
-    if (scope.IsRefused()) {
+    std::string fault;
+    if (!platform::HostPaths::IsContainedName(std::string_view(name.GetChars(), name.GetLength()), &fault)) {
         report.status = FsObjectLoadReport::kRefused;
-        report.message = scope.GetRefusal();
+        report.message = name + ": object file name is not a relative name inside the content volumes (" +
+                         fault.c_str() + ")";
+        return nullptr;
+    }
+    const FcObjectFileChain chain(name.GetChars());
+    if (!chain.Entered()) {
+        char files[256];
+        FcObjectFileChain::Describe(files, sizeof files);
+        report.status = FsObjectLoadReport::kRefused;
+        if (FcObjectFileChain::Contains(name.GetChars())) {
+            report.message = name + ": object file refers back to a file that is being loaded (" + files + ")";
+        } else if (FcObjectFileChain::GetDepth() >= FcObjectFileChain::kMaxDepth) {
+            report.message = name + ": object files nest too deeply (" + files + ")";
+        } else {
+            report.message = name + ": object file name too long";
+        }
         return nullptr;
     }
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(name);
@@ -585,6 +613,5 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
         report.message = name + ": " + report.message;
         return nullptr;
     }
-    scope.Commit();
     return object;
 }

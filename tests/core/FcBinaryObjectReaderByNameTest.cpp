@@ -4,6 +4,7 @@
 
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/FcObjectFileChain.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,25 @@ TEST_F(FcBinaryObjectReaderByNameTest, FilesThatReferBackStopWithAnError)
         EXPECT_EQ(tbObject::LiveCount(), 0u);
         EXPECT_TRUE(tbObject::PostLoads().empty());
     }
+}
+
+TEST_F(FcBinaryObjectReaderByNameTest, FilesNestOnlySoDeep)
+{
+    // Each file takes an object from the next, the last from a file that
+    // does not exist (made by name when the chain has room to look for it).
+    const u32 files = FcObjectFileChain::kMaxDepth;
+    for (u32 i = 0; i < files; ++i) {
+        StoreOwnerOf(("f" + std::to_string(i) + ".fab").c_str(), ("f" + std::to_string(i + 1) + ".fab").c_str());
+    }
+    FsObjectLoadReport report;
+    EXPECT_NE(LoadBinaryObjectFile("f1.fab", nullptr, report), nullptr) << Text(report.message);
+    tbObject::DestroyAll();
+    tbObject::PostLoads().clear();
+    EXPECT_EQ(LoadBinaryObjectFile("f0.fab", nullptr, report), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
+    EXPECT_NE(Text(report.message).find("f16.fab: object files nest too deeply"), std::string::npos)
+        << Text(report.message);
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
 }
 
 TEST_F(FcBinaryObjectReaderByNameTest, FailedLoadDestroysWhatItLoadedByReference)
