@@ -1,0 +1,3 @@
+#include "sim/ai/TrackDistanceScale.h"
+
+float TrackDistanceScale = 0.008333334f;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class FiInputArchive;
+class FiOutputArchive;
+
+// An obstacle box in AI-segment coordinates (track units): lateral offset,
+// vertical offset and lap distance ranges. The track segments carry the static
+// ones; the AI's avoidance pass keeps its working state in the three members
+// after the box, which files never hold.
+struct qcAIAvoidanceKnowledge {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float min_z = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+    float max_z = 0.0f;
+    u8 flags = 0;
+    float speed = 0.0f;
+    float speed_factor = 0.0f;
+};
+
+// Block "qcAIAvoidanceKnowledge" with "min_x" ... "max_z"; a block that does
+// not open leaves the record as it was.
+void ReadAvoidanceKnowledge(qcAIAvoidanceKnowledge& record, FiInputArchive& archive);
+
+// The value forms the containers use.
+FiOutputArchive& Write(FiOutputArchive& archive, const qcAIAvoidanceKnowledge& record);
+FiInputArchive& Read(FiInputArchive& archive, qcAIAvoidanceKnowledge& record);

@@ -1,0 +1,165 @@
+#include "sim/ai/qcAISegment.h"
+
+#include "sim/ai/TrackDistanceScale.h"
+#include "sim/geometry/GeometryTests.h"
+
+FC_DEFINE_CLASS(qcAISegment, FiObject, GetGameModule)
+{
+    FC_FIELD(planes);
+    FC_FIELD(base_line_start_x);
+    FC_FIELD(base_line_start_y);
+    FC_FIELD(start_z);
+    FC_FIELD(p_next);
+    FC_FIELD(p_prev);
+    FC_FIELD(flags);
+}
+
+namespace {
+
+bool InUnitRange(float f)
+{
+    return f >= 0.0f && f <= 1.0f;
+}
+
+FcVector Corner(const FcPlane& a, const FcPlane& b, const FcPlane& c)
+{
+    FcVector point;
+    IntersectThreePlanes(a, b, c, point);
+    return point;
+}
+
+}  // namespace
+
+FcPlane BlendPlanes(const FcPlane& a, const FcPlane& b, float s)
+{
+    const float r = 1.0f - s;
+    FcPlane blended;
+    blended.Set(a.n * s - b.n * r, a.d * s - b.d * r);
+    return blended;
+}
+
+bool qcAISegment::HasGeometry() const
+{
+    return planes.count >= kPlaneCount && p_next != nullptr && p_next->planes.count >= kPlaneCount;
+}
+
+FcPlane qcAISegment::CrossPlane(float t) const
+{
+    return BlendPlanes(planes[kEnd], planes[kStart], t);
+}
+
+float qcAISegment::BaseLineU(float t) const
+{
+    return (1.0f - t) * base_line_start_x + t * p_next->base_line_start_x;
+}
+
+float qcAISegment::BaseLineV(float t) const
+{
+    return (1.0f - t) * base_line_start_y + t * p_next->base_line_start_y;
+}
+
+void qcAISegment::EvaluatePoint(float u, float v, float t, FcVector& out) const
+{
+    const FcPlane* p = planes.items;
+    const FcPlane cross = CrossPlane(t);
+    const bool uInside = InUnitRange(u);
+    const bool vInside = InUnitRange(v);
+    if (uInside && vInside) {
+        IntersectThreePlanes(BlendPlanes(p[kSideU1], p[kSideU0], u), cross, BlendPlanes(p[kFloor], p[kCeiling], v),
+                             out);
+    } else if (vInside) {
+        const FcPlane planeV = BlendPlanes(p[kFloor], p[kCeiling], v);
+        const FcVector a = Corner(p[kSideU0], cross, planeV);
+        const FcVector b = Corner(p[kSideU1], cross, planeV);
+        out = a + (b - a) * u;
+    } else if (uInside) {
+        const FcPlane planeU = BlendPlanes(p[kSideU1], p[kSideU0], u);
+        const FcVector a = Corner(p[kCeiling], cross, planeU);
+        const FcVector b = Corner(p[kFloor], cross, planeU);
+        out = a + (b - a) * v;
+    } else {
+        const FcVector c01 = Corner(cross, p[kCeiling], p[kSideU0]);
+        const FcVector c03 = Corner(cross, p[kCeiling], p[kSideU1]);
+        const FcVector c21 = Corner(cross, p[kFloor], p[kSideU0]);
+        const FcVector c23 = Corner(cross, p[kFloor], p[kSideU1]);
+        const FcVector e0 = c01 + (c03 - c01) * u;
+        const FcVector e2 = c21 + (c23 - c21) * u;
+        out = e0 + (e2 - e0) * v;
+    }
+}
+
+void qcAISegment::GetSectionSize(const FcPlane& cross, float& width, float& height) const
+{
+    const FcPlane* p = planes.items;
+    const FcVector origin = Corner(cross, p[kCeiling], p[kSideU0]);
+    width = (Corner(cross, p[kCeiling], p[kSideU1]) - origin).Length();
+    height = (Corner(cross, p[kSideU0], p[kFloor]) - origin).Length();
+}
+
+void qcAISegment::FractionsToOffsets(float u, float v, float t, float offsets[2]) const
+{
+    float width;
+    float height;
+    GetSectionSize(CrossPlane(t), width, height);
+    offsets[0] = (u - BaseLineU(t)) * width * TrackDistanceScale;
+    offsets[1] = (v - BaseLineV(t)) * height * TrackDistanceScale;
+}
+
+void qcAISegment::OffsetsToFractions(float x, float y, float t, float fractions[2]) const
+{
+    float width;
+    float height;
+    GetSectionSize(CrossPlane(t), width, height);
+    fractions[0] = BaseLineU(t) + x * kTrackUnitsToWorld / width;
+    fractions[1] = BaseLineV(t) + y * kTrackUnitsToWorld / height;
+}
+
+void qcAISegment::GetWallDistances(float u, float v, float t, float distances[4]) const
+{
+    float width;
+    float height;
+    GetSectionSize(CrossPlane(t), width, height);
+    distances[0] = u * width;
+    distances[1] = (1.0f - u) * width;
+    distances[2] = v * height;
+    distances[3] = (1.0f - v) * height;
+}
+
+bool qcAISegment::ClampLateralOffset(float t, float offsets[2], float margin) const
+{
+    float fractions[2];
+    OffsetsToFractions(offsets[0], offsets[1], t, fractions);
+    float side[2];
+    FractionsToOffsets(0.0f, fractions[1], t, side);
+    float lo = side[0] + margin * TrackDistanceScale;
+    FractionsToOffsets(1.0f, fractions[1], t, side);
+    float hi = side[0] - margin * TrackDistanceScale;
+    if (lo > hi) {
+        lo = hi = (lo + hi) * 0.5f;
+    }
+    if (lo > offsets[0]) {
+        offsets[0] = lo;
+        return true;
+    }
+    if (offsets[0] > hi) {
+        offsets[0] = hi;
+        return true;
+    }
+    return false;
+}
+
+float qcAISegment::ComputeLength() const
+{
+    FcVector start;
+    FcVector next;
+    EvaluatePoint(base_line_start_x, base_line_start_y, 0.0f, start);
+    p_next->EvaluatePoint(base_line_start_x, base_line_start_y, 0.0f, next);
+    return (start - next).Length() * TrackDistanceScale;
+}
+
+void qcAISegment::PostLoad()
+{
+    // The reader runs this before the loader has validated the track, so a
+    // malformed section gets no length rather than a read out of bounds.
+    length = HasGeometry() ? ComputeLength() : 0.0f;
+}

@@ -1,0 +1,138 @@
+#include "sim/ai/qsAISegmentCursor.h"
+
+#include "sim/ai/qcAISegment.h"
+#include "sim/track/qcCommonTrack.h"
+
+float GetLapLength()
+{
+    const qcCommonTrack* track = qcCommonTrack::GetCurrent();
+    return track != nullptr ? track->ai_track_length : 0.0f;
+}
+
+float SectionEndDistance(const qcAISegment& section)
+{
+    const float next = section.p_next->start_z;
+    return section.start_z > next ? GetLapLength() : next;
+}
+
+float LapDistanceInSection(const qcAISegment& section, float t)
+{
+    return section.start_z + t * (SectionEndDistance(section) - section.start_z);
+}
+
+void qsAISegmentCursor::Update(const FcVector& p, float offsets[2], float& along)
+{
+    along = LocateInAISegments(p, p_segment, p_segment);
+    const FcPlane* planes = p_segment->planes.items;
+    const float d0 = planes[qcAISegment::kCeiling].Distance(p);
+    const float d1 = planes[qcAISegment::kSideU0].Distance(p);
+    const float d2 = planes[qcAISegment::kFloor].Distance(p);
+    const float d3 = planes[qcAISegment::kSideU1].Distance(p);
+    p_segment->FractionsToOffsets(d1 / (d1 + d3), d0 / (d0 + d2), along, offsets);
+}
+
+void UpdateTrackCursor(qsAISegmentCursor& cursor, const FcVector& p)
+{
+    if (cursor.p_segment == nullptr) {
+        return;
+    }
+    float offsets[2];
+    float along;
+    cursor.Update(p, offsets, along);
+    cursor.offset_x = offsets[0];
+    cursor.offset_y = offsets[1];
+    cursor.t = along;
+    cursor.lap_distance = LapDistanceInSection(*cursor.p_segment, along);
+}
+
+float LocateInAISegments(const FcVector& p, qcAISegment*& section, const qcAISegment* start)
+{
+    // The walk keeps its direction: the end plane tested next is always the
+    // one just passed, so each section is visited at most once.
+    const qcAISegment* s = start;
+    float a = 0.0f;
+    float b = 0.0f;
+    for (;;) {
+        b = s->planes[qcAISegment::kEnd].Distance(p);
+        if (b <= 0.0f) {
+            s = s->p_next;
+        } else {
+            a = s->p_prev->planes[qcAISegment::kEnd].Distance(p);
+            if (a > 0.0f) {
+                s = s->p_prev;
+            } else {
+                section = const_cast<qcAISegment*>(s);
+                return -a / (b - a);
+            }
+        }
+        if (s == start) {
+            section = const_cast<qcAISegment*>(start);
+            return a / (b + a);
+        }
+    }
+}
+
+float FindNearestAISegment(const FcVector& p, qsAISegmentCursor& cursor)
+{
+    qcAISegment* const first = cursor.p_segment;
+    qcAISegment* best = nullptr;
+    float bestT = 0.0f;
+    float bestDistance = 3.40282347e38f;
+    if (first != nullptr) {
+        qcAISegment* s = first;
+        do {
+            const float b = s->planes[qcAISegment::kEnd].Distance(p);
+            const float a = s->p_prev->planes[qcAISegment::kEnd].Distance(p);
+            if (b >= 0.0f && a < 0.0f) {
+                const float t = -a / (b - a);
+                FcVector centre;
+                s->EvaluatePoint(0.5f, 0.5f, t, centre);
+                const float distance = (centre - p).LengthSquared();
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = s;
+                    bestT = t;
+                }
+            }
+            s = s->p_next;
+        } while (s != first);
+    }
+    cursor.p_segment = best;
+    return best != nullptr ? bestT : 0.0f;
+}
+
+float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, float distance)
+{
+    // Each walk stops once it is round the ring, so a distance outside 0..L
+    // ends at the last section tried instead of walking for ever.
+    qcAISegment* s = start;
+    while (distance > SectionEndDistance(*s) && s->p_next != start) {
+        s = s->p_next;
+    }
+    qcAISegment* const turn = s;
+    while (s->start_z > distance && s->p_prev != turn) {
+        s = s->p_prev;
+    }
+    cursor.p_segment = s;
+    return (distance - s->start_z) / (SectionEndDistance(*s) - s->start_z);
+}
+
+void PointAtTrackDistance(qsAISegmentCursor& cursor, float distance, const float offsets[2], FcVector& out)
+{
+    const float t = FindAISegmentAtDistance(cursor, cursor.p_segment, distance);
+    float fractions[2];
+    cursor.p_segment->OffsetsToFractions(offsets[0], offsets[1], t, fractions);
+    cursor.p_segment->EvaluatePoint(fractions[0], fractions[1], t, out);
+}
+
+float WrapTrackDistance(float distance)
+{
+    const float length = GetLapLength();
+    if (distance < 0.0f) {
+        return distance + length;
+    }
+    if (distance > length) {
+        return distance - length;
+    }
+    return distance;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/containers/FcArray.h"
+#include "core/maths/FcBoundingBox.h"
+#include "core/maths/FcBoundingSphere.h"
+#include "core/maths/FcBox.h"
+#include "core/maths/FcPlane.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/FiObject.h"
+#include "sim/ai/qcAIAvoidanceKnowledge.h"
+#include "sim/track/qsCollisionTriangle.h"
+
+class qcAISegment;
+
+// One stretch of the track in the ring of segments: its collision triangles
+// (indexing the common track's packed vertices), the planes and volumes that
+// tell whether a point lies in it, its AI sections and the AI's obstacles.
+// A segment owns its AI sections.
+class qcTrackSegment : public FiObject {
+    FC_DECLARE_CLASS(qcTrackSegment);
+
+public:
+    // Triangles that the respawn's query passes over (the first ones of every
+    // segment); generated segments put their floor after them.
+    static constexpr u32 kRespawnSkippedTriangles = 24;
+
+    qcTrackSegment();
+    // A copy has AI sections of its own (copies of these, linked to each
+    // other as these are), so that the copy and this can both be destroyed.
+    qcTrackSegment(const qcTrackSegment& other);
+    qcTrackSegment& operator=(const qcTrackSegment&) = delete;
+    // Destroys the AI sections, in list order.
+    ~qcTrackSegment() override;
+
+    // The first AI section, which stands for the segment; null without one.
+    qcAISegment* GetFirstAISegment() const { return ai_segments.count != 0 ? ai_segments[0] : nullptr; }
+
+    // The membership tests of the segment search: inside the bounding sphere
+    // (r squared here, not the stored square), and between the previous
+    // segment's exit plane (exclusive) and this one's (inclusive).
+    bool SphereContains(const FcVector& p) const;
+    bool PlanesContain(const FcVector& p) const;
+
+    // The segment whose bounding box centre is nearest p, from start round
+    // the ring. A p that is not finite is set to the origin and searched
+    // again; null only when even that finds nothing.
+    static qcTrackSegment* FindNearestSegment(qcTrackSegment* start, FcVector& p);
+
+    u32 index = 0;
+    qcTrackSegment* p_next = nullptr;
+    qcTrackSegment* p_prev = nullptr;
+    FcArray<qsCollisionTriangle> collision_tris;
+    FcPlane exit_plane;  // n forward: this segment's points give n·p + d <= 0
+    FcBoundingBox bounding_box;
+    FcBoundingSphere bounding_sphere;
+    FcPOD32Array<qcAISegment*> ai_segments;
+    FcBox box;
+    FcArray<qcAIAvoidanceKnowledge> obstacles;
+};
+
+// The segment that holds p, searched round the ring from start: the first
+// segment that holds it when that is start or a neighbour of it, otherwise of
+// all segments that hold it the one whose first AI section's middle is
+// nearest; otherwise the nearest by bounding box (which may move a p that is
+// not finite to the origin).
+qcTrackSegment* FindTrackSegment(FcVector& p, qcTrackSegment* start);

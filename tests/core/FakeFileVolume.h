@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/files/FiFileVolume.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// "FTestVolumes": a module of two volume classes, for the volume list and
+// for creation by module name.
+FcModule* GetTestVolumeModule();
+
+// A volume in memory: files by name; reading gives memory streams over them.
+class FakeFileVolume : public FiFileVolume {
+    FC_DECLARE_CLASS(FakeFileVolume);
+
+public:
+    void Initialise(int location) override { base_path = FcString(); }
+    void SetBasePath(const FcString& path) override { base_path = path; }
+    const FcString& GetBasePath() const override { return base_path; }
+    void SetWritable(bool value) override { writable = value; }
+    bool IsWritable() const override { return writable; }
+    FiInputFile* OpenRead(const FcString& name) override
+    {
+        auto found = files.find(name.GetChars());
+        if (found == files.end()) {
+            return nullptr;
+        }
+        return new (std::nothrow) FcMemoryInputFile(found->second.data(), static_cast<u32>(found->second.size()));
+    }
+    FiOutputFile* OpenWrite(const FcString& name) override
+    {
+        ++write_opens;
+        return refuse_writes ? nullptr : new (std::nothrow) FcMemoryOutputFile();
+    }
+    bool IsFile(const FcString& name) override { return files.count(name.GetChars()) != 0; }
+    bool IsDirectory(const FcString& name) override { return false; }
+    bool GetFileSize(const FcString& name, u32& size) override { return false; }
+    bool GetFileTime(const FcString& name, FsFileTime& time) override { return false; }
+    bool GetNativePath(const FcString& name, FcString& path) override { return false; }
+    void ListFiles(const FcString& folder, const FcString& extension, FcArray<FcString>& names) override {}
+    void ListDirectories(const FcString& folder, FcArray<FcString>& names) override {}
+
+    FcString base_path;
+    bool writable = false;
+    bool refuse_writes = false;
+    u32 write_opens = 0;
+    std::map<std::string, std::vector<u8>> files;
+};
+
+// A second volume class of the same module.
+class FakeFileVolumeTwin : public FakeFileVolume {
+    FC_DECLARE_CLASS(FakeFileVolumeTwin);
+};
