@@ -1,0 +1,230 @@
+// Loading a large binary object file from memory: many small objects with a
+// mix of field types, shared references and a string per object, against
+// the floor of copying the same bytes out of the stream and of reading the
+// file from disk into memory.
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FiOutputFile.h"
+#include "core/object/ClassRegistration.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+FC_DEFINE_MODULE(GetBenchObjectModule, "FBenchObjects")
+
+class bnItem : public FiObject {
+    FC_DECLARE_CLASS(bnItem);
+
+public:
+    void SetName(const FcString& n) override { name = n; }
+    const FcString& GetName() const override { return name; }
+
+    FcString name;
+    u32 id = 0;
+    float weight = 0.0f;
+    FcVector position;
+    FcColour tint;
+    FcString kind;
+    FcArray<float> samples;
+    bnItem* p_shared = nullptr;
+};
+
+class bnRoot : public FiObject {
+    FC_DECLARE_CLASS(bnRoot);
+
+public:
+    FcPOD32Array<bnItem*> items;
+};
+
+FC_DEFINE_CLASS(bnItem, FiObject, GetBenchObjectModule)
+{
+    FC_FIELD(id);
+    FC_FIELD(weight);
+    FC_FIELD(position);
+    FC_FIELD(tint);
+    FC_FIELD(kind);
+    FC_FIELD(samples);
+    FC_FIELD(p_shared);
+}
+
+FC_DEFINE_CLASS(bnRoot, FiObject, GetBenchObjectModule)
+{
+    FC_FIELD(items);
+}
+
+namespace {
+
+constexpr u32 kItems = 200000;
+constexpr u32 kSamplesPerItem = 16;
+
+// A stream into a vector that doubles, so that making a large file is not
+// the benchmark's slowest part.
+class bnVectorOutput : public FiOutputFile {
+public:
+    u32 GetSize() const override { return static_cast<u32>(bytes.size()); }
+    u32 Tell() const override { return m_position; }
+    bool IsEnd() const override { return m_position >= bytes.size(); }
+    const FcString& GetName() const override { return FcString::GetEmpty(); }
+    bool Seek(u32 position) override
+    {
+        m_position = position < bytes.size() ? position : static_cast<u32>(bytes.size());
+        return true;
+    }
+    bool Write(const void* data, u32 size) override
+    {
+        if (m_position + size > bytes.size()) {
+            bytes.resize(m_position + size);
+        }
+        std::memcpy(bytes.data() + m_position, data, size);
+        m_position += size;
+        return true;
+    }
+
+    std::vector<u8> bytes;
+
+private:
+    u32 m_position = 0;
+};
+
+void DestroyTree(bnRoot* root)
+{
+    for (u32 i = 0; i < root->items.count; ++i) {
+        if (root->items[i] != nullptr) {
+            root->items[i]->Destroy();
+        }
+    }
+    root->Destroy();
+}
+
+// Every eighth item refers to a shared item written earlier (a back
+// reference); the kinds repeat, the names do not.
+const std::vector<u8>& LargeFile()
+{
+    static std::vector<u8> bytes;
+    if (!bytes.empty()) {
+        return bytes;
+    }
+    bnRoot* root = bnRoot::Create();
+    for (u32 i = 0; i < kItems; ++i) {
+        bnItem* item = bnItem::Create();
+        item->name = ("item_" + std::to_string(i)).c_str();
+        item->id = i;
+        item->weight = static_cast<float>(i) * 0.5f;
+        item->position = {static_cast<float>(i), 1.0f, -2.0f};
+        item->tint = {0.25f, 0.5f, 0.75f};
+        item->kind = (i % 3 == 0) ? "crate" : (i % 3 == 1) ? "barrel" : "cone";
+        for (u32 s = 0; s < kSamplesPerItem; ++s) {
+            item->samples.Add(static_cast<float>(s));
+        }
+        item->p_shared = i % 8 == 7 ? root->items[i - 7] : nullptr;
+        root->items.Add(item);
+    }
+    bnVectorOutput out;
+    if (!WriteBinaryObject(&out, root, nullptr)) {
+        std::fprintf(stderr, "could not write the benchmark file\n");
+        std::abort();
+    }
+    DestroyTree(root);
+    bytes = std::move(out.bytes);
+    return bytes;
+}
+
+void LoadLargeFile(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    for (auto _ : state) {
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        bnRoot* root = CastObject<bnRoot>(ReadBinaryObject(&file, bnRoot::GetStaticClass()));
+        if (root == nullptr || root->items.count != kItems) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        state.PauseTiming();
+        DestroyTree(root);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.counters["objects"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (kItems + 1), benchmark::Counter::kIsRate);
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(LoadLargeFile)->Unit(benchmark::kMillisecond);
+
+// The floor: the same bytes copied out of the memory stream in blocks.
+void CopyLargeFile(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    std::vector<u8> copy(bytes.size());
+    for (auto _ : state) {
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        for (u32 at = 0; at < bytes.size(); at += 65536) {
+            const u32 n = static_cast<u32>(std::min<size_t>(65536, bytes.size() - at));
+            file.Read(copy.data() + at, n);
+        }
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(CopyLargeFile)->Unit(benchmark::kMillisecond);
+
+// Reading the file from disk into memory (the page cache keeps it warm).
+void ReadLargeFileFromDisk(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_large.fab";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+        state.SkipWithError("cannot write the temporary file");
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        return;
+    }
+    std::fclose(out);
+    std::vector<u8> copy(bytes.size());
+    for (auto _ : state) {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        const size_t got = in != nullptr ? std::fread(copy.data(), 1, copy.size(), in) : 0;
+        if (in != nullptr) {
+            std::fclose(in);
+        }
+        if (got != copy.size()) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(copy.data());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(ReadLargeFileFromDisk)->Unit(benchmark::kMillisecond);
+
+// Writing the same tree, for comparison.
+void WriteLargeFile(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    bnRoot* root = CastObject<bnRoot>(ReadBinaryObject(&file, bnRoot::GetStaticClass()));
+    if (root == nullptr) {
+        state.SkipWithError("the file did not load");
+        return;
+    }
+    for (auto _ : state) {
+        bnVectorOutput out;
+        out.bytes.reserve(bytes.size());
+        WriteBinaryObject(&out, root, nullptr);
+        benchmark::DoNotOptimize(out.bytes.data());
+    }
+    DestroyTree(root);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(WriteLargeFile)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,599 @@
+#include "core/objectfile/FcBinaryObjectReader.h"
+
+#include "core/files/FiInputFile.h"
+#include "core/object/FcModuleRegistry.h"
+#include "core/object/FiClass.h"
+#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/objectfile/BinaryObjectFormat.h"
+#include "core/string/FcUnicodeString.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// Values are stored least significant byte first; on such a host the bytes
+// read are the values, elsewhere they are turned round in place.
+template <typename T>
+void FromLittleEndian(T* items, u32 count)
+{
+    if constexpr (std::endian::native != std::endian::little && sizeof(T) > 1) {
+        for (u32 i = 0; i < count; ++i) {
+            u8* bytes = reinterpret_cast<u8*>(&items[i]);
+            for (u32 b = 0; b < sizeof(T) / 2; ++b) {
+                const u8 t = bytes[b];
+                bytes[b] = bytes[sizeof(T) - 1 - b];
+                bytes[sizeof(T) - 1 - b] = t;
+            }
+        }
+    }
+}
+
+void AppendNumber(FcString& text, u32 value)
+{
+    char digits[11];
+    u32 n = sizeof(digits) - 1;
+    digits[n] = 0;
+    do {
+        digits[--n] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    text += digits + n;
+}
+
+FiInputFile* OpenObjectFile(const FcString& name)
+{
+    return nullptr;
+}
+
+} // namespace
+
+FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
+{
+    Open(file);
+}
+
+FcBinaryObjectReader::~FcBinaryObjectReader() = default;
+
+void FcBinaryObjectReader::FailAt(const char* reason)
+{
+    Fail(reason);
+}
+
+FcString FcBinaryObjectReader::DescribeFailure() const
+{
+    FcString text;
+    if (!HasFailed()) {
+        return text;
+    }
+    text = FailReason() != nullptr ? FailReason() : "read failed";
+    text += " at byte ";
+    AppendNumber(text, m_position - m_base);
+    if (m_refused) {
+        text += ": ";
+        text += m_refusal;
+    }
+    return text;
+}
+
+u32 FcBinaryObjectReader::Remaining() const
+{
+    return m_file != nullptr && !HasFailed() ? m_limit - m_position : 0;
+}
+
+bool FcBinaryObjectReader::Take(void* buffer, u32 size)
+{
+    if (!HasFailed() && m_file != nullptr && size <= m_limit - m_position) {
+        if (size == 0 || m_file->Read(buffer, size)) {
+            m_position += size;
+            return true;
+        }
+        FailAt("read error");
+    } else if (!HasFailed()) {
+        FailAt(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
+    }
+    if (size != 0) {
+        std::memset(buffer, 0, size);
+    }
+    return false;
+}
+
+u32 FcBinaryObjectReader::TakeWord()
+{
+    u32 value = 0;
+    Take(&value, 4);
+    FromLittleEndian(&value, 1);
+    return value;
+}
+
+template <typename T>
+void FcBinaryObjectReader::TakeArray(T* items, u32 count)
+{
+    const u64 bytes = static_cast<u64>(count) * sizeof(T);
+    if (bytes > Remaining()) {
+        if (!HasFailed()) {
+            FailAt("array beyond the data");
+        }
+        if (count != 0) {
+            std::memset(static_cast<void*>(items), 0, static_cast<std::size_t>(bytes));
+        }
+        return;
+    }
+    if (Take(items, static_cast<u32>(bytes))) {
+        FromLittleEndian(items, count);
+    }
+}
+
+bool FcBinaryObjectReader::SeekTo(u32 position)
+{
+    if (HasFailed()) {
+        return false;
+    }
+    if (position > m_file->GetSize() || !m_file->Seek(position) || m_file->Tell() != position) {
+        FailAt("seek error");
+        return false;
+    }
+    m_position = position;
+    return true;
+}
+
+bool FcBinaryObjectReader::Open(FiInputFile* file)
+{
+    m_file = file;
+    if (file == nullptr) {
+        FailAt("no file to read");
+        return false;
+    }
+    m_base = file->Tell();
+    m_position = m_base;
+    const u32 size = file->GetSize();
+    m_limit = size > m_base ? size : m_base;
+    const u32 available = m_limit - m_base;
+    if (available < kBinaryObjectHeaderSize) {
+        FailAt("file too short for a binary object file");
+        m_file = nullptr;
+        return false;
+    }
+    u32 header[kBinaryObjectHeaderSize / 4];
+    for (u32& word : header) {
+        word = TakeWord();
+    }
+    if (header[0] != kBinaryObjectMagic) {
+        FailAt("not a binary object file (bad magic)");
+        m_file = nullptr;
+        return false;
+    }
+    const u32 tablesSize = header[1];
+    const u32 stringTableOffset = header[2];
+    const u32 layoutSize = header[3];
+    const u32 layoutOffset = header[4];
+    const u32 sectionOffset = header[6];
+    if (stringTableOffset < kBinaryObjectHeaderSize || static_cast<u64>(stringTableOffset) + tablesSize > available ||
+        static_cast<u64>(layoutOffset) + layoutSize > available || sectionOffset < kBinaryObjectSectionOffset ||
+        static_cast<u64>(sectionOffset) + 4 > available) {
+        FailAt("header offsets beyond the data");
+        m_file = nullptr;
+        return false;
+    }
+    if (!ReadTables(stringTableOffset, tablesSize) || !SeekTo(m_base + sectionOffset)) {
+        m_file = nullptr;
+        return false;
+    }
+    // Records lie between the object count and the tables.
+    m_limit = stringTableOffset > sectionOffset ? m_base + stringTableOffset : m_base + available;
+    m_declaredObjects = TakeWord();
+    if (m_declaredObjects > Remaining() / kBinaryObjectSmallestRecord) {
+        FailAt("object count beyond the data");
+    } else if (!m_objects.SetCapacity(m_declaredObjects)) {
+        FailAt("out of memory for the objects read");
+    }
+    if (HasFailed()) {
+        m_file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool FcBinaryObjectReader::ReadString(FcString& value)
+{
+    const u32 length = TakeWord();
+    if (length > Remaining()) {
+        if (!HasFailed()) {
+            FailAt("string length beyond the data");
+        }
+        return false;
+    }
+    if (length == 0) {
+        value.Clear();
+        return !HasFailed();
+    }
+    FcStringRep* rep = FcStringRep::Create(length);
+    if (rep == nullptr) {
+        FailAt("out of memory for a string");
+        return false;
+    }
+    FcString text = FcString::Adopt(rep);
+    if (!Take(rep->characters, length)) {
+        return false;
+    }
+    value = text;
+    return true;
+}
+
+bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
+{
+    if (!SeekTo(m_base + stringTableOffset)) {
+        return false;
+    }
+    // The tables may not reach past the size the header gives them.
+    const u32 sectionLimit = m_limit;
+    m_limit = m_base + stringTableOffset + tablesSize;
+
+    const u32 stringCount = TakeWord();
+    if (stringCount > Remaining() / 4) {
+        FailAt("string count beyond the data");
+    } else if (!m_strings.SetCapacity(stringCount)) {
+        FailAt("out of memory for the string table");
+    }
+    for (u32 i = 0; i < stringCount && !HasFailed(); ++i) {
+        if (ReadString(m_strings.items[i])) {
+            m_strings.count = i + 1;
+        }
+    }
+
+    const u32 classCount = TakeWord();
+    if (!HasFailed() && classCount > Remaining() / 8) {
+        FailAt("class count beyond the data");
+    } else if (!HasFailed() && !m_classes.SetCapacity(classCount)) {
+        FailAt("out of memory for the class table");
+    }
+    FcModuleRegistry* registry = FcModuleRegistry::Instance();
+    for (u32 i = 0; i < classCount && !HasFailed(); ++i) {
+        const u32 moduleIndex = TakeWord();
+        const u32 nameIndex = TakeWord();
+        if (HasFailed()) {
+            break;
+        }
+        if (moduleIndex >= m_strings.count || nameIndex >= m_strings.count) {
+            FailAt("string index beyond the string table");
+            break;
+        }
+        FiClass* c = registry->FindClass(m_strings.items[nameIndex]);
+        if (c == nullptr) {
+            // The module that holds the class may come as a library; one
+            // that does not help is released again.
+            FcModuleLibrary* library = registry->LoadLibrary(m_strings.items[moduleIndex].GetChars());
+            if (library != nullptr) {
+                c = registry->FindClass(m_strings.items[nameIndex]);
+                if (c == nullptr) {
+                    registry->ReleaseLibrary(library);
+                }
+            }
+        }
+        m_classes.items[i] = c;
+        m_classes.count = i + 1;
+    }
+    if (!HasFailed() && m_position != m_limit) {
+        FailAt("string and class tables do not fill their size");
+    }
+    m_limit = sectionLimit;
+    return !HasFailed();
+}
+
+void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
+{
+    if (reference == nullptr) {
+        return;
+    }
+    *reference = nullptr;
+    if (m_file == nullptr || HasFailed()) {
+        return;
+    }
+    const u32 number = TakeWord();
+    if (HasFailed() || number == 0) {
+        return;
+    }
+    if (number <= m_objects.count) {
+        *reference = m_objects.items[number - 1].object;
+        return;
+    }
+    if (number != m_objects.count + 1) {
+        FailAt("object reference beyond the records read");
+        return;
+    }
+    if (m_nesting >= kMaxNesting) {
+        FailAt("object records nest too deeply");
+        return;
+    }
+    const bool outermost = m_objects.count == 0;
+    sRecord record;
+    if (!ReadRecord(expected, record)) {
+        return;
+    }
+    if (record.fill) {
+        const u32 outerLimit = m_limit;
+        m_limit = record.end;
+        ++m_nesting;
+        ReadFields(record.object);
+        --m_nesting;
+        m_limit = outerLimit;
+        if (!HasFailed() && m_position != record.end) {
+            FailAt("object fields do not fill their record");
+        } else if (!HasFailed() && m_objects.count != record.count_after) {
+            FailAt("object count after a record does not match the records in it");
+        }
+    }
+    if (HasFailed()) {
+        return;
+    }
+    *reference = record.object;
+    if (outermost) {
+        for (u32 i = 0; i < m_objects.count; ++i) {
+            if (m_objects.items[i].is_inline && m_objects.items[i].object != nullptr) {
+                m_objects.items[i].object->PostLoad();
+            }
+        }
+        m_scope.Commit();
+    }
+}
+
+bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
+{
+    const u32 start = m_position;
+    const u32 size = TakeWord();
+    record.count_after = TakeWord();
+    const u32 classIndex = TakeWord();
+    const u32 nameIndex = TakeWord();
+    if (HasFailed()) {
+        return false;
+    }
+    if (size < kBinaryObjectRecordHeaderSize) {
+        FailAt("object record size too small");
+        return false;
+    }
+    if (size > m_limit - start) {
+        FailAt("object record size beyond the data");
+        return false;
+    }
+    if (classIndex >= m_classes.count) {
+        FailAt("class index beyond the class table");
+        return false;
+    }
+    if (nameIndex >= m_strings.count) {
+        FailAt("string index beyond the string table");
+        return false;
+    }
+    // This record counts itself, and no record lies beyond the file's count.
+    if (record.count_after <= m_objects.count || record.count_after > m_declaredObjects) {
+        FailAt("object count after a record out of range");
+        return false;
+    }
+    // The flag byte is there only for save policies 0 and 1; a record
+    // without it holds no fields either.
+    const bool hasFlag = size > kBinaryObjectRecordHeaderSize;
+    u8 flag = 0;
+    if (hasFlag) {
+        Take(&flag, 1);
+    }
+    record.end = start + size;
+    record.object = MakeObject(m_classes.items[classIndex], m_strings.items[nameIndex], expected, flag != 0, hasFlag,
+                               record.fill);
+    if (HasFailed()) {
+        return false;
+    }
+    m_objects.items[m_objects.count++] = {record.object, record.fill};
+    if (record.fill) {
+        return true;
+    }
+    // Passed over with one seek; the records inside it cannot be referred
+    // back to.
+    if (!SeekTo(record.end)) {
+        return false;
+    }
+    while (m_objects.count < record.count_after) {
+        m_objects.items[m_objects.count++] = {nullptr, false};
+    }
+    return true;
+}
+
+FiObject* FcBinaryObjectReader::MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference,
+                                           bool hasFlag, bool& fill)
+{
+    fill = false;
+    if (!FcObjectLoadScope::ClassFits(c, expected)) {
+        return nullptr;
+    }
+    FiObject* live = c->FindInstance(name);
+    if (live != nullptr) {
+        return live;
+    }
+    switch (c->GetEffectiveLoadPolicy()) {
+    case FiClass::kLoadCreateOnly:
+        return m_scope.CreateObject(c, name);
+    case FiClass::kLoadNormal: {
+        if (byReference) {
+            FiObject* loaded = LoadByReference(name, expected);
+            if (loaded != nullptr || HasFailed()) {
+                return loaded;
+            }
+            return m_scope.CreateObject(c, name);
+        }
+        FiObject* object = m_scope.CreateObject(c, name);
+        fill = object != nullptr && hasFlag;
+        return object;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+FiObject* FcBinaryObjectReader::LoadByReference(const FcString& name, FiClass* expected)
+{
+    if (name.IsEmpty()) {
+        return nullptr;
+    }
+    FsObjectLoadReport report;
+    FiObject* object = LoadBinaryObjectFile(name, expected, report);
+    if (report.status == FsObjectLoadReport::kRefused) {
+        m_refused = true;
+        m_refusal = report.message;
+        FailAt("an object stored by reference names a file that may not be loaded");
+        return nullptr;
+    }
+    return object;
+}
+
+void FcBinaryObjectReader::ReadFields(FiObject* object)
+{
+    for (const FiClass* level = object->GetClass(); level != nullptr; level = level->GetParent()) {
+        for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
+            f->Read(object, *this);
+            if (HasFailed()) {
+                return;
+            }
+        }
+    }
+}
+
+void FcBinaryObjectReader::Int16Array(s16* items, u32 count) { TakeArray(items, count); }
+void FcBinaryObjectReader::Nat16Array(u16* items, u32 count) { TakeArray(items, count); }
+void FcBinaryObjectReader::Int32Array(s32* items, u32 count) { TakeArray(items, count); }
+void FcBinaryObjectReader::Nat32Array(u32* items, u32 count) { TakeArray(items, count); }
+void FcBinaryObjectReader::Float32Array(float* items, u32 count) { TakeArray(items, count); }
+void FcBinaryObjectReader::Nat8Array(u8* bytes, u32 count) { TakeArray(bytes, count); }
+
+void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
+{
+    const u32 length = TakeWord();
+    if (HasFailed() || length == 0) {
+        value.Clear();
+        return;
+    }
+    if (static_cast<u64>(length) * 2 > Remaining()) {
+        FailAt("string length beyond the data");
+        value.Clear();
+        return;
+    }
+    FcUnicodeStringRep* rep = FcUnicodeStringRep::Create(length);
+    if (rep == nullptr) {
+        FailAt("out of memory for a string");
+        value.Clear();
+        return;
+    }
+    FcUnicodeString text = FcUnicodeString::Adopt(rep);
+    TakeArray(rep->characters, length);
+    if (HasFailed()) {
+        value.Clear();
+        return;
+    }
+    value = text;
+}
+
+void FcBinaryObjectReader::String(FcString& value)
+{
+    const u32 index = TakeWord();
+    if (HasFailed()) {
+        value.Clear();
+    } else if (index >= m_strings.count) {
+        FailAt("string index beyond the string table");
+        value.Clear();
+    } else {
+        value = m_strings.items[index];
+    }
+}
+
+void FcBinaryObjectReader::Bool(bool* value)
+{
+    u8 byte = 0;
+    Take(&byte, 1);
+    *value = byte != 0;
+}
+
+void FcBinaryObjectReader::Float64(double* value)
+{
+    u64 bits = 0;
+    Take(&bits, 8);
+    FromLittleEndian(&bits, 1);
+    *value = std::bit_cast<double>(bits);
+}
+
+void FcBinaryObjectReader::Float32(float* value) { *value = std::bit_cast<float>(TakeWord()); }
+void FcBinaryObjectReader::Nat32(u32* value) { *value = TakeWord(); }
+
+void FcBinaryObjectReader::Nat16(u16* value)
+{
+    u16 bits = 0;
+    Take(&bits, 2);
+    FromLittleEndian(&bits, 1);
+    *value = bits;
+}
+
+void FcBinaryObjectReader::Nat8(u8* value) { Take(value, 1); }
+void FcBinaryObjectReader::Int16(s16* value)
+{
+    Take(value, 2);
+    FromLittleEndian(value, 1);
+}
+void FcBinaryObjectReader::Int8(s8* value) { Take(value, 1); }
+void FcBinaryObjectReader::Int32(s32* value) { *value = static_cast<s32>(TakeWord()); }
+
+FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected)
+{
+    FsObjectLoadReport report;
+    return ReadBinaryObject(file, expected, report);
+}
+
+FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected, FsObjectLoadReport& report)
+{
+    FcBinaryObjectReader reader(file);
+    FiObject* object = nullptr;
+    reader.Object(expected, &object);
+    if (reader.Failed()) {
+        report.status = reader.WasRefused() ? FsObjectLoadReport::kRefused : FsObjectLoadReport::kFailed;
+        report.message = reader.DescribeFailure();
+        return nullptr;
+    }
+    report.status = FsObjectLoadReport::kLoaded;
+    report.message.Clear();
+    return object;
+}
+
+FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected)
+{
+    FsObjectLoadReport report;
+    return LoadBinaryObjectFile(FcString(name), expected, report);
+}
+
+FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected, FsObjectLoadReport& report)
+{
+    return LoadBinaryObjectFile(FcString(name), expected, report);
+}
+
+FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObjectLoadReport& report)
+{
+    if (name.IsEmpty()) {
+        report.status = FsObjectLoadReport::kNotFound;
+        report.message = "no object file name";
+        return nullptr;
+    }
+    FcObjectLoadScope scope(name);
+    if (scope.IsRefused()) {
+        report.status = FsObjectLoadReport::kRefused;
+        report.message = scope.GetRefusal();
+        return nullptr;
+    }
+    FiInputFile* file = OpenObjectFile(name);
+    if (file == nullptr) {
+        report.status = FsObjectLoadReport::kNotFound;
+        report.message = name + ": no volume opens the file";
+        return nullptr;
+    }
+    FiObject* object = ReadBinaryObject(file, expected, report);
+    delete file;
+    if (report.status != FsObjectLoadReport::kLoaded) {
+        report.message = name + ": " + report.message;
+        return nullptr;
+    }
+    scope.Commit();
+    return object;
+}

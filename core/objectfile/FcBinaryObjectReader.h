@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/archive/FiInputArchive.h"
+#include "core/containers/FcArray.h"
+#include "core/objectfile/BinaryObjectFormat.h"
+#include "core/objectfile/FcObjectLoadScope.h"
+#include "core/string/FcString.h"
+
+class FiInputFile;
+
+// Reads an object tree from a binary object file (".fab", magic "FAR4";
+// BinaryObjectFormat.h has the layout). Each record's class is found by name
+// in the class registry; the object is a live instance of that name when the
+// class knows one, or is made according to the class's load policy (the
+// smallest over its class chain):
+//   0  nothing is made: the reference reads as null and the record is passed
+//      over by its size;
+//   1  an object is made by name and its stored fields are passed over;
+//   2  an object stored by reference is loaded from the file its name names
+//      (made by name when that file cannot be had); one stored with fields
+//      is made and its fields read.
+// Once the whole tree is in place, PostLoad runs on every object whose fields
+// were read, in the order their records begin.
+//
+// Everything read from the file is checked against it: the header's offsets,
+// every count, string index, class index, reference number and record size.
+// The first fault fails the archive (FiInputArchive::Fail): from then on
+// every read yields zero, empty or null, the top reference reads as null,
+// and the objects this reader made are destroyed with it. A read error of
+// the file counts as a fault.
+class FcBinaryObjectReader : public FiInputArchive {
+public:
+    // How deep records may nest inside the fields of other records.
+    static constexpr u32 kMaxNesting = kBinaryObjectMaxNesting;
+
+    // One entry per object record of the file, in record order.
+    struct sObjectRead {
+        FiObject* object;
+        bool is_inline; // the object's fields were read from its record
+    };
+
+    // Reads the header and the tables at once (Open).
+    explicit FcBinaryObjectReader(FiInputFile* file);
+    // Destroys the objects this reader made unless the top-level Object that
+    // made them succeeded. Neither the file nor the objects handed out are
+    // touched.
+    ~FcBinaryObjectReader() override;
+    FcBinaryObjectReader(const FcBinaryObjectReader&) = delete;
+    FcBinaryObjectReader& operator=(const FcBinaryObjectReader&) = delete;
+
+    // Reads the header, the string table and the class table, and stands at
+    // the object section. False, with the reader failed and without a file,
+    // when the stream holds no sound binary object file there.
+    bool Open(FiInputFile* file);
+    bool IsOpen() const { return m_file != nullptr; }
+
+    // The first failure in words, with the offset in the object file at
+    // which it was met; empty while nothing has failed.
+    FcString DescribeFailure() const;
+    // True when the failure was a refused load by reference (a name outside
+    // the content volumes, a file that refers back to one being loaded):
+    // such a failure stops every load that led to it.
+    bool WasRefused() const { return m_refused; }
+
+    u32 GetStringCount() const { return m_strings.count; }
+    u32 GetClassCount() const { return m_classes.count; }
+    // The class of a class-table entry; null when no class of that name exists.
+    FiClass* GetTableClass(u32 index) const { return index < m_classes.count ? m_classes.items[index] : nullptr; }
+    const FcArray<sObjectRead>& GetObjectsRead() const { return m_objects; }
+
+    // Bytes left before the end of the record being read (or of the object
+    // section): no count read from the file may claim more.
+    u32 Remaining() const override;
+
+    // The archive operations.
+    bool BeginBlock(const char* typeName) override { return true; }
+    void EndBlock() override {}
+    // Sets the reference to the object read, or null.
+    void Object(FiClass* expected, FiObject** reference) override;
+    void Int16Array(s16* items, u32 count) override;
+    void Nat16Array(u16* items, u32 count) override;
+    void Int32Array(s32* items, u32 count) override;
+    void Nat32Array(u32* items, u32 count) override;
+    void Float32Array(float* items, u32 count) override;
+    void Nat8Array(u8* bytes, u32 count) override;
+    void UnicodeString(FcUnicodeString& value) override;
+    // Shares the string table's entry.
+    void String(FcString& value) override;
+    // Any byte but 0 reads as true.
+    void Bool(bool* value) override;
+    void Float64(double* value) override;
+    void Float32(float* value) override;
+    void Nat32(u32* value) override;
+    void Nat16(u16* value) override;
+    void Nat8(u8* value) override;
+    void Int16(s16* value) override;
+    void Int8(s8* value) override;
+    void Int32(s32* value) override;
+    void FieldName(const char* name) override {}
+
+private:
+    // What the header of one record says and what became of it.
+    struct sRecord {
+        FiObject* object = nullptr;
+        bool fill = false;  // the fields follow and are to be read
+        u32 end = 0;        // absolute stream position of its end
+        u32 count_after = 0;
+    };
+
+    void FailAt(const char* reason);
+    // Failed without a virtual call: this reader adds no failures of its own
+    // beyond those it reports through Fail.
+    bool HasFailed() const { return FailReason() != nullptr; }
+    // Reads size bytes into buffer within the current limit; on any failure
+    // the buffer is zeroed and false returned.
+    bool Take(void* buffer, u32 size);
+    u32 TakeWord();
+    template <typename T>
+    void TakeArray(T* items, u32 count);
+    // Moves to an absolute position within the stream.
+    bool SeekTo(u32 position);
+
+    bool ReadTables(u32 stringTableOffset, u32 tablesSize);
+    bool ReadString(FcString& value);
+    bool ReadRecord(FiClass* expected, sRecord& record);
+    FiObject* MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference, bool hasFlag,
+                         bool& fill);
+    FiObject* LoadByReference(const FcString& name, FiClass* expected);
+    void ReadFields(FiObject* object);
+
+    FiInputFile* m_file = nullptr;
+    u32 m_base = 0;
+    FcArray<sObjectRead> m_objects;
+    FcArray<FcString> m_strings;
+    FcArray<FiClass*> m_classes;
+
+    u32 m_position = 0;      // absolute stream position
+    u32 m_limit = 0;         // reads stop here: end of the record or section
+    u32 m_declaredObjects = 0;
+    u32 m_nesting = 0;
+    u32 m_failOffset = 0;
+    bool m_refused = false;
+    FcString m_refusal;
+    // Owns what this reader creates until its top-level Object succeeds.
+    FcObjectLoadScope m_scope;
+};
+
+// Reads one object tree from the stream at its position; the object, or
+// null. Everything the read made is destroyed again when it fails. The
+// report says how it went (status kLoaded, kFailed or kRefused).
+FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected);
+FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected, FsObjectLoadReport& report);
+
+// Opens the name through the volume list (the first volume that opens it),
+// reads its object tree and closes the file. Null when no volume opens the
+// name, when the file is not a sound object file, or when the name is
+// refused (see FcObjectLoadScope); the report says which, naming the file.
+FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected);
+FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected, FsObjectLoadReport& report);
+FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObjectLoadReport& report);

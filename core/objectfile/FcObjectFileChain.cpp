@@ -1,0 +1,88 @@
+#include "core/objectfile/FcObjectFileChain.h"
+
+#include "core/files/FilePaths.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Chain {
+    char names[FcObjectFileChain::kMaxDepth][FcObjectFileChain::kNameRoom];
+    u32 depth = 0;
+};
+
+Chain& TheChain()
+{
+    static Chain chain;
+    return chain;
+}
+
+// The normalised name in buffer; false when it does not fit.
+bool Normalised(const char* name, char* buffer)
+{
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length >= FcObjectFileChain::kNameRoom) {
+        return false;
+    }
+    std::memcpy(buffer, name != nullptr ? name : "", length + 1);
+    NormalisePath(buffer);
+    return true;
+}
+
+} // namespace
+
+FcObjectFileChain::FcObjectFileChain(const char* name)
+{
+    Chain& chain = TheChain();
+    char normal[kNameRoom];
+    if (chain.depth == kMaxDepth || !Normalised(name, normal) || Contains(normal)) {
+        return;
+    }
+    std::memcpy(chain.names[chain.depth++], normal, kNameRoom);
+    m_entered = true;
+}
+
+FcObjectFileChain::~FcObjectFileChain()
+{
+    if (m_entered) {
+        --TheChain().depth;
+    }
+}
+
+bool FcObjectFileChain::Contains(const char* name)
+{
+    char normal[kNameRoom];
+    if (!Normalised(name, normal)) {
+        return false;
+    }
+    const Chain& chain = TheChain();
+    for (u32 i = 0; i < chain.depth; ++i) {
+        if (std::strcmp(chain.names[i], normal) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+u32 FcObjectFileChain::GetDepth()
+{
+    return TheChain().depth;
+}
+
+void FcObjectFileChain::Describe(char* buffer, u32 size)
+{
+    if (buffer == nullptr || size == 0) {
+        return;
+    }
+    buffer[0] = 0;
+    const Chain& chain = TheChain();
+    u32 used = 0;
+    for (u32 i = 0; i < chain.depth && used + 1 < size; ++i) {
+        const int n = std::snprintf(buffer + used, size - used, "%s%s", i != 0 ? " -> " : "", chain.names[i]);
+        if (n < 0) {
+            break;
+        }
+        used += static_cast<u32>(n);
+    }
+}

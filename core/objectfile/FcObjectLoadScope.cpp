@@ -1,0 +1,198 @@
+#include "core/objectfile/FcObjectLoadScope.h"
+
+#include "core/archive/FiInputArchive.h"
+#include "core/object/FiClass.h"
+#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/string/FcUnicodeString.h"
+#include "platform/files/HostPaths.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+FcObjectLoadScope* FcObjectLoadScope::s_innermost = nullptr;
+
+namespace {
+
+// An archive that reads zero, empty and null for everything: reading an
+// object's fields from it clears them (counts read 0, so arrays empty).
+class FcClearingArchive final : public FiInputArchive {
+public:
+    bool BeginBlock(const char* typeName) override { return true; }
+    void EndBlock() override {}
+    void Object(FiClass* expected, FiObject** reference) override { *reference = nullptr; }
+    void Int16Array(s16* items, u32 count) override { Zero(items, count); }
+    void Nat16Array(u16* items, u32 count) override { Zero(items, count); }
+    void Int32Array(s32* items, u32 count) override { Zero(items, count); }
+    void Nat32Array(u32* items, u32 count) override { Zero(items, count); }
+    void Float32Array(float* items, u32 count) override { Zero(items, count); }
+    void Nat8Array(u8* bytes, u32 count) override { Zero(bytes, count); }
+    void UnicodeString(FcUnicodeString& value) override { value.Clear(); }
+    void String(FcString& value) override { value.Clear(); }
+    void Bool(bool* value) override { *value = false; }
+    void Float64(double* value) override { *value = 0.0; }
+    void Float32(float* value) override { *value = 0.0f; }
+    void Nat32(u32* value) override { *value = 0; }
+    void Nat16(u16* value) override { *value = 0; }
+    void Nat8(u8* value) override { *value = 0; }
+    void Int16(s16* value) override { *value = 0; }
+    void Int8(s8* value) override { *value = 0; }
+    void Int32(s32* value) override { *value = 0; }
+    void FieldName(const char* name) override {}
+    u32 Remaining() const override { return 0; }
+
+private:
+    template <typename T>
+    static void Zero(T* items, u32 count)
+    {
+        if (count != 0) {
+            std::memset(static_cast<void*>(items), 0, static_cast<std::size_t>(count) * sizeof(T));
+        }
+    }
+};
+
+char ContentNameChar(char c)
+{
+    if (c == '\\') {
+        return '/';
+    }
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal as content names: regardless of case and of the folder separator.
+bool SameContentName(const FcString& a, const FcString& b)
+{
+    if (a.GetLength() != b.GetLength()) {
+        return false;
+    }
+    for (u32 i = 0; i < a.GetLength(); ++i) {
+        if (ContentNameChar(a.GetChars()[i]) != ContentNameChar(b.GetChars()[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+FcObjectLoadScope::FcObjectLoadScope()
+{
+    Enter();
+}
+
+FcObjectLoadScope::FcObjectLoadScope(const FcString& fileName) : m_fileName(fileName)
+{
+    Enter();
+    const std::string_view name(fileName.GetChars(), fileName.GetLength());
+    u32 depth = 0;
+    for (const FcObjectLoadScope* s = m_outer; s != nullptr; s = s->m_outer) {
+        depth += s->m_fileName.IsEmpty() ? 0 : 1;
+    }
+    const char* why = nullptr;
+    std::string nameFault;
+    if (!platform::HostPaths::IsContainedName(name, &nameFault)) {
+        why = ": object file name is not a relative name inside the content volumes";
+    } else if (RefersBack(fileName)) {
+        why = ": object file refers back to a file that is being loaded";
+    } else if (depth >= kMaxFileDepth) {
+        why = ": object files nest too deeply";
+    }
+    if (why != nullptr) {
+        m_refused = true;
+        m_refusal = fileName + why;
+        if (!nameFault.empty()) {
+            m_refusal += " (";
+            m_refusal += nameFault.c_str();
+            m_refusal += ")";
+        }
+        // A refused name is not being loaded: later names may match it.
+        m_fileName.Clear();
+    }
+}
+
+void FcObjectLoadScope::Enter()
+{
+    m_outer = s_innermost;
+    s_innermost = this;
+}
+
+bool FcObjectLoadScope::RefersBack(const FcString& name) const
+{
+    for (const FcObjectLoadScope* s = m_outer; s != nullptr; s = s->m_outer) {
+        if (!s->m_fileName.IsEmpty() && SameContentName(s->m_fileName, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FcObjectLoadScope::~FcObjectLoadScope()
+{
+    if (m_adopted.count != 0) {
+        // Every reference between the objects goes first, so that no
+        // destructor reaches an object that is already gone.
+        for (u32 i = 0; i < m_adopted.count; ++i) {
+            ClearReflectedFields(m_adopted.items[i]);
+        }
+        for (u32 i = m_adopted.count; i-- > 0;) {
+            m_adopted.items[i]->Destroy();
+        }
+    }
+    // Scopes close in the reverse order of opening; should one be closed out
+    // of turn, it is still taken out of the chain.
+    if (s_innermost == this) {
+        s_innermost = m_outer;
+    } else {
+        for (FcObjectLoadScope* s = s_innermost; s != nullptr; s = s->m_outer) {
+            if (s->m_outer == this) {
+                s->m_outer = m_outer;
+                break;
+            }
+        }
+    }
+}
+
+FiObject* FcObjectLoadScope::CreateObject(FiClass* c, const FcString& name)
+{
+    FiObject* object = c != nullptr ? c->CreateInstance(name) : nullptr;
+    if (object != nullptr && !Adopt(object)) {
+        object->Destroy();
+        return nullptr;
+    }
+    return object;
+}
+
+bool FcObjectLoadScope::Adopt(FiObject* object)
+{
+    return object == nullptr || m_adopted.Add(object) != nullptr;
+}
+
+void FcObjectLoadScope::Commit()
+{
+    if (m_outer != nullptr) {
+        for (u32 i = 0; i < m_adopted.count; ++i) {
+            // Out of memory the enclosing load can no longer take the object
+            // back should it fail; it is then left to whoever holds it.
+            m_outer->Adopt(m_adopted.items[i]);
+        }
+    }
+    m_adopted.count = 0;
+}
+
+bool FcObjectLoadScope::ClassFits(const FiClass* c, const FiClass* expected)
+{
+    return c != nullptr && (expected == nullptr || c == expected || c->IsDerivedFrom(expected));
+}
+
+void FcObjectLoadScope::ClearReflectedFields(FiObject* object)
+{
+    if (object == nullptr) {
+        return;
+    }
+    FcClearingArchive clearing;
+    for (const FiClass* level = object->GetClass(); level != nullptr; level = level->GetParent()) {
+        for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
+            f->Read(object, clearing);
+        }
+    }
+}

@@ -1,0 +1,659 @@
+#include "BinaryObjectTestSupport.h"
+
+#include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+class FcBinaryObjectReaderTest : public ObjectFileTest {};
+
+// A value in every member that differs from the defaults.
+void Fill(tbAllFields& o)
+{
+    o.value = -3;
+    o.flag = true;
+    o.ratio = 2.5f;
+    o.small = 200;
+    o.count = 4000000000u;
+    o.delta = -12;
+    o.label = "hello world";
+    o.position = {1.0f, 2.0f, 3.0f};
+    o.tint = {0.5f, 0.25f, 1.0f};
+    o.curve.Set(1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 10.0f);
+    o.unit = {0.0f, 0.5f, 1.0f, 2.0f};
+    o.channel = {0.75f, 0x12345678u};
+    o.bounds.Set(-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f);
+    o.weights.Add(0.125f);
+    o.weights.Add(8.0f);
+    for (u8 b : {u8(1), u8(0), u8(255)}) {
+        o.bytes.Add(b);
+    }
+    o.halves.Add(65535);
+    o.halves.Add(7);
+    o.shorts.Add(-32768);
+    o.tinies.Add(-5);
+    o.precise.Add(1.0 / 3.0);
+    o.names.Add(FcString("first"));
+    o.names.Add(FcString("hello world")); // the label's string again
+    o.words.Add(0xDEADBEEFu);
+    o.floats.Add(-0.5f);
+    o.samples.shorts[0] = -1;
+    o.samples.shorts[2] = 300;
+    o.samples.longs[1] = -70000;
+    o.samples.precise = 2.718281828459045;
+    o.samples.tiny = -128;
+    o.samples.half = 40000;
+    o.samples.text = FcUnicodeString(u"\u00e9t\u00e9 \u2603");
+}
+
+template <typename T>
+bool SameItems(const FcArray<T>& a, const FcArray<T>& b)
+{
+    return a.count == b.count && std::equal(a.begin(), a.end(), b.begin());
+}
+
+void ExpectSameValues(const tbAllFields& a, const tbAllFields& b)
+{
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.flag, b.flag);
+    EXPECT_EQ(a.ratio, b.ratio);
+    EXPECT_EQ(a.small, b.small);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.delta, b.delta);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.position, b.position);
+    EXPECT_EQ(a.tint, b.tint);
+    EXPECT_EQ(a.curve, b.curve);
+    EXPECT_EQ(a.unit, b.unit);
+    EXPECT_EQ(a.channel, b.channel);
+    EXPECT_EQ(a.bounds, b.bounds);
+    EXPECT_TRUE(SameItems(a.weights, b.weights));
+    EXPECT_TRUE(SameItems(a.bytes, b.bytes));
+    EXPECT_TRUE(SameItems(a.halves, b.halves));
+    EXPECT_TRUE(SameItems(a.shorts, b.shorts));
+    EXPECT_TRUE(SameItems(a.tinies, b.tinies));
+    EXPECT_TRUE(SameItems(a.precise, b.precise));
+    EXPECT_TRUE(SameItems(a.names, b.names));
+    EXPECT_TRUE(SameItems(a.words, b.words));
+    EXPECT_TRUE(SameItems(a.floats, b.floats));
+    EXPECT_TRUE(a.samples == b.samples);
+}
+
+// A tree with every field type, nesting, shared objects and a cycle:
+//   root (tbAllFields) children [leaf, inner, leaf], p_next inner,
+//   p_other other; inner (tbAllFields) children [leaf];
+//   other.p_inner root.
+tbAllFields* MakeTree()
+{
+    tbAllFields* root = tbAllFields::Create();
+    tbAllFields* inner = tbAllFields::Create();
+    tbNode* leaf = tbNode::Create();
+    tbOther* other = tbOther::Create();
+    Fill(*root);
+    root->name = "root";
+    inner->name = "inner";
+    inner->value = 11;
+    inner->label = "inner label";
+    inner->children.Add(leaf);
+    leaf->name = "leaf";
+    leaf->value = 42;
+    other->name = "other";
+    other->weight = 2.5f;
+    other->p_inner = root;
+    root->children.Add(leaf);
+    root->children.Add(inner);
+    root->children.Add(leaf);
+    root->p_next = inner;
+    root->p_other = other;
+    return root;
+}
+
+// The file of MakeTree; the objects written are gone afterwards.
+tbBytes TreeFile()
+{
+    const tbBytes bytes = WriteObjectFile(MakeTree());
+    tbObject::DestroyAll();
+    return bytes;
+}
+
+// Offset of the only place where the value's bytes occur.
+u32 OffsetOfUnique(const tbBytes& bytes, const void* value, u32 size)
+{
+    const u8* pattern = static_cast<const u8*>(value);
+    auto found = std::search(bytes.begin(), bytes.end(), pattern, pattern + size);
+    EXPECT_NE(found, bytes.end());
+    EXPECT_EQ(std::search(found + 1, bytes.end(), pattern, pattern + size), bytes.end()) << "sentinel not unique";
+    return static_cast<u32>(found - bytes.begin());
+}
+
+// Offset of a class-table entry (module index, then class index).
+u32 ClassEntryOffset(const tbBytes& bytes, u32 classIndex)
+{
+    u32 at = WordAt(bytes, 8);
+    const u32 strings = WordAt(bytes, at);
+    at += 4;
+    for (u32 i = 0; i < strings; ++i) {
+        at += 4 + WordAt(bytes, at);
+    }
+    return at + 4 + classIndex * 8;
+}
+
+u32 StringIndexOf(const tbBytes& bytes, const std::string& text)
+{
+    const std::vector<std::string> strings = StringTableOf(bytes);
+    auto found = std::find(strings.begin(), strings.end(), text);
+    EXPECT_NE(found, strings.end()) << text;
+    return static_cast<u32>(found - strings.begin());
+}
+
+TEST_F(FcBinaryObjectReaderTest, TreeWithEveryFieldTypeRoundTrips)
+{
+    const tbBytes bytes = TreeFile();
+    tbAllFields* expected = MakeTree();
+    const u32 written = tbObject::LiveCount();
+
+    FsObjectLoadReport report;
+    FiObject* object = ReadObjectFile(bytes, tbNode::GetStaticClass(), &report);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded);
+    EXPECT_TRUE(report.message.IsEmpty());
+    tbAllFields* root = CastObject<tbAllFields>(object);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tbObject::LiveCount(), 2 * written);
+    ExpectSameValues(*expected, *root);
+
+    ASSERT_EQ(root->children.count, 3u);
+    tbNode* leaf = root->children[0];
+    tbAllFields* inner = CastObject<tbAllFields>(root->children[1]);
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(root->children[2], leaf);
+    EXPECT_EQ(root->p_next, inner);
+    EXPECT_EQ(leaf->name, "leaf");
+    EXPECT_EQ(leaf->value, 42);
+    ExpectSameValues(*CastObject<tbAllFields>(expected->children[1]), *inner);
+    ASSERT_EQ(inner->children.count, 1u);
+    EXPECT_EQ(inner->children[0], leaf);
+    ASSERT_NE(root->p_other, nullptr);
+    EXPECT_EQ(root->p_other->weight, 2.5f);
+    EXPECT_EQ(root->p_other->p_inner, root);
+    // Strings read share the table's entries.
+    EXPECT_EQ(root->label.GetRep(), root->names[1].GetRep());
+}
+
+TEST_F(FcBinaryObjectReaderTest, PostLoadRunsOnceTheTreeIsInPlaceParentsFirst)
+{
+    const tbBytes bytes = TreeFile();
+    FiObject* root = ReadObjectFile(bytes, nullptr);
+    ASSERT_NE(root, nullptr);
+    // Records begin in the order: root, its p_next (inner), inner's leaf,
+    // then other (root's p_other); the children list only refers back.
+    EXPECT_EQ(tbObject::PostLoads(), (std::vector<std::string>{"root", "inner", "leaf", "other"}));
+}
+
+TEST_F(FcBinaryObjectReaderTest, NullRootGivesNullAndNoPostLoad)
+{
+    FsObjectLoadReport report;
+    EXPECT_EQ(ReadObjectFile(WriteObjectFile(nullptr), nullptr, &report), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded);
+    EXPECT_TRUE(tbObject::PostLoads().empty());
+}
+
+TEST_F(FcBinaryObjectReaderTest, ExpectedClassAcceptsDerivedClassesOnly)
+{
+    const tbBytes bytes = TreeFile();
+    FiObject* asNode = ReadObjectFile(bytes, tbNode::GetStaticClass());
+    EXPECT_NE(CastObject<tbAllFields>(asNode), nullptr);
+    tbObject::DestroyAll();
+
+    FsObjectLoadReport report;
+    EXPECT_EQ(ReadObjectFile(bytes, tbOther::GetStaticClass(), &report), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded);
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
+}
+
+TEST_F(FcBinaryObjectReaderTest, LoadPoliciesChooseWhatIsMade)
+{
+    // root children [first, second]; first.p_other = other, whose p_inner
+    // (nested) is the same object as root's second child.
+    tbNode* root = tbNode::Create();
+    tbNode* first = tbNode::Create();
+    tbNode* second = tbNode::Create();
+    tbOther* other = tbOther::Create();
+    root->name = "root";
+    first->name = "first";
+    first->value = 1;
+    second->name = "second";
+    second->value = 2;
+    other->name = "other";
+    other->weight = 7.0f;
+    other->p_inner = second;
+    first->p_other = other;
+    root->children.Add(first);
+    root->children.Add(second);
+    const tbBytes bytes = WriteObjectFile(root);
+    tbObject::DestroyAll();
+
+    struct Case {
+        s32 policy;
+        bool made;
+        float weight;
+        bool secondFound;
+        std::vector<std::string> postLoads;
+    };
+    const Case cases[] = {
+        {FiClass::kLoadSkip, false, 0.0f, false, {"root", "first"}},
+        {-1, false, 0.0f, false, {"root", "first"}},
+        {FiClass::kLoadCreateOnly, true, 0.0f, false, {"root", "first"}},
+        {FiClass::kLoadNormal, true, 7.0f, true, {"root", "first", "other", "second"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.policy);
+        tbPolicyGuard policy(tbOther::GetStaticClass(), tbPolicyGuard::kLoad, c.policy);
+        tbNode* read = CastObject<tbNode>(ReadObjectFile(bytes, nullptr));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->children.count, 2u);
+        tbNode* readFirst = read->children[0];
+        ASSERT_NE(readFirst, nullptr);
+        EXPECT_EQ(readFirst->value, 1);
+        EXPECT_EQ(readFirst->p_other != nullptr, c.made);
+        if (readFirst->p_other != nullptr) {
+            EXPECT_EQ(readFirst->p_other->name, "other");
+            EXPECT_EQ(readFirst->p_other->weight, c.weight);
+        }
+        // The second child lies inside other's record: skipped with it, it
+        // cannot be referred back to.
+        EXPECT_EQ(read->children[1] != nullptr, c.secondFound);
+        EXPECT_EQ(tbObject::PostLoads(), c.postLoads);
+        tbObject::DestroyAll();
+        tbObject::PostLoads().clear();
+    }
+}
+
+TEST_F(FcBinaryObjectReaderTest, LiveInstanceOfTheNameIsTakenAndItsRecordPassedOver)
+{
+    tbOwner* owner = tbOwner::Create();
+    owner->name = "owner";
+    tbResource* stored = tbResource::Create();
+    stored->name = "tex";
+    stored->size = 10;
+    owner->p_owned = stored;
+    const tbBytes nested = WriteObjectFile(owner);
+    const tbBytes top = WriteObjectFile(stored);
+    tbObject::DestroyAll();
+
+    tbResource* live = tbResource::Create();
+    live->name = "tex";
+    live->size = 99;
+    tbOwner* read = CastObject<tbOwner>(ReadObjectFile(nested, nullptr));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->p_owned, live);
+    EXPECT_EQ(live->size, 99u);
+    EXPECT_EQ(tbObject::PostLoads(), std::vector<std::string>{"owner"});
+    read->p_owned = nullptr;
+
+    tbObject::PostLoads().clear();
+    EXPECT_EQ(ReadObjectFile(top, nullptr), live);
+    EXPECT_TRUE(tbObject::PostLoads().empty());
+    EXPECT_EQ(tbObject::LiveCount(), 2u);
+}
+
+TEST_F(FcBinaryObjectReaderTest, RecordsWhoseClassCannotBeMadeArePassedOver)
+{
+    // root (tbAllFields, named after the abstract class so that its name is
+    // in the string table) p_next -> next (tbNode) with a child of its own.
+    tbAllFields* root = tbAllFields::Create();
+    tbNode* next = tbNode::Create();
+    tbNode* child = tbNode::Create();
+    root->name = "tbAbstract";
+    root->value = 5;
+    root->p_next = next;
+    root->children.Add(child);
+    next->children.Add(child);
+    child->name = "child";
+    const tbBytes bytes = WriteObjectFile(root);
+    tbObject::DestroyAll();
+    ASSERT_EQ(WordAt(bytes, ClassEntryOffset(bytes, 1) + 4), StringIndexOf(bytes, "tbNode"));
+
+    struct Case {
+        const char* what;
+        std::function<void(tbBytes&)> damage;
+    };
+    const Case cases[] = {
+        {"unknown class",
+         [](tbBytes& b) {
+             const u32 at = WordAt(b, 8) + 4;
+             auto found = std::search(b.begin() + at, b.end(), std::begin("tbNode"), std::end("tbNode") - 1);
+             *(found + 5) = 'X';
+         }},
+        {"class without factory",
+         [](tbBytes& b) { SetWordAt(b, ClassEntryOffset(b, 1) + 4, StringIndexOf(b, "tbAbstract")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tbBytes damaged = bytes;
+        c.damage(damaged);
+        FsObjectLoadReport report;
+        tbAllFields* read = CastObject<tbAllFields>(ReadObjectFile(damaged, nullptr, &report));
+        ASSERT_NE(read, nullptr) << report.message.GetChars();
+        EXPECT_EQ(read->p_next, nullptr);
+        EXPECT_EQ(read->value, 5);
+        // The child was nested in the record passed over.
+        ASSERT_EQ(read->children.count, 1u);
+        EXPECT_EQ(read->children[0], nullptr);
+        EXPECT_EQ(tbObject::LiveCount(), 1u);
+        tbObject::DestroyAll();
+    }
+}
+
+TEST_F(FcBinaryObjectReaderTest, RecordWithoutFlagIsMadeByNameAndPassedOver)
+{
+    tbNode* root = tbNode::Create();
+    tbOther* other = tbOther::Create();
+    root->name = "root";
+    root->p_other = other;
+    other->name = "other";
+    other->weight = 3.0f;
+    root->children.Add(root);
+    tbBytes bytes;
+    {
+        tbPolicyGuard noFlag(tbOther::GetStaticClass(), tbPolicyGuard::kSave, -1);
+        bytes = WriteObjectFile(root);
+    }
+    tbObject::DestroyAll();
+    tbNode* read = CastObject<tbNode>(ReadObjectFile(bytes, nullptr));
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->p_other, nullptr);
+    EXPECT_EQ(read->p_other->name, "other");
+    EXPECT_EQ(read->p_other->weight, 0.0f);
+    EXPECT_EQ(tbObject::PostLoads(), std::vector<std::string>{"root"});
+}
+
+TEST_F(FcBinaryObjectReaderTest, AnyNonZeroByteReadsAsTrue)
+{
+    tbAllFields* object = tbAllFields::Create();
+    tbBytes bytes = WriteObjectFile(object);
+    tbObject::DestroyAll();
+    // The first field of the record (flag) follows the 16-byte header and
+    // the flag byte of the record at 36.
+    ASSERT_EQ(bytes[53], 0);
+    bytes[53] = 2;
+    tbAllFields* read = CastObject<tbAllFields>(ReadObjectFile(bytes, nullptr));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->flag);
+}
+
+TEST_F(FcBinaryObjectReaderTest, ObjectFileInsideALargerStream)
+{
+    const tbBytes file = TreeFile();
+    tbBytes stream = {'x', 'y', 'z'};
+    stream.insert(stream.end(), file.begin(), file.end());
+    FcMemoryInputFile input(stream.data(), static_cast<u32>(stream.size()));
+    ASSERT_TRUE(input.Seek(3));
+    EXPECT_NE(CastObject<tbAllFields>(ReadBinaryObject(&input, nullptr)), nullptr);
+}
+
+// The file of the byte-exact writer test: p1 (record at 36) p_next -> p2
+// (record at 65) p_next -> back to p1; string table at 94, class table at 162.
+tbBytes PairFile()
+{
+    tbPair* p1 = tbPair::Create();
+    tbPair* p2 = tbPair::Create();
+    p1->name = "p1";
+    p1->b = "hi";
+    p1->p_next = p2;
+    p2->name = "p2";
+    p2->b = "hi";
+    p2->p_next = p1;
+    const tbBytes bytes = WriteObjectFile(p1);
+    tbObject::DestroyAll();
+    return bytes;
+}
+
+// Reads the damaged bytes: the load must fail, say why, and leave nothing.
+void ExpectFailedLoad(const tbBytes& bytes, const char* reason)
+{
+    FsObjectLoadReport report;
+    EXPECT_EQ(ReadObjectFile(bytes, nullptr, &report), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
+    const std::string message = report.message.GetChars();
+    EXPECT_NE(message.find(reason), std::string::npos) << message;
+    EXPECT_NE(message.find(" at byte "), std::string::npos) << message;
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
+    EXPECT_TRUE(tbObject::PostLoads().empty());
+}
+
+TEST_F(FcBinaryObjectReaderTest, DamagedHeadersTablesAndRecordsFailCleanly)
+{
+    const tbBytes bytes = PairFile();
+    ASSERT_EQ(bytes.size(), 214u);
+    ASSERT_NE(ReadObjectFile(bytes, nullptr), nullptr);
+    tbObject::DestroyAll();
+    tbObject::PostLoads().clear();
+
+    struct Case {
+        u32 offset;
+        u32 value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, 0x34524147u, "bad magic"},
+        {8, 1000, "header offsets beyond the data"},          // string table past the end
+        {16, 300, "header offsets beyond the data"},          // layout table past the end
+        {4, 84, "tables do not fill their size"},
+        {4, 79, "class count beyond the data"},                // class table cut short
+        {94, 0x10000000u, "string count beyond the data"},
+        {98, 0x7FFFFFF0u, "string length beyond the data"},
+        {162, 0x10000000u, "class count beyond the data"},
+        {170, 99, "string index beyond the string table"},    // class name
+        {28, 0x7FFFFFFFu, "object count beyond the data"},
+        {32, 2, "object reference beyond the records read"},
+        {36, 0xFFFFFFF0u, "object record size beyond the data"},
+        {36, 8, "object record size too small"},
+        {40, 0, "object count after a record out of range"},
+        {40, 3, "object count after a record out of range"},
+        {40, 1, "object count after a record does not match"},
+        {44, 5, "class index beyond the class table"},
+        {48, 99, "string index beyond the string table"},     // object name
+        {57, 99, "string index beyond the string table"},     // a String value
+        {61, 3, "object reference beyond the records read"},
+        {65, 25, "object fields run past the end of their record"},
+        {90, 4, "object reference beyond the records read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << c.value << " at " << c.offset);
+        tbBytes damaged = bytes;
+        SetWordAt(damaged, c.offset, c.value);
+        ExpectFailedLoad(damaged, c.reason);
+    }
+}
+
+TEST_F(FcBinaryObjectReaderTest, RecordWithBytesItsFieldsDoNotUseFails)
+{
+    // Four stray bytes at the end of p1's record, the sizes and offsets
+    // after them moved to match.
+    tbBytes bytes = PairFile();
+    bytes.insert(bytes.begin() + 94, {0, 0, 0, 0});
+    SetWordAt(bytes, 8, 98);   // string-table offset
+    SetWordAt(bytes, 16, 178); // layout offset
+    SetWordAt(bytes, 20, 70);  // object-section size
+    SetWordAt(bytes, 36, 62);  // p1's record size
+    ExpectFailedLoad(bytes, "object fields do not fill their record");
+}
+
+TEST_F(FcBinaryObjectReaderTest, CountsAndIndicesInsideFieldsAreChecked)
+{
+    // Sentinels find the values in the file: delta comes just before the
+    // label's string index, the channel's CRC 25 bytes (the bounding box)
+    // before the weights' count, the samples' double three bytes before the
+    // length of their text.
+    tbAllFields* object = tbAllFields::Create();
+    Fill(*object);
+    object->delta = 0x5EA1DE17;
+    object->channel.crc = 0xC0FFEE01u;
+    object->samples.precise = 1234.5678;
+    const tbBytes bytes = WriteObjectFile(object);
+    tbObject::DestroyAll();
+    const s32 delta = 0x5EA1DE17;
+    const u32 crc = 0xC0FFEE01u;
+    const double precise = 1234.5678;
+    const u32 label = OffsetOfUnique(bytes, &delta, 4) + 4;
+    const u32 weights = OffsetOfUnique(bytes, &crc, 4) + 4 + 25;
+    const u32 text = OffsetOfUnique(bytes, &precise, 8) + 8 + 3;
+    ASSERT_EQ(WordAt(bytes, label), StringIndexOf(bytes, "hello world"));
+    ASSERT_EQ(WordAt(bytes, weights), 2u);
+    ASSERT_EQ(WordAt(bytes, text), 5u);
+
+    struct Case {
+        u32 offset;
+        u32 value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {label, 1000, "string index beyond the string table"},
+        {weights, 0x40000000u, "item count beyond the data"},
+        {weights, 0xFFFFFFFFu, "item count beyond the data"},
+        {text, 0x7FFFFFFFu, "string length beyond the data"},
+        {text, 0x80000001u, "string length beyond the data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << c.value << " at " << c.offset);
+        tbBytes damaged = bytes;
+        SetWordAt(damaged, c.offset, c.value);
+        ExpectFailedLoad(damaged, c.reason);
+    }
+}
+
+TEST_F(FcBinaryObjectReaderTest, EveryTruncationOfARealFileFails)
+{
+    const tbBytes bytes = TreeFile();
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        FsObjectLoadReport report;
+        const tbBytes part(bytes.begin(), bytes.begin() + size);
+        EXPECT_EQ(ReadObjectFile(part, nullptr, &report), nullptr);
+        EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
+        EXPECT_FALSE(report.message.IsEmpty());
+        ASSERT_EQ(tbObject::LiveCount(), 0u);
+    }
+}
+
+TEST_F(FcBinaryObjectReaderTest, EveryDamagedByteLoadsOrFailsWithoutLeaks)
+{
+    const tbBytes bytes = TreeFile();
+    u32 failed = 0;
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        for (u8 change : {u8(0xFF), u8(0x01)}) {
+            tbBytes damaged = bytes;
+            damaged[at] ^= change;
+            FsObjectLoadReport report;
+            FiObject* object = ReadObjectFile(damaged, nullptr, &report);
+            if (report.status == FsObjectLoadReport::kFailed) {
+                ++failed;
+                EXPECT_EQ(object, nullptr);
+                ASSERT_EQ(tbObject::LiveCount(), 0u) << "after damage at " << at;
+            }
+            tbObject::DestroyAll();
+        }
+    }
+    EXPECT_GT(failed, 0u);
+}
+
+// A memory stream whose nth read fails as a device would.
+class tbFailingInput : public FcMemoryInputFile {
+public:
+    tbFailingInput(const tbBytes& bytes, u32 failingRead)
+        : FcMemoryInputFile(bytes.data(), static_cast<u32>(bytes.size())), m_countdown(failingRead)
+    {
+    }
+    bool Read(void* buffer, u32 size) override
+    {
+        return --m_countdown != 0 && FcMemoryInputFile::Read(buffer, size);
+    }
+
+private:
+    u32 m_countdown;
+};
+
+TEST_F(FcBinaryObjectReaderTest, ReadErrorsOfTheStreamFailTheLoad)
+{
+    const tbBytes bytes = PairFile();
+    for (u32 n = 1;; ++n) {
+        tbFailingInput input(bytes, n);
+        FsObjectLoadReport report;
+        FiObject* object = ReadBinaryObject(&input, nullptr, report);
+        if (report.status == FsObjectLoadReport::kLoaded) {
+            EXPECT_NE(object, nullptr);
+            EXPECT_GT(n, 20u);
+            break;
+        }
+        EXPECT_EQ(object, nullptr);
+        EXPECT_NE(std::string(report.message.GetChars()).find("read error"), std::string::npos)
+            << report.message.GetChars();
+        ASSERT_EQ(tbObject::LiveCount(), 0u);
+    }
+}
+
+// A chain of nameless tbNode records, each nested in the p_next of the one
+// before, built by hand (the writer refuses chains the reader would).
+tbBytes ChainFile(u32 length)
+{
+    const char* strings[] = {"FTestObjects", "tbNode", "value", "p_next", "children", "p_other", ""};
+    tbByteBuilder table;
+    table.Word(7);
+    for (const char* s : strings) {
+        table.Word(static_cast<u32>(std::strlen(s))).Text(s);
+    }
+    table.Word(1).Word(0).Word(1);
+    // A record: header, flag, value, p_next, children (count 0), p_other.
+    const u32 innermost = 16 + 1 + 4 + 4 + 4 + 4;
+    const u32 stringTableOffset = 32 + 4 + innermost * length;
+    tbByteBuilder file;
+    file.Text("FAR4").Word(table.Size()).Word(stringTableOffset).Word(4 + 4 * 12);
+    file.Word(stringTableOffset + table.Size()).Word(stringTableOffset - 28).Word(28).Word(length);
+    file.Word(1);
+    for (u32 k = 1; k <= length; ++k) {
+        file.Word(innermost * (length - k + 1)).Word(length).Word(0).Word(6).Byte(0).Word(0);
+        file.Word(k < length ? k + 1 : 0);
+    }
+    for (u32 k = 1; k <= length; ++k) {
+        file.Word(0).Word(0);
+    }
+    file.Bytes(table.bytes).Word(4);
+    for (u32 i = 0; i < 4 * 3; ++i) {
+        file.Word(0);
+    }
+    return file.bytes;
+}
+
+TEST_F(FcBinaryObjectReaderTest, DeepChainsReadUpToTheNestingLimit)
+{
+    tbNode* read = CastObject<tbNode>(ReadObjectFile(ChainFile(FcBinaryObjectReader::kMaxNesting), nullptr));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(tbObject::LiveCount(), FcBinaryObjectReader::kMaxNesting);
+    tbObject::DestroyAll();
+    tbObject::PostLoads().clear();
+    ExpectFailedLoad(ChainFile(FcBinaryObjectReader::kMaxNesting + 1), "object records nest too deeply");
+}
+
+TEST_F(FcBinaryObjectReaderTest, ReaderWithoutObjectFile)
+{
+    const tbBytes empty;
+    FcMemoryInputFile input(empty.data(), 0);
+    FcBinaryObjectReader reader(&input);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_TRUE(reader.Failed());
+    FiObject* reference = reinterpret_cast<FiObject*>(&reader);
+    reader.Object(nullptr, &reference);
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_NE(std::string(reader.DescribeFailure().GetChars()).find("too short"), std::string::npos);
+}
+
+} // namespace

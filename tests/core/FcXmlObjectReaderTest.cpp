@@ -1,0 +1,457 @@
+#include "core/objectfile/FcXmlObjectReader.h"
+
+#include "FakeFileVolume.h"
+#include "XmlTestObjects.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcXmlTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kRootStart = "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\"";
+
+class FcXmlObjectReaderTest : public ::testing::Test {
+protected:
+    void TearDown() override { tXmlThing::DestroyAll(); }
+
+    tXmlThing* Read(const std::string& text, FiClass* expected = tXmlThing::GetStaticClass())
+    {
+        messages = FsXmlLoadMessages();
+        FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
+        return static_cast<tXmlThing*>(ReadXmlObject(expected, &file, &messages, "test.xml"));
+    }
+
+    // A root object with the given elements inside.
+    tXmlThing* ReadRoot(const std::string& inside)
+    {
+        return Read(std::string(kRootStart) + ">" + inside + "</p_root>");
+    }
+
+    FsXmlLoadMessages messages;
+};
+
+// One scalar read through the reader from <p_root type="TYPE">TEXT</p_root>,
+// printed; "kept" when the reader stored nothing.
+std::string ReadScalar(const char* type, const char* text)
+{
+    const std::string file = std::string("<p_root type=\"") + type + "\">" + text + "</p_root>";
+    FcMemoryInputFile input(file.data(), static_cast<u32>(file.size()));
+    FcXmlTokenizer tokens(&input);
+    FcXmlObjectReader reader(&tokens, "scalar.xml");
+    char out[64] = "kept";
+    const std::string t = type;
+    if (t == "FtInt8") {
+        s8 v = 99;
+        reader.Int8(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%d", v);
+    } else if (t == "FtInt16") {
+        s16 v = 99;
+        reader.Int16(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%d", v);
+    } else if (t == "FtInt32") {
+        s32 v = 99;
+        reader.Int32(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%d", v);
+    } else if (t == "FtNat8") {
+        u8 v = 99;
+        reader.Nat8(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%u", v);
+    } else if (t == "FtNat16") {
+        u16 v = 99;
+        reader.Nat16(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%u", v);
+    } else if (t == "FtNat32") {
+        u32 v = 99;
+        reader.Nat32(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%u", v);
+    } else if (t == "FtBool") {
+        bool v = false;
+        reader.Bool(&v);
+        std::snprintf(out, sizeof out, "%s", v ? "true" : "false");
+    } else if (t == "FtFloat32") {
+        float v = 99;
+        reader.Float32(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%.9g", static_cast<double>(v));
+    } else {
+        double v = 99;
+        reader.Float64(&v);
+        if (v != 99) std::snprintf(out, sizeof out, "%.17g", v);
+    }
+    EXPECT_FALSE(reader.Failed()) << type << " " << text << ": " << reader.FailReason();
+    return out;
+}
+
+} // namespace
+
+TEST_F(FcXmlObjectReaderTest, RootWithoutFieldsIsNamedAfterItsClass)
+{
+    for (const char* module : {"FCore", "fcore"}) {
+        const std::string text = std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"") + module +
+                                 "\" class=\"tXmlThing\"/>";
+        tXmlThing* thing = Read(text);
+        ASSERT_NE(thing, nullptr) << module;
+        EXPECT_STREQ(thing->GetName().GetChars(), "tXmlThing");
+        EXPECT_EQ(thing->ratio, 0.5f);
+        EXPECT_EQ(thing->post_loads, 1u);
+        EXPECT_TRUE(messages.error.IsEmpty());
+        EXPECT_EQ(messages.warnings, 0u);
+        thing->Destroy();
+    }
+}
+
+TEST_F(FcXmlObjectReaderTest, ScalarsAreLimitedToTheirRange)
+{
+    struct Case {
+        const char* type;
+        const char* text;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"FtInt16", "-40000", "-32768"},
+        {"FtInt16", "40000", "32767"},
+        {"FtInt8", "200", "127"},
+        {"FtInt8", "-200", "-128"},
+        {"FtNat8", "300", "255"},
+        {"FtNat8", "-1", "255"},
+        {"FtNat16", "70000", "65535"},
+        {"FtBool", "2", "true"},
+        {"FtBool", "0", "false"},
+        {"FtNat32", "-1", "4294967295"},
+        {"FtInt32", "3000000000", "2147483647"},
+        {"FtInt32", "-3000000000", "-2147483648"},
+        {"FtInt32", " 0x7f\n", "127"},
+        {"FtInt32", "010", "8"},
+        {"FtFloat32", "1e39", "3.40282347e+38"},
+        {"FtFloat32", "-1e39", "-3.40282347e+38"},
+        {"FtFloat32", "inf", "inf"},
+        {"FtFloat32", "1e-50", "0"},
+        {"FtFloat64", "1e400", "1.7976931348623157e+308"},
+        {"FtFloat64", "-2.5e-3", "-0.0025000000000000001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadScalar(c.type, c.text), c.stored) << c.type << " " << c.text;
+    }
+}
+
+TEST_F(FcXmlObjectReaderTest, ValuesOfAnotherTypeOrNameArePassedOver)
+{
+    tXmlThing* thing = ReadRoot("<delta type=\"FtFloat32\">1.5</delta>"
+                                "<nothing type=\"FtInt32\"><deep><deeper/></deep></nothing>"
+                                "<count type=\"FtNat32\">7</count>"
+                                "<position type=\"FcVector\"><x type=\"FtFloat32\">1</x>"
+                                "<z type=\"FtFloat32\">3</z><y type=\"FtFloat32\">2</y></position>"
+                                "<ratio type=\"FtFloat64&amp;\">2</ratio>");
+    ASSERT_NE(thing, nullptr) << messages.error.GetChars();
+    EXPECT_EQ(thing->delta, -3);
+    EXPECT_EQ(thing->count, 7u);
+    // Members are taken in serialiser order: z where y is asked for is
+    // passed over, and y where z is asked for as well.
+    EXPECT_EQ(thing->position.x, 1.0f);
+    EXPECT_EQ(thing->position.y, 0.0f);
+    EXPECT_EQ(thing->position.z, 0.0f);
+    EXPECT_EQ(thing->ratio, 0.5f);
+    EXPECT_EQ(messages.warnings, 5u);
+    EXPECT_STREQ(messages.warning.GetChars(),
+                 "test.xml: line 1: <delta> of type FtFloat32 passed over where FtInt32 was expected");
+}
+
+TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
+{
+    // Index 5 when one object was read brings object 2; later references to
+    // 2 and 1 are back references. An object of an unknown class is null,
+    // and so is every back reference to it.
+    tXmlThing* root = ReadRoot("<p_link type=\"FiObject*\" index=\"5\" module=\"Quintavale\" class=\"tXmlDerived\""
+                               " name=\"child\"><extra type=\"FtInt32\">9</extra>"
+                               "<p_link type=\"FiObject*\" index=\"1\"/></p_link>"
+                               "<links type=\"FcPOD32Array\"><item_count type=\"FtNat32\">5</item_count>"
+                               "<item type=\"FiObject*\" index=\"2\"/>"
+                               "<item type=\"FiObject*\" index=\"1\"><ignored/></item>"
+                               "<item type=\"FiObject*\" index=\"3\" module=\"FCore\" class=\"tNothing\">"
+                               "<count type=\"FtNat32\">1</count></item>"
+                               "<item type=\"FiObject*\" index=\"3\"/>"
+                               "<item type=\"FiObject*\" index=\"0\"/>"
+                               "</links>");
+    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    ASSERT_NE(root->p_link, nullptr);
+    EXPECT_EQ(root->p_link->GetClass(), tXmlDerived::GetStaticClass());
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "child");
+    EXPECT_EQ(static_cast<tXmlDerived*>(root->p_link)->extra, 9);
+    EXPECT_EQ(root->p_link->p_link, root);
+    ASSERT_EQ(root->links.count, 5u);
+    EXPECT_EQ(root->links[0], root->p_link);
+    EXPECT_EQ(root->links[1], root);
+    EXPECT_EQ(root->links[2], nullptr);
+    EXPECT_EQ(root->links[3], nullptr);
+    EXPECT_EQ(root->links[4], nullptr);
+    EXPECT_EQ(messages.warnings, 1u);
+    // PostLoad once each, parents first.
+    ASSERT_EQ(tXmlThing::PostLoadOrder().size(), 2u);
+    EXPECT_EQ(tXmlThing::PostLoadOrder()[0], root);
+    EXPECT_EQ(tXmlThing::PostLoadOrder()[1], root->p_link);
+}
+
+TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
+{
+    struct Case {
+        const char* module;
+        const char* className;
+        FiClass* expected;
+        bool found;
+        u32 warnings;
+    };
+    const Case cases[] = {
+        {"FCore", "tXmlThing", tXmlThing::GetStaticClass(), true, 0},
+        {"FCore", "txmlthing", tXmlThing::GetStaticClass(), false, 1},   // class names keep their case
+        {"NoSuchModule", "tXmlThing", tXmlThing::GetStaticClass(), false, 1},
+        {"Quintavale", "tXmlDerived", tXmlThing::GetStaticClass(), true, 0},
+        {"FCore", "tXmlThing", tXmlDerived::GetStaticClass(), false, 1}, // a base is not a derived
+        {"FCore", "FiObject", tXmlThing::GetStaticClass(), false, 1},    // no factory
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"") + c.module +
+                                 "\" class=\"" + c.className + "\"><count type=\"FtNat32\">12</count></p_root>";
+        tXmlThing* thing = Read(text, c.expected);
+        EXPECT_EQ(thing != nullptr, c.found) << c.className;
+        EXPECT_EQ(messages.warnings, c.warnings) << c.className;
+        EXPECT_TRUE(messages.error.IsEmpty()) << messages.error.GetChars();
+        if (thing != nullptr) {
+            EXPECT_EQ(thing->count, 12u);
+        }
+    }
+
+    // Load policy 0 leaves objects out without a word; 1 still reads the
+    // fields in a text file.
+    FiClass* c = tXmlThing::GetStaticClass();
+    c->load_policy = FiClass::kLoadSkip;
+    EXPECT_EQ(ReadRoot("<count type=\"FtNat32\">12</count>"), nullptr);
+    EXPECT_EQ(messages.warnings, 0u);
+    c->load_policy = FiClass::kLoadCreateOnly;
+    tXmlThing* thing = ReadRoot("<count type=\"FtNat32\">12</count>");
+    c->load_policy = FiClass::kLoadNormal;
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->count, 12u);
+}
+
+TEST_F(FcXmlObjectReaderTest, StringsKeepTheirBytes)
+{
+    struct Case {
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a & b", "a & b"},
+        {"&lt;c&gt; &amp;amp; &quot;&apos; &#65;&#x42;", "<c> &amp; \"' AB"},
+        {"&#32;&#9;lead", " \tlead"},
+        {"&#300; &#; &unknown;", "&#300; &#; &unknown;"},
+        {"ab<x/>cd", "ab"},
+        {"x\x03y", "x\x03y"},
+        {"", ""},
+    };
+    // Hand-written files name the type without references.
+    tXmlThing* plain = ReadRoot("<label type=\"FcString&\">x</label>");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->label.GetChars(), "x");
+    for (const Case& c : cases) {
+        tXmlThing* thing = ReadRoot(std::string("<label type=\"FcString&amp;\">") + c.text + "</label>");
+        ASSERT_NE(thing, nullptr) << c.text << ": " << messages.error.GetChars();
+        EXPECT_STREQ(thing->label.GetChars(), c.value) << c.text;
+    }
+    tXmlThing* thing = ReadRoot("<label type=\"FcString&amp;\"/><count type=\"FtNat32\">3</count>");
+    ASSERT_NE(thing, nullptr);
+    EXPECT_TRUE(thing->label.IsEmpty());
+    EXPECT_EQ(thing->count, 3u);
+
+    // A string longer than any buffer of the tokenizer arrives whole.
+    const std::string longText(10000, 'q');
+    thing = ReadRoot("<label type=\"FcString&amp;\">" + longText + "</label>");
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->label.GetLength(), 10000u);
+}
+
+TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
+{
+    struct Case {
+        const char* inside; // the text inside the root element
+        const char* error;
+    };
+    const std::string deep = [] {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            text += "<p_link type=\"FiObject*\" index=\"" + std::to_string(i + 2) +
+                    "\" module=\"FCore\" class=\"tXmlThing\">";
+        }
+        return text;
+    }();
+    const Case cases[] = {
+        {"<count type=\"FtNat32\">5x</count>", "test.xml: line 1: '5x' in <count> is not a number"},
+        {"<count type=\"FtNat32\"></count>", "test.xml: line 1: '' in <count> is not a number"},
+        {"\n<count type=\"FtNat32\">5</cuont>", "test.xml: line 2: </cuont> closes <count>"},
+        {"<words type=\"FcPOD32Array\"><item_count type=\"FtNat32\">3</item_count>"
+         "<items type=\"FtNats\">1 2</items></words>",
+         "test.xml: line 1: 2 numbers where 3 were expected"},
+        {"<words type=\"FcPOD32Array\"><item_count type=\"FtNat32\">3</item_count>"
+         "<items type=\"FtNats\">1 2 3 4</items></words>",
+         "test.xml: line 1: more than the 3 numbers expected"},
+        {"<words type=\"FcPOD32Array\"><item_count type=\"FtNat32\">3</item_count>"
+         "<items type=\"FtNats\">1 x 3</items></words>",
+         "test.xml: line 1: 'x' is not a number"},
+        {"<weights type=\"FcArray\">\n<item_count type=\"FtNat32\">4000000000</item_count></weights>",
+         "test.xml: line 2: item count beyond the data"},
+        {"<p_link type=\"FiObject*\" index=\"x\"/>", "test.xml: line 1: object index 'x' is not a number"},
+        {"<p_link type=\"FiObject*\"/>", "test.xml: line 1: <p_link> has no object index"},
+        {"<p_link type=\"FiObject*\" index=\"2\"/>", "test.xml: line 1: <p_link> brings a new object without module"},
+        {deep.c_str(), "test.xml: line 1: elements nested deeper than 256"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadRoot(c.inside), nullptr) << c.inside;
+        EXPECT_EQ(std::string(messages.error.GetChars()).substr(0, std::strlen(c.error)), c.error) << c.inside;
+    }
+
+    const Case files[] = {
+        {"", "test.xml: line 1: no <p_root> object element"},
+        {"<other/>", "test.xml: line 1: no <p_root> object element"},
+        {"<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\">\n<count type=\"FtNat32\">5"
+         "</count>\n",
+         "test.xml: line 3: the file ends inside <p_root>"},
+        {"<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\"><count type=\"FtNat32\">5",
+         "test.xml: line 1: the file ends inside <count>"},
+    };
+    for (const Case& c : files) {
+        EXPECT_EQ(Read(c.inside), nullptr) << c.inside;
+        EXPECT_STREQ(messages.error.GetChars(), c.error) << c.inside;
+    }
+    // The root made before the failure is destroyed again.
+    tXmlThing::DestroyAll();
+    EXPECT_EQ(ReadRoot("<count type=\"FtNat32\">y</count>"), nullptr);
+    EXPECT_TRUE(tXmlThing::Live().empty());
+    EXPECT_TRUE(tXmlThing::PostLoadOrder().empty());
+}
+
+TEST_F(FcXmlObjectReaderTest, IncludesStayInsideTheContentFolders)
+{
+    for (const char* path : {"../secret", "/etc/passwd", "c:/x", "d:x.xml", "a/../../b", "a\\..\\b", ""}) {
+        const std::string text = std::string("<p_link type=\"FiObject*\" index=\"2\" module=\"FCore\" "
+                                             "class=\"tXmlThing\" include=\"") +
+                                 path + "\"/>";
+        EXPECT_EQ(ReadRoot(text), nullptr) << path;
+        EXPECT_NE(std::string(messages.error.GetChars()).find("is not a content path"), std::string::npos) << path;
+    }
+}
+
+TEST(XmlReferences, DecodeInPlace)
+{
+    char text[] = "&lt;&#0;&amp&gt;&#xff;";
+    const u32 length = DecodeXmlReferences(text, sizeof text - 1);
+    EXPECT_EQ(std::string(text, length), std::string("<\0&amp>\xff", 8));
+}
+
+namespace {
+
+// Files in a volume at the front of the program's volume list.
+class FcXmlObjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_volume = FakeFileVolume::Create();
+        ASSERT_NE(FcFileVolumeList::Instance().PushFront(m_volume), nullptr);
+    }
+    void TearDown() override
+    {
+        FiFileVolume* volume = FcFileVolumeList::Instance().PopFront();
+        EXPECT_EQ(volume, m_volume);
+        volume->Destroy();
+        tXmlThing::DestroyAll();
+    }
+
+    void AddFile(const char* name, const std::string& text)
+    {
+        m_volume->files[name] = std::vector<u8>(text.begin(), text.end());
+    }
+
+    // A root thing with the given elements inside, as a file's text.
+    static std::string Root(const std::string& inside, const char* name = "root")
+    {
+        return std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\" name=\"") +
+               name + "\">" + inside + "</p_root>";
+    }
+
+    static std::string Include(const char* path)
+    {
+        return std::string("<p_link type=\"FiObject*\" index=\"2\" module=\"FCore\" class=\"tXmlThing\" include=\"") +
+               path + "\"/>";
+    }
+
+    tXmlThing* Load(const char* name)
+    {
+        messages = FsXmlLoadMessages();
+        return static_cast<tXmlThing*>(LoadXmlObjectFile(name, tXmlThing::GetStaticClass(), &messages));
+    }
+
+    FakeFileVolume* m_volume = nullptr;
+    FsXmlLoadMessages messages;
+};
+
+} // namespace
+
+TEST_F(FcXmlObjectFileTest, IncludedObjectsGetPostLoadOnce)
+{
+    AddFile("parts/wheel.xml", Root("<count type=\"FtNat32\">5</count>", "wheel"));
+    AddFile("parts/plain", Root("<count type=\"FtNat32\">6</count>", "plain"));
+    AddFile("main.xml", Root(Include("parts/wheel.xml") +
+                             "<links type=\"FcPOD32Array\"><item_count type=\"FtNat32\">2</item_count>"
+                             "<item type=\"FiObject*\" index=\"3\" module=\"FCore\" class=\"tXmlThing\" "
+                             "include=\"parts\\plain\"/><item type=\"FiObject*\" index=\"2\"/></links>"));
+    tXmlThing* root = Load("main.xml");
+    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    ASSERT_NE(root->p_link, nullptr);
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel");
+    EXPECT_EQ(root->p_link->count, 5u);
+    ASSERT_EQ(root->links.count, 2u);
+    ASSERT_NE(root->links[0], nullptr);
+    EXPECT_EQ(root->links[0]->count, 6u);
+    EXPECT_EQ(root->links[1], root->p_link);
+    for (tXmlThing* thing : {root, root->p_link, root->links[0]}) {
+        EXPECT_EQ(thing->post_loads, 1u) << thing->GetName().GetChars();
+    }
+    EXPECT_EQ(messages.warnings, 0u);
+}
+
+TEST_F(FcXmlObjectFileTest, IncludeProblems)
+{
+    AddFile("a.xml", Root(Include("b.xml"), "a"));
+    AddFile("b.xml", Root(Include("a.xml"), "b"));
+    AddFile("self.xml", Root(Include("SELF.xml"), "self"));
+    AddFile("bad.xml", Root("<count type=\"FtNat32\">x</count>", "bad"));
+    AddFile("outer.xml", Root(Include("bad.xml"), "outer"));
+    AddFile("missing.xml", Root(Include("nowhere.xml"), "missing"));
+
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a.xml", "a.xml: line 1: in include: b.xml: line 1: include cycle: a.xml -> b.xml -> a.xml"},
+        {"self.xml", "self.xml: line 1: include cycle: self.xml -> SELF.xml"},
+        {"outer.xml", "outer.xml: line 1: in include: bad.xml: line 1: 'x' in <count> is not a number"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Load(c.name), nullptr) << c.name;
+        EXPECT_STREQ(messages.error.GetChars(), c.error);
+    }
+    EXPECT_TRUE(tXmlThing::Live().empty());
+
+    // A file that no volume has is no error; an include of one reads as null.
+    EXPECT_EQ(Load("nowhere.xml"), nullptr);
+    EXPECT_TRUE(messages.error.IsEmpty());
+    tXmlThing* root = Load("missing.xml");
+    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    EXPECT_EQ(root->p_link, nullptr);
+    EXPECT_STREQ(messages.warning.GetChars(), "missing.xml: line 1: include 'nowhere.xml' not found, read as null");
+}

@@ -1,0 +1,163 @@
+#include "core/objectfile/FcXmlObjectWriter.h"
+
+#include "FakeFileVolume.h"
+#include "XmlTestObjects.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class FcXmlObjectWriterTest : public ::testing::Test {
+protected:
+    void TearDown() override { tXmlThing::DestroyAll(); }
+
+    static std::string Write(FiObject* root)
+    {
+        FcMemoryOutputFile file;
+        EXPECT_TRUE(WriteXmlObject(&file, root, tXmlThing::GetStaticClass()));
+        return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+    }
+
+    tXmlThing* Read(const std::string& text)
+    {
+        messages = FsXmlLoadMessages();
+        FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
+        return static_cast<tXmlThing*>(ReadXmlObject(tXmlThing::GetStaticClass(), &file, &messages, "trip.xml"));
+    }
+
+    FsXmlLoadMessages messages;
+};
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(FcXmlObjectWriterTest, NullRootIsOneLine)
+{
+    EXPECT_EQ(Write(nullptr), "<p_root type = \"FiObject*\" index = \"0\"/>");
+    EXPECT_EQ(Read(Write(nullptr)), nullptr);
+    EXPECT_TRUE(messages.error.IsEmpty());
+}
+
+TEST_F(FcXmlObjectWriterTest, FieldsAreNamedAndUnnamedValuesMarked)
+{
+    tXmlThing* thing = tXmlThing::Create();
+    thing->SetName("n\"1");
+    thing->ratio = 0.1234567f;
+    thing->position = {1.0f, 2.0f, 3.0f};
+    const std::string text = Write(thing);
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "<p_root type = \"FiObject*\" index = \"1\" module = \"FCore\" class = \"tXmlThing\" name = \"n&quot;1\">");
+    EXPECT_NE(text.find("\n\t<ratio type = \"FtFloat32\">0.123456702</ratio>\n"), std::string::npos);
+    EXPECT_NE(text.find("\n\t<position type = \"FcVector\">\n\t\t<_ type = \"FtFloat32\">1</_>\n"), std::string::npos);
+    EXPECT_NE(text.find("<_ type = \"FtFloat64\">0</_>"), std::string::npos);
+    EXPECT_NE(text.find("<label type = \"FcString&amp;\"/>"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 10), "\n</p_root>");
+}
+
+TEST_F(FcXmlObjectWriterTest, EveryFieldTypeAndReferenceSurvivesARoundTrip)
+{
+    // A root, a derived child that refers back to it, a list with the child
+    // again (a back reference), a null and the root (a cycle).
+    tXmlThing* root = tXmlThing::Create();
+    root->SetName("root");
+    FillThing(*root, 1.5f);
+    tXmlDerived* child = tXmlDerived::Create();
+    child->SetName("child");
+    FillThing(*child, -7.25f);
+    child->extra = -99;
+    child->p_link = root;
+    root->p_link = child;
+    tXmlThing* other = tXmlThing::Create();
+    other->SetName("other");
+    root->links.Add(child);
+    root->links.Add(other);
+    root->links.Add(nullptr);
+    root->links.Add(root);
+
+    const std::string text = Write(root);
+    EXPECT_EQ(Occurrences(text, "class = \"tXmlDerived\""), 1u);
+    EXPECT_EQ(Occurrences(text, "index = \"2\""), 2u);
+
+    tXmlThing::PostLoadOrder().clear();
+    tXmlThing* back = Read(text);
+    ASSERT_NE(back, nullptr) << messages.error.GetChars();
+    EXPECT_EQ(messages.warnings, 0u) << messages.warning.GetChars();
+    ExpectSameThing(*root, *back);
+    ASSERT_NE(back->p_link, nullptr);
+    ASSERT_EQ(back->p_link->GetClass(), tXmlDerived::GetStaticClass());
+    ExpectSameThing(*child, *back->p_link);
+    EXPECT_EQ(static_cast<tXmlDerived*>(back->p_link)->extra, -99);
+    EXPECT_EQ(back->p_link->p_link, back);
+    EXPECT_EQ(back->links[0], back->p_link);
+    EXPECT_EQ(back->links[3], back);
+    ExpectSameThing(*other, *back->links[1]);
+    // Each read object gets PostLoad once, parents first.
+    ASSERT_EQ(tXmlThing::PostLoadOrder().size(), 3u);
+    EXPECT_EQ(tXmlThing::PostLoadOrder()[0], back);
+    EXPECT_EQ(tXmlThing::PostLoadOrder()[1], back->p_link);
+    EXPECT_EQ(tXmlThing::PostLoadOrder()[2], back->links[1]);
+    for (tXmlThing* t : tXmlThing::PostLoadOrder()) {
+        EXPECT_EQ(t->post_loads, 1u);
+    }
+
+    // Written again, the text is the same.
+    EXPECT_EQ(Write(back), text);
+}
+
+TEST_F(FcXmlObjectWriterTest, FloatsThatAreNotOrdinaryNumbersSurvive)
+{
+    tXmlThing* thing = tXmlThing::Create();
+    thing->ratio = -__builtin_inff();
+    thing->position = {__builtin_inff(), -0.0f, 1.4e-45f};
+    thing->record.wide = -__builtin_inf();
+    thing->unit = {__builtin_nanf(""), 0.0f, 0.0f, 0.0f};
+    tXmlThing* back = Read(Write(thing));
+    ASSERT_NE(back, nullptr) << messages.error.GetChars();
+    EXPECT_EQ(back->ratio, -__builtin_inff());
+    EXPECT_EQ(std::memcmp(&back->position, &thing->position, sizeof thing->position), 0);
+    EXPECT_EQ(back->record.wide, -__builtin_inf());
+    EXPECT_TRUE(back->unit.value0 != back->unit.value0);
+}
+
+TEST_F(FcXmlObjectWriterTest, ObjectsSavedByNameAreIncludes)
+{
+    tXmlThing* root = tXmlThing::Create();
+    tXmlByName* named = tXmlByName::Create();
+    named->SetName("things/shared.fab");
+    named->count = 77;
+    root->p_link = named;
+    const std::string text = Write(root);
+    EXPECT_NE(text.find("<p_link type = \"FiObject*\" index = \"2\" module = \"FCore\" class = \"tXmlByName\" "
+                        "include = \"things/shared.fab\"/>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(">77<"), std::string::npos);
+}
+
+TEST_F(FcXmlObjectWriterTest, SavesThroughAWritableVolume)
+{
+    tXmlThing* thing = tXmlThing::Create();
+    FakeFileVolume* volume = FakeFileVolume::Create();
+    ASSERT_NE(FcFileVolumeList::Instance().PushFront(volume), nullptr);
+    EXPECT_FALSE(SaveXmlObjectFile("tweaks_edit.xml", thing, tXmlThing::GetStaticClass()));
+    EXPECT_EQ(volume->write_opens, 0u);
+    volume->SetWritable(true);
+    EXPECT_TRUE(SaveXmlObjectFile("tweaks_edit.xml", thing, tXmlThing::GetStaticClass()));
+    EXPECT_EQ(volume->write_opens, 1u);
+    EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
+    volume->Destroy();
+}

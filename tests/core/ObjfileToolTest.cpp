@@ -1,0 +1,131 @@
+// Runs the object-file tool (tools/objfile) on small files: what it prints,
+// what it writes and how it fails.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    std::string output; // standard output and standard error
+    int status = -1;
+};
+
+class ObjfileToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("QV_TEST_TMP");
+        m_root = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / ("objfile-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_root);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    std::string Path(const std::string& name) const { return (m_root / name).string(); }
+
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    }
+
+    std::string ReadBack(const std::string& name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static Outcome Run(const std::string& arguments)
+    {
+        const std::string command = std::string(QV_BINARY_DIR) + "/bin/objfile " + arguments + " 2>&1";
+        Outcome outcome;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            ADD_FAILURE() << "cannot run " << command;
+            return outcome;
+        }
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            outcome.output += buffer;
+        }
+        const int status = pclose(pipe);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    std::filesystem::path m_root;
+};
+
+} // namespace
+
+TEST_F(ObjfileToolTest, DumpsAndConverts)
+{
+    const std::string text = "<p_root type = \"FiObject*\" index = \"1\" module = \"FCore\" class = \"FcClass\"/>";
+    const std::string in = Write("in.xml", "<?xml version=\"1.0\"?>\n<p_root type=\"FiObject*\" index=\"1\" "
+                                           "module=\"fcore\" class=\"FcClass\"></p_root>\n");
+    const Outcome dump = Run("dump " + in);
+    EXPECT_EQ(dump.status, 0) << dump.output;
+    EXPECT_EQ(dump.output, "root: #1 FcClass (module FCore)\n");
+
+    const Outcome convert = Run("convert " + in + " " + Path("out.xml"));
+    EXPECT_EQ(convert.status, 0) << convert.output;
+    EXPECT_EQ(ReadBack("out.xml"), text);
+
+    // Included files are found below the file's folder, or below --content.
+    std::filesystem::create_directories(m_root / "parts");
+    Write("parts/inner.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"FcClass\"/>");
+    const std::string outer = Write("outer.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" "
+                                                 "class=\"FcClass\" include=\"parts/inner.xml\"/>");
+    const Outcome included = Run("dump " + outer);
+    EXPECT_EQ(included.status, 0) << included.output;
+    EXPECT_EQ(included.output, "root: #1 FcClass (module FCore)\n");
+    const Outcome elsewhere = Run("--content=" + Path("parts") + " dump " + outer);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_NE(elsewhere.output.find("include 'parts/inner.xml' not found"), std::string::npos) << elsewhere.output;
+
+    const Outcome null = Run("dump " + Write("null.xml", "<p_root type=\"FiObject*\" index=\"0\"/>"));
+    EXPECT_EQ(null.status, 0);
+    EXPECT_EQ(null.output, "root = null\n");
+}
+
+TEST_F(ObjfileToolTest, HelpAndFailures)
+{
+    const Outcome help = Run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: objfile [--content=DIR] dump FILE\n", 0), 0u) << help.output;
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const std::string bad = Write("bad.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" "
+                                             "class=\"FcClass\">\n</p_rot>");
+    const std::string unknown =
+        Write("unknown.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"NoSuchClass\"/>");
+    const Case cases[] = {
+        {"", 2, "objfile: no command given\n"},
+        {"dump", 2, "objfile: dump takes one file\n"},
+        {"--fast dump " + bad, 2, "objfile: unknown option '--fast'\n"},
+        {"shrink " + bad, 2, "objfile: unknown command 'shrink'\n"},
+        {"dump " + Path("missing.xml"), 1, "objfile: " + Path("missing.xml") + ": cannot open the file\n"},
+        {"dump " + Path("file.txt"), 1, "objfile: " + Path("file.txt") + ": unknown extension (expected .xml or .fab)\n"},
+        {"dump " + bad, 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
+        {"dump " + unknown, 1,
+         "objfile: warning: " + unknown + ": line 1: object of unknown class NoSuchClass read as null\n"
+         "objfile: " + unknown + ": the root object could not be made\n"},
+        {"convert " + bad + " " + Path("x.fab"), 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments;
+        EXPECT_EQ(outcome.output.substr(0, c.message.size()), c.message) << c.arguments;
+    }
+}

@@ -1,0 +1,256 @@
+#include "XmlTestObjects.h"
+
+#include "core/archive/FiArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+bool tXmlRecord::operator==(const tXmlRecord& other) const
+{
+    return tiny == other.tiny && shorty == other.shorty && code == other.code &&
+           std::memcmp(&wide, &other.wide, sizeof wide) == 0 && text == other.text &&
+           std::memcmp(shorts, other.shorts, sizeof shorts) == 0 && std::memcmp(ints, other.ints, sizeof ints) == 0 &&
+           std::memcmp(nats, other.nats, sizeof nats) == 0;
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const tXmlRecord& record)
+{
+    archive.BeginBlock("tXmlRecord");
+    archive.Int8(record.tiny);
+    archive.Int16(record.shorty);
+    archive.Nat16(record.code);
+    archive.Float64(&record.wide);
+    archive.UnicodeString(record.text);
+    archive.FieldName("shorts");
+    archive.BeginBlock("FtInt16s");
+    archive.Int16Array(record.shorts, 3);
+    archive.EndBlock();
+    archive.FieldName("ints");
+    archive.BeginBlock("FtInts");
+    archive.Int32Array(record.ints, 3);
+    archive.EndBlock();
+    archive.FieldName("nats");
+    archive.BeginBlock("FtNats");
+    archive.Nat32Array(record.nats, 2);
+    archive.EndBlock();
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, tXmlRecord& record)
+{
+    if (!archive.BeginBlock("tXmlRecord")) {
+        return archive;
+    }
+    archive.FieldName("tiny");
+    archive.Int8(&record.tiny);
+    archive.FieldName("shorty");
+    archive.Int16(&record.shorty);
+    archive.FieldName("code");
+    archive.Nat16(&record.code);
+    archive.FieldName("wide");
+    archive.Float64(&record.wide);
+    archive.FieldName("text");
+    archive.UnicodeString(record.text);
+    archive.FieldName("shorts");
+    if (archive.BeginBlock("FtInt16s")) {
+        archive.Int16Array(record.shorts, 3);
+        archive.EndBlock();
+    }
+    archive.FieldName("ints");
+    if (archive.BeginBlock("FtInts")) {
+        archive.Int32Array(record.ints, 3);
+        archive.EndBlock();
+    }
+    archive.FieldName("nats");
+    if (archive.BeginBlock("FtNats")) {
+        archive.Nat32Array(record.nats, 2);
+        archive.EndBlock();
+    }
+    archive.EndBlock();
+    return archive;
+}
+
+tXmlThing::tXmlThing()
+{
+    Live().push_back(this);
+}
+
+tXmlThing::tXmlThing(const tXmlThing& other) : FiObject(other)
+{
+    Live().push_back(this);
+}
+
+tXmlThing::~tXmlThing()
+{
+    auto& live = Live();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void tXmlThing::PostLoad()
+{
+    ++post_loads;
+    PostLoadOrder().push_back(this);
+}
+
+std::vector<tXmlThing*>& tXmlThing::Live()
+{
+    static std::vector<tXmlThing*> live;
+    return live;
+}
+
+std::vector<tXmlThing*>& tXmlThing::PostLoadOrder()
+{
+    static std::vector<tXmlThing*> order;
+    return order;
+}
+
+void tXmlThing::DestroyAll()
+{
+    while (!Live().empty()) {
+        Live().back()->Destroy();
+    }
+    PostLoadOrder().clear();
+}
+
+FC_DEFINE_CLASS(tXmlThing, FiObject, GetCoreModule)
+{
+    FC_FIELD(flag);
+    FC_FIELD(ratio);
+    FC_FIELD(small);
+    FC_FIELD(count);
+    FC_FIELD(delta);
+    FC_FIELD(label);
+    FC_FIELD(position);
+    FC_FIELD(tint);
+    FC_FIELD(curve);
+    FC_FIELD(unit);
+    FC_FIELD(channel);
+    FC_FIELD(p_link);
+    FC_FIELD(links);
+    FC_FIELD(bounds);
+    FC_FIELD(transform);
+    FC_FIELD(weights);
+    FC_FIELD(words);
+    FC_FIELD(codes);
+    FC_FIELD(bytes);
+    FC_FIELD(names);
+    FC_FIELD(record);
+}
+
+FC_DEFINE_CLASS(tXmlDerived, tXmlThing, GetGameModule)
+{
+    FC_FIELD(extra);
+}
+
+FC_DEFINE_CLASS(tXmlByName, tXmlThing, GetCoreModule)
+{
+    fields->save_policy = FiClass::kSaveByReference;
+}
+
+void FillThing(tXmlThing& thing, float seed)
+{
+    thing.flag = true;
+    thing.ratio = seed / 3.0f;
+    thing.small = 250;
+    thing.count = 4000000000u;
+    thing.delta = -2147483647 - 1;
+    thing.label = " <lead & \"blanks\">\t\n";
+    thing.position = {seed, -0.0f, 1e-42f};
+    thing.tint = {0.1f, 0.2f, 0.3f};
+    thing.curve.Set(1.0f, 2.0f, 3.0f, 4.0f, -1.0f, 9.5f);
+    thing.unit = {0.0f, 0.25f, 0.5f, 3.4028235e38f};
+    thing.channel = {seed * 2.0f, 0xDEADBEEFu};
+    thing.bounds.Set(-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, seed);
+    FcMatrix3x3 rotation;
+    rotation.m00 = 0.0f;
+    rotation.m01 = 1.0f;
+    rotation.m10 = -1.0f;
+    rotation.m11 = 0.0f;
+    thing.transform.SetRotation(rotation);
+    thing.transform.SetTranslation({seed, seed + 1, seed + 2});
+    for (int i = 0; i < 11; ++i) {
+        thing.weights.Add(seed * static_cast<float>(i) / 7.0f);
+    }
+    thing.words.Add(0);
+    thing.words.Add(0xFFFFFFFFu);
+    thing.codes.Add(0);
+    thing.codes.Add(65535);
+    thing.bytes.Add(0);
+    thing.bytes.Add(255);
+    thing.bytes.Add(60);
+    thing.names.Add(FcString("one"));
+    thing.names.Add(FcString(""));
+    thing.names.Add(FcString("&amp; stays text"));
+    thing.record.tiny = -128;
+    thing.record.shorty = -32768;
+    thing.record.code = 65535;
+    thing.record.wide = 0.1 + seed;
+    thing.record.text = FcUnicodeString(u"h\u00e9llo \u4e16");
+    thing.record.shorts[0] = -1;
+    thing.record.shorts[2] = 32767;
+    thing.record.ints[1] = -2147483647 - 1;
+    thing.record.nats[0] = 4294967295u;
+}
+
+namespace {
+
+std::string NameOf(const FiObject* object)
+{
+    return object != nullptr ? object->GetName().GetChars() : "(null)";
+}
+
+template <typename T>
+void ExpectSameBits(const T& a, const T& b, const char* what)
+{
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what;
+}
+
+} // namespace
+
+void ExpectSameThing(const tXmlThing& a, const tXmlThing& b)
+{
+    EXPECT_EQ(a.GetClass(), b.GetClass());
+    EXPECT_EQ(NameOf(&a), NameOf(&b));
+    EXPECT_EQ(a.flag, b.flag);
+    ExpectSameBits(a.ratio, b.ratio, "ratio");
+    EXPECT_EQ(a.small, b.small);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.delta, b.delta);
+    EXPECT_TRUE(a.label == b.label) << a.label.GetChars() << " / " << b.label.GetChars();
+    ExpectSameBits(a.position, b.position, "position");
+    ExpectSameBits(a.tint, b.tint, "tint");
+    ExpectSameBits(a.curve, b.curve, "curve");
+    ExpectSameBits(a.unit, b.unit, "unit");
+    ExpectSameBits(a.channel, b.channel, "channel");
+    EXPECT_EQ(NameOf(a.p_link), NameOf(b.p_link));
+    ASSERT_EQ(a.links.count, b.links.count);
+    for (u32 i = 0; i < a.links.count; ++i) {
+        EXPECT_EQ(NameOf(a.links[i]), NameOf(b.links[i])) << i;
+    }
+    ExpectSameBits(a.bounds, b.bounds, "bounds");
+    EXPECT_TRUE(a.transform == b.transform);
+    ASSERT_EQ(a.weights.count, b.weights.count);
+    for (u32 i = 0; i < a.weights.count; ++i) {
+        ExpectSameBits(a.weights[i], b.weights[i], "weights");
+    }
+    ASSERT_EQ(a.words.count, b.words.count);
+    ASSERT_EQ(a.codes.count, b.codes.count);
+    ASSERT_EQ(a.bytes.count, b.bytes.count);
+    ASSERT_EQ(a.names.count, b.names.count);
+    for (u32 i = 0; i < a.words.count; ++i) {
+        EXPECT_EQ(a.words[i], b.words[i]);
+    }
+    for (u32 i = 0; i < a.codes.count; ++i) {
+        EXPECT_EQ(a.codes[i], b.codes[i]);
+    }
+    for (u32 i = 0; i < a.bytes.count; ++i) {
+        EXPECT_EQ(a.bytes[i], b.bytes[i]);
+    }
+    for (u32 i = 0; i < a.names.count; ++i) {
+        EXPECT_TRUE(a.names[i] == b.names[i]) << i;
+    }
+    EXPECT_TRUE(a.record == b.record);
+}

@@ -1,0 +1,245 @@
+#include "ObjectDump.h"
+
+#include "core/object/FcModule.h"
+#include "core/object/FiClass.h"
+#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+
+#include <cstdio>
+#include <type_traits>
+
+namespace {
+
+std::string Number(const char* format, double value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Integer(long long value)
+{
+    return std::to_string(value);
+}
+
+// A quoted string with the bytes that would not show escaped.
+std::string Quoted(const char* characters, u32 length)
+{
+    std::string out = "\"";
+    for (u32 i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(characters[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Describe(const FiObject* object, u32 number)
+{
+    const FiClass* c = object->GetClass();
+    std::string text = "#" + std::to_string(number) + " " + (c != nullptr ? c->GetName().GetChars() : "?");
+    const FcString& name = object->GetName();
+    if (!name.IsEmpty()) {
+        text += " " + Quoted(name.GetChars(), name.GetLength());
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ObjectDump::Of(FiObject* root)
+{
+    ObjectDump dump;
+    dump.FieldName("root");
+    dump.Object(nullptr, root);
+    return dump.m_text;
+}
+
+void ObjectDump::Line(const std::string& text, const char* separator)
+{
+    m_text.append(2 * m_depth, ' ');
+    if (m_pendingName != nullptr) {
+        m_text += m_pendingName;
+        m_text += separator;
+        m_pendingName = nullptr;
+    }
+    m_text += text;
+    m_text += '\n';
+}
+
+bool ObjectDump::BeginBlock(const char* typeName)
+{
+    Line(typeName != nullptr ? typeName : "?", ": ");
+    ++m_depth;
+    return true;
+}
+
+void ObjectDump::EndBlock()
+{
+    if (m_depth != 0) {
+        --m_depth;
+    }
+}
+
+template <typename T>
+void ObjectDump::List(const T* items, u32 count)
+{
+    std::string text = "[";
+    for (u32 i = 0; i < count; ++i) {
+        if (i != 0) {
+            text += ' ';
+        }
+        if constexpr (std::is_floating_point_v<T>) {
+            text += Number("%.9g", static_cast<double>(items[i]));
+        } else {
+            text += Integer(items[i]);
+        }
+    }
+    Line(text + "]");
+}
+
+void ObjectDump::Int16Array(const s16* items, u32 count)
+{
+    List(items, count);
+}
+
+void ObjectDump::Nat16Array(const u16* items, u32 count)
+{
+    List(items, count);
+}
+
+void ObjectDump::Int32Array(const s32* items, u32 count)
+{
+    List(items, count);
+}
+
+void ObjectDump::Nat32Array(const u32* items, u32 count)
+{
+    List(items, count);
+}
+
+void ObjectDump::Float32Array(const float* items, u32 count)
+{
+    List(items, count);
+}
+
+void ObjectDump::Nat8Array(const u8* bytes, u32 count)
+{
+    List(bytes, count);
+}
+
+void ObjectDump::UnicodeString(const FcUnicodeString& value)
+{
+    std::string text = "u\"";
+    for (u32 i = 0; i < value.GetLength(); ++i) {
+        const u16 c = value.GetChars()[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            text += escape;
+        }
+    }
+    Line(text + "\"");
+}
+
+void ObjectDump::String(const FcString& value)
+{
+    Line(Quoted(value.GetChars(), value.GetLength()));
+}
+
+void ObjectDump::Bool(bool value)
+{
+    Line(value ? "true" : "false");
+}
+
+void ObjectDump::Float64(const double* value)
+{
+    Line(Number("%.17g", value != nullptr ? *value : 0.0));
+}
+
+void ObjectDump::Float32(float value)
+{
+    Line(Number("%.9g", static_cast<double>(value)));
+}
+
+void ObjectDump::Nat32(u32 value)
+{
+    Line(Integer(value));
+}
+
+void ObjectDump::Nat16(u16 value)
+{
+    Line(Integer(value));
+}
+
+void ObjectDump::Nat8(u8 value)
+{
+    Line(Integer(value));
+}
+
+void ObjectDump::Int16(s16 value)
+{
+    Line(Integer(value));
+}
+
+void ObjectDump::Int8(s8 value)
+{
+    Line(Integer(value));
+}
+
+void ObjectDump::Int32(s32 value)
+{
+    Line(Integer(value));
+}
+
+void ObjectDump::Object(FiClass* declared, FiObject* object)
+{
+    if (object == nullptr) {
+        Line("null");
+        return;
+    }
+    for (u32 i = 0; i < m_objects.count; ++i) {
+        if (m_objects[i] == object) {
+            Line("-> " + Describe(object, i + 1));
+            return;
+        }
+    }
+    m_objects.Add(object);
+    FiClass* c = object->GetClass();
+    const s32 policy = c != nullptr ? c->GetEffectiveSavePolicy() : FiClass::kSaveWithFields;
+    std::string text = Describe(object, m_objects.count);
+    if (c != nullptr && c->GetModule() != nullptr) {
+        text += std::string(" (module ") + c->GetModule()->name + ")";
+    }
+    if (policy == FiClass::kSaveByReference) {
+        text += " stored by name";
+    }
+    Line(text, ": ");
+    if (policy != FiClass::kSaveWithFields) {
+        return;
+    }
+    ++m_depth;
+    for (FiClass* owner = c; owner != nullptr; owner = owner->GetParent()) {
+        for (const FcFieldDescriptor* field = owner->GetFields(); field != nullptr; field = field->GetNext()) {
+            FieldName(field->GetName());
+            field->Write(object, *this);
+            m_pendingName = nullptr;
+        }
+    }
+    --m_depth;
+}

@@ -1,0 +1,223 @@
+// objfile: shows an object file as indented text, or converts it between the
+// binary form (".fab") and the text form (".xml").
+#include "ObjectDump.h"
+
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/files/FiFileVolume.h"
+#include "core/object/FiObject.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/FcXmlObjectWriter.h"
+#include "platform/files/HostFile.h"
+#include "platform/settings/PlatformSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: objfile [--content=DIR] dump FILE\n"
+    "       objfile [--content=DIR] convert IN OUT\n"
+    "\n"
+    "dump     prints the object tree of FILE as indented text: each object with its\n"
+    "         number, class and name, its fields, and references to objects met before.\n"
+    "convert  loads IN and saves its object tree as OUT; the form of each file follows\n"
+    "         its extension: \".xml\" text, \".fab\" binary.\n"
+    "\n"
+    "--content=DIR  the folder that the paths of included object files are\n"
+    "               relative to (default: the folder of the file read)\n"
+    "\n"
+    "Files are host paths. Errors go to standard error with the file (and line)\n"
+    "at fault; the exit status is then non-zero.\n";
+
+enum class Form { Text, Binary, Unknown };
+
+Form FormOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return Form::Unknown;
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return extension == "xml" ? Form::Text : extension == "fab" ? Form::Binary : Form::Unknown;
+}
+
+bool CheckForm(const std::string& path, Form form)
+{
+    if (form == Form::Unknown) {
+        std::fprintf(stderr, "objfile: %s: unknown extension (expected .xml or .fab)\n", path.c_str());
+        return false;
+    }
+    if (form == Form::Binary) {
+        std::fprintf(stderr, "objfile: %s: binary object files (.fab) are not supported by this build yet\n",
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<char>& bytes)
+{
+    platform::HostFile file;
+    if (!file.Open(path, platform::HostFile::Mode::Read)) {
+        std::fprintf(stderr, "objfile: %s: cannot open the file\n", path.c_str());
+        return false;
+    }
+    const std::uint64_t size = file.Size();
+    if (size > 0xFFFFFFFFu) {
+        std::fprintf(stderr, "objfile: %s: the file is too large\n", path.c_str());
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (size != 0 && !file.Read(bytes.data(), size)) {
+        std::fprintf(stderr, "objfile: %s: cannot read the file\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The object tree of the file; false (reported) when it cannot be had.
+bool Load(const std::string& path, FiObject*& root)
+{
+    root = nullptr;
+    if (!CheckForm(path, FormOf(path))) {
+        return false;
+    }
+    std::vector<char> bytes;
+    if (!ReadHostFile(path, bytes)) {
+        return false;
+    }
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    FsXmlLoadMessages messages;
+    root = ReadXmlObject(FiObject::GetStaticClass(), &file, &messages, path.c_str());
+    if (messages.warnings != 0) {
+        std::fprintf(stderr, "objfile: warning: %s", messages.warning.GetChars());
+        if (messages.warnings > 1) {
+            std::fprintf(stderr, " (and %u more)", messages.warnings - 1);
+        }
+        std::fprintf(stderr, "\n");
+    }
+    if (!messages.error.IsEmpty()) {
+        std::fprintf(stderr, "objfile: %s\n", messages.error.GetChars());
+        return false;
+    }
+    // A null root is a file of its own; a root passed over is a failure.
+    if (root == nullptr && messages.warnings != 0) {
+        std::fprintf(stderr, "objfile: %s: the root object could not be made\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Save(const std::string& path, FiObject* root)
+{
+    if (!CheckForm(path, FormOf(path))) {
+        return false;
+    }
+    FcMemoryOutputFile text;
+    if (!WriteXmlObject(&text, root, FiObject::GetStaticClass())) {
+        std::fprintf(stderr, "objfile: %s: out of memory while writing\n", path.c_str());
+        return false;
+    }
+    platform::HostFile file;
+    if (!file.Open(path, platform::HostFile::Mode::Write) ||
+        (text.GetSize() != 0 && !file.Write(text.GetData(), text.GetSize()))) {
+        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
+        return false;
+    }
+    file.Close();
+    return true;
+}
+
+// A volume over the host folder, so that the files an object file includes
+// are found by their content names. False (reported) when none can be made.
+bool AddContentVolume(const std::string& folder)
+{
+    platform::PlatformSettings::Instance().Set("cache-dir", folder.empty() ? "." : folder);
+    FiFileVolume* volume = CreateFileVolume("FDiskDeviceXbox");
+    if (volume == nullptr) {
+        std::fprintf(stderr, "objfile: no disk volume to find included files in %s\n", folder.c_str());
+        return false;
+    }
+    // The cache drive: a file that is there but cannot be read is an error
+    // of that file, not a fatal disc error.
+    volume->Initialise(FiFileVolume::kLocationCache);
+    if (FcFileVolumeList::Instance().Append(volume) == nullptr) {
+        volume->Destroy();
+        std::fprintf(stderr, "objfile: out of memory\n");
+        return false;
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+int Usage(const char* problem)
+{
+    std::fprintf(stderr, "objfile: %s\n%s", problem, kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    std::string content;
+    bool contentGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strncmp(argv[i], "--content=", 10) == 0) {
+            content = argv[i] + 10;
+            contentGiven = true;
+            continue;
+        }
+        if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return Usage((std::string("unknown option '") + argv[i] + "'").c_str());
+        }
+        arguments.emplace_back(argv[i]);
+    }
+    if (arguments.empty()) {
+        return Usage("no command given");
+    }
+    const std::string& command = arguments[0];
+    if (command != "dump" && command != "convert") {
+        return Usage(("unknown command '" + command + "'").c_str());
+    }
+    if (arguments.size() != (command == "dump" ? 2u : 3u)) {
+        return Usage(command == "dump" ? "dump takes one file" : "convert takes an input and an output file");
+    }
+    if (!AddContentVolume(contentGiven ? content : FolderOf(arguments[1]))) {
+        return 1;
+    }
+    FiObject* root = nullptr;
+    bool ok;
+    if (command == "dump") {
+        ok = Load(arguments[1], root);
+        if (ok) {
+            std::fputs(ObjectDump::Of(root).c_str(), stdout);
+        }
+    } else {
+        ok = Load(arguments[1], root) && Save(arguments[2], root);
+    }
+    // The tree belongs to its root.
+    if (root != nullptr) {
+        root->Destroy();
+    }
+    return ok ? 0 : 1;
+}
