@@ -5,6 +5,7 @@
 #include "platform/files/HostFile.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
+#include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
 #include <cstdio>
@@ -19,7 +20,8 @@ void PrintUsage(std::FILE* out)
                  "usage: mkcontent [--help] DIR\n"
                  "Writes the demo content tree under DIR (created when missing):\n"
                  "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
-                 "  tracks/strip/strip.fab  a drag strip with its return road\n");
+                 "  tracks/strip/strip.fab  a drag strip with its return road\n"
+                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n");
 }
 
 // Writes the object tree as DIR/name; false (with the reason on standard
@@ -87,5 +89,6 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign) && ok;
     ok = WriteTrack(dir, MakeStripDesign) && ok;
+    ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     return ok ? 0 : 1;
 }
