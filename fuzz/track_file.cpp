@@ -6,6 +6,7 @@
 #include "core/object/FiObject.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
+#include "sim/server/qcServerTrack.h"
 #include "sim/track/TrackLoading.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     }
     Exercise(*qcCommonTrack::GetCurrent());
-    for (FiObject* part : {parts.server_track, parts.client_track}) {
+    for (FiObject* part : {static_cast<FiObject*>(parts.server_track), parts.client_track}) {
         if (part != nullptr) {
             part->Destroy();
         }

@@ -1,24 +1,37 @@
 #include "sim/bodies/SimRaceLinks.h"
 
-// No server track, race server, player or AI tuning exists in the program
-// yet, so no sim can be attached to a track or owned by a player: every
-// pointer handed in here is null, and each answer is the defined default of
-// a sim without them. The race server, server track and AI replace these
-// bodies with the real calls.
+#include "sim/ai/qcAICatchup.h"
+#include "sim/server/qcServerTrack.h"
 
-void RemoveSimFromTrack(qcServerTrack*, qiSim*) {}
+// The server track answers for itself. No race server, player or AI tuning
+// exists in the program yet, so no blade is owned by a player and no track
+// has a race server: each answer about them is the defined default of a sim
+// without them. The race server and the AI replace these bodies with the
+// real calls.
 
-u32 GetTrackSimCount(const qcServerTrack*)
+void RemoveSimFromTrack(qcServerTrack* track, qiSim* sim)
 {
-    return 0;
+    if (track != nullptr) {
+        track->RemoveSim(sim);
+    }
 }
 
-qiSim* GetTrackSim(const qcServerTrack*, u32)
+u32 GetTrackSimCount(const qcServerTrack* track)
 {
-    return nullptr;
+    return track != nullptr ? track->sims.count : 0;
 }
 
-bool HasRaceServer(const qcServerTrack*)
+qiSim* GetTrackSim(const qcServerTrack* track, u32 index)
+{
+    return track != nullptr && index < track->sims.count ? track->sims[index] : nullptr;
+}
+
+bool HasRaceServer(const qcServerTrack* track)
+{
+    return track != nullptr && track->race_server != nullptr;
+}
+
+bool IsStartCountdownRunning(const qcServer*)
 {
     return false;
 }
@@ -48,14 +61,22 @@ const qcYoke* GetSharedInputYoke(const qcServerTrack*)
     return nullptr;
 }
 
-float GetTrackRaceTime(const qcServerTrack*)
+float GetTrackRaceTime(const qcServerTrack* track)
 {
-    return 0.0f;
+    return track != nullptr ? track->race_time : 0.0f;
 }
 
-bool GetTrackCatchup(const qcServerTrack*, float&, float&, float&)
+bool GetTrackCatchup(const qcServerTrack* track, float& acceleration_factor_multiplier,
+                     float& braking_factor_constant, float& hold_off_time)
 {
-    return false;
+    const qcAICatchup* catchup = track != nullptr ? track->GetCatchup() : nullptr;
+    if (catchup == nullptr) {
+        return false;
+    }
+    acceleration_factor_multiplier = catchup->acceleration_factor_multiplier;
+    braking_factor_constant = catchup->braking_factor_constant;
+    hold_off_time = catchup->hold_off_time;
+    return true;
 }
 
 bool SampleBestLinePoint(const qcServerTrack*, qsAISegmentCursor&, float, FcVector&)
@@ -64,8 +85,6 @@ bool SampleBestLinePoint(const qcServerTrack*, qsAISegmentCursor&, float, FcVect
 }
 
 void RecordBladeLapTime(qcBladeSim&, float) {}
-
-void RespawnBladeAtSegment(qcTrackSegment*, qcBladeSim&) {}
 
 s32 GetPlayerControlMethod(const qiPlayer*)
 {
@@ -83,6 +102,11 @@ bool GetPlayerAutomaticGears(const qiPlayer*)
 }
 
 bool GetServerPlayerLapCount(const qiPlayer*, s32&)
+{
+    return false;
+}
+
+bool GetServerPlayerLapProgress(const qiPlayer*, s32&)
 {
     return false;
 }

@@ -5,13 +5,14 @@
 
 // What the sims ask of the race around them: the server track they are on,
 // the race server behind that track, the owning player and the AI's shared
-// tuning. Those classes arrive with the race server, the server track and the
-// AI; until they do, nothing can attach a sim to a server track or give a
-// blade a player, and every answer here is the one a blade gets on a client's
-// prediction track (no race server, no player, no catch-up, no driving line).
-// This file is the one place those classes will be wired in.
+// tuning. The server track answers for itself; the race server, its players
+// and the AI arrive later, and until they do every answer about them is the
+// one a blade gets on a client's prediction track (no race server, no
+// player, no driving line). This file is the one place those classes will be
+// wired in.
 
 class qcBladeSim;
+class qcServer;
 class qcServerTrack;
 class qcYoke;
 class qiPlayer;
@@ -28,6 +29,9 @@ qiSim* GetTrackSim(const qcServerTrack* track, u32 index);
 
 // The race server behind the track (none on a prediction track).
 bool HasRaceServer(const qcServerTrack* track);
+// Whether the race server's start countdown is running (its countdown
+// flag); false without a race server.
+bool IsStartCountdownRunning(const qcServer* server);
 // Race-mode byte i (0..5) of the race server's settings; false without one.
 bool GetRaceModeByte(const qcServerTrack* track, u32 index);
 // qcServer::IsSpecialRaceMode; false without a race server.
@@ -55,9 +59,8 @@ bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, 
 // qcAIRuntimeTuning::RecordLapTime on the global AI tuning.
 void RecordBladeLapTime(qcBladeSim& blade, float dt);
 
-// RespawnBladeAtSegment: back on the track at the segment's centre line at
-// hover height, through the blade's SetState. Without the race server's
-// placement the blade stays where it is.
+// Back on the track at the segment's centre line at hover height, nose along
+// the track, through the blade's SetState (sim/server/BladeRespawn.cpp).
 void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade);
 
 // The player's profile: control method (0 human, 2 AI), character index and
@@ -68,6 +71,10 @@ bool GetPlayerAutomaticGears(const qiPlayer* player);
 // A server player's lap count (-1 before the first crossing) and finished
 // flag; false when the player is not a server player.
 bool GetServerPlayerLapCount(const qiPlayer* player, s32& laps);
+// A server player's lap progress (track segments since it last crossed the
+// start line, negative after driving back over it); false when the player
+// is not a server player.
+bool GetServerPlayerLapProgress(const qiPlayer* player, s32& progress);
 bool IsServerPlayerFinished(const qiPlayer* player);
 // Clears a server player's blade pointer when its blade is destroyed.
 void ClearServerPlayerBlade(qiPlayer* player);

@@ -43,12 +43,6 @@ private:
     u32 m_count = 0;
 };
 
-bool IsTrackObject(const FiObject* object)
-{
-    return CastObject<qcTrackContainer>(object) != nullptr || CastObject<qcCommonTrack>(object) != nullptr ||
-           CastObject<qcTrackSegment>(object) != nullptr || CastObject<qcAISegment>(object) != nullptr;
-}
-
 bool Refuse(FcString& error, const FcString& fileName, const FcString& why)
 {
     error = fileName + ": " + why;
@@ -102,13 +96,11 @@ bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* sk
                 return Refuse(error, fileName, "the first segment is not one of the track's segments");
             }
         }
-        // Until the two parts have classes of their own, any object can
-        // stand in their fields; one of the track's own objects there would
-        // be destroyed twice.
-        for (const FiObject* part : {container->p_server_track, container->p_client_track}) {
-            if (IsTrackObject(part)) {
-                return Refuse(error, fileName, "a track part refers to the track's own objects");
-            }
+        // Until the client's part has a class of its own, any object can
+        // stand in its field; one of the track's own objects there would be
+        // destroyed twice.
+        if (IsTrackObject(container->p_client_track)) {
+            return Refuse(error, fileName, "a track part refers to the track's own objects");
         }
         made.Commit();
         parts.server_track = container->p_server_track;
@@ -127,6 +119,12 @@ bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* sk
 }
 
 }  // namespace
+
+bool IsTrackObject(const FiObject* object)
+{
+    return CastObject<qcTrackContainer>(object) != nullptr || CastObject<qcCommonTrack>(object) != nullptr ||
+           CastObject<qcTrackSegment>(object) != nullptr || CastObject<qcAISegment>(object) != nullptr;
+}
 
 bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts, FcString& error)
 {

@@ -6,10 +6,12 @@ class FiClass;
 class FiInputFile;
 class FiObject;
 
+class qcServerTrack;
+
 // What a track loader takes from a track file besides the common track: the
 // race server's part or the client's (the caller owns what it gets).
 struct sTrackParts {
-    FiObject* server_track = nullptr;
+    qcServerTrack* server_track = nullptr;
     FiObject* client_track = nullptr;
 };
 
@@ -26,6 +28,10 @@ bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTr
 // The same from a stream that holds the track file.
 bool ReadTrack(FiInputFile* file, const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts,
                FcString& error);
+
+// Whether the object is one of the track's own (container, common track,
+// segment, AI section), which the common track owns.
+bool IsTrackObject(const FiObject* object);
 
 // A loader is done with the current common track: the last one destroys it.
 void ReleaseCommonTrack();

@@ -1,5 +1,6 @@
 #include "sim/track/qcTrackContainer.h"
 
+#include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
 

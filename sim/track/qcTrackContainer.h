@@ -4,13 +4,14 @@
 #include "core/object/FiObject.h"
 
 class qcCommonTrack;
+class qcServerTrack;
 class qcTrackSegment;
 
 // The top object of a track file: it only points at the track's parts and
 // owns none of them (a copy points at the same four).
 //
-// The client's and the race server's parts are held as plain objects until
-// their classes exist; the object files store references by class anyway.
+// The client's part is held as a plain object until its class exists; the
+// object files store references by class anyway.
 class qcTrackContainer : public FiObject {
     FC_DECLARE_CLASS(qcTrackContainer);
 
@@ -19,6 +20,6 @@ public:
 
     qcTrackSegment* p_first_segment = nullptr;
     FiObject* p_client_track = nullptr;
-    FiObject* p_server_track = nullptr;
+    qcServerTrack* p_server_track = nullptr;
     qcCommonTrack* p_common_track = nullptr;
 };

@@ -4,6 +4,7 @@
 // into the build tree's content folder), loaded as the track loaders do.
 #include "core/files/FcMemoryInputFile.h"
 #include "platform/files/HostFile.h"
+#include "sim/server/qcServerTrack.h"
 #include "sim/track/TrackLoading.h"
 #include "sim/track/qcCommonTrack.h"
 
@@ -27,7 +28,8 @@ inline std::vector<u8> ReadContentFile(const std::string& name)
     return bytes;
 }
 
-// Loads a demo track as the current common track for the object's lifetime.
+// Loads a demo track as the current common track for the object's lifetime,
+// with the race server's part of the file (destroyed with the object).
 class LoadedDemoTrack {
 public:
     LoadedDemoTrack() = default;
@@ -35,6 +37,9 @@ public:
     LoadedDemoTrack& operator=(const LoadedDemoTrack&) = delete;
     ~LoadedDemoTrack()
     {
+        if (m_parts.server_track != nullptr) {
+            m_parts.server_track->Destroy();
+        }
         if (m_loaded) {
             ReleaseCommonTrack();
         }
@@ -49,15 +54,16 @@ public:
             return;
         }
         FcMemoryInputFile file(m_bytes.data(), static_cast<u32>(m_bytes.size()));
-        sTrackParts parts;
-        m_loaded = ReadTrack(&file, name, nullptr, nullptr, parts, m_error);
+        m_loaded = ReadTrack(&file, name, qcServerTrack::GetStaticClass(), nullptr, m_parts, m_error);
     }
 
     qcCommonTrack* Track() const { return m_loaded ? qcCommonTrack::GetCurrent() : nullptr; }
+    qcServerTrack* ServerTrack() const { return m_parts.server_track; }
     const char* Error() const { return m_error.GetChars(); }
 
 private:
     std::vector<u8> m_bytes;
+    sTrackParts m_parts;
     bool m_loaded = false;
     FcString m_error;
 };

@@ -3,9 +3,11 @@
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "platform/files/HostFile.h"
+#include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
 #include <cstdio>
@@ -21,6 +23,7 @@ void PrintUsage(std::FILE* out)
                  "Writes the demo content tree under DIR (created when missing):\n"
                  "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
                  "  tracks/strip/strip.fab  a drag strip with its return road\n"
+                 "                          (each with the race server's eight grid places)\n"
                  "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n");
 }
 
@@ -53,8 +56,14 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
         std::fprintf(stderr, "mkcontent: %s\n", error.GetChars());
         return false;
     }
+    container->p_server_track = MakeServerTrack(grid);
     const std::string name = std::string("tracks/") + track.name + "/" + track.name + ".fab";
-    const bool written = WriteObjectFile(dir, name, container);
+    const bool written = container->p_server_track != nullptr && WriteObjectFile(dir, name, container);
+    if (container->p_server_track == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name.c_str());
+    } else {
+        container->p_server_track->Destroy();
+    }
     container->p_common_track->Destroy();
     container->Destroy();
     return written;

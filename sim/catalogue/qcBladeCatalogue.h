@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class qcBladeSim;
+
+// The twelve blades' simulation templates, loaded once, and the blade
+// simulations made from them. A blade number (0 to 11) indexes the tables;
+// it is the character's blade.
+//
+// The templates are read-only sources: a new simulation gets copies of the
+// six statistics and the eight collision points of its template and nothing
+// else. A template whose file is missing or unreadable is null, and a
+// simulation made for it (or for a number outside 0 to 11) is a default,
+// post-loaded one.
+class qcBladeCatalogue {
+public:
+    static constexpr u32 kBladeCount = 12;
+
+    qcBladeCatalogue() = default;
+    qcBladeCatalogue(const qcBladeCatalogue&) = delete;
+    qcBladeCatalogue& operator=(const qcBladeCatalogue&) = delete;
+
+    // Whether a blade number names one of the twelve blades.
+    static bool IsBladeNumber(u32 blade) { return blade < kBladeCount; }
+    // "blades/<name>/<name>_sim.fab" and "blades/<name>/<name>_proxy.fab";
+    // null for a number outside 0 to 11.
+    static const char* GetSimulationFileName(u32 blade);
+    static const char* GetProxyFileName(u32 blade);
+
+    // Loads every template through the file-volume list, in blade order. The
+    // first call on the catalogue does this; a later call replaces the
+    // templates (nothing may hold a template pointer across it).
+    void LoadBladeSimTemplates();
+
+    // The template of a blade (read-only); null for a missing file or a
+    // number outside 0 to 11.
+    const qcBladeSim* GetTemplate(u32 blade) const;
+
+    // A new blade simulation from the blade's template (the caller owns
+    // it); null only when memory runs out.
+    qcBladeSim* CreateBladeSim(u32 blade) const;
+};
+
+// The catalogue, made (and its templates loaded) on the first call.
+qcBladeCatalogue& GetBladeSimTemplates();

@@ -1,0 +1,108 @@
+// Putting a blade back on the track: the race server's respawn, which the
+// server track uses for blades that left the track and every blade uses
+// after its explosion.
+#include "core/maths/FcMatrix3x3.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/bodies/SimRaceLinks.h"
+#include "sim/physics/qcPhysicsModel.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
+
+namespace {
+
+// Segments tried backwards from the one asked for.
+constexpr u32 kRespawnAttempts = 40;
+// How far below a section's centre the floor is looked for.
+constexpr float kFloorSearchLength = 200.0f;
+// What is kept of the horizontal momentum.
+constexpr float kKeptMomentum = 0.175f;
+
+// The mean of the eight corners where the section's planes meet.
+FcVector SectionCentre(const qcAISegment& section)
+{
+    FcVector sum;
+    for (u32 corner = 0; corner < 8; ++corner) {
+        FcVector p;
+        section.EvaluatePoint(static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1),
+                              static_cast<float>(corner >> 2), p);
+        sum += p;
+    }
+    return sum * 0.125f;
+}
+
+// The rotation whose nose is forward and whose up is up (forward made
+// square to up first); the identity when they give no frame.
+FcQuaternion OrientationAlong(const FcVector& forward, const FcVector& up)
+{
+    FcVector f = forward - up * up.Dot(forward);
+    if (f.LengthSquared() < 1e-12f || up.LengthSquared() < 1e-12f) {
+        return {};
+    }
+    f.Normalise();
+    FcVector side = up.Cross(f);
+    side.Normalise();
+    const FcVector u = f.Cross(side);
+    FcQuaternion q;
+    q.SetFromMatrix({side.x, side.y, side.z, u.x, u.y, u.z, f.x, f.y, f.z});
+    q.Normalise();
+    return q;
+}
+
+}  // namespace
+
+void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade)
+{
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    if (common == nullptr || segment == nullptr) {
+        return;
+    }
+    for (u32 attempt = 0; attempt < kRespawnAttempts && segment != nullptr; ++attempt) {
+        const qcAISegment* section = segment->GetFirstAISegment();
+        if (section == nullptr || section->p_next == nullptr || !section->HasGeometry()) {
+            segment = segment->p_prev;
+            continue;
+        }
+        const FcVector centre = SectionCentre(*section);
+        FcVector heading = SectionCentre(*section->p_next) - centre;
+        const FcVector up = section->planes[qcAISegment::kFloor].n;
+        qsTrackContact contact;
+        const FsRay down{centre, up * -1.0f, kFloorSearchLength};
+        if (heading.LengthSquared() < 1e-12f || !common->QueryContact(contact, down, segment, true)) {
+            segment = segment->p_prev;
+            continue;
+        }
+        heading.Normalise();
+        const float height = blade.hover_clearance + PhysicsModel->antigrav_ride_height;
+
+        qsSimState s;
+        blade.GetState(s);
+        s.position = contact.point + up * height;
+        s.orientation = OrientationAlong(heading, up);
+        s.angular_momentum = {};
+        if (IsServerPlayerFinished(blade.player)) {
+            s.linear_momentum.y = 0.0f;
+        } else {
+            s.linear_momentum = {s.linear_momentum.x * kKeptMomentum, 0.0f, s.linear_momentum.z * kKeptMomentum};
+        }
+        // A fresh placement: the segment and the cursor found again for the
+        // new position, and the floor below it as the ground record.
+        s.segment = FindTrackSegment(s.position, segment);
+        s.cursor = qsAISegmentCursor{};
+        s.cursor.p_segment = s.segment != nullptr ? s.segment->GetFirstAISegment() : nullptr;
+        if (s.cursor.p_segment != nullptr) {
+            UpdateTrackCursor(s.cursor, s.position);
+        }
+        s.up_direction = up;
+        s.surface_normal = up;
+        s.ground_distance = height;
+        s.ground_extra = height;
+        blade.SetState(s);
+        // The blade did not travel here: the sweep of the track pass starts
+        // from the new pose.
+        blade.previous_position = blade.position;
+        blade.previous_orientation = blade.orientation;
+        return;
+    }
+}
