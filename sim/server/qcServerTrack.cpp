@@ -198,8 +198,14 @@ void qcServerTrack::RemoveSim(qiSim* sim)
         return;
     }
     const bool listed = RemoveSwappingLast(sims, sim);
-    if (qcBladeSim* blade = CastObject<qcBladeSim>(sim)) {
-        RemoveSwappingLast(blades, blade);
+    // Found by address, not by class: a blade being destroyed reaches here
+    // from the sim's destructor, when it no longer answers as a blade.
+    for (u32 i = 0; i < blades.count; ++i) {
+        if (static_cast<qiSim*>(blades[i]) == sim) {
+            blades[i] = blades[blades.count - 1];
+            blades.count -= 1;
+            break;
+        }
     }
     // A sim that another track lists stays that track's.
     if (listed || sim->track == this || sim->track == nullptr) {
