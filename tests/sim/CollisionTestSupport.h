@@ -1,13 +1,20 @@
 #pragma once
 
 // Fixtures of the collision tests: switches set for a test's lifetime,
-// blades placed with a heading and a velocity, and hand-made surfaces.
+// blades placed with a heading and a velocity, hand-made surfaces, and a
+// blade's step on a generated track with the collision passes run for it.
 #include "core/switches/FcSwitchSet.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/blade/BladeMaths.h"
+#include "sim/collision/qsSweepHit.h"
 #include "sim/geometry/FsTriangle.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 #include "tests/sim/BladeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,4 +58,76 @@ inline void AddSquare(std::vector<FsTriangle>& out, const FcVector& c, const FcV
     plane.Set(n, -n.Dot(c));
     out.push_back({p[0], p[1], p[2], plane});
     out.push_back({p[0], p[2], p[3], plane});
+}
+
+// Every triangle of the segment in world space.
+inline std::vector<FsTriangle> ExpandSegment(const qcCommonTrack& track, const qcTrackSegment& segment)
+{
+    std::vector<FsTriangle> out(segment.collision_tris.count);
+    for (u32 i = 0; i < segment.collision_tris.count; ++i) {
+        track.ExpandTriangle(segment, i, out[i]);
+    }
+    return out;
+}
+
+// Puts the blade height above the floor at fraction u across and t along
+// the section, its up the floor's normal, its nose along the track turned by
+// turn radians about that normal, moving along the nose at speed; the step
+// starts there.
+inline void PlaceOverSection(qcBladeSim& blade, qcTrackSegment* segment, qcAISegment* section, float u, float t,
+                             float height, float turn = 0.0f, float speed = 0.0f)
+{
+    FcVector at;
+    FcVector a;
+    FcVector b;
+    section->EvaluatePoint(u, 1.0f, t, at);
+    section->EvaluatePoint(u, 1.0f, 0.0f, a);
+    section->EvaluatePoint(u, 1.0f, 1.0f, b);
+    const FcVector n = section->planes[qcAISegment::kFloor].n;
+    FcVector f = b - a;
+    f = f - n * f.Dot(n);
+    f.Normalise();
+    f = RotateAboutAxis(f, n, turn);
+    const FcVector side = n.Cross(f);
+    FcQuaternion q;
+    q.SetFromMatrix({side.x, side.y, side.z, n.x, n.y, n.z, f.x, f.y, f.z});
+    q.Normalise();
+    PlaceBlade(blade, at + n * height, q, f * speed, height);
+    blade.surface_normal = n;
+    blade.up_direction = n;
+    blade.segment = segment;
+    blade.cursor.p_segment = section;
+    blade.SetPosition(blade.position);
+    blade.previous_position = blade.position;
+    blade.previous_orientation = blade.orientation;
+}
+
+// One server step of a blade alone on the current common track: its update,
+// then the track pass for it (the sweep against its segment's triangles, the
+// response to the nearest hit, the ground probe).
+inline void StepOnTrack(qcBladeSim& blade, const qcCommonTrack& track, const qsSimFrame& frame)
+{
+    blade.Update(frame, false);
+    qcTrackSegment* segment = blade.segment;
+    if (segment == nullptr) {
+        return;
+    }
+    const std::vector<FsTriangle> triangles = ExpandSegment(track, *segment);
+    const u32 count = static_cast<u32>(triangles.size());
+    FsRay rays[qiSim::kHullPoints];
+    const u32 rayCount = std::min(blade.BuildSweepRays(rays, qiSim::kHullPoints), qiSim::kHullPoints);
+    if (rayCount == 0) {
+        return;
+    }
+    qsSweepHit hit;
+    if (CastSweepRays(rays, rayCount, triangles.data(), count, hit)) {
+        qsTrackContact contact;
+        contact.segment = segment;
+        contact.point = rays[hit.ray].PointAt(hit.t);
+        contact.normal = triangles[hit.triangle].plane.n;
+        contact.t = hit.t;
+        contact.surface_type = segment->collision_tris[hit.triangle].surface_type;
+        blade.CollideWithTriangles(contact, triangles.data(), count, frame.dt);
+    }
+    blade.ResolveGroundContact(segment, blade.position, blade.orientation, blade.cursor, triangles.data(), count);
 }
