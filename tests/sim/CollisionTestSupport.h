@@ -103,8 +103,10 @@ inline void PlaceOverSection(qcBladeSim& blade, qcTrackSegment* segment, qcAISeg
 }
 
 // One server step of a blade alone on the current common track: its update,
-// then the track pass for it (the sweep against its segment's triangles, the
-// response to the nearest hit, the ground probe).
+// then the track pass for it (the sweep against the triangles, the response
+// to the nearest hit, the ground probe). The generated segments' triangles
+// end at their boundaries, so the neighbours' are added: a hull point over
+// the next segment would otherwise pass through its wall unseen.
 inline void StepOnTrack(qcBladeSim& blade, const qcCommonTrack& track, const qsSimFrame& frame)
 {
     blade.Update(frame, false);
@@ -112,7 +114,15 @@ inline void StepOnTrack(qcBladeSim& blade, const qcCommonTrack& track, const qsS
     if (segment == nullptr) {
         return;
     }
-    const std::vector<FsTriangle> triangles = ExpandSegment(track, *segment);
+    std::vector<FsTriangle> triangles;
+    std::vector<s8> surfaces;
+    for (const qcTrackSegment* near : {segment, segment->p_prev, segment->p_next}) {
+        const std::vector<FsTriangle> more = ExpandSegment(track, *near);
+        triangles.insert(triangles.end(), more.begin(), more.end());
+        for (const qsCollisionTriangle& packed : near->collision_tris) {
+            surfaces.push_back(packed.surface_type);
+        }
+    }
     const u32 count = static_cast<u32>(triangles.size());
     FsRay rays[qiSim::kHullPoints];
     const u32 rayCount = std::min(blade.BuildSweepRays(rays, qiSim::kHullPoints), qiSim::kHullPoints);
@@ -126,7 +136,7 @@ inline void StepOnTrack(qcBladeSim& blade, const qcCommonTrack& track, const qsS
         contact.point = rays[hit.ray].PointAt(hit.t);
         contact.normal = triangles[hit.triangle].plane.n;
         contact.t = hit.t;
-        contact.surface_type = segment->collision_tris[hit.triangle].surface_type;
+        contact.surface_type = surfaces[hit.triangle];
         blade.CollideWithTriangles(contact, triangles.data(), count, frame.dt);
     }
     blade.ResolveGroundContact(segment, blade.position, blade.orientation, blade.cursor, triangles.data(), count);
