@@ -5,7 +5,6 @@
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "tests/sim/CollisionTestSupport.h"
-#include "tests/sim/GeneratedTrackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +14,16 @@ namespace {
 
 const qsSimFrame kFrame60 = qsSimFrame::FromSeconds(1.0f / 60.0f);
 
-// Where the hover spring carries a blade's weight above the floor.
-float RideHeight(const qcPhysicsModel& m, const qcBladeSim& b)
-{
-    const float h = b.hover_clearance + m.antigrav_ride_height;
-    return h * (1.0f - m.gravitational_constant * b.mass / (m.antigrav_stiffness * qcBladeSim::kBaseMass));
-}
+// About where the hover spring carries a standard blade above the floor.
+constexpr float kRideHeight = 5.7f;
+
+class BladeWallBounce : public OvalTrack {};
 
 }  // namespace
 
-TEST(BladeWallBounce, ABladeDrivenIntoTheOvalsWallBouncesOffAndDrivesOn)
+TEST_F(BladeWallBounce, ABladeDrivenIntoTheOvalsWallBouncesOffAndDrivesOn)
 {
-    LoadedDemoTrack loaded;
-    loaded.Load("oval");
-    ASSERT_NE(loaded.Track(), nullptr) << loaded.Error();
-    const qcCommonTrack& track = *loaded.Track();
-    ScopedPhysicsModel model;
-    ScopedSwitches switches;
+    const qcCommonTrack& oval = *track;
 
     // Both walls, at a shallow and at a steep angle, at full throttle.
     struct Case {
@@ -46,8 +38,8 @@ TEST(BladeWallBounce, ABladeDrivenIntoTheOvalsWallBouncesOffAndDrivesOn)
     for (const Case& c : cases) {
         FcRandomGenerator::Shared().Reset(21);
         BladePtr blade = MakeLoadedBlade();
-        qcTrackSegment* segment = track.segments[3];  // on the main straight
-        PlaceOverSection(*blade, segment, segment->ai_segments[0], 0.5f, 0.5f, RideHeight(*model, *blade), c.turn,
+        qcTrackSegment* segment = oval.segments[3];  // on the main straight
+        PlaceOverSection(*blade, segment, segment->ai_segments[0], 0.5f, 0.5f, kRideHeight, c.turn,
                          c.speed);
         blade->yoke = MakeYoke(1.0f);
 
@@ -56,7 +48,7 @@ TEST(BladeWallBounce, ABladeDrivenIntoTheOvalsWallBouncesOffAndDrivesOn)
         float worstOffset = 0.0f;
         // Two and a half seconds: to the end of the straight.
         for (int i = 0; i < 60 * 5 / 2; ++i) {
-            StepOnTrack(*blade, track, kFrame60);
+            StepOnTrack(*blade, oval, kFrame60);
             ASSERT_LT(blade->ground_distance, 20.0f) << c.what << ": no floor after " << i << " steps";
             worstOffset = std::fmax(worstOffset, std::fabs(blade->cursor.offset_x));
             ASSERT_LT(std::fabs(blade->cursor.offset_x), wallOffset) << c.what << ": through the wall at " << i;

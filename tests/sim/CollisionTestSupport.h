@@ -11,6 +11,7 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
 #include "tests/sim/BladeTestSupport.h"
+#include "tests/sim/GeneratedTrackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,23 @@ public:
 
 private:
     FcSwitchSet m_saved;
+};
+
+// The generated oval as the current common track, with a physics model and
+// switches of the test's own.
+class OvalTrack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_loaded.Load("oval");
+        ASSERT_NE(m_loaded.Track(), nullptr) << m_loaded.Error();
+        track = m_loaded.Track();
+    }
+
+    LoadedDemoTrack m_loaded;
+    const qcCommonTrack* track = nullptr;
+    ScopedPhysicsModel model;
+    ScopedSwitches switches;
 };
 
 // A loaded blade at p, heading (radians about y) and moving with v.

@@ -5,7 +5,6 @@
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/collision/qsGroundRecord.h"
 #include "tests/sim/CollisionTestSupport.h"
-#include "tests/sim/GeneratedTrackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +32,8 @@ FcVector PadBelow(const qcBladeSim& blade, u32 pad, float y)
     const FcVector p = blade.hover_points[pad].position;
     return {p.x, y, p.z};
 }
+
+class GroundContactOnTheOval : public OvalTrack {};
 
 }  // namespace
 
@@ -89,16 +90,12 @@ TEST(GroundContact, ThePadsThatHitDecideTheHeightAndTheirSurfacesTheUpDirection)
     }
 }
 
-TEST(GroundContact, TheAISectionGivesTheFloorNormalAndTheClearance)
+TEST_F(GroundContactOnTheOval, TheAISectionGivesTheFloorNormalAndTheClearance)
 {
-    LoadedDemoTrack loaded;
-    loaded.Load("oval");
-    ASSERT_NE(loaded.Track(), nullptr) << loaded.Error();
-    const qcCommonTrack& track = *loaded.Track();
-    ScopedPhysicsModel model;
+    const qcCommonTrack& oval = *track;
 
     u32 checked = 0;
-    for (qcTrackSegment* segment : track.segments) {
+    for (qcTrackSegment* segment : oval.segments) {
         BladePtr blade = MakeLoadedBlade();
         qcAISegment* section = segment->ai_segments[1];
         PlaceOverSection(*blade, segment, section, 0.3f, 0.5f, 5.0f);
@@ -125,18 +122,14 @@ TEST(GroundContact, TheAISectionGivesTheFloorNormalAndTheClearance)
     EXPECT_EQ(record.up_direction, Tilted(5));
 }
 
-TEST(GroundContact, OnTheOvalEveryPadFindsTheFloorBelowItWithTheSegmentsTrianglesOrTheTrack)
+TEST_F(GroundContactOnTheOval, EveryPadFindsTheFloorBelowItWithTheSegmentsTrianglesOrTheTrack)
 {
-    LoadedDemoTrack loaded;
-    loaded.Load("oval");
-    ASSERT_NE(loaded.Track(), nullptr) << loaded.Error();
-    const qcCommonTrack& track = *loaded.Track();
-    ScopedPhysicsModel model;
+    const qcCommonTrack& oval = *track;
 
     // Every segment, a little past its middle: straights, banked turns, the
     // hill.
     u32 checked = 0;
-    for (qcTrackSegment* segment : track.segments) {
+    for (qcTrackSegment* segment : oval.segments) {
         for (const float u : {0.3f, 0.5f, 0.7f}) {
             const float height = 5.7f;
             BladePtr blade = MakeLoadedBlade();
@@ -152,7 +145,7 @@ TEST(GroundContact, OnTheOvalEveryPadFindsTheFloorBelowItWithTheSegmentsTriangle
                 FsRay ray;
                 ray.SetFromPoints(pad, pad - n * 20.0f);
                 qsTrackContact contact;
-                ASSERT_TRUE(track.QueryContact(contact, ray, segment, false))
+                ASSERT_TRUE(oval.QueryContact(contact, ray, segment, false))
                     << "segment " << segment->index << " pad " << i;
                 EXPECT_EQ(contact.surface_type, 0);
                 EXPECT_NEAR(contact.t * 20.0f, height, 0.15f) << "segment " << segment->index << " pad " << i;
@@ -163,7 +156,7 @@ TEST(GroundContact, OnTheOvalEveryPadFindsTheFloorBelowItWithTheSegmentsTriangle
             EXPECT_GT(plane.Dot(n), 0.999f);
 
             // The probe, from the segment's triangles and from the track.
-            const std::vector<FsTriangle> triangles = ExpandSegment(track, *segment);
+            const std::vector<FsTriangle> triangles = ExpandSegment(oval, *segment);
             BladePtr fromList = MakeLoadedBlade();
             BladePtr fromTrack = MakeLoadedBlade();
             fromList->ResolveGroundContact(segment, blade->position, blade->orientation, blade->cursor,
