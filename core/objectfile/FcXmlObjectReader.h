@@ -37,9 +37,11 @@ struct FsXmlLoadMessages {
 class FcXmlObjectReader : public FiInputArchive {
 public:
     static constexpr const char* kUnnamedElement = "_";
-    // Elements open at once; deeper nesting fails the read (it would
-    // otherwise recurse without bound through the serialisers).
-    static constexpr u32 kMaxDepth = 256;
+    // Elements open at once, over a file and the files it includes; deeper
+    // nesting fails the read (it would otherwise recurse without bound
+    // through the serialisers). Room for a chain of as many objects as a
+    // binary object file may nest, each in a field of the one before.
+    static constexpr u32 kMaxDepth = 10000;
     // Characters kept of the module, class, name and include attributes.
     static constexpr u32 kAttributeRoom = 512;
 

@@ -25,12 +25,16 @@ bool FcXmlObjectWriter::BeginBlock(const char* typeName)
     m_output->OpenElement(m_pendingName != nullptr ? m_pendingName : FcXmlObjectReader::kUnnamedElement);
     m_output->Attribute("type", typeName);
     m_pendingName = nullptr;
+    ++m_depth;
     return true;
 }
 
 void FcXmlObjectWriter::EndBlock()
 {
     m_output->CloseElement();
+    if (m_depth != 0) {
+        --m_depth;
+    }
 }
 
 void FcXmlObjectWriter::Int8(s8 value)
@@ -154,6 +158,11 @@ void FcXmlObjectWriter::Nat8Array(const u8* bytes, u32 count)
 
 void FcXmlObjectWriter::Object(FiClass* declared, FiObject* object)
 {
+    // What the reader would refuse is not written: the text is incomplete.
+    if (m_failed || m_depth >= FcXmlObjectReader::kMaxDepth) {
+        m_failed = true;
+        return;
+    }
     BeginBlock("FiObject*");
     char number[16];
     if (object == nullptr) {

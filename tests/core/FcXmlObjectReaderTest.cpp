@@ -283,7 +283,7 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
     };
     const std::string deep = [] {
         std::string text;
-        for (int i = 0; i < 300; ++i) {
+        for (u32 i = 0; i < FcXmlObjectReader::kMaxDepth; ++i) {
             text += "<p_link type=\"FiObject*\" index=\"" + std::to_string(i + 2) +
                     "\" module=\"FCore\" class=\"tXmlThing\">";
         }
@@ -307,7 +307,7 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
         {"<p_link type=\"FiObject*\" index=\"x\"/>", "test.xml: line 1: object index 'x' is not a number"},
         {"<p_link type=\"FiObject*\"/>", "test.xml: line 1: <p_link> has no object index"},
         {"<p_link type=\"FiObject*\" index=\"2\"/>", "test.xml: line 1: <p_link> brings a new object without module"},
-        {deep.c_str(), "test.xml: line 1: elements nested deeper than 256"},
+        {deep.c_str(), "test.xml: line 1: elements nested deeper than 10000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadRoot(c.inside), nullptr) << c.inside;

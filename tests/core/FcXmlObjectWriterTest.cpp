@@ -161,3 +161,30 @@ TEST_F(FcXmlObjectWriterTest, SavesThroughAWritableVolume)
     EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
     volume->Destroy();
 }
+
+TEST_F(FcXmlObjectWriterTest, LongChainsReadBackAndDeeperOnesAreRefused)
+{
+    // Each link in a field of the one before: one element level each, and
+    // one more for the last link's null. The indentation stops growing, so
+    // the text grows with the chain.
+    const u32 longest = FcXmlObjectReader::kMaxDepth - 1;
+    tXmlLink* fits = tXmlLink::MakeChain(longest);
+    FcMemoryOutputFile text;
+    EXPECT_TRUE(WriteXmlObject(&text, fits, nullptr));
+    EXPECT_LT(text.GetSize(), 200u * FcXmlObjectReader::kMaxDepth);
+    tXmlLink::DestroyChain(fits);
+    FcMemoryInputFile input(text.GetData(), text.GetSize());
+    tXmlLink* back = static_cast<tXmlLink*>(ReadXmlObject(nullptr, &input, &messages));
+    ASSERT_NE(back, nullptr) << messages.error.GetChars();
+    u32 length = 0;
+    for (tXmlLink* link = back; link != nullptr; link = link->p_next) {
+        ++length;
+    }
+    EXPECT_EQ(length, longest);
+    tXmlLink::DestroyChain(back);
+
+    tXmlLink* deeper = tXmlLink::MakeChain(longest + 1);
+    FcMemoryOutputFile refused;
+    EXPECT_FALSE(WriteXmlObject(&refused, deeper, nullptr));
+    tXmlLink::DestroyChain(deeper);
+}
