@@ -1,7 +1,8 @@
 // Binary object files from outside bytes: whatever the bytes, the reader
 // either builds a tree or fails and leaves nothing behind; it stays inside
 // the data and never recurses without bound. A tree it builds can be written
-// again, and that file reads back. Each input is read twice: with every
+// again, and that file reads back. Every object a load makes is handed to
+// the enclosing load scope. Each input is read twice: with every
 // class loaded normally, and with one class passed over and another made by
 // name only.
 #include "core/files/FcMemoryInputFile.h"
@@ -170,13 +171,6 @@ FC_DEFINE_CLASS(fzOther, fzObject, GetFuzzObjectModule)
 
 namespace {
 
-void DestroyLiveObjects()
-{
-    while (!LiveObjects().empty()) {
-        LiveObjects().back()->Destroy();
-    }
-}
-
 FiObject* Read(const u8* data, u32 size)
 {
     FcMemoryInputFile file(data, size);
@@ -193,24 +187,28 @@ FiObject* Read(const u8* data, u32 size)
 
 void ReadAndRewrite(const u8* data, u32 size)
 {
-    FiObject* root = Read(data, size);
-    if (root != nullptr) {
-        FcMemoryOutputFile out;
-        if (!WriteBinaryObject(&out, root, nullptr)) {
-            std::abort();
-        }
-        const std::vector<u8> again(out.GetData(), out.GetData() + out.GetSize());
-        const size_t before = LiveObjects().size();
-        FcMemoryInputFile file(again.data(), static_cast<u32>(again.size()));
-        FsObjectLoadReport report;
-        // Objects whose name a live instance already has are still made
-        // again here (the classes keep no index): the copy adds objects.
-        FiObject* copy = ReadBinaryObject(&file, nullptr, report);
-        if (report.status != FsObjectLoadReport::kLoaded || copy == nullptr || LiveObjects().size() < before) {
-            std::abort();
+    {
+        // Files may name any registered class of the program. Whatever the
+        // loads make is handed to this scope, which is never committed: it
+        // destroys every object made, of whichever class.
+        FcObjectLoadScope everything;
+        FiObject* root = Read(data, size);
+        if (root != nullptr) {
+            FcMemoryOutputFile out;
+            if (!WriteBinaryObject(&out, root, nullptr)) {
+                std::abort();
+            }
+            const std::vector<u8> again(out.GetData(), out.GetData() + out.GetSize());
+            FcMemoryInputFile file(again.data(), static_cast<u32>(again.size()));
+            FsObjectLoadReport report;
+            if (ReadBinaryObject(&file, nullptr, report) == nullptr || report.status != FsObjectLoadReport::kLoaded) {
+                std::abort();
+            }
         }
     }
-    DestroyLiveObjects();
+    if (!LiveObjects().empty()) {
+        std::abort();
+    }
 }
 
 } // namespace

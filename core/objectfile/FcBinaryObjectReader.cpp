@@ -1,14 +1,19 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 
+#include "core/files/FcFileVolumeList.h"
 #include "core/files/FiInputFile.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "core/objectfile/BinaryObjectFormat.h"
+#include "core/objectfile/FcObjectFileChain.h"
 #include "core/string/FcUnicodeString.h"
+#include "platform/files/HostPaths.h"
 
 #include <bit>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -41,11 +46,6 @@ void AppendNumber(FcString& text, u32 value)
     text += digits + n;
 }
 
-FiInputFile* OpenObjectFile(const FcString& name)
-{
-    return nullptr;
-}
-
 } // namespace
 
 FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
@@ -54,11 +54,6 @@ FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
 }
 
 FcBinaryObjectReader::~FcBinaryObjectReader() = default;
-
-void FcBinaryObjectReader::FailAt(const char* reason)
-{
-    Fail(reason);
-}
 
 FcString FcBinaryObjectReader::DescribeFailure() const
 {
@@ -88,9 +83,9 @@ bool FcBinaryObjectReader::Take(void* buffer, u32 size)
             m_position += size;
             return true;
         }
-        FailAt("read error");
+        Fail("read error");
     } else if (!HasFailed()) {
-        FailAt(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
+        Fail(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
     }
     if (size != 0) {
         std::memset(buffer, 0, size);
@@ -112,7 +107,7 @@ void FcBinaryObjectReader::TakeArray(T* items, u32 count)
     const u64 bytes = static_cast<u64>(count) * sizeof(T);
     if (bytes > Remaining()) {
         if (!HasFailed()) {
-            FailAt("array beyond the data");
+            Fail("array beyond the data");
         }
         if (count != 0) {
             std::memset(static_cast<void*>(items), 0, static_cast<std::size_t>(bytes));
@@ -130,7 +125,7 @@ bool FcBinaryObjectReader::SeekTo(u32 position)
         return false;
     }
     if (position > m_file->GetSize() || !m_file->Seek(position) || m_file->Tell() != position) {
-        FailAt("seek error");
+        Fail("seek error");
         return false;
     }
     m_position = position;
@@ -141,7 +136,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
 {
     m_file = file;
     if (file == nullptr) {
-        FailAt("no file to read");
+        Fail("no file to read");
         return false;
     }
     m_base = file->Tell();
@@ -150,7 +145,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     m_limit = size > m_base ? size : m_base;
     const u32 available = m_limit - m_base;
     if (available < kBinaryObjectHeaderSize) {
-        FailAt("file too short for a binary object file");
+        Fail("file too short for a binary object file");
         m_file = nullptr;
         return false;
     }
@@ -159,7 +154,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         word = TakeWord();
     }
     if (header[0] != kBinaryObjectMagic) {
-        FailAt("not a binary object file (bad magic)");
+        Fail("not a binary object file (bad magic)");
         m_file = nullptr;
         return false;
     }
@@ -171,7 +166,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     if (stringTableOffset < kBinaryObjectHeaderSize || static_cast<u64>(stringTableOffset) + tablesSize > available ||
         static_cast<u64>(layoutOffset) + layoutSize > available || sectionOffset < kBinaryObjectSectionOffset ||
         static_cast<u64>(sectionOffset) + 4 > available) {
-        FailAt("header offsets beyond the data");
+        Fail("header offsets beyond the end of the file");
         m_file = nullptr;
         return false;
     }
@@ -183,9 +178,9 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     m_limit = stringTableOffset > sectionOffset ? m_base + stringTableOffset : m_base + available;
     m_declaredObjects = TakeWord();
     if (m_declaredObjects > Remaining() / kBinaryObjectSmallestRecord) {
-        FailAt("object count beyond the data");
-    } else if (!m_objects.SetCapacity(m_declaredObjects)) {
-        FailAt("out of memory for the objects read");
+        Fail("object count beyond the data");
+    } else if (!m_objects.Reserve(m_declaredObjects)) {
+        Fail("out of memory for the objects read");
     }
     if (HasFailed()) {
         m_file = nullptr;
@@ -199,7 +194,7 @@ bool FcBinaryObjectReader::ReadString(FcString& value)
     const u32 length = TakeWord();
     if (length > Remaining()) {
         if (!HasFailed()) {
-            FailAt("string length beyond the data");
+            Fail("string length beyond the data");
         }
         return false;
     }
@@ -209,7 +204,7 @@ bool FcBinaryObjectReader::ReadString(FcString& value)
     }
     FcStringRep* rep = FcStringRep::Create(length);
     if (rep == nullptr) {
-        FailAt("out of memory for a string");
+        Fail("out of memory for a string");
         return false;
     }
     FcString text = FcString::Adopt(rep);
@@ -231,9 +226,9 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
 
     const u32 stringCount = TakeWord();
     if (stringCount > Remaining() / 4) {
-        FailAt("string count beyond the data");
+        Fail("string count beyond the data");
     } else if (!m_strings.SetCapacity(stringCount)) {
-        FailAt("out of memory for the string table");
+        Fail("out of memory for the string table");
     }
     for (u32 i = 0; i < stringCount && !HasFailed(); ++i) {
         if (ReadString(m_strings.items[i])) {
@@ -243,9 +238,9 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
 
     const u32 classCount = TakeWord();
     if (!HasFailed() && classCount > Remaining() / 8) {
-        FailAt("class count beyond the data");
+        Fail("class count beyond the data");
     } else if (!HasFailed() && !m_classes.SetCapacity(classCount)) {
-        FailAt("out of memory for the class table");
+        Fail("out of memory for the class table");
     }
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
     for (u32 i = 0; i < classCount && !HasFailed(); ++i) {
@@ -255,7 +250,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
             break;
         }
         if (moduleIndex >= m_strings.count || nameIndex >= m_strings.count) {
-            FailAt("string index beyond the string table");
+            Fail("string index beyond the string table");
             break;
         }
         FiClass* c = registry->FindClass(m_strings.items[nameIndex]);
@@ -274,7 +269,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         m_classes.count = i + 1;
     }
     if (!HasFailed() && m_position != m_limit) {
-        FailAt("string and class tables do not fill their size");
+        Fail("string and class tables do not fill their size");
     }
     m_limit = sectionLimit;
     return !HasFailed();
@@ -293,19 +288,19 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
     if (HasFailed() || number == 0) {
         return;
     }
-    if (number <= m_objects.count) {
-        *reference = m_objects.items[number - 1].object;
+    if (number <= m_objects.GetCount()) {
+        *reference = m_objects.Get(number);
         return;
     }
-    if (number != m_objects.count + 1) {
-        FailAt("object reference beyond the records read");
+    if (number != m_objects.GetCount() + 1) {
+        Fail("object reference beyond the records read");
         return;
     }
     if (m_nesting >= kMaxNesting) {
-        FailAt("object records nest too deeply");
+        Fail("object records nest too deeply");
         return;
     }
-    const bool outermost = m_objects.count == 0;
+    const bool outermost = m_objects.GetCount() == 0;
     sRecord record;
     if (!ReadRecord(expected, record)) {
         return;
@@ -318,9 +313,9 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         --m_nesting;
         m_limit = outerLimit;
         if (!HasFailed() && m_position != record.end) {
-            FailAt("object fields do not fill their record");
-        } else if (!HasFailed() && m_objects.count != record.count_after) {
-            FailAt("object count after a record does not match the records in it");
+            Fail("object fields do not fill their record");
+        } else if (!HasFailed() && m_objects.GetCount() != record.count_after) {
+            Fail("object count after a record does not match the records in it");
         }
     }
     if (HasFailed()) {
@@ -328,11 +323,7 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
     }
     *reference = record.object;
     if (outermost) {
-        for (u32 i = 0; i < m_objects.count; ++i) {
-            if (m_objects.items[i].is_inline && m_objects.items[i].object != nullptr) {
-                m_objects.items[i].object->PostLoad();
-            }
-        }
+        m_objects.PostLoadFilled();
         m_scope.Commit();
     }
 }
@@ -348,24 +339,24 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     if (size < kBinaryObjectRecordHeaderSize) {
-        FailAt("object record size too small");
+        Fail("object record size too small");
         return false;
     }
     if (size > m_limit - start) {
-        FailAt("object record size beyond the data");
+        Fail("object record size beyond the data");
         return false;
     }
     if (classIndex >= m_classes.count) {
-        FailAt("class index beyond the class table");
+        Fail("class index beyond the class table");
         return false;
     }
     if (nameIndex >= m_strings.count) {
-        FailAt("string index beyond the string table");
+        Fail("string index beyond the string table");
         return false;
     }
     // This record counts itself, and no record lies beyond the file's count.
-    if (record.count_after <= m_objects.count || record.count_after > m_declaredObjects) {
-        FailAt("object count after a record out of range");
+    if (record.count_after <= m_objects.GetCount() || record.count_after > m_declaredObjects) {
+        Fail("object count after a record out of range");
         return false;
     }
     // The flag byte is there only for save policies 0 and 1; a record
@@ -376,12 +367,17 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         Take(&flag, 1);
     }
     record.end = start + size;
+    bool created = false;
     record.object = MakeObject(m_classes.items[classIndex], m_strings.items[nameIndex], expected, flag != 0, hasFlag,
-                               record.fill);
+                               record.fill, created);
     if (HasFailed()) {
         return false;
     }
-    m_objects.items[m_objects.count++] = {record.object, record.fill};
+    // Room for every record the file declares was reserved when it opened.
+    if (!m_objects.Add(record.object, record.fill, created)) {
+        Fail("out of memory for the objects read");
+        return false;
+    }
     if (record.fill) {
         return true;
     }
@@ -390,41 +386,49 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     if (!SeekTo(record.end)) {
         return false;
     }
-    while (m_objects.count < record.count_after) {
-        m_objects.items[m_objects.count++] = {nullptr, false};
+    while (m_objects.GetCount() < record.count_after) {
+        if (!m_objects.Add(nullptr, false, false)) {
+            Fail("out of memory for the objects read");
+            return false;
+        }
     }
     return true;
 }
 
 FiObject* FcBinaryObjectReader::MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference,
-                                           bool hasFlag, bool& fill)
+                                           bool hasFlag, bool& fill, bool& created)
 {
     fill = false;
-    if (!FcObjectLoadScope::ClassFits(c, expected)) {
+    created = false;
+    if (!ClassFitsExpected(c, expected)) {
         return nullptr;
     }
     FiObject* live = c->FindInstance(name);
     if (live != nullptr) {
         return live;
     }
+    FiObject* object = nullptr;
     switch (c->GetEffectiveLoadPolicy()) {
     case FiClass::kLoadCreateOnly:
-        return m_scope.CreateObject(c, name);
-    case FiClass::kLoadNormal: {
+        object = m_scope.CreateObject(c, name);
+        break;
+    case FiClass::kLoadNormal:
         if (byReference) {
             FiObject* loaded = LoadByReference(name, expected);
             if (loaded != nullptr || HasFailed()) {
                 return loaded;
             }
-            return m_scope.CreateObject(c, name);
+            object = m_scope.CreateObject(c, name);
+        } else {
+            object = m_scope.CreateObject(c, name);
+            fill = object != nullptr && hasFlag;
         }
-        FiObject* object = m_scope.CreateObject(c, name);
-        fill = object != nullptr && hasFlag;
-        return object;
-    }
+        break;
     default:
         return nullptr;
     }
+    created = object != nullptr;
+    return object;
 }
 
 FiObject* FcBinaryObjectReader::LoadByReference(const FcString& name, FiClass* expected)
@@ -437,7 +441,7 @@ FiObject* FcBinaryObjectReader::LoadByReference(const FcString& name, FiClass* e
     if (report.status == FsObjectLoadReport::kRefused) {
         m_refused = true;
         m_refusal = report.message;
-        FailAt("an object stored by reference names a file that may not be loaded");
+        Fail("an object stored by reference names a file that may not be loaded");
         return nullptr;
     }
     return object;
@@ -470,13 +474,13 @@ void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
         return;
     }
     if (static_cast<u64>(length) * 2 > Remaining()) {
-        FailAt("string length beyond the data");
+        Fail("string length beyond the data");
         value.Clear();
         return;
     }
     FcUnicodeStringRep* rep = FcUnicodeStringRep::Create(length);
     if (rep == nullptr) {
-        FailAt("out of memory for a string");
+        Fail("out of memory for a string");
         value.Clear();
         return;
     }
@@ -495,7 +499,7 @@ void FcBinaryObjectReader::String(FcString& value)
     if (HasFailed()) {
         value.Clear();
     } else if (index >= m_strings.count) {
-        FailAt("string index beyond the string table");
+        Fail("string index beyond the string table");
         value.Clear();
     } else {
         value = m_strings.items[index];
@@ -576,13 +580,28 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
         report.message = "no object file name";
         return nullptr;
     }
-    FcObjectLoadScope scope(name);
-    if (scope.IsRefused()) {
+    std::string fault;
+    if (!platform::HostPaths::IsContainedName(std::string_view(name.GetChars(), name.GetLength()), &fault)) {
         report.status = FsObjectLoadReport::kRefused;
-        report.message = scope.GetRefusal();
+        report.message = name + ": object file name is not a relative name inside the content volumes (" +
+                         fault.c_str() + ")";
         return nullptr;
     }
-    FiInputFile* file = OpenObjectFile(name);
+    const FcObjectFileChain chain(name.GetChars());
+    if (!chain.Entered()) {
+        char files[256];
+        FcObjectFileChain::Describe(files, sizeof files);
+        report.status = FsObjectLoadReport::kRefused;
+        if (FcObjectFileChain::Contains(name.GetChars())) {
+            report.message = name + ": object file refers back to a file that is being loaded (" + files + ")";
+        } else if (FcObjectFileChain::GetDepth() >= FcObjectFileChain::kMaxDepth) {
+            report.message = name + ": object files nest too deeply (" + files + ")";
+        } else {
+            report.message = name + ": object file name too long";
+        }
+        return nullptr;
+    }
+    FiInputFile* file = FcFileVolumeList::Instance().OpenRead(name);
     if (file == nullptr) {
         report.status = FsObjectLoadReport::kNotFound;
         report.message = name + ": no volume opens the file";
@@ -594,6 +613,5 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
         report.message = name + ": " + report.message;
         return nullptr;
     }
-    scope.Commit();
     return object;
 }

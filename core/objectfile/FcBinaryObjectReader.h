@@ -4,6 +4,7 @@
 #include "core/containers/FcArray.h"
 #include "core/objectfile/BinaryObjectFormat.h"
 #include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/FcObjectReadList.h"
 #include "core/string/FcString.h"
 
 class FiInputFile;
@@ -33,12 +34,6 @@ public:
     // How deep records may nest inside the fields of other records.
     static constexpr u32 kMaxNesting = kBinaryObjectMaxNesting;
 
-    // One entry per object record of the file, in record order.
-    struct sObjectRead {
-        FiObject* object;
-        bool is_inline; // the object's fields were read from its record
-    };
-
     // Reads the header and the tables at once (Open).
     explicit FcBinaryObjectReader(FiInputFile* file);
     // Destroys the objects this reader made unless the top-level Object that
@@ -66,7 +61,9 @@ public:
     u32 GetClassCount() const { return m_classes.count; }
     // The class of a class-table entry; null when no class of that name exists.
     FiClass* GetTableClass(u32 index) const { return index < m_classes.count ? m_classes.items[index] : nullptr; }
-    const FcArray<sObjectRead>& GetObjectsRead() const { return m_objects; }
+    // One entry per object record of the file, in record order; an entry is
+    // filled when the object's fields were read from its record.
+    const FcObjectReadList& GetObjectsRead() const { return m_objects; }
 
     // Bytes left before the end of the record being read (or of the object
     // section): no count read from the file may claim more.
@@ -107,7 +104,6 @@ private:
         u32 count_after = 0;
     };
 
-    void FailAt(const char* reason);
     // Failed without a virtual call: this reader adds no failures of its own
     // beyond those it reports through Fail.
     bool HasFailed() const { return FailReason() != nullptr; }
@@ -124,13 +120,13 @@ private:
     bool ReadString(FcString& value);
     bool ReadRecord(FiClass* expected, sRecord& record);
     FiObject* MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference, bool hasFlag,
-                         bool& fill);
+                         bool& fill, bool& created);
     FiObject* LoadByReference(const FcString& name, FiClass* expected);
     void ReadFields(FiObject* object);
 
     FiInputFile* m_file = nullptr;
     u32 m_base = 0;
-    FcArray<sObjectRead> m_objects;
+    FcObjectReadList m_objects;
     FcArray<FcString> m_strings;
     FcArray<FiClass*> m_classes;
 
@@ -138,7 +134,6 @@ private:
     u32 m_limit = 0;         // reads stop here: end of the record or section
     u32 m_declaredObjects = 0;
     u32 m_nesting = 0;
-    u32 m_failOffset = 0;
     bool m_refused = false;
     FcString m_refusal;
     // Owns what this reader creates until its top-level Object succeeds.
@@ -153,8 +148,12 @@ FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected, FsObjectLoadRep
 
 // Opens the name through the volume list (the first volume that opens it),
 // reads its object tree and closes the file. Null when no volume opens the
-// name, when the file is not a sound object file, or when the name is
-// refused (see FcObjectLoadScope); the report says which, naming the file.
+// name or when the file is not a sound object file; the report says which,
+// naming the file. A name is refused (status kRefused) when it could leave
+// the content volumes (empty, rooted, with a drive, a ".." or a zero byte)
+// or names a file that is being loaded further out, of either object-file
+// form (FcObjectFileChain), or when files nest too deeply: a file that
+// refers back to itself, directly or through others, stops with an error.
 FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected);
 FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected, FsObjectLoadReport& report);
 FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObjectLoadReport& report);

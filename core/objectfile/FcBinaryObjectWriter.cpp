@@ -1,5 +1,6 @@
 #include "core/objectfile/FcBinaryObjectWriter.h"
 
+#include "core/files/FcFileVolumeList.h"
 #include "core/files/FiOutputFile.h"
 #include "core/object/FcModule.h"
 #include "core/object/FcModuleRegistry.h"
@@ -441,4 +442,16 @@ bool WriteBinaryObject(FiOutputFile* file, FiObject* object, FiClass* declared)
     FcBinaryObjectWriter writer(file);
     writer.Object(declared, object);
     return writer.Finish();
+}
+
+bool SaveBinaryObjectFile(const char* name, FiObject* object, FiClass* declared)
+{
+    FiOutputFile* file = FcFileVolumeList::Instance().OpenWrite(FcString(name));
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = WriteBinaryObject(file, object, declared);
+    written = file->Close() && written;
+    delete file;
+    return written;
 }

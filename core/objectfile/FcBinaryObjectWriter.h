@@ -106,3 +106,9 @@ private:
 // Writes the object tree (null allowed) to the stream as a binary object
 // file. False when a write failed; the stream is not closed.
 bool WriteBinaryObject(FiOutputFile* file, FiObject* object, FiClass* declared);
+
+// Opens the name for writing through the volume list (the first writable
+// volume that opens it), writes the object tree and closes the file. False
+// when no writable volume opens the name (as on the console, where none is
+// writable) or when the file could not be written whole.
+bool SaveBinaryObjectFile(const char* name, FiObject* object, FiClass* declared);

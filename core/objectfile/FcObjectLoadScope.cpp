@@ -4,11 +4,8 @@
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "core/string/FcUnicodeString.h"
-#include "platform/files/HostPaths.h"
 
 #include <cstring>
-#include <string>
-#include <string_view>
 
 FcObjectLoadScope* FcObjectLoadScope::s_innermost = nullptr;
 
@@ -51,79 +48,11 @@ private:
     }
 };
 
-char ContentNameChar(char c)
-{
-    if (c == '\\') {
-        return '/';
-    }
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Equal as content names: regardless of case and of the folder separator.
-bool SameContentName(const FcString& a, const FcString& b)
-{
-    if (a.GetLength() != b.GetLength()) {
-        return false;
-    }
-    for (u32 i = 0; i < a.GetLength(); ++i) {
-        if (ContentNameChar(a.GetChars()[i]) != ContentNameChar(b.GetChars()[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
-FcObjectLoadScope::FcObjectLoadScope()
+FcObjectLoadScope::FcObjectLoadScope() : m_outer(s_innermost)
 {
-    Enter();
-}
-
-FcObjectLoadScope::FcObjectLoadScope(const FcString& fileName) : m_fileName(fileName)
-{
-    Enter();
-    const std::string_view name(fileName.GetChars(), fileName.GetLength());
-    u32 depth = 0;
-    for (const FcObjectLoadScope* s = m_outer; s != nullptr; s = s->m_outer) {
-        depth += s->m_fileName.IsEmpty() ? 0 : 1;
-    }
-    const char* why = nullptr;
-    std::string nameFault;
-    if (!platform::HostPaths::IsContainedName(name, &nameFault)) {
-        why = ": object file name is not a relative name inside the content volumes";
-    } else if (RefersBack(fileName)) {
-        why = ": object file refers back to a file that is being loaded";
-    } else if (depth >= kMaxFileDepth) {
-        why = ": object files nest too deeply";
-    }
-    if (why != nullptr) {
-        m_refused = true;
-        m_refusal = fileName + why;
-        if (!nameFault.empty()) {
-            m_refusal += " (";
-            m_refusal += nameFault.c_str();
-            m_refusal += ")";
-        }
-        // A refused name is not being loaded: later names may match it.
-        m_fileName.Clear();
-    }
-}
-
-void FcObjectLoadScope::Enter()
-{
-    m_outer = s_innermost;
     s_innermost = this;
-}
-
-bool FcObjectLoadScope::RefersBack(const FcString& name) const
-{
-    for (const FcObjectLoadScope* s = m_outer; s != nullptr; s = s->m_outer) {
-        if (!s->m_fileName.IsEmpty() && SameContentName(s->m_fileName, name)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 FcObjectLoadScope::~FcObjectLoadScope()
@@ -177,11 +106,6 @@ void FcObjectLoadScope::Commit()
         }
     }
     m_adopted.count = 0;
-}
-
-bool FcObjectLoadScope::ClassFits(const FiClass* c, const FiClass* expected)
-{
-    return c != nullptr && (expected == nullptr || c == expected || c->IsDerivedFrom(expected));
 }
 
 void FcObjectLoadScope::ClearReflectedFields(FiObject* object)

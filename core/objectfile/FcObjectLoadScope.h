@@ -24,40 +24,24 @@ struct FsObjectLoadReport {
     FcString message;
 };
 
-// The state that every object-file load shares, whichever form its file has:
+// Who owns the objects a load makes until the load has succeeded. Every
+// object a reader creates, or loads by reference from another file, is
+// adopted by the innermost scope. When the load succeeds, Commit hands the
+// objects to the enclosing scope (whose load may still fail), or to the
+// caller when no scope encloses it. A scope that is left without Commit
+// destroys what it adopted, so a failed load leaves nothing behind; a loader
+// that checks what it loaded (a track, say) opens a scope of its own around
+// the load and commits only once it accepts the result.
 //
-// - Names. A load by name opens a scope with the file's name first. The name
-//   must be a relative content name (not empty, no root, no drive, no "..",
-//   no zero byte), and it must not name a file that an enclosing load is
-//   reading (compared regardless of case and of '/' or '\'), so that a file
-//   that refers back to itself, directly or through others, stops with an
-//   error instead of recursing; at most kMaxFileDepth files nest.
-// - Ownership. Every object a load creates is adopted by its scope. When the
-//   load succeeds, Commit hands them to the enclosing scope (whose load may
-//   still fail), or to the caller when no scope encloses it. A scope that is
-//   left without Commit destroys the objects it adopted, so a failed load
-//   leaves nothing behind.
-//
-// Scopes nest like the loads they serve (one thread, stack order); a reader
-// keeps one for the objects it creates.
+// Scopes nest like the loads they serve (one thread, stack order); each
+// reader keeps one for the objects it creates.
 class FcObjectLoadScope {
 public:
-    static constexpr u32 kMaxFileDepth = 32;
-
-    // A scope that only adopts objects.
     FcObjectLoadScope();
-    // A scope for loading the named file; IsRefused tells whether it may be
-    // opened.
-    explicit FcObjectLoadScope(const FcString& fileName);
     // Destroys the objects adopted since the last Commit.
     ~FcObjectLoadScope();
     FcObjectLoadScope(const FcObjectLoadScope&) = delete;
     FcObjectLoadScope& operator=(const FcObjectLoadScope&) = delete;
-
-    bool IsRefused() const { return m_refused; }
-    // Why the name was refused, naming the file.
-    const FcString& GetRefusal() const { return m_refusal; }
-    const FcString& GetFileName() const { return m_fileName; }
 
     // c->CreateInstance (name), adopted; null when the class cannot make it
     // (or memory runs out, the new object then being destroyed again).
@@ -73,25 +57,14 @@ public:
     // The innermost open scope, or null.
     static FcObjectLoadScope* GetInnermost() { return s_innermost; }
 
-    // True when a stored object of class c can stand where expected is asked
-    // for: the class is expected or derives from it. An unknown class (null)
-    // never fits; a null expected class takes any class.
-    static bool ClassFits(const FiClass* c, const FiClass* expected);
-
     // Resets every reflected field of the object, over its whole class
     // chain, to zero, empty or null, so that nothing it references through
     // them is touched when it is destroyed.
     static void ClearReflectedFields(FiObject* object);
 
 private:
-    void Enter();
-    bool RefersBack(const FcString& name) const;
-
     FcObjectLoadScope* m_outer = nullptr;
-    FcString m_fileName;
-    FcString m_refusal;
     FcArray<FiObject*> m_adopted;
-    bool m_refused = false;
 
     static FcObjectLoadScope* s_innermost;
 };

@@ -445,8 +445,8 @@ TEST_F(FcBinaryObjectReaderTest, DamagedHeadersTablesAndRecordsFailCleanly)
     };
     const Case cases[] = {
         {0, 0x34524147u, "bad magic"},
-        {8, 1000, "header offsets beyond the data"},          // string table past the end
-        {16, 300, "header offsets beyond the data"},          // layout table past the end
+        {8, 1000, "header offsets beyond the end of the file"},          // string table past the end
+        {16, 300, "header offsets beyond the end of the file"},          // layout table past the end
         {4, 84, "tables do not fill their size"},
         {4, 79, "class count beyond the data"},                // class table cut short
         {94, 0x10000000u, "string count beyond the data"},

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/maths/FcVector.h"
+
+// What the sims ask of the race around them: the server track they are on,
+// the race server behind that track, the owning player and the AI's shared
+// tuning. Those classes arrive with the race server, the server track and the
+// AI; until they do, nothing can attach a sim to a server track or give a
+// blade a player, and every answer here is the one a blade gets on a client's
+// prediction track (no race server, no player, no catch-up, no driving line).
+// This file is the one place those classes will be wired in.
+
+class qcBladeSim;
+class qcServerTrack;
+class qcYoke;
+class qiPlayer;
+class qiSim;
+struct qsAISegmentCursor;
+class qcTrackSegment;
+
+// The track's side of a sim being destroyed (qcServerTrack::RemoveSim).
+void RemoveSimFromTrack(qcServerTrack* track, qiSim* sim);
+
+// The sims on the track, for the wakes: count and the i-th (0 without a track).
+u32 GetTrackSimCount(const qcServerTrack* track);
+qiSim* GetTrackSim(const qcServerTrack* track, u32 index);
+
+// The race server behind the track (none on a prediction track).
+bool HasRaceServer(const qcServerTrack* track);
+// Race-mode byte i (0..5) of the race server's settings; false without one.
+bool GetRaceModeByte(const qcServerTrack* track, u32 index);
+// qcServer::IsSpecialRaceMode; false without a race server.
+bool IsSpecialRaceMode(const qcServerTrack* track);
+// The race server's current time, for event stamps; 0 without one.
+float GetRaceServerTime(const qcServerTrack* track);
+// The race settings' AI skill times the skill factor of the character
+// (both 1.0 without a race server).
+float GetRaceSkill(const qcServerTrack* track, u32 character);
+// The race server's shared input yoke (switch 0x40000); null without one.
+const qcYoke* GetSharedInputYoke(const qcServerTrack* track);
+// Seconds of racing on the track; 0 without a track.
+float GetTrackRaceTime(const qcServerTrack* track);
+
+// The three fields of the track's AI catch-up that the drag reads; false (and
+// the fields untouched) when the track has no catch-up.
+bool GetTrackCatchup(const qcServerTrack* track, float& acceleration_factor_multiplier,
+                     float& braking_factor_constant, float& hold_off_time);
+
+// The point of the track's first recorded driving line at a lap distance,
+// searched from the cursor (which moves there); false when the track has no
+// line.
+bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, float distance, FcVector& out);
+
+// qcAIRuntimeTuning::RecordLapTime on the global AI tuning.
+void RecordBladeLapTime(qcBladeSim& blade, float dt);
+
+// RespawnBladeAtSegment: back on the track at the segment's centre line at
+// hover height, through the blade's SetState. Without the race server's
+// placement the blade stays where it is.
+void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade);
+
+// The player's profile: control method (0 human, 2 AI), character index and
+// automatic gears.
+s32 GetPlayerControlMethod(const qiPlayer* player);
+u32 GetPlayerCharacter(const qiPlayer* player);
+bool GetPlayerAutomaticGears(const qiPlayer* player);
+// A server player's lap count (-1 before the first crossing) and finished
+// flag; false when the player is not a server player.
+bool GetServerPlayerLapCount(const qiPlayer* player, s32& laps);
+bool IsServerPlayerFinished(const qiPlayer* player);
+// Clears a server player's blade pointer when its blade is destroyed.
+void ClearServerPlayerBlade(qiPlayer* player);

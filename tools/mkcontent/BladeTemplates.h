@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class FiObject;
+
+// Writes one object file of the content tree: dir + "/" + name.
+using tContentWriter = bool (*)(const std::string& dir, const std::string& name, FiObject* object);
+
+// The twelve blade simulation templates, "blades/<name>/<name>_sim.fab" in
+// blade-number order: a qcBladeSim each, with its six statistics and the
+// default hull's eight collision points. False when one could not be written
+// (the writer reports why).
+bool WriteBladeTemplates(const std::string& dir, tContentWriter write);
+
+// The file name of a blade's simulation template, "blades/<name>/<name>_sim.fab";
+// empty for a number outside 0 to 11.
+std::string BladeTemplateName(unsigned blade);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/maths/FcQuaternion.h"
+#include "core/maths/FcVector.h"
+#include "core/string/FcString.h"
+#include "tools/mkcontent/TrackLayout.h"
+
+class qcTrackContainer;
+
+// What a generated track looks like: its centre line and cross-section, how
+// finely it is cut, and where the start/finish line and any strip finish lie.
+// Lengths are world units.
+struct TrackDesign {
+    const char* name = "";
+    TrackLayout layout;
+    float width = 20.0f;           // floor, wall to wall
+    float wallHeight = 4.0f;
+    float sectionHeight = 8.0f;    // floor to the AI sections' ceiling side
+    float sectionLength = 10.0f;   // aimed at; the loop is cut evenly
+    u32 sectionsPerSegment = 4;
+    float startFinish = 0.0f;      // distance of the start/finish line
+    float finishFrom = -1.0f;      // segments within [finishFrom, finishTo) carry
+    float finishTo = -1.0f;        //   the finish flag (strip tracks)
+};
+
+// One starting place, as the race server's grid holds it.
+struct GridPlace {
+    FcVector position;
+    FcQuaternion orientation;
+};
+
+constexpr u32 kGridPlaces = 8;
+
+// The section flag that marks a strip track's finish stretch.
+constexpr u32 kFinishSectionFlag = 4;
+
+// The blades' ride height above the floor, for the grid.
+constexpr float kGridRideHeight = 1.0f;
+
+// Builds the track's objects: the container, its common track, the ring of
+// segments with their triangles and volumes, the ring of AI sections with
+// lap distances, with every value as the file holds it (the loader's
+// post-load step moves the segment boundaries back to where they belong).
+// Also gives the eight grid places behind the start/finish line. Null (with
+// error) when the design does not make a valid track.
+qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], FcString& error);
+
+// The demo tracks: "oval" (a closed ring of about 3 km with banked turns and
+// a hill) and "strip" (a drag strip: a long straight whose last stretch is
+// the finish, with a return road that closes the ring of sections).
+void MakeOvalDesign(TrackDesign& design);
+void MakeStripDesign(TrackDesign& design);
