@@ -4,6 +4,8 @@
 #include "XmlTestObjects.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlTokenizer.h"
 
 #include <gtest/gtest.h>
@@ -462,4 +464,37 @@ TEST_F(FcXmlObjectFileTest, IncludeProblems)
     ASSERT_NE(root, nullptr) << report.message.GetChars();
     EXPECT_EQ(root->p_link, nullptr);
     EXPECT_STREQ(report.warning.GetChars(), "missing.xml: line 1: include 'nowhere.xml' not found, read as null");
+}
+
+TEST_F(FcXmlObjectFileTest, IncludesAreLookedForInBinaryFormFirst)
+{
+    tXmlThing* stored = tXmlThing::Create();
+    stored->SetName("wheel (binary)");
+    stored->count = 8;
+    FcMemoryOutputFile binary;
+    ASSERT_TRUE(WriteBinaryObject(&binary, stored, nullptr));
+    stored->Destroy();
+    m_volume->files["parts/wheel.fab"] = std::vector<u8>(binary.GetData(), binary.GetData() + binary.GetSize());
+    AddFile("parts/wheel.xml", Root("<count type=\"FtNat32\">5</count>", "wheel (text)"));
+    AddFile("main.xml", Root(Include("parts/wheel.xml")));
+
+    tXmlThing* root = Load("main.xml");
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
+    ASSERT_NE(root->p_link, nullptr);
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel (binary)");
+    EXPECT_EQ(root->p_link->count, 8u);
+    EXPECT_EQ(root->p_link->post_loads, 1u);
+    EXPECT_EQ(root->post_loads, 1u);
+
+    // A damaged binary file is an error unless a text file stands in for it.
+    m_volume->files["parts/broken.fab"] = {'F', 'A', 'R', '4', 1, 2, 3};
+    AddFile("broken.xml", Root(Include("parts/broken.xml")));
+    EXPECT_EQ(Load("broken.xml"), nullptr);
+    EXPECT_EQ(std::string(report.message.GetChars()).rfind("broken.xml: line 1: in include: parts/broken.fab: ", 0),
+              0u)
+        << report.message.GetChars();
+    AddFile("parts/broken.xml", Root("", "stand-in"));
+    root = Load("broken.xml");
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "stand-in");
 }
