@@ -17,7 +17,7 @@ constexpr float kFatalSpeed = 650.0f * 0.44444445f;
 
 class BladeBladeCollision : public ::testing::Test {
 protected:
-    void SetUp() override { FcRandomGenerator::Shared().Reset(99); }
+    void SetUp() override { SeedSharedRandom(99); }
 
     ScopedPhysicsModel model;
     ScopedSwitches switches;

@@ -21,7 +21,7 @@ constexpr float kNose = 3.5105f;
 
 class BladeTrackCollision : public ::testing::Test {
 protected:
-    void SetUp() override { FcRandomGenerator::Shared().Reset(5); }
+    void SetUp() override { SeedSharedRandom(5); }
 
     ScopedPhysicsModel model;
     ScopedSwitches switches;

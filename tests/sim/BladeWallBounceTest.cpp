@@ -36,7 +36,7 @@ TEST_F(BladeWallBounce, ABladeDrivenIntoTheOvalsWallBouncesOffAndDrivesOn)
         {"steep", 1.0f, 150.0f},
     };
     for (const Case& c : cases) {
-        FcRandomGenerator::Shared().Reset(21);
+        SeedSharedRandom(21);
         BladePtr blade = MakeLoadedBlade();
         qcTrackSegment* segment = oval.segments[3];  // on the main straight
         PlaceOverSection(*blade, segment, segment->ai_segments[0], 0.5f, 0.5f, kRideHeight, c.turn,
