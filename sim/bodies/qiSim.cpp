@@ -191,11 +191,11 @@ void qiSim::SetPlacement(const qsSimState& in)
 
 u32 qiSim::BuildSweepRays(FsRay* out, u32 room) const
 {
-    constexpr float e = 0.000001f;
-    const FcVector dp = position - previous_position;
-    if (dp.IsSmall() && std::fabs(orientation.w - previous_orientation.w) < e &&
-        std::fabs(orientation.x - previous_orientation.x) < e && std::fabs(orientation.y - previous_orientation.y) < e &&
-        std::fabs(orientation.z - previous_orientation.z) < e) {
+    // No move in any of the seven components of the pose: no sweep.
+    const FcQuaternion& q = orientation;
+    const FcQuaternion& p = previous_orientation;
+    if ((position - previous_position).IsSmall() &&
+        FcVector{q.x - p.x, q.y - p.y, q.z - p.z}.IsSmall() && std::fabs(q.w - p.w) < 0.000001f) {
         return 0;
     }
     const u32 points = std::min(collision_points.count, kHullPoints);

@@ -128,20 +128,20 @@ void qcBladeSim::CollideWithTriangles(const qsTrackContact& contact, const FsTri
     pending_collision.Clear();
     qsTrackContact c = contact;
     FcVector sweep = velocity;
-    const float interval = dt / static_cast<float>(kSubIntervals);
+    const float steps = static_cast<float>(kSubIntervals);
     // Each contact is answered one sub-interval further on than the last (the
     // first at the first, whatever its fraction), so the loop ends after at
     // most one pass per sub-interval.
     for (u32 reached = 0; c.HasContact() && reached < kSubIntervals; ++reached) {
-        AdvanceFromPreviousPoseWith(sweep, interval);
+        const u32 k = reached + 1;
+        AdvanceFromPreviousPoseWith(sweep, static_cast<float>(k - reached) * dt / steps);
         sweep = RespondToContact(*this, c);
 
         // The rest of the step with the bounced velocity, and the first
         // contact along it.
         previous_position = position;
         previous_orientation = orientation;
-        const u32 k = reached + 1;
-        AdvanceFromPreviousPoseWith(sweep, static_cast<float>(kSubIntervals - k) * dt / static_cast<float>(kSubIntervals));
+        AdvanceFromPreviousPoseWith(sweep, static_cast<float>(kSubIntervals - k) * dt / steps);
         FsRay rays[kHullPoints];
         const u32 rayCount = BuildSweepRays(rays, kHullPoints);
         qsSweepHit hit;
