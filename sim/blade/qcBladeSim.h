@@ -9,6 +9,7 @@
 class qcBladeSim;
 class qiBladeController;
 class qiPlayer;
+struct FsTriangle;
 struct qsBladeState;
 
 // Makes the AI driver that every blade owns from its construction to its
@@ -113,6 +114,24 @@ public:
     float GetPowerChargeRate(const float& dt);
     // The blade's AI skill, 0..1.
     float GetAISkillFactor() const;
+
+    // Collisions (sim/collision/). Two blades whose hulls overlap and close
+    // on each other: impulse, ram from behind, damage and the collision
+    // records of both (a is the pair pass's outer blade).
+    static void CollideWithBlade(qcBladeSim& a, qcBladeSim& b);
+    // Damage after armour, added to hit_severity as given.
+    void AddDamage(float amount);
+    // One contact of this step's sweep with the triangles of the blade's
+    // segment (world space): back to the moment of the hit, bounce, wall
+    // alignment or impact, damage and record, then the rest of the step with
+    // the next contacts along it.
+    void CollideWithTriangles(const qsTrackContact& contact, const FsTriangle* triangles, u32 count, float dt);
+    // The ground probe below the three pads at the given pose: fills
+    // up_direction, surface_normal, ground_distance and ground_extra. Without
+    // triangles (null) it queries the common track's segment instead.
+    void ResolveGroundContact(qcTrackSegment* probeSegment, const FcVector& probePosition,
+                              const FcQuaternion& probeOrientation, const qsAISegmentCursor& probeCursor,
+                              const FsTriangle* triangles, u32 count);
 
     // Whether the other gear pulls harder than the current one by factor.
     static bool ShouldChangeGear(bool high, float rpm, float factor);

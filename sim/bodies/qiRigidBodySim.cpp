@@ -120,7 +120,12 @@ void qiRigidBodySim::ComputeDerivative(const qcYoke* controls, const qsSimState&
 
 void qiRigidBodySim::AdvanceFromPreviousPose(float time)
 {
-    SetPosition(previous_position + velocity * time);
+    AdvanceFromPreviousPoseWith(velocity, time);
+}
+
+void qiRigidBodySim::AdvanceFromPreviousPoseWith(const FcVector& v, float time)
+{
+    SetPosition(previous_position + v * time);
     const FcQuaternion rate = OrientationRate(angular_velocity, previous_orientation);
     FcQuaternion q = previous_orientation;
     q.w += rate.w * time;

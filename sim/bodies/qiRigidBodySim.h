@@ -40,6 +40,8 @@ public:
     void ComputeDerivative(const qcYoke* controls, const qsSimState& s, qsSimState& d);
     // Moves the body from its previous pose along its current velocities.
     void AdvanceFromPreviousPose(float time);
+    // The same, with the position moving at the given velocity instead.
+    void AdvanceFromPreviousPoseWith(const FcVector& v, float time);
 
     FcVector linear_momentum;
     FcVector angular_momentum;

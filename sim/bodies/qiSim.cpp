@@ -1,6 +1,7 @@
 #include "sim/bodies/qiSim.h"
 
 #include "core/maths/FcBox.h"
+#include "core/maths/FsRay.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/bodies/SimRaceLinks.h"
@@ -186,4 +187,33 @@ void qiSim::SetPlacement(const qsSimState& in)
     track_extent[3] = cursor.offset_x + hx;
     track_extent[4] = cursor.offset_y + hy;
     track_extent[5] = cursor.lap_distance + hz;
+}
+
+u32 qiSim::BuildSweepRays(FsRay* out, u32 room) const
+{
+    constexpr float e = 0.000001f;
+    const FcVector dp = position - previous_position;
+    if (dp.IsSmall() && std::fabs(orientation.w - previous_orientation.w) < e &&
+        std::fabs(orientation.x - previous_orientation.x) < e && std::fabs(orientation.y - previous_orientation.y) < e &&
+        std::fabs(orientation.z - previous_orientation.z) < e) {
+        return 0;
+    }
+    const u32 points = std::min(collision_points.count, kHullPoints);
+    u32 rays = 0;
+    for (u32 i = 0; i < points; ++i) {
+        FcVector start;
+        FcQuaternion::RotateVector(start, collision_points[i], previous_orientation);
+        start += previous_position;
+        FcVector end;
+        FcQuaternion::RotateVector(end, collision_points[i], orientation);
+        end += position;
+        if ((end - start).IsSmall()) {
+            continue;
+        }
+        if (rays < room) {
+            out[rays].SetFromPoints(start, end);
+        }
+        ++rays;
+    }
+    return rays;
 }

@@ -15,6 +15,7 @@
 class qcServerTrack;
 class qcTrackSegment;
 class qcYoke;
+struct FsRay;
 
 // A body that the race server moves around the track: its name, its hull of
 // eight collision points, its pose and the pose at the start of the step, the
@@ -68,6 +69,13 @@ public:
 
     // Gives the sim the default hull: the corners of the default box.
     void UseDefaultHull();
+
+    // The sweep of this step: one ray per hull point from where it was at
+    // the previous pose to where it is now, leaving out points that did not
+    // move (and every point when the pose did not change). Writes at most
+    // room rays into out and returns how many the sweep has (at most
+    // kHullPoints), so that a result above room shows what did not fit.
+    u32 BuildSweepRays(FsRay* out, u32 room) const;
 
     FcArray<FcVector> collision_points; // registered; body coordinates
     FcString name;
