@@ -348,6 +348,7 @@ void qcServerTrack::UpdateRaceOrder(u32& start)
 
 void qcServerTrack::Update(const qsSimFrame& frame, bool flag, qcServer* server)
 {
+    m_counts = {};
     u32 start = 0;
     UpdateRaceOrder(start);
 
@@ -375,6 +376,7 @@ void qcServerTrack::RespawnLostBlades()
 {
     const qcCommonTrack* common = qcCommonTrack::GetCurrent();
     qcTrackSegment* first = common != nullptr ? common->GetFirstSegment() : nullptr;
+    m_counts.respawns = 0;
     for (u32 i = 0; i < blades.count; ++i) {
         qcBladeSim* blade = blades[i];
         const FcVector jump = blade->position - blade->previous_position;
@@ -391,5 +393,6 @@ void qcServerTrack::RespawnLostBlades()
         qcTrackSegment* segment = qcTrackSegment::FindNearestSegment(first, back);
         blade->SetPosition(back);
         RespawnBladeAtSegment(segment, *blade);
+        m_counts.respawns += 1;
     }
 }
