@@ -99,8 +99,8 @@ void ReadWholeFile(benchmark::State& state)
     const std::vector<char>& bytes = GeneratedFile();
     for (auto _ : state) {
         FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
-        FsXmlLoadMessages messages;
-        bnXmlNode* root = static_cast<bnXmlNode*>(ReadXmlObject(bnXmlNode::GetStaticClass(), &file, &messages));
+        FsXmlLoadReport report;
+        bnXmlNode* root = static_cast<bnXmlNode*>(ReadXmlObject(bnXmlNode::GetStaticClass(), &file, report));
         if (root == nullptr || root->children.count != kNodes) {
             state.SkipWithError("the generated file did not read back");
             break;

@@ -129,13 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     }
     FcMemoryInputFile file(data, static_cast<u32>(size));
-    FsXmlLoadMessages messages;
-    FiObject* root = ReadXmlObject(fzXmlNode::GetStaticClass(), &file, &messages, "fuzz.xml");
+    FsXmlLoadReport report;
+    FiObject* root = ReadXmlObject(fzXmlNode::GetStaticClass(), &file, report, "fuzz.xml");
     // A failed read gives nothing and says where it failed.
-    if (root != nullptr && !messages.error.IsEmpty()) {
+    if (root != nullptr && !report.message.IsEmpty()) {
         std::abort();
     }
-    if (!messages.error.IsEmpty() && std::strncmp(messages.error.GetChars(), "fuzz.xml: line ", 15) != 0) {
+    if (!report.message.IsEmpty() && std::strncmp(report.message.GetChars(), "fuzz.xml: line ", 15) != 0) {
         std::abort();
     }
     while (!fzXmlNode::Live().empty()) {

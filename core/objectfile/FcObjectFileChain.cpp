@@ -1,9 +1,12 @@
 #include "core/objectfile/FcObjectFileChain.h"
 
 #include "core/files/FilePaths.h"
+#include "platform/files/HostPaths.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,13 +33,18 @@ bool Normalised(const char* name, char* buffer)
     return true;
 }
 
+bool IsContentName(const char* name, std::string* why)
+{
+    return name != nullptr && platform::HostPaths::IsContainedName(std::string_view(name), why);
+}
+
 } // namespace
 
 FcObjectFileChain::FcObjectFileChain(const char* name)
 {
     Chain& chain = TheChain();
     char normal[kNameRoom];
-    if (chain.depth == kMaxDepth || !Normalised(name, normal) || Contains(normal)) {
+    if (chain.depth == kMaxDepth || !IsContentName(name, nullptr) || !Normalised(name, normal) || Contains(normal)) {
         return;
     }
     std::memcpy(chain.names[chain.depth++], normal, kNameRoom);
@@ -85,4 +93,26 @@ void FcObjectFileChain::Describe(char* buffer, u32 size)
         }
         used += static_cast<u32>(n);
     }
+}
+
+FcString FcObjectFileChain::DescribeRefusal(const char* name)
+{
+    const FcString shown(name != nullptr ? name : "");
+    std::string why;
+    if (!IsContentName(name, &why)) {
+        return shown + ": object file name is not a relative name inside the content volumes (" + why.c_str() + ")";
+    }
+    char files[256];
+    Describe(files, sizeof files);
+    if (Contains(name)) {
+        return shown + ": object file refers back to a file that is being loaded (" + files + ")";
+    }
+    if (GetDepth() >= kMaxDepth) {
+        return shown + ": object files nest too deeply (" + files + ")";
+    }
+    char normal[kNameRoom];
+    if (!Normalised(name, normal)) {
+        return shown + ": object file name too long";
+    }
+    return FcString();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/string/FcString.h"
 
-// The object files being loaded right now, outermost first: a file that
-// names another file to take an object from (an include, a by-reference
-// record) may not name one of these again, or loading would never end, and
-// the chain may not grow without bound. Names compare after normalising
-// (case and separators), so one file is one entry however it is written.
+// The object files being loaded right now, outermost first. A file that
+// names another file to take an object from (an include, a record stored by
+// reference) may not name one of these again, or loading would never end;
+// the chain may not grow without bound; and a name taken from a file must
+// stay inside the content volumes (relative, no drive, no "..", no zero
+// byte). Names compare after normalising (case and separators), so one file
+// is one entry however it is written.
 //
 // One chain for the program, used from its one thread.
 class FcObjectFileChain {
@@ -15,8 +18,8 @@ public:
     static constexpr u32 kNameRoom = 512;
 
     // Enters the name for the guard's lifetime. Entered() is false (and
-    // nothing is entered) when the name is already in the chain, the chain
-    // is full, or the name does not fit.
+    // nothing is entered) when the name may not be loaded now: see
+    // DescribeRefusal.
     explicit FcObjectFileChain(const char* name);
     ~FcObjectFileChain();
     FcObjectFileChain(const FcObjectFileChain&) = delete;
@@ -29,6 +32,10 @@ public:
     static u32 GetDepth();
     // The chain as "a -> b -> c" (cut to fit), for error messages.
     static void Describe(char* buffer, u32 size);
+    // Why the name cannot be entered now, naming it: a name that could leave
+    // the content volumes, a file that refers back to one being loaded, files
+    // nested too deeply, a name too long. Empty when it can be entered.
+    static FcString DescribeRefusal(const char* name);
 
 private:
     bool m_entered = false;

@@ -7,6 +7,7 @@
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectFileChain.h"
 #include "core/objectfile/FcXmlTokenizer.h"
 #include "core/string/FcUnicodeString.h"
@@ -85,26 +86,6 @@ bool IsAttributeNamed(const FcXmlTokenizer& tokens, const char* name)
            CompareStrings(tokens.GetTokenName(), name) == 0;
 }
 
-// A path inside the content folders: not empty, relative, no drive, no step
-// up. '\' counts as '/'.
-bool IsContentPath(const char* path)
-{
-    if (path[0] == 0 || path[0] == '/' || path[0] == '\\' || std::strchr(path, ':') != nullptr) {
-        return false;
-    }
-    for (const char* part = path; *part != 0;) {
-        const char* end = part;
-        while (*end != 0 && *end != '/' && *end != '\\') {
-            ++end;
-        }
-        if (end - part == 2 && part[0] == '.' && part[1] == '.') {
-            return false;
-        }
-        part = *end != 0 ? end + 1 : end;
-    }
-    return true;
-}
-
 // The path with the extension of its file name (after the last '.' that
 // follows the last separator) replaced; the path itself when it has none.
 FcString WithExtension(const char* path, const char* extension)
@@ -177,22 +158,27 @@ u32 FcXmlObjectReader::Remaining() const
     return m_tokenizer->Remaining();
 }
 
-const FsXmlLoadMessages& FcXmlObjectReader::GetMessages()
+const FsXmlLoadReport& FcXmlObjectReader::GetReport()
 {
-    if (Failed() && m_messages.error.IsEmpty()) {
-        m_messages.error = m_fileName;
+    if (!Failed()) {
+        m_report.status = FsObjectLoadReport::kLoaded;
+        return m_report;
+    }
+    m_report.status = m_refused ? FsObjectLoadReport::kRefused : FsObjectLoadReport::kFailed;
+    if (m_report.message.IsEmpty()) {
+        m_report.message = m_fileName;
         if (m_fileName[0] != 0) {
-            m_messages.error += ": ";
+            m_report.message += ": ";
         }
         // Failures that serialisers report themselves carry no line yet.
         if (FailReason() != m_tokenizer->GetErrorText()) {
             char line[32];
             std::snprintf(line, sizeof line, "line %u: ", m_tokenizer->GetLine());
-            m_messages.error += line;
+            m_report.message += line;
         }
-        m_messages.error += FailReason();
+        m_report.message += FailReason();
     }
-    return m_messages;
+    return m_report;
 }
 
 bool FcXmlObjectReader::CheckTokenizer()
@@ -216,7 +202,7 @@ void FcXmlObjectReader::Error(const char* format, ...)
 
 void FcXmlObjectReader::Warn(const char* format, ...)
 {
-    if (m_messages.warnings++ != 0) {
+    if (m_report.warnings++ != 0) {
         return;
     }
     char text[kMessageRoom];
@@ -228,7 +214,7 @@ void FcXmlObjectReader::Warn(const char* format, ...)
         std::vsnprintf(text + prefix, sizeof text - static_cast<u32>(prefix), format, arguments);
         va_end(arguments);
     }
-    m_messages.warning = text;
+    m_report.warning = text;
 }
 
 bool FcXmlObjectReader::BeginBlock(const char* typeName)
@@ -551,10 +537,8 @@ void FcXmlObjectReader::Object(FiClass* expected, FiObject** reference)
     bool included = false;
     FiObject* object = ResolveObject(expected, included);
     if (!m_objects.Add(object, !included, !included)) {
+        // The object stays with the load scope, which destroys it.
         Fail("out of memory for the objects read");
-        if (object != nullptr && !included) {
-            object->Destroy();
-        }
         object = nullptr;
     }
     *reference = object;
@@ -564,6 +548,7 @@ void FcXmlObjectReader::Object(FiClass* expected, FiObject** reference)
     EndBlock();
     if (outermost && !Failed()) {
         m_objects.PostLoadFilled();
+        m_scope.Commit();
     }
 }
 
@@ -627,7 +612,7 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
         included = true;
         return Include(path, expected);
     }
-    FiObject* object = c->CreateInstance(FcString(hasName ? name : className));
+    FiObject* object = m_scope.CreateObject(c, FcString(hasName ? name : className));
     if (object == nullptr) {
         Error("out of memory for an object of class %.60s", className);
     }
@@ -636,34 +621,40 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
 
 FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
 {
-    // An include names a content file: the volumes in the list find it. It
-    // adds no folder of its own to the search.
-    if (!IsContentPath(path)) {
-        Error("include '%.80s' is not a content path (no root, drive or '..')", path);
-        return nullptr;
-    }
-    // Volumes take names with '/' between folders.
+    // An include names a content file, looked for through the volumes in
+    // the list, in binary form first. It adds no folder of its own to the
+    // search; names that could leave the content volumes, and files that
+    // include a file being loaded, are refused by the loads.
     for (char* c = path; *c != 0; ++c) {
         *c = *c == '\\' ? '/' : *c;
     }
-    const FcString xmlPath = WithExtension(path, "xml");
-    if (FcObjectFileChain::Contains(xmlPath.GetChars())) {
-        char chain[kMessageRoom];
-        FcObjectFileChain::Describe(chain, sizeof chain);
-        Error("include cycle: %.120s -> %.80s", chain, xmlPath.GetChars());
+    FsObjectLoadReport binary;
+    FiObject* object = LoadBinaryObjectFile(WithExtension(path, "fab"), expected, binary);
+    if (binary.status == FsObjectLoadReport::kRefused) {
+        m_refused = true;
+        Error("in include: %.200s", binary.message.GetChars());
         return nullptr;
     }
-    FsXmlLoadMessages inner;
-    FiObject* object = LoadXmlObjectFile(xmlPath.GetChars(), expected, &inner);
-    if (!inner.error.IsEmpty()) {
-        Error("in include: %.200s", inner.error.GetChars());
+    if (object != nullptr) {
+        return object;
+    }
+    FsXmlLoadReport text;
+    object = LoadXmlObjectFile(WithExtension(path, "xml").GetChars(), expected, text);
+    if (text.status == FsObjectLoadReport::kRefused || text.status == FsObjectLoadReport::kFailed) {
+        m_refused = text.status == FsObjectLoadReport::kRefused;
+        Error("in include: %.200s", text.message.GetChars());
         return nullptr;
     }
-    if (inner.warnings != 0) {
-        if (m_messages.warnings == 0) {
-            m_messages.warning = inner.warning;
+    // A damaged binary file is an error when no text file stands in for it.
+    if (text.status == FsObjectLoadReport::kNotFound && binary.status == FsObjectLoadReport::kFailed) {
+        Error("in include: %.200s", binary.message.GetChars());
+        return nullptr;
+    }
+    if (text.warnings != 0) {
+        if (m_report.warnings == 0) {
+            m_report.warning = text.warning;
         }
-        m_messages.warnings += inner.warnings;
+        m_report.warnings += text.warnings;
     }
     if (object == nullptr) {
         Warn("include '%.80s' not found, read as null", path);
@@ -712,17 +703,25 @@ void FcXmlObjectReader::ReadFields(FiObject* object)
     }
 }
 
-FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file, FsXmlLoadMessages* messages, const char* name)
+FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file)
 {
+    FsXmlLoadReport report;
+    return ReadXmlObject(expected, file, report);
+}
+
+FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file, FsXmlLoadReport& report, const char* name)
+{
+    report = FsXmlLoadReport();
     if (file == nullptr) {
+        report.status = FsObjectLoadReport::kNotFound;
+        report.message = "no file";
         return nullptr;
     }
     const char* display = name != nullptr ? name : file->GetName().GetChars();
     FcXmlTokenizer* tokenizer = new (std::nothrow) FcXmlTokenizer(file);
     if (tokenizer == nullptr) {
-        if (messages != nullptr) {
-            messages->error = FcString(display) + ": out of memory for the tokenizer";
-        }
+        report.status = FsObjectLoadReport::kFailed;
+        report.message = FcString(display) + ": out of memory for the tokenizer";
         return nullptr;
     }
     FiObject* object = nullptr;
@@ -738,38 +737,37 @@ FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file, FsXmlLoadMessages*
             reader.Fail(tokenizer->GetErrorText());
         }
         if (reader.Failed()) {
-            const FcObjectReadList& list = reader.GetObjectsRead();
-            if (list.GetCount() != 0 && list.GetEntry(0).created) {
-                list.GetEntry(0).object->Destroy();
-            }
+            // What the reader made goes with it.
             object = nullptr;
         }
-        if (messages != nullptr) {
-            *messages = reader.GetMessages();
-        }
+        report = reader.GetReport();
     }
     delete tokenizer;
     return object;
 }
 
-FiObject* LoadXmlObjectFile(const char* name, FiClass* expected, FsXmlLoadMessages* messages)
+FiObject* LoadXmlObjectFile(const char* name, FiClass* expected)
 {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    // A file that is already being loaded further out would load forever.
+    FsXmlLoadReport report;
+    return LoadXmlObjectFile(name, expected, report);
+}
+
+FiObject* LoadXmlObjectFile(const char* name, FiClass* expected, FsXmlLoadReport& report)
+{
+    report = FsXmlLoadReport();
     const FcObjectFileChain chain(name);
     if (!chain.Entered()) {
-        if (messages != nullptr) {
-            messages->error = FcString(name) + ": loaded again while it is being loaded, or includes nested too deep";
-        }
+        report.status = FsObjectLoadReport::kRefused;
+        report.message = FcObjectFileChain::DescribeRefusal(name);
         return nullptr;
     }
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(FcString(name));
     if (file == nullptr) {
+        report.status = FsObjectLoadReport::kNotFound;
+        report.message = FcString(name) + ": no volume opens the file";
         return nullptr;
     }
-    FiObject* object = ReadXmlObject(expected, file, messages, name);
+    FiObject* object = ReadXmlObject(expected, file, report, name);
     delete file;
     return object;
 }

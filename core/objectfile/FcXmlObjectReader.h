@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/archive/FiInputArchive.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcObjectReadList.h"
 #include "core/string/FcString.h"
 
@@ -9,13 +10,12 @@ class FiClass;
 class FiInputFile;
 class FiObject;
 
-// What a text object load met, for the caller to show. An error stops the
-// load (the result is null); a warning is something passed over by design
-// (an object of an unknown class, a value of another type, an element that
-// names no field), counted, the first one kept. Both say where, as
-// "file: line N: what".
-struct FsXmlLoadMessages {
-    FcString error;
+// What became of a text object load (FsObjectLoadReport: the status, and in
+// message the error that stopped it), and the warnings: what was passed
+// over by design (an object of an unknown class, a value of another type, an
+// element that names no field), counted, the first one kept. Messages say
+// where, as "file: line N: what".
+struct FsXmlLoadReport : FsObjectLoadReport {
     FcString warning;
     u32 warnings = 0;
 };
@@ -32,14 +32,19 @@ struct FsXmlLoadMessages {
 // Malformed text fails the archive (Fail) with the line it was met on: a
 // number that is not one, a list with more or fewer numbers than asked for,
 // an end tag that closes another element, a file that ends inside an
-// element, elements nested too deep, an include path outside the content
-// folders or an include cycle. Once failed, the reader reads nothing more.
+// element, elements nested too deep, an include that may not be loaded (a
+// path outside the content volumes, a cycle) or that is damaged. Once
+// failed, the reader reads nothing more, and the objects it made (and those
+// its includes made) are destroyed with it unless its top-level Object
+// succeeded.
 class FcXmlObjectReader : public FiInputArchive {
 public:
     static constexpr const char* kUnnamedElement = "_";
-    // Elements open at once; deeper nesting fails the read (it would
-    // otherwise recurse without bound through the serialisers).
-    static constexpr u32 kMaxDepth = 256;
+    // Elements open at once, over a file and the files it includes; deeper
+    // nesting fails the read (it would otherwise recurse without bound
+    // through the serialisers). Room for a chain of as many objects as a
+    // binary object file may nest, each in a field of the one before.
+    static constexpr u32 kMaxDepth = 10000;
     // Characters kept of the module, class, name and include attributes.
     static constexpr u32 kAttributeRoom = 512;
 
@@ -73,8 +78,9 @@ public:
     u32 Remaining() const override;
 
     const FcObjectReadList& GetObjectsRead() const { return m_objects; }
-    // The error (empty when none) and warnings, each with file and line.
-    const FsXmlLoadMessages& GetMessages();
+    // The status, the error (empty when none) and the warnings, each with
+    // file and line.
+    const FsXmlLoadReport& GetReport();
 
     // True once an object element has been opened.
     bool OpenedObjectElement() const { return m_openedObject; }
@@ -106,7 +112,10 @@ private:
     FcObjectReadList m_objects;
     u32 m_depth = 0;
     bool m_openedObject = false;
-    FsXmlLoadMessages m_messages;
+    bool m_refused = false;
+    FsXmlLoadReport m_report;
+    // Owns what this reader makes until its top-level Object succeeds.
+    FcObjectLoadScope m_scope;
 };
 
 // Replaces the references the writer puts into text ("&lt;" "&gt;" "&amp;"
@@ -115,11 +124,14 @@ private:
 u32 DecodeXmlReferences(char* text, u32 length);
 
 // A tokenizer on the file, a reader on it, one Object: the object read, or
-// null. On failure the object made for the root is destroyed again. The
-// file's name, or name when given, names the file in messages.
-FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file, FsXmlLoadMessages* messages = nullptr,
-                        const char* name = nullptr);
+// null. Everything the read made is destroyed again when it fails. The
+// report's messages name the file by name, or by the file's own name.
+FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file);
+FiObject* ReadXmlObject(FiClass* expected, FiInputFile* file, FsXmlLoadReport& report, const char* name = nullptr);
 
 // The first volume of the volume list that opens the name; null when none
-// does or the load fails. The file is closed before returning.
-FiObject* LoadXmlObjectFile(const char* name, FiClass* expected, FsXmlLoadMessages* messages = nullptr);
+// does (kNotFound), when the name may not be loaded (kRefused: see
+// FcObjectFileChain) or when the load fails (kFailed). The file is closed
+// before returning.
+FiObject* LoadXmlObjectFile(const char* name, FiClass* expected);
+FiObject* LoadXmlObjectFile(const char* name, FiClass* expected, FsXmlLoadReport& report);

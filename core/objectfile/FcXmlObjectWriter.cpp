@@ -25,12 +25,16 @@ bool FcXmlObjectWriter::BeginBlock(const char* typeName)
     m_output->OpenElement(m_pendingName != nullptr ? m_pendingName : FcXmlObjectReader::kUnnamedElement);
     m_output->Attribute("type", typeName);
     m_pendingName = nullptr;
+    ++m_depth;
     return true;
 }
 
 void FcXmlObjectWriter::EndBlock()
 {
     m_output->CloseElement();
+    if (m_depth != 0) {
+        --m_depth;
+    }
 }
 
 void FcXmlObjectWriter::Int8(s8 value)
@@ -154,6 +158,11 @@ void FcXmlObjectWriter::Nat8Array(const u8* bytes, u32 count)
 
 void FcXmlObjectWriter::Object(FiClass* declared, FiObject* object)
 {
+    // What the reader would refuse is not written: the text is incomplete.
+    if (m_failed || m_depth >= FcXmlObjectReader::kMaxDepth) {
+        m_failed = true;
+        return;
+    }
     BeginBlock("FiObject*");
     char number[16];
     if (object == nullptr) {
@@ -181,10 +190,12 @@ void FcXmlObjectWriter::Object(FiClass* declared, FiObject* object)
     m_output->Attribute("module", c != nullptr && c->GetModule() != nullptr ? c->GetModule()->name : "");
     m_output->Attribute("class", c != nullptr ? c->GetName().GetChars() : "");
     const s32 policy = c != nullptr ? c->GetEffectiveSavePolicy() : FiClass::kSaveWithFields;
+    // The name always goes with the object (an empty one too: a nameless
+    // element would read back named after its class). An object stored by
+    // reference names its file instead, when it has a name.
     const FcString& name = object->GetName();
-    if (!name.IsEmpty()) {
-        m_output->Attribute(policy == FiClass::kSaveByReference ? "include" : "name", name.GetChars());
-    }
+    const bool byReference = policy == FiClass::kSaveByReference && !name.IsEmpty();
+    m_output->Attribute(byReference ? "include" : "name", name.GetChars());
     if (policy == FiClass::kSaveWithFields) {
         for (FiClass* owner = c; owner != nullptr; owner = owner->GetParent()) {
             for (const FcFieldDescriptor* field = owner->GetFields(); field != nullptr; field = field->GetNext()) {

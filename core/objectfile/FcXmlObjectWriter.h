@@ -47,14 +47,16 @@ public:
     void Int32(s32 value) override;
     void FieldName(const char* name) override { m_pendingName = name; }
 
-    // False when memory ran out for the list of objects written (the text
-    // is then incomplete).
+    // True when memory ran out for the list of objects written, or objects
+    // nest deeper than the reader takes (FcXmlObjectReader::kMaxDepth): the
+    // text is then incomplete.
     bool Failed() const { return m_failed; }
 
 private:
     FcXmlTextOutput* m_output;
     const char* m_pendingName = "p_root";
     FcArray<FiObject*> m_objects;
+    u32 m_depth = 0;
     bool m_failed = false;
 };
 

@@ -72,7 +72,8 @@ void FcXmlTextOutput::NewLine()
         return;
     }
     Put('\n');
-    for (u32 i = 0; i < m_elements.count; ++i) {
+    const u32 tabs = m_elements.count < kMaxIndent ? m_elements.count : kMaxIndent;
+    for (u32 i = 0; i < tabs; ++i) {
         Put('\t');
     }
     m_lineStart = true;

@@ -18,6 +18,10 @@ class FcXmlTextOutput {
 public:
     static constexpr u32 kBufferBytes = 2048;
     static constexpr u32 kInitialElementRoom = 1024;
+    // Lines are indented by one tab per open element up to this many: a
+    // long chain of objects, each in a field of the one before, would
+    // otherwise give text that grows with the square of its length.
+    static constexpr u32 kMaxIndent = 32;
 
     // The file is not owned. Empty buffer and stack, at a line start.
     explicit FcXmlTextOutput(FiOutputFile* file);
@@ -29,7 +33,8 @@ public:
     // Appends the bytes as they are; a full buffer goes to the file first.
     void WriteRaw(const char* text);
     void WriteRaw(const char* text, u32 length);
-    // When not at a line start: "\n" and a tab per open element.
+    // When not at a line start: "\n" and a tab per open element (at most
+    // kMaxIndent).
     void NewLine();
 
     // Closes an open start tag, starts a new line and writes "<name".

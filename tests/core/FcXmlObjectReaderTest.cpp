@@ -4,6 +4,8 @@
 #include "XmlTestObjects.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlTokenizer.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +25,9 @@ protected:
 
     tXmlThing* Read(const std::string& text, FiClass* expected = tXmlThing::GetStaticClass())
     {
-        messages = FsXmlLoadMessages();
+        report = FsXmlLoadReport();
         FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
-        return static_cast<tXmlThing*>(ReadXmlObject(expected, &file, &messages, "test.xml"));
+        return static_cast<tXmlThing*>(ReadXmlObject(expected, &file, report, "test.xml"));
     }
 
     // A root object with the given elements inside.
@@ -34,7 +36,7 @@ protected:
         return Read(std::string(kRootStart) + ">" + inside + "</p_root>");
     }
 
-    FsXmlLoadMessages messages;
+    FsXmlLoadReport report;
 };
 
 // One scalar read through the reader from <p_root type="TYPE">TEXT</p_root>,
@@ -100,8 +102,8 @@ TEST_F(FcXmlObjectReaderTest, RootWithoutFieldsIsNamedAfterItsClass)
         EXPECT_STREQ(thing->GetName().GetChars(), "tXmlThing");
         EXPECT_EQ(thing->ratio, 0.5f);
         EXPECT_EQ(thing->post_loads, 1u);
-        EXPECT_TRUE(messages.error.IsEmpty());
-        EXPECT_EQ(messages.warnings, 0u);
+        EXPECT_TRUE(report.message.IsEmpty());
+        EXPECT_EQ(report.warnings, 0u);
         thing->Destroy();
     }
 }
@@ -148,7 +150,7 @@ TEST_F(FcXmlObjectReaderTest, ValuesOfAnotherTypeOrNameArePassedOver)
                                 "<position type=\"FcVector\"><x type=\"FtFloat32\">1</x>"
                                 "<z type=\"FtFloat32\">3</z><y type=\"FtFloat32\">2</y></position>"
                                 "<ratio type=\"FtFloat64&amp;\">2</ratio>");
-    ASSERT_NE(thing, nullptr) << messages.error.GetChars();
+    ASSERT_NE(thing, nullptr) << report.message.GetChars();
     EXPECT_EQ(thing->delta, -3);
     EXPECT_EQ(thing->count, 7u);
     // Members are taken in serialiser order: z where y is asked for is
@@ -157,8 +159,8 @@ TEST_F(FcXmlObjectReaderTest, ValuesOfAnotherTypeOrNameArePassedOver)
     EXPECT_EQ(thing->position.y, 0.0f);
     EXPECT_EQ(thing->position.z, 0.0f);
     EXPECT_EQ(thing->ratio, 0.5f);
-    EXPECT_EQ(messages.warnings, 5u);
-    EXPECT_STREQ(messages.warning.GetChars(),
+    EXPECT_EQ(report.warnings, 5u);
+    EXPECT_STREQ(report.warning.GetChars(),
                  "test.xml: line 1: <delta> of type FtFloat32 passed over where FtInt32 was expected");
 }
 
@@ -178,7 +180,7 @@ TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
                                "<item type=\"FiObject*\" index=\"3\"/>"
                                "<item type=\"FiObject*\" index=\"0\"/>"
                                "</links>");
-    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
     ASSERT_NE(root->p_link, nullptr);
     EXPECT_EQ(root->p_link->GetClass(), tXmlDerived::GetStaticClass());
     EXPECT_STREQ(root->p_link->GetName().GetChars(), "child");
@@ -190,7 +192,7 @@ TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
     EXPECT_EQ(root->links[2], nullptr);
     EXPECT_EQ(root->links[3], nullptr);
     EXPECT_EQ(root->links[4], nullptr);
-    EXPECT_EQ(messages.warnings, 1u);
+    EXPECT_EQ(report.warnings, 1u);
     // PostLoad once each, parents first.
     ASSERT_EQ(tXmlThing::PostLoadOrder().size(), 2u);
     EXPECT_EQ(tXmlThing::PostLoadOrder()[0], root);
@@ -219,8 +221,8 @@ TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
                                  "\" class=\"" + c.className + "\"><count type=\"FtNat32\">12</count></p_root>";
         tXmlThing* thing = Read(text, c.expected);
         EXPECT_EQ(thing != nullptr, c.found) << c.className;
-        EXPECT_EQ(messages.warnings, c.warnings) << c.className;
-        EXPECT_TRUE(messages.error.IsEmpty()) << messages.error.GetChars();
+        EXPECT_EQ(report.warnings, c.warnings) << c.className;
+        EXPECT_TRUE(report.message.IsEmpty()) << report.message.GetChars();
         if (thing != nullptr) {
             EXPECT_EQ(thing->count, 12u);
         }
@@ -231,7 +233,7 @@ TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
     FiClass* c = tXmlThing::GetStaticClass();
     c->load_policy = FiClass::kLoadSkip;
     EXPECT_EQ(ReadRoot("<count type=\"FtNat32\">12</count>"), nullptr);
-    EXPECT_EQ(messages.warnings, 0u);
+    EXPECT_EQ(report.warnings, 0u);
     c->load_policy = FiClass::kLoadCreateOnly;
     tXmlThing* thing = ReadRoot("<count type=\"FtNat32\">12</count>");
     c->load_policy = FiClass::kLoadNormal;
@@ -260,7 +262,7 @@ TEST_F(FcXmlObjectReaderTest, StringsKeepTheirBytes)
     EXPECT_STREQ(plain->label.GetChars(), "x");
     for (const Case& c : cases) {
         tXmlThing* thing = ReadRoot(std::string("<label type=\"FcString&amp;\">") + c.text + "</label>");
-        ASSERT_NE(thing, nullptr) << c.text << ": " << messages.error.GetChars();
+        ASSERT_NE(thing, nullptr) << c.text << ": " << report.message.GetChars();
         EXPECT_STREQ(thing->label.GetChars(), c.value) << c.text;
     }
     tXmlThing* thing = ReadRoot("<label type=\"FcString&amp;\"/><count type=\"FtNat32\">3</count>");
@@ -283,7 +285,7 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
     };
     const std::string deep = [] {
         std::string text;
-        for (int i = 0; i < 300; ++i) {
+        for (u32 i = 0; i < FcXmlObjectReader::kMaxDepth; ++i) {
             text += "<p_link type=\"FiObject*\" index=\"" + std::to_string(i + 2) +
                     "\" module=\"FCore\" class=\"tXmlThing\">";
         }
@@ -307,11 +309,11 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
         {"<p_link type=\"FiObject*\" index=\"x\"/>", "test.xml: line 1: object index 'x' is not a number"},
         {"<p_link type=\"FiObject*\"/>", "test.xml: line 1: <p_link> has no object index"},
         {"<p_link type=\"FiObject*\" index=\"2\"/>", "test.xml: line 1: <p_link> brings a new object without module"},
-        {deep.c_str(), "test.xml: line 1: elements nested deeper than 256"},
+        {deep.c_str(), "test.xml: line 1: elements nested deeper than 10000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadRoot(c.inside), nullptr) << c.inside;
-        EXPECT_EQ(std::string(messages.error.GetChars()).substr(0, std::strlen(c.error)), c.error) << c.inside;
+        EXPECT_EQ(std::string(report.message.GetChars()).substr(0, std::strlen(c.error)), c.error) << c.inside;
     }
 
     const Case files[] = {
@@ -325,10 +327,10 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
     };
     for (const Case& c : files) {
         EXPECT_EQ(Read(c.inside), nullptr) << c.inside;
-        EXPECT_STREQ(messages.error.GetChars(), c.error) << c.inside;
+        EXPECT_STREQ(report.message.GetChars(), c.error) << c.inside;
     }
-    // The root made before the failure is destroyed again.
-    tXmlThing::DestroyAll();
+    // Whatever a failed read made is destroyed again.
+    EXPECT_TRUE(tXmlThing::Live().empty());
     EXPECT_EQ(ReadRoot("<count type=\"FtNat32\">y</count>"), nullptr);
     EXPECT_TRUE(tXmlThing::Live().empty());
     EXPECT_TRUE(tXmlThing::PostLoadOrder().empty());
@@ -341,7 +343,10 @@ TEST_F(FcXmlObjectReaderTest, IncludesStayInsideTheContentFolders)
                                              "class=\"tXmlThing\" include=\"") +
                                  path + "\"/>";
         EXPECT_EQ(ReadRoot(text), nullptr) << path;
-        EXPECT_NE(std::string(messages.error.GetChars()).find("is not a content path"), std::string::npos) << path;
+        EXPECT_NE(std::string(report.message.GetChars()).find("not a relative name inside the content volumes"),
+                  std::string::npos)
+            << path << ": " << report.message.GetChars();
+        EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
     }
 }
 
@@ -390,12 +395,12 @@ protected:
 
     tXmlThing* Load(const char* name)
     {
-        messages = FsXmlLoadMessages();
-        return static_cast<tXmlThing*>(LoadXmlObjectFile(name, tXmlThing::GetStaticClass(), &messages));
+        report = FsXmlLoadReport();
+        return static_cast<tXmlThing*>(LoadXmlObjectFile(name, tXmlThing::GetStaticClass(), report));
     }
 
     FakeFileVolume* m_volume = nullptr;
-    FsXmlLoadMessages messages;
+    FsXmlLoadReport report;
 };
 
 } // namespace
@@ -409,7 +414,7 @@ TEST_F(FcXmlObjectFileTest, IncludedObjectsGetPostLoadOnce)
                              "<item type=\"FiObject*\" index=\"3\" module=\"FCore\" class=\"tXmlThing\" "
                              "include=\"parts\\plain\"/><item type=\"FiObject*\" index=\"2\"/></links>"));
     tXmlThing* root = Load("main.xml");
-    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
     ASSERT_NE(root->p_link, nullptr);
     EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel");
     EXPECT_EQ(root->p_link->count, 5u);
@@ -420,7 +425,7 @@ TEST_F(FcXmlObjectFileTest, IncludedObjectsGetPostLoadOnce)
     for (tXmlThing* thing : {root, root->p_link, root->links[0]}) {
         EXPECT_EQ(thing->post_loads, 1u) << thing->GetName().GetChars();
     }
-    EXPECT_EQ(messages.warnings, 0u);
+    EXPECT_EQ(report.warnings, 0u);
 }
 
 TEST_F(FcXmlObjectFileTest, IncludeProblems)
@@ -437,21 +442,59 @@ TEST_F(FcXmlObjectFileTest, IncludeProblems)
         const char* error;
     };
     const Case cases[] = {
-        {"a.xml", "a.xml: line 1: in include: b.xml: line 1: include cycle: a.xml -> b.xml -> a.xml"},
-        {"self.xml", "self.xml: line 1: include cycle: self.xml -> SELF.xml"},
+        {"a.xml", "a.xml: line 1: in include: b.xml: line 1: in include: a.xml: object file refers back to a file "
+                  "that is being loaded (a.xml -> b.xml)"},
+        {"self.xml", "self.xml: line 1: in include: SELF.xml: object file refers back to a file that is being "
+                     "loaded (self.xml)"},
         {"outer.xml", "outer.xml: line 1: in include: bad.xml: line 1: 'x' in <count> is not a number"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Load(c.name), nullptr) << c.name;
-        EXPECT_STREQ(messages.error.GetChars(), c.error);
+        EXPECT_STREQ(report.message.GetChars(), c.error);
     }
+    EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
+    EXPECT_EQ(Load("../a.xml"), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
     EXPECT_TRUE(tXmlThing::Live().empty());
 
     // A file that no volume has is no error; an include of one reads as null.
     EXPECT_EQ(Load("nowhere.xml"), nullptr);
-    EXPECT_TRUE(messages.error.IsEmpty());
+    EXPECT_EQ(report.status, FsObjectLoadReport::kNotFound);
     tXmlThing* root = Load("missing.xml");
-    ASSERT_NE(root, nullptr) << messages.error.GetChars();
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
     EXPECT_EQ(root->p_link, nullptr);
-    EXPECT_STREQ(messages.warning.GetChars(), "missing.xml: line 1: include 'nowhere.xml' not found, read as null");
+    EXPECT_STREQ(report.warning.GetChars(), "missing.xml: line 1: include 'nowhere.xml' not found, read as null");
+}
+
+TEST_F(FcXmlObjectFileTest, IncludesAreLookedForInBinaryFormFirst)
+{
+    tXmlThing* stored = tXmlThing::Create();
+    stored->SetName("wheel (binary)");
+    stored->count = 8;
+    FcMemoryOutputFile binary;
+    ASSERT_TRUE(WriteBinaryObject(&binary, stored, nullptr));
+    stored->Destroy();
+    m_volume->files["parts/wheel.fab"] = std::vector<u8>(binary.GetData(), binary.GetData() + binary.GetSize());
+    AddFile("parts/wheel.xml", Root("<count type=\"FtNat32\">5</count>", "wheel (text)"));
+    AddFile("main.xml", Root(Include("parts/wheel.xml")));
+
+    tXmlThing* root = Load("main.xml");
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
+    ASSERT_NE(root->p_link, nullptr);
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel (binary)");
+    EXPECT_EQ(root->p_link->count, 8u);
+    EXPECT_EQ(root->p_link->post_loads, 1u);
+    EXPECT_EQ(root->post_loads, 1u);
+
+    // A damaged binary file is an error unless a text file stands in for it.
+    m_volume->files["parts/broken.fab"] = {'F', 'A', 'R', '4', 1, 2, 3};
+    AddFile("broken.xml", Root(Include("parts/broken.xml")));
+    EXPECT_EQ(Load("broken.xml"), nullptr);
+    EXPECT_EQ(std::string(report.message.GetChars()).rfind("broken.xml: line 1: in include: parts/broken.fab: ", 0),
+              0u)
+        << report.message.GetChars();
+    AddFile("parts/broken.xml", Root("", "stand-in"));
+    root = Load("broken.xml");
+    ASSERT_NE(root, nullptr) << report.message.GetChars();
+    EXPECT_STREQ(root->p_link->GetName().GetChars(), "stand-in");
 }

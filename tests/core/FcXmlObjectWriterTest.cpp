@@ -5,6 +5,8 @@
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +28,34 @@ protected:
 
     tXmlThing* Read(const std::string& text)
     {
-        messages = FsXmlLoadMessages();
+        report = FsXmlLoadReport();
         FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
-        return static_cast<tXmlThing*>(ReadXmlObject(tXmlThing::GetStaticClass(), &file, &messages, "trip.xml"));
+        return static_cast<tXmlThing*>(ReadXmlObject(tXmlThing::GetStaticClass(), &file, report, "trip.xml"));
     }
 
-    FsXmlLoadMessages messages;
+    // A root, a derived child that refers back to it, a list with the child
+    // again (a back reference), another object, a null and the root (a cycle).
+    static tXmlThing* MakeTree()
+    {
+        tXmlThing* root = tXmlThing::Create();
+        root->SetName("root");
+        FillThing(*root, 1.5f);
+        tXmlDerived* child = tXmlDerived::Create();
+        child->SetName("child");
+        FillThing(*child, -7.25f);
+        child->extra = -99;
+        child->p_link = root;
+        root->p_link = child;
+        tXmlThing* other = tXmlThing::Create();
+        other->SetName("other");
+        root->links.Add(child);
+        root->links.Add(other);
+        root->links.Add(nullptr);
+        root->links.Add(root);
+        return root;
+    }
+
+    FsXmlLoadReport report;
 };
 
 size_t Occurrences(const std::string& text, const std::string& part)
@@ -49,7 +73,7 @@ TEST_F(FcXmlObjectWriterTest, NullRootIsOneLine)
 {
     EXPECT_EQ(Write(nullptr), "<p_root type = \"FiObject*\" index = \"0\"/>");
     EXPECT_EQ(Read(Write(nullptr)), nullptr);
-    EXPECT_TRUE(messages.error.IsEmpty());
+    EXPECT_TRUE(report.message.IsEmpty());
 }
 
 TEST_F(FcXmlObjectWriterTest, FieldsAreNamedAndUnnamedValuesMarked)
@@ -70,32 +94,17 @@ TEST_F(FcXmlObjectWriterTest, FieldsAreNamedAndUnnamedValuesMarked)
 
 TEST_F(FcXmlObjectWriterTest, EveryFieldTypeAndReferenceSurvivesARoundTrip)
 {
-    // A root, a derived child that refers back to it, a list with the child
-    // again (a back reference), a null and the root (a cycle).
-    tXmlThing* root = tXmlThing::Create();
-    root->SetName("root");
-    FillThing(*root, 1.5f);
-    tXmlDerived* child = tXmlDerived::Create();
-    child->SetName("child");
-    FillThing(*child, -7.25f);
-    child->extra = -99;
-    child->p_link = root;
-    root->p_link = child;
-    tXmlThing* other = tXmlThing::Create();
-    other->SetName("other");
-    root->links.Add(child);
-    root->links.Add(other);
-    root->links.Add(nullptr);
-    root->links.Add(root);
-
+    tXmlThing* root = MakeTree();
+    tXmlThing* child = root->p_link;
+    tXmlThing* other = root->links[1];
     const std::string text = Write(root);
     EXPECT_EQ(Occurrences(text, "class = \"tXmlDerived\""), 1u);
     EXPECT_EQ(Occurrences(text, "index = \"2\""), 2u);
 
     tXmlThing::PostLoadOrder().clear();
     tXmlThing* back = Read(text);
-    ASSERT_NE(back, nullptr) << messages.error.GetChars();
-    EXPECT_EQ(messages.warnings, 0u) << messages.warning.GetChars();
+    ASSERT_NE(back, nullptr) << report.message.GetChars();
+    EXPECT_EQ(report.warnings, 0u) << report.warning.GetChars();
     ExpectSameThing(*root, *back);
     ASSERT_NE(back->p_link, nullptr);
     ASSERT_EQ(back->p_link->GetClass(), tXmlDerived::GetStaticClass());
@@ -126,7 +135,7 @@ TEST_F(FcXmlObjectWriterTest, FloatsThatAreNotOrdinaryNumbersSurvive)
     thing->record.wide = -__builtin_inf();
     thing->unit = {__builtin_nanf(""), 0.0f, 0.0f, 0.0f};
     tXmlThing* back = Read(Write(thing));
-    ASSERT_NE(back, nullptr) << messages.error.GetChars();
+    ASSERT_NE(back, nullptr) << report.message.GetChars();
     EXPECT_EQ(back->ratio, -__builtin_inff());
     EXPECT_EQ(std::memcmp(&back->position, &thing->position, sizeof thing->position), 0);
     EXPECT_EQ(back->record.wide, -__builtin_inf());
@@ -160,4 +169,50 @@ TEST_F(FcXmlObjectWriterTest, SavesThroughAWritableVolume)
     EXPECT_EQ(volume->write_opens, 1u);
     EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
     volume->Destroy();
+}
+
+TEST_F(FcXmlObjectWriterTest, LongChainsReadBackAndDeeperOnesAreRefused)
+{
+    // Each link in a field of the one before: one element level each, and
+    // one more for the last link's null. The indentation stops growing, so
+    // the text grows with the chain.
+    const u32 longest = FcXmlObjectReader::kMaxDepth - 1;
+    tXmlLink* fits = tXmlLink::MakeChain(longest);
+    FcMemoryOutputFile text;
+    EXPECT_TRUE(WriteXmlObject(&text, fits, nullptr));
+    EXPECT_LT(text.GetSize(), 200u * FcXmlObjectReader::kMaxDepth);
+    tXmlLink::DestroyChain(fits);
+    FcMemoryInputFile input(text.GetData(), text.GetSize());
+    tXmlLink* back = static_cast<tXmlLink*>(ReadXmlObject(nullptr, &input, report));
+    ASSERT_NE(back, nullptr) << report.message.GetChars();
+    u32 length = 0;
+    for (tXmlLink* link = back; link != nullptr; link = link->p_next) {
+        ++length;
+    }
+    EXPECT_EQ(length, longest);
+    tXmlLink::DestroyChain(back);
+
+    tXmlLink* deeper = tXmlLink::MakeChain(longest + 1);
+    FcMemoryOutputFile refused;
+    EXPECT_FALSE(WriteXmlObject(&refused, deeper, nullptr));
+    tXmlLink::DestroyChain(deeper);
+}
+
+TEST_F(FcXmlObjectWriterTest, BinaryToTextToBinaryIsByteIdentical)
+{
+    tXmlThing* root = MakeTree();
+    // A nameless object keeps its empty name.
+    root->links.Add(tXmlThing::Create());
+    auto binary = [](FiObject* object) {
+        FcMemoryOutputFile file;
+        EXPECT_TRUE(WriteBinaryObject(&file, object, tXmlThing::GetStaticClass()));
+        return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+    };
+    const std::string first = binary(root);
+    FcMemoryInputFile fab(first.data(), static_cast<u32>(first.size()));
+    FiObject* fromBinary = ReadBinaryObject(&fab, tXmlThing::GetStaticClass());
+    ASSERT_NE(fromBinary, nullptr);
+    tXmlThing* fromText = Read(Write(fromBinary));
+    ASSERT_NE(fromText, nullptr) << report.message.GetChars();
+    EXPECT_EQ(binary(fromText), first);
 }

@@ -67,7 +67,8 @@ protected:
 
 TEST_F(ObjfileToolTest, DumpsAndConverts)
 {
-    const std::string text = "<p_root type = \"FiObject*\" index = \"1\" module = \"FCore\" class = \"FcClass\"/>";
+    const std::string text =
+        "<p_root type = \"FiObject*\" index = \"1\" module = \"FCore\" class = \"FcClass\" name = \"\"/>";
     const std::string in = Write("in.xml", "<?xml version=\"1.0\"?>\n<p_root type=\"FiObject*\" index=\"1\" "
                                            "module=\"fcore\" class=\"FcClass\"></p_root>\n");
     const Outcome dump = Run("dump " + in);
@@ -77,6 +78,15 @@ TEST_F(ObjfileToolTest, DumpsAndConverts)
     const Outcome convert = Run("convert " + in + " " + Path("out.xml"));
     EXPECT_EQ(convert.status, 0) << convert.output;
     EXPECT_EQ(ReadBack("out.xml"), text);
+
+    // Text to binary and back; the binary file dumps the same.
+    const Outcome toBinary = Run("convert " + Path("out.xml") + " " + Path("out.fab"));
+    EXPECT_EQ(toBinary.status, 0) << toBinary.output;
+    EXPECT_EQ(ReadBack("out.fab").substr(0, 4), "FAR4");
+    EXPECT_EQ(Run("dump " + Path("out.fab")).output, dump.output);
+    const Outcome toText = Run("convert " + Path("out.fab") + " " + Path("again.xml"));
+    EXPECT_EQ(toText.status, 0) << toText.output;
+    EXPECT_EQ(ReadBack("again.xml"), text);
 
     // Included files are found below the file's folder, or below --content.
     std::filesystem::create_directories(m_root / "parts");
@@ -122,6 +132,7 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
          "objfile: warning: " + unknown + ": line 1: object of unknown class NoSuchClass read as null\n"
          "objfile: " + unknown + ": the root object could not be made\n"},
         {"convert " + bad + " " + Path("x.fab"), 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
+        {"dump " + Write("bad.fab", "FAR4 and then nothing sound"), 1, "objfile: " + Path("bad.fab") + ": "},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments);

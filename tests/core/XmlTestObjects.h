@@ -84,6 +84,17 @@ class tXmlByName : public tXmlThing {
     FC_DECLARE_CLASS(tXmlByName);
 };
 
+// A link of a chain: one reference, to the next link.
+class tXmlLink : public FiObject {
+    FC_DECLARE_CLASS(tXmlLink);
+
+    tXmlLink* p_next = nullptr;
+
+    // A chain of length links; destroying a chain walks it.
+    static tXmlLink* MakeChain(u32 length);
+    static void DestroyChain(tXmlLink* first);
+};
+
 // Gives every field of a thing a value other than its default.
 void FillThing(tXmlThing& thing, float seed);
 // Field-by-field equality of the reflected values (references compared by

@@ -126,7 +126,7 @@ void FullThrottleAlongTheCentreLine(qcBladeSim& b, qcYoke& y)
 TEST(BladeDriving, OnAFlatFloorABladeHoversAtItsRideHeightAndReachesTheTerminalSpeedOfItsTuning)
 {
     ScopedPhysicsModel model;
-    FcRandomGenerator::Shared().Reset(7);
+    SeedSharedRandom(7);
     struct Case {
         const char* what;
         float thrust_stat;
@@ -179,7 +179,7 @@ TEST(BladeDriving, TheSameInputsGiveTheSameRunBitForBit)
     ScopedPhysicsModel model;
     FcVector ends[2];
     for (FcVector& end : ends) {
-        FcRandomGenerator::Shared().Reset(11);
+        SeedSharedRandom(11);
         BladePtr blade = MakeLoadedBlade();
         blade->damage = 0.5f; // the steering drift draws from the generator
         PlaceBlade(*blade, {0.0f, 6.0f, 0.0f}, {}, {}, 6.0f);
@@ -201,7 +201,7 @@ TEST(BladeDriving, RoundTheOvalAtFullThrottleABladeHoversSettlesAndLaps)
     const qcCommonTrack& track = *loaded.Track();
     ScopedPhysicsModel model;
     ScopedScriptedDrivers drivers;
-    FcRandomGenerator::Shared().Reset(3);
+    SeedSharedRandom(3);
 
     // The slowest blade the statistics allow: its terminal speed is one the
     // oval's half circles (radius 240) can be taken at.
@@ -271,7 +271,7 @@ TEST(BladeDriving, AHeldBladeOnTheOvalStaysPutAndDropsToItsRideHeight)
     const qcCommonTrack& track = *loaded.Track();
     ScopedPhysicsModel model;
     ScopedScriptedDrivers drivers;
-    FcRandomGenerator::Shared().Reset(4);
+    SeedSharedRandom(4);
 
     BladePtr blade(qcBladeSim::Create());
     blade->PostLoad();

@@ -10,7 +10,7 @@ class BladePower : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FcRandomGenerator::Shared().Reset(99);
+        SeedSharedRandom(99);
         blade = MakeLoadedBlade();
     }
 

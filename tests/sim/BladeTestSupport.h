@@ -3,6 +3,7 @@
 // Fixtures of the blade tests: a physics model of the test's own, a scripted
 // controller standing in for the AI driver, and blades made and loaded the
 // way the catalogue makes them.
+#include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
 #include "server/ai/qiBladeController.h"
 #include "sim/blade/qcBladeSim.h"
@@ -12,6 +13,14 @@
 
 #include <functional>
 #include <memory>
+
+// Seeds the shared generator for a repeatable run. The global handle is made
+// first: making it re-seeds the generator.
+inline void SeedSharedRandom(u32 seed)
+{
+    FcRandom::Global();
+    FcRandomGenerator::Shared().Reset(seed);
+}
 
 // A fresh model with the defaults is the physics model for the fixture's
 // lifetime; the global one is put back after.

@@ -19,7 +19,7 @@ const qsSimFrame kFrame60 = qsSimFrame::FromSeconds(1.0f / 60.0f);
 
 class BladeSim : public ::testing::Test {
 protected:
-    void SetUp() override { FcRandomGenerator::Shared().Reset(1234); }
+    void SetUp() override { SeedSharedRandom(1234); }
 
     ScopedPhysicsModel model;
     ScopedScriptedDrivers drivers;

@@ -7,6 +7,8 @@
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/files/FiFileVolume.h"
 #include "core/object/FiObject.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "platform/files/HostFile.h"
@@ -56,11 +58,6 @@ bool CheckForm(const std::string& path, Form form)
         std::fprintf(stderr, "objfile: %s: unknown extension (expected .xml or .fab)\n", path.c_str());
         return false;
     }
-    if (form == Form::Binary) {
-        std::fprintf(stderr, "objfile: %s: binary object files (.fab) are not supported by this build yet\n",
-                     path.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -88,7 +85,8 @@ bool ReadHostFile(const std::string& path, std::vector<char>& bytes)
 bool Load(const std::string& path, FiObject*& root)
 {
     root = nullptr;
-    if (!CheckForm(path, FormOf(path))) {
+    const Form form = FormOf(path);
+    if (!CheckForm(path, form)) {
         return false;
     }
     std::vector<char> bytes;
@@ -96,21 +94,30 @@ bool Load(const std::string& path, FiObject*& root)
         return false;
     }
     FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
-    FsXmlLoadMessages messages;
-    root = ReadXmlObject(FiObject::GetStaticClass(), &file, &messages, path.c_str());
-    if (messages.warnings != 0) {
-        std::fprintf(stderr, "objfile: warning: %s", messages.warning.GetChars());
-        if (messages.warnings > 1) {
-            std::fprintf(stderr, " (and %u more)", messages.warnings - 1);
+    if (form == Form::Binary) {
+        FsObjectLoadReport report;
+        root = ReadBinaryObject(&file, FiObject::GetStaticClass(), report);
+        if (report.status != FsObjectLoadReport::kLoaded) {
+            std::fprintf(stderr, "objfile: %s: %s\n", path.c_str(), report.message.GetChars());
+            return false;
+        }
+        return true;
+    }
+    FsXmlLoadReport report;
+    root = ReadXmlObject(FiObject::GetStaticClass(), &file, report, path.c_str());
+    if (report.warnings != 0) {
+        std::fprintf(stderr, "objfile: warning: %s", report.warning.GetChars());
+        if (report.warnings > 1) {
+            std::fprintf(stderr, " (and %u more)", report.warnings - 1);
         }
         std::fprintf(stderr, "\n");
     }
-    if (!messages.error.IsEmpty()) {
-        std::fprintf(stderr, "objfile: %s\n", messages.error.GetChars());
+    if (report.status != FsObjectLoadReport::kLoaded) {
+        std::fprintf(stderr, "objfile: %s\n", report.message.GetChars());
         return false;
     }
     // A null root is a file of its own; a root passed over is a failure.
-    if (root == nullptr && messages.warnings != 0) {
+    if (root == nullptr && report.warnings != 0) {
         std::fprintf(stderr, "objfile: %s: the root object could not be made\n", path.c_str());
         return false;
     }
@@ -119,17 +126,21 @@ bool Load(const std::string& path, FiObject*& root)
 
 bool Save(const std::string& path, FiObject* root)
 {
-    if (!CheckForm(path, FormOf(path))) {
+    const Form form = FormOf(path);
+    if (!CheckForm(path, form)) {
         return false;
     }
-    FcMemoryOutputFile text;
-    if (!WriteXmlObject(&text, root, FiObject::GetStaticClass())) {
-        std::fprintf(stderr, "objfile: %s: out of memory while writing\n", path.c_str());
+    FcMemoryOutputFile bytes;
+    const bool made = form == Form::Binary ? WriteBinaryObject(&bytes, root, FiObject::GetStaticClass())
+                                           : WriteXmlObject(&bytes, root, FiObject::GetStaticClass());
+    if (!made) {
+        std::fprintf(stderr, "objfile: %s: the object tree cannot be written (out of memory, or nested too deeply)\n",
+                     path.c_str());
         return false;
     }
     platform::HostFile file;
     if (!file.Open(path, platform::HostFile::Mode::Write) ||
-        (text.GetSize() != 0 && !file.Write(text.GetData(), text.GetSize()))) {
+        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
         std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
         return false;
     }
