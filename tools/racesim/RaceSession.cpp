@@ -11,6 +11,7 @@
 #include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "sim/physics/qcPhysicsModel.h"
+#include "sim/server/BladePlacement.h"
 #include "sim/track/TrackLoading.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
@@ -215,21 +216,13 @@ bool RaceSession::PlaceOnGrid(qcBladeSim& blade, u32 place)
     qsTrackContact contact;
     const FsRay down{p + up * kFloorAbove, up * -1.0f, kFloorAbove + kFloorBelow};
     const FcVector floor = segment != nullptr && common->QueryContact(contact, down, segment, false) ? contact.point : p;
-    const float height = blade.hover_clearance + PhysicsModel->antigrav_ride_height;
 
     qsSimState s;
     blade.GetState(s);
-    s.position = floor + up * height;
     s.orientation = grid.orientation;
     s.linear_momentum = {};
     s.angular_momentum = {};
-    s.up_direction = up;
-    s.surface_normal = up;
-    s.ground_distance = height;
-    s.ground_extra = height;
-    blade.SetState(s);
-    blade.previous_position = blade.position;
-    blade.previous_orientation = blade.orientation;
+    PlaceBladeAboveFloor(blade, s, floor, up, segment);
     m_track->AddSim(&blade);
     if (blade.track != m_track) {
         return false;

@@ -151,8 +151,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "racesim: %s\n", error.GetChars());
         return 1;
     }
+    // Whole frames covering the time (a frame time that is not exact in
+    // binary does not add a frame).
     const unsigned long long frames =
-        static_cast<unsigned long long>(std::ceil(seconds / static_cast<double>(settings.dt) - 1e-9));
+        static_cast<unsigned long long>(std::ceil(seconds / static_cast<double>(settings.dt) * (1.0 - 1e-6)));
     std::printf("racesim: track %s, %u blades, dt %.6f s, %.3f s of racing, seed %u\n", settings.track.c_str(),
                 settings.blades, static_cast<double>(settings.dt), seconds, settings.seed);
     unsigned long long printed = 0;
