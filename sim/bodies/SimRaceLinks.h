@@ -60,7 +60,7 @@ bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, 
 void RecordBladeLapTime(qcBladeSim& blade, float dt);
 
 // Back on the track at the segment's centre line at hover height, nose along
-// the track, through the blade's SetState (sim/server/BladeRespawn.cpp).
+// the track, through the blade's SetState (sim/server/BladePlacement.cpp).
 void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade);
 
 // The player's profile: control method (0 human, 2 AI), character index and

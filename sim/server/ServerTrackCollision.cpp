@@ -1,10 +1,303 @@
+// The server track's two collision passes, run after every sim has been
+// stepped: bodies against each other (pairs that overlap and close on each
+// other), and each body's sweep of the step against the triangles of its
+// track segment.
 #include "sim/server/qcServerTrack.h"
 
-void qcServerTrack::CollideSims() {}
+#include "core/maths/FcBox.h"
+#include "core/maths/FcMatrix3x3.h"
+#include "core/switches/FcSwitchSet.h"
+#include "core/text/TextUtilities.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/bodies/qiRigidBodySim.h"
+#include "sim/collision/qsSweepHit.h"
+#include "sim/geometry/GeometryTests.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 
-void qcServerTrack::CollideWithTrack(float) {}
+#include <cmath>
 
-u32 qcServerTrack::BuildSweepRays(const qiSim&, FcArray<FsRay>&)
+namespace {
+
+constexpr float kTiny = 0.000001f;
+// Restitution of a blade against another kind of body.
+constexpr float kRestitution = 0.1f;
+// How far overlapping bodies are pushed apart: of the sum of their radii,
+// less their distance, at least kLeastPush.
+constexpr float kPushShare = 0.70710677f;
+constexpr float kLeastPush = 0.1f;
+
+struct sWorldBox {
+    FcBox box;
+    float radius = 0.0f;
+};
+
+// The body's bounds in world space: centred on the bounds' centre, turned
+// by the orientation; the radius is half the bounds' diagonal.
+sWorldBox WorldBox(const qiSim& sim)
 {
-    return 0;
+    const FcBoundingBox& b = sim.bounds;
+    const FcVector lo{b.xmin, b.ymin, b.zmin};
+    const FcVector hi{b.xmax, b.ymax, b.zmax};
+    sWorldBox out;
+    out.box.extents = (hi - lo) * 0.5f;
+    FcVector centre;
+    FcQuaternion::RotateVector(centre, (lo + hi) * 0.5f, sim.orientation);
+    out.box.centre = sim.position + centre;
+    FcMatrix3x3 m;
+    sim.orientation.ToMatrix(m);
+    out.box.x_axis = {m.m00, m.m01, m.m02};
+    out.box.y_axis = {m.m10, m.m11, m.m12};
+    out.box.z_axis = {m.m20, m.m21, m.m22};
+    out.radius = out.box.extents.Length();
+    return out;
+}
+
+bool AnyComponentAtLeast(const FcVector& v, float e)
+{
+    return std::fabs(v.x) >= e || std::fabs(v.y) >= e || std::fabs(v.z) >= e;
+}
+
+// v without its component along n.
+FcVector InPlane(const FcVector& v, const FcVector& n)
+{
+    return v - n * v.Dot(n);
+}
+
+// Whether the sim takes part in the sim-sim pass this frame: every body but
+// a blade that is destroyed, or eliminated and already back on the track.
+bool CollidesWithSims(const qiSim& sim)
+{
+    const qcBladeSim* blade = CastObject<qcBladeSim>(&sim);
+    if (blade == nullptr) {
+        return true;
+    }
+    const bool destroyed = (blade->state_flags & qcBladeSim::kDestroyed) != 0;
+    const bool backFromElimination = (blade->state_flags & qcBladeSim::kEliminated) != 0 && !blade->eliminated;
+    return !destroyed && !backFromElimination;
+}
+
+}  // namespace
+
+template <typename T>
+bool qcServerTrack::Append(FcArray<T>& array, const T& value)
+{
+    if (array.Add(value) != nullptr) {
+        return true;
+    }
+    m_counts.dropped += 1;
+    return false;
+}
+
+void qcServerTrack::CollideSims()
+{
+    m_counts.sim_pairs = 0;
+    for (qiSim* sim : sims) {
+        sim->collides_with_sims = CollidesWithSims(*sim);
+    }
+    for (u32 i = 0; i < sims.count; ++i) {
+        qiRigidBodySim* a = CastObject<qiRigidBodySim>(sims[i]);
+        if (a == nullptr || !a->collides_with_sims) {
+            continue;
+        }
+        // A's box is built once: a push below does not move it for the
+        // rest of its pairs.
+        const sWorldBox boxA = WorldBox(*a);
+        qcBladeSim* bladeA = CastObject<qcBladeSim>(a);
+        for (u32 j = i + 1; j < sims.count; ++j) {
+            const sWorldBox boxB = WorldBox(*sims[j]);
+            const float r = boxA.radius + boxB.radius;
+            const FcVector d = boxB.box.centre - boxA.box.centre;
+            if (std::fabs(d.z) > r || std::fabs(d.x) > r || std::fabs(d.y) > r || d.Dot(d) > r * r) {
+                continue;
+            }
+            if (!OrientedBoxesOverlap(boxA.box, boxB.box)) {
+                continue;
+            }
+            qiRigidBodySim* b = CastObject<qiRigidBodySim>(sims[j]);
+            if (b == nullptr || !b->collides_with_sims) {
+                continue;
+            }
+            const FcVector apart = boxA.box.centre - boxB.box.centre;
+            FcVector n = apart;
+            if (std::fabs(n.x) < kTiny && std::fabs(n.y) < kTiny && std::fabs(n.z) < kTiny) {
+                n.z += 0.001f;
+            }
+            const FcVector normal = n * (1.0f / n.Length());
+            const float closing = (a->velocity - b->velocity).Dot(normal);
+            if (closing >= 0.0f) {
+                continue;  // separating or at rest
+            }
+            m_counts.sim_pairs += 1;
+
+            qcBladeSim* bladeB = CastObject<qcBladeSim>(b);
+            if (bladeA != nullptr && bladeB != nullptr) {
+                qcBladeSim::CollideWithBlade(*bladeA, *bladeB);
+            } else {
+                const float inverseMasses = a->inverse_mass + b->inverse_mass;
+                if (inverseMasses > 0.0f) {
+                    const float impulse = -(1.0f + kRestitution) * closing / inverseMasses;
+                    a->linear_momentum += normal * impulse;
+                    b->linear_momentum -= normal * impulse;
+                    a->velocity = a->linear_momentum * a->inverse_mass;
+                    b->velocity = b->linear_momentum * b->inverse_mass;
+                }
+            }
+
+            // Blades are pushed apart in their ground planes; other bodies
+            // keep their place.
+            const float depth = std::fmax(kPushShare * r - apart.Length(), kLeastPush);
+            FcVector direction = normal;
+            if (bladeB != nullptr) {
+                direction = InPlane(normal, bladeB->surface_normal);
+                if (AnyComponentAtLeast(direction, kTiny)) {
+                    direction.Normalise();
+                    bladeB->SetPosition(bladeB->position - direction * (depth * 0.5f));
+                }
+            }
+            if (bladeA != nullptr) {
+                direction = InPlane(direction, bladeA->surface_normal);
+                if (AnyComponentAtLeast(direction, kTiny)) {
+                    direction.Normalise();
+                    bladeA->SetPosition(bladeA->position + direction * (depth * 0.5f));
+                }
+            }
+        }
+    }
+}
+
+u32 qcServerTrack::BuildSweepRays(const qiSim& sim, FcArray<FsRay>& rays)
+{
+    if (rays.capacity - rays.count < kSweepPoints) {
+        const u64 wanted = static_cast<u64>(rays.count) * 3 / 2 + kSweepPoints;
+        if (wanted > 0xFFFFFFFFu || !rays.SetCapacity(static_cast<u32>(wanted))) {
+            // Whatever room is left is used; the rest is counted.
+        }
+    }
+    const u32 room = rays.capacity - rays.count;
+    const u32 built = sim.BuildSweepRays(rays.items + rays.count, room);
+    const u32 kept = built < room ? built : room;
+    m_counts.dropped += built - kept;
+    rays.count += kept;
+    return kept;
+}
+
+bool qcServerTrack::ExpandSegmentTriangles(const qcTrackSegment& segment)
+{
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    m_triangles.count = 0;
+    if (common == nullptr) {
+        return false;
+    }
+    const u32 count = segment.collision_tris.count;
+    if (m_triangles.capacity < count && !m_triangles.SetCapacity(count)) {
+        // Out of memory: the triangles that fit are tested, the rest counted.
+        m_counts.dropped += count - m_triangles.capacity;
+    }
+    const u32 expanded = count < m_triangles.capacity ? count : m_triangles.capacity;
+    for (u32 i = 0; i < expanded; ++i) {
+        common->ExpandTriangle(segment, i, m_triangles.items[i]);
+    }
+    m_triangles.count = expanded;
+    return true;
+}
+
+void qcServerTrack::CollideWithTrack(float dt)
+{
+    m_counts.track_contacts = 0;
+    m_counts.ground_contacts = 0;
+    m_counts.dropped = 0;
+    m_rays.count = 0;
+    m_records.count = 0;
+
+    // Every ray of every body first, before any response moves a body.
+    for (u32 i = 0; i < sims.count; ++i) {
+        qiRigidBodySim* body = CastObject<qiRigidBodySim>(sims[i]);
+        if (body == nullptr || !body->collides_with_track || body->segment == nullptr) {
+            continue;
+        }
+        const u32 first = m_rays.count;
+        const u32 built = BuildSweepRays(*body, m_rays);
+        if (built != 0 &&
+            !Append(m_records, sSweepRecord{body, body->segment, body->segment->index, i, first, built})) {
+            m_rays.count = first;
+        }
+    }
+    if (m_records.count == 0) {
+        return;
+    }
+
+    // By segment, so that each segment's triangles are expanded once; by
+    // place in sims within a segment, so that the order is repeatable.
+    SortWithCallback(m_records.items, m_records.count, sizeof(sSweepRecord), [](const void* a, const void* b) -> s32 {
+        const sSweepRecord& ra = *static_cast<const sSweepRecord*>(a);
+        const sSweepRecord& rb = *static_cast<const sSweepRecord*>(b);
+        if (ra.segment_index != rb.segment_index) {
+            return ra.segment_index < rb.segment_index ? -1 : 1;
+        }
+        return ra.order < rb.order ? -1 : (ra.order > rb.order ? 1 : 0);
+    });
+
+    const sSweepRecord* end = m_records.end();
+    for (const sSweepRecord* group = m_records.begin(); group != end;) {
+        const sSweepRecord* last = group;
+        while (last != end && last->segment == group->segment) {
+            ++last;
+        }
+        CollideSegmentGroup(group, last, dt);
+        group = last;
+    }
+}
+
+void qcServerTrack::CollideSegmentGroup(const sSweepRecord* first, const sSweepRecord* last, float dt)
+{
+    qcTrackSegment* segment = first->segment;
+    if (!ExpandSegmentTriangles(*segment)) {
+        return;
+    }
+    const FsTriangle* triangles = m_triangles.items;
+    const u32 triangleCount = m_triangles.count;
+    m_hits.count = 0;
+    m_groupBlades.count = 0;
+
+    // Every ray of the group is cast before the first contact is answered.
+    for (const sSweepRecord* record = first; record != last; ++record) {
+        if (qcBladeSim* blade = CastObject<qcBladeSim>(record->body)) {
+            Append(m_groupBlades, blade);
+        }
+        const FsRay* rays = m_rays.items + record->first_ray;
+        qsSweepHit hit;
+        if (!CastSweepRays(rays, record->ray_count, triangles, triangleCount, hit)) {
+            continue;
+        }
+        const FsRay& ray = rays[hit.ray];
+        sTrackHit contact{record->body, {}};
+        contact.contact.segment = segment;
+        contact.contact.point = ray.origin + ray.direction * (ray.length * hit.t);
+        contact.contact.normal = triangles[hit.triangle].plane.n;
+        contact.contact.t = hit.t;
+        contact.contact.surface_type = static_cast<s32>(segment->collision_tris[hit.triangle].surface_type);
+        Append(m_hits, contact);
+    }
+
+    const bool bladeTriangles = !GetDefaultSwitchSet().Contains(kSwitchNoBladeTriangleCollisions);
+    for (const sTrackHit& hit : m_hits) {
+        m_counts.track_contacts += 1;
+        if (qcBladeSim* blade = CastObject<qcBladeSim>(hit.body)) {
+            if (bladeTriangles) {
+                blade->CollideWithTriangles(hit.contact, triangles, triangleCount, dt);
+            }
+        } else {
+            // Back to the moment of the contact, then the body's own answer.
+            hit.body->AdvanceFromPreviousPose(hit.contact.t * dt);
+            bool answered = false;
+            hit.body->CollideWithSegment(hit.contact, answered);
+        }
+    }
+
+    for (qcBladeSim* blade : m_groupBlades) {
+        m_counts.ground_contacts += 1;
+        blade->ResolveGroundContact(segment, blade->position, blade->orientation, blade->cursor, triangles,
+                                    triangleCount);
+    }
 }

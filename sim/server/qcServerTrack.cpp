@@ -1,9 +1,6 @@
 #include "sim/server/qcServerTrack.h"
 
 #include "core/archive/FiArchive.h"
-#include "core/files/FcFileVolumeList.h"
-#include "core/files/FiInputFile.h"
-#include "core/objectfile/FcObjectFileChain.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/switches/FcSwitchSet.h"
 #include "sim/ai/qcAICatchup.h"
@@ -234,21 +231,17 @@ bool qcServerTrack::LoadAICatchup(const FcString& trackName)
     FcString fileName;
     FcString error;
     const bool valid = MakeCatchupFileName(trackName, fileName, error);
-    bool opened = false;
+    FsXmlLoadReport report;
     if (valid) {
-        const FcObjectFileChain chain(fileName.GetChars());
-        FiInputFile* file = chain.Entered() ? FcFileVolumeList::Instance().OpenRead(fileName) : nullptr;
-        if (file != nullptr) {
-            opened = true;
-            FiObject* root = ReadXmlObject(qcAICatchup::GetStaticClass(), file, nullptr, fileName.GetChars());
-            delete file;
-            m_catchup = CastObject<qcAICatchup>(root);
-            if (m_catchup == nullptr && root != nullptr) {
-                root->Destroy();
-            }
+        FiObject* root = LoadXmlObjectFile(fileName.GetChars(), qcAICatchup::GetStaticClass(), report);
+        m_catchup = CastObject<qcAICatchup>(root);
+        if (m_catchup == nullptr && root != nullptr) {
+            root->Destroy();
         }
     }
-    if (!opened) {
+    // No file (or no name to look for one by): the defaults. A file that
+    // holds no catch-up leaves none.
+    if (!valid || report.status == FsXmlLoadReport::kNotFound) {
         m_catchup = qcAICatchup::Create();
         if (m_catchup != nullptr) {
             m_catchup->ResetPacks();
@@ -348,6 +341,7 @@ void qcServerTrack::UpdateRaceOrder(u32& start)
 
 void qcServerTrack::Update(const qsSimFrame& frame, bool flag, qcServer* server)
 {
+    m_counts = {};
     u32 start = 0;
     UpdateRaceOrder(start);
 
@@ -375,6 +369,7 @@ void qcServerTrack::RespawnLostBlades()
 {
     const qcCommonTrack* common = qcCommonTrack::GetCurrent();
     qcTrackSegment* first = common != nullptr ? common->GetFirstSegment() : nullptr;
+    m_counts.respawns = 0;
     for (u32 i = 0; i < blades.count; ++i) {
         qcBladeSim* blade = blades[i];
         const FcVector jump = blade->position - blade->previous_position;
@@ -391,5 +386,6 @@ void qcServerTrack::RespawnLostBlades()
         qcTrackSegment* segment = qcTrackSegment::FindNearestSegment(first, back);
         blade->SetPosition(back);
         RespawnBladeAtSegment(segment, *blade);
+        m_counts.respawns += 1;
     }
 }

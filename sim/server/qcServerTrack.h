@@ -15,6 +15,7 @@
 class qcAICatchup;
 class qcBladeSim;
 class qcServer;
+class qcTrackSegment;
 class qiRigidBodySim;
 class qiSim;
 
@@ -27,14 +28,15 @@ struct qsServerTrackGridPlace {
 template <>
 inline constexpr bool FcIsPlainItem<qsServerTrackGridPlace> = false;
 
-// What the collision passes did in one frame (cleared by each pass), for
-// harnesses and tests, and what they could not do: work beyond what memory
+// What the last frame's steps did, for harnesses and tests (each step clears
+// its own counts), and what they could not do: work beyond what memory
 // allowed is counted in dropped, never skipped unseen.
-struct qsCollisionPassCounts {
+struct qsServerTrackCounts {
     u32 sim_pairs = 0;       // pairs answered by the sim-sim pass
+    u32 respawns = 0;        // blades put back after leaving the track
     u32 track_contacts = 0;  // bodies whose sweep hit a triangle
     u32 ground_contacts = 0; // blades handed to the ground contact
-    u32 dropped = 0;         // rays, records or triangles left out for lack of memory
+    u32 dropped = 0;         // rays, records, contacts or triangles left out
 };
 
 // The race server's side of a loaded track: the sims racing on it (the
@@ -121,7 +123,7 @@ public:
     u32 BuildSweepRays(const qiSim& sim, FcArray<FsRay>& rays);
 
     qcAICatchup* GetCatchup() const { return m_catchup; }
-    const qsCollisionPassCounts& GetCollisionCounts() const { return m_counts; }
+    const qsServerTrackCounts& GetCounts() const { return m_counts; }
 
     // Registered.
     FcPOD32Array<qiSim*> sims;
@@ -140,8 +142,9 @@ private:
     // A body taking part in the sim-track pass and its rays.
     struct sSweepRecord {
         qiRigidBodySim* body;
-        u32 order;      // index in sims, so that the sort is repeatable
-        u32 segment;    // index of the body's segment
+        qcTrackSegment* segment;  // the body's segment when its rays were built
+        u32 segment_index;
+        u32 order;  // index in sims, so that the sort is repeatable
         u32 first_ray;
         u32 ray_count;
     };
@@ -158,7 +161,7 @@ private:
     bool Append(FcArray<T>& array, const T& value);
 
     qcAICatchup* m_catchup = nullptr;
-    qsCollisionPassCounts m_counts;
+    qsServerTrackCounts m_counts;
     // Working arrays of the sim-track pass, kept between frames so that a
     // frame allocates nothing once they have grown to the race's size.
     FcArray<FsRay> m_rays;

@@ -1,6 +1,8 @@
-// Putting a blade back on the track: the race server's respawn, which the
-// server track uses for blades that left the track and every blade uses
-// after its explosion.
+// Putting a blade on the track: the race server's respawn, which the server
+// track uses for blades that left the track and every blade uses after its
+// explosion, and the placement it shares with the harnesses' grid.
+#include "sim/server/BladePlacement.h"
+
 #include "core/maths/FcMatrix3x3.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
@@ -52,6 +54,35 @@ FcQuaternion OrientationAlong(const FcVector& forward, const FcVector& up)
 
 }  // namespace
 
+float BladeHoverHeight(const qcBladeSim& blade)
+{
+    return blade.hover_clearance + PhysicsModel->antigrav_ride_height;
+}
+
+void PlaceBladeAboveFloor(qcBladeSim& blade, qsSimState& s, const FcVector& floor, const FcVector& up,
+                          qcTrackSegment* start)
+{
+    const float height = BladeHoverHeight(blade);
+    s.position = floor + up * height;
+    if (start == nullptr) {
+        const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+        start = common != nullptr ? common->GetFirstSegment() : nullptr;
+    }
+    s.segment = start != nullptr ? FindTrackSegment(s.position, start) : nullptr;
+    s.cursor = qsAISegmentCursor{};
+    s.cursor.p_segment = s.segment != nullptr ? s.segment->GetFirstAISegment() : nullptr;
+    if (s.cursor.p_segment != nullptr) {
+        UpdateTrackCursor(s.cursor, s.position);
+    }
+    s.up_direction = up;
+    s.surface_normal = up;
+    s.ground_distance = height;
+    s.ground_extra = height;
+    blade.SetState(s);
+    blade.previous_position = blade.position;
+    blade.previous_orientation = blade.orientation;
+}
+
 void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade)
 {
     const qcCommonTrack* common = qcCommonTrack::GetCurrent();
@@ -74,11 +105,8 @@ void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade)
             continue;
         }
         heading.Normalise();
-        const float height = blade.hover_clearance + PhysicsModel->antigrav_ride_height;
-
         qsSimState s;
         blade.GetState(s);
-        s.position = contact.point + up * height;
         s.orientation = OrientationAlong(heading, up);
         s.angular_momentum = {};
         if (IsServerPlayerFinished(blade.player)) {
@@ -86,23 +114,7 @@ void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade)
         } else {
             s.linear_momentum = {s.linear_momentum.x * kKeptMomentum, 0.0f, s.linear_momentum.z * kKeptMomentum};
         }
-        // A fresh placement: the segment and the cursor found again for the
-        // new position, and the floor below it as the ground record.
-        s.segment = FindTrackSegment(s.position, segment);
-        s.cursor = qsAISegmentCursor{};
-        s.cursor.p_segment = s.segment != nullptr ? s.segment->GetFirstAISegment() : nullptr;
-        if (s.cursor.p_segment != nullptr) {
-            UpdateTrackCursor(s.cursor, s.position);
-        }
-        s.up_direction = up;
-        s.surface_normal = up;
-        s.ground_distance = height;
-        s.ground_extra = height;
-        blade.SetState(s);
-        // The blade did not travel here: the sweep of the track pass starts
-        // from the new pose.
-        blade.previous_position = blade.position;
-        blade.previous_orientation = blade.orientation;
+        PlaceBladeAboveFloor(blade, s, contact.point, up, segment);
         return;
     }
 }

@@ -1,0 +1,57 @@
+// The cost of one whole server-track frame with eight blades racing on the
+// generated oval: race order and standings, eight blade steps with their
+// drivers, the sim-sim pass, the lost-blade check and the sim-track pass.
+// The race is the racesim harness's own (its session and driver are built
+// into this program), so the figures match what racesim runs.
+#include "tools/racesim/CentreLineDriver.cpp"
+#include "tools/racesim/RaceSession.cpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The content tree the build generates next to the program's folder, or
+// QV_CONTENT_DIR.
+std::string ContentFolder()
+{
+    if (const char* dir = std::getenv("QV_CONTENT_DIR")) {
+        return dir;
+    }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("content") : (program.parent_path() / ".." / "content").string();
+}
+
+void ServerTrackFrame(benchmark::State& state)
+{
+    RaceSession race;
+    RaceSession::sSettings settings;
+    settings.content = ContentFolder();
+    settings.blades = 8;
+    settings.dt = 1.0f / static_cast<float>(state.range(0));
+    settings.seed = 1;
+    FcString error;
+    if (!race.Start(settings, error)) {
+        state.SkipWithError(error.GetChars());
+        return;
+    }
+    // Off the grid and up to speed first.
+    while (race.GetRaceTime() < 5.0) {
+        race.Step();
+    }
+    for (auto _ : state) {
+        race.Step();
+    }
+    const double raceSeconds = static_cast<double>(state.iterations()) * settings.dt;
+    state.counters["race_s_per_wall_s"] = benchmark::Counter(raceSeconds, benchmark::Counter::kIsRate);
+    state.counters["substeps"] = static_cast<double>(qcBladeSim::SubStepCount(settings.dt));
+}
+// 60 Hz frames (one sub-step per blade) and the clock's longest frame,
+// 100 ms (four).
+BENCHMARK(ServerTrackFrame)->Arg(60)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
