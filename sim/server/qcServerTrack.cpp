@@ -150,13 +150,26 @@ void qcServerTrack::PostLoad()
     kept = 0;
     for (u32 i = 0; i < best_lines.count; ++i) {
         FiObject* line = best_lines[i];
-        const bool ownedElsewhere = IsTrackObject(line) || Contains(sims, CastObject<qiSim>(line));
+        const bool ownedElsewhere = line == this || IsTrackObject(line) || Contains(sims, CastObject<qiSim>(line));
         if (line != nullptr && !ownedElsewhere &&
             std::find(best_lines.begin(), best_lines.begin() + kept, line) == best_lines.begin() + kept) {
             best_lines[kept++] = line;
         }
     }
     best_lines.count = kept;
+}
+
+bool qcServerTrack::Owns(const FiObject* object) const
+{
+    if (object == nullptr) {
+        return false;
+    }
+    for (const qiSim* sim : sims) {
+        if (static_cast<const FiObject*>(sim) == object) {
+            return true;
+        }
+    }
+    return Contains(best_lines, const_cast<FiObject*>(object)) || object == m_catchup;
 }
 
 void qcServerTrack::DestroyCatchup()

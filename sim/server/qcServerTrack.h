@@ -74,8 +74,9 @@ public:
     // line and the catch-up.
     ~qcServerTrack() override;
 
-    // Drops null entries and repeated entries of the loaded sims and lines:
-    // each is owned once, so each may be listed once.
+    // Drops null entries and repeated entries of the loaded sims and lines,
+    // and lines that something else owns (a sim, the track's geometry, this
+    // track): each object is destroyed by one owner, once.
     void PostLoad() override;
 
     // One server frame: race order, every sim stepped, the sim-sim pass, the
@@ -121,6 +122,10 @@ public:
     // Appends the sweep rays of a body (none when it has not moved); the
     // number appended. Rays that memory cannot hold are counted in dropped.
     u32 BuildSweepRays(const qiSim& sim, FcArray<FsRay>& rays);
+
+    // Whether the object is one this track destroys with itself (a sim, a
+    // driving line or the catch-up).
+    bool Owns(const FiObject* object) const;
 
     qcAICatchup* GetCatchup() const { return m_catchup; }
     const qsServerTrackCounts& GetCounts() const { return m_counts; }

@@ -4,6 +4,7 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "sim/ai/qcAISegment.h"
+#include "sim/server/qcServerTrack.h"
 #include "sim/track/TrackFiles.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
@@ -97,9 +98,13 @@ bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* sk
             }
         }
         // Until the client's part has a class of its own, any object can
-        // stand in its field; one of the track's own objects there would be
-        // destroyed twice.
-        if (IsTrackObject(container->p_client_track)) {
+        // stand in its field; one of the track's own objects there, or the
+        // server's part or something that part owns, would be destroyed
+        // twice.
+        const FiObject* client = container->p_client_track;
+        const qcServerTrack* server = container->p_server_track;
+        if (IsTrackObject(client) ||
+            (client != nullptr && server != nullptr && (client == server || server->Owns(client)))) {
             return Refuse(error, fileName, "a track part refers to the track's own objects");
         }
         made.Commit();

@@ -14,6 +14,7 @@
 #include "sim/bodies/qcFixedCollisionSim.h"
 #include "sim/physics/qcPhysicsModel.h"
 #include "sim/server/BladePlacement.h"
+#include "sim/track/qcTrackContainer.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/sim/GeneratedTrackSupport.h"
 #include "tests/sim/TrackTestSupport.h"
@@ -284,6 +285,7 @@ TEST(ServerTrack, ALoadedTrackListingAnObjectTwiceOwnsItOnce)
     written->sims.Add(obstacle);
     written->sims.Add(obstacle);
     written->best_lines.Add(obstacle);
+    written->best_lines.Add(written.get());
     written->grid_places.Add({{1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}});
     written->ai_region_lengths[4] = 7.5f;
     FcMemoryOutputFile out;
@@ -305,6 +307,35 @@ TEST(ServerTrack, ALoadedTrackListingAnObjectTwiceOwnsItOnce)
     EXPECT_EQ(read->ai_region_lengths[4], 7.5f);
     read.reset();
     EXPECT_EQ(qcFixedCollisionSim::GetStaticClass()->GetLiveInstances(), before);
+}
+
+TEST(ServerTrack, ATrackFileWhoseClientPartIsTheServersOrOneOfItsSimsIsRefused)
+{
+    for (bool clientIsServer : {false, true}) {
+        qcCommonTrack* common = MakeStraightTrack(4, 1);
+        qcTrackContainer* container = qcTrackContainer::Create();
+        container->p_common_track = common;
+        container->p_first_segment = common->segments[0];
+        container->p_server_track = qcServerTrack::Create();
+        qcFixedCollisionSim* obstacle = qcFixedCollisionSim::Create();
+        container->p_server_track->sims.Add(obstacle);
+        container->p_client_track = clientIsServer ? static_cast<FiObject*>(container->p_server_track) : obstacle;
+        FcMemoryOutputFile out;
+        ASSERT_TRUE(WriteBinaryObject(&out, container, qcTrackContainer::GetStaticClass()));
+        container->p_server_track->Destroy();
+        common->Destroy();
+        container->Destroy();
+
+        const u32 before = qcFixedCollisionSim::GetStaticClass()->GetLiveInstances();
+        FcMemoryInputFile in(out.GetData(), out.GetSize());
+        sTrackParts parts;
+        FcString error;
+        EXPECT_FALSE(ReadTrack(&in, "straight", qcServerTrack::GetStaticClass(), nullptr, parts, error));
+        EXPECT_NE(std::string(error.GetChars()).find("refers to the track's own objects"), std::string::npos);
+        EXPECT_EQ(parts.server_track, nullptr);
+        EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr);
+        EXPECT_EQ(qcFixedCollisionSim::GetStaticClass()->GetLiveInstances(), before);
+    }
 }
 
 TEST(ServerTrack, GridPlacesThatGrowTheArrayStartWithTheIdentityOrientation)
