@@ -16,7 +16,7 @@
 #include <vector>
 
 // A body that is not a blade: it keeps the contacts handed to it and where
-// it was when it got them.
+// it was when it got them; its step drops it by `fall`.
 class tsTrackBody : public qiRigidBodySim {
     FC_DECLARE_CLASS(tsTrackBody);
 
@@ -26,7 +26,16 @@ public:
         FcVector position;
     };
 
-    void Update(const qsSimFrame&, bool) override {}
+    void Update(const qsSimFrame& frame, bool) override
+    {
+        if (log != nullptr) {
+            log->push_back(kStepped);
+        }
+        previous_position = position;
+        previous_orientation = orientation;
+        position.y -= fall;
+        velocity = {0.0f, -fall / frame.dt, 0.0f};
+    }
     void Integrate(const qcYoke*, const qsSimState&, qsSimState&, const qsSimFrame&, bool) override {}
     void ComputeForces(const qcYoke*, const qsSimState&, const FcVector&, const FcVector&, FcVector&,
                        FcVector&) override
@@ -41,8 +50,11 @@ public:
         }
     }
 
+    // Steps log kStepped, contacts their segment's index.
+    static constexpr u32 kStepped = 1000;
     std::vector<Contact> contacts;
     std::vector<u32>* log = nullptr;
+    float fall = 0.0f;
 };
 
 FC_DEFINE_CLASS(tsTrackBody, qiRigidBodySim, GetGameModule) {}
@@ -161,6 +173,20 @@ TEST_F(StraightTrack, BodiesAreAnsweredSegmentBySegmentAndNoneIsLeftOutBeyondThe
     EXPECT_TRUE(std::is_sorted(log.begin(), log.end()));
     EXPECT_EQ(track->GetCounts().track_contacts, bodies);
     EXPECT_EQ(track->GetCounts().dropped, 0u);
+}
+
+TEST_F(StraightTrack, AFrameStepsEveryBodyBeforeTheTrackPassAnswersAny)
+{
+    std::vector<u32> log;
+    for (u32 segment : {2u, 0u, 3u}) {
+        const FcVector at{1, 2, 10.0f * segment + 5};
+        tsTrackBody* body = AddBody(segment, at, at);
+        body->fall = 4.0f;
+        body->log = &log;
+    }
+    track->Update(qsSimFrame::FromSeconds(kDt), false, nullptr);
+    const std::vector<u32> expected = {tsTrackBody::kStepped, tsTrackBody::kStepped, tsTrackBody::kStepped, 0, 2, 3};
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(StraightTrack, TrianglesBeyondTheReservedRoomAreTestedToo)

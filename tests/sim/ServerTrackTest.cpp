@@ -446,10 +446,14 @@ TEST_F(LostBlade, ABladeThatLeftTheTrackIsPutBackNearItsPreviousPositionInTheSam
         Place(grid + c.position, grid + c.previous, c.velocity);
         const FcVector before = blade->position;
         track->Update(kFrame, false, nullptr);
+        EXPECT_EQ(track->GetCounts().respawns, c.lost ? 1u : 0u) << c.what;
         if (!c.lost) {
             EXPECT_EQ(blade->position, before) << c.what;
             continue;
         }
+        // Put back before the track pass, which then has no sweep of it: the
+        // one from the previous position down through the floor is gone.
+        EXPECT_EQ(track->GetCounts().track_contacts, 0u) << c.what;
         // On the floor's normal above the floor of the segment nearest the
         // previous position, at hover height, nose along the track, with a
         // fresh placement and no vertical or turning motion.
