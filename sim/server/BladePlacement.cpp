@@ -81,6 +81,8 @@ void PlaceBladeAboveFloor(qcBladeSim& blade, qsSimState& s, const FcVector& floo
     blade.SetState(s);
     blade.previous_position = blade.position;
     blade.previous_orientation = blade.orientation;
+    // The pads find the floor they are over (the whole segment's triangles).
+    blade.ResolveGroundContact(blade.segment, blade.position, blade.orientation, blade.cursor, nullptr, 0);
 }
 
 void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade)

@@ -459,7 +459,7 @@ TEST_F(LostBlade, ABladeThatLeftTheTrackIsPutBackNearItsPreviousPositionInTheSam
         // fresh placement and no vertical or turning motion.
         EXPECT_LT((blade->position - grid).Length(), 60.0f) << c.what;
         EXPECT_EQ(blade->previous_position, blade->position) << c.what;
-        EXPECT_NEAR(blade->ground_distance, BladeHoverHeight(*blade), 1e-4f) << c.what;
+        EXPECT_NEAR(blade->ground_distance, BladeHoverHeight(*blade), 0.05f) << c.what;
         EXPECT_TRUE(IsFiniteVector(blade->velocity)) << c.what;
         EXPECT_EQ(blade->linear_momentum.y, 0.0f) << c.what;
         EXPECT_EQ(blade->angular_momentum, FcVector{}) << c.what;
