@@ -29,6 +29,8 @@ enum StationVertex : u32 {
 
 constexpr s8 kSurfaceFloor = 0;
 constexpr s8 kSurfaceWall = 1;
+// Stations of the neighbouring segments whose triangles a segment repeats.
+constexpr u32 kOverlapStations = 1;
 constexpr u16 kFloorColour = 0x8410;
 constexpr u16 kWallColour = 0xFD20;
 constexpr u16 kStartLineColour = 0xFFFF;
@@ -239,9 +241,13 @@ bool Builder::MakeSegment(u32 j)
     }
 
     // Walls first: the respawn's query passes over a segment's first
-    // triangles, and must still find the floor.
-    for (u32 k = first; k < last; ++k) {
-        const FcVector& side = m_frames[k].side;
+    // triangles, and must still find the floor. A segment also holds the
+    // walls and floor of one station on either side of it: a blade is tested
+    // against its own segment only, and its hull reaches over the boundary.
+    const u32 from = first + m_stationCount - kOverlapStations;
+    const u32 to = last + m_stationCount + kOverlapStations;
+    for (u32 k = from; k < to; ++k) {
+        const FcVector& side = m_frames[k % m_stationCount].side;
         const u32 n = k + 1;
         if (!AddQuad(*segment, Vertex(k, kFloorU0), Vertex(k, kWallU0Middle), Vertex(n, kWallU0Middle),
                      Vertex(n, kFloorU0), side, kSurfaceWall) ||
@@ -257,8 +263,8 @@ bool Builder::MakeSegment(u32 j)
     if (segment->collision_tris.count < qcTrackSegment::kRespawnSkippedTriangles) {
         return Fail("fewer wall triangles than the respawn passes over");
     }
-    for (u32 k = first; k < last; ++k) {
-        const FcVector& up = m_frames[k].up;
+    for (u32 k = from; k < to; ++k) {
+        const FcVector& up = m_frames[k % m_stationCount].up;
         const u32 n = k + 1;
         if (!AddQuad(*segment, Vertex(k, kFloorU0), Vertex(k, kFloorMiddle), Vertex(n, kFloorMiddle),
                      Vertex(n, kFloorU0), up, kSurfaceFloor) ||

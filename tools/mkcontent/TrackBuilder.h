@@ -15,7 +15,7 @@ struct TrackDesign {
     const char* name = "";
     TrackLayout layout;
     float width = 20.0f;           // floor, wall to wall
-    float wallHeight = 4.0f;
+    float wallHeight = 12.0f;      // above a blade's hull at its ride height
     float sectionHeight = 8.0f;    // floor to the AI sections' ceiling side
     float sectionLength = 10.0f;   // aimed at; the loop is cut evenly
     u32 sectionsPerSegment = 4;
