@@ -217,6 +217,10 @@ void qcServerTrack::RemoveSim(qiSim* sim)
             break;
         }
     }
+    // The catch-up never keeps a blade that has left the race.
+    if (m_catchup != nullptr && m_catchup->leader != nullptr && static_cast<qiSim*>(m_catchup->leader) == sim) {
+        m_catchup->leader = nullptr;
+    }
     // A sim that another track lists stays that track's.
     if (listed || sim->track == this || sim->track == nullptr) {
         sim->SetTrack(nullptr);

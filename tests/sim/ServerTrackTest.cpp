@@ -226,6 +226,9 @@ TEST(ServerTrack, StandingsRankByRaceDistanceWithEliminatedBladesBackOnTrackLast
     }
     ASSERT_NE(track->GetCatchup(), nullptr);
     EXPECT_EQ(track->GetCatchup()->leader, b);
+    // A leader that leaves the track is not kept.
+    b->Destroy();
+    EXPECT_EQ(track->GetCatchup()->leader, nullptr);
 }
 
 TEST(ServerTrack, ASimIsListedOnceOnOneTrackAndLeavesWhenDestroyed)
