@@ -349,29 +349,9 @@ public:
         count = 0;
     }
 
-    FiOutputArchive& Write(FiOutputArchive& archive) const
-    {
-        archive.BeginBlock("FcArray");
-        archive.Nat32(count);
-        WriteItems(archive);
-        archive.EndBlock();
-        return archive;
-    }
+    FiOutputArchive& Write(FiOutputArchive& archive) const { return WriteBlock(archive, *this, "FcArray"); }
 
-    FiInputArchive& Read(FiInputArchive& archive)
-    {
-        if (!archive.BeginBlock("FcArray")) {
-            return archive;
-        }
-        u32 n = 0;
-        archive.FieldName("item_count");
-        archive.Nat32(&n);
-        if (PrepareRead(archive, n)) {
-            ReadItems(archive);
-        }
-        archive.EndBlock();
-        return archive;
-    }
+    FiInputArchive& Read(FiInputArchive& archive) { return ReadBlock(archive, *this, "FcArray"); }
 
     // Bytes and 16-bit values go as one raw block named "items"; every other
     // element through its own serialiser.
@@ -419,6 +399,35 @@ public:
     }
 
 protected:
+    // The block of either kind of array: its name, the count, then the items
+    // in the form of the array's own kind (Array is FcArray or a subclass that
+    // has WriteItems / ReadItems of its own).
+    template <typename Array>
+    static FiOutputArchive& WriteBlock(FiOutputArchive& archive, const Array& array, const char* name)
+    {
+        archive.BeginBlock(name);
+        archive.Nat32(array.count);
+        array.WriteItems(archive);
+        archive.EndBlock();
+        return archive;
+    }
+
+    template <typename Array>
+    static FiInputArchive& ReadBlock(FiInputArchive& archive, Array& array, const char* name)
+    {
+        if (!archive.BeginBlock(name)) {
+            return archive;
+        }
+        u32 n = 0;
+        archive.FieldName("item_count");
+        archive.Nat32(&n);
+        if (array.PrepareRead(archive, n)) {
+            array.ReadItems(archive);
+        }
+        archive.EndBlock();
+        return archive;
+    }
+
     // Sizes the array for n elements read from archive: the count is checked
     // against the stream first, and plain slots that become elements are
     // zeroed so that a read which stops early leaves no raw memory behind.
@@ -471,29 +480,9 @@ public:
     using FcArray<T>::count;
     using FcArray<T>::items;
 
-    FiOutputArchive& Write(FiOutputArchive& archive) const
-    {
-        archive.BeginBlock("FcPOD32Array");
-        archive.Nat32(count);
-        WriteItems(archive);
-        archive.EndBlock();
-        return archive;
-    }
+    FiOutputArchive& Write(FiOutputArchive& archive) const { return this->WriteBlock(archive, *this, "FcPOD32Array"); }
 
-    FiInputArchive& Read(FiInputArchive& archive)
-    {
-        if (!archive.BeginBlock("FcPOD32Array")) {
-            return archive;
-        }
-        u32 n = 0;
-        archive.FieldName("item_count");
-        archive.Nat32(&n);
-        if (this->PrepareRead(archive, n)) {
-            ReadItems(archive);
-        }
-        archive.EndBlock();
-        return archive;
-    }
+    FiInputArchive& Read(FiInputArchive& archive) { return this->ReadBlock(archive, *this, "FcPOD32Array"); }
 
     void WriteItems(FiOutputArchive& archive) const
     {
