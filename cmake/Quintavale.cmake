@@ -34,3 +34,18 @@ function(qv_link_engine target)
   endforeach()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# qv_add_test_support()
+# The registered classes and helpers that test programs and fuzz targets share
+# (tests/support), as the object library qv_test_support. It is no test
+# program and uses no test framework. Defined once, by whichever of tests/
+# and fuzz/ asks first: classes register by name, so a program links it once.
+function(qv_add_test_support)
+  if(TARGET qv_test_support)
+    return()
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/tests/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.h)
+  add_library(qv_test_support OBJECT ${sources})
+  target_include_directories(qv_test_support PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()

@@ -1,13 +1,9 @@
 #pragma once
 
-// Classes and helpers of the binary object file tests: a small hierarchy
-// with a member of every field type, classes for the load policies and for
-// live instances found by name, and byte helpers to build files by hand.
+// Fixtures of the binary object file tests: the shared test classes, a
+// volume of files in memory and the fixtures that clean up after a test.
 #include "core/files/FiFileVolume.h"
-#include "core/maths/FcBoundingBox.h"
-#include "core/object/ClassRegistration.h"
-#include "core/objectfile/FcObjectLoadScope.h"
-#include "core/string/FcUnicodeString.h"
+#include "tests/support/BinaryTestObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,174 +11,9 @@
 #include <string>
 #include <vector>
 
-// "FTestObjects": the module of the test classes.
-FcModule* GetObjectFileTestModule();
-
-// The root of the test classes: a name, and a record of every live instance
-// and of every PostLoad, so that tests can see what a load made and destroy
-// what is left.
-class tbObject : public FiObject {
-    FC_DECLARE_CLASS(tbObject);
-
-public:
-    tbObject();
-    ~tbObject() override;
-    void SetName(const FcString& n) override { name = n; }
-    const FcString& GetName() const override { return name; }
-    void PostLoad() override;
-
-    FcString name;
-
-    static u32 LiveCount();
-    // Destroys every test object still alive.
-    static void DestroyAll();
-    // Names of the objects whose PostLoad ran, in order.
-    static std::vector<std::string>& PostLoads();
-};
-
-// Three fields: the byte-exact tests build their files from these.
-class tbPair : public tbObject {
-    FC_DECLARE_CLASS(tbPair);
-
-public:
-    u32 a = 0;
-    FcString b;
-    tbPair* p_next = nullptr;
-};
-
-// A record whose serialisers use the operations that no container uses.
-struct tbSamples {
-    s16 shorts[3] = {};
-    s32 longs[2] = {};
-    double precise = 0.0;
-    s8 tiny = 0;
-    u16 half = 0;
-    FcUnicodeString text;
-
-    bool operator==(const tbSamples& other) const;
-};
-FiOutputArchive& Write(FiOutputArchive& archive, const tbSamples& samples);
-FiInputArchive& Read(FiInputArchive& archive, tbSamples& samples);
-
-class tbOther;
-
-// A node of a tree: a value, a link, children.
-class tbNode : public tbObject {
-    FC_DECLARE_CLASS(tbNode);
-
-public:
-    s32 value = 0;
-    tbNode* p_next = nullptr;
-    FcPOD32Array<tbNode*> children;
-    tbOther* p_other = nullptr;
-};
-
-// A member of every field type, in a class derived from tbNode.
-class tbAllFields : public tbNode {
-    FC_DECLARE_CLASS(tbAllFields);
-
-public:
-    bool flag = false;
-    float ratio = 0.0f;
-    u8 small = 0;
-    u32 count = 0;
-    s32 delta = 0;
-    FcString label;
-    FcVector position;
-    FcColour tint;
-    FcCurve curve;
-    FcUnitCurve unit;
-    FcChannel channel;
-    FcBoundingBox bounds;
-    FcArray<float> weights;
-    FcArray<u8> bytes;
-    FcArray<u16> halves;
-    FcArray<s16> shorts;
-    FcArray<s8> tinies;
-    FcArray<double> precise;
-    FcArray<FcString> names;
-    FcPOD32Array<u32> words;
-    FcPOD32Array<float> floats;
-    tbSamples samples;
-};
-
-// Another branch of the hierarchy, with a node of its own.
-class tbOther : public tbObject {
-    FC_DECLARE_CLASS(tbOther);
-
-public:
-    float weight = 0.0f;
-    tbNode* p_inner = nullptr;
-};
-
-// A class that cannot be created by name.
-class tbAbstract : public tbNode {
-    FC_DECLARE_ABSTRACT_CLASS(tbAbstract);
-};
-
-// Owns what its link points to, as scene nodes own their children.
-class tbOwner : public tbObject {
-    FC_DECLARE_CLASS(tbOwner);
-
-public:
-    tbOwner() = default;
-    tbOwner(const tbOwner&) = delete;
-    ~tbOwner() override;
-    tbObject* p_owned = nullptr;
-};
-
-// A class-object class that finds the live instances of its classes by
-// name, as resource classes do.
-class tbIndexedClass : public FcClass {
-    FC_DECLARE_CLASS(tbIndexedClass);
-
-public:
-    FiObject* FindInstance(const FcString& name) override;
-};
-
-class tbResource : public tbObject {
-    FC_DECLARE_CLASS(tbResource);
-
-public:
-    u32 size = 0;
-};
-
-// Sets a class's load or save policy for the life of the guard.
-class tbPolicyGuard {
-public:
-    enum Kind { kLoad, kSave };
-    tbPolicyGuard(FiClass* c, Kind kind, s32 policy);
-    ~tbPolicyGuard();
-
-private:
-    FiClass* m_class;
-    Kind m_kind;
-    s32 m_old;
-};
-
-using tbBytes = std::vector<u8>;
-
-// Little-endian bytes built by hand.
-class tbByteBuilder {
-public:
-    tbByteBuilder& Word(u32 value);
-    tbByteBuilder& Byte(u8 value);
-    tbByteBuilder& Text(const std::string& text); // the characters only
-    tbByteBuilder& Bytes(const tbBytes& bytes);
-    u32 Size() const { return static_cast<u32>(bytes.size()); }
-    tbBytes bytes;
-};
-
-u32 WordAt(const tbBytes& bytes, u32 offset);
-void SetWordAt(tbBytes& bytes, u32 offset, u32 value);
-
-// The object tree written to memory as a binary object file.
+// The object tree written to memory as a binary object file; a failed
+// write fails the test.
 tbBytes WriteObjectFile(FiObject* root);
-// The object tree read from the bytes; the report says how it went.
-FiObject* ReadObjectFile(const tbBytes& bytes, FiClass* expected, FsObjectLoadReport* report = nullptr);
-
-// The string table of a file as the header places it.
-std::vector<std::string> StringTableOf(const tbBytes& bytes);
 
 // A volume of files in memory: reading gives streams over them; a file
 // written is kept under its name once its stream is deleted.

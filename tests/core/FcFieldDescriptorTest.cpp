@@ -1,10 +1,9 @@
-#include "core/object/ClassRegistration.h"
+#include "tests/support/FieldTestObjects.h"
 
 #include "core/archive/FcMemoryInputArchive.h"
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/archive/FcRecordingInputArchive.h"
 #include "core/archive/FcRecordingOutputArchive.h"
-#include "core/maths/FcBoundingBox.h"
 #include "core/text/FcCharBufferSink.h"
 #include "core/text/FcCharBufferSource.h"
 
@@ -13,53 +12,9 @@
 #include <string>
 #include <vector>
 
-// One member of every field type.
-enum class tMode : s32 { Off = 0, Reverse = -7 };
-
-class tFieldHolder : public FiObject {
-    FC_DECLARE_CLASS(tFieldHolder);
-
-    bool flag = false;
-    float ratio = 0.0f;
-    u8 small = 0;
-    u32 count = 0;
-    s32 delta = 0;
-    FcString label;
-    FcVector position;
-    FcColour tint;
-    FcCurve curve;
-    FcUnitCurve unit;
-    FcChannel channel;
-    tFieldHolder* p_link = nullptr;
-    FcPOD32Array<tFieldHolder*> links;
-    FcBoundingBox bounds;
-    FcArray<float> weights;
-    tMode mode = tMode::Off;
-};
-
 class tStranger : public FiObject {
     FC_DECLARE_CLASS(tStranger);
 };
-
-FC_DEFINE_CLASS(tFieldHolder, FiObject, GetCoreModule)
-{
-    FC_FIELD(flag);
-    FC_FIELD(ratio);
-    FC_FIELD(small);
-    FC_FIELD(count);
-    FC_FIELD(delta);
-    FC_FIELD(label);
-    FC_FIELD(position);
-    FC_FIELD(tint);
-    FC_FIELD(curve);
-    FC_FIELD(unit);
-    FC_FIELD(channel);
-    FC_FIELD(p_link);
-    FC_FIELD(links);
-    FC_FIELD(bounds);
-    FC_FIELD(weights);
-    FC_FIELD_AS(mode, FtInt32);
-}
 
 FC_DEFINE_CLASS(tStranger, FiObject, GetCoreModule) {}
 

@@ -1,7 +1,7 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 
 #include "FakeFileVolume.h"
-#include "XmlTestObjects.h"
+#include "XmlTestSupport.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"

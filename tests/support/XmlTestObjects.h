@@ -1,9 +1,9 @@
 #pragma once
 
-// Registered classes for the text object file tests: one member of every
-// field type, a record that uses every archive operation, a derived class
-// and a class with an include-only save policy. Every instance is listed
-// while it lives, so a test can destroy what a load left behind.
+// Registered classes for the text object file tests and fuzz target: one
+// member of every field type, a record that uses every archive operation, a
+// derived class and a class with an include-only save policy. Every instance
+// is listed while it lives, so a test can destroy what a load left behind.
 #include "core/maths/FcBoundingBox.h"
 #include "core/maths/FcTransform.h"
 #include "core/object/ClassRegistration.h"
@@ -97,6 +97,3 @@ class tXmlLink : public FiObject {
 
 // Gives every field of a thing a value other than its default.
 void FillThing(tXmlThing& thing, float seed);
-// Field-by-field equality of the reflected values (references compared by
-// the names of the objects they point to).
-void ExpectSameThing(const tXmlThing& a, const tXmlThing& b);
