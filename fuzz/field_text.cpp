@@ -2,46 +2,15 @@
 // field type's ParseText stays inside its token buffers and leaves a value
 // that PrintText can write into a bounded sink. Names from the same bytes go
 // to the class and library lookups, which must find nothing and load nothing.
-#include "core/object/ClassRegistration.h"
 #include "core/object/FcModuleLibrary.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/text/FcCharBufferSink.h"
 #include "core/text/FcCharBufferSource.h"
+#include "tests/support/FieldTestObjects.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-class fzFieldHolder : public FiObject {
-    FC_DECLARE_CLASS(fzFieldHolder);
-
-    bool flag = false;
-    float ratio = 0.0f;
-    u8 small = 0;
-    u32 count = 0;
-    s32 delta = 0;
-    FcString label;
-    FcVector position;
-    FcColour tint;
-    FcCurve curve;
-    FcUnitCurve unit;
-    FcChannel channel;
-};
-
-FC_DEFINE_CLASS(fzFieldHolder, FiObject, GetCoreModule)
-{
-    FC_FIELD(flag);
-    FC_FIELD(ratio);
-    FC_FIELD(small);
-    FC_FIELD(count);
-    FC_FIELD(delta);
-    FC_FIELD(label);
-    FC_FIELD(position);
-    FC_FIELD(tint);
-    FC_FIELD(curve);
-    FC_FIELD(unit);
-    FC_FIELD(channel);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
@@ -52,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data + 1);
     const u32 length = static_cast<u32>(size - 1);
     FcCharBufferSource source(text, length);
-    fzFieldHolder holder;
+    tFieldHolder holder;
     char printed[64];
-    for (const FcFieldDescriptor* f = fzFieldHolder::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
+    for (const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
         f->ParseText(&holder, source);
         FcCharBufferSink sink(printed, sizeof printed);
         sink.hexadecimal = (data[0] & 1) != 0;

@@ -2,78 +2,13 @@
 // stays inside its buffers, fails or succeeds with a message that names the
 // line, and leaves no object behind once the caller destroys what it got.
 #include "core/files/FcMemoryInputFile.h"
-#include "core/maths/FcBoundingBox.h"
-#include "core/maths/FcTransform.h"
-#include "core/object/ClassRegistration.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/objectfile/FcXmlTokenizer.h"
+#include "tests/support/XmlTestObjects.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
-// A class with a member of every kind of field; every instance is listed.
-class fzXmlNode : public FiObject {
-    FC_DECLARE_CLASS(fzXmlNode);
-
-    fzXmlNode() { Live().push_back(this); }
-    fzXmlNode(const fzXmlNode& other) : FiObject(other) { Live().push_back(this); }
-    ~fzXmlNode() override { Live().erase(std::find(Live().begin(), Live().end(), this)); }
-    void SetName(const FcString& name) override { m_name = name; }
-    const FcString& GetName() const override { return m_name; }
-
-    bool flag = false;
-    float ratio = 0.0f;
-    u8 small = 0;
-    u32 count = 0;
-    s32 delta = 0;
-    FcString label;
-    FcVector position;
-    FcColour tint;
-    FcCurve curve;
-    FcUnitCurve unit;
-    fzXmlNode* p_next = nullptr;
-    FcPOD32Array<fzXmlNode*> links;
-    FcBoundingBox bounds;
-    FcTransform transform;
-    FcArray<float> weights;
-    FcPOD32Array<u32> words;
-    FcArray<u16> codes;
-    FcArray<u8> bytes;
-    FcArray<FcString> names;
-    FcString m_name;
-
-    static std::vector<fzXmlNode*>& Live()
-    {
-        static std::vector<fzXmlNode*> live;
-        return live;
-    }
-};
-
-FC_DEFINE_CLASS(fzXmlNode, FiObject, GetCoreModule)
-{
-    FC_FIELD(flag);
-    FC_FIELD(ratio);
-    FC_FIELD(small);
-    FC_FIELD(count);
-    FC_FIELD(delta);
-    FC_FIELD(label);
-    FC_FIELD(position);
-    FC_FIELD(tint);
-    FC_FIELD(curve);
-    FC_FIELD(unit);
-    FC_FIELD(p_next);
-    FC_FIELD(links);
-    FC_FIELD(bounds);
-    FC_FIELD(transform);
-    FC_FIELD(weights);
-    FC_FIELD(words);
-    FC_FIELD(codes);
-    FC_FIELD(bytes);
-    FC_FIELD(names);
-}
 
 namespace {
 
@@ -130,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     FcMemoryInputFile file(data, static_cast<u32>(size));
     FsXmlLoadReport report;
-    FiObject* root = ReadXmlObject(fzXmlNode::GetStaticClass(), &file, report, "fuzz.xml");
+    FiObject* root = ReadXmlObject(tXmlThing::GetStaticClass(), &file, report, "fuzz.xml");
     // A failed read gives nothing and says where it failed.
     if (root != nullptr && !report.message.IsEmpty()) {
         std::abort();
@@ -138,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (!report.message.IsEmpty() && std::strncmp(report.message.GetChars(), "fuzz.xml: line ", 15) != 0) {
         std::abort();
     }
-    while (!fzXmlNode::Live().empty()) {
-        fzXmlNode::Live().back()->Destroy();
-    }
+    tXmlThing::DestroyAll();
     WalkTokens(data, size);
     return 0;
 }
