@@ -44,6 +44,27 @@ bool ListEntries(const std::string& folder, bool wantDirectories, std::vector<st
     return true;
 }
 
+// Moves size bytes through call(done), a read or write of the part not yet
+// moved: short transfers go on from where they stopped and an interrupted
+// call is made again. The position moves by what was moved, even on failure.
+template <typename Call>
+bool TransferAll(std::uint64_t size, std::uint64_t& position, Call call)
+{
+    std::uint64_t done = 0;
+    while (done < size) {
+        ssize_t n = call(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            position += done;
+            return false;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
+    position += done;
+    return true;
+}
+
 } // namespace
 
 HostFile::~HostFile()
@@ -83,19 +104,7 @@ bool HostFile::Read(void* buffer, std::uint64_t size)
     if (m_fd < 0)
         return false;
     auto* out = static_cast<unsigned char*>(buffer);
-    std::uint64_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(m_fd, out + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_position += done;
-            return false;
-        }
-        done += static_cast<std::uint64_t>(n);
-    }
-    m_position += done;
-    return true;
+    return TransferAll(size, m_position, [&](std::uint64_t done) { return ::read(m_fd, out + done, size - done); });
 }
 
 bool HostFile::Write(const void* data, std::uint64_t size)
@@ -103,19 +112,7 @@ bool HostFile::Write(const void* data, std::uint64_t size)
     if (m_fd < 0)
         return false;
     auto* in = static_cast<const unsigned char*>(data);
-    std::uint64_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(m_fd, in + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_position += done;
-            return false;
-        }
-        done += static_cast<std::uint64_t>(n);
-    }
-    m_position += done;
-    return true;
+    return TransferAll(size, m_position, [&](std::uint64_t done) { return ::write(m_fd, in + done, size - done); });
 }
 
 bool HostFile::Seek(std::uint64_t position)
