@@ -308,6 +308,24 @@ FcColour& qcCommonTrack::GetContactColour(const qsTrackContact& contact, u32 tri
     return out;
 }
 
+void LinkTrackRings(qcCommonTrack& track)
+{
+    const u32 count = track.segments.count;
+    for (u32 j = 0; j < count; ++j) {
+        qcTrackSegment* segment = track.segments[j];
+        qcTrackSegment* next = track.segments[(j + 1) % count];
+        segment->p_next = next;
+        next->p_prev = segment;
+        const u32 sections = segment->ai_segments.count;
+        for (u32 i = 0; i < sections; ++i) {
+            qcAISegment* section = segment->ai_segments[i];
+            qcAISegment* following = i + 1 < sections ? segment->ai_segments[i + 1] : next->ai_segments[0];
+            section->p_next = following;
+            following->p_prev = section;
+        }
+    }
+}
+
 void BuildTrackEdgeCurves(qcCommonTrack& track)
 {
     u32 sections = 0;

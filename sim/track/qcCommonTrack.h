@@ -77,6 +77,12 @@ public:
     static constexpr float kBoundaryShift = 8.0f;
 };
 
+// Links the segments, in list order, into one closed ring, and their AI
+// sections (each segment's in list order, then the next segment's) into
+// another, as track builders lay them out. Every segment holds at least one
+// AI section.
+void LinkTrackRings(qcCommonTrack& track);
+
 // Keys the four edge curves at the start of every AI section round the ring
 // (the first section twice: at 0 and at the full length), repeating.
 void BuildTrackEdgeCurves(qcCommonTrack& track);

@@ -129,18 +129,7 @@ inline qcCommonTrack* MakeStraightTrack(u32 segmentCount, u32 sectionsPerSegment
         }
         track->segments.Add(segment);
     }
-    for (u32 i = 0; i < segmentCount; ++i) {
-        qcTrackSegment* segment = track->segments[i];
-        qcTrackSegment* next = track->segments[(i + 1) % segmentCount];
-        segment->p_next = next;
-        next->p_prev = segment;
-        for (u32 k = 0; k < sectionsPerSegment; ++k) {
-            qcAISegment* section = segment->ai_segments[k];
-            qcAISegment* following = k + 1 < sectionsPerSegment ? segment->ai_segments[k + 1] : next->ai_segments[0];
-            section->p_next = following;
-            following->p_prev = section;
-        }
-    }
+    LinkTrackRings(*track);
     track->ai_track_length = length * segmentCount * TrackDistanceScale;
     track->ai_start_finish_z = 0.0f;
     return track;

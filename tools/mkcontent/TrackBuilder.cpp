@@ -332,20 +332,7 @@ void Builder::SetVolumes(qcTrackSegment& segment, u32 firstStation, u32 lastStat
 
 void Builder::LinkAndMeasure()
 {
-    const u32 segments = m_track->segments.count;
-    const u32 per = m_design.sectionsPerSegment;
-    for (u32 j = 0; j < segments; ++j) {
-        qcTrackSegment* segment = m_track->segments[j];
-        qcTrackSegment* next = m_track->segments[(j + 1) % segments];
-        segment->p_next = next;
-        next->p_prev = segment;
-        for (u32 i = 0; i < per; ++i) {
-            qcAISegment* section = segment->ai_segments[i];
-            qcAISegment* following = i + 1 < per ? segment->ai_segments[i + 1] : next->ai_segments[0];
-            section->p_next = following;
-            following->p_prev = section;
-        }
-    }
+    LinkTrackRings(*m_track);
     // Lap distances from the lengths the loaded sections will measure.
     float distance = 0.0f;
     for (qcTrackSegment* segment : m_track->segments) {
