@@ -1,34 +1,23 @@
 // Runs the runner's test program (tools/apprunner_fixture) and checks what a
 // real program entry does: which application runs, with which arguments, and
 // the exit status.
+#include "tests/support/CommandRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Outcome {
-    std::string output;
-    int status = -1;
-};
+using Outcome = tCommandOutcome;
 
 Outcome RunFixture(const std::string& arguments)
 {
     const std::string command = std::string(QV_BINARY_DIR) + "/bin/apprunner_fixture " + arguments;
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    const Outcome outcome = RunCommand(command);
+    if (!outcome.started) {
         ADD_FAILURE() << "cannot run " << command;
-        return outcome;
     }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        outcome.output += buffer;
-    }
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
 

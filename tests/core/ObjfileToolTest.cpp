@@ -1,22 +1,20 @@
 // Runs the object-file tool (tools/objfile) on small files: what it prints,
 // what it writes and how it fails.
+#include "tests/support/CommandRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct Outcome {
-    std::string output; // standard output and standard error
-    int status = -1;
-};
+// The tool's output with its standard error joined in.
+using Outcome = tCommandOutcome;
 
 class ObjfileToolTest : public ::testing::Test {
 protected:
@@ -45,18 +43,10 @@ protected:
     static Outcome Run(const std::string& arguments)
     {
         const std::string command = std::string(QV_BINARY_DIR) + "/bin/objfile " + arguments + " 2>&1";
-        Outcome outcome;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
+        const Outcome outcome = RunCommand(command);
+        if (!outcome.started) {
             ADD_FAILURE() << "cannot run " << command;
-            return outcome;
         }
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            outcome.output += buffer;
-        }
-        const int status = pclose(pipe);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return outcome;
     }
 

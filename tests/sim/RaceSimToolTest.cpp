@@ -1,20 +1,17 @@
 // Runs the headless race harness (tools/racesim): a full field on the
 // generated oval for a minute of race time, twice, and its refusals of bad
 // arguments.
+#include "tests/support/CommandRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Outcome {
-    std::string output;
-    int status = -1;
-};
+using Outcome = tCommandOutcome;
 
 // Runs racesim with the arguments; captures standard output, or standard
 // error when errors is set.
@@ -22,18 +19,10 @@ Outcome RunRaceSim(const std::string& arguments, bool errors = false)
 {
     const std::string command = std::string(QV_BINARY_DIR) + "/bin/racesim " + arguments +
                                 (errors ? " 2>&1 1>/dev/null" : " 2>/dev/null");
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    const Outcome outcome = RunCommand(command);
+    if (!outcome.started) {
         ADD_FAILURE() << "cannot run " << command;
-        return outcome;
     }
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        outcome.output += buffer;
-    }
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
 
