@@ -2,6 +2,8 @@
 // what it writes and how it fails.
 #include "tests/support/CommandRun.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,4 +131,25 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
         EXPECT_EQ(outcome.status, c.status) << c.arguments;
         EXPECT_EQ(outcome.output.substr(0, c.message.size()), c.message) << c.arguments;
     }
+}
+
+// The generated track: a long ring of linked segments and sections. Every
+// object is dumped once, the text stays shallow, and everything the load made
+// is freed (the sanitizers fail the tool otherwise).
+TEST_F(ObjfileToolTest, DumpsTheGeneratedTrackReadably)
+{
+    const Outcome dump = Run("dump " + std::string(QV_BINARY_DIR) + "/content/tracks/oval/oval.fab");
+    ASSERT_EQ(dump.status, 0) << dump.output.substr(0, 2000);
+    EXPECT_EQ(dump.output.rfind("root: #1 qcTrackContainer", 0), 0u);
+    size_t deepest = 0;
+    size_t lineStart = 0;
+    while (lineStart < dump.output.size()) {
+        const size_t indent = dump.output.find_first_not_of(' ', lineStart) - lineStart;
+        deepest = std::max(deepest, indent);
+        const size_t end = dump.output.find('\n', lineStart);
+        lineStart = end == std::string::npos ? dump.output.size() : end + 1;
+    }
+    EXPECT_LE(deepest, 24u);
+    EXPECT_NE(dump.output.find("qcServerTrack"), std::string::npos);
+    EXPECT_NE(dump.output.find("FcVector ("), std::string::npos);
 }

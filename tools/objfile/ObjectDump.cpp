@@ -65,6 +65,11 @@ std::string ObjectDump::Of(FiObject* root)
     ObjectDump dump;
     dump.FieldName("root");
     dump.Object(nullptr, root);
+    // Printing an object may put more objects on the list.
+    for (u32 i = 0; i < dump.m_later.count; ++i) {
+        dump.m_text += '\n';
+        dump.Fields(dump.m_later[i]);
+    }
     return dump.m_text;
 }
 
@@ -78,11 +83,18 @@ void ObjectDump::Line(const std::string& text, const char* separator)
     }
     m_text += text;
     m_text += '\n';
+    if (!m_blocks.empty()) {
+        ++m_blocks.back().values;
+    }
 }
 
 bool ObjectDump::BeginBlock(const char* typeName)
 {
+    if (!m_blocks.empty()) {
+        m_blocks.back().plain = false;
+    }
     Line(typeName != nullptr ? typeName : "?", ": ");
+    m_blocks.push_back({m_text.size() - 1, true, 0});
     ++m_depth;
     return true;
 }
@@ -92,6 +104,32 @@ void ObjectDump::EndBlock()
     if (m_depth != 0) {
         --m_depth;
     }
+    if (m_blocks.empty()) {
+        return;
+    }
+    const OpenBlock block = m_blocks.back();
+    m_blocks.pop_back();
+    const u32 kMostFolded = 6;
+    if (!block.plain || block.values == 0 || block.values > kMostFolded) {
+        return;
+    }
+    // "FcVector\n    1\n    0\n    0\n" becomes "FcVector (1, 0, 0)\n".
+    std::string folded = " (";
+    size_t at = block.headerEnd + 1;
+    for (u32 i = 0; i < block.values && at < m_text.size(); ++i) {
+        size_t end = m_text.find('\n', at);
+        if (end == std::string::npos) {
+            end = m_text.size();
+        }
+        const size_t first = m_text.find_first_not_of(' ', at);
+        if (i != 0) {
+            folded += ", ";
+        }
+        folded.append(m_text, first, end - first);
+        at = end + 1;
+    }
+    folded += ")";
+    m_text.replace(block.headerEnd, std::string::npos, folded + "\n");
 }
 
 template <typename T>
@@ -209,6 +247,9 @@ void ObjectDump::Int32(s32 value)
 
 void ObjectDump::Object(FiClass* declared, FiObject* object)
 {
+    if (!m_blocks.empty()) {
+        m_blocks.back().plain = false;
+    }
     if (object == nullptr) {
         Line("null");
         return;
@@ -220,9 +261,25 @@ void ObjectDump::Object(FiClass* declared, FiObject* object)
         }
     }
     m_objects.Add(object);
+    if (m_objectNesting >= kMaxObjectNesting) {
+        m_later.Add(object);
+        Line("-> " + Describe(object, m_objects.count) + " (below)");
+        return;
+    }
+    Fields(object);
+}
+
+void ObjectDump::Fields(FiObject* object)
+{
+    u32 number = 0;
+    for (u32 i = 0; i < m_objects.count; ++i) {
+        if (m_objects[i] == object) {
+            number = i + 1;
+        }
+    }
     FiClass* c = object->GetClass();
     const s32 policy = c != nullptr ? c->GetEffectiveSavePolicy() : FiClass::kSaveWithFields;
-    std::string text = Describe(object, m_objects.count);
+    std::string text = Describe(object, number);
     if (c != nullptr && c->GetModule() != nullptr) {
         text += std::string(" (module ") + c->GetModule()->name + ")";
     }
@@ -234,6 +291,7 @@ void ObjectDump::Object(FiClass* declared, FiObject* object)
         return;
     }
     ++m_depth;
+    ++m_objectNesting;
     for (FiClass* owner = c; owner != nullptr; owner = owner->GetParent()) {
         for (const FcFieldDescriptor* field = owner->GetFields(); field != nullptr; field = field->GetNext()) {
             FieldName(field->GetName());
@@ -241,5 +299,6 @@ void ObjectDump::Object(FiClass* declared, FiObject* object)
             m_pendingName = nullptr;
         }
     }
+    --m_objectNesting;
     --m_depth;
 }

@@ -4,11 +4,14 @@
 #include "core/containers/FcArray.h"
 
 #include <string>
+#include <vector>
 
 // An object tree as indented, readable text: each object with its number,
 // class and name, then its fields (named by the class's field names), one
 // value a line; records and arrays open a level; a second reference to an
-// object shows its number only.
+// object shows its number only. Objects met more than a few objects deep are
+// printed afterwards at the top level, so long chains (a ring of track
+// segments) stay readable instead of drifting off to the right.
 class ObjectDump : public FiOutputArchive {
 public:
     // The text of the whole tree.
@@ -41,9 +44,22 @@ private:
     void Line(const std::string& text, const char* separator = " = ");
     template <typename T>
     void List(const T* items, u32 count);
+    void Fields(FiObject* object);
+
+    static constexpr u32 kMaxObjectNesting = 3;
 
     std::string m_text;
     u32 m_depth = 0;
+    u32 m_objectNesting = 0;
+    // Blocks being written: a block of a few plain values (a vector, a
+    // plane's normal) is folded onto its header line when it ends.
+    struct OpenBlock {
+        size_t headerEnd;  // where the header line's newline sits
+        bool plain;
+        u32 values;
+    };
+    std::vector<OpenBlock> m_blocks;
+    FcArray<FiObject*> m_later;  // met too deep: printed at the top level
     const char* m_pendingName = nullptr;
     FcArray<FiObject*> m_objects;
 };

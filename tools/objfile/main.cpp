@@ -2,6 +2,8 @@
 // binary form (".fab") and the text form (".xml").
 #include "ObjectDump.h"
 
+#include "core/objectfile/FcObjectLoadScope.h"
+
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
@@ -216,6 +218,9 @@ int main(int argc, char** argv)
     if (!AddContentVolume(contentGiven ? content : FolderOf(arguments[1]))) {
         return 1;
     }
+    // Every object the load makes is destroyed with this scope: a tree does
+    // not always own what it references (a track container shares its parts).
+    FcObjectLoadScope loaded;
     FiObject* root = nullptr;
     bool ok;
     if (command == "dump") {
@@ -225,10 +230,6 @@ int main(int argc, char** argv)
         }
     } else {
         ok = Load(arguments[1], root) && Save(arguments[2], root);
-    }
-    // The tree belongs to its root.
-    if (root != nullptr) {
-        root->Destroy();
     }
     return ok ? 0 : 1;
 }
