@@ -3,8 +3,13 @@
 #include "core/app/FiApp.h"
 #include "core/object/FcModuleLibrary.h"
 #include "core/object/FcModuleRegistry.h"
+#include "platform/files/HostPaths.h"
+#include "platform/kernel/Language.h"
+#include "platform/settings/PlatformSettings.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,10 +98,23 @@ s32 RunApplicationByName(const char* moduleName, const char* className, const Fc
 
 int RunProgramMain(int argc, char** argv, FiClass* applicationBase)
 {
-    FcArray<FcString> args;
+    // The platform layer's own options (drive folders, language) are taken
+    // out first; the application sees the rest, in order.
+    std::vector<std::string> launch;
     for (int i = 1; i < argc && argv != nullptr; ++i) {
-        const FcString arg(argv[i]);
-        if (args.Add(arg) == nullptr || (arg.IsEmpty() && argv[i] != nullptr && argv[i][0] != 0)) {
+        launch.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    }
+    platform::HostPaths::RegisterSettings();
+    platform::RegisterKernelSettings();
+    std::string error;
+    if (!platform::PlatformSettings::Instance().TakeOptions(launch, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    FcArray<FcString> args;
+    for (const std::string& text : launch) {
+        const FcString arg(text.c_str());
+        if (args.Add(arg) == nullptr || (arg.IsEmpty() && !text.empty())) {
             std::fprintf(stderr, "out of memory for the launch arguments\n");
             return 1;
         }

@@ -40,6 +40,22 @@ TEST(AppRunnerProgramTest, RunsTheClaimingApplicationWithTheLaunchArguments)
     EXPECT_EQ(outcome.status, 5);
 }
 
+TEST(AppRunnerProgramTest, PlatformOptionsAreTakenBeforeTheApplication)
+{
+    const Outcome outcome = RunFixture("--language=fr demo --content-dir /tmp/content server");
+    EXPECT_NE(outcome.output.find("fxGameApp: argument [demo]\n"
+                                  "fxGameApp: argument [server]\n"
+                                  "fxGameApp: gone\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(outcome.output.find("language"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.status, 2);
+
+    const Outcome missing = RunFixture("--save-dir 2>&1");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.output.find("--save-dir"), std::string::npos) << missing.output;
+}
+
 TEST(AppRunnerProgramTest, NoArgumentsAndHelp)
 {
     const Outcome plain = RunFixture("");
