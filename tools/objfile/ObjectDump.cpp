@@ -66,9 +66,10 @@ std::string ObjectDump::Of(FiObject* root)
     dump.FieldName("root");
     dump.Object(nullptr, root);
     // Printing an object may put more objects on the list.
-    for (u32 i = 0; i < dump.m_later.count; ++i) {
+    for (size_t i = 0; i < dump.m_later.size(); ++i) {
         dump.m_text += '\n';
-        dump.Fields(dump.m_later[i]);
+        const auto [object, number] = dump.m_later[i];
+        dump.Fields(object, number);
     }
     return dump.m_text;
 }
@@ -262,21 +263,15 @@ void ObjectDump::Object(FiClass* declared, FiObject* object)
     }
     m_objects.Add(object);
     if (m_objectNesting >= kMaxObjectNesting) {
-        m_later.Add(object);
+        m_later.emplace_back(object, m_objects.count);
         Line("-> " + Describe(object, m_objects.count) + " (below)");
         return;
     }
-    Fields(object);
+    Fields(object, m_objects.count);
 }
 
-void ObjectDump::Fields(FiObject* object)
+void ObjectDump::Fields(FiObject* object, u32 number)
 {
-    u32 number = 0;
-    for (u32 i = 0; i < m_objects.count; ++i) {
-        if (m_objects[i] == object) {
-            number = i + 1;
-        }
-    }
     FiClass* c = object->GetClass();
     const s32 policy = c != nullptr ? c->GetEffectiveSavePolicy() : FiClass::kSaveWithFields;
     std::string text = Describe(object, number);

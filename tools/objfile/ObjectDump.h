@@ -4,6 +4,7 @@
 #include "core/containers/FcArray.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // An object tree as indented, readable text: each object with its number,
@@ -44,7 +45,7 @@ private:
     void Line(const std::string& text, const char* separator = " = ");
     template <typename T>
     void List(const T* items, u32 count);
-    void Fields(FiObject* object);
+    void Fields(FiObject* object, u32 number);
 
     static constexpr u32 kMaxObjectNesting = 3;
 
@@ -59,7 +60,7 @@ private:
         u32 values;
     };
     std::vector<OpenBlock> m_blocks;
-    FcArray<FiObject*> m_later;  // met too deep: printed at the top level
+    std::vector<std::pair<FiObject*, u32>> m_later;  // met too deep, with their numbers: printed at the top level
     const char* m_pendingName = nullptr;
     FcArray<FiObject*> m_objects;
 };
