@@ -2,7 +2,7 @@
 set -euo pipefail
 
 QV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-QV_JOBS=$(nproc 2>/dev/null || echo 2)
+QV_JOBS=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 qv_die() { echo "error: $*" >&2; exit 1; }
 qv_step() { echo "==> $*"; }
