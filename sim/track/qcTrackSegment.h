@@ -9,6 +9,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
 #include "sim/ai/qcAIAvoidanceKnowledge.h"
+#include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/qsCollisionTriangle.h"
 
 class qcAISegment;
@@ -47,6 +48,14 @@ public:
     // again; null only when even that finds nothing.
     static qcTrackSegment* FindNearestSegment(qcTrackSegment* start, FcVector& p);
 
+    // The grid over this segment's triangles when it holds as many as the
+    // segment now does; null otherwise (the queries then scan).
+    const qcTriangleGrid* GetCollisionGrid() const
+    {
+        return collision_grid.IsIndexed() && collision_grid.GetCount() == collision_tris.count ? &collision_grid
+                                                                                                : nullptr;
+    }
+
     u32 index = 0;
     qcTrackSegment* p_next = nullptr;
     qcTrackSegment* p_prev = nullptr;
@@ -57,6 +66,11 @@ public:
     FcPOD32Array<qcAISegment*> ai_segments;
     FcBox box;
     FcArray<qcAIAvoidanceKnowledge> obstacles;
+
+    // Not reflected: the triangles expanded into world space with the grid
+    // that finds those near a ray or sphere, built once when the track loads
+    // (qcCommonTrack::BuildCollisionGrids). A copy starts without one.
+    qcTriangleGrid collision_grid;
 };
 
 // The segment that holds p, searched round the ring from start: the first

@@ -73,6 +73,20 @@ TEST(RaceSimTool, EightBladesForAMinuteLapAndCollideAndTheSameSeedGivesTheSameRu
     EXPECT_EQ(blades, 8);
 }
 
+TEST(RaceSimTool, TheSegmentGridsGiveTheRaceOfTheFullScanOnEveryGeneratedTrack)
+{
+    for (const char* content : {"", " --content " QV_BINARY_DIR "/content-detail8"}) {
+        for (const char* track : {"oval", "strip"}) {
+            const std::string arguments = std::string("--track ") + track + " --seconds 6" + content;
+            const Outcome grids = RunRaceSim(arguments);
+            const Outcome scan = RunRaceSim(arguments + " --full-scan");
+            ASSERT_EQ(grids.status, 0) << arguments << ": " << grids.output;
+            EXPECT_GT(Total(grids.output, "track contacts"), 0u) << arguments;
+            EXPECT_EQ(grids.output, scan.output) << arguments;
+        }
+    }
+}
+
 TEST(RaceSimTool, HelpAndBadArguments)
 {
     const Outcome help = RunRaceSim("--help");

@@ -10,21 +10,30 @@
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
+// Beyond this the tracks' vertices outgrow their 16-bit indices.
+constexpr u32 kMostDetail = 16;
+
 void PrintUsage(std::FILE* out)
 {
     std::fprintf(out,
-                 "usage: mkcontent [--help] DIR\n"
+                 "usage: mkcontent [--help] [--detail N] DIR\n"
                  "Writes the demo content tree under DIR (created when missing):\n"
                  "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
                  "  tracks/strip/strip.fab  a drag strip with its return road\n"
                  "                          (each with the race server's eight grid places)\n"
-                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n");
+                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+                 "\n"
+                 "  --detail N  cut the tracks' floor and walls into N times as many\n"
+                 "              triangles, the same shape (1 to %u; default 1)\n",
+                 kMostDetail);
 }
 
 // Writes the object tree as DIR/name; false (with the reason on standard
@@ -45,10 +54,11 @@ bool WriteObjectFile(const std::string& dir, const std::string& name, FiObject* 
     return true;
 }
 
-bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
+bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
     TrackDesign track;
     design(track);
+    track.detail = detail;
     GridPlace grid[kGridPlaces];
     FcString error;
     qcTrackContainer* container = BuildTrack(track, grid, error);
@@ -74,10 +84,30 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
 int main(int argc, char** argv)
 {
     const char* dir = nullptr;
+    u32 detail = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             PrintUsage(stdout);
             return 0;
+        }
+        const bool joined = std::strncmp(argv[i], "--detail=", 9) == 0;
+        if (joined || std::strcmp(argv[i], "--detail") == 0) {
+            const char* value = joined ? argv[i] + 9 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (value == nullptr) {
+                std::fprintf(stderr, "mkcontent: --detail needs a value\n");
+                PrintUsage(stderr);
+                return 2;
+            }
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(value, &end, 10);
+            if (value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMostDetail) {
+                std::fprintf(stderr, "mkcontent: --detail '%s': a whole number from 1 to %u is wanted\n", value,
+                             kMostDetail);
+                return 2;
+            }
+            detail = static_cast<u32>(n);
+            continue;
         }
         if (argv[i][0] == '-' || dir != nullptr) {
             std::fprintf(stderr, "mkcontent: unexpected argument '%s'\n", argv[i]);
@@ -96,8 +126,8 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    ok = WriteTrack(dir, MakeOvalDesign) && ok;
-    ok = WriteTrack(dir, MakeStripDesign) && ok;
+    ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
+    ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // the server track is stepped at a fixed frame time; once a second a line
 // per blade, at the end the standings and a hash of every blade's state.
 // The same arguments give the same output, byte for byte.
+#include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/TrackFiles.h"
 #include "tools/racesim/RaceSession.h"
 
@@ -32,6 +33,8 @@ const char* const kUsage =
     "  --dt SECONDS      frame time, above 0 and at most 0.1 (default: 1/60)\n"
     "  --seconds SECONDS race time to run, above 0 (default: 60)\n"
     "  --seed N          seed of the random generator, 0 to 4294967295 (default: 1)\n"
+    "  --full-scan       test every triangle of a segment instead of those its grid\n"
+    "                    finds (the same results, more slowly: a reference)\n"
     "  --help            this text\n";
 
 int Fail(const std::string& message)
@@ -93,6 +96,10 @@ int main(int argc, char** argv)
         if (option == "--help" || option == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (option == "--full-scan") {
+            qcTriangleGrid::SetFullScan(true);
+            continue;
         }
         std::string value;
         const size_t equals = option.find('=');
