@@ -1,13 +1,19 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # qv_add_library(<name> [DEPENDS <lib>...])
-# One library per subsystem folder, from every source below it. They are object
-# libraries: classes register themselves from static initialisers, so every
-# object must reach the program (as a whole-archive link would).
+# One library per subsystem folder, from every source below it, except those
+# of a sub-folder with a CMakeLists.txt of its own (a library of its own). They
+# are object libraries: classes register themselves from static initialisers,
+# so every object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${own_lists})
+    get_filename_component(sub ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${sub}/")
+  endforeach()
   if(NOT sources MATCHES "\\.cpp")
     # A folder with headers only so far.
     add_library(${name} INTERFACE)
