@@ -29,7 +29,8 @@
 // on the first call; a static initialiser makes that call before main),
 // qcThing::Create (a new, counted instance; null when memory runs out, and
 // then nothing was constructed), Clone (a counted copy; null for a class that
-// cannot be copied, or when the copy could not be made whole: FcCloneObject) and GetClass. Dispose of counted objects with Destroy.
+// cannot be copied, or when the copy could not be made whole: FcCloneObject)
+// and GetClass. Dispose of counted objects with Destroy.
 //
 // Variants:
 //   FC_DECLARE_ABSTRACT_CLASS / FC_DEFINE_ABSTRACT_CLASS: interfaces and other

@@ -332,8 +332,9 @@ TEST(Channels, WrittenAndReadBack)
     item->SetChannel(1u << 16, {-1.0f, Driver(7)});
     for (bool text : {false, true}) {
         const std::vector<u8> bytes = text ? WriteXmlBytes(item) : WriteBinaryBytes(item);
-        FcChannelsItem* back = CastObject<FcChannelsItem>(text ? ReadXmlBytes(bytes, FcChannelsItem::GetStaticClass())
-                                                               : ReadBinaryBytes(bytes, FcChannelsItem::GetStaticClass()));
+        FiClass* expected = FcChannelsItem::GetStaticClass();
+        FcChannelsItem* back =
+            CastObject<FcChannelsItem>(text ? ReadXmlBytes(bytes, expected) : ReadBinaryBytes(bytes, expected));
         ASSERT_NE(back, nullptr) << text;
         using Entry = std::pair<u32, float>;
         EXPECT_EQ(Entries(back), (std::vector<Entry>{{0, 0.5f}, {3u << 16, 2.0f}, {1u << 16, -1.0f}})) << text;

@@ -374,7 +374,8 @@ TEST(SceneFiles, FilesThatAreNotSoundTreesAreRefused)
          "does not name the node that lists it as its parent"},
         {"an item without its node", Root(Bookmark("p_item", 2, Null("p_node"))), "an item does not name"},
         {"one item in two lists",
-         Root(Bookmark("p_item", 2, Back("p_node", 1)) + Node("p_first_child", 3, Back("p_parent", 1) + Back("p_item", 2))),
+         Root(Bookmark("p_item", 2, Back("p_node", 1)) +
+              Node("p_first_child", 3, Back("p_parent", 1) + Back("p_item", 2))),
          "an item does not name"},
         {"a root with a parent", Root(Node("p_parent", 2, "")), "the top node has a parent"},
         {"a field given twice leaves an object outside the tree",
@@ -480,14 +481,13 @@ TEST(SceneFiles, LoadingThroughTheFileVolumes)
 // of it (the sanitizers fail the tool otherwise).
 TEST(SceneFiles, TheObjectFileToolDumpsTheScenes)
 {
+    const std::string dumpCommand = std::string(QV_BINARY_DIR) + "/bin/objfile dump " + GeneratedContentFolder() + "/";
     for (const char* name : kSceneFiles) {
-        const tCommandOutcome dump =
-            RunCommand(std::string(QV_BINARY_DIR) + "/bin/objfile dump " + GeneratedContentFolder() + "/" + name + " 2>&1");
+        const tCommandOutcome dump = RunCommand(dumpCommand + name + " 2>&1");
         EXPECT_EQ(dump.status, 0) << name << ": " << dump.output.substr(0, 2000);
         EXPECT_EQ(dump.output.rfind("root: #1 FcSceneNode (module FSceneGraph)\n", 0), 0u) << name;
     }
-    const tCommandOutcome channels =
-        RunCommand(std::string(QV_BINARY_DIR) + "/bin/objfile dump " + GeneratedContentFolder() + "/scenes/channels.fab");
+    const tCommandOutcome channels = RunCommand(dumpCommand + "scenes/channels.fab");
     EXPECT_NE(channels.output.find("FcChannelsItem"), std::string::npos);
     EXPECT_NE(channels.output.find("FcSmoothExpression"), std::string::npos);
 }

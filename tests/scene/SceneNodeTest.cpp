@@ -29,8 +29,8 @@ void ExpectTransform(const FcTransform& actual, const FcTransform& expected, con
     ExpectVector(actual.scaling, expected.scaling, what + " scaling", tolerance);
     ExpectVector(actual.translation, expected.translation, what + " translation", tolerance);
     for (int row = 0; row < 3; ++row) {
-        ExpectVector(actual.rotation.Row(row), expected.rotation.Row(row), what + " rotation row " + std::to_string(row),
-                     tolerance);
+        const std::string rowName = what + " rotation row " + std::to_string(row);
+        ExpectVector(actual.rotation.Row(row), expected.rotation.Row(row), rowName, tolerance);
     }
 }
 

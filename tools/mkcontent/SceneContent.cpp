@@ -241,10 +241,8 @@ FiSceneNode* BuildChannels(SceneBuilder& b)
     // The glow passed through, held to 0..1.
     b.Channel(outer, "glow_channel", b.Ranged<FcClampExpression>(b.Driver("glow"), 0.0f, 1.0f));
     // 0.5 + 0.5 sin(game time): a slow pulse between 0 and 1.
-    b.Channel(outer, "pulse",
-              b.Binary<FcSumExpression>(
-                  b.Constant(0.5f), b.Binary<FcProductExpression>(b.Constant(0.5f), b.Unary<FcSinExpression>(b.GameTime()))),
-              0.5f);
+    FiExpression* wave = b.Binary<FcProductExpression>(b.Constant(0.5f), b.Unary<FcSinExpression>(b.GameTime()));
+    b.Channel(outer, "pulse", b.Binary<FcSumExpression>(b.Constant(0.5f), wave), 0.5f);
     // A flame that flickers: noise between 0.8 and 1, smoothed at 4 a second.
     FcNoiseExpression* noise = b.Make<FcNoiseExpression>();
     if (noise != nullptr) {
@@ -280,7 +278,8 @@ FiSceneNode* BuildAnimation(SceneBuilder& b)
     FcAnimationNode* door = b.Node<FcAnimationNode>(root, {2.0f, 0.0f, 0.0f});
     if (door != nullptr) {
         door->time_channel = {0.0f, CrcOfName("phase")};
-        b.Motion(door, door->motion, kHeading, FcTransformEnvelope::kClamp, {0.0f, 1.0f, 2.0f}, {0.0f, kQuarterTurn, 0.0f});
+        b.Motion(door, door->motion, kHeading, FcTransformEnvelope::kClamp, {0.0f, 1.0f, 2.0f},
+                 {0.0f, kQuarterTurn, 0.0f});
     }
     // A fan turning with the game clock, a turn every 2 seconds.
     FcRealTimeAnimationNode* fan = b.Node<FcRealTimeAnimationNode>(root, {0.0f, 4.0f, 0.0f});
