@@ -3,6 +3,7 @@
 #include "core/app/FiApp.h"
 #include "core/object/FcModuleLibrary.h"
 #include "core/object/FcModuleRegistry.h"
+#include "platform/graphics/GraphicsSystem.h"
 #include "platform/files/HostPaths.h"
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"
@@ -106,6 +107,7 @@ int RunProgramMain(int argc, char** argv, FiClass* applicationBase)
     }
     platform::HostPaths::RegisterSettings();
     platform::RegisterKernelSettings();
+    platform::RegisterGraphicsSettings();
     std::string error;
     if (!platform::PlatformSettings::Instance().TakeOptions(launch, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
