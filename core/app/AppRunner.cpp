@@ -3,8 +3,8 @@
 #include "core/app/FiApp.h"
 #include "core/object/FcModuleLibrary.h"
 #include "core/object/FcModuleRegistry.h"
-#include "platform/graphics/GraphicsSystem.h"
 #include "platform/files/HostPaths.h"
+#include "platform/graphics/GraphicsSystem.h"
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"
 
