@@ -57,6 +57,13 @@ public:
     ScopedContentVolume& operator=(const ScopedContentVolume&) = delete;
 
     bool Mounted() const { return m_volume != nullptr; }
+    // Lets the volume list open files for writing here.
+    void AllowWriting()
+    {
+        if (m_volume != nullptr) {
+            m_volume->SetWritable(true);
+        }
+    }
 
 private:
     FiFileVolume* m_volume = nullptr;
