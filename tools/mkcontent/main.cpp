@@ -7,6 +7,7 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
@@ -24,7 +25,8 @@ void PrintUsage(std::FILE* out)
                  "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
                  "  tracks/strip/strip.fab  a drag strip with its return road\n"
                  "                          (each with the race server's eight grid places)\n"
-                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n");
+                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+                 "  text/english.csv, text/french.csv  the localised text of two languages\n");
 }
 
 // Writes the object tree as DIR/name; false (with the reason on standard
@@ -99,5 +101,6 @@ int main(int argc, char** argv)
     ok = WriteTrack(dir, MakeOvalDesign) && ok;
     ok = WriteTrack(dir, MakeStripDesign) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
+    ok = WriteLocalisedText(dir) && ok;
     return ok ? 0 : 1;
 }
