@@ -8,6 +8,7 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
@@ -23,7 +24,8 @@ const char* const kAbout =
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
     "                          (each with the race server's eight grid places)\n"
-    "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n";
+    "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+    "  text/english.csv, text/french.csv  the localised text of two languages\n";
 
 // Writes the object tree as DIR/name; false (with the reason on standard
 // error) when it cannot.
@@ -90,6 +92,7 @@ int main(int argc, char** argv)
     ok = WriteTrack(dir, MakeOvalDesign) && ok;
     ok = WriteTrack(dir, MakeStripDesign) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
+    ok = WriteLocalisedText(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
