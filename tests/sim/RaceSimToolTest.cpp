@@ -105,6 +105,7 @@ TEST(RaceSimTool, EightBladesForAMinuteLapAndCollideAndTheSameSeedGivesTheSameRu
     EXPECT_GT(held, 0u) << "no blade was destroyed in this race";
     EXPECT_GT(Total(out, "explosions"), 0u);
     EXPECT_GE(Total(out, "respawns"), Total(out, "explosions") - 1) << "every explosion but a late one is put back";
+}
 
 TEST(RaceSimTool, EverySeedIsARaceOfItsOwn)
 {
