@@ -28,8 +28,8 @@ void CheckRanges(const M& m)
 {
     Check(m.connection <= M::kConnections && m.target_connection < M::kConnections);
     Check(m.player < M::kPlayerPlaces || m.player == M::kNoWinner);
-    Check(m.info.character < qsPlayerInfo::kCharacterCount);
-    Check(m.inputs.count <= 8 && m.places.count <= 8 && m.voice.count <= 255);
+    Check(IsCharacterIndex(m.info.character));
+    Check(m.inputs.count <= 8 && m.places.count <= 8 && m.voice.packets.count <= 255);
     for (const qsPlayerInput& input : m.inputs) {
         Check(input.player < M::kPlayerPlaces);
     }

@@ -1,38 +1,45 @@
 #pragma once
 
+#include "core/CoreTypes.h"
 #include "core/string/FcString.h"
 
 class FiInputArchive;
 class FiOutputArchive;
 
-// The player record that the race server, the clients and the connections
-// share; a plain value, copied member by member (the name's representation
-// is shared).
+// The player record that consoles and the race server exchange: who the
+// player is, which pilot it flies and how. A plain value, copied whole (the
+// name's representation is shared).
 struct qsPlayerInfo {
-    // Pilots, by character index.
-    static constexpr u32 kCharacterCount = 12;
+    static constexpr u32 kOnlineIdBytes = 8;
 
     FcString name;
-    // The pilot, 0 to 11.
+    // Pilot index, 0 to 11 (the character table).
     u32 character = 0;
-    // The player's online service id.
-    u8 online_id[8] = {};
-    // Voice communicator flags.
+    u8 online_id[kOnlineIdBytes] = {};
     u8 communicator1 = 0;
     u8 communicator2 = 0;
-    // 0 asks the server for an AI player.
+    // 0 asks the race server for an AI player of this record's character.
     u8 human = 1;
     u8 auto_gears = 1;
 
     bool operator==(const qsPlayerInfo&) const = default;
 };
 
-// Values only: String name, Nat16 the low 16 bits of character, the 8
-// online-id bytes, Nat8 communicator bits (bit 0 the first flag, bit 1 the
-// second; a flag that is not 0 counts as set), Bool human, Bool auto_gears.
+// Values only, no block: String name, Nat16 character (its low 16 bits),
+// the 8 online-id bytes, Nat8 communicator bits (bit 0 the first flag, bit
+// 1 the second), Bool human, Bool auto_gears.
 FiOutputArchive& Write(FiOutputArchive& archive, const qsPlayerInfo& info);
-// Reads the same under the names "name", "character", "online-id",
-// "communicator", "human", "auto_gears"; the flags come back as 0 or 1. A
-// character that names no pilot fails the archive and leaves the record as
-// it was, as does a read cut short.
+// The same, each value after its field name ("name", "character",
+// "online-id", "communicator", "human", "auto_gears"); the character widens
+// without sign, and any non-zero flag byte or bit counts as set.
 FiInputArchive& Read(FiInputArchive& archive, qsPlayerInfo& info);
+
+// The character table: twelve pilots, by character index.
+inline constexpr u32 kCharacterCount = 12;
+inline bool IsCharacterIndex(u32 character)
+{
+    return character < kCharacterCount;
+}
+// The pilot's name, from which text keys are built ("zizor" ...); "" for an
+// index outside the table.
+const char* GetPilotName(u32 character);

@@ -5,17 +5,14 @@
 class FiInputArchive;
 class FiOutputArchive;
 
-// A player's lap record, kept by the race server and sent to the clients
-// when it changes.
+// A player's lap record as the race server sends it with SetLapData.
 struct sLapData {
-    // Seconds.
     float last_lap_time = 0.0f;
     float best_lap_time = 0.0f;
     float total_race_time = 0.0f;
-    // 1 leads.
+    // The race position, or the final place once the player has one.
     u8 overall_position = 0;
     s32 lap_count = 0;
-    // Seconds of server time when the record was made.
     float server_time = 0.0f;
     // The hot-lap target lap time.
     float target_time = 0.0f;
@@ -25,7 +22,7 @@ struct sLapData {
 
 // Block "sLapData": Int32 lap_count, Nat8 overall_position, Float32
 // last_lap_time, best_lap_time, total_race_time, server_time, target_time
-// (25 bytes in a network message).
+// (25 bytes on the wire).
 FiOutputArchive& Write(FiOutputArchive& archive, const sLapData& lap);
-// The same by name; nothing changes when the block is absent.
+// The same by name; the record is left as it was when the block is absent.
 FiInputArchive& Read(FiInputArchive& archive, sLapData& lap);

@@ -10,6 +10,9 @@ namespace {
 
 using Direction = qsConnectionMessage::Direction;
 
+// Bytes of one entry of the inputs on the wire: the player and the yoke.
+constexpr u32 kInputEntryBytes = 19;
+
 // The names of the operations, by id.
 constexpr const char* kServerNames[] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "SendVoiceData", nullptr, "ConnectClient",
@@ -47,8 +50,15 @@ public:
     void Nat16Of32(u32 value) { m_out.Nat16(static_cast<u16>(value)); }
     void TrackName(const FcString& name) { m_out.String(name); }
     void Info(const qsPlayerInfo& info) { Write(m_out, info); }
-    void Voice(const qsVoicePacketList& voice) { WriteVoicePacketList(m_out, voice); }
-    void Inputs(const FcArray<qsPlayerInput>& inputs) { WritePlayerInputs(m_out, inputs); }
+    void Voice(const qsVoicePacketList& voice) { Write(m_out, voice); }
+    // The FcArray block: Nat32 count, then the entries.
+    void Inputs(const FcArray<qsPlayerInput>& inputs)
+    {
+        m_out.Nat32(inputs.count);
+        for (const qsPlayerInput& input : inputs) {
+            Write(m_out, input);
+        }
+    }
     void Places(const FcArray<u8>& places) { places.Write(m_out); }
     void Lap(const sLapData& lap) { Write(m_out, lap); }
     void Keyframe(const qsServerKeyframe& keyframe) { WriteServerKeyframe(m_out, keyframe); }
@@ -106,9 +116,45 @@ public:
     {
         info = qsPlayerInfo();
         Read(m_in, info);
+        if (!m_in.Failed() && !IsCharacterIndex(info.character)) {
+            m_in.Fail("character index beyond the twelve pilots");
+        }
     }
-    void Voice(qsVoicePacketList& voice) { ReadVoicePacketList(m_in, voice); }
-    void Inputs(FcArray<qsPlayerInput>& inputs) { ReadPlayerInputs(m_in, inputs); }
+    void Voice(qsVoicePacketList& voice) { Read(m_in, voice); }
+    // Every entry starts from neutral controls: the yoke's wire form does
+    // not carry all of it.
+    void Inputs(FcArray<qsPlayerInput>& inputs)
+    {
+        inputs.count = 0;
+        u32 count = 0;
+        m_in.Nat32(&count);
+        if (m_in.Failed()) {
+            return;
+        }
+        if (count > qsConnectionMessage::kPlayerPlaces) {
+            m_in.Fail("more than eight inputs in one send");
+            return;
+        }
+        if (u64(count) * kInputEntryBytes > m_in.Remaining()) {
+            m_in.Fail("input count beyond the data");
+            return;
+        }
+        if (count > inputs.capacity && !inputs.SetCapacity(count)) {
+            m_in.Fail("out of memory for the inputs");
+            return;
+        }
+        for (u32 i = 0; i < count; ++i) {
+            inputs.items[i] = qsPlayerInput();
+            Read(m_in, inputs.items[i]);
+            if (inputs.items[i].player >= qsConnectionMessage::kPlayerPlaces) {
+                m_in.Fail("input for a player index beyond the eight places");
+            }
+            if (m_in.Failed()) {
+                return;
+            }
+        }
+        inputs.count = count;
+    }
     void Places(FcArray<u8>& places)
     {
         places.count = 0;
@@ -457,5 +503,5 @@ bool qsConnectionMessage::operator==(const qsConnectionMessage& other) const
            race_position == other.race_position && track_index == other.track_index &&
            session_value == other.session_value && lap == other.lap && keyframe == other.keyframe &&
            compact == other.compact && ArraysEqual(places, other.places) && ArraysEqual(inputs, other.inputs) &&
-           ArraysEqual(voice, other.voice);
+           ArraysEqual(voice.packets, other.voice.packets);
 }

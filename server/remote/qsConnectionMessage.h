@@ -4,7 +4,7 @@
 #include "core/string/FcString.h"
 #include "server/race/qsPlayerInfo.h"
 #include "server/race/qsPlayerInput.h"
-#include "server/race/qsVoicePacket.h"
+#include "server/race/qsVoicePacketList.h"
 #include "server/race/sLapData.h"
 #include "server/remote/qsCompactKeyframe.h"
 #include "sim/state/qsServerKeyframe.h"

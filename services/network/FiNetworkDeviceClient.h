@@ -2,6 +2,7 @@
 
 #include "core/containers/FcList.h"
 #include "core/object/ClassRegistration.h"
+#include "services/device/TcDeviceHolder.h"
 #include "services/network/FcNetworkMessage.h"
 
 class FcNetworkSessionInfo;
@@ -85,3 +86,10 @@ protected:
     // Oldest first.
     FcList<FsReliableMessageRecord> m_waitingReliable;
 };
+
+// The client device of the named module ("FNetworkDeviceXbox"), or null;
+// released with DestroyDevice and the same name.
+inline FiNetworkDeviceClient* CreateNetworkDeviceClient(const char* moduleName)
+{
+    return CreateDevice<FiNetworkDeviceClient>(moduleName);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object/ClassRegistration.h"
+#include "services/device/TcDeviceHolder.h"
 
 class FcNetworkMessage;
 class FcString;
@@ -51,3 +52,10 @@ protected:
     FiNetworkDeviceServer() = default;
     FiNetworkDeviceServer(const FiNetworkDeviceServer&) = default;
 };
+
+// The host device of the named module ("FNetworkDeviceXbox"), or null;
+// released with DestroyDevice and the same name.
+inline FiNetworkDeviceServer* CreateNetworkDeviceServer(const char* moduleName)
+{
+    return CreateDevice<FiNetworkDeviceServer>(moduleName);
+}

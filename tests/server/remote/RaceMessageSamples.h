@@ -61,10 +61,10 @@ inline void FillVoice(qsVoicePacketList& voice)
         packet.data[i] = u8(0xA0 + i);
     }
     packet.player = 1;
-    voice.Add(packet);
+    voice.packets.Add(packet);
     packet.player = 3;
     packet.data[0] = 0;
-    voice.Add(packet);
+    voice.packets.Add(packet);
 }
 
 inline sLapData SampleLap()

@@ -207,7 +207,7 @@ TEST(qsConnectionMessage, UnsoundMessagesAreRefusedAndTakeNothing)
         {"character 12", M::kToServer, 13, join(HexBytes("01"), character12), "character index beyond"},
         {"player name beyond the data", M::kToServer, 13, HexBytes("01 FF FF 00 00 61"), "read past the end"},
         {"voice beyond the data", M::kToServer, 7, HexBytes("01 03 00 01 02 03 04 05 06 07 08 09 0A"),
-         "voice packet count beyond the data"},
+         "read past the end"},
         {"track name with a path", M::kToClient, 18, HexBytes("04 00 00 00 2E 2E 2F 78 03"),
          "track name is not a plain name"},
         {"empty track name", M::kToClient, 18, HexBytes("00 00 00 00 03"), "track name is not a plain name"},
@@ -360,4 +360,33 @@ TEST(qsCompactKeyframe, BytesTheEncodingLeavesUnsetAreZero)
             }
         }
     }
+}
+
+TEST(qsConnectionMessage, EveryInputStartsFromNeutralControls)
+{
+    M sent;
+    sent.id = u8(qeServerMessage::SendInputs);
+    qsPlayerInput input;
+    input.player = 3;
+    input.yoke.throttle.value = 1.0f;
+    sent.inputs.Add(input);
+    FcNetworkMessage out;
+    sent.Write(M::kToServer, out);
+    EXPECT_EQ(out.GetSize(), 1u + 4u + 19u);
+
+    // A message that held other inputs: nothing of them stays.
+    M back;
+    qsPlayerInput old;
+    old.yoke.look_x.value = 0.5f;
+    old.yoke.brake.pressed = 1;
+    back.inputs.Add(old);
+    back.inputs.Add(old);
+    ASSERT_EQ(ReadBack(M::kToServer, BytesOf(out), back), M::kRead);
+    ASSERT_EQ(back.inputs.count, 1u);
+    EXPECT_TRUE(back.inputs.items[0] == input);
+
+    // A refused send leaves no entries.
+    const std::vector<u8> nine = HexBytes("0A 09 00 00 00");
+    EXPECT_EQ(ReadBack(M::kToServer, nine, back), M::kRefused);
+    EXPECT_EQ(back.inputs.count, 0u);
 }

@@ -1,4 +1,4 @@
-#include "client/input/qcYoke.h"
+#include "sim/controls/qcYoke.h"
 
 #include "core/archive/FiArchive.h"
 #include "core/files/FcBitReader.h"

@@ -1,4 +1,4 @@
-#include "client/input/qcYoke.h"
+#include "sim/controls/qcYoke.h"
 #include "core/archive/FcMemoryInputArchive.h"
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/archive/FcRecordingInputArchive.h"
