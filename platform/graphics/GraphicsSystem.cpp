@@ -12,7 +12,8 @@ GraphicsSystem::~GraphicsSystem() = default;
 void RegisterGraphicsSettings()
 {
     PlatformSettings::Instance().Register(
-        "graphics", "graphics backend: auto (a window when there is a display), window, headless or recording");
+        "graphics", "graphics backend: auto (a window when there is a display), window, headless or recording",
+        "NAME");
 }
 
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)

@@ -19,8 +19,10 @@ constexpr SettingName kLanguageNames[] = {
 void RegisterKernelSettings()
 {
     PlatformSettings::Instance().Register(
-        "language", "console language: english, german, french, spanish, italian or a language code");
-    PlatformSettings::Instance().Register("video-standard", "console video standard: ntsc-m, ntsc-j, pal or a code");
+        "language", "console language: english, german, french, spanish, italian or a language code",
+        "NAME");
+    PlatformSettings::Instance().Register(
+        "video-standard", "console video standard: ntsc-m, ntsc-j, pal or a code", "NAME");
 }
 
 bool ParseLanguage(std::string_view text, std::uint32_t& language)
