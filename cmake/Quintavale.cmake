@@ -7,6 +7,10 @@
 # so every object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  # Kept for the layer check (tests/layers): a folder may include only itself
+  # and what it declares here, directly or through its dependencies.
+  string(REPLACE ";" "," deps "${ARG_DEPENDS}")
+  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)

@@ -4,7 +4,7 @@
 #include "core/object/FcModuleRegistry.h"
 #include "core/random/FcRandom.h"
 #include "core/switches/FcSwitchSet.h"
-#include "server/ai/qiBladeController.h"
+#include "sim/blade/qiBladeController.h"
 #include "sim/blade/BladeMaths.h"
 #include "sim/bodies/SimRaceLinks.h"
 #include "sim/physics/qcPhysicsModel.h"

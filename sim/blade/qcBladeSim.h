@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/input/qcYoke.h"
+#include "sim/controls/qcYoke.h"
 #include "core/CoreTypes.h"
 #include "sim/blade/qsWakePoint.h"
 #include "sim/bodies/qiRigidBodySim.h"

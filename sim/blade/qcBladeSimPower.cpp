@@ -1,7 +1,7 @@
 // Power charge and power moves of a blade, and its AI skill factor.
 #include "sim/blade/qcBladeSim.h"
 
-#include "server/ai/qiBladeController.h"
+#include "sim/blade/qiBladeController.h"
 #include "sim/blade/BladeMaths.h"
 #include "sim/bodies/SimRaceLinks.h"
 #include "sim/physics/qcPhysicsModel.h"

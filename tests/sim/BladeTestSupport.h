@@ -5,7 +5,7 @@
 // way the catalogue makes them.
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
-#include "server/ai/qiBladeController.h"
+#include "sim/blade/qiBladeController.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/physics/qcPhysicsModel.h"
 

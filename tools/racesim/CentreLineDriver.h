@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/input/qcYoke.h"
-#include "server/ai/qiBladeController.h"
+#include "sim/controls/qcYoke.h"
+#include "sim/blade/qiBladeController.h"
 
 // The harness's own driver: full throttle, steering for a point on its lane
 // of the track a little ahead (along the AI sections' base line), and braking
