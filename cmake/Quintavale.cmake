@@ -8,9 +8,13 @@
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   # Kept for the layer check (tests/layers): a folder may include only itself
-  # and what it declares here, directly or through its dependencies.
+  # and what it declares here, directly or through its dependencies. The
+  # library's folder goes with it, since a sub-folder may be a library of its
+  # own (graphics/camera, below the scene graph that the rest of graphics
+  # stands on).
   string(REPLACE ";" "," deps "${ARG_DEPENDS}")
-  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}")
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}=${folder}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
