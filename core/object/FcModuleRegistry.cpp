@@ -4,6 +4,7 @@
 #include "core/object/FcModuleLibrary.h"
 #include "core/object/FiClass.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -263,6 +264,54 @@ FcModuleLibrary* FcModuleRegistry::EnterLibrary(const char* name)
     }
     m_libraries = library;
     return library;
+}
+
+FiObject* FcModuleRegistry::CreateInModule(const FiClass* interfaceClass, const char* moduleName)
+{
+    if (interfaceClass == nullptr || moduleName == nullptr) {
+        return nullptr;
+    }
+    FcModuleLibrary* library = LoadLibrary(moduleName);
+    FiObject* kept = nullptr;
+    for (FiClass* c = m_classes; c != nullptr; c = c->GetNext()) {
+        const FcModule* module = c->GetModule();
+        if (!c->IsDerivedFrom(interfaceClass) || module == nullptr || module->name == nullptr ||
+            std::strcmp(module->name, moduleName) != 0) {
+            continue;
+        }
+        FiObject* made = c->CreateInstance(FcString());
+        if (made == nullptr) {
+            continue;
+        }
+        if (!made->IsA(interfaceClass)) {
+            made->Destroy();
+            continue;
+        }
+        // A module with two implementations of one interface: the later one
+        // in the list is kept, and the earlier instance is not leaked.
+        if (kept != nullptr) {
+            kept->Destroy();
+        }
+        kept = made;
+    }
+    if (kept == nullptr && library != nullptr) {
+        ReleaseLibrary(library);
+    }
+    return kept;
+}
+
+void FcModuleRegistry::DestroyInModule(FiObject*& holder, const char* moduleName)
+{
+    if (holder == nullptr) {
+        return;
+    }
+    const FiClass* c = holder->GetClass();
+    const bool fromLibrary = c != nullptr && c->GetModule() != nullptr && c->GetModule()->library != nullptr;
+    holder->Destroy();
+    holder = nullptr;
+    if (fromLibrary) {
+        ReleaseLibrary(FindLibrary(moduleName));
+    }
 }
 
 void FcModuleRegistry::DestroyAll()

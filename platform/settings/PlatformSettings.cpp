@@ -5,6 +5,31 @@
 
 namespace platform {
 
+bool ParseNameOrCode(std::string_view text, const SettingName* names, std::size_t count, std::uint32_t& code)
+{
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string_view name(names[n].name);
+        bool same = name.size() == text.size();
+        for (std::size_t i = 0; same && i < text.size(); ++i) {
+            same = std::tolower(static_cast<unsigned char>(text[i])) == static_cast<unsigned char>(name[i]);
+        }
+        if (same) {
+            code = names[n].code;
+            return true;
+        }
+    }
+    if (text.empty() || text.size() > 9)
+        return false;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    code = value;
+    return true;
+}
+
 PlatformSettings& PlatformSettings::Instance()
 {
     static PlatformSettings settings;
@@ -19,40 +44,9 @@ std::string PlatformSettings::EnvironmentName(std::string_view name)
     return env;
 }
 
-void PlatformSettings::Register(std::string_view name, std::string_view help)
+void PlatformSettings::Register(std::string_view name, std::string_view help, std::string_view placeholder)
 {
-    m_help[std::string(name)] = std::string(help);
-}
-
-bool PlatformSettings::TakeOptions(std::vector<std::string>& args, std::string* error)
-{
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            rest.push_back(arg);
-            continue;
-        }
-        std::string_view body(arg);
-        body.remove_prefix(2);
-        size_t eq = body.find('=');
-        std::string_view name = body.substr(0, eq);
-        if (m_help.find(name) == m_help.end()) {
-            rest.push_back(arg);
-            continue;
-        }
-        if (eq != std::string_view::npos) {
-            Set(name, body.substr(eq + 1));
-        } else if (i + 1 < args.size()) {
-            Set(name, args[++i]);
-        } else {
-            if (error)
-                *error = "option --" + std::string(name) + " needs a value";
-            return false;
-        }
-    }
-    args.swap(rest);
-    return true;
+    m_registered[std::string(name)] = sRegistered{std::string(help), std::string(placeholder)};
 }
 
 void PlatformSettings::Set(std::string_view name, std::string_view value)

@@ -1,6 +1,9 @@
 #include "sim/bodies/SimRaceLinks.h"
 
 #include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/ai/qcAIRuntimeTuning.h"
+#include "sim/ai/qsAISegmentCursor.h"
 #include "sim/server/qcServerTrack.h"
 
 // The server track answers for itself. No race server, player or AI tuning
@@ -79,12 +82,22 @@ bool GetTrackCatchup(const qcServerTrack* track, float& acceleration_factor_mult
     return true;
 }
 
-bool SampleBestLinePoint(const qcServerTrack*, qsAISegmentCursor&, float, FcVector&)
+bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, float distance, FcVector& out)
 {
-    return false;
+    if (track == nullptr || track->best_lines.count == 0 || cursor.p_segment == nullptr) {
+        return false;
+    }
+    float offsets[2];
+    float radius;
+    track->best_lines[0]->Sample(distance, offsets, radius);
+    PointAtTrackDistance(cursor, distance, offsets, out);
+    return true;
 }
 
-void RecordBladeLapTime(qcBladeSim&, float) {}
+void RecordBladeLapTime(qcBladeSim& blade, float dt)
+{
+    qcAIRuntimeTuning::Instance().UpdateRecording(blade, dt);
+}
 
 s32 GetPlayerControlMethod(const qiPlayer*)
 {
@@ -112,6 +125,11 @@ bool GetServerPlayerLapProgress(const qiPlayer*, s32&)
 }
 
 bool IsServerPlayerFinished(const qiPlayer*)
+{
+    return false;
+}
+
+bool GetServerPlayerLastLapTime(const qiPlayer*, float&)
 {
     return false;
 }

@@ -8,29 +8,35 @@
 namespace {
 
 struct sBladeFiles {
+    const char* name;
     const char* simulation;
     const char* proxy;
 };
 
 const sBladeFiles kBladeFiles[qcBladeCatalogue::kBladeCount] = {
-    {"blades/radazer/radazer_sim.fab", "blades/radazer/radazer_proxy.fab"},
-    {"blades/rodevirez/rodevirez_sim.fab", "blades/rodevirez/rodevirez_proxy.fab"},
-    {"blades/vuvoza/vuvoza_sim.fab", "blades/vuvoza/vuvoza_proxy.fab"},
-    {"blades/tiger/tiger_sim.fab", "blades/tiger/tiger_proxy.fab"},
-    {"blades/blue/blue_sim.fab", "blades/blue/blue_proxy.fab"},
-    {"blades/vezavera/vezavera_sim.fab", "blades/vezavera/vezavera_proxy.fab"},
-    {"blades/vedozovoru/vedozovoru_sim.fab", "blades/vedozovoru/vedozovoru_proxy.fab"},
-    {"blades/vidiro/vidiro_sim.fab", "blades/vidiro/vidiro_proxy.fab"},
-    {"blades/vivez/vivez_sim.fab", "blades/vivez/vivez_proxy.fab"},
-    {"blades/verad/verad_sim.fab", "blades/verad/verad_proxy.fab"},
-    {"blades/zovozaru/zovozaru_sim.fab", "blades/zovozaru/zovozaru_proxy.fab"},
-    {"blades/zavivo/zavivo_sim.fab", "blades/zavivo/zavivo_proxy.fab"},
+    {"radazer", "blades/radazer/radazer_sim.fab", "blades/radazer/radazer_proxy.fab"},
+    {"rodevirez", "blades/rodevirez/rodevirez_sim.fab", "blades/rodevirez/rodevirez_proxy.fab"},
+    {"vuvoza", "blades/vuvoza/vuvoza_sim.fab", "blades/vuvoza/vuvoza_proxy.fab"},
+    {"tiger", "blades/tiger/tiger_sim.fab", "blades/tiger/tiger_proxy.fab"},
+    {"blue", "blades/blue/blue_sim.fab", "blades/blue/blue_proxy.fab"},
+    {"vezavera", "blades/vezavera/vezavera_sim.fab", "blades/vezavera/vezavera_proxy.fab"},
+    {"vedozovoru", "blades/vedozovoru/vedozovoru_sim.fab", "blades/vedozovoru/vedozovoru_proxy.fab"},
+    {"vidiro", "blades/vidiro/vidiro_sim.fab", "blades/vidiro/vidiro_proxy.fab"},
+    {"vivez", "blades/vivez/vivez_sim.fab", "blades/vivez/vivez_proxy.fab"},
+    {"verad", "blades/verad/verad_sim.fab", "blades/verad/verad_proxy.fab"},
+    {"zovozaru", "blades/zovozaru/zovozaru_sim.fab", "blades/zovozaru/zovozaru_proxy.fab"},
+    {"zavivo", "blades/zavivo/zavivo_sim.fab", "blades/zavivo/zavivo_proxy.fab"},
 };
 
 // The templates of the run; they live until the program ends.
 qcBladeSim* s_templates[qcBladeCatalogue::kBladeCount] = {};
 
 }  // namespace
+
+const char* qcBladeCatalogue::GetBladeName(u32 blade)
+{
+    return IsBladeNumber(blade) ? kBladeFiles[blade].name : nullptr;
+}
 
 const char* qcBladeCatalogue::GetSimulationFileName(u32 blade)
 {

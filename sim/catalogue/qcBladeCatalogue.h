@@ -23,6 +23,9 @@ public:
 
     // Whether a blade number names one of the twelve blades.
     static bool IsBladeNumber(u32 blade) { return blade < kBladeCount; }
+    // The blade's folder name under "blades/" ("radazer" ...); null for a
+    // number outside 0 to 11.
+    static const char* GetBladeName(u32 blade);
     // "blades/<name>/<name>_sim.fab" and "blades/<name>/<name>_proxy.fab";
     // null for a number outside 0 to 11.
     static const char* GetSimulationFileName(u32 blade);

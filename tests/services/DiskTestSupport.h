@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiFileVolume.h"
+#include "platform/files/CountingDiskCalls.h"
 #include "platform/kernel/FatalScreen.h"
 #include "platform/kernel/RecordingFatalSurface.h"
+#include "platform/settings/PlatformSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,97 @@ protected:
     }
 
     std::filesystem::path m_root;
+};
+
+// The drives d:, u: and z: in folders of the test's own ("drives/d" ...),
+// and disk volumes put in front of the program's volume list for the test.
+class DriveTest : public DiskTest {
+protected:
+    void SetUp() override
+    {
+        DiskTest::SetUp();
+        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+        for (const Drive& drive : kDrives) {
+            m_saved.push_back({settings.Has(drive.setting), settings.Get(drive.setting, "")});
+            settings.Set(drive.setting, Path(drive.folder));
+        }
+    }
+    void TearDown() override
+    {
+        for (; m_mounted > 0; --m_mounted) {
+            FiFileVolume* volume = FcFileVolumeList::Instance().PopFront();
+            if (volume != nullptr) {
+                volume->Destroy();
+            }
+        }
+        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+        for (size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i].had) {
+                settings.Set(kDrives[i].setting, m_saved[i].value);
+            } else {
+                settings.Unset(kDrives[i].setting);
+            }
+        }
+        DiskTest::TearDown();
+    }
+
+    // A disk volume made by module name, as the program makes it; the
+    // caller destroys it.
+    static FiFileVolume* MakeVolume(int location, const char* basePath)
+    {
+        FiFileVolume* volume = CreateFileVolume("FDiskDeviceXbox");
+        if (volume != nullptr) {
+            volume->Initialise(location);
+            volume->SetBasePath(basePath);
+        }
+        return volume;
+    }
+
+    // A disk volume in front of the program's list until the test ends.
+    FiFileVolume* Mount(int location, const char* basePath)
+    {
+        FiFileVolume* volume = MakeVolume(location, basePath);
+        if (volume == nullptr || FcFileVolumeList::Instance().PushFront(volume) == nullptr) {
+            ADD_FAILURE() << "no disk volume";
+            if (volume != nullptr) {
+                volume->Destroy();
+            }
+            return nullptr;
+        }
+        ++m_mounted;
+        return volume;
+    }
+
+    // A file on a drive: WriteDriveFile('d', "xbox/a.fab", bytes).
+    void WriteDriveFile(char drive, const std::string& relative, const std::string& bytes) const
+    {
+        WriteHostFile(std::string("drives/") + drive + "/" + relative, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    }
+
+private:
+    struct Drive {
+        const char* setting;
+        const char* folder;
+    };
+    static constexpr Drive kDrives[] = {{"content-dir", "drives/d"}, {"save-dir", "drives/u"}, {"cache-dir", "drives/z"}};
+    struct Saved {
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> m_saved;
+    int m_mounted = 0;
+};
+
+// The counting stand-in of the file calls in force for the life of the
+// object, passing every call on to the host.
+class ScopedCountingCalls {
+public:
+    ScopedCountingCalls() { platform::SetDiskCalls(&calls); }
+    ~ScopedCountingCalls() { platform::SetDiskCalls(nullptr); }
+    ScopedCountingCalls(const ScopedCountingCalls&) = delete;
+    ScopedCountingCalls& operator=(const ScopedCountingCalls&) = delete;
+
+    platform::CountingDiskCalls calls;
 };
 
 // Bytes that differ from position to position, so a misplaced copy shows.

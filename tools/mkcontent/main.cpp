@@ -3,38 +3,34 @@
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "platform/files/HostFile.h"
+#include "platform/settings/ProgramOptions.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
+constexpr const char* kProgram = "mkcontent";
 // Beyond this the tracks' vertices outgrow their 16-bit indices.
-constexpr u32 kMostDetail = 16;
+constexpr std::uint64_t kMostDetail = 16;
 
-void PrintUsage(std::FILE* out)
-{
-    std::fprintf(out,
-                 "usage: mkcontent [--help] [--detail N] DIR\n"
-                 "Writes the demo content tree under DIR (created when missing):\n"
-                 "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
-                 "  tracks/strip/strip.fab  a drag strip with its return road\n"
-                 "                          (each with the race server's eight grid places)\n"
-                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
-                 "\n"
-                 "  --detail N  cut the tracks' floor and walls into N times as many\n"
-                 "              triangles, the same shape (1 to %u; default 1)\n",
-                 kMostDetail);
-}
+const char* const kAbout =
+    "Writes the demo content tree under DIR (created when missing):\n"
+    "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
+    "  tracks/strip/strip.fab  a drag strip with its return road\n"
+    "                          (each with the race server's eight grid places)\n"
+    "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+    "  text/english.csv, text/french.csv  the localised text of two languages\n"
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
 
 // Writes the object tree as DIR/name; false (with the reason on standard
 // error) when it cannot.
@@ -83,51 +79,40 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
 
 int main(int argc, char** argv)
 {
-    const char* dir = nullptr;
+    platform::ProgramOptions options(kProgram, "usage: mkcontent [--detail N] DIR", kAbout);
     u32 detail = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            PrintUsage(stdout);
-            return 0;
-        }
-        const bool joined = std::strncmp(argv[i], "--detail=", 9) == 0;
-        if (joined || std::strcmp(argv[i], "--detail") == 0) {
-            const char* value = joined ? argv[i] + 9 : (i + 1 < argc ? argv[++i] : nullptr);
-            if (value == nullptr) {
-                std::fprintf(stderr, "mkcontent: --detail needs a value\n");
-                PrintUsage(stderr);
-                return 2;
-            }
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long n = std::strtoul(value, &end, 10);
-            if (value[0] < '0' || value[0] > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMostDetail) {
-                std::fprintf(stderr, "mkcontent: --detail '%s': a whole number from 1 to %u is wanted\n", value,
-                             kMostDetail);
-                return 2;
-            }
-            detail = static_cast<u32>(n);
-            continue;
-        }
-        if (argv[i][0] == '-' || dir != nullptr) {
-            std::fprintf(stderr, "mkcontent: unexpected argument '%s'\n", argv[i]);
-            PrintUsage(stderr);
-            return 2;
-        }
-        dir = argv[i];
+    options.AddValue("detail", "N",
+                     "cut the tracks' floor and walls into N times as many triangles, the same shape (1 to 16; "
+                     "default 1)",
+                     [&detail](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMostDetail, n)) {
+                             why = "a whole number from 1 to 16 is wanted";
+                             return false;
+                         }
+                         detail = static_cast<u32>(n);
+                         return true;
+                     });
+    if (!options.Parse(argc, argv)) {
+        return options.ExitStatus();
     }
-    if (dir == nullptr || dir[0] == '\0') {
-        std::fprintf(stderr, "mkcontent: no output folder given\n");
-        PrintUsage(stderr);
-        return 2;
+    if (options.Operands().size() > 1) {
+        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
     }
+    if (options.Operands().empty() || options.Operands()[0].empty()) {
+        return options.Refuse("no output folder given");
+    }
+    const std::string& dir = options.Operands()[0];
     if (!platform::HostFile::MakeDirectories(dir)) {
-        std::fprintf(stderr, "mkcontent: %s: cannot create the folder\n", dir);
+        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, dir.c_str());
         return 1;
     }
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
     ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
+    ok = WriteLocalisedText(dir) && ok;
+    ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

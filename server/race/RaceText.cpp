@@ -1,0 +1,6 @@
+#include "server/race/RaceText.h"
+
+FcString LookupRaceText(const FcString& key)
+{
+    return key;
+}

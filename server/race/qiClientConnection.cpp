@@ -1,0 +1,3 @@
+#include "server/race/qiClientConnection.h"
+
+FC_DEFINE_ABSTRACT_CLASS(qiClientConnection, FiObject, GetGameModule) {}

@@ -1,0 +1,3 @@
+#include "server/race/qiServerConnection.h"
+
+FC_DEFINE_ABSTRACT_CLASS(qiServerConnection, FiObject, GetGameModule) {}

@@ -1,0 +1,137 @@
+#include "services/locale/FcLocalisedStringRegistry.h"
+
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiInputFile.h"
+#include "core/text/CrcOfName.h"
+#include "services/locale/FcLocalisedTextParser.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+u32 KeyOf(const FcString& lowerKey)
+{
+    return CrcOfName(lowerKey.GetChars());
+}
+
+class MapSink final : public FcLocalisedTextParser::Sink {
+public:
+    explicit MapSink(FcLocalisedStringRegistry& target) : m_target(target) {}
+
+    void Entry(const std::string& key, const std::string& text) override
+    {
+        if (!m_target.Set(key.c_str(), text.c_str())) {
+            m_failed = true;
+        }
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    FcLocalisedStringRegistry& m_target;
+    bool m_failed = false;
+};
+
+struct LanguageName {
+    u32 code;
+    const char* name;
+};
+
+// The console's language codes and the names of their text files.
+constexpr LanguageName kLanguageNames[] = {
+    {1, "english"}, {3, "german"}, {4, "french"}, {5, "spanish"}, {6, "italian"},
+};
+
+} // namespace
+
+FC_DEFINE_MODULE(GetLocaleModule, "FLocale")
+
+FC_DEFINE_CLASS(FcLocalisedStringRegistry, FiObject, GetLocaleModule)
+{
+    FC_FIELD(map);
+}
+
+FcLocalisedStringRegistry::FcLocalisedStringRegistry() : map(kBucketRequest)
+{
+}
+
+FcLocalisedStringRegistry& GetLocalisedStringRegistry()
+{
+    static FcLocalisedStringRegistry s_registry;
+    return s_registry;
+}
+
+FcString FcLocalisedStringRegistry::Lookup(const FcString& key) const
+{
+    const FcString* text = map.Find(KeyOf(key));
+    return text != nullptr ? *text : key;
+}
+
+FcUnicodeString& FcLocalisedStringRegistry::LookupWide(FcUnicodeString& out, const FcUnicodeString& key) const
+{
+    std::string narrow;
+    narrow.reserve(key.GetLength());
+    for (u32 i = 0; i < key.GetLength(); ++i) {
+        const u16 c = key.GetChars()[i];
+        if (c > 0xFF) {
+            out = key;
+            return out;
+        }
+        narrow += static_cast<char>(c);
+    }
+    const FcString* text = map.Find(CrcOfName(narrow.c_str()));
+    out = text != nullptr ? FcUnicodeString::FromString(*text) : key;
+    return out;
+}
+
+bool FcLocalisedStringRegistry::Set(const FcString& key, const FcString& text)
+{
+    FcString lower = key;
+    lower.ToLower();
+    return map.Set(KeyOf(lower), text) != nullptr;
+}
+
+bool FcLocalisedStringRegistry::Load(const FcString& fileName)
+{
+    std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(fileName));
+    if (file == nullptr) {
+        return false;
+    }
+    // The whole file is read before the table changes, so that a file that
+    // cannot be read to its end leaves the table as it was.
+    const u32 size = file->GetSize();
+    std::vector<u8> bytes(size);
+    for (u32 done = 0; done < size;) {
+        const u32 count = size - done < kReadChunk ? size - done : kReadChunk;
+        if (!file->Read(bytes.data() + done, count)) {
+            return false;
+        }
+        done += count;
+    }
+    file.reset();
+    map.Clear();
+    MapSink sink(*this);
+    FcLocalisedTextParser parser(size, sink);
+    parser.Feed(bytes.data(), size);
+    return !sink.Failed();
+}
+
+const char* FcLocalisedStringRegistry::GetLanguageName(u32 language)
+{
+    for (const LanguageName& entry : kLanguageNames) {
+        if (entry.code == language) {
+            return entry.name;
+        }
+    }
+    return "unknown";
+}
+
+bool FcLocalisedStringRegistry::LoadLanguage(u32 language)
+{
+    const FcString name = GetLanguageName(language);
+    if (!(name == "unknown") && Load(FcString("text/") + name + ".csv")) {
+        return true;
+    }
+    return Load("text/english.csv");
+}
