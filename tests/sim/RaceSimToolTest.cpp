@@ -141,7 +141,7 @@ TEST(RaceSimTool, FindsItsContentThroughPathAndLinks)
 
 TEST(RaceSimTool, TheSegmentGridsGiveTheRaceOfTheFullScanOnEveryGeneratedTrack)
 {
-    for (const char* content : {"", " --content " QV_BINARY_DIR "/content-detail8"}) {
+    for (const char* content : {"", " --content-dir " QV_BINARY_DIR "/content-detail8"}) {
         for (const char* track : {"oval", "strip"}) {
             const std::string arguments = std::string("--track ") + track + " --seconds 6" + content;
             const Outcome grids = RunRaceSim(arguments);

@@ -82,8 +82,8 @@ int main(int argc, char** argv)
     platform::ProgramOptions options(kProgram, "usage: mkcontent [--detail N] DIR", kAbout);
     u32 detail = 1;
     options.AddValue("detail", "N",
-                     "cut the tracks' floor and walls into N times as many triangles, the same shape (1 to 16; "
-                     "default 1)",
+                     "cut the tracks' floor and walls into N times as many\ntriangles, the same shape (1 to 16; "
+                     "default: 1)",
                      [&detail](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
                          if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMostDetail, n)) {
