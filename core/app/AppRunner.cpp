@@ -3,13 +3,10 @@
 #include "core/app/FiApp.h"
 #include "core/object/FcModuleLibrary.h"
 #include "core/object/FcModuleRegistry.h"
-#include "platform/files/HostPaths.h"
-#include "platform/kernel/Language.h"
-#include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -62,6 +59,14 @@ FiApp* FindMainApplication(FiClass* applicationBase)
     return nullptr;
 }
 
+// The program's file name, for messages.
+std::string ProgramName(const char* path)
+{
+    const std::string text = path != nullptr && *path != 0 ? path : "program";
+    const size_t slash = text.find_last_of('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
 s32 RunAndDestroy(FiApp* app, const FcArray<FcString>& args)
 {
     const s32 result = app->Run(args);
@@ -96,35 +101,34 @@ s32 RunApplicationByName(const char* moduleName, const char* className, const Fc
     return result;
 }
 
-int RunProgramMain(int argc, char** argv, FiClass* applicationBase)
+int RunProgramMain(int argc, char** argv, FiClass* applicationBase, const char* usage)
 {
     // The platform layer's own options (drive folders, language) are taken
     // out first; the application sees the rest, in order.
-    std::vector<std::string> launch;
-    for (int i = 1; i < argc && argv != nullptr; ++i) {
-        launch.emplace_back(argv[i] != nullptr ? argv[i] : "");
-    }
-    platform::HostPaths::RegisterSettings();
-    platform::RegisterKernelSettings();
-    std::string error;
-    if (!platform::PlatformSettings::Instance().TakeOptions(launch, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
+    const std::string program = ProgramName(argc > 0 && argv != nullptr ? argv[0] : nullptr);
+    platform::ProgramOptions options(program,
+                                     usage != nullptr ? usage : "usage: " + program + " [option...] [argument...]",
+                                     usage != nullptr ? "" : "Runs the application with the arguments.");
+    options.AcceptPlatformSettings();
+    options.PassUnknownOptions();
+    if (!options.Parse(argc, argv)) {
+        return options.ExitStatus();
     }
     FcArray<FcString> args;
-    for (const std::string& text : launch) {
+    for (const std::string& text : options.Operands()) {
         const FcString arg(text.c_str());
         if (args.Add(arg) == nullptr || (arg.IsEmpty() && !text.empty())) {
-            std::fprintf(stderr, "out of memory for the launch arguments\n");
+            std::fprintf(stderr, "%s: out of memory for the launch arguments\n", program.c_str());
             return 1;
         }
     }
     FiApp* app = FindMainApplication(applicationBase);
     if (app == nullptr) {
-        std::fprintf(stderr, "no application object could be made: no application class is registered, "
-                             "or none could be created\n");
+        std::fprintf(stderr, "%s: no application object could be made: no application class is registered, "
+                             "or none could be created\n", program.c_str());
         return 1;
     }
     const s32 result = RunAndDestroy(app, args);
-    return result >= 0 && result <= 255 ? result : 1;
+    const bool written = platform::FinishStandardOutput(program);
+    return result >= 0 && result <= 255 ? (result == 0 && !written ? 1 : result) : 1;
 }

@@ -27,8 +27,11 @@ s32 RunMainApplication(const FcArray<FcString>& args, FiClass* applicationBase =
 // FiApp::Run's result, or -1.
 s32 RunApplicationByName(const char* moduleName, const char* className, const FcArray<FcString>& args);
 
-// The body of an application program's main: hands argv (without the
-// program's name) to RunMainApplication. The exit status is the
-// application's result when it lies in 0 to 255, else 1; with no application
-// class at all it reports that on standard error and gives 1.
-int RunProgramMain(int argc, char** argv, FiClass* applicationBase = nullptr);
+// The body of an application program's main. The platform's settings
+// (drive folders, language) are taken from the command line as options
+// "--name VALUE" and -h/--help prints the help (usage, when given, heads it);
+// the other arguments, in order, go to RunMainApplication. The exit status is
+// the application's result when it lies in 0 to 255, else 1; 2 for a bad
+// platform option; 1 when standard output could not be written. With no
+// application class at all it reports that on standard error and gives 1.
+int RunProgramMain(int argc, char** argv, FiClass* applicationBase = nullptr, const char* usage = nullptr);

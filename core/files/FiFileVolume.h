@@ -19,12 +19,12 @@ class FiFileVolume : public FiObject {
     FC_DECLARE_ABSTRACT_CLASS(FiFileVolume);
 
 public:
-    // Locations of Initialise; any other value chooses the disc.
+    // Locations of Initialise.
     static constexpr int kLocationUser = 8;
     static constexpr int kLocationCache = 9;
 
-    // Chooses the root (kLocationUser, kLocationCache, else the disc) and
-    // empties the base path.
+    // Chooses the root (kLocationUser, kLocationCache; any other location
+    // keeps the root) and empties the base path.
     virtual void Initialise(int location) = 0;
     // The folder placed between the root and every name; it ends with '/'.
     virtual void SetBasePath(const FcString& path) = 0;

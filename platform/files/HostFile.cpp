@@ -46,23 +46,32 @@ bool ListEntries(const std::string& folder, bool wantDirectories, std::vector<st
 
 // Moves size bytes through call(done), a read or write of the part not yet
 // moved: short transfers go on from where they stopped and an interrupted
-// call is made again. The position moves by what was moved, even on failure.
+// call is made again. A call that moves nothing stops the transfer: the end
+// of a file for reads, which answers whether endIsFailure. The position moves
+// by what was moved, even on failure; error keeps the failure's errno.
 template <typename Call>
-bool TransferAll(std::uint64_t size, std::uint64_t& position, Call call)
+bool TransferAll(std::uint64_t size, std::uint64_t& position, std::uint64_t& done, int& error, bool endIsFailure,
+                 Call call)
 {
-    std::uint64_t done = 0;
+    done = 0;
+    bool ok = true;
     while (done < size) {
         ssize_t n = call(done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            position += done;
-            return false;
+        if (n < 0) {
+            error = errno;
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            ok = !endIsFailure;
+            break;
         }
         done += static_cast<std::uint64_t>(n);
     }
     position += done;
-    return true;
+    return ok;
 }
 
 } // namespace
@@ -75,6 +84,7 @@ HostFile::~HostFile()
 bool HostFile::Open(const std::string& hostPath, Mode mode)
 {
     Close();
+    m_error = 0;
     if (mode == Mode::Write) {
         size_t slash = hostPath.find_last_of('/');
         if (slash != std::string::npos && slash > 0)
@@ -82,11 +92,15 @@ bool HostFile::Open(const std::string& hostPath, Mode mode)
         m_fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     } else {
         m_fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd >= 0 && !IsFile(hostPath)) {
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             Close();
+            m_error = EISDIR;
             return false;
         }
     }
+    if (m_fd < 0)
+        m_error = errno;
     m_position = 0;
     return m_fd >= 0;
 }
@@ -101,24 +115,51 @@ void HostFile::Close()
 
 bool HostFile::Read(void* buffer, std::uint64_t size)
 {
-    if (m_fd < 0)
+    std::uint64_t done = 0;
+    if (!ReadSome(buffer, size, done))
         return false;
+    return done == size;
+}
+
+bool HostFile::ReadSome(void* buffer, std::uint64_t size, std::uint64_t& done)
+{
+    done = 0;
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return false;
+    }
     auto* out = static_cast<unsigned char*>(buffer);
-    return TransferAll(size, m_position, [&](std::uint64_t done) { return ::read(m_fd, out + done, size - done); });
+    return TransferAll(size, m_position, done, m_error, false,
+                       [&](std::uint64_t moved) { return ::read(m_fd, out + moved, size - moved); });
 }
 
 bool HostFile::Write(const void* data, std::uint64_t size)
 {
-    if (m_fd < 0)
+    std::uint64_t done = 0;
+    return Write(data, size, done);
+}
+
+bool HostFile::Write(const void* data, std::uint64_t size, std::uint64_t& done)
+{
+    done = 0;
+    if (m_fd < 0) {
+        m_error = EBADF;
         return false;
+    }
     auto* in = static_cast<const unsigned char*>(data);
-    return TransferAll(size, m_position, [&](std::uint64_t done) { return ::write(m_fd, in + done, size - done); });
+    const bool ok = TransferAll(size, m_position, done, m_error, true,
+                                [&](std::uint64_t moved) { return ::write(m_fd, in + moved, size - moved); });
+    if (!ok && m_error == 0)
+        m_error = ENOSPC; // a write that stores nothing and reports nothing
+    return ok;
 }
 
 bool HostFile::Seek(std::uint64_t position)
 {
-    if (m_fd < 0 || ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    if (m_fd < 0 || ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+        m_error = m_fd < 0 ? EBADF : errno;
         return false;
+    }
     m_position = position;
     return true;
 }

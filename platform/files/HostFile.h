@@ -34,11 +34,19 @@ public:
 
     // Exactly size bytes, or false (short reads at the end fail).
     bool Read(void* buffer, std::uint64_t size);
+    // Up to size bytes: fewer only at the end of the file, which is no
+    // failure. done is what arrived, also on failure.
+    bool ReadSome(void* buffer, std::uint64_t size, std::uint64_t& done);
     bool Write(const void* data, std::uint64_t size);
+    // done is what was stored, also on failure (a full disk stores part).
+    bool Write(const void* data, std::uint64_t size, std::uint64_t& done);
     bool Seek(std::uint64_t position);
     std::uint64_t Tell() const { return m_position; }
     std::uint64_t Size() const;
     bool Time(HostFileTime& time) const;
+    // The errno of the last failed call of this file (0 when none failed);
+    // opening a folder for reading fails with EISDIR.
+    int GetError() const { return m_error; }
 
     // Queries by path.
     static bool IsFile(const std::string& hostPath);
@@ -54,6 +62,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_position = 0;
+    int m_error = 0;
 };
 
 } // namespace platform

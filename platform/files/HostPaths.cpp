@@ -36,10 +36,22 @@ std::string TempFolder()
 void HostPaths::RegisterSettings()
 {
     PlatformSettings& s = PlatformSettings::Instance();
-    s.Register("content-dir", "host folder of the content drive d:");
-    s.Register("save-dir", "host folder of the save drive u:");
-    s.Register("cache-dir", "host folder of the cache drive z:");
-    s.Register("temp-dir", "host folder of the scratch drive t:");
+    s.Register("content-dir", "host folder of the content drive d:", "DIR");
+    s.Register("save-dir", "host folder of the save drive u:", "DIR");
+    s.Register("cache-dir", "host folder of the cache drive z:", "DIR");
+    s.Register("temp-dir", "host folder of the scratch drive t:", "DIR");
+}
+
+std::string HostPaths::ProgramFolder()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) {
+        return {};
+    }
+    const std::string program(path, static_cast<size_t>(length));
+    const size_t slash = program.find_last_of('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
 }
 
 std::string HostPaths::DriveFolder(char drive)

@@ -25,6 +25,11 @@ public:
     // False (with error) for an unknown drive or a name that would leave the root.
     static bool ToHostPath(std::string_view consolePath, std::string& hostPath, std::string* error = nullptr);
 
+    // The host folder that holds the running program's file, links
+    // resolved (so a program run through PATH or a link finds what lies
+    // beside it); empty when the system does not say.
+    static std::string ProgramFolder();
+
     // Registers the drive settings with PlatformSettings so programs accept them.
     static void RegisterSettings();
 };

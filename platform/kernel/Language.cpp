@@ -35,7 +35,8 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 void RegisterKernelSettings()
 {
     PlatformSettings::Instance().Register(
-        "language", "console language: english, german, french, spanish, italian or a language code");
+        "language", "console language: english, german, french, spanish, italian or a language code",
+        "NAME");
 }
 
 bool ParseLanguage(std::string_view text, std::uint32_t& language)

@@ -19,40 +19,9 @@ std::string PlatformSettings::EnvironmentName(std::string_view name)
     return env;
 }
 
-void PlatformSettings::Register(std::string_view name, std::string_view help)
+void PlatformSettings::Register(std::string_view name, std::string_view help, std::string_view placeholder)
 {
-    m_help[std::string(name)] = std::string(help);
-}
-
-bool PlatformSettings::TakeOptions(std::vector<std::string>& args, std::string* error)
-{
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            rest.push_back(arg);
-            continue;
-        }
-        std::string_view body(arg);
-        body.remove_prefix(2);
-        size_t eq = body.find('=');
-        std::string_view name = body.substr(0, eq);
-        if (m_help.find(name) == m_help.end()) {
-            rest.push_back(arg);
-            continue;
-        }
-        if (eq != std::string_view::npos) {
-            Set(name, body.substr(eq + 1));
-        } else if (i + 1 < args.size()) {
-            Set(name, args[++i]);
-        } else {
-            if (error)
-                *error = "option --" + std::string(name) + " needs a value";
-            return false;
-        }
-    }
-    args.swap(rest);
-    return true;
+    m_registered[std::string(name)] = sRegistered{std::string(help), std::string(placeholder)};
 }
 
 void PlatformSettings::Set(std::string_view name, std::string_view value)

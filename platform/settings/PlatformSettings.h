@@ -3,7 +3,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -15,16 +14,15 @@ class PlatformSettings {
 public:
     static PlatformSettings& Instance();
 
-    // Takes every "--name=value" option whose name is registered out of the
-    // argument list and keeps its value; the other arguments stay, in order.
-    // A registered option given as "--name" with no '=' takes the next
-    // argument. Returns false (and sets error) when such an option lacks its
-    // value.
-    bool TakeOptions(std::vector<std::string>& args, std::string* error = nullptr);
-
-    // Names that TakeOptions recognises, with a line of help each.
-    void Register(std::string_view name, std::string_view help);
-    const std::map<std::string, std::string, std::less<>>& Registered() const { return m_help; }
+    // A setting that programs take as an option "--name VALUE"
+    // (ProgramOptions::AcceptPlatformSettings), with its help line and the
+    // word that stands for its value there.
+    struct sRegistered {
+        std::string help;
+        std::string placeholder;
+    };
+    void Register(std::string_view name, std::string_view help, std::string_view placeholder = "VALUE");
+    const std::map<std::string, sRegistered, std::less<>>& Registered() const { return m_registered; }
 
     void Set(std::string_view name, std::string_view value);
     void Unset(std::string_view name);
@@ -38,7 +36,7 @@ public:
 
 private:
     std::map<std::string, std::string, std::less<>> m_values;
-    std::map<std::string, std::string, std::less<>> m_help;
+    std::map<std::string, sRegistered, std::less<>> m_registered;
 };
 
 } // namespace platform

@@ -2,23 +2,14 @@
 
 #include "core/fatal/FatalDiscError.h"
 #include "core/files/FilePaths.h"
-#include "platform/files/HostFile.h"
 #include "platform/files/HostPaths.h"
 #include "services/disk/fcDiskInputFileXbox.h"
 #include "services/disk/fcDiskOutputFileXbox.h"
 
+#include <new>
 #include <vector>
 
 namespace {
-
-constexpr const char* kDiscRoot = "d:/";
-
-// The text in lower case with '/' between folders.
-std::string Normalised(std::string text)
-{
-    NormalisePath(text.data());
-    return text;
-}
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -37,6 +28,14 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
+// An entry's name as listings give it: lower case, '/' between folders.
+FcString ListedName(const std::string& name)
+{
+    std::string text = name;
+    NormalisePath(text.data());
+    return FcString(text.c_str());
+}
+
 } // namespace
 
 FC_DEFINE_MODULE(GetDiskDeviceModule, "FDiskDeviceXbox")
@@ -45,7 +44,7 @@ FC_DEFINE_CLASS(fcDiskFileVolumeXbox, FiFileVolume, GetDiskDeviceModule)
 {
 }
 
-fcDiskFileVolumeXbox::fcDiskFileVolumeXbox() : m_basePath("undefined"), m_root(kDiscRoot)
+fcDiskFileVolumeXbox::fcDiskFileVolumeXbox() : m_basePath("undefined"), m_root("d:/")
 {
 }
 
@@ -55,18 +54,11 @@ void fcDiskFileVolumeXbox::Initialise(int location)
         m_root = "u:/";
     } else if (location == kLocationCache) {
         m_root = "z:/";
-    } else {
-        m_root = kDiscRoot;
     }
     SetBasePath(FcString());
 }
 
-bool fcDiskFileVolumeXbox::IsDisc() const
-{
-    return m_root == kDiscRoot;
-}
-
-bool fcDiskFileVolumeXbox::MapName(const FcString& name, FcString& fullPath, std::string& hostPath) const
+bool fcDiskFileVolumeXbox::MapName(const FcString& name, FcString& fullPath, std::string& nativePath) const
 {
     // Both the name and what it makes with the base path must stay inside:
     // a drive letter hidden behind the base path is refused too.
@@ -77,121 +69,204 @@ bool fcDiskFileVolumeXbox::MapName(const FcString& name, FcString& fullPath, std
         return false;
     }
     fullPath = m_root + m_basePath + name;
-    if (fullPath.GetLength() > kMaxPathLength || fullPath.GetLength() < 2) {
+    if (fullPath.GetLength() > kMaxPathLength) {
         return false;
     }
-    const std::string drive(m_root.GetChars(), 2);
-    return platform::HostPaths::ToHostPath(drive + "/" + Normalised(relative), hostPath);
+    nativePath.assign(fullPath.GetChars(), fullPath.GetLength());
+    for (char& c : nativePath) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return true;
+}
+
+bool fcDiskFileVolumeXbox::IsDisc(platform::DiskCalls& calls, const std::string& nativePath) const
+{
+    return calls.GetSectorSize(nativePath.substr(0, 3)) == platform::kDiscSectorSize;
+}
+
+platform::DiskFile* fcDiskFileVolumeXbox::OpenNative(platform::DiskCalls& calls, const std::string& nativePath,
+                                                     platform::DiskOpenMode mode) const
+{
+    platform::DiskFile* file = calls.Open(nativePath, mode);
+    if (file != nullptr || mode != platform::DiskOpenMode::Read) {
+        return file;
+    }
+    const u32 error = calls.GetLastError();
+    if (error != platform::kDiskErrorFileNotFound && error != platform::kDiskErrorPathNotFound &&
+        error != platform::kDiskErrorBadName && IsDisc(calls, nativePath)) {
+        ShowFatalDiscErrorInLanguage();
+    }
+    return nullptr;
+}
+
+platform::DiskFile* fcDiskFileVolumeXbox::OpenName(const FcString& name, platform::DiskOpenMode mode,
+                                                   FcString& fullPath, std::string& nativePath) const
+{
+    if (!MapName(name, fullPath, nativePath)) {
+        return nullptr;
+    }
+    return OpenNative(platform::GetDiskCalls(), nativePath, mode);
 }
 
 FiInputFile* fcDiskFileVolumeXbox::OpenRead(const FcString& name)
 {
     FcString fullPath;
-    std::string hostPath;
-    if (!MapName(name, fullPath, hostPath)) {
+    std::string nativePath;
+    platform::DiskFile* file = OpenName(name, platform::DiskOpenMode::Read, fullPath, nativePath);
+    if (file == nullptr) {
         return nullptr;
     }
-    FiInputFile* file = fcDiskInputFileXbox::Open(hostPath, fullPath);
-    if (file == nullptr && IsDisc() && platform::HostFile::IsFile(hostPath)) {
-        ShowFatalDiscErrorInLanguage();
+    platform::DiskCalls& calls = platform::GetDiskCalls();
+    const bool disc = IsDisc(calls, nativePath);
+    const u64 length = calls.GetSize(file);
+    if (length > 0xFFFFFFFFu) {
+        // Beyond what 32-bit positions reach: there, but unreadable.
+        calls.Close(file);
+        if (disc) {
+            ShowFatalDiscErrorInLanguage();
+        }
+        return nullptr;
     }
-    return file;
+    FiInputFile* stream =
+        new (std::nothrow) fcDiskInputFileXbox(calls, file, fullPath, static_cast<u32>(length), disc);
+    if (stream == nullptr) {
+        calls.Close(file);
+    }
+    return stream;
 }
 
 FiOutputFile* fcDiskFileVolumeXbox::OpenWrite(const FcString& name)
 {
     FcString fullPath;
-    std::string hostPath;
-    if (!MapName(name, fullPath, hostPath)) {
+    std::string nativePath;
+    platform::DiskFile* file = OpenName(name, platform::DiskOpenMode::Write, fullPath, nativePath);
+    if (file == nullptr) {
         return nullptr;
     }
-    return fcDiskOutputFileXbox::Open(hostPath, fullPath);
+    platform::DiskCalls& calls = platform::GetDiskCalls();
+    FiOutputFile* stream = new (std::nothrow) fcDiskOutputFileXbox(calls, file, fullPath);
+    if (stream == nullptr) {
+        calls.Close(file);
+    }
+    return stream;
+}
+
+bool fcDiskFileVolumeXbox::FindEntry(const FcString& name, platform::DiskEntry& entry) const
+{
+    FcString fullPath;
+    std::string nativePath;
+    std::vector<platform::DiskEntry> entries;
+    if (!MapName(name, fullPath, nativePath) || !platform::GetDiskCalls().Find(nativePath, entries) ||
+        entries.empty()) {
+        return false;
+    }
+    entry = entries.front();
+    return true;
 }
 
 bool fcDiskFileVolumeXbox::IsFile(const FcString& name)
 {
-    FcString fullPath;
-    std::string hostPath;
-    return MapName(name, fullPath, hostPath) && platform::HostFile::IsFile(hostPath);
+    platform::DiskEntry entry;
+    return FindEntry(name, entry) && (entry.attributes & platform::kDiskAttributeDirectory) == 0;
 }
 
 bool fcDiskFileVolumeXbox::IsDirectory(const FcString& name)
 {
-    FcString fullPath;
-    std::string hostPath;
-    return MapName(name, fullPath, hostPath) && platform::HostFile::IsDirectory(hostPath);
+    platform::DiskEntry entry;
+    return FindEntry(name, entry) && (entry.attributes & platform::kDiskAttributeDirectory) != 0;
 }
 
 bool fcDiskFileVolumeXbox::GetFileSize(const FcString& name, u32& size)
 {
     FcString fullPath;
-    std::string hostPath;
-    u64 hostSize = 0;
-    if (!MapName(name, fullPath, hostPath) || !platform::HostFile::IsFile(hostPath) ||
-        !platform::HostFile::FileSize(hostPath, hostSize) || hostSize > 0xFFFFFFFFu) {
+    std::string nativePath;
+    platform::DiskFile* file = OpenName(name, platform::DiskOpenMode::Read, fullPath, nativePath);
+    if (file == nullptr) {
         return false;
     }
-    size = static_cast<u32>(hostSize);
+    platform::DiskCalls& calls = platform::GetDiskCalls();
+    const u64 length = calls.GetSize(file);
+    calls.Close(file);
+    if (length > 0xFFFFFFFFu) {
+        return false;
+    }
+    size = static_cast<u32>(length);
     return true;
 }
 
 bool fcDiskFileVolumeXbox::GetFileTime(const FcString& name, FsFileTime& time)
 {
     FcString fullPath;
-    std::string hostPath;
-    platform::HostFileTime hostTime;
-    if (!MapName(name, fullPath, hostPath) || !platform::HostFile::IsFile(hostPath) ||
-        !platform::HostFile::FileTime(hostPath, hostTime)) {
+    std::string nativePath;
+    platform::DiskFile* file = OpenName(name, platform::DiskOpenMode::Read, fullPath, nativePath);
+    if (file == nullptr) {
         return false;
     }
-    time = ToFileTime(hostTime);
-    return true;
+    platform::DiskCalls& calls = platform::GetDiskCalls();
+    platform::HostFileTime hostTime;
+    const bool known = calls.GetTime(file, hostTime);
+    calls.Close(file);
+    if (known) {
+        time = ToFileTime(hostTime);
+    }
+    return known;
 }
 
 bool fcDiskFileVolumeXbox::GetNativePath(const FcString& name, FcString& path)
 {
     FcString fullPath;
-    std::string hostPath;
-    if (!MapName(name, fullPath, hostPath) || !platform::HostFile::IsFile(hostPath)) {
+    std::string nativePath;
+    platform::DiskFile* file = OpenName(name, platform::DiskOpenMode::Read, fullPath, nativePath);
+    if (file == nullptr) {
         return false;
     }
-    std::string native(fullPath.GetChars(), fullPath.GetLength());
-    for (char& c : native) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    path = native.c_str();
+    platform::GetDiskCalls().Close(file);
+    path = nativePath.c_str();
     return true;
+}
+
+bool fcDiskFileVolumeXbox::FindEntries(const FcString& folder, std::vector<platform::DiskEntry>& entries) const
+{
+    FcString fullPath;
+    std::string nativePath;
+    // The folder must stay inside by itself: ".." + "*" is no name to look for.
+    return MapName(folder, fullPath, nativePath) && MapName(folder + "*", fullPath, nativePath) &&
+           platform::GetDiskCalls().Find(nativePath, entries);
 }
 
 void fcDiskFileVolumeXbox::ListFiles(const FcString& folder, const FcString& extension, FcArray<FcString>& names)
 {
-    FcString fullPath;
-    std::string hostPath;
-    std::vector<std::string> found;
-    if (!MapName(folder, fullPath, hostPath) || !platform::HostFile::ListFiles(hostPath, found)) {
+    std::vector<platform::DiskEntry> entries;
+    if (!FindEntries(folder, entries)) {
         return;
     }
     const std::string wanted(extension.GetChars(), extension.GetLength());
-    for (const std::string& entry : found) {
-        const size_t dot = entry.find_last_of('.');
-        const std::string entryExtension = dot == std::string::npos ? std::string() : entry.substr(dot + 1);
+    for (const platform::DiskEntry& entry : entries) {
+        if ((entry.attributes & platform::kDiskAttributeDirectory) != 0) {
+            continue;
+        }
+        const size_t dot = entry.name.find_last_of('.');
+        const std::string entryExtension = dot == std::string::npos ? std::string() : entry.name.substr(dot + 1);
         if (EqualsIgnoringCase(entryExtension, wanted)) {
-            names.Add(folder + Normalised(entry).c_str());
+            names.Add(folder + ListedName(entry.name));
         }
     }
 }
 
 void fcDiskFileVolumeXbox::ListDirectories(const FcString& folder, FcArray<FcString>& names)
 {
-    FcString fullPath;
-    std::string hostPath;
-    std::vector<std::string> found;
-    if (!MapName(folder, fullPath, hostPath) || !platform::HostFile::ListDirectories(hostPath, found)) {
+    std::vector<platform::DiskEntry> entries;
+    if (!FindEntries(folder, entries)) {
         return;
     }
-    for (const std::string& entry : found) {
-        names.Add(folder + Normalised(entry).c_str() + "/");
+    for (const platform::DiskEntry& entry : entries) {
+        // The folder itself and its parent are no sub-folders; every other
+        // name is one, whatever character it begins with.
+        if ((entry.attributes & platform::kDiskAttributeDirectory) == 0 || entry.name == "." || entry.name == "..") {
+            continue;
+        }
+        names.Add(folder + ListedName(entry.name) + "/");
     }
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 FsFileTime ToFileTime(const platform::HostFileTime& time)
 {
@@ -18,24 +17,26 @@ FsFileTime ToFileTime(const platform::HostFileTime& time)
     return result;
 }
 
-fcDiskInputFileXbox* fcDiskInputFileXbox::Open(const std::string& hostPath, const FcString& name)
+fcDiskInputFileXbox::fcDiskInputFileXbox(platform::DiskCalls& calls, platform::DiskFile* file, const FcString& name,
+                                         u32 length, bool fatalOnError)
+    : m_calls(calls),
+      m_file(file),
+      m_name(name),
+      m_length(length),
+      m_sectorCount(length / kSectorSize + (length % kSectorSize != 0 ? 1 : 0)),
+      m_fatalOnError(fatalOnError)
 {
-    fcDiskInputFileXbox* file = new (std::nothrow) fcDiskInputFileXbox(name);
-    if (file == nullptr) {
-        return nullptr;
-    }
-    if (!file->m_file.Open(hostPath, platform::HostFile::Mode::Read) || file->m_file.Size() > 0xFFFFFFFFu) {
-        delete file;
-        return nullptr;
-    }
-    file->m_length = static_cast<u32>(file->m_file.Size());
-    return file;
+}
+
+fcDiskInputFileXbox::~fcDiskInputFileXbox()
+{
+    m_calls.Close(m_file);
 }
 
 void fcDiskInputFileXbox::GetTime(FsFileTime& out) const
 {
     platform::HostFileTime time;
-    if (m_file.Time(time)) {
+    if (m_calls.GetTime(m_file, time)) {
         out = ToFileTime(time);
     }
 }
@@ -43,19 +44,32 @@ void fcDiskInputFileXbox::GetTime(FsFileTime& out) const
 bool fcDiskInputFileXbox::Seek(u32 position)
 {
     const u32 target = position < m_length ? position : m_length;
-    if (target == m_position) {
+    if (target == m_position && !m_pointerLost) {
         return true;
     }
-    if (target >= m_windowOffset && target - m_windowOffset < m_windowBytes) {
-        m_position = target;
+    // The window holds the file's bytes from this offset on.
+    const u32 windowStart = m_nextSector * kSectorSize - m_windowEnd;
+    m_position = target;
+    if (!m_pointerLost && target >= windowStart && target - windowStart < m_windowEnd) {
+        m_cursor = target - windowStart;
         return true;
     }
-    const u32 sectorStart = target - target % kSectorSize;
-    if (!m_file.Seek(sectorStart)) {
+    return MoveToPosition();
+}
+
+bool fcDiskInputFileXbox::MoveToPosition()
+{
+    const u32 sector = m_position / kSectorSize;
+    m_cursor = m_windowEnd = 0;
+    m_pointerLost = true;
+    if (m_calls.SetPointer(m_file, sector * kSectorSize) != static_cast<s64>(sector) * kSectorSize) {
         return false;
     }
-    m_position = target;
-    Refill(target);
+    m_nextSector = sector;
+    m_pointerLost = false;
+    if (!Refill()) {
+        return Abandon(m_position);
+    }
     return true;
 }
 
@@ -64,52 +78,84 @@ bool fcDiskInputFileXbox::Read(void* buffer, u32 size)
     if (size > m_length - m_position) {
         return false;
     }
+    const u32 start = m_position;
+    if (m_pointerLost && size > 0 && !MoveToPosition()) {
+        return Abandon(start);
+    }
     u8* out = static_cast<u8*>(buffer);
-    while (size > 0) {
-        if (m_position < m_windowOffset || m_position - m_windowOffset >= m_windowBytes) {
+    u32 remaining = size;
+    while (remaining > 0) {
+        if (m_cursor == m_windowEnd) {
             const bool aligned = (reinterpret_cast<std::uintptr_t>(out) & 3u) == 0;
-            if (aligned && size >= kDirectReadMinimum && m_position % kSectorSize == 0) {
-                const u32 direct = size - size % kSectorSize;
-                DeviceRead(m_position, out, direct);
+            if (aligned && remaining >= kDirectReadMinimum) {
+                const u32 direct = remaining / kSectorSize * kSectorSize;
+                if (!DeviceRead(out, direct, direct)) {
+                    return Abandon(start);
+                }
                 out += direct;
                 m_position += direct;
-                size -= direct;
-                if (size == 0) {
-                    break;
-                }
+                remaining -= direct;
+                m_nextSector += direct / kSectorSize;
             }
-            Refill(m_position);
+            if (!Refill()) {
+                return Abandon(start);
+            }
         }
-        const u32 offset = m_position - m_windowOffset;
-        const u32 available = m_windowBytes - offset;
-        const u32 count = size < available ? size : available;
-        std::memcpy(out, m_window + offset, count);
+        if (remaining == 0) {
+            break;
+        }
+        const u32 available = m_windowEnd - m_cursor;
+        if (available == 0) {
+            return Abandon(start); // the file ended early: never loop on it
+        }
+        const u32 count = remaining < available ? remaining : available;
+        std::memcpy(out, m_window + m_cursor, count);
+        m_cursor += count;
         out += count;
         m_position += count;
-        size -= count;
+        remaining -= count;
     }
     return true;
 }
 
-void fcDiskInputFileXbox::Refill(u32 position)
+bool fcDiskInputFileXbox::Refill()
 {
-    const u32 sectorStart = position - position % kSectorSize;
-    const u32 left = m_length - sectorStart;
-    const u32 bytes = left < kWindowSize ? left : kWindowSize;
-    // Emptied first, so that nothing stale is served if the read never returns.
-    m_windowBytes = 0;
-    m_windowOffset = sectorStart;
-    DeviceRead(sectorStart, m_window, bytes);
-    m_windowBytes = bytes;
+    const u32 left = m_sectorCount > m_nextSector ? m_sectorCount - m_nextSector : 0;
+    const u32 sectors = left < kWindowSectors ? left : kWindowSectors;
+    // The cursor lands where the position is in the first sector read.
+    m_cursor = m_position - m_nextSector * kSectorSize;
+    m_windowEnd = 0;
+    if (sectors == 0) {
+        m_cursor = 0;
+        return true;
+    }
+    // The last sector of a file may be short; what the file holds must come.
+    const u32 bytes = sectors * kSectorSize;
+    const u32 held = m_length - m_nextSector * kSectorSize;
+    if (!DeviceRead(m_window, bytes, held < bytes ? held : bytes)) {
+        return false;
+    }
+    m_nextSector += sectors;
+    m_windowEnd = bytes;
+    return true;
 }
 
-void fcDiskInputFileXbox::DeviceRead(u32 offset, void* buffer, u32 size)
+bool fcDiskInputFileXbox::DeviceRead(void* buffer, u32 size, u32 expected)
 {
-    if (size == 0) {
-        return;
+    u32 done = 0;
+    if (m_calls.Read(m_file, buffer, size, done) && done >= expected) {
+        return true;
     }
-    ++m_deviceReads;
-    if ((m_file.Tell() != offset && !m_file.Seek(offset)) || !m_file.Read(buffer, size)) {
+    if (m_fatalOnError) {
         ShowFatalDiscErrorInLanguage();
     }
+    return false;
+}
+
+bool fcDiskInputFileXbox::Abandon(u32 start)
+{
+    m_position = start;
+    m_cursor = m_windowEnd = 0;
+    m_pointerLost = true;
+    return false;
 }

@@ -2,20 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
-fcDiskOutputFileXbox* fcDiskOutputFileXbox::Open(const std::string& hostPath, const FcString& name)
+fcDiskOutputFileXbox::fcDiskOutputFileXbox(platform::DiskCalls& calls, platform::DiskFile* file, const FcString& name)
+    : m_calls(calls), m_file(file), m_name(name)
 {
-    fcDiskOutputFileXbox* file = new (std::nothrow) fcDiskOutputFileXbox(name);
-    if (file == nullptr) {
-        return nullptr;
-    }
-    if (!file->m_file.Open(hostPath, platform::HostFile::Mode::Write)) {
-        file->m_closed = true;
-        delete file;
-        return nullptr;
-    }
-    return file;
 }
 
 fcDiskOutputFileXbox::~fcDiskOutputFileXbox()
@@ -25,10 +15,8 @@ fcDiskOutputFileXbox::~fcDiskOutputFileXbox()
     }
     // Earlier failures were answered by Write or Seek; only a failure of this
     // last write-out would go unseen.
-    const bool stored = WriteOut();
-    m_file.Close();
-    m_closed = true;
-    if (!stored) {
+    const bool failedBefore = m_failed;
+    if (!Close() && !failedBefore) {
         std::fprintf(stderr, "error: could not write \"%s\": the end of the file is lost\n", m_name.GetChars());
     }
 }
@@ -63,11 +51,12 @@ bool fcDiskOutputFileXbox::Seek(u32 position)
         return false;
     }
     const u32 target = position < m_size ? position : m_size;
-    if (!m_file.Seek(target)) {
+    const s64 moved = m_calls.SetPointer(m_file, target);
+    if (moved < 0) {
         return false;
     }
-    m_position = target;
-    return true;
+    m_position = static_cast<u32>(moved);
+    return moved == target;
 }
 
 bool fcDiskOutputFileXbox::Close()
@@ -76,7 +65,8 @@ bool fcDiskOutputFileXbox::Close()
         return !m_failed;
     }
     WriteOut();
-    m_file.Close();
+    m_calls.Close(m_file);
+    m_file = nullptr;
     m_closed = true;
     return !m_failed;
 }
@@ -91,8 +81,8 @@ bool fcDiskOutputFileXbox::WriteOut()
     if (m_failed) {
         return false;
     }
-    ++m_deviceWrites;
-    if (!m_file.Write(m_buffer, count)) {
+    u32 done = 0;
+    if (!m_calls.Write(m_file, m_buffer, count, done) || done != count) {
         m_failed = true;
         return false;
     }

@@ -42,7 +42,7 @@ TEST(AppRunnerProgramTest, RunsTheClaimingApplicationWithTheLaunchArguments)
 
 TEST(AppRunnerProgramTest, PlatformOptionsAreTakenBeforeTheApplication)
 {
-    const Outcome outcome = RunFixture("--language=fr demo --content-dir /tmp/content server");
+    const Outcome outcome = RunFixture("--language fr demo --content-dir /tmp/content server");
     EXPECT_NE(outcome.output.find("fxGameApp: argument [demo]\n"
                                   "fxGameApp: argument [server]\n"
                                   "fxGameApp: gone\n"),
@@ -54,6 +54,18 @@ TEST(AppRunnerProgramTest, PlatformOptionsAreTakenBeforeTheApplication)
     const Outcome missing = RunFixture("--save-dir 2>&1");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.output.find("--save-dir"), std::string::npos) << missing.output;
+
+    // One spelling: the value is the next argument. The application's own
+    // options pass through as they are.
+    const Outcome joined = RunFixture("--language=fr 2>&1");
+    EXPECT_EQ(joined.status, 2);
+    EXPECT_NE(joined.output.find("'--language=fr': the value of an option is the next argument (--language NAME)"),
+              std::string::npos)
+        << joined.output;
+    EXPECT_EQ(joined.output.find("fxGameApp"), std::string::npos) << joined.output;
+    const Outcome own = RunFixture("--level=3 -x");
+    EXPECT_NE(own.output.find("fxGameApp: argument [--level=3]\nfxGameApp: argument [-x]\n"), std::string::npos)
+        << own.output;
 }
 
 TEST(AppRunnerProgramTest, NoArgumentsAndHelp)
@@ -62,9 +74,13 @@ TEST(AppRunnerProgramTest, NoArgumentsAndHelp)
     EXPECT_EQ(plain.status, 0);
     EXPECT_NE(plain.output.find("fxGameApp: run, 1 live\nfxGameApp: gone\n"), std::string::npos) << plain.output;
 
-    const Outcome help = RunFixture("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: apprunner_fixture", 0), 0u) << help.output;
+    for (const char* ask : {"--help", "-h", "demo -h"}) {
+        const Outcome help = RunFixture(ask);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.output.rfind("usage: apprunner_fixture", 0), 0u) << help.output;
+        EXPECT_NE(help.output.find("--content-dir DIR"), std::string::npos) << help.output;
+        EXPECT_EQ(help.output.find("fxGameApp"), std::string::npos) << help.output;
+    }
 }
 
 } // namespace

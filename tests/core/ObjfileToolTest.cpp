@@ -80,7 +80,8 @@ TEST_F(ObjfileToolTest, DumpsAndConverts)
     EXPECT_EQ(toText.status, 0) << toText.output;
     EXPECT_EQ(ReadBack("again.xml"), text);
 
-    // Included files are found below the file's folder, or below --content.
+    // Included files are found below the file's folder, or below the
+    // content-dir setting (option, else environment).
     std::filesystem::create_directories(m_root / "parts");
     Write("parts/inner.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"FcClass\"/>");
     const std::string outer = Write("outer.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" "
@@ -88,9 +89,13 @@ TEST_F(ObjfileToolTest, DumpsAndConverts)
     const Outcome included = Run("dump " + outer);
     EXPECT_EQ(included.status, 0) << included.output;
     EXPECT_EQ(included.output, "root: #1 FcClass (module FCore)\n");
-    const Outcome elsewhere = Run("--content=" + Path("parts") + " dump " + outer);
+    const Outcome elsewhere = Run("--content-dir " + Path("parts") + " dump " + outer);
     EXPECT_EQ(elsewhere.status, 1);
     EXPECT_NE(elsewhere.output.find("include 'parts/inner.xml' not found"), std::string::npos) << elsewhere.output;
+    const Outcome fromEnvironment = RunCommand("QV_CONTENT_DIR=" + Path("parts") + " " + std::string(QV_BINARY_DIR) +
+                                               "/bin/objfile dump " + outer + " 2>&1");
+    EXPECT_EQ(fromEnvironment.status, 1);
+    EXPECT_EQ(fromEnvironment.output, elsewhere.output);
 
     const Outcome null = Run("dump " + Write("null.xml", "<p_root type=\"FiObject*\" index=\"0\"/>"));
     EXPECT_EQ(null.status, 0);
@@ -101,7 +106,7 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
 {
     const Outcome help = Run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: objfile [--content=DIR] dump FILE\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("usage: objfile [option...] dump FILE\n", 0), 0u) << help.output;
 
     struct Case {
         std::string arguments;

@@ -1,6 +1,7 @@
 #include "platform/kernel/Language.h"
 
 #include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ TEST(Language, FromOptionThenEnvironmentElseEnglish)
     setenv("QV_LANGUAGE", "italian", 1);
     EXPECT_EQ(platform::GetLanguage(), platform::LanguageItalian);
 
-    std::vector<std::string> args{"game", "--language=spanish"};
-    ASSERT_TRUE(settings.TakeOptions(args));
+    platform::ProgramOptions options("game", "usage: game", "");
+    options.AcceptPlatformSettings();
+    ASSERT_TRUE(options.Parse({"--language", "spanish"}));
     EXPECT_EQ(platform::GetLanguage(), platform::LanguageSpanish);
 
     settings.Set("language", "nonsense");

@@ -2,6 +2,7 @@
 
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
+#include "platform/files/CountingDiskCalls.h"
 #include "platform/kernel/FatalScreen.h"
 #include "platform/kernel/RecordingFatalSurface.h"
 #include "platform/settings/PlatformSettings.h"
@@ -126,6 +127,18 @@ private:
     };
     std::vector<Saved> m_saved;
     int m_mounted = 0;
+};
+
+// The counting stand-in of the file calls in force for the life of the
+// object, passing every call on to the host.
+class ScopedCountingCalls {
+public:
+    ScopedCountingCalls() { platform::SetDiskCalls(&calls); }
+    ~ScopedCountingCalls() { platform::SetDiskCalls(nullptr); }
+    ScopedCountingCalls(const ScopedCountingCalls&) = delete;
+    ScopedCountingCalls& operator=(const ScopedCountingCalls&) = delete;
+
+    platform::CountingDiskCalls calls;
 };
 
 // Bytes that differ from position to position, so a misplaced copy shows.

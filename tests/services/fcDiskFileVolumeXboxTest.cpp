@@ -1,3 +1,6 @@
+// The disk volume over host folders: roots and base paths, names in any case,
+// refused names and paths, listings, and when an open is the fatal disc
+// screen.
 #include "services/disk/fcDiskFileVolumeXbox.h"
 
 #include "DiskTestSupport.h"
@@ -5,43 +8,26 @@
 #include "core/files/FiInputFile.h"
 #include "core/files/FiOutputFile.h"
 #include "core/time/FsFileTime.h"
-#include "platform/settings/PlatformSettings.h"
+#include "platform/files/HostDiskCalls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
 
-// The drives d:, u: and z: in folders of the test's own.
-class fcDiskFileVolumeXboxTest : public DiskTest {
-protected:
-    void SetUp() override
-    {
-        DiskTest::SetUp();
-        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-        settings.Set("content-dir", Path("drives/d"));
-        settings.Set("save-dir", Path("drives/u"));
-        settings.Set("cache-dir", Path("drives/z"));
-    }
-    void TearDown() override
-    {
-        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-        settings.Unset("content-dir");
-        settings.Unset("save-dir");
-        settings.Unset("cache-dir");
-        DiskTest::TearDown();
-    }
+using Kind = platform::CountingDiskCalls::Kind;
 
-    // A volume made by module name, as the program makes it.
-    static fcDiskFileVolumeXbox* MakeVolume(int location, const char* basePath)
+struct VolumeDeleter {
+    void operator()(FiFileVolume* volume) const { volume->Destroy(); }
+};
+using VolumePtr = std::unique_ptr<fcDiskFileVolumeXbox, VolumeDeleter>;
+
+class fcDiskFileVolumeXboxTest : public DriveTest {
+protected:
+    static VolumePtr Volume(int location, const char* basePath)
     {
-        FiFileVolume* made = CreateFileVolume("FDiskDeviceXbox");
-        fcDiskFileVolumeXbox* volume = CastObject<fcDiskFileVolumeXbox>(made);
-        if (volume != nullptr) {
-            volume->Initialise(location);
-            volume->SetBasePath(basePath);
-        }
-        return volume;
+        return VolumePtr(CastObject<fcDiskFileVolumeXbox>(MakeVolume(location, basePath)));
     }
 
     static std::vector<unsigned char> ReadAll(FiInputFile* file)
@@ -50,12 +36,16 @@ protected:
         EXPECT_TRUE(file->Read(bytes.data(), file->GetSize()));
         return bytes;
     }
-};
 
-struct VolumeDeleter {
-    void operator()(FiFileVolume* volume) const { volume->Destroy(); }
+    static std::vector<std::string> Texts(const FcArray<FcString>& names)
+    {
+        std::vector<std::string> result;
+        for (const FcString& name : names) {
+            result.emplace_back(name.GetChars());
+        }
+        return result;
+    }
 };
-using VolumePtr = std::unique_ptr<fcDiskFileVolumeXbox, VolumeDeleter>;
 
 } // namespace
 
@@ -72,8 +62,9 @@ TEST_F(fcDiskFileVolumeXboxTest, MadeByModuleNameWithTheDiscAsItsRoot)
         int location;
         const char* root;
     };
-    // Any location but the user partition and the cache chooses the disc.
-    const Case cases[] = {{8, "u:/"}, {9, "z:/"}, {5, "d:/"}, {9, "z:/"}, {0, "d:/"}};
+    // Only the user partition and the cache choose a root; any other
+    // location keeps the one there is.
+    const Case cases[] = {{5, "d:/"}, {8, "u:/"}, {5, "u:/"}, {9, "z:/"}, {0, "z:/"}, {8, "u:/"}};
     for (const Case& c : cases) {
         volume->SetBasePath("xbox/");
         volume->Initialise(c.location);
@@ -83,7 +74,10 @@ TEST_F(fcDiskFileVolumeXboxTest, MadeByModuleNameWithTheDiscAsItsRoot)
     volume->SetWritable(true);
     EXPECT_TRUE(volume->IsWritable());
 
-    EXPECT_EQ(CreateFileVolume("fdiskdevicexbox"), nullptr);
+    VolumePtr copy(static_cast<fcDiskFileVolumeXbox*>(volume->Clone()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRoot(), "u:/");
+    EXPECT_TRUE(copy->IsWritable());
 }
 
 TEST_F(fcDiskFileVolumeXboxTest, ReadsWritesAndAnswersQueriesOnRealFiles)
@@ -91,34 +85,38 @@ TEST_F(fcDiskFileVolumeXboxTest, ReadsWritesAndAnswersQueriesOnRealFiles)
     const std::vector<unsigned char> content = PatternBytes(5000);
     WriteHostFile("drives/d/xbox/tracks/oval.fab", content);
 
-    VolumePtr disc(MakeVolume(0, "xbox/"));
+    VolumePtr disc = Volume(0, "xbox/");
     ASSERT_NE(disc, nullptr);
     std::unique_ptr<FiInputFile> file(disc->OpenRead("tracks/oval.fab"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetName(), "d:/xbox/tracks/oval.fab");
     EXPECT_EQ(ReadAll(file.get()), content);
-    // Names reach the host in lower case, as content file names are.
-    EXPECT_NE(std::unique_ptr<FiInputFile>(disc->OpenRead("Tracks\\OVAL.fab")), nullptr);
+    FsFileTime opened;
+    file->GetTime(opened);
+    EXPECT_GE(opened.year, 2000);
     EXPECT_EQ(disc->OpenRead("tracks/missing.fab"), nullptr);
+    EXPECT_EQ(disc->OpenRead("tracks"), nullptr); // a folder is no file
 
     EXPECT_TRUE(disc->IsFile("tracks/oval.fab"));
     EXPECT_FALSE(disc->IsFile("tracks"));
     EXPECT_TRUE(disc->IsDirectory("tracks"));
     EXPECT_FALSE(disc->IsDirectory("tracks/oval.fab"));
+    EXPECT_FALSE(disc->IsFile("tracks/missing.fab"));
     u32 size = 0;
     EXPECT_TRUE(disc->GetFileSize("tracks/oval.fab", size));
     EXPECT_EQ(size, 5000u);
     EXPECT_FALSE(disc->GetFileSize("tracks", size));
     FsFileTime time;
     EXPECT_TRUE(disc->GetFileTime("tracks/oval.fab", time));
-    EXPECT_GE(time.year, 2000);
+    EXPECT_EQ(time.year, opened.year);
+    EXPECT_EQ(time.second, opened.second);
     FcString native;
     EXPECT_TRUE(disc->GetNativePath("tracks/oval.fab", native));
     EXPECT_EQ(native, "d:\\xbox\\tracks\\oval.fab");
     EXPECT_FALSE(disc->GetNativePath("tracks/missing.fab", native));
 
-    // Writing on the user partition, then reading it back through another volume.
-    VolumePtr user(MakeVolume(8, "profiles/"));
+    // Written on the user partition, read back through another volume.
+    VolumePtr user = Volume(8, "profiles/");
     ASSERT_NE(user, nullptr);
     std::unique_ptr<FiOutputFile> out(user->OpenWrite("Player1/profile.dat"));
     ASSERT_NE(out, nullptr);
@@ -127,9 +125,75 @@ TEST_F(fcDiskFileVolumeXboxTest, ReadsWritesAndAnswersQueriesOnRealFiles)
     EXPECT_TRUE(out->Close());
     EXPECT_EQ(ReadHostFile("drives/u/profiles/player1/profile.dat"),
               std::vector<unsigned char>(content.begin(), content.begin() + 1234));
-    std::unique_ptr<FiInputFile> back(user->OpenRead("player1/profile.dat"));
+    VolumePtr again = Volume(8, "");
+    std::unique_ptr<FiInputFile> back(again->OpenRead("profiles/PLAYER1/profile.dat"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetSize(), 1234u);
+}
+
+TEST_F(fcDiskFileVolumeXboxTest, NamesFindTheirFilesWhateverTheCase)
+{
+    const std::vector<unsigned char> content = PatternBytes(100);
+    WriteHostFile("drives/d/XBox/Tracks/OVAL.Fab", content);
+    WriteHostFile("drives/u/Saves/Slot.DAT", {1, 2});
+    VolumePtr disc = Volume(0, "xbox/");
+    VolumePtr user = Volume(8, "");
+    ASSERT_NE(disc, nullptr);
+    ASSERT_NE(user, nullptr);
+
+    const char* names[] = {"tracks/oval.fab", "TRACKS/OVAL.FAB", "Tracks/OVAL.Fab", "tRaCkS\\oVaL.fAb"};
+    for (const char* name : names) {
+        std::unique_ptr<FiInputFile> file(disc->OpenRead(name));
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(ReadAll(file.get()), content) << name;
+        EXPECT_TRUE(disc->IsFile(name)) << name;
+        u32 size = 0;
+        EXPECT_TRUE(disc->GetFileSize(name, size)) << name;
+        EXPECT_EQ(size, 100u) << name;
+    }
+    EXPECT_TRUE(disc->IsDirectory("TRACKS"));
+
+    // Writing over a file in another case replaces that file.
+    std::unique_ptr<FiOutputFile> out(user->OpenWrite("saves/slot.dat"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->Write("x", 1));
+    ASSERT_TRUE(out->Close());
+    EXPECT_EQ(ReadHostFile("drives/u/Saves/Slot.DAT"), std::vector<unsigned char>{'x'});
+    EXPECT_FALSE(std::filesystem::exists(m_root / "drives/u/saves"));
+}
+
+TEST_F(fcDiskFileVolumeXboxTest, AFolderIsReadOnceUntilItChanges)
+{
+    WriteHostFile("drives/d/Xbox/Tracks/OVAL.FAB", {1});
+    // Folders that were last changed a while ago, as a disc's are.
+    const auto settle = [&](const char* folder, std::chrono::minutes age) {
+        std::filesystem::last_write_time(m_root / folder, std::filesystem::file_time_type::clock::now() - age);
+    };
+    for (const char* folder : {"drives/d", "drives/d/Xbox", "drives/d/Xbox/Tracks"}) {
+        settle(folder, std::chrono::minutes(60));
+    }
+    VolumePtr disc = Volume(0, "xbox/");
+    ASSERT_NE(disc, nullptr);
+    auto* host = dynamic_cast<platform::HostDiskCalls*>(&platform::GetDiskCalls());
+    ASSERT_NE(host, nullptr);
+    const u32 before = host->GetNameIndex().GetFolderReads();
+
+    EXPECT_TRUE(disc->IsFile("tracks/oval.fab"));
+    // "d", "d/Xbox" and "d/Xbox/Tracks" are each read once.
+    EXPECT_EQ(host->GetNameIndex().GetFolderReads(), before + 3);
+    for (int i = 0; i < 20; ++i) {
+        std::unique_ptr<FiInputFile> file(disc->OpenRead("tracks/oval.fab"));
+        EXPECT_NE(file, nullptr);
+    }
+    EXPECT_EQ(host->GetNameIndex().GetFolderReads(), before + 3);
+
+    // A file added to the folder is found: the changed folder is read again.
+    std::filesystem::remove(m_root / "drives/d/Xbox/Tracks/OVAL.FAB");
+    WriteHostFile("drives/d/Xbox/Tracks/Strip.FAB", {2});
+    settle("drives/d/Xbox/Tracks", std::chrono::minutes(30));
+    EXPECT_TRUE(disc->IsFile("tracks/strip.fab"));
+    EXPECT_FALSE(disc->IsFile("tracks/oval.fab"));
+    EXPECT_EQ(host->GetNameIndex().GetFolderReads(), before + 4);
 }
 
 TEST_F(fcDiskFileVolumeXboxTest, CacheVolumeInFrontOfTheDisc)
@@ -158,11 +222,12 @@ TEST_F(fcDiskFileVolumeXboxTest, NamesThatWouldLeaveTheRootAreRefused)
 {
     WriteHostFile("drives/secret.dat", {7});
     WriteHostFile("drives/d/xbox/ok.dat", {1});
-    VolumePtr disc(MakeVolume(0, "xbox/"));
-    VolumePtr user(MakeVolume(8, ""));
+    VolumePtr disc = Volume(0, "xbox/");
+    VolumePtr user = Volume(8, "");
     ASSERT_NE(disc, nullptr);
     ASSERT_NE(user, nullptr);
 
+    ScopedCountingCalls counting;
     const char* names[] = {
         "../../secret.dat", "..\\..\\secret.dat", "ok/../../../secret.dat", "/etc/passwd",
         "\\etc\\passwd",    "c:/secret.dat",      "d:secret.dat",           "..",
@@ -184,73 +249,130 @@ TEST_F(fcDiskFileVolumeXboxTest, NamesThatWouldLeaveTheRootAreRefused)
     // A base path that climbs is refused as well.
     disc->SetBasePath("../");
     EXPECT_EQ(disc->OpenRead("secret.dat"), nullptr);
+    // None of it reached the device.
+    EXPECT_TRUE(counting.calls.GetCalls().empty());
     EXPECT_EQ(ReadHostFile("drives/secret.dat"), std::vector<unsigned char>{7});
+}
 
-    // A full path longer than the device takes is refused, not cut to
-    // another name.
-    auto longName = [](size_t length) {
-        std::string name(length, 'b');
-        for (size_t i = 100; i < length; i += 100) {
+TEST_F(fcDiskFileVolumeXboxTest, APathOverTheLimitIsRefusedNeverCut)
+{
+    // Folders of 99 characters, so that the full path "u:/" + name is
+    // exactly the length asked for.
+    auto nameOf = [](size_t pathLength) {
+        std::string name(pathLength - 3, 'b');
+        for (size_t i = 99; i < name.size(); i += 100) {
             name[i] = '/';
         }
         return name;
     };
-    EXPECT_EQ(user->OpenWrite(longName(512 - 3).c_str()), nullptr);
-    std::unique_ptr<FiOutputFile> fits(user->OpenWrite(longName(511 - 3).c_str()));
-    EXPECT_NE(fits, nullptr);
+    VolumePtr user = Volume(8, "");
+    ASSERT_NE(user, nullptr);
+    ScopedCountingCalls counting;
+    struct Case {
+        size_t length;
+        bool opened;
+    };
+    const Case cases[] = {{510, true}, {511, true}, {512, false}, {600, false}};
+    for (const Case& c : cases) {
+        counting.calls.ClearCalls();
+        std::unique_ptr<FiOutputFile> out(user->OpenWrite(nameOf(c.length).c_str()));
+        EXPECT_EQ(out != nullptr, c.opened) << c.length;
+        EXPECT_EQ(counting.calls.CountOf(Kind::Open), c.opened ? 1u : 0u) << c.length;
+        if (out != nullptr) {
+            EXPECT_EQ(out->GetName().GetLength(), c.length);
+            EXPECT_EQ(counting.calls.GetCalls().front().path.size(), c.length);
+            EXPECT_TRUE(out->Write("k", 1));
+        }
+    }
+    // Cut to 511 characters, the longer names would have named the file of
+    // 511 and truncated it.
+    EXPECT_EQ(nameOf(512).substr(0, 508), nameOf(511));
+    EXPECT_EQ(ReadHostFile("drives/u/" + nameOf(511)), std::vector<unsigned char>{'k'});
 }
 
 TEST_F(fcDiskFileVolumeXboxTest, ListsFilesByExtensionAndFoldersInLowerCase)
 {
     WriteHostFile("drives/d/xbox/tracks/one.fab", {1});
     WriteHostFile("drives/d/xbox/tracks/TWO.FAB", {1});
-    WriteHostFile("drives/d/xbox/tracks/three.xml", {1});
+    WriteHostFile("drives/d/xbox/tracks/Three.Fab.xml", {1});
     WriteHostFile("drives/d/xbox/tracks/noext", {1});
+    WriteHostFile("drives/d/xbox/tracks/.fab", {1});
     WriteHostFile("drives/d/xbox/tracks/Oval/oval.fab", {1});
-    WriteHostFile("drives/d/xbox/tracks/rings/rings.fab", {1});
-    VolumePtr disc(MakeVolume(0, "xbox/"));
+    WriteHostFile("drives/d/xbox/tracks/+extra/a.fab", {1});
+    WriteHostFile("drives/d/xbox/tracks/rings.fab/inside", {1});
+    VolumePtr disc = Volume(0, "xbox/");
     ASSERT_NE(disc, nullptr);
 
-    auto texts = [](const FcArray<FcString>& names) {
-        std::vector<std::string> result;
-        for (const FcString& name : names) {
-            result.emplace_back(name.GetChars());
-        }
-        std::sort(result.begin(), result.end());
-        return result;
+    struct Case {
+        const char* folder;
+        const char* extension;
+        std::vector<std::string> files;
     };
-    FcArray<FcString> names;
-    names.Add("kept");
-    disc->ListFiles("tracks/", "fab", names);
-    EXPECT_EQ(texts(names), (std::vector<std::string>{"kept", "tracks/one.fab", "tracks/two.fab"}));
-
-    FcArray<FcString> plain;
-    disc->ListFiles("tracks/", "", plain);
-    EXPECT_EQ(texts(plain), std::vector<std::string>{"tracks/noext"});
+    const Case cases[] = {
+        {"tracks/", "fab", {"tracks/.fab", "tracks/one.fab", "tracks/two.fab"}},
+        {"TRACKS/", "FAB", {"TRACKS/.fab", "TRACKS/one.fab", "TRACKS/two.fab"}},
+        {"tracks/", "xml", {"tracks/three.fab.xml"}},
+        {"tracks/", "", {"tracks/noext"}},
+        {"tracks/", "ab", {}},
+        {"missing/", "fab", {}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        FcArray<FcString> names;
+        names.Add("kept");
+        disc->ListFiles(c.folder, c.extension, names);
+        std::vector<std::string> expected = {"kept"};
+        expected.insert(expected.end(), c.files.begin(), c.files.end());
+        EXPECT_EQ(Texts(names), expected) << c.folder << " " << c.extension;
+    }
 
     FcArray<FcString> folders;
     disc->ListDirectories("tracks/", folders);
-    EXPECT_EQ(texts(folders), (std::vector<std::string>{"tracks/oval/", "tracks/rings/"}));
-
-    FcArray<FcString> none;
-    disc->ListFiles("missing/", "fab", none);
-    EXPECT_EQ(none.count, 0u);
+    EXPECT_EQ(Texts(folders), (std::vector<std::string>{"tracks/+extra/", "tracks/oval/", "tracks/rings.fab/"}));
+    FcArray<FcString> top;
+    disc->ListDirectories("", top);
+    EXPECT_EQ(Texts(top), std::vector<std::string>{"tracks/"});
 }
 
-TEST_F(fcDiskFileVolumeXboxTest, DiscFileThatCannotBeOpenedShowsTheFatalDiscScreen)
+TEST_F(fcDiskFileVolumeXboxTest, OnlyAnUnreadableDiscFileShowsTheFatalScreen)
 {
-    // Too long for the disc's 32-bit positions: there, but unreadable. Sparse,
-    // so it takes no room.
-    WriteHostFile("drives/d/huge.bin", {});
-    std::filesystem::resize_file(m_root / "drives/d/huge.bin", 0x100000000ull + 10);
-    WriteHostFile("drives/z/huge.bin", {});
-    std::filesystem::resize_file(m_root / "drives/z/huge.bin", 0x100000000ull + 10);
-
-    VolumePtr disc(MakeVolume(0, ""));
-    VolumePtr cache(MakeVolume(9, ""));
+    WriteHostFile("drives/d/there.bin", {1});
+    WriteHostFile("drives/z/there.bin", {1});
+    VolumePtr disc = Volume(0, "");
+    VolumePtr cache = Volume(9, "");
     ASSERT_NE(disc, nullptr);
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(RunExpectingFatal([&] { EXPECT_EQ(disc->OpenRead("missing.bin"), nullptr); }), 0);
-    EXPECT_EQ(RunExpectingFatal([&] { EXPECT_EQ(cache->OpenRead("huge.bin"), nullptr); }), 0);
-    EXPECT_EQ(RunExpectingFatal([&] { disc->OpenRead("huge.bin"); }), platform::kFatalExitStatus);
+
+    struct Case {
+        u32 error; // what the device's open answers (0: the real answer)
+        const char* name;
+        int discStatus;
+    };
+    const Case cases[] = {
+        {0, "missing.bin", 0},                                         // file not found
+        {0, "missing/file.bin", 0},                                    // path not found
+        {platform::kDiskErrorBadName, "there.bin", 0},                 // a bad name
+        {platform::kDiskErrorAccessDenied, "there.bin", platform::kFatalExitStatus},
+        {platform::kDiskErrorReadFault, "there.bin", platform::kFatalExitStatus},
+        {platform::kDiskErrorGeneralFailure, "there.bin", platform::kFatalExitStatus},
+    };
+    for (const Case& c : cases) {
+        ScopedCountingCalls counting;
+        counting.calls.FailOpens(c.error);
+        EXPECT_EQ(RunExpectingFatal([&] { EXPECT_EQ(disc->OpenRead(c.name), nullptr); }), c.discStatus)
+            << c.error << " " << c.name;
+        u32 size = 0;
+        EXPECT_EQ(RunExpectingFatal([&] { EXPECT_FALSE(disc->GetFileSize(c.name, size)); }), c.discStatus)
+            << c.error << " " << c.name;
+        // The cache and the user partition are never the disc.
+        EXPECT_EQ(RunExpectingFatal([&] { EXPECT_EQ(cache->OpenRead(c.name), nullptr); }), 0)
+            << c.error << " " << c.name;
+    }
+
+    // A file too long for 32-bit positions is there but unreadable. Sparse,
+    // so it takes no room.
+    std::filesystem::resize_file(m_root / "drives/d/there.bin", 0x100000000ull + 10);
+    std::filesystem::resize_file(m_root / "drives/z/there.bin", 0x100000000ull + 10);
+    EXPECT_EQ(RunExpectingFatal([&] { EXPECT_EQ(cache->OpenRead("there.bin"), nullptr); }), 0);
+    EXPECT_EQ(RunExpectingFatal([&] { disc->OpenRead("there.bin"); }), platform::kFatalExitStatus);
 }

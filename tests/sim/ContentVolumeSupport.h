@@ -3,9 +3,7 @@
 // A host folder put in front of the file-volume list for a test's lifetime,
 // so that files are found by their content names: the generated content
 // tree, or a scratch folder the test writes.
-#include "core/files/FcFileVolumeList.h"
-#include "core/files/FiFileVolume.h"
-#include "platform/settings/PlatformSettings.h"
+#include "core/files/FcHostFolderMount.h"
 
 #include <gtest/gtest.h>
 
@@ -18,50 +16,17 @@
 
 class ScopedContentVolume {
 public:
-    // The folder is reached as the hard-disk cache drive, whose unreadable
-    // files are errors of the file rather than fatal disc errors.
     explicit ScopedContentVolume(const std::string& folder)
     {
-        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-        m_hadSetting = settings.Has("cache-dir");
-        m_previousSetting = settings.Get("cache-dir", "");
-        settings.Set("cache-dir", folder);
-        m_volume = CreateFileVolume("FDiskDeviceXbox");
-        if (m_volume == nullptr) {
-            ADD_FAILURE() << "no disk volume";
-            return;
-        }
-        m_volume->Initialise(FiFileVolume::kLocationCache);
-        if (FcFileVolumeList::Instance().PushFront(m_volume) == nullptr) {
-            m_volume->Destroy();
-            m_volume = nullptr;
+        FcString error;
+        if (!m_mount.Mount(folder, error)) {
+            ADD_FAILURE() << error.GetChars();
         }
     }
-    ~ScopedContentVolume()
-    {
-        if (m_volume != nullptr) {
-            FiFileVolume* front = FcFileVolumeList::Instance().PopFront();
-            EXPECT_EQ(front, m_volume);
-            if (front != nullptr) {
-                front->Destroy();
-            }
-        }
-        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-        if (m_hadSetting) {
-            settings.Set("cache-dir", m_previousSetting);
-        } else {
-            settings.Unset("cache-dir");
-        }
-    }
-    ScopedContentVolume(const ScopedContentVolume&) = delete;
-    ScopedContentVolume& operator=(const ScopedContentVolume&) = delete;
-
-    bool Mounted() const { return m_volume != nullptr; }
+    bool Mounted() const { return m_mount.IsMounted(); }
 
 private:
-    FiFileVolume* m_volume = nullptr;
-    bool m_hadSetting = false;
-    std::string m_previousSetting;
+    FcHostFolderMount m_mount;
 };
 
 // The content tree the build generates.

@@ -8,7 +8,6 @@
 #include "core/app/FiApp.h"
 
 #include <cstdio>
-#include <cstring>
 
 class fxFixtureApp : public FiApp {
     FC_DECLARE_ABSTRACT_CLASS(fxFixtureApp);
@@ -62,13 +61,8 @@ FC_DEFINE_CLASS(fxServerApp, fxFixtureApp, GetAppModule) {}
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: apprunner_fixture [argument...]\n"
-                        "Runs the application runner over two test applications; the one that claims\n"
-                        "the entry prints its arguments and exits with their number.\n");
-            return 0;
-        }
-    }
-    return RunProgramMain(argc, argv, fxFixtureApp::GetStaticClass());
+    return RunProgramMain(argc, argv, fxFixtureApp::GetStaticClass(),
+                          "usage: apprunner_fixture [option...] [argument...]\n"
+                          "Runs the application runner over two test applications; the one that claims\n"
+                          "the entry prints its arguments and exits with their number.\n");
 }

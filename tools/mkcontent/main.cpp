@@ -3,6 +3,7 @@
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "platform/files/HostFile.h"
+#include "platform/settings/ProgramOptions.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
@@ -12,22 +13,19 @@
 #include "tools/mkcontent/TrackBuilder.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
 
-void PrintUsage(std::FILE* out)
-{
-    std::fprintf(out,
-                 "usage: mkcontent [--help] DIR\n"
-                 "Writes the demo content tree under DIR (created when missing):\n"
-                 "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
-                 "  tracks/strip/strip.fab  a drag strip with its return road\n"
-                 "                          (each with the race server's eight grid places)\n"
-                 "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
-                 "  text/english.csv, text/french.csv  the localised text of two languages\n");
-}
+constexpr const char* kProgram = "mkcontent";
+
+const char* const kAbout =
+    "Writes the demo content tree under DIR (created when missing):\n"
+    "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
+    "  tracks/strip/strip.fab  a drag strip with its return road\n"
+    "                          (each with the race server's eight grid places)\n"
+    "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+    "  text/english.csv, text/french.csv  the localised text of two languages\n";
 
 // Writes the object tree as DIR/name; false (with the reason on standard
 // error) when it cannot.
@@ -75,26 +73,19 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
 
 int main(int argc, char** argv)
 {
-    const char* dir = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            PrintUsage(stdout);
-            return 0;
-        }
-        if (argv[i][0] == '-' || dir != nullptr) {
-            std::fprintf(stderr, "mkcontent: unexpected argument '%s'\n", argv[i]);
-            PrintUsage(stderr);
-            return 2;
-        }
-        dir = argv[i];
+    platform::ProgramOptions options(kProgram, "usage: mkcontent DIR", kAbout);
+    if (!options.Parse(argc, argv)) {
+        return options.ExitStatus();
     }
-    if (dir == nullptr || dir[0] == '\0') {
-        std::fprintf(stderr, "mkcontent: no output folder given\n");
-        PrintUsage(stderr);
-        return 2;
+    if (options.Operands().size() > 1) {
+        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
     }
+    if (options.Operands().empty() || options.Operands()[0].empty()) {
+        return options.Refuse("no output folder given");
+    }
+    const std::string& dir = options.Operands()[0];
     if (!platform::HostFile::MakeDirectories(dir)) {
-        std::fprintf(stderr, "mkcontent: %s: cannot create the folder\n", dir);
+        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, dir.c_str());
         return 1;
     }
     bool ok = true;
@@ -102,5 +93,6 @@ int main(int argc, char** argv)
     ok = WriteTrack(dir, MakeStripDesign) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WriteLocalisedText(dir) && ok;
+    ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

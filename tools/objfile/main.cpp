@@ -4,10 +4,9 @@
 
 #include "core/objectfile/FcObjectLoadScope.h"
 
-#include "core/files/FcFileVolumeList.h"
+#include "core/files/FcHostFolderMount.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
-#include "core/files/FiFileVolume.h"
 #include "core/object/FiObject.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
@@ -15,28 +14,31 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "platform/files/HostFile.h"
 #include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+constexpr const char* kProgram = "objfile";
+
 const char* const kUsage =
-    "usage: objfile [--content=DIR] dump FILE\n"
-    "       objfile [--content=DIR] convert IN OUT\n"
+    "usage: objfile [option...] dump FILE\n"
+    "       objfile [option...] convert IN OUT\n";
+
+const char* const kAbout =
     "\n"
     "dump     prints the object tree of FILE as indented text: each object with its\n"
     "         number, class and name, its fields, and references to objects met before.\n"
     "convert  loads IN and saves its object tree as OUT; the form of each file follows\n"
     "         its extension: \".xml\" text, \".fab\" binary.\n"
     "\n"
-    "--content=DIR  the folder that the paths of included object files are\n"
-    "               relative to (default: the folder of the file read)\n"
-    "\n"
-    "Files are host paths. Errors go to standard error with the file (and line)\n"
-    "at fault; the exit status is then non-zero.\n";
+    "Files are host paths. The files that an object file includes are found below\n"
+    "the setting content-dir, by default the folder of the file read. Errors go to\n"
+    "standard error with the file (and line) at fault; the exit status is then\n"
+    "non-zero.\n";
 
 enum class Form { Text, Binary, Unknown };
 
@@ -150,72 +152,39 @@ bool Save(const std::string& path, FiObject* root)
     return true;
 }
 
-// A volume over the host folder, so that the files an object file includes
-// are found by their content names. False (reported) when none can be made.
-bool AddContentVolume(const std::string& folder)
-{
-    platform::PlatformSettings::Instance().Set("cache-dir", folder.empty() ? "." : folder);
-    FiFileVolume* volume = CreateFileVolume("FDiskDeviceXbox");
-    if (volume == nullptr) {
-        std::fprintf(stderr, "objfile: no disk volume to find included files in %s\n", folder.c_str());
-        return false;
-    }
-    // The cache drive: a file that is there but cannot be read is an error
-    // of that file, not a fatal disc error.
-    volume->Initialise(FiFileVolume::kLocationCache);
-    if (FcFileVolumeList::Instance().Append(volume) == nullptr) {
-        volume->Destroy();
-        std::fprintf(stderr, "objfile: out of memory\n");
-        return false;
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-int Usage(const char* problem)
-{
-    std::fprintf(stderr, "objfile: %s\n%s", problem, kUsage);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments;
-    std::string content;
-    bool contentGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strncmp(argv[i], "--content=", 10) == 0) {
-            content = argv[i] + 10;
-            contentGiven = true;
-            continue;
-        }
-        if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return Usage((std::string("unknown option '") + argv[i] + "'").c_str());
-        }
-        arguments.emplace_back(argv[i]);
+    platform::ProgramOptions options(kProgram, kUsage, kAbout);
+    options.AcceptPlatformSettings();
+    if (!options.Parse(argc, argv)) {
+        return options.ExitStatus();
     }
+    const std::vector<std::string>& arguments = options.Operands();
     if (arguments.empty()) {
-        return Usage("no command given");
+        return options.Refuse("no command given");
     }
     const std::string& command = arguments[0];
     if (command != "dump" && command != "convert") {
-        return Usage(("unknown command '" + command + "'").c_str());
+        return options.Refuse("unknown command '" + command + "'");
     }
     if (arguments.size() != (command == "dump" ? 2u : 3u)) {
-        return Usage(command == "dump" ? "dump takes one file" : "convert takes an input and an output file");
+        return options.Refuse(command == "dump" ? "dump takes one file" : "convert takes an input and an output file");
     }
-    if (!AddContentVolume(contentGiven ? content : FolderOf(arguments[1]))) {
+    // The included files' folder, reached by content names.
+    FcHostFolderMount content;
+    FcString error;
+    const std::string folder =
+        platform::PlatformSettings::Instance().Get("content-dir", FolderOf(arguments[1]));
+    if (!content.Mount(folder, error)) {
+        std::fprintf(stderr, "%s: content folder %s\n", kProgram, error.GetChars());
         return 1;
     }
     // Every object the load makes is destroyed with this scope: a tree does
@@ -231,5 +200,6 @@ int main(int argc, char** argv)
     } else {
         ok = Load(arguments[1], root) && Save(arguments[2], root);
     }
-    return ok ? 0 : 1;
+    const bool written = platform::FinishStandardOutput(kProgram);
+    return ok && written ? 0 : 1;
 }

@@ -1,12 +1,8 @@
 #include "tools/racesim/RaceSession.h"
 
-#include "core/files/FcFileVolumeList.h"
-#include "core/files/FiFileVolume.h"
 #include "core/maths/FsRay.h"
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
-#include "platform/files/HostFile.h"
-#include "platform/settings/PlatformSettings.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
@@ -107,41 +103,17 @@ RaceSession::~RaceSession()
     if (m_trackLoaded) {
         ReleaseCommonTrack();
     }
-    if (m_volume != nullptr && FcFileVolumeList::Instance().GetHead() != nullptr &&
-        FcFileVolumeList::Instance().GetHead()->value == m_volume) {
-        FcFileVolumeList::Instance().PopFront();
-        m_volume->Destroy();
-    }
-}
-
-bool RaceSession::MountContent(const std::string& folder, FcString& error)
-{
-    if (!platform::HostFile::IsDirectory(folder)) {
-        error = FcString(folder.c_str()) + ": no such content folder";
-        return false;
-    }
-    // Reached as the cache drive: a file there that cannot be read is an
-    // error of that file, not the console's fatal disc screen.
-    platform::PlatformSettings::Instance().Set("cache-dir", folder);
-    m_volume = CreateFileVolume("FDiskDeviceXbox");
-    if (m_volume == nullptr) {
-        error = "no disk volume to read the content with";
-        return false;
-    }
-    m_volume->Initialise(FiFileVolume::kLocationCache);
-    if (FcFileVolumeList::Instance().PushFront(m_volume) == nullptr) {
-        m_volume->Destroy();
-        m_volume = nullptr;
-        error = "out of memory";
-        return false;
-    }
-    return true;
 }
 
 bool RaceSession::Start(const sSettings& settings, FcString& error)
 {
     m_dt = settings.dt;
-    if (!MountContent(settings.content, error)) {
+    if (settings.seed > kMaxSeed) {
+        error = "the seed lies beyond 2147483647";
+        return false;
+    }
+    if (!m_content.Mount(settings.content, error)) {
+        error = FcString("content folder ") + error;
         return false;
     }
     qcBladeCatalogue& catalogue = GetBladeSimTemplates();
@@ -178,7 +150,7 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
 
     // Everything after this draws from the seeded generator only.
     FcRandom::Global();
-    FcRandomGenerator::Shared().Reset(settings.seed);
+    FcRandomGenerator::Shared().Reset(settings.seed * 2u + 1u);
     {
         ScopedCentreLineDrivers drivers;
         for (u32 i = 0; i < settings.blades; ++i) {
@@ -267,6 +239,12 @@ void RaceSession::Step()
             m_totals.explosions += 1;
         }
         entry.exploding = exploding;
+        // Put back after the explosion: the blade is on the track again.
+        const bool destroyed = (entry.blade->state_flags & qcBladeSim::kDestroyed) != 0;
+        if (entry.destroyed && !destroyed) {
+            m_totals.respawns += 1;
+        }
+        entry.destroyed = destroyed;
         if (!IsFiniteBlade(*entry.blade)) {
             m_totals.non_finite += 1;
         }
@@ -277,9 +255,12 @@ void RaceSession::PrintBlades(std::FILE* out) const
 {
     for (u32 i = 0; i < m_blades.size(); ++i) {
         const qcBladeSim& blade = *m_blades[i].blade;
+        // A destroyed blade is held where it blew up; its velocity is what it
+        // had then.
+        const bool destroyed = (blade.state_flags & qcBladeSim::kDestroyed) != 0;
+        const float speed = destroyed ? 0.0f : blade.velocity.Length() * kWorldSpeedToMph;
         std::fprintf(out, "  blade %u %-10s  lap %3u  dist %7.3f  speed %6.1f mph  damage %5.3f\n", i,
-                     BladeTypeName(m_blades[i].type), blade.laps, blade.cursor.lap_distance,
-                     blade.velocity.Length() * kWorldSpeedToMph, blade.damage);
+                     BladeTypeName(m_blades[i].type), blade.laps, blade.cursor.lap_distance, speed, blade.damage);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/files/FcHostFolderMount.h"
 #include "core/string/FcString.h"
 #include "sim/server/qcServerTrack.h"
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class FiFileVolume;
 class qcBladeSim;
 
 // A headless race as the race server would run it, without players: the
@@ -24,8 +24,11 @@ public:
         std::string track = "oval";
         u32 blades = 8;
         float dt = 1.0f / 60.0f;
-        u32 seed = 1;
+        u32 seed = 1;  // 0 to kMaxSeed
     };
+    // The shared generator keeps only the upper 31 bits of its seed, so a
+    // race's seed becomes seed * 2 + 1 there and every seed is a race.
+    static constexpr u32 kMaxSeed = 0x7FFFFFFFu;
 
     // What a blade has done, for the report.
     struct sBladeEntry {
@@ -34,6 +37,7 @@ public:
         float last_distance = 0.0f;  // lap distance at the last frame
         float progress = 0.0f;       // track units since the last crossing
         bool exploding = false;
+        bool destroyed = false;
     };
 
     // Totals over the run.
@@ -41,7 +45,7 @@ public:
         u64 frames = 0;
         u64 blade_pairs = 0;
         u64 track_contacts = 0;
-        u64 respawns = 0;
+        u64 respawns = 0;    // blades put back: lost from the track, or after an explosion
         u64 explosions = 0;
         u64 dropped = 0;
         u64 non_finite = 0;  // blade-frames with a state that is not a number
@@ -64,8 +68,8 @@ public:
     const sTotals& GetTotals() const { return m_totals; }
     qcServerTrack* GetTrack() const { return m_track; }
 
-    // One line per blade: number, type, lap, lap distance, speed in mph,
-    // damage.
+    // One line per blade: number, type, lap, lap distance, speed in mph (0
+    // while destroyed), damage.
     void PrintBlades(std::FILE* out) const;
     // The standings (by race position), the totals and the hash.
     void PrintSummary(std::FILE* out) const;
@@ -76,14 +80,13 @@ public:
     static const char* BladeTypeName(u32 type);
 
 private:
-    bool MountContent(const std::string& folder, FcString& error);
     bool PlaceOnGrid(qcBladeSim& blade, u32 place);
     void CountLaps(sBladeEntry& entry) const;
 
     float m_dt = 0.0f;
     qcServerTrack* m_track = nullptr;
     bool m_trackLoaded = false;
-    FiFileVolume* m_volume = nullptr;
+    FcHostFolderMount m_content;
     std::vector<sBladeEntry> m_blades;
     sTotals m_totals;
 };

@@ -1,0 +1,167 @@
+// The one command-line grammar of every program: options, flags, operands,
+// the platform's settings, the help, and what is refused.
+#include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using platform::PlatformSettings;
+using platform::ProgramOptions;
+
+namespace {
+
+// A program with a number option and a flag; value and flag land here.
+struct Program {
+    Program()
+    {
+        options.AddValue("count", "N", "how many, 1 to 9", [this](const std::string& text, std::string& why) {
+            std::uint64_t n = 0;
+            if (!ProgramOptions::ParseWholeNumber(text, 1, 9, n)) {
+                why = "a whole number from 1 to 9 is wanted";
+                return false;
+            }
+            count = n;
+            return true;
+        });
+        options.AddFlag("verbose", "say more", verbose);
+    }
+    ProgramOptions options{"prog", "usage: prog [option...] FILE", "Does things."};
+    std::uint64_t count = 0;
+    bool verbose = false;
+};
+
+// Values set by option go again, so later tests see only their own.
+class ProgramOptionsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PlatformSettings::Instance().Unset("content-dir");
+        PlatformSettings::Instance().Unset("language");
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramOptionsTest, OptionsFlagsAndOperandsInAnyOrder)
+{
+    Program p;
+    ASSERT_TRUE(p.options.Parse({"a.fab", "--count", "7", "--verbose", "b.fab", "--", "--count", "-h"}));
+    EXPECT_EQ(p.count, 7u);
+    EXPECT_TRUE(p.verbose);
+    EXPECT_EQ(p.options.Operands(), (std::vector<std::string>{"a.fab", "b.fab", "--count", "-h"}));
+
+    // A value is the next argument whatever it looks like.
+    Program q;
+    EXPECT_FALSE(q.options.Parse({"--count", "--verbose"}));
+    EXPECT_EQ(q.options.ExitStatus(), 2);
+    EXPECT_FALSE(q.verbose);
+}
+
+TEST_F(ProgramOptionsTest, BadCommandLinesExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--count"},            // no value
+        {"--count", "10"},      // out of range
+        {"--count", "x"},       // not a number
+        {"--count=3"},          // the one spelling is "--count 3"
+        {"--verbose=yes"},      // a flag takes no value
+        {"--colour", "red"},    // unknown
+        {"-v"},                 // unknown short option
+        {"--content-dir", "x"}, // a platform setting this program does not take
+    };
+    for (const auto& args : cases) {
+        Program p;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(p.options.Parse(args)) << args[0];
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p.options.ExitStatus(), 2) << args[0];
+        EXPECT_EQ(said.rfind("prog: ", 0), 0u) << said;
+        EXPECT_NE(said.find(args[0].substr(0, args[0].find('='))), std::string::npos) << said;
+    }
+    Program p;
+    testing::internal::CaptureStderr();
+    p.options.Parse({"--count=3"});
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("(--count N)"), std::string::npos);
+}
+
+TEST_F(ProgramOptionsTest, HelpListsEveryOptionAndEndsTheProgram)
+{
+    for (const char* ask : {"-h", "--help"}) {
+        Program p;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(p.options.Parse({"--count", "3", ask, "--bogus"}));
+        const std::string help = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(p.options.ExitStatus(), 0);
+        EXPECT_EQ(help, p.options.Help());
+    }
+    Program p;
+    p.options.SetEpilogue("The end.\n");
+    EXPECT_EQ(p.options.Help(), "usage: prog [option...] FILE\n"
+                                "Does things.\n"
+                                "\n"
+                                "options:\n"
+                                "  --count N   how many, 1 to 9\n"
+                                "  --verbose   say more\n"
+                                "  -h, --help  this text\n"
+                                "\n"
+                                "The end.\n");
+    // The platform's settings in a section of their own, after the program's.
+    p.options.AcceptPlatformSettings();
+    const std::string help = p.options.Help();
+    const size_t section = help.find("\nplatform settings (an option, else the environment variable QV_<NAME>");
+    ASSERT_NE(section, std::string::npos) << help;
+    EXPECT_GT(section, help.find("-h, --help"));
+    for (const char* line : {"  --content-dir DIR ", "  --language NAME ", "  --save-dir DIR "}) {
+        EXPECT_GT(help.find(line), section) << line;
+    }
+    EXPECT_LT(help.find("  --count N "), section);
+}
+
+TEST_F(ProgramOptionsTest, PlatformSettingsAreOptionsOfThoseThatTakeThem)
+{
+    unsetenv("QV_CONTENT_DIR");
+    Program p;
+    p.options.AcceptPlatformSettings();
+    ASSERT_TRUE(p.options.Parse({"--content-dir", "/data/content", "x", "--language", "fr"}));
+    EXPECT_EQ(PlatformSettings::Instance().Get("content-dir", ""), "/data/content");
+    EXPECT_EQ(PlatformSettings::Instance().Get("language", ""), "fr");
+    EXPECT_EQ(p.options.Operands(), std::vector<std::string>{"x"});
+
+    Program empty;
+    empty.options.AcceptPlatformSettings();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(empty.options.Parse({"--content-dir", ""}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--content-dir '': an empty value"), std::string::npos);
+}
+
+TEST_F(ProgramOptionsTest, AnApplicationGetsWhatThePlatformDoesNotTake)
+{
+    ProgramOptions options("game", "usage: game", "");
+    options.AcceptPlatformSettings();
+    options.PassUnknownOptions();
+    ASSERT_TRUE(options.Parse({"demo", "--fullscreen", "--save-dir", "/s", "-x", "--level=3"}));
+    EXPECT_EQ(options.Operands(), (std::vector<std::string>{"demo", "--fullscreen", "-x", "--level=3"}));
+    EXPECT_EQ(PlatformSettings::Instance().Get("save-dir", ""), "/s");
+    PlatformSettings::Instance().Unset("save-dir");
+}
+
+TEST(ProgramOptionsNumbers, WholeAndFiniteNumbers)
+{
+    std::uint64_t whole = 0;
+    EXPECT_TRUE(ProgramOptions::ParseWholeNumber("4294967295", 0, 4294967295u, whole));
+    EXPECT_EQ(whole, 4294967295u);
+    for (const char* bad : {"", "-1", "+1", " 1", "1 ", "0x10", "1e3", "4294967296", "99999999999999999999999"}) {
+        EXPECT_FALSE(ProgramOptions::ParseWholeNumber(bad, 0, 4294967295u, whole)) << bad;
+    }
+    double number = 0.0;
+    EXPECT_TRUE(ProgramOptions::ParseFiniteNumber("1e-50", number));
+    EXPECT_EQ(number, 1e-50);
+    EXPECT_TRUE(ProgramOptions::ParseFiniteNumber("0.0166666667", number));
+    for (const char* bad : {"", "nan", "inf", "-inf", "1e999", "1.5s", " 2"}) {
+        EXPECT_FALSE(ProgramOptions::ParseFiniteNumber(bad, number)) << bad;
+    }
+}
