@@ -610,8 +610,7 @@ bool qcServer::LoadTrackFiles(const FcString& name)
             m_settings.race_length = kDefaultRaceLength;
         }
         if (m_settings.lap_count == 0) {
-            const float lapTime = common->ai_track_length * 120.0f * kLapTimeFactor;
-            m_settings.lap_count = static_cast<u32>(static_cast<float>(m_settings.race_length) / lapTime) + 1;
+            m_settings.lap_count = LapCountFor(m_settings.race_length, common->ai_track_length);
         }
         p_track->race_server = this;
         for (u8& flag : m_consolePaused) {
@@ -621,6 +620,16 @@ bool qcServer::LoadTrackFiles(const FcString& name)
     }
     UnloadTrack();
     return false;
+}
+
+u32 qcServer::LapCountFor(u32 raceLength, float lapLength)
+{
+    const float lapTime = lapLength * 120.0f * kLapTimeFactor;
+    if (!(lapTime > 0.0f) || !std::isfinite(lapTime)) {
+        return 0;
+    }
+    const float laps = static_cast<float>(raceLength) / lapTime;
+    return laps < 4294967040.0f ? static_cast<u32>(laps) + 1 : 0xFFFFFFFFu;
 }
 
 void qcServer::UnloadTrack()

@@ -142,6 +142,10 @@ public:
                           u32 playerCount, u32 gridPlace, bool startFlag);
     // Counts the player's lap on this step; true when it completed one.
     bool UpdateLap(qcServerPlayer& player, const FsFrameTime& frame);
+    // The lap count of a race of raceLength seconds on a lap of lapLength
+    // track units: trunc(race length / (lap length x 120 x 0.002631579)) +
+    // 1; 0 for a lap without length.
+    static u32 LapCountFor(u32 raceLength, float lapLength);
     // Whether a step from lap distance previous to current crossed the
     // start line forwards.
     static bool CrossedStartLine(float previous, float current);
