@@ -96,6 +96,18 @@ bool FcObjectLoadScope::Adopt(FiObject* object)
     return object == nullptr || m_adopted.Add(object) != nullptr;
 }
 
+bool FcObjectLoadScope::IsAdopted(const FiObject* object)
+{
+    for (const FcObjectLoadScope* scope = s_innermost; scope != nullptr; scope = scope->m_outer) {
+        for (const FiObject* adopted : scope->m_adopted) {
+            if (adopted == object) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void FcObjectLoadScope::Commit()
 {
     if (m_outer != nullptr) {

@@ -9,6 +9,7 @@
 #include "core/random/FcRandomGenerator.h"
 #include "core/switches/FcSwitchSet.h"
 #include "platform/settings/PlatformSettings.h"
+#include "server/ai/qcAIPersonalityData.h"
 #include "server/race/qcBladeDisplayMap.h"
 #include "server/race/qcServerPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
@@ -16,6 +17,8 @@
 #include "server/race/qsPlayerInput.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/ai/qcAIRuntimeTuning.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/blade/qcBladeSim.h"
@@ -73,6 +76,9 @@ float ReadyTimeoutSetting()
     return static_cast<float>(value);
 }
 
+// Set once the AI tuning's steering function has been loaded in this run.
+bool s_steeringFunctionLoaded = false;
+
 }  // namespace
 
 // The yoke last given to a blade by a request (read by the blades while
@@ -89,6 +95,13 @@ qcServer::qcServer()
     m_state = kStateShutDown;
     (void)s_settingRegistered;
     ready_timeout = ReadyTimeoutSetting();
+    GetAIPersonalityData().Load();
+    // Once per run; a table that cannot be read is built by the first AI
+    // driver that thinks.
+    if (!s_steeringFunctionLoaded && qcAIRuntimeTuning::Instance().LoadSteeringFunction()) {
+        s_steeringFunctionLoaded = true;
+        qcAIRuntimeTuning::SetSteeringFunctionReady(true);
+    }
 }
 
 qcServer::~qcServer()
@@ -383,12 +396,18 @@ void qcServer::FlyingStart()
         qcAISegment* section = firstSection;
         const float t = LocateInAISegments(blade->position, section, firstSection);
         const float d = WrapTrackDistance(LapDistanceInSection(*section, t) - kFlyingStartBack * TrackDistanceScale);
-        // The lateral offset is kept (the recorded lines come with the AI).
+        // The lateral offset is kept, or taken from the first recorded line.
         qsAISegmentCursor cursor = blade->cursor;
         if (cursor.p_segment == nullptr) {
             cursor.p_segment = section;
         }
-        const float offsets[2] = {blade->cursor.offset_x, blade->cursor.offset_y};
+        float offsets[2] = {blade->cursor.offset_x, blade->cursor.offset_y};
+        if (p_track->best_lines.count != 0 && p_track->best_lines[0] != nullptr) {
+            float lineOffsets[2] = {offsets[0], offsets[1]};
+            float radius = 0.0f;
+            p_track->best_lines[0]->Sample(d, lineOffsets, radius);
+            offsets[0] = lineOffsets[0];
+        }
         FcVector point;
         PointAtTrackDistance(cursor, d, offsets, point);
         PlaceBladeOnGrid(blade->orientation, point, *blade, m_playerCount, 0, false);
@@ -561,6 +580,7 @@ bool qcServer::LoadTrack(const qsRaceSettings& settings)
     if (PhysicsModel != nullptr) {
         PhysicsModel->strip_track = strip;
     }
+    qcAIRuntimeTuning::Instance().current_track_name = m_trackName;
     m_lastError = FcString::GetEmpty();
     return true;
 }

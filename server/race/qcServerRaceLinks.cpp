@@ -71,6 +71,16 @@ public:
         return server != nullptr && server->finished != 0;
     }
 
+    bool GetServerPlayerLastLapTime(const qiPlayer& player, float& seconds) const override
+    {
+        const qcServerPlayer* server = CastObject<qcServerPlayer>(&player);
+        if (server == nullptr) {
+            return false;
+        }
+        seconds = server->last_lap_time;
+        return true;
+    }
+
     void ClearServerPlayerBlade(qiPlayer& player, const qcBladeSim& blade) const override
     {
         qcServerPlayer* server = CastObject<qcServerPlayer>(&player);

@@ -25,14 +25,6 @@ void FcNetworkMessage::AppendBytes(const u8* bytes, u32 count)
 }
 
 template <typename T>
-void FcNetworkMessage::Put(T value)
-{
-    u8 bytes[sizeof(T)];
-    StoreLittleEndian(bytes, value);
-    AppendBytes(bytes, sizeof(T));
-}
-
-template <typename T>
 void FcNetworkMessage::PutArray(const T* items, u32 count)
 {
     // In chunks, so that a long array costs few stream writes.

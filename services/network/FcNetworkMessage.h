@@ -2,6 +2,7 @@
 
 #include "core/archive/FiOutputArchive.h"
 #include "core/files/FcMemoryOutputFile.h"
+#include "services/network/NetworkBytes.h"
 
 // One message for another console: an output archive whose values go raw
 // into a growable buffer, little-endian, with no block markers, field names or
@@ -61,7 +62,12 @@ public:
 
 private:
     template <typename T>
-    void Put(T value);
+    void Put(T value)
+    {
+        u8 bytes[sizeof(T)];
+        StoreLittleEndian(bytes, value);
+        AppendBytes(bytes, sizeof(T));
+    }
     template <typename T>
     void PutArray(const T* items, u32 count);
 

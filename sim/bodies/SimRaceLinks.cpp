@@ -2,11 +2,14 @@
 
 #include "sim/ai/qcAICatchup.h"
 #include "core/string/FcString.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/ai/qcAIRuntimeTuning.h"
+#include "sim/ai/qsAISegmentCursor.h"
 #include "sim/server/qcServerTrack.h"
 
-// The server track answers for itself; the race server and its players
-// through the installed links. No AI tuning exists in the program yet: the
-// AI replaces those bodies with the real calls.
+// The server track answers for itself and for its driving lines, the AI
+// tuning for its recordings; the race server and its players through the
+// installed links.
 
 namespace {
 
@@ -106,12 +109,22 @@ bool GetTrackCatchup(const qcServerTrack* track, float& acceleration_factor_mult
     return true;
 }
 
-bool SampleBestLinePoint(const qcServerTrack*, qsAISegmentCursor&, float, FcVector&)
+bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, float distance, FcVector& out)
 {
-    return false;
+    if (track == nullptr || track->best_lines.count == 0 || cursor.p_segment == nullptr) {
+        return false;
+    }
+    float offsets[2];
+    float radius;
+    track->best_lines[0]->Sample(distance, offsets, radius);
+    PointAtTrackDistance(cursor, distance, offsets, out);
+    return true;
 }
 
-void RecordBladeLapTime(qcBladeSim&, float) {}
+void RecordBladeLapTime(qcBladeSim& blade, float dt)
+{
+    qcAIRuntimeTuning::Instance().UpdateRecording(blade, dt);
+}
 
 // A blade without a player is driven by the AI.
 s32 GetPlayerControlMethod(const qiPlayer* player)
@@ -142,6 +155,11 @@ bool GetServerPlayerLapProgress(const qiPlayer* player, s32& progress)
 bool IsServerPlayerFinished(const qiPlayer* player)
 {
     return s_links != nullptr && player != nullptr && s_links->IsServerPlayerFinished(*player);
+}
+
+bool GetServerPlayerLastLapTime(const qiPlayer* player, float& seconds)
+{
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLastLapTime(*player, seconds);
 }
 
 void ClearServerPlayerBlade(qiPlayer* player, const qcBladeSim& blade)

@@ -39,6 +39,7 @@ public:
     virtual bool GetServerPlayerLapCount(const qiPlayer& player, s32& laps) const = 0;
     virtual bool GetServerPlayerLapProgress(const qiPlayer& player, s32& progress) const = 0;
     virtual bool IsServerPlayerFinished(const qiPlayer& player) const = 0;
+    virtual bool GetServerPlayerLastLapTime(const qiPlayer& player, float& seconds) const = 0;
     virtual void ClearServerPlayerBlade(qiPlayer& player, const qcBladeSim& blade) const = 0;
 };
 
@@ -82,7 +83,8 @@ bool GetTrackCatchup(const qcServerTrack* track, float& acceleration_factor_mult
 // line.
 bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, float distance, FcVector& out);
 
-// qcAIRuntimeTuning::RecordLapTime on the global AI tuning.
+// The AI tuning's development recordings for the blade
+// (qcAIRuntimeTuning::UpdateRecording on the one instance).
 void RecordBladeLapTime(qcBladeSim& blade, float dt);
 
 // The track name of the race server's settings; empty without one.
@@ -107,5 +109,8 @@ bool GetServerPlayerLapCount(const qiPlayer* player, s32& laps);
 // is not a server player.
 bool GetServerPlayerLapProgress(const qiPlayer* player, s32& progress);
 bool IsServerPlayerFinished(const qiPlayer* player);
+// A server player's time of its last completed lap (seconds); false when the
+// player is not a server player.
+bool GetServerPlayerLastLapTime(const qiPlayer* player, float& seconds);
 // Clears a server player's blade pointer when its blade is destroyed.
 void ClearServerPlayerBlade(qiPlayer* player, const qcBladeSim& blade);
