@@ -49,8 +49,15 @@ void FcMemoryOutputFile::Reset()
 
 bool FcMemoryOutputFile::SetRoom(u32 room)
 {
-    if (room > m_buffer.capacity && !m_buffer.SetCapacity(room)) {
-        return false;
+    // The block at least doubles, so that a long stream of small writes
+    // copies its bytes a few times, not once per write; short of memory,
+    // just the room asked for.
+    if (room > m_buffer.capacity) {
+        const u64 doubled = static_cast<u64>(m_buffer.capacity) * 2;
+        const u32 block = doubled > room && doubled <= 0xFFFFFFFFu ? static_cast<u32>(doubled) : room;
+        if (!m_buffer.SetCapacity(block) && !m_buffer.SetCapacity(room)) {
+            return false;
+        }
     }
     m_buffer.count = room;
     return true;

@@ -22,6 +22,12 @@ public:
     // Called by the object readers once on every object whose fields were
     // read, after the whole file has been read.
     virtual void PostLoad() {}
+    // Called by the object writers on an object just before its fields are
+    // written (BeforeSave) and just after (AfterSave): an object whose
+    // PostLoad changed values it read puts those values back for the write,
+    // so that loading and saving keeps every value that was read.
+    virtual void BeforeSave() {}
+    virtual void AfterSave() {}
     // Uncounts the object with its class and deletes it.
     virtual void Destroy();
     // Objects without a name member ignore the name.

@@ -239,7 +239,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
     const u32 classCount = TakeWord();
     if (!HasFailed() && classCount > Remaining() / 8) {
         Fail("class count beyond the data");
-    } else if (!HasFailed() && !m_classes.SetCapacity(classCount)) {
+    } else if (!HasFailed() && (!m_classes.SetCapacity(classCount) || !m_classNames.SetCapacity(classCount))) {
         Fail("out of memory for the class table");
     }
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
@@ -267,6 +267,8 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         }
         m_classes.items[i] = c;
         m_classes.count = i + 1;
+        m_classNames.items[i] = nameIndex;
+        m_classNames.count = i + 1;
     }
     if (!HasFailed() && m_position != m_limit) {
         Fail("string and class tables do not fill their size");
@@ -367,6 +369,9 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         Take(&flag, 1);
     }
     record.end = start + size;
+    if (m_objects.GetCount() == 0 && !DescribeRoot(classIndex, expected)) {
+        return false;
+    }
     bool created = false;
     record.object = MakeObject(m_classes.items[classIndex], m_strings.items[nameIndex], expected, flag != 0, hasFlag,
                                record.fill, created);
@@ -391,6 +396,26 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
             Fail("out of memory for the objects read");
             return false;
         }
+    }
+    return true;
+}
+
+bool FcBinaryObjectReader::DescribeRoot(u32 classIndex, FiClass* expected)
+{
+    // Elsewhere in the tree such a record reads as null and the rest goes
+    // on; as the root it would leave nothing at all.
+    const FiClass* c = m_classes.items[classIndex];
+    const FcString& name = m_strings.items[m_classNames.items[classIndex]];
+    if (c == nullptr) {
+        m_nullRoot = FcString("the root object's class ") + name + " is not known";
+        Fail(m_nullRoot.GetChars());
+        return false;
+    }
+    if (!ClassFitsExpected(c, expected)) {
+        m_nullRoot = FcString("the file holds a ") + name + " where a " + expected->GetName() + " is expected";
+    } else if (c->GetEffectiveLoadPolicy() != FiClass::kLoadCreateOnly &&
+               c->GetEffectiveLoadPolicy() != FiClass::kLoadNormal) {
+        m_nullRoot = FcString("the root object's class ") + name + " is left out by its load policy";
     }
     return true;
 }
@@ -558,7 +583,7 @@ FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected, FsObjectLoadRep
         return nullptr;
     }
     report.status = FsObjectLoadReport::kLoaded;
-    report.message.Clear();
+    report.message = object == nullptr ? reader.GetNullRootReason() : FcString();
     return object;
 }
 

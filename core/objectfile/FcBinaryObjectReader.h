@@ -52,6 +52,10 @@ public:
     // The first failure in words, with the offset in the object file at
     // which it was met; empty while nothing has failed.
     FcString DescribeFailure() const;
+    // Why the top reference read as null although nothing failed (a root of
+    // a class other than the one expected, or one its load policy leaves
+    // out); empty otherwise.
+    const FcString& GetNullRootReason() const { return m_nullRoot; }
     // True when the failure was a refused load by reference (a name outside
     // the content volumes, a file that refers back to one being loaded):
     // such a failure stops every load that led to it.
@@ -119,6 +123,9 @@ private:
     bool ReadTables(u32 stringTableOffset, u32 tablesSize);
     bool ReadString(FcString& value);
     bool ReadRecord(FiClass* expected, sRecord& record);
+    // Checks the root record's class: false (failed) when it is not known;
+    // else notes why the root will read as null, if it will.
+    bool DescribeRoot(u32 classIndex, FiClass* expected);
     FiObject* MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference, bool hasFlag,
                          bool& fill, bool& created);
     FiObject* LoadByReference(const FcString& name, FiClass* expected);
@@ -129,6 +136,8 @@ private:
     FcObjectReadList m_objects;
     FcArray<FcString> m_strings;
     FcArray<FiClass*> m_classes;
+    FcArray<u32> m_classNames;  // string index of each class-table entry's name
+    FcString m_nullRoot;
 
     u32 m_position = 0;      // absolute stream position
     u32 m_limit = 0;         // reads stop here: end of the record or section
@@ -142,7 +151,9 @@ private:
 
 // Reads one object tree from the stream at its position; the object, or
 // null. Everything the read made is destroyed again when it fails. The
-// report says how it went (status kLoaded, kFailed or kRefused).
+// report says how it went (status kLoaded, kFailed or kRefused); a root
+// object of a class that is not known fails the read, and when the object
+// is null although the read succeeded the message says why.
 FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected);
 FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected, FsObjectLoadReport& report);
 

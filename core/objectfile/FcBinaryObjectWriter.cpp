@@ -316,7 +316,9 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
     case FiClass::kSaveWithFields:
         Nat8(0);
         ++m_nesting;
+        object->BeforeSave();
         WriteFields(object, c);
+        object->AfterSave();
         --m_nesting;
         break;
     default:

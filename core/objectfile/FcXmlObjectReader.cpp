@@ -556,6 +556,7 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
 {
     FcXmlTokenizer& tokens = *m_tokenizer;
     included = false;
+    const bool root = m_objects.GetCount() == 0;
     char module[kAttributeRoom];
     char className[kAttributeRoom];
     char name[kAttributeRoom];
@@ -586,17 +587,31 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
             if (library != nullptr) {
                 registry->ReleaseLibrary(library);
             }
-            Warn("object of class %.60s from unknown module %.60s read as null", className, module);
+            if (root) {
+                Error("the root object's module %.60s (class %.60s) is not known", module, className);
+            } else {
+                Warn("object of class %.60s from unknown module %.60s read as null", className, module);
+            }
             return nullptr;
         }
     }
     FiClass* c = registry->FindClass(className);
+    // Elsewhere in the tree such an object reads as null and the rest goes
+    // on; as the root it would leave nothing at all.
     if (c == nullptr) {
-        Warn("object of unknown class %.60s read as null", className);
+        if (root) {
+            Error("the root object's class %.60s is not known", className);
+        } else {
+            Warn("object of unknown class %.60s read as null", className);
+        }
         return nullptr;
     }
     if (c->GetFactory() == nullptr) {
-        Warn("object of class %.60s, which cannot be created, read as null", className);
+        if (root) {
+            Error("the root object's class %.60s cannot be created", className);
+        } else {
+            Warn("object of class %.60s, which cannot be created, read as null", className);
+        }
         return nullptr;
     }
     if (!ClassFitsExpected(c, expected)) {

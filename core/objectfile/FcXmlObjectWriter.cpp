@@ -126,27 +126,39 @@ void FcXmlObjectWriter::UnicodeString(const FcUnicodeString& value)
 
 void FcXmlObjectWriter::Float32Array(const float* items, u32 count)
 {
+    TakeNameForText();
     m_output->WriteFloatArray(items, count, kNumbersPerLine);
 }
 
 void FcXmlObjectWriter::Int32Array(const s32* items, u32 count)
 {
+    TakeNameForText();
     m_output->WriteInt32Array(items, count, kNumbersPerLine);
 }
 
 void FcXmlObjectWriter::Nat32Array(const u32* items, u32 count)
 {
+    TakeNameForText();
     m_output->WriteNat32Array(items, count, kNumbersPerLine);
 }
 
 void FcXmlObjectWriter::Int16Array(const s16* items, u32 count)
 {
+    TakeNameForText();
     m_output->WriteInt16Array(items, count, kNumbersPerLine);
 }
 
 void FcXmlObjectWriter::Nat16Array(const u16* items, u32 count)
 {
+    TakeNameForText();
     m_output->WriteNat16Array(items, count, kNumbersPerLine);
+}
+
+void FcXmlObjectWriter::TakeNameForText()
+{
+    // A typed array is the named value, written as bare numbers: the name is
+    // used up, and the value after it goes unnamed as the reader expects.
+    m_pendingName = nullptr;
 }
 
 void FcXmlObjectWriter::Nat8Array(const u8* bytes, u32 count)
@@ -197,6 +209,7 @@ void FcXmlObjectWriter::Object(FiClass* declared, FiObject* object)
     const bool byReference = policy == FiClass::kSaveByReference && !name.IsEmpty();
     m_output->Attribute(byReference ? "include" : "name", name.GetChars());
     if (policy == FiClass::kSaveWithFields) {
+        object->BeforeSave();
         for (FiClass* owner = c; owner != nullptr; owner = owner->GetParent()) {
             for (const FcFieldDescriptor* field = owner->GetFields(); field != nullptr; field = field->GetNext()) {
                 FieldName(field->GetName());
@@ -205,6 +218,7 @@ void FcXmlObjectWriter::Object(FiClass* declared, FiObject* object)
                 m_pendingName = nullptr;
             }
         }
+        object->AfterSave();
     }
     EndBlock();
 }

@@ -53,6 +53,8 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
+    void TakeNameForText();
+
     FcXmlTextOutput* m_output;
     const char* m_pendingName = "p_root";
     FcArray<FiObject*> m_objects;

@@ -157,6 +157,33 @@ float qcAISegment::ComputeLength() const
     return (start - next).Length() * TrackDistanceScale;
 }
 
+void qcAISegment::ShiftBoundaries(float shift)
+{
+    if (planes.count < kPlaneCount) {
+        return;
+    }
+    end_distance_read = planes[kEnd].d;
+    start_distance_read = planes[kStart].d;
+    boundary_shift = shift;
+    AfterSave();
+}
+
+void qcAISegment::BeforeSave()
+{
+    if (boundary_shift != 0.0f && planes.count >= kPlaneCount) {
+        planes[kEnd].d = end_distance_read;
+        planes[kStart].d = start_distance_read;
+    }
+}
+
+void qcAISegment::AfterSave()
+{
+    if (boundary_shift != 0.0f && planes.count >= kPlaneCount) {
+        planes[kEnd].d = end_distance_read - boundary_shift;
+        planes[kStart].d = start_distance_read + boundary_shift;
+    }
+}
+
 void qcAISegment::PostLoad()
 {
     // The reader runs this before the loader has validated the track, so a

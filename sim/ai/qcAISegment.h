@@ -67,6 +67,14 @@ public:
     float ComputeLength() const;
     // Sets length from ComputeLength; a section without geometry gets 0.
     void PostLoad() override;
+    // The start and end planes go to the file as they were read (without
+    // boundary_shift).
+    void BeforeSave() override;
+    void AfterSave() override;
+    // Moves the end plane back by shift and the start plane forward (the
+    // common track does this to the first section of every segment once it
+    // is loaded), keeping the shift for the save.
+    void ShiftBoundaries(float shift);
 
     FcArray<FcPlane> planes;
     float base_line_start_x = 0.5f;
@@ -78,6 +86,11 @@ public:
 
     // Not reflected: computed when loaded.
     float length = 0.0f;
+    // Not reflected: the shift of ShiftBoundaries (0 until then), and the
+    // end and start planes' distances before it.
+    float boundary_shift = 0.0f;
+    float end_distance_read = 0.0f;
+    float start_distance_read = 0.0f;
 };
 
 // The plane s·a − (1 − s)·b, normalised: the points whose fraction

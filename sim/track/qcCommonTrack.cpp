@@ -112,11 +112,15 @@ void qcCommonTrack::PostLoad()
         if (segment == nullptr) {
             continue;
         }
-        segment->exit_plane.d += kBoundaryShift;
+        // Once only: an object that a text file includes gets PostLoad from
+        // two readers. The shift is kept, so that a save writes the planes
+        // as they were read.
+        if (segment->boundary_shift == 0.0f) {
+            segment->ShiftExitPlane(kBoundaryShift);
+        }
         qcAISegment* first = segment->GetFirstAISegment();
-        if (first != nullptr && first->planes.count >= qcAISegment::kPlaneCount) {
-            first->planes[qcAISegment::kEnd].d -= kBoundaryShift;
-            first->planes[qcAISegment::kStart].d += kBoundaryShift;
+        if (first != nullptr && first->planes.count >= qcAISegment::kPlaneCount && first->boundary_shift == 0.0f) {
+            first->ShiftBoundaries(kBoundaryShift);
         }
     }
     // The AI sections measured themselves on the planes as the file holds

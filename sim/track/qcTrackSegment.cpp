@@ -49,6 +49,27 @@ qcTrackSegment::qcTrackSegment()
     exit_plane.n = {0.0f, 0.0f, 1.0f};
 }
 
+void qcTrackSegment::ShiftExitPlane(float shift)
+{
+    exit_distance_read = exit_plane.d;
+    boundary_shift = shift;
+    exit_plane.d = exit_distance_read + shift;
+}
+
+void qcTrackSegment::BeforeSave()
+{
+    if (boundary_shift != 0.0f) {
+        exit_plane.d = exit_distance_read;
+    }
+}
+
+void qcTrackSegment::AfterSave()
+{
+    if (boundary_shift != 0.0f) {
+        exit_plane.d = exit_distance_read + boundary_shift;
+    }
+}
+
 qcTrackSegment::qcTrackSegment(const qcTrackSegment& other)
     : FiObject(other),
       index(other.index),
@@ -58,7 +79,9 @@ qcTrackSegment::qcTrackSegment(const qcTrackSegment& other)
       exit_plane(other.exit_plane),
       bounding_sphere(other.bounding_sphere),
       box(other.box),
-      obstacles(other.obstacles)
+      obstacles(other.obstacles),
+      boundary_shift(other.boundary_shift),
+      exit_distance_read(other.exit_distance_read)
 {
     bounding_box = other.bounding_box;  // corners only when valid
 

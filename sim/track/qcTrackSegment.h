@@ -47,6 +47,13 @@ public:
     // again; null only when even that finds nothing.
     static qcTrackSegment* FindNearestSegment(qcTrackSegment* start, FcVector& p);
 
+    // Adds shift to the exit plane's distance (the common track does this
+    // once it is loaded), keeping the distance as read for a save.
+    void ShiftExitPlane(float shift);
+    // The exit plane goes to the file as it was read.
+    void BeforeSave() override;
+    void AfterSave() override;
+
     u32 index = 0;
     qcTrackSegment* p_next = nullptr;
     qcTrackSegment* p_prev = nullptr;
@@ -57,6 +64,11 @@ public:
     FcPOD32Array<qcAISegment*> ai_segments;
     FcBox box;
     FcArray<qcAIAvoidanceKnowledge> obstacles;
+
+    // Not reflected: what ShiftExitPlane added to the exit plane's distance
+    // (0 until then), and the distance before it.
+    float boundary_shift = 0.0f;
+    float exit_distance_read = 0.0f;
 };
 
 // The segment that holds p, searched round the ring from start: the first

@@ -57,7 +57,8 @@ TEST(FcMemoryOutputFile, WriteThatCannotGrowFailsAndChangesNothing)
     const u8 byte = 1;
     ASSERT_TRUE(file.Write(&byte, 1));
     std::vector<u8> big(5000, 2);
-    FcHeap::Instance().FailAllocations(1);
+    // Neither a doubled block nor just the room asked for can be had.
+    FcHeap::Instance().FailAllocations(1, 2);
     EXPECT_FALSE(file.Write(big.data(), 5000));
     FcHeap::Instance().FailAllocations(0);
     EXPECT_EQ(file.GetSize(), 1u);

@@ -12,6 +12,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,20 +202,25 @@ TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
 
 TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
 {
+    // A root of an unknown class is an error: the file would give nothing.
+    // One of another class reads as null with a warning.
     struct Case {
         const char* module;
         const char* className;
         FiClass* expected;
         bool found;
         u32 warnings;
+        const char* error;  // the end of the message when the read fails
     };
     const Case cases[] = {
-        {"FCore", "tXmlThing", tXmlThing::GetStaticClass(), true, 0},
-        {"FCore", "txmlthing", tXmlThing::GetStaticClass(), false, 1},   // class names keep their case
-        {"NoSuchModule", "tXmlThing", tXmlThing::GetStaticClass(), false, 1},
-        {"Quintavale", "tXmlDerived", tXmlThing::GetStaticClass(), true, 0},
-        {"FCore", "tXmlThing", tXmlDerived::GetStaticClass(), false, 1}, // a base is not a derived
-        {"FCore", "FiObject", tXmlThing::GetStaticClass(), false, 1},    // no factory
+        {"FCore", "tXmlThing", tXmlThing::GetStaticClass(), true, 0, ""},
+        {"FCore", "txmlthing", tXmlThing::GetStaticClass(), false, 0, "the root object's class txmlthing is not known"},
+        {"NoSuchModule", "tXmlThing", tXmlThing::GetStaticClass(), false, 0,
+         "the root object's module NoSuchModule (class tXmlThing) is not known"},
+        {"Quintavale", "tXmlDerived", tXmlThing::GetStaticClass(), true, 0, ""},
+        {"FCore", "tXmlThing", tXmlDerived::GetStaticClass(), false, 1, ""}, // a base is not a derived
+        {"FCore", "FiObject", tXmlThing::GetStaticClass(), false, 0,
+         "the root object's class FiObject cannot be created"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"") + c.module +
@@ -222,7 +228,12 @@ TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
         tXmlThing* thing = Read(text, c.expected);
         EXPECT_EQ(thing != nullptr, c.found) << c.className;
         EXPECT_EQ(report.warnings, c.warnings) << c.className;
-        EXPECT_TRUE(report.message.IsEmpty()) << report.message.GetChars();
+        const std::string message = report.message.GetChars();
+        EXPECT_EQ(report.status, c.error[0] != 0 ? FsObjectLoadReport::kFailed : FsObjectLoadReport::kLoaded);
+        EXPECT_EQ(message.size() >= std::strlen(c.error) &&
+                      message.compare(message.size() - std::strlen(c.error), std::string::npos, c.error) == 0,
+                  true)
+            << message;
         if (thing != nullptr) {
             EXPECT_EQ(thing->count, 12u);
         }

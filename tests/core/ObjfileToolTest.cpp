@@ -125,9 +125,7 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
         {"dump " + Path("missing.xml"), 1, "objfile: " + Path("missing.xml") + ": cannot open the file\n"},
         {"dump " + Path("file.txt"), 1, "objfile: " + Path("file.txt") + ": unknown extension (expected .xml or .fab)\n"},
         {"dump " + bad, 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
-        {"dump " + unknown, 1,
-         "objfile: warning: " + unknown + ": line 1: object of unknown class NoSuchClass read as null\n"
-         "objfile: " + unknown + ": the root object could not be made\n"},
+        {"dump " + unknown, 1, "objfile: " + unknown + ": line 1: the root object's class NoSuchClass is not known\n"},
         {"convert " + bad + " " + Path("x.fab"), 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
         {"dump " + Write("bad.fab", "FAR4 and then nothing sound"), 1, "objfile: " + Path("bad.fab") + ": "},
     };
@@ -136,6 +134,28 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
         EXPECT_EQ(outcome.status, c.status) << c.arguments;
         EXPECT_EQ(outcome.output.substr(0, c.message.size()), c.message) << c.arguments;
     }
+}
+
+// A binary file whose root class name is damaged gives nothing: an error,
+// as in the text form, and convert writes no file.
+TEST_F(ObjfileToolTest, AnUnknownRootClassIsAnErrorInBothForms)
+{
+    const std::string text = Write("root.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" "
+                                               "class=\"FcClass\"/>");
+    ASSERT_EQ(Run("convert " + text + " " + Path("root.fab")).status, 0);
+    std::string bytes = ReadBack("root.fab");
+    const size_t name = bytes.find("FcClass");
+    ASSERT_NE(name, std::string::npos);
+    bytes[name + 6] = 'z';
+    const std::string damaged = Write("damaged.fab", bytes);
+    const Outcome dump = Run("dump " + damaged);
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.output.rfind("objfile: " + damaged + ": the root object's class FcClasz is not known", 0), 0u)
+        << dump.output;
+    const Outcome convert = Run("convert " + damaged + " " + Path("out.xml"));
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_EQ(convert.output, dump.output);
+    EXPECT_FALSE(std::filesystem::exists(Path("out.xml")));
 }
 
 // The generated track: a long ring of linked segments and sections. Every

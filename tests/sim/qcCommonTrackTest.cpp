@@ -1,4 +1,6 @@
 #include "sim/track/qcCommonTrack.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "sim/track/qcTrackContainer.h"
 #include "sim/track/qcTrackSegment.h"
 
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -165,6 +168,43 @@ TEST(qcCommonTrack, PostLoadMovesTheSegmentBoundariesBackByEight)
     // z 2 and 15, segment 2's first at 12.
     EXPECT_NEAR(track->segments[1]->ai_segments[0]->length, 13.0f / 120.0f, 1e-6f);
     EXPECT_NEAR(track->segments[1]->ai_segments[1]->length, 3.0f / 120.0f, 1e-6f);
+    track->Destroy();
+}
+
+// The shift is the race's view of the planes: a second PostLoad (an object
+// that a text file includes gets one from each reader) leaves it as it is,
+// and a save writes the planes as they were read, to the bit.
+TEST(qcCommonTrack, TheBoundaryShiftHappensOnceAndASaveWritesThePlanesAsRead)
+{
+    qcCommonTrack* track = MakeStraightTrack(3, 2);
+    // Distances whose sum with 8 is not exact in a float.
+    track->segments[1]->exit_plane.d = 1.00000012f;
+    track->segments[1]->ai_segments[0]->planes[qcAISegment::kEnd].d = -3.14159274f;
+    FcMemoryOutputFile before;
+    ASSERT_TRUE(WriteBinaryObject(&before, track, qcCommonTrack::GetStaticClass()));
+
+    track->PostLoad();
+    const float exitD = track->segments[1]->exit_plane.d;
+    const float endD = track->segments[1]->ai_segments[0]->planes[qcAISegment::kEnd].d;
+    track->PostLoad();
+    EXPECT_EQ(track->segments[1]->exit_plane.d, exitD);
+    EXPECT_EQ(track->segments[1]->ai_segments[0]->planes[qcAISegment::kEnd].d, endD);
+
+    FcMemoryOutputFile after;
+    ASSERT_TRUE(WriteBinaryObject(&after, track, qcCommonTrack::GetStaticClass()));
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_EQ(std::memcmp(after.GetData(), before.GetData(), before.GetSize()), 0);
+    // The race's values are back once the save is done.
+    EXPECT_EQ(track->segments[1]->exit_plane.d, exitD);
+    EXPECT_EQ(track->segments[1]->ai_segments[0]->planes[qcAISegment::kEnd].d, endD);
+    // A copy saves as the original does.
+    qcCommonTrack* copy = CastObject<qcCommonTrack>(track->Clone());
+    ASSERT_NE(copy, nullptr);
+    FcMemoryOutputFile copied;
+    ASSERT_TRUE(WriteBinaryObject(&copied, copy, qcCommonTrack::GetStaticClass()));
+    ASSERT_EQ(copied.GetSize(), before.GetSize());
+    EXPECT_EQ(std::memcmp(copied.GetData(), before.GetData(), before.GetSize()), 0);
+    copy->Destroy();
     track->Destroy();
 }
 

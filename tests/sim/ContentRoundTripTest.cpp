@@ -1,0 +1,150 @@
+// Every file of the generated content survives the project's own tools: an
+// object file converted to the other form and back is the same file, byte
+// for byte, and so is one loaded and saved again. A race on a converted
+// track is the same race.
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/object/FiObject.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/FcXmlObjectWriter.h"
+#include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/CommandRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class eForm { kBinary, kText };
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Loads the object tree from bytes of the form and saves it in the form
+// wanted, as objfile convert does; empty with a failure when it cannot.
+std::string Convert(const std::string& bytes, eForm from, eForm to, const std::string& name)
+{
+    FcObjectLoadScope loaded;
+    FcMemoryInputFile in(bytes.data(), static_cast<u32>(bytes.size()));
+    FiObject* root = nullptr;
+    if (from == eForm::kBinary) {
+        FsObjectLoadReport report;
+        root = ReadBinaryObject(&in, FiObject::GetStaticClass(), report);
+        EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded) << name << ": " << report.message.GetChars();
+    } else {
+        FsXmlLoadReport report;
+        root = ReadXmlObject(FiObject::GetStaticClass(), &in, report, name.c_str());
+        EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded) << name << ": " << report.message.GetChars();
+        EXPECT_EQ(report.warnings, 0u) << name << ": " << report.warning.GetChars();
+    }
+    if (root == nullptr) {
+        ADD_FAILURE() << name << ": no object read";
+        return {};
+    }
+    FcMemoryOutputFile out;
+    const bool written = to == eForm::kBinary ? WriteBinaryObject(&out, root, FiObject::GetStaticClass())
+                                              : WriteXmlObject(&out, root, FiObject::GetStaticClass());
+    EXPECT_TRUE(written) << name;
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// The first difference, for the message.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(i);
+}
+
+// What mkcontent writes that is no object file, and why it has no
+// round trip here. Any other kind of file fails the test until it has one.
+struct sOtherContent {
+    const char* extension;
+    const char* why;
+};
+const sOtherContent kOtherContent[] = {
+    {".csv", "localised text tables: one form only, read and never written back by the engine"},
+    {".generated", "the build's stamp, not content"},
+};
+
+} // namespace
+
+TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
+{
+    u32 objectFiles = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(GeneratedContentFolder())) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string name = entry.path().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".fab" && extension != ".xml") {
+            bool known = false;
+            for (const sOtherContent& other : kOtherContent) {
+                known = known || extension == other.extension || entry.path().filename() == other.extension;
+            }
+            EXPECT_TRUE(known) << name << ": content without a round-trip test";
+            continue;
+        }
+        ++objectFiles;
+        const eForm form = extension == ".fab" ? eForm::kBinary : eForm::kText;
+        const eForm other = form == eForm::kBinary ? eForm::kText : eForm::kBinary;
+        const std::string original = ReadBytes(entry.path());
+
+        const std::string saved = Convert(original, form, form, name);
+        EXPECT_TRUE(saved == original) << name << ": loaded and saved, " << FirstDifference(saved, original);
+
+        const std::string converted = Convert(original, form, other, name);
+        const std::string back = Convert(converted, other, form, name);
+        EXPECT_TRUE(back == original) << name << ": converted and back, " << FirstDifference(back, original);
+        const std::string again = Convert(converted, other, other, name);
+        EXPECT_TRUE(again == converted) << name << ": the converted form loaded and saved, "
+                                        << FirstDifference(again, converted);
+    }
+    EXPECT_GE(objectFiles, 14u) << "two tracks and twelve blades at least";
+}
+
+// The tool's own round trip of a generated track, then a race on the file
+// it wrote: the same race, to the last bit.
+TEST(ContentRoundTrip, AConvertedTrackRacesAsTheOriginal)
+{
+    const ScratchFolder scratch("converted-content");
+    const std::string bin = std::string(QV_BINARY_DIR) + "/bin/";
+    const std::string content = GeneratedContentFolder();
+    // Everything else as generated (blades, text, AI data); the track is the
+    // converted one.
+    std::filesystem::copy(content, scratch.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(scratch.Path() + "/tracks/strip/strip.fab");
+    const std::string text = scratch.Path() + "/strip.xml";
+    const std::string strip = scratch.Path() + "/tracks/strip/strip.fab";
+    const tCommandOutcome toText = RunCommand(bin + "objfile convert " + content + "/tracks/strip/strip.fab " + text +
+                                              " 2>&1");
+    ASSERT_EQ(toText.status, 0) << toText.output;
+    EXPECT_EQ(toText.output, "");
+    const tCommandOutcome back = RunCommand(bin + "objfile convert " + text + " " + strip + " 2>&1");
+    ASSERT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(back.output, "") << "no warnings";
+
+    const std::string race = " --track strip --blades 8 --laps 3 --seed 3 2>&1";
+    const tCommandOutcome original = RunCommand(bin + "racesim --content-dir " + content + race);
+    const tCommandOutcome converted = RunCommand(bin + "racesim --content-dir " + scratch.Path() + race);
+    ASSERT_EQ(original.status, 0) << original.output;
+    EXPECT_EQ(converted.output, original.output);
+    std::smatch hash;
+    EXPECT_TRUE(std::regex_search(original.output, hash, std::regex("hash [0-9a-f]{16}")));
+}
