@@ -2,8 +2,9 @@
 // generated oval, at the default detail and at eight times it: race order
 // and standings, eight blade steps with their drivers, the sim-sim pass, the
 // lost-blade check and the sim-track pass.
-// The race is the racesim harness's own (its session and driver are built
-// into this program), so the figures match what racesim runs.
+// The race is the racesim harness's own, through the race server (its session
+// and driver are built into this program), so the figures match what racesim
+// runs.
 #include "tools/racesim/CentreLineDriver.cpp"
 #include "tools/racesim/RaceSession.cpp"
 
@@ -30,23 +31,30 @@ std::string ContentFolder(const char* name)
 
 void ServerTrackFrame(benchmark::State& state)
 {
-    RaceSession race;
+    RaceSession race(stdout);
     RaceSession::sSettings settings;
     settings.content = ContentFolder(state.range(1) == 1 ? "content" : "content-detail8");
     settings.blades = 8;
     settings.dt = 1.0f / static_cast<float>(state.range(0));
     settings.seed = 1;
+    // A race longer than any measurement.
+    settings.laps = 255;
+    settings.seconds = 86400.0;
     FcString error;
     if (!race.Start(settings, error)) {
         state.SkipWithError(error.GetChars());
         return;
     }
-    // Off the grid and up to speed first.
-    while (race.GetRaceTime() < 5.0) {
+    // Through the countdown, off the grid and up to speed first.
+    while (race.GetRaceTime() < 10.0) {
         race.Step();
     }
     for (auto _ : state) {
         race.Step();
+        if (race.IsOver()) {
+            state.SkipWithError("the race ended while it was measured");
+            break;
+        }
     }
     const double raceSeconds = static_cast<double>(state.iterations()) * settings.dt;
     state.counters["race_s_per_wall_s"] = benchmark::Counter(raceSeconds, benchmark::Counter::kIsRate);
