@@ -20,22 +20,28 @@ bool WriteContentFile(const std::string& dir, const std::string& name, const FcM
     return true;
 }
 
-bool WriteObjectFile(const std::string& dir, const std::string& name, FiObject* object)
+namespace {
+
+bool WriteTree(const std::string& dir, const std::string& name, FiObject* object, bool text)
 {
     FcMemoryOutputFile bytes;
-    if (!WriteBinaryObject(&bytes, object, object->GetClass())) {
+    const bool made = text ? WriteXmlObject(&bytes, object, object->GetClass())
+                           : WriteBinaryObject(&bytes, object, object->GetClass());
+    if (!made) {
         std::fprintf(stderr, "mkcontent: %s: the object file could not be written (out of memory)\n", name.c_str());
         return false;
     }
     return WriteContentFile(dir, name, bytes);
 }
 
+} // namespace
+
+bool WriteObjectFile(const std::string& dir, const std::string& name, FiObject* object)
+{
+    return WriteTree(dir, name, object, false);
+}
+
 bool WriteTextObjectFile(const std::string& dir, const std::string& name, FiObject* object)
 {
-    FcMemoryOutputFile bytes;
-    if (!WriteXmlObject(&bytes, object, object->GetClass())) {
-        std::fprintf(stderr, "mkcontent: %s: the object file could not be written (out of memory)\n", name.c_str());
-        return false;
-    }
-    return WriteContentFile(dir, name, bytes);
+    return WriteTree(dir, name, object, true);
 }

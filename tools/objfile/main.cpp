@@ -90,6 +90,18 @@ bool ReadHostFile(const std::string& path, std::vector<char>& bytes)
     return true;
 }
 
+bool WriteHostFile(const std::string& path, const FcMemoryOutputFile& bytes)
+{
+    platform::HostFile file;
+    if (!file.Open(path, platform::HostFile::Mode::Write) ||
+        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
+        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
+        return false;
+    }
+    file.Close();
+    return true;
+}
+
 // The object tree of the file; false (reported) when it cannot be had.
 bool Load(const std::string& path, FiObject*& root)
 {
@@ -147,14 +159,7 @@ bool Save(const std::string& path, FiObject* root)
                      path.c_str());
         return false;
     }
-    platform::HostFile file;
-    if (!file.Open(path, platform::HostFile::Mode::Write) ||
-        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
-        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
-        return false;
-    }
-    file.Close();
-    return true;
+    return WriteHostFile(path, bytes);
 }
 
 // A record file: read into the form, or written from it; false (reported)
@@ -192,14 +197,7 @@ bool SaveRecord(const std::string& path, const FiRecordFileForm& record)
     if (!CheckForm(path, form) || !WriteRecord(path, form, record, bytes)) {
         return false;
     }
-    platform::HostFile file;
-    if (!file.Open(path, platform::HostFile::Mode::Write) ||
-        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
-        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
-        return false;
-    }
-    file.Close();
-    return true;
+    return WriteHostFile(path, bytes);
 }
 
 bool DumpRecord(const std::string& path, const FiRecordFileForm& record)
