@@ -10,6 +10,7 @@
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
@@ -30,7 +31,8 @@ const char* const kAbout =
     "  ai/personality.pai      the twelve characters' AI personalities\n"
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
-    "  text/english.csv, text/french.csv  the localised text of two languages\n";
+    "  text/english.csv, text/french.csv  the localised text of two languages\n"
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
 {
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     ok = WritePersonalityFile(dir) && ok;
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
+    ok = WriteScenes(dir, WriteObjectFile) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
