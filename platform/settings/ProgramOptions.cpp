@@ -1,5 +1,6 @@
 #include "platform/settings/ProgramOptions.h"
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/kernel/Language.h"
@@ -73,6 +74,7 @@ void ProgramOptions::AcceptPlatformSettings()
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
     RegisterGraphicsSettings();
+    RegisterAudioSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;

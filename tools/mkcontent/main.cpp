@@ -11,6 +11,7 @@
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
+#include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
 #include <cstdio>
@@ -27,7 +28,8 @@ const char* const kAbout =
     "                          (each with the race server's eight grid places)\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n";
 
 // Writes the object tree as DIR/name; false (with the reason on standard
 // error) when it cannot.
@@ -96,6 +98,7 @@ int main(int argc, char** argv)
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteSoundBanks(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
