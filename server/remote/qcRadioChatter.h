@@ -75,6 +75,7 @@ public:
     const sLine& GetQueuedLine() const { return m_queued; }
     u32 GetQueuedCue() const { return m_queuedCue; }
     bool IsSpeaking() const { return m_sound != nullptr; }
+    const FiFixedSound* GetCurrentSound() const { return m_sound; }
 
     // The cue names: "player_" + pilot + suffix for a pilot of this
     // console, pilot + suffix for the others.

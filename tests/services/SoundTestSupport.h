@@ -8,9 +8,11 @@
 #include "platform/settings/PlatformSettings.h"
 #include "services/sound/fcSoundDeviceXbox.h"
 #include "tests/services/DiskTestSupport.h"
+#include "tests/support/RecordingSoundDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,28 +55,14 @@ protected:
         WriteBanks();
         FcString error;
         ASSERT_TRUE(m_mount.Mount(m_root.string(), error)) << error.GetChars();
-        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-        m_hadAudio = settings.Has("audio");
-        m_audio = settings.Get("audio", "");
-        settings.Set("audio", "recording");
-        m_device = static_cast<fcSoundDeviceXbox*>(CreateSoundDevice("FSoundDeviceXbox"));
+        m_sound = std::make_unique<tRecordingSoundDevice>();
+        m_device = m_sound->Get();
         ASSERT_NE(m_device, nullptr);
-        ASSERT_TRUE(m_device->Init(nullptr, nullptr));
     }
     void TearDown() override
     {
-        FiSoundDevice* device = m_device;
-        if (device != nullptr) {
-            device->Shutdown();
-        }
-        DestroyDevice(device, "FSoundDeviceXbox");
+        m_sound.reset();
         m_device = nullptr;
-        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-        if (m_hadAudio) {
-            settings.Set("audio", m_audio);
-        } else {
-            settings.Unset("audio");
-        }
         m_mount.Unmount();
         DiskTest::TearDown();
     }
@@ -128,16 +116,12 @@ protected:
     }
 
     platform::AudioEngine& Engine() { return *m_device->GetAudioEngine(); }
-    platform::RecordingAudioOutput& Output()
-    {
-        return static_cast<platform::RecordingAudioOutput&>(m_device->GetAudioEngine()->GetOutput());
-    }
+    platform::RecordingAudioOutput& Output() { return m_sound->Output(); }
     u32 Find(const char* bank, const char* sound) { return m_device->FindSound(bank, sound); }
 
     fcSoundDeviceXbox* m_device = nullptr;
 
 private:
     FcHostFolderMount m_mount;
-    bool m_hadAudio = false;
-    std::string m_audio;
+    std::unique_ptr<tRecordingSoundDevice> m_sound;
 };
