@@ -37,6 +37,7 @@ public:
     void Int32(s32* value) override { *value = 0; }
     void FieldName(const char* name) override {}
     u32 Remaining() const override { return 0; }
+    bool ClearsFields() const override { return true; }
 
 private:
     template <typename T>
