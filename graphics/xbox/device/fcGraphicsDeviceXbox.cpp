@@ -85,7 +85,7 @@ fcGraphicsDeviceXbox::~fcGraphicsDeviceXbox()
         record.slots = nullptr;
     }
     droplet_texture.Release();
-    tv_texture.Release();
+    ReleaseTvTexture();
     render_target.Release();
     delete[] luminance_copy;
     luminance_copy = nullptr;
@@ -351,11 +351,25 @@ bool fcGraphicsDeviceXbox::Open()
         return Fail("the texture for in-game screens cannot be made");
     }
     open = true;
+    ReleaseTvTexture();
     tv_texture = tv;
     tv->SetName(FcString(kTvTextureName));
     // The console set its floating-point unit to single precision here; the
     // host's float arithmetic is single precision already.
     return true;
+}
+
+void fcGraphicsDeviceXbox::ReleaseTvTexture()
+{
+    // The texture drew with a platform device that is gone or going: it
+    // loses its name, so that the name leads to the new one and the old one
+    // goes with its last holder.
+    if (FiResource* old = tv_texture.Get()) {
+        if (old->GetName() == FcString(kTvTextureName)) {
+            old->SetName(FcString());
+        }
+        tv_texture.Release();
+    }
 }
 
 void fcGraphicsDeviceXbox::ReleaseOpenResources()

@@ -132,6 +132,7 @@ private:
     // listed; false when the adapter lists none.
     bool ChooseDefaultMode();
     bool Fail(const std::string& why);
+    void ReleaseTvTexture();
     // Releases what Open made (Close, and an Open that failed part-way).
     void ReleaseOpenResources();
 
