@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/camera/FcCameraState.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/settings/PlatformSettings.h"
@@ -10,8 +11,9 @@
 #include <string>
 
 // Makes the console device by its module name with the graphics backend set
-// for the test ("recording" or "headless"), and puts the setting and the
-// device away afterwards.
+// for the test ("recording" or "headless"), and puts the setting, the device
+// and the global camera state (which the device's viewports change) back
+// afterwards.
 class ConsoleDeviceTest : public ::testing::Test {
 protected:
     static constexpr const char* kModule = "FGraphicsDeviceXbox";
@@ -63,6 +65,7 @@ protected:
             m_device->Shutdown();
             DestroyDevice(m_device, kModule);
         }
+        FcCameraState::Global = m_camera;
         if (m_hadSetting) {
             platform::PlatformSettings::Instance().Set("graphics", m_previous);
         } else {
@@ -73,6 +76,7 @@ protected:
     FiGraphicsDevice* m_device = nullptr;
 
 private:
+    FcCameraState m_camera = FcCameraState::Global;
     bool m_hadSetting = false;
     std::string m_previous;
 };
