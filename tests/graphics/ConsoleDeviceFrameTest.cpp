@@ -2,6 +2,7 @@
 // backend (no pixels needed).
 #include "GraphicsTestSupport.h"
 
+#include "core/memory/FcPhysicalHeap.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiCustomRenderable.h"
@@ -285,4 +286,30 @@ TEST_F(ConsoleDeviceFrame, CloseReleasesWhatOpenMadeAndKeepsTheTvTexture)
     // Open again after a close.
     EXPECT_TRUE(device->Open()) << device->GetLastError();
     EXPECT_TRUE(device->IsOpen());
+}
+
+TEST_F(ConsoleDeviceFrame, AnOpenThatFailsSaysWhyAndReleasesWhatItMade)
+{
+    // A physical heap too small for the in-game screens' texture, made
+    // before the device (so the device keeps it).
+    FcPhysicalHeap::DestroyInstance();
+    ASSERT_NE(FcPhysicalHeap::CreateInstance(4096, 1), nullptr);
+    fcGraphicsDeviceXbox* device = MakeDevice("recording");
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->Open());
+    EXPECT_NE(device->GetLastError().find("in-game screens"), std::string::npos) << device->GetLastError();
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_EQ(device->GetPlatformDevice(), nullptr);
+    EXPECT_EQ(RenderStateCache::Instance().GetDevice(), nullptr);
+    EXPECT_EQ(device->luminance_copy, nullptr);
+    EXPECT_EQ(device->back_buffer_texture, 0u);
+    EXPECT_EQ(device->post_targets[0], 0u);
+    EXPECT_EQ(device->tv_texture.Get(), nullptr);
+    EXPECT_NE(FcPhysicalHeap::GetInstance(), nullptr);
+
+    // Without a heap the device makes one, and keeps it once open.
+    FcPhysicalHeap::DestroyInstance();
+    EXPECT_TRUE(device->Open()) << device->GetLastError();
+    EXPECT_TRUE(device->Close());
+    EXPECT_NE(FcPhysicalHeap::GetInstance(), nullptr);
 }
