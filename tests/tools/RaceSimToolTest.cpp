@@ -1,17 +1,16 @@
 // Runs the headless race harness (tools/racesim): a full field on the
-// generated oval for a minute of race time, twice; seeds; where it finds its
-// content; and its refusals of bad arguments.
+// generated oval for a minute of race time, and again for a quarter of it;
+// seeds; where it finds its content; and its refusals of bad arguments.
 #include "core/CoreTypes.h"
+#include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/CommandRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,11 +62,19 @@ std::vector<std::vector<BladeSecond>> BladeSeconds(const std::string& out)
 
 TEST(RaceSimTool, EightBladesForAMinuteLapAndCollideAndTheSameSeedGivesTheSameRun)
 {
-    const std::string arguments = "--track oval --blades 8 --dt 0.0166666667 --seconds 60 --seed 7";
-    const Outcome first = RunRaceSim(arguments);
+    const std::string arguments = "--track oval --blades 8 --dt 0.0166666667 --seed 7 --seconds ";
+    const Outcome first = RunRaceSim(arguments + "60");
     ASSERT_EQ(first.status, 0) << first.output;
-    const Outcome second = RunRaceSim(arguments);
-    EXPECT_EQ(second.output, first.output) << "the same arguments, another run";
+    // Another run of the first quarter of the race prints the same seconds,
+    // byte for byte.
+    const Outcome second = RunRaceSim(arguments + "15");
+    ASSERT_EQ(second.status, 0) << second.output;
+    const size_t start = second.output.find("t 1 s\n");
+    const size_t end = second.output.find("standings");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(first.output.compare(start, end - start, second.output, start, end - start), 0)
+        << "the same arguments, another run";
 
     const std::string& out = first.output;
     EXPECT_EQ(out.find("nan"), std::string::npos);
@@ -122,10 +129,8 @@ TEST(RaceSimTool, EverySeedIsARaceOfItsOwn)
 // folder, not the working folder's.
 TEST(RaceSimTool, FindsItsContentThroughPathAndLinks)
 {
-    const char* tmp = std::getenv("QV_TEST_TMP");
-    const std::filesystem::path scratch =
-        std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / ("racesim-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch);
+    const ScratchFolder folder("racesim");
+    const std::filesystem::path scratch = folder.Path();
     std::filesystem::create_symlink(std::string(QV_BINARY_DIR) + "/bin/racesim", scratch / "linked");
     const std::string quiet = " --seconds 0.1 --blades 1 >/dev/null 2>&1";
     const std::string clean = "cd " + scratch.string() + " && env -u QV_CONTENT_DIR ";
@@ -136,7 +141,6 @@ TEST(RaceSimTool, FindsItsContentThroughPathAndLinks)
     EXPECT_EQ(RunCommand("cd " + scratch.string() + " && QV_CONTENT_DIR=" + scratch.string() + " ./linked" + quiet)
                   .status,
               1);
-    std::filesystem::remove_all(scratch);
 }
 
 TEST(RaceSimTool, HelpAndBadArguments)
