@@ -1,17 +1,27 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # qv_add_library(<name> [DEPENDS <lib>...])
-# One library per subsystem folder, from every source below it. They are object
-# libraries: classes register themselves from static initialisers, so every
-# object must reach the program (as a whole-archive link would).
+# One library per subsystem folder, from every source below it, except those
+# of a sub-folder with a CMakeLists.txt of its own (a library of its own). They
+# are object libraries: classes register themselves from static initialisers,
+# so every object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   # Kept for the layer check (tests/layers): a folder may include only itself
-  # and what it declares here, directly or through its dependencies.
+  # and what it declares here, directly or through its dependencies. The
+  # library's folder goes with it, since a sub-folder may be a library of its
+  # own (graphics/camera, below the scene graph that the rest of graphics
+  # stands on).
   string(REPLACE ";" "," deps "${ARG_DEPENDS}")
-  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}")
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}=${folder}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${own_lists})
+    get_filename_component(sub ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${sub}/")
+  endforeach()
   if(NOT sources MATCHES "\\.cpp")
     # A folder with headers only so far.
     add_library(${name} INTERFACE)

@@ -25,7 +25,12 @@ qv_ensure_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || qv_die "could not install ${missing[*]}"
 }
 
-qv_base_packages() { qv_ensure_packages cmake ninja-build g++ make pkg-config; }
+# The platform layer builds on OpenGL (libepoxy, EGL, Mesa's software renderer for
+# headless drawing), SDL2 and libpng.
+qv_base_packages() {
+  qv_ensure_packages cmake ninja-build g++ make pkg-config \
+    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev
+}
 
 # qv_configure <tree> <cmake-args>...: configures build/<tree> with Ninja.
 qv_configure() {

@@ -66,6 +66,12 @@ public:
     virtual bool Failed() const { return m_failReason != nullptr; }
     const char* FailReason() const { return m_failReason; }
 
+    // True for the archive through which FcObjectLoadScope empties the
+    // fields of objects it is about to destroy. A field whose Read adds to
+    // what it holds (a map of owned objects) empties itself instead, without
+    // destroying what it held: the scope destroys every object of the load.
+    virtual bool ClearsFields() const { return false; }
+
 private:
     const char* m_failReason = nullptr;
 };

@@ -24,6 +24,8 @@ public:
     bool Mount(const std::string& folder, FcString& error);
     void Unmount();
     bool IsMounted() const { return m_volume != nullptr; }
+    // The folder's volume while mounted (to make it writable, say), else null.
+    FiFileVolume* GetVolume() const { return m_volume; }
 
 private:
     FiFileVolume* m_volume = nullptr;

@@ -29,7 +29,8 @@
 // on the first call; a static initialiser makes that call before main),
 // qcThing::Create (a new, counted instance; null when memory runs out, and
 // then nothing was constructed), Clone (a counted copy; null for a class that
-// cannot be copied) and GetClass. Dispose of counted objects with Destroy.
+// cannot be copied, or when the copy could not be made whole: FcCloneObject)
+// and GetClass. Dispose of counted objects with Destroy.
 //
 // Variants:
 //   FC_DECLARE_ABSTRACT_CLASS / FC_DEFINE_ABSTRACT_CLASS: interfaces and other
@@ -60,6 +61,7 @@
 #include "core/object/fields/FcFieldTypeOf.h"
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -107,11 +109,21 @@ T* FcCountNewObject(T* object)
     return object;
 }
 
+// A copy of from, counted. A class whose copy can fail part-way (it copies
+// owned objects or storage) answers CopiedWhole(); a copy that was not made
+// whole is destroyed again and the answer is null.
 template <typename T>
 FiObject* FcCloneObject(const T& from)
 {
     if constexpr (std::is_copy_constructible_v<T>) {
-        return FcCountNewObject(new (std::nothrow) T(from));
+        T* copy = FcCountNewObject(new (std::nothrow) T(from));
+        if constexpr (requires(const T& t) { { t.CopiedWhole() } -> std::convertible_to<bool>; }) {
+            if (copy != nullptr && !copy->CopiedWhole()) {
+                copy->Destroy();
+                return nullptr;
+            }
+        }
+        return copy;
     } else {
         return nullptr;
     }

@@ -37,6 +37,7 @@ public:
     void Int32(s32* value) override { *value = 0; }
     void FieldName(const char* name) override {}
     u32 Remaining() const override { return 0; }
+    bool ClearsFields() const override { return true; }
 
 private:
     template <typename T>
@@ -94,6 +95,18 @@ FiObject* FcObjectLoadScope::CreateObject(FiClass* c, const FcString& name)
 bool FcObjectLoadScope::Adopt(FiObject* object)
 {
     return object == nullptr || m_adopted.Add(object) != nullptr;
+}
+
+bool FcObjectLoadScope::IsAdopted(const FiObject* object)
+{
+    for (const FcObjectLoadScope* scope = s_innermost; scope != nullptr; scope = scope->m_outer) {
+        for (const FiObject* adopted : scope->m_adopted) {
+            if (adopted == object) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void FcObjectLoadScope::Commit()

@@ -56,6 +56,10 @@ public:
 
     // The innermost open scope, or null.
     static FcObjectLoadScope* GetInnermost() { return s_innermost; }
+    // True while an open scope owns the object: whatever else lets go of it
+    // must leave its end to the scope (shared objects that die with their
+    // last reference ask this first).
+    static bool IsAdopted(const FiObject* object);
 
     // Resets every reflected field of the object, over its whole class
     // chain, to zero, empty or null, so that nothing it references through

@@ -108,7 +108,7 @@ bool HostDiskCalls::Resolve(const std::string& path, bool forWriting, std::strin
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string actual;
         if (m_names.Find(resolved, parts[i], actual)) {
-            resolved += "/" + actual;
+            resolved.append("/").append(actual);
             continue;
         }
         if (!forWriting) {
@@ -118,7 +118,7 @@ bool HostDiskCalls::Resolve(const std::string& path, bool forWriting, std::strin
             return false;
         }
         for (size_t j = i; j < parts.size(); ++j)
-            resolved += "/" + HostNameIndex::Lower(parts[j]);
+            resolved.append("/").append(HostNameIndex::Lower(parts[j]));
         break;
     }
     hostPath = std::move(resolved);
@@ -204,7 +204,7 @@ bool HostDiskCalls::Find(const std::string& pattern, std::vector<DiskEntry>& ent
         std::string actual;
         if (!m_names.Find(folder, part, actual))
             return Fail(kDiskErrorPathNotFound);
-        folder += "/" + actual;
+        folder.append("/").append(actual);
     }
     auto attributesOf = [](const std::string& hostPath) {
         struct stat st {};

@@ -81,7 +81,14 @@ bool HostNameIndex::Find(const std::string& folder, const std::string& name, std
     if (!known && !Read(folder, stamp, found))
         return false;
     auto entry = found->second.names.find(Lower(name));
-    if (entry == found->second.names.end() && known && found->second.recent) {
+    // An index kept from before can be wrong only about a folder that
+    // changed within one time stamp, or one that was made again in the same
+    // place: a name it lacks in a recent folder, or a name that is no longer
+    // there, has the folder read again.
+    const bool stale = known && (entry == found->second.names.end()
+                                     ? found->second.recent
+                                     : ::lstat((folder + "/" + entry->second).c_str(), &st) != 0);
+    if (stale) {
         if (!Read(folder, stamp, found))
             return false;
         entry = found->second.names.find(Lower(name));

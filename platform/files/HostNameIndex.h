@@ -10,7 +10,10 @@ namespace platform {
 // console's disks do. A name that is there as asked costs one look-up; any
 // other reads the folder once into an index of lower-cased names, kept while
 // the folder stays as it was (the same folder, not modified since), so a
-// folder is read again only after it changed.
+// folder is read again only after it changed. A folder modified moments
+// before it was read may change again within the same time stamp: such a
+// folder is read again when a name is not in its index, and any folder is
+// when the name its index gives is no longer there.
 class HostNameIndex {
 public:
     // Folders whose indexes are kept; beyond it every index is dropped.

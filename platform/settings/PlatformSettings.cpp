@@ -5,6 +5,31 @@
 
 namespace platform {
 
+bool ParseNameOrCode(std::string_view text, const SettingName* names, std::size_t count, std::uint32_t& code)
+{
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string_view name(names[n].name);
+        bool same = name.size() == text.size();
+        for (std::size_t i = 0; same && i < text.size(); ++i) {
+            same = std::tolower(static_cast<unsigned char>(text[i])) == static_cast<unsigned char>(name[i]);
+        }
+        if (same) {
+            code = names[n].code;
+            return true;
+        }
+    }
+    if (text.empty() || text.size() > 9)
+        return false;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    code = value;
+    return true;
+}
+
 PlatformSettings& PlatformSettings::Instance()
 {
     static PlatformSettings settings;

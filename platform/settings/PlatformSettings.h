@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// A setting's value spelt as a name, for settings that hold a code.
+struct SettingName {
+    const char* name;
+    std::uint32_t code;
+};
+
+// The code of the name that the text spells (letter case ignored), else the
+// text read as a decimal code of at most nine digits; false for anything else.
+bool ParseNameOrCode(std::string_view text, const SettingName* names, std::size_t count, std::uint32_t& code);
 
 // Settings of our stand-in for the console platform (content and save folders,
 // language, ports, backends). A value comes from a command-line option, else

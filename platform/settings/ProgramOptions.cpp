@@ -1,6 +1,7 @@
 #include "platform/settings/ProgramOptions.h"
 
 #include "platform/files/HostPaths.h"
+#include "platform/graphics/GraphicsSystem.h"
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"
 
@@ -71,6 +72,7 @@ void ProgramOptions::AcceptPlatformSettings()
 {
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
+    RegisterGraphicsSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;

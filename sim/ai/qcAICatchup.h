@@ -2,40 +2,83 @@
 
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
+#include "core/string/FcString.h"
 
+class qcAIPack;
 class qcBladeSim;
 class qcServerTrack;
+class qiSim;
 
-// A track's catch-up tuning: how far the drive of trailing human blades and
-// of the AI's packs is strengthened or weakened to keep a race close. The
-// server track owns one, read from "ai/<track>_catchup.pai" or made with the
-// defaults below; the blade force model reads three of its fields.
+// A track's catch-up tuning and the AI's packs: how far the drive of
+// trailing human blades and of the AI's packs is strengthened or weakened to
+// keep a race close. The server track owns one, read from
+// "ai/<track>_catchup.pai" or made with the defaults below; at every
+// race-order update it sets each blade's catch-up factor, which the AI driver
+// multiplies into its target speed and the blade force model into its drive.
 //
-// The algorithms that compute the blades' factors from it (Update,
-// ResetPacks, ComputeTargets) belong to the AI and arrive with it. Until
-// then they are the hooks below, which change nothing: every blade keeps the
-// catch-up factor it has (1.0 unless something set another).
+// Distances here are world units; D(a, b), the distance of blade a ahead of
+// blade b, counts whole laps and the lap distances between them (negative
+// when a is behind b).
 class qcAICatchup : public FiObject {
     FC_DECLARE_CLASS(qcAICatchup);
 
 public:
+    // AI blades use this factor until the race has run hold_off_time seconds.
+    static constexpr float kHoldOffFactor = 0.75f;
+    // Pack factors: per world unit off the wanted separation, at most this
+    // much either way, and this much beyond the modifiers' range.
+    static constexpr float kSeparationGain = 0.006f;
+    static constexpr float kSeparationLimit = 0.3f;
+    static constexpr float kPackFactorMargin = 0.1f;
+
     qcAICatchup() = default;
-    // Copies the tuning and the leader; the copy gets a copy of the pack
-    // chain (the chain is owned, so it is never shared).
+    // Copies the tuning and the leader; the copy gets a chain of its own
+    // made of copies of the packs, so that no pack is owned twice.
     qcAICatchup(const qcAICatchup& other);
     qcAICatchup& operator=(const qcAICatchup&) = delete;
     // Destroys the pack chain.
     ~qcAICatchup() override;
 
-    // AI hook: sets the catch-up factor of every blade of the track from the
-    // leader and the race order. Does nothing yet.
+    // Every factor of the track's blades from the race order: trailing
+    // humans by their distance behind the leading human, then the packs
+    // refilled from the race order (each keeping its member count) and each
+    // pack's factor from its distance to the pack ahead, the front pack's
+    // from its distance to the leading human.
     void Update(qcServerTrack& track);
-    // AI hook: rebuilds the pack chain of a record made with the defaults.
-    // Does nothing yet.
+    // The default chain: three packs of two, the rear one held 300 units
+    // behind the middle one.
     void ResetPacks();
-    // AI hook: the blades' first catch-up targets, once the record has been
-    // loaded or made and the race order has run. Does nothing yet.
-    void ComputeTargets(qcServerTrack& track, u32 mode);
+    // The first distribution of the track's AI blades over the packs, which
+    // fixes the pack sizes: the front-most to the first pack and the
+    // rear-most to the last, in turns, the rest from the front into the
+    // packs between (the last pack grows for what is left). Unless keep,
+    // packs left empty are destroyed.
+    void AssignBladesToPacks(qcServerTrack& track, bool keep);
+
+    // The factor every user reads: the blade's own on no track, 1.0 on a
+    // track without catch-up, kHoldOffFactor for an AI blade during the
+    // hold-off, else the blade's own.
+    static float GetEffectiveFactor(const qcBladeSim& blade);
+
+    // The rules Update applies, by distance (world units):
+    // a human this far behind the leading human (none ahead counts 0);
+    float GetHumanFactor(float behind) const;
+    // the front pack, its leader this far ahead of the leading human;
+    float GetFrontPackFactor(float ahead) const;
+    // a later pack, its leader this far behind the trailing blade of the
+    // pack before, which wants it separation behind and runs with
+    // trailingFactor.
+    float GetPackFactor(float behind, float separation, float trailingFactor) const;
+
+    // Whether a record read from a file can be used: at least one pack, a
+    // chain whose links agree both ways (so it ends, and every pack in it is
+    // owned once), finite tuning and a positive range. False with the
+    // reason otherwise.
+    bool Validate(FcString& reason) const;
+    // The number of packs in the chain.
+    u32 CountPacks() const;
+    // A blade leaves the race: no pack keeps it and it leads no more.
+    void ForgetBlade(const qiSim* sim);
 
     float player_best_lap_catchup_modifier = 2.5f;
     float player_distance_of_catchup_range = 200.0f;
@@ -46,11 +89,16 @@ public:
     float braking_factor_multiplier = 0.5f;
     float braking_factor_constant = 0.0f;
     float hold_off_time = 2.0f;
-    // The first pack of the AI's pack chain (owned). The pack class comes
-    // with the AI; until then any registered object stands here.
-    FiObject* p_field = nullptr;
+    // The first pack of the chain (owned).
+    qcAIPack* p_field = nullptr;
 
     // Not registered: the leading blade that the AI does not drive, set by
     // the server track's race order (never owned).
     qcBladeSim* leader = nullptr;
+
+private:
+    void DestroyPacks();
 };
+
+// D(a, b) in world units for a lap of the given length (track units).
+float CatchupDistanceAhead(const qcBladeSim& a, const qcBladeSim& b, float lapLength);

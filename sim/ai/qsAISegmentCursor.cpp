@@ -3,6 +3,8 @@
 #include "sim/ai/qcAISegment.h"
 #include "sim/track/qcCommonTrack.h"
 
+#include <cmath>
+
 float GetLapLength()
 {
     const qcCommonTrack* track = qcCommonTrack::GetCurrent();
@@ -127,12 +129,15 @@ void PointAtTrackDistance(qsAISegmentCursor& cursor, float distance, const float
 
 float WrapTrackDistance(float distance)
 {
+    // By remainder: a look-ahead longer than a lap, or a distance a lap or
+    // more behind, still lands on the lap.
     const float length = GetLapLength();
-    if (distance < 0.0f) {
-        return distance + length;
+    if (!(length > 0.0f) || (distance >= 0.0f && distance <= length)) {
+        return distance;
     }
-    if (distance > length) {
-        return distance - length;
+    float wrapped = std::fmod(distance, length);
+    if (wrapped < 0.0f) {
+        wrapped += length;
     }
-    return distance;
+    return wrapped;
 }

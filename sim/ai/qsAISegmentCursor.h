@@ -49,5 +49,6 @@ float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, flo
 // section (which moves there).
 void PointAtTrackDistance(qsAISegmentCursor& cursor, float distance, const float offsets[2], FcVector& out);
 
-// The distance brought once into 0..L.
+// The distance brought into 0..L by remainder (a distance within 0..L is
+// kept as it is; without a lap length nothing changes).
 float WrapTrackDistance(float distance);

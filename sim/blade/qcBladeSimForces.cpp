@@ -4,6 +4,7 @@
 
 #include "core/time/FcFrameClock.h"
 #include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAICatchup.h"
 #include "sim/blade/BladeMaths.h"
 #include "sim/bodies/SimRaceLinks.h"
 #include "sim/physics/qcPhysicsModel.h"
@@ -219,17 +220,8 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
             float accelerationFactor = 0.0f;
             float brakingConstant = 0.0f;
             float holdOff = 0.0f;
-            float c = catchup_factor;
-            if (track != nullptr) {
-                if (GetTrackCatchup(track, accelerationFactor, brakingConstant, holdOff)) {
-                    if (aiDriven && GetTrackRaceTime(track) < holdOff) {
-                        c = 0.75f;
-                    }
-                } else {
-                    c = 1.0f;
-                }
-            }
-            c = ClampValue(c, 0.1f, 1.9f);
+            GetTrackCatchup(track, accelerationFactor, brakingConstant, holdOff);
+            const float c = ClampValue(qcAICatchup::GetEffectiveFactor(*this), 0.1f, 1.9f);
             if (throttleValue > 0.0f) {
                 dz *= 1.0f - (c - 1.0f) * accelerationFactor;
             } else if (s.brake > 0.0f && c > 1.0f) {

@@ -1,13 +1,32 @@
 #include "sim/bodies/SimRaceLinks.h"
 
 #include "sim/ai/qcAICatchup.h"
+#include "core/string/FcString.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/ai/qcAIRuntimeTuning.h"
+#include "sim/ai/qsAISegmentCursor.h"
 #include "sim/server/qcServerTrack.h"
 
-// The server track answers for itself. No race server, player or AI tuning
-// exists in the program yet, so no blade is owned by a player and no track
-// has a race server: each answer about them is the defined default of a sim
-// without them. The race server and the AI replace these bodies with the
-// real calls.
+// The server track answers for itself and for its driving lines, the AI
+// tuning for its recordings; the race server and its players through the
+// installed links.
+
+namespace {
+
+const qiSimRaceLinks* s_links = nullptr;
+
+// The race server behind a track, when the links are there to ask it.
+const qcServer* ServerOf(const qcServerTrack* track)
+{
+    return s_links != nullptr && track != nullptr ? track->race_server : nullptr;
+}
+
+}  // namespace
+
+void InstallSimRaceLinks(const qiSimRaceLinks* links)
+{
+    s_links = links;
+}
 
 void RemoveSimFromTrack(qcServerTrack* track, qiSim* sim)
 {
@@ -31,34 +50,45 @@ bool HasRaceServer(const qcServerTrack* track)
     return track != nullptr && track->race_server != nullptr;
 }
 
-bool IsStartCountdownRunning(const qcServer*)
+bool IsStartCountdownRunning(const qcServer* server)
 {
-    return false;
+    return s_links != nullptr && server != nullptr && s_links->IsStartCountdownRunning(*server);
 }
 
-bool GetRaceModeByte(const qcServerTrack*, u32)
+bool GetRaceModeByte(const qcServerTrack* track, u32 index)
 {
-    return false;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr && s_links->GetRaceModeByte(*server, index);
 }
 
-bool IsSpecialRaceMode(const qcServerTrack*)
+bool IsSpecialRaceMode(const qcServerTrack* track)
 {
-    return false;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr && s_links->IsSpecialRaceMode(*server);
 }
 
-float GetRaceServerTime(const qcServerTrack*)
+float GetRaceServerTime(const qcServerTrack* track)
 {
-    return 0.0f;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetRaceServerTime(*server) : 0.0f;
 }
 
-float GetRaceSkill(const qcServerTrack*, u32)
+float GetRaceSkill(const qcServerTrack* track, u32 character)
 {
-    return 1.0f;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetRaceSkill(*server, character) : 1.0f;
 }
 
-const qcYoke* GetSharedInputYoke(const qcServerTrack*)
+const qcYoke* GetSharedInputYoke(const qcServerTrack* track)
 {
-    return nullptr;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetSharedInputYoke(*server) : nullptr;
+}
+
+const FcString& GetRaceTrackName(const qcServerTrack* track)
+{
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetRaceTrackName(*server) : FcString::GetEmpty();
 }
 
 float GetTrackRaceTime(const qcServerTrack* track)
@@ -79,41 +109,62 @@ bool GetTrackCatchup(const qcServerTrack* track, float& acceleration_factor_mult
     return true;
 }
 
-bool SampleBestLinePoint(const qcServerTrack*, qsAISegmentCursor&, float, FcVector&)
+bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, float distance, FcVector& out)
 {
-    return false;
-}
-
-void RecordBladeLapTime(qcBladeSim&, float) {}
-
-s32 GetPlayerControlMethod(const qiPlayer*)
-{
-    return 2;
-}
-
-u32 GetPlayerCharacter(const qiPlayer*)
-{
-    return 0;
-}
-
-bool GetPlayerAutomaticGears(const qiPlayer*)
-{
+    if (track == nullptr || track->best_lines.count == 0 || cursor.p_segment == nullptr) {
+        return false;
+    }
+    float offsets[2];
+    float radius;
+    track->best_lines[0]->Sample(distance, offsets, radius);
+    PointAtTrackDistance(cursor, distance, offsets, out);
     return true;
 }
 
-bool GetServerPlayerLapCount(const qiPlayer*, s32&)
+void RecordBladeLapTime(qcBladeSim& blade, float dt)
 {
-    return false;
+    qcAIRuntimeTuning::Instance().UpdateRecording(blade, dt);
 }
 
-bool GetServerPlayerLapProgress(const qiPlayer*, s32&)
+// A blade without a player is driven by the AI.
+s32 GetPlayerControlMethod(const qiPlayer* player)
 {
-    return false;
+    return s_links != nullptr && player != nullptr ? s_links->GetPlayerControlMethod(*player) : 2;
 }
 
-bool IsServerPlayerFinished(const qiPlayer*)
+u32 GetPlayerCharacter(const qiPlayer* player)
 {
-    return false;
+    return s_links != nullptr && player != nullptr ? s_links->GetPlayerCharacter(*player) : 0;
 }
 
-void ClearServerPlayerBlade(qiPlayer*) {}
+bool GetPlayerAutomaticGears(const qiPlayer* player)
+{
+    return s_links == nullptr || player == nullptr || s_links->GetPlayerAutomaticGears(*player);
+}
+
+bool GetServerPlayerLapCount(const qiPlayer* player, s32& laps)
+{
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLapCount(*player, laps);
+}
+
+bool GetServerPlayerLapProgress(const qiPlayer* player, s32& progress)
+{
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLapProgress(*player, progress);
+}
+
+bool IsServerPlayerFinished(const qiPlayer* player)
+{
+    return s_links != nullptr && player != nullptr && s_links->IsServerPlayerFinished(*player);
+}
+
+bool GetServerPlayerLastLapTime(const qiPlayer* player, float& seconds)
+{
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLastLapTime(*player, seconds);
+}
+
+void ClearServerPlayerBlade(qiPlayer* player, const qcBladeSim& blade)
+{
+    if (s_links != nullptr && player != nullptr) {
+        s_links->ClearServerPlayerBlade(*player, blade);
+    }
+}

@@ -1,9 +1,12 @@
 #include "sim/server/qcServerTrack.h"
 
 #include "core/archive/FiArchive.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/switches/FcSwitchSet.h"
+#include "sim/ai/AIDataWarning.h"
 #include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAIDrivingLine.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/bodies/SimRaceLinks.h"
 #include "sim/track/TrackFiles.h"
@@ -127,7 +130,7 @@ qcServerTrack::~qcServerTrack()
         sim->Destroy();
     }
     blades.count = 0;
-    for (FiObject* line : best_lines) {
+    for (qcAIDrivingLine* line : best_lines) {
         line->Destroy();
     }
     best_lines.count = 0;
@@ -136,9 +139,9 @@ qcServerTrack::~qcServerTrack()
 
 void qcServerTrack::PostLoad()
 {
-    // A file may name one object several times, or name in best_lines an
-    // object that something else owns (a sim, the track's own geometry);
-    // every object is destroyed by exactly one owner.
+    // A file may name one object several times; every object is destroyed
+    // by exactly one owner. (A reference in best_lines to anything but a
+    // line reads as null.)
     u32 kept = 0;
     for (u32 i = 0; i < sims.count; ++i) {
         qiSim* sim = sims[i];
@@ -149,9 +152,8 @@ void qcServerTrack::PostLoad()
     sims.count = kept;
     kept = 0;
     for (u32 i = 0; i < best_lines.count; ++i) {
-        FiObject* line = best_lines[i];
-        const bool ownedElsewhere = line == this || IsTrackObject(line) || Contains(sims, CastObject<qiSim>(line));
-        if (line != nullptr && !ownedElsewhere &&
+        qcAIDrivingLine* line = best_lines[i];
+        if (line != nullptr &&
             std::find(best_lines.begin(), best_lines.begin() + kept, line) == best_lines.begin() + kept) {
             best_lines[kept++] = line;
         }
@@ -169,7 +171,12 @@ bool qcServerTrack::Owns(const FiObject* object) const
             return true;
         }
     }
-    return Contains(best_lines, const_cast<FiObject*>(object)) || object == m_catchup;
+    for (const qcAIDrivingLine* line : best_lines) {
+        if (static_cast<const FiObject*>(line) == object) {
+            return true;
+        }
+    }
+    return object == m_catchup;
 }
 
 void qcServerTrack::DestroyCatchup()
@@ -218,8 +225,8 @@ void qcServerTrack::RemoveSim(qiSim* sim)
         }
     }
     // The catch-up never keeps a blade that has left the race.
-    if (m_catchup != nullptr && m_catchup->leader != nullptr && static_cast<qiSim*>(m_catchup->leader) == sim) {
-        m_catchup->leader = nullptr;
+    if (m_catchup != nullptr) {
+        m_catchup->ForgetBlade(sim);
     }
     // A sim that another track lists stays that track's.
     if (listed || sim->track == this || sim->track == nullptr) {
@@ -248,17 +255,31 @@ bool qcServerTrack::LoadAICatchup(const FcString& trackName)
     FcString fileName;
     FcString error;
     const bool valid = MakeCatchupFileName(trackName, fileName, error);
-    FsXmlLoadReport report;
     if (valid) {
+        // What the file makes stays here until the record is accepted;
+        // otherwise it all goes again with the scope.
+        FcObjectLoadScope made;
+        FsXmlLoadReport report;
         FiObject* root = LoadXmlObjectFile(fileName.GetChars(), qcAICatchup::GetStaticClass(), report);
-        m_catchup = CastObject<qcAICatchup>(root);
-        if (m_catchup == nullptr && root != nullptr) {
-            root->Destroy();
+        qcAICatchup* loaded = CastObject<qcAICatchup>(root);
+        FcString reason;
+        if (report.status == FsXmlLoadReport::kNotFound) {
+            // No file: the defaults, without a word.
+        } else if (report.status != FsXmlLoadReport::kLoaded) {
+            WarnAIDataDefaults(fileName, report.message);
+        } else if (loaded == nullptr) {
+            WarnAIDataDefaults(fileName, "the file holds no qcAICatchup record");
+        } else if (!loaded->Validate(reason)) {
+            WarnAIDataDefaults(fileName, reason);
+        } else if (made.GetAdoptedCount() != 1 + loaded->CountPacks()) {
+            // Anything else the file made would be owned by no one.
+            WarnAIDataDefaults(fileName, "the file holds objects outside the record's packs");
+        } else {
+            made.Commit();
+            m_catchup = loaded;
         }
     }
-    // No file (or no name to look for one by): the defaults. A file that
-    // holds no catch-up leaves none.
-    if (!valid || report.status == FsXmlLoadReport::kNotFound) {
+    if (m_catchup == nullptr) {
         m_catchup = qcAICatchup::Create();
         if (m_catchup != nullptr) {
             m_catchup->ResetPacks();
@@ -267,7 +288,7 @@ bool qcServerTrack::LoadAICatchup(const FcString& trackName)
     if (m_catchup != nullptr) {
         u32 start = 0;
         UpdateRaceOrder(start);
-        m_catchup->ComputeTargets(*this, 0);
+        m_catchup->AssignBladesToPacks(*this, false);
     }
     return valid;
 }

@@ -13,6 +13,7 @@
 #include "sim/track/qsTrackContact.h"
 
 class qcAICatchup;
+class qcAIDrivingLine;
 class qcBladeSim;
 class qcServer;
 class qcTrackSegment;
@@ -74,9 +75,8 @@ public:
     // line and the catch-up.
     ~qcServerTrack() override;
 
-    // Drops null entries and repeated entries of the loaded sims and lines,
-    // and lines that something else owns (a sim, the track's geometry, this
-    // track): each object is destroyed by one owner, once.
+    // Drops null entries and repeated entries of the loaded sims and lines:
+    // each object is destroyed by one owner, once.
     void PostLoad() override;
 
     // One server frame: race order, every sim stepped, the sim-sim pass, the
@@ -98,10 +98,13 @@ public:
     void AttachLoadedSims();
 
     // Loads "ai/<track>_catchup.pai" through the file-volume list, or makes a
-    // catch-up with the defaults when no volume has it; then the race order
-    // and the catch-up's first targets. The name is checked first: a name
-    // that is not a valid track name opens no file (the defaults are used)
-    // and gives false. A file that holds no catch-up leaves none.
+    // catch-up with the defaults and the default packs when no volume has
+    // it; then the race order and the first distribution of the AI blades
+    // over the packs. The name is checked first: a name that is not a valid
+    // track name opens no file (the defaults are used) and gives false. A
+    // file that cannot be used (damaged, holding something else, no pack,
+    // links that disagree, tuning that is not finite) gives the defaults too,
+    // with a warning on standard error naming the file.
     bool LoadAICatchup(const FcString& trackName);
 
     // Orders sims by lap distance and links them round the track, ranks the
@@ -132,9 +135,8 @@ public:
 
     // Registered.
     FcPOD32Array<qiSim*> sims;
-    // The AI's recorded racing lines; the line class comes with the AI,
-    // until then any registered object stands here.
-    FcPOD32Array<FiObject*> best_lines;
+    // The AI's recorded racing lines (owned).
+    FcPOD32Array<qcAIDrivingLine*> best_lines;
     FcArray<sGridPlace> grid_places;
     FcArray<float> ai_region_lengths;
 

@@ -4,6 +4,7 @@
 // so that files are found by their content names: the generated content
 // tree, or a scratch folder the test writes.
 #include "core/files/FcHostFolderMount.h"
+#include "core/files/FiFileVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,13 @@ public:
         }
     }
     bool Mounted() const { return m_mount.IsMounted(); }
+    // Lets the volume list open files for writing here.
+    void AllowWriting()
+    {
+        if (m_mount.GetVolume() != nullptr) {
+            m_mount.GetVolume()->SetWritable(true);
+        }
+    }
 
 private:
     FcHostFolderMount m_mount;

@@ -9,6 +9,8 @@
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/ai/qcAIPack.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/bodies/SimRaceLinks.h"
 #include "sim/bodies/qcFixedCollisionSim.h"
@@ -285,24 +287,27 @@ TEST(ServerTrack, ALoadedTrackListingAnObjectTwiceOwnsItOnce)
 {
     TrackPtr written = MakeServerTrack();
     qcFixedCollisionSim* obstacle = qcFixedCollisionSim::Create();
+    qcAIDrivingLine* line = qcAIDrivingLine::Create();
     written->sims.Add(obstacle);
     written->sims.Add(obstacle);
-    written->best_lines.Add(obstacle);
-    written->best_lines.Add(written.get());
+    written->best_lines.Add(line);
+    written->best_lines.Add(line);
     written->grid_places.Add({{1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}});
     written->ai_region_lengths[4] = 7.5f;
     FcMemoryOutputFile out;
     ASSERT_TRUE(WriteBinaryObject(&out, written.get(), qcServerTrack::GetStaticClass()));
     written->sims.count = 1;
-    written->best_lines.count = 0;
+    written->best_lines.count = 1;
 
     const u32 before = qcFixedCollisionSim::GetStaticClass()->GetLiveInstances();
+    const u32 linesBefore = qcAIDrivingLine::GetStaticClass()->GetLiveInstances();
     FcMemoryInputFile in(out.GetData(), out.GetSize());
     TrackPtr read(CastObject<qcServerTrack>(ReadBinaryObject(&in, qcServerTrack::GetStaticClass())));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(qcFixedCollisionSim::GetStaticClass()->GetLiveInstances(), before + 1);
+    EXPECT_EQ(qcAIDrivingLine::GetStaticClass()->GetLiveInstances(), linesBefore + 1);
     EXPECT_EQ(read->sims.count, 1u);
-    EXPECT_EQ(read->best_lines.count, 0u);
+    EXPECT_EQ(read->best_lines.count, 1u);
     ASSERT_EQ(read->grid_places.count, 1u);
     EXPECT_EQ(read->grid_places[0].position, (FcVector{1, 2, 3}));
     EXPECT_EQ(read->grid_places[0].orientation, (FcQuaternion{0.5f, 0.5f, 0.5f, 0.5f}));
@@ -539,6 +544,7 @@ TEST(ServerTrackCatchup, AFileGivesTheTuningTheForceModelReads)
         object->Destroy();
     };
     qcAICatchup* tuned = qcAICatchup::Create();
+    tuned->ResetPacks();
     tuned->acceleration_factor_multiplier = 1.5f;
     tuned->braking_factor_constant = 0.25f;
     tuned->hold_off_time = 4.0f;
@@ -558,10 +564,15 @@ TEST(ServerTrackCatchup, AFileGivesTheTuningTheForceModelReads)
     EXPECT_EQ(braking, 0.25f);
     EXPECT_EQ(holdOff, 4.0f);
 
-    // Loading again replaces the tuning; a file without one leaves none.
+    // Loading again replaces the tuning; a file that holds no catch-up gives
+    // the defaults, with a warning that names it.
     const u32 live = qcAICatchup::GetStaticClass()->GetLiveInstances();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(track->LoadAICatchup("strip"));
-    EXPECT_EQ(track->GetCatchup(), nullptr);
-    EXPECT_FALSE(GetTrackCatchup(track.get(), acceleration, braking, holdOff));
-    EXPECT_EQ(qcAICatchup::GetStaticClass()->GetLiveInstances(), live - 1);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("ai/strip_catchup.pai"), std::string::npos) << warning;
+    ASSERT_TRUE(GetTrackCatchup(track.get(), acceleration, braking, holdOff));
+    EXPECT_EQ(acceleration, 1.0f);
+    EXPECT_EQ(holdOff, 2.0f);
+    EXPECT_EQ(qcAICatchup::GetStaticClass()->GetLiveInstances(), live);
 }

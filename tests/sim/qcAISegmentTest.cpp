@@ -130,15 +130,17 @@ TEST_F(ThreeBoxes, DistancesOutsideTheLapEndTheWalkInsteadOfLoopingForEver)
     EXPECT_NE(cursor.p_segment, nullptr);
 }
 
-TEST_F(ThreeBoxes, WrapTrackDistanceWrapsOnce)
+TEST_F(ThreeBoxes, WrapTrackDistanceWrapsByRemainder)
 {
     const float lap = 15.0f / 120.0f;
     struct Case {
         float in, out;
     };
-    const Case cases[] = {{-1, lap - 1}, {lap + 2, 2}, {2 * lap + 1, lap + 1}, {0.05f, 0.05f}, {lap, lap}};
+    // Several laps either way land on the lap, not one lap nearer.
+    const Case cases[] = {{-0.05f, lap - 0.05f}, {lap + 0.02f, 0.02f}, {3 * lap + 0.01f, 0.01f},
+                          {-2 * lap - 0.03f, lap - 0.03f}, {0.05f, 0.05f}, {lap, lap}, {0.0f, 0.0f}};
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(WrapTrackDistance(c.in), c.out) << c.in;
+        EXPECT_NEAR(WrapTrackDistance(c.in), c.out, 1e-6f) << c.in;
     }
 }
 

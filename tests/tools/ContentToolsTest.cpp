@@ -16,8 +16,10 @@ TEST(ContentTools, AConvertedTrackRacesAsTheOriginal)
     const ScratchFolder scratch("converted");
     const std::string bin = std::string(QV_BINARY_DIR) + "/bin/";
     const std::string content = GeneratedContentFolder();
-    std::filesystem::copy(content + "/blades", scratch.Path() + "/blades", std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(scratch.Path() + "/tracks/strip");
+    // Everything else as generated (blades, text, AI data); the track is the
+    // converted one.
+    std::filesystem::copy(content, scratch.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(scratch.Path() + "/tracks/strip/strip.fab");
     const std::string text = scratch.Path() + "/strip.xml";
     const std::string strip = scratch.Path() + "/tracks/strip/strip.fab";
     const tCommandOutcome toText = RunCommand(bin + "objfile convert " + content + "/tracks/strip/strip.fab " + text +
@@ -33,7 +35,7 @@ TEST(ContentTools, AConvertedTrackRacesAsTheOriginal)
     };
     EXPECT_TRUE(bytes(strip) == bytes(content + "/tracks/strip/strip.fab")) << "the same file, byte for byte";
 
-    const std::string race = " --track strip --blades 8 --seconds 5 --seed 3 2>&1";
+    const std::string race = " --track strip --blades 8 --laps 3 --seed 3 2>&1";
     const tCommandOutcome original = RunCommand(bin + "racesim --content-dir " + content + race);
     const tCommandOutcome converted = RunCommand(bin + "racesim --content-dir " + scratch.Path() + race);
     ASSERT_EQ(original.status, 0) << original.output;

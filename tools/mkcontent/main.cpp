@@ -9,6 +9,7 @@
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
@@ -25,7 +26,8 @@ const char* const kAbout =
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
     "                          (each with the race server's eight grid places)\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
-    "  text/english.csv, text/french.csv  the localised text of two languages\n";
+    "  text/english.csv, text/french.csv  the localised text of two languages\n"
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
 
 // Writes the object tree as DIR/name; false (with the reason on standard
 // error) when it cannot.
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
     ok = WriteTrack(dir, MakeStripDesign) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WriteLocalisedText(dir) && ok;
+    ok = WriteScenes(dir, WriteObjectFile) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

@@ -6,15 +6,22 @@ class FcTextSink;
 class FcTextSource;
 class FiInputArchive;
 class FiOutputArchive;
+struct FsSceneUpdateContext;
 
 // A channel reference of the scene graph: a default value and the name CRC of
-// the animation channel that drives it. Only what its field type needs lives
+// the animation channel that drives it. The record and its field type live
 // here; resolving a channel belongs to the scene graph.
 struct FcChannel {
     static constexpr u32 kNoChannel = 0xFFFFFFFFu;
 
     float value = 0.0f;
     u32 crc = kNoChannel;
+
+    // Reads the channel during a scene update: with a channels item in the
+    // context, value becomes that item's value of crc (0 when nothing holds
+    // it); without one, value keeps what it held. Defined by the scene graph
+    // (scene/channels), the only code that updates scenes.
+    void Resolve(const FsSceneUpdateContext& context);
 
     bool operator==(const FcChannel&) const = default;
 };

@@ -1,0 +1,6 @@
+#include "graphics/camera/FsViewport.h"
+
+void FsViewport::SetDefaults(FsViewport& viewport)
+{
+    viewport = FsViewport{};
+}

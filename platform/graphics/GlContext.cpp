@@ -1,0 +1,7 @@
+#include "platform/graphics/GlContext.h"
+
+namespace platform {
+
+GlContext::~GlContext() = default;
+
+} // namespace platform

@@ -1,0 +1,980 @@
+#include "platform/graphics/GlDevice.h"
+
+#include "platform/graphics/GlShaderSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+struct GlFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+};
+
+GlFormat GlFormatOf(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::A8R8G8B8:
+    case PixelFormat::LinearA8R8G8B8:
+        // Bytes B, G, R, A in memory: the console's little-endian ARGB word.
+        return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    case PixelFormat::R5G6B5:
+        return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case PixelFormat::LinearL8:
+        return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case PixelFormat::D24S8:
+        return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    case PixelFormat::D16:
+        return {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT};
+    case PixelFormat::Unknown:
+        break;
+    }
+    return {0, 0, 0};
+}
+
+bool IsLinear(PixelFormat format)
+{
+    return format == PixelFormat::LinearA8R8G8B8 || format == PixelFormat::LinearL8;
+}
+
+GLenum BlendFactorOf(std::uint32_t factor)
+{
+    switch (factor) {
+    case BlendZero: return GL_ZERO;
+    case BlendOne: return GL_ONE;
+    case BlendSourceColour: return GL_SRC_COLOR;
+    case BlendInvSourceColour: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendSourceAlpha: return GL_SRC_ALPHA;
+    case BlendInvSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendDestinationAlpha: return GL_DST_ALPHA;
+    case BlendInvDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendDestinationColour: return GL_DST_COLOR;
+    case BlendInvDestinationColour: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+GLenum BlendEquationOf(std::uint32_t operation)
+{
+    switch (operation) {
+    case BlendSubtract: return GL_FUNC_SUBTRACT;
+    case BlendReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendMin: return GL_MIN;
+    case BlendMax: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum CompareOf(std::uint32_t function)
+{
+    switch (function) {
+    case CompareNever: return GL_NEVER;
+    case CompareLess: return GL_LESS;
+    case CompareEqual: return GL_EQUAL;
+    case CompareLessEqual: return GL_LEQUAL;
+    case CompareGreater: return GL_GREATER;
+    case CompareNotEqual: return GL_NOTEQUAL;
+    case CompareGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLint AddressOf(std::uint32_t address)
+{
+    switch (address) {
+    case AddressMirror: return GL_MIRRORED_REPEAT;
+    case AddressClamp: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+GLuint Compile(GLenum kind, const std::string& source)
+{
+    GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+std::uint32_t ElementSize(VertexElementType type)
+{
+    switch (type) {
+    case VertexElementType::Float1: return 4;
+    case VertexElementType::Float2: return 8;
+    case VertexElementType::Float3: return 12;
+    case VertexElementType::Float4: return 16;
+    case VertexElementType::Colour: return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& parameters)
+    : m_context(std::move(context)), m_parameters(parameters)
+{
+    m_storages.resize(1);
+    m_renderStates[static_cast<std::uint32_t>(RenderState::ColourWriteMask)] = kColourWriteAll;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::DepthEnable)] = 1;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::DepthWriteEnable)] = 1;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::DepthFunction)] = CompareLessEqual;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::SourceBlend)] = BlendOne;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::DestinationBlend)] = BlendZero;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaFunction)] = CompareAlways;
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::AddressU)] = AddressWrap;
+        m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::AddressV)] = AddressWrap;
+        m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::MinFilter)] = FilterLinear;
+        m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::MagFilter)] = FilterLinear;
+        m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::MipFilter)] = FilterNone;
+        m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::TexCoordIndex)] = s;
+    }
+}
+
+bool GlDevice::Init(std::string& error)
+{
+    const std::uint32_t w = m_parameters.width;
+    const std::uint32_t h = m_parameters.height;
+    if (w == 0 || h == 0 || w > 4096 || h > 4096) {
+        error = "the display size " + std::to_string(w) + " x " + std::to_string(h) + " cannot be made";
+        return false;
+    }
+    const PixelFormat colour = m_parameters.back_buffer_format == PixelFormat::R5G6B5 ? PixelFormat::R5G6B5
+                                                                                      : PixelFormat::LinearA8R8G8B8;
+    m_buffers[0] = NewStorage(w, h, colour, nullptr);
+    m_buffers[1] = NewStorage(w, h, colour, nullptr);
+    if (m_buffers[0] == 0 || m_buffers[1] == 0) {
+        error = "the back and front buffers cannot be made";
+        return false;
+    }
+    m_backHandle = NewHandle(Kind::BackBuffer, 0);
+    m_frontHandle = NewHandle(Kind::FrontBuffer, 0);
+    if (m_parameters.auto_depth_stencil) {
+        m_depthStorage = NewStorage(w, h, m_parameters.depth_stencil_format == PixelFormat::D16 ? PixelFormat::D16
+                                                                                               : PixelFormat::D24S8,
+                                    nullptr);
+        if (m_depthStorage == 0) {
+            error = "the depth buffer cannot be made";
+            return false;
+        }
+        m_depthHandle = NewHandle(Kind::Surface, m_depthStorage);
+        m_targetDepth = m_depthStorage;
+        AddReference(m_depthStorage);
+    }
+    m_target = Handle{Kind::BackBuffer, 0};
+    m_viewport[2] = static_cast<std::int32_t>(w);
+    m_viewport[3] = static_cast<std::int32_t>(h);
+
+    glGenVertexArrays(1, &m_vertexArray);
+    glGenBuffers(1, &m_vertexBuffer);
+    glGenSamplers(kTextureStages, m_samplers);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_SCISSOR_TEST);
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    m_hasBarrier = major * 10 + minor >= 45 || epoxy_has_gl_extension("GL_ARB_texture_barrier") ||
+                   epoxy_has_gl_extension("GL_NV_texture_barrier");
+    if (glGetError() != GL_NO_ERROR) {
+        error = "OpenGL refused to set up the device";
+        return false;
+    }
+    return true;
+}
+
+GlDevice::~GlDevice()
+{
+    for (auto& entry : m_fences) {
+        glDeleteSync(entry.second);
+    }
+    for (auto& entry : m_programs) {
+        glDeleteProgram(entry.second.name);
+    }
+    for (auto& entry : m_framebuffers) {
+        glDeleteFramebuffers(1, &entry.second);
+    }
+    for (Storage& storage : m_storages) {
+        if (storage.texture != 0) {
+            glDeleteTextures(1, &storage.texture);
+        }
+    }
+    if (m_copyTexture != 0) {
+        glDeleteTextures(1, &m_copyTexture);
+    }
+    glDeleteSamplers(kTextureStages, m_samplers);
+    glDeleteBuffers(1, &m_vertexBuffer);
+    glDeleteVertexArrays(1, &m_vertexArray);
+    glFinish();
+}
+
+std::uint32_t GlDevice::NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels)
+{
+    const GlFormat gl = GlFormatOf(format);
+    if (gl.internal == 0 || width == 0 || height == 0 || width > 4096 || height > 4096) {
+        return 0;
+    }
+    Storage storage;
+    storage.width = width;
+    storage.height = height;
+    storage.format = format;
+    storage.references = 1;
+    glGenTextures(1, &storage.texture);
+    glBindTexture(GL_TEXTURE_2D, storage.texture);
+    std::vector<std::uint8_t> zeros;
+    if (texels == nullptr) {
+        zeros.assign(static_cast<std::size_t>(width) * height * BytesPerPixel(format), 0);
+        texels = zeros.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 gl.format, gl.type, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (format == PixelFormat::LinearL8) {
+        // One channel, read as grey with full alpha.
+        const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &storage.texture);
+        return 0;
+    }
+    m_storages.push_back(std::move(storage));
+    return static_cast<std::uint32_t>(m_storages.size() - 1);
+}
+
+void GlDevice::AddReference(std::uint32_t storage)
+{
+    if (storage != 0 && storage < m_storages.size()) {
+        ++m_storages[storage].references;
+    }
+}
+
+void GlDevice::DropReference(std::uint32_t storage)
+{
+    if (storage == 0 || storage >= m_storages.size() || m_storages[storage].references == 0) {
+        return;
+    }
+    Storage& s = m_storages[storage];
+    if (--s.references != 0) {
+        return;
+    }
+    for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();) {
+        if (it->first.first == storage || it->first.second == storage) {
+            glDeleteFramebuffers(1, &it->second);
+            it = m_framebuffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    glDeleteTextures(1, &s.texture);
+    s = Storage{};
+}
+
+std::uint32_t GlDevice::NewHandle(Kind kind, std::uint32_t storage)
+{
+    const std::uint32_t handle = m_nextHandle++;
+    m_handles[handle] = Handle{kind, storage};
+    return handle;
+}
+
+const GlDevice::Handle* GlDevice::FindHandle(std::uint32_t handle) const
+{
+    auto it = m_handles.find(handle);
+    return it == m_handles.end() ? nullptr : &it->second;
+}
+
+std::uint32_t GlDevice::Resolve(std::uint32_t handle) const
+{
+    const Handle* h = FindHandle(handle);
+    if (h == nullptr) {
+        return 0;
+    }
+    switch (h->kind) {
+    case Kind::BackBuffer: return m_buffers[0];
+    case Kind::FrontBuffer: return m_buffers[1];
+    default: return h->storage;
+    }
+}
+
+TextureHandle GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                      const void* texels)
+{
+    const std::uint32_t storage = NewStorage(width, height, format, texels);
+    return storage == 0 ? 0 : NewHandle(Kind::Texture, storage);
+}
+
+TextureHandle GlDevice::CreateTextureOver(SurfaceHandle surface)
+{
+    const std::uint32_t storage = Resolve(surface);
+    if (storage == 0) {
+        return 0;
+    }
+    AddReference(storage);
+    return NewHandle(Kind::Texture, storage);
+}
+
+void GlDevice::ReleaseTexture(TextureHandle texture)
+{
+    auto it = m_handles.find(texture);
+    if (it == m_handles.end() || it->second.kind != Kind::Texture) {
+        return;
+    }
+    const std::uint32_t storage = it->second.storage;
+    m_handles.erase(it);
+    for (TextureHandle& bound : m_stageTextures) {
+        if (bound == texture) {
+            bound = 0;
+        }
+    }
+    DropReference(storage);
+}
+
+SurfaceHandle GlDevice::GetTextureSurface(TextureHandle texture)
+{
+    const Handle* h = FindHandle(texture);
+    if (h == nullptr || h->kind != Kind::Texture) {
+        return 0;
+    }
+    const std::uint32_t storage = h->storage;
+    AddReference(storage);
+    return NewHandle(Kind::Surface, storage);
+}
+
+void GlDevice::ReleaseSurface(SurfaceHandle surface)
+{
+    auto it = m_handles.find(surface);
+    if (it == m_handles.end() || it->second.kind != Kind::Surface || surface == m_depthHandle) {
+        return;
+    }
+    const std::uint32_t storage = it->second.storage;
+    m_handles.erase(it);
+    DropReference(storage);
+}
+
+bool GlDevice::DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std::uint32_t& height,
+                               PixelFormat& format)
+{
+    const std::uint32_t storage = Resolve(surface);
+    if (storage == 0) {
+        return false;
+    }
+    width = m_storages[storage].width;
+    height = m_storages[storage].height;
+    format = m_storages[storage].format;
+    return true;
+}
+
+std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch)
+{
+    const Handle* h = FindHandle(texture);
+    if (h == nullptr || h->kind != Kind::Texture) {
+        return nullptr;
+    }
+    Storage& s = m_storages[h->storage];
+    const GlFormat gl = GlFormatOf(s.format);
+    pitch = s.width * BytesPerPixel(s.format);
+    s.locked.assign(static_cast<std::size_t>(pitch) * s.height, 0);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, gl.format, gl.type, s.locked.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    s.isLocked = true;
+    s.lockedReadOnly = (flags & kLockReadOnly) != 0;
+    return s.locked.data();
+}
+
+void GlDevice::UnlockTexture(TextureHandle texture)
+{
+    const Handle* h = FindHandle(texture);
+    if (h == nullptr || h->kind != Kind::Texture) {
+        return;
+    }
+    Storage& s = m_storages[h->storage];
+    if (!s.isLocked) {
+        return;
+    }
+    if (!s.lockedReadOnly) {
+        const GlFormat gl = GlFormatOf(s.format);
+        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height),
+                        gl.format, gl.type, s.locked.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    s.isLocked = false;
+    s.locked.clear();
+    s.locked.shrink_to_fit();
+}
+
+void GlDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
+{
+    const Handle* h = FindHandle(colour);
+    if (h == nullptr || h->kind == Kind::Texture) {
+        return;
+    }
+    Handle next = *h;
+    if (next.kind == Kind::Surface) {
+        AddReference(next.storage);
+    }
+    if (m_target.kind == Kind::Surface) {
+        DropReference(m_target.storage);
+    }
+    m_target = next;
+    const std::uint32_t depthStorage = Resolve(depth);
+    AddReference(depthStorage);
+    DropReference(m_targetDepth);
+    m_targetDepth = depthStorage;
+}
+
+SurfaceHandle GlDevice::GetRenderTarget()
+{
+    if (m_target.kind == Kind::BackBuffer) {
+        return m_backHandle;
+    }
+    if (m_target.kind == Kind::FrontBuffer) {
+        return m_frontHandle;
+    }
+    AddReference(m_target.storage);
+    return NewHandle(Kind::Surface, m_target.storage);
+}
+
+SurfaceHandle GlDevice::GetDepthStencilSurface()
+{
+    if (m_targetDepth == 0) {
+        return 0;
+    }
+    if (m_targetDepth == m_depthStorage) {
+        return m_depthHandle;
+    }
+    AddReference(m_targetDepth);
+    return NewHandle(Kind::Surface, m_targetDepth);
+}
+
+GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
+{
+    const auto key = std::make_pair(colour, depth);
+    auto it = m_framebuffers.find(key);
+    if (it != m_framebuffers.end()) {
+        return it->second;
+    }
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (colour != 0) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_storages[colour].texture, 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    } else {
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+    if (depth != 0) {
+        const GLenum attachment =
+            m_storages[depth].format == PixelFormat::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, m_storages[depth].texture, 0);
+    }
+    m_framebuffers[key] = fbo;
+    return fbo;
+}
+
+void GlDevice::BindTarget()
+{
+    std::uint32_t colour = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
+                           : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
+                                                                : m_target.storage;
+    std::uint32_t depth = m_targetDepth;
+    // A depth buffer smaller than the colour target cannot be attached.
+    if (depth != 0 && (m_storages[depth].width < m_storages[colour].width ||
+                       m_storages[depth].height < m_storages[colour].height)) {
+        depth = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(colour, depth));
+    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    glScissor(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    glDepthRange(m_depthRange[0], m_depthRange[1]);
+}
+
+void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
+{
+    BindTarget();
+    GLbitfield mask = 0;
+    if (flags & kClearColour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
+                     static_cast<float>(colour >> 24) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    const bool hasDepth = m_targetDepth != 0;
+    if ((flags & kClearDepth) && hasDepth) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(depth);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & kClearStencil) && hasDepth && m_storages[m_targetDepth].format == PixelFormat::D24S8) {
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (mask != 0) {
+        glClear(mask);
+    }
+}
+
+void GlDevice::SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height, float minZ,
+                           float maxZ)
+{
+    m_viewport[0] = x;
+    m_viewport[1] = y;
+    m_viewport[2] = static_cast<std::int32_t>(width);
+    m_viewport[3] = static_cast<std::int32_t>(height);
+    m_depthRange[0] = minZ;
+    m_depthRange[1] = maxZ;
+}
+
+void GlDevice::SetScreenSpaceOffset(float x, float y)
+{
+    m_offset[0] = x;
+    m_offset[1] = y;
+}
+
+void GlDevice::SetRenderState(RenderState state, std::uint32_t value)
+{
+    if (state < RenderState::Count) {
+        m_renderStates[static_cast<std::uint32_t>(state)] = value;
+    }
+}
+
+void GlDevice::SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value)
+{
+    if (stage < kTextureStages && state < TextureStageState::Count) {
+        m_stageStates[stage][static_cast<std::uint32_t>(state)] = value;
+        m_samplersDirty = true;
+    }
+}
+
+void GlDevice::SetTexture(std::uint32_t stage, TextureHandle texture)
+{
+    if (stage < kTextureStages) {
+        const Handle* h = FindHandle(texture);
+        m_stageTextures[stage] = h != nullptr && h->kind == Kind::Texture ? texture : 0;
+    }
+}
+
+void GlDevice::SetVertexProgram(std::uint32_t number)
+{
+    m_vertexProgram = number;
+}
+
+void GlDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count && firstRegister + i < kVertexConstantRegisters; ++i) {
+        std::memcpy(m_vertexConstants[firstRegister + i], values + 4 * i, sizeof(float) * 4);
+    }
+}
+
+void GlDevice::SetPixelProgram(const CombinerProgram* program)
+{
+    m_hasPixelProgram = program != nullptr;
+    if (program != nullptr) {
+        m_pixelProgram = *program;
+        m_pixelKey = CombinerProgramKey(*program);
+        for (std::uint32_t i = 0; i < kCombinerConstants; ++i) {
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                m_pixelConstants[i][k] = Quantise(program->constants[i][k]);
+            }
+        }
+    }
+}
+
+void GlDevice::SetPixelConstant(std::uint32_t index, const float value[4])
+{
+    if (index < kCombinerConstants) {
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            m_pixelConstants[index][k] = Quantise(value[k]);
+        }
+    }
+}
+
+void GlDevice::ApplyState()
+{
+    auto rs = [this](RenderState s) { return m_renderStates[static_cast<std::uint32_t>(s)]; };
+    if (rs(RenderState::BlendEnable)) {
+        glEnable(GL_BLEND);
+        glBlendFunc(BlendFactorOf(rs(RenderState::SourceBlend)), BlendFactorOf(rs(RenderState::DestinationBlend)));
+        glBlendEquation(BlendEquationOf(rs(RenderState::BlendOperation)));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    const bool depth = rs(RenderState::DepthEnable) != 0 && m_targetDepth != 0;
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(CompareOf(rs(RenderState::DepthFunction)));
+        glDepthMask(rs(RenderState::DepthWriteEnable) ? GL_TRUE : GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    if (rs(RenderState::StencilEnable) && m_targetDepth != 0) {
+        glEnable(GL_STENCIL_TEST);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+    // Winding on the console's screen (y downwards) is the reverse of
+    // OpenGL's counting with rows from the top: a clockwise triangle on the
+    // console has a positive area here.
+    switch (rs(RenderState::CullMode)) {
+    case CullClockwise:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        break;
+    case CullCounterClockwise:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        break;
+    default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    const std::uint32_t mask = rs(RenderState::ColourWriteMask);
+    glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+}
+
+bool GlDevice::UseProgram()
+{
+    const std::uint64_t pixelKey = m_hasPixelProgram ? m_pixelKey : 0;
+    const auto key = std::make_pair(m_vertexProgram, pixelKey);
+    auto it = m_programs.find(key);
+    if (it == m_programs.end()) {
+        std::string vertexSource;
+        if (!VertexProgramSource(m_vertexProgram, vertexSource)) {
+            return false;
+        }
+        const std::string fragmentSource =
+            m_hasPixelProgram ? CombinerFragmentSource(m_pixelProgram) : FixedFragmentSource();
+        Program program;
+        GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+        if (vs != 0 && fs != 0) {
+            program.name = glCreateProgram();
+            glAttachShader(program.name, vs);
+            glAttachShader(program.name, fs);
+            glBindFragDataLocation(program.name, 0, "oColour");
+            glLinkProgram(program.name);
+            GLint ok = 0;
+            glGetProgramiv(program.name, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                glDeleteProgram(program.name);
+                program.name = 0;
+            }
+        }
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        if (program.name != 0) {
+            program.constants = glGetUniformLocation(program.name, "c");
+            program.shift = glGetUniformLocation(program.name, "uShift");
+            program.viewport = glGetUniformLocation(program.name, "uViewport");
+            program.pixelConstants = glGetUniformLocation(program.name, "pc");
+            program.stages = glGetUniformLocation(program.name, "uStage");
+            program.alphaTest = glGetUniformLocation(program.name, "uAlphaTest");
+            glUseProgram(program.name);
+            for (GLint s = 0; s < static_cast<GLint>(kTextureStages); ++s) {
+                const char name[3] = {'t', static_cast<char>('0' + s), '\0'};
+                glUniform1i(glGetUniformLocation(program.name, name), s);
+            }
+        }
+        it = m_programs.emplace(key, program).first;
+    }
+    if (it->second.name == 0) {
+        return false;
+    }
+    glUseProgram(it->second.name);
+    UploadUniforms(it->second);
+    return true;
+}
+
+void GlDevice::UploadUniforms(const Program& program)
+{
+    glUniform4fv(program.constants, kVertexConstantRegisters, &m_vertexConstants[0][0]);
+    glUniform4fv(program.pixelConstants, kCombinerConstants, &m_pixelConstants[0][0]);
+    const float w = static_cast<float>(std::max(1, m_viewport[2]));
+    const float h = static_cast<float>(std::max(1, m_viewport[3]));
+    glUniform4f(program.shift, (m_offset[0] + 0.5f) * 2.0f / w, (m_offset[1] + 0.5f) * 2.0f / h, 0.0f, 0.0f);
+    glUniform4f(program.viewport, static_cast<float>(m_viewport[0]), static_cast<float>(m_viewport[1]), w, h);
+    float stages[kTextureStages][4] = {};
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::uint32_t storage = Resolve(m_stageTextures[s]);
+        stages[s][0] = stages[s][1] = 1.0f;
+        if (storage != 0) {
+            stages[s][2] = 1.0f;
+            if (IsLinear(m_storages[storage].format)) {
+                stages[s][0] = 1.0f / static_cast<float>(m_storages[storage].width);
+                stages[s][1] = 1.0f / static_cast<float>(m_storages[storage].height);
+            }
+        }
+    }
+    glUniform4fv(program.stages, kTextureStages, &stages[0][0]);
+    const std::uint32_t alphaFunction =
+        m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaTestEnable)]
+            ? m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaFunction)]
+            : 0;
+    glUniform4f(program.alphaTest, static_cast<float>(alphaFunction),
+                static_cast<float>(m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaReference)] & 0xFF),
+                0.0f, 0.0f);
+}
+
+void GlDevice::BindStages(std::uint32_t targetStorage)
+{
+    bool readsTarget = false;
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::uint32_t storage = Resolve(m_stageTextures[s]);
+        readsTarget = readsTarget || (storage != 0 && storage == targetStorage);
+    }
+    // A pass that reads the target it draws into: a texture barrier where
+    // the driver has one, else a copy of the target that the pass reads.
+    GLuint copy = 0;
+    if (readsTarget) {
+        if (m_hasBarrier && !m_copyReadTargets) {
+            glTextureBarrier();
+        } else {
+            const Storage& t = m_storages[targetStorage];
+            const GlFormat gl = GlFormatOf(t.format);
+            if (m_copyTexture == 0 || m_copySize[0] != t.width || m_copySize[1] != t.height) {
+                if (m_copyTexture == 0) {
+                    glGenTextures(1, &m_copyTexture);
+                }
+                glBindTexture(GL_TEXTURE_2D, m_copyTexture);
+                glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, static_cast<GLsizei>(t.width),
+                             static_cast<GLsizei>(t.height), 0, gl.format, gl.type, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+                m_copySize[0] = t.width;
+                m_copySize[1] = t.height;
+            }
+            glBindTexture(GL_TEXTURE_2D, m_copyTexture);
+            if (t.format == PixelFormat::LinearL8) {
+                const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+                glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(t.width),
+                                static_cast<GLsizei>(t.height));
+            glEnable(GL_SCISSOR_TEST);
+            copy = m_copyTexture;
+        }
+    }
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::uint32_t storage = Resolve(m_stageTextures[s]);
+        glActiveTexture(GL_TEXTURE0 + s);
+        GLuint name = storage != 0 ? m_storages[storage].texture : 0;
+        if (copy != 0 && storage == targetStorage) {
+            name = copy;
+        }
+        glBindTexture(GL_TEXTURE_2D, name);
+        glBindSampler(s, m_samplers[s]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (m_samplersDirty) {
+        for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+            const std::uint32_t* st = m_stageStates[s];
+            glSamplerParameteri(m_samplers[s], GL_TEXTURE_WRAP_S,
+                                AddressOf(st[static_cast<std::uint32_t>(TextureStageState::AddressU)]));
+            glSamplerParameteri(m_samplers[s], GL_TEXTURE_WRAP_T,
+                                AddressOf(st[static_cast<std::uint32_t>(TextureStageState::AddressV)]));
+            const bool magLinear = st[static_cast<std::uint32_t>(TextureStageState::MagFilter)] == FilterLinear;
+            const bool minLinear = st[static_cast<std::uint32_t>(TextureStageState::MinFilter)] == FilterLinear;
+            // Textures have one level, so the mip filter has nothing to choose.
+            glSamplerParameteri(m_samplers[s], GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+            glSamplerParameteri(m_samplers[s], GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+        }
+        m_samplersDirty = false;
+    }
+}
+
+void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t count, const VertexLayout& layout)
+{
+    if (data == nullptr || count == 0 || layout.stride == 0 || layout.count > VertexLayout::kMaxElements) {
+        return;
+    }
+    const std::uint8_t* bytes = static_cast<const std::uint8_t*>(data);
+    GLenum mode = GL_TRIANGLES;
+    std::uint32_t drawn = count;
+    switch (type) {
+    case PrimitiveType::PointList: mode = GL_POINTS; break;
+    case PrimitiveType::LineList: mode = GL_LINES; break;
+    case PrimitiveType::LineStrip: mode = GL_LINE_STRIP; break;
+    case PrimitiveType::TriangleList: mode = GL_TRIANGLES; break;
+    case PrimitiveType::TriangleStrip: mode = GL_TRIANGLE_STRIP; break;
+    case PrimitiveType::TriangleFan: mode = GL_TRIANGLE_FAN; break;
+    case PrimitiveType::QuadList:
+    case PrimitiveType::QuadStrip: {
+        // Quads become two triangles each, keeping their winding.
+        const bool strip = type == PrimitiveType::QuadStrip;
+        const std::uint32_t quads = strip ? (count >= 4 ? (count - 2) / 2 : 0) : count / 4;
+        m_expanded.resize(static_cast<std::size_t>(quads) * 6 * layout.stride);
+        std::uint8_t* out = m_expanded.data();
+        for (std::uint32_t q = 0; q < quads; ++q) {
+            std::uint32_t v[4];
+            if (strip) {
+                const std::uint32_t b = q * 2;
+                v[0] = b;
+                v[1] = b + 1;
+                v[2] = b + 3;
+                v[3] = b + 2;
+            } else {
+                for (std::uint32_t k = 0; k < 4; ++k) {
+                    v[k] = q * 4 + k;
+                }
+            }
+            const std::uint32_t order[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+            for (std::uint32_t k = 0; k < 6; ++k) {
+                std::memcpy(out, bytes + static_cast<std::size_t>(order[k]) * layout.stride, layout.stride);
+                out += layout.stride;
+            }
+        }
+        bytes = m_expanded.data();
+        drawn = quads * 6;
+        break;
+    }
+    }
+    if (drawn == 0) {
+        return;
+    }
+    BindTarget();
+    if (!UseProgram()) {
+        return;
+    }
+    ApplyState();
+    const std::uint32_t targetStorage = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
+                                        : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
+                                                                             : m_target.storage;
+    BindStages(targetStorage);
+    glBindVertexArray(m_vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(drawn) * layout.stride), bytes,
+                 GL_STREAM_DRAW);
+    for (GLuint input = 0; input < 8; ++input) {
+        glDisableVertexAttribArray(input);
+    }
+    for (std::uint32_t e = 0; e < layout.count; ++e) {
+        const VertexElement& element = layout.elements[e];
+        if (element.input >= 8 || element.offset + ElementSize(element.type) > layout.stride) {
+            continue;
+        }
+        const void* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(element.offset));
+        glEnableVertexAttribArray(element.input);
+        if (element.type == VertexElementType::Colour) {
+            glVertexAttribPointer(element.input, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
+                                  static_cast<GLsizei>(layout.stride), offset);
+        } else {
+            const GLint size = static_cast<GLint>(ElementSize(element.type) / 4);
+            glVertexAttribPointer(element.input, size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(layout.stride),
+                                  offset);
+        }
+    }
+    glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
+}
+
+void GlDevice::KickOff()
+{
+    glFlush();
+}
+
+std::uint32_t GlDevice::InsertFence()
+{
+    const std::uint32_t fence = m_nextFence++;
+    m_fences[fence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    return fence;
+}
+
+bool GlDevice::IsFencePending(std::uint32_t fence)
+{
+    auto it = m_fences.find(fence);
+    if (it == m_fences.end()) {
+        return false;
+    }
+    GLint status = GL_SIGNALED;
+    glGetSynciv(it->second, GL_SYNC_STATUS, 1, nullptr, &status);
+    if (status == GL_SIGNALED) {
+        glDeleteSync(it->second);
+        m_fences.erase(it);
+        return false;
+    }
+    return true;
+}
+
+void GlDevice::BlockOnFence(std::uint32_t fence)
+{
+    auto it = m_fences.find(fence);
+    if (it == m_fences.end()) {
+        return;
+    }
+    while (glClientWaitSync(it->second, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED) {
+    }
+    glDeleteSync(it->second);
+    m_fences.erase(it);
+}
+
+void GlDevice::Present()
+{
+    std::swap(m_buffers[0], m_buffers[1]);
+    if (m_context->IsWindow()) {
+        const Storage& shown = m_storages[m_buffers[1]];
+        m_context->ShowFrame(FramebufferOf(m_buffers[1], 0), shown.width, shown.height);
+    } else {
+        glFlush();
+    }
+    m_evenField = !m_evenField;
+}
+
+bool GlDevice::ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& argb)
+{
+    const std::uint32_t storage = Resolve(surface);
+    if (storage == 0 || IsDepthFormat(m_storages[storage].format)) {
+        return false;
+    }
+    const Storage& s = m_storages[storage];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(storage, 0));
+    argb.assign(static_cast<std::size_t>(s.width) * s.height, 0);
+    if (s.format == PixelFormat::LinearL8) {
+        std::vector<std::uint8_t> grey(argb.size());
+        glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_RED, GL_UNSIGNED_BYTE,
+                     grey.data());
+        for (std::size_t i = 0; i < grey.size(); ++i) {
+            argb[i] = 0xFF000000u | grey[i] * 0x010101u;
+        }
+    } else {
+        glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GlDevice::ReadDepth(SurfaceHandle surface, std::vector<float>& depth)
+{
+    const std::uint32_t storage = Resolve(surface);
+    if (storage == 0 || !IsDepthFormat(m_storages[storage].format)) {
+        return false;
+    }
+    const Storage& s = m_storages[storage];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(0, storage));
+    depth.assign(static_cast<std::size_t>(s.width) * s.height, 0.0f);
+    glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_DEPTH_COMPONENT, GL_FLOAT,
+                 depth.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+} // namespace platform

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/graphics/GlContext.h"
+#include "platform/graphics/GraphicsDevice.h"
+
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The device on OpenGL 3.3 core, the same in a window and headless. Every
+// surface is a texture of its own (the back and front buffers too), drawn
+// with rows from the top so that readback and texture coordinates keep the
+// console's orientation; a window is shown the front buffer at each Present.
+class GlDevice final : public GraphicsDevice {
+public:
+    GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& parameters);
+    ~GlDevice() override;
+    // False (with a reason) when the buffers cannot be made.
+    bool Init(std::string& error);
+
+    SurfaceHandle GetBackBuffer() override { return m_backHandle; }
+    SurfaceHandle GetFrontBuffer() override { return m_frontHandle; }
+    SurfaceHandle GetDepthBuffer() override { return m_depthHandle; }
+
+    TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                const void* texels) override;
+    TextureHandle CreateTextureOver(SurfaceHandle surface) override;
+    void ReleaseTexture(TextureHandle texture) override;
+    SurfaceHandle GetTextureSurface(TextureHandle texture) override;
+    void ReleaseSurface(SurfaceHandle surface) override;
+    bool DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std::uint32_t& height,
+                         PixelFormat& format) override;
+    std::uint8_t* LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch) override;
+    void UnlockTexture(TextureHandle texture) override;
+
+    void SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth) override;
+    SurfaceHandle GetRenderTarget() override;
+    SurfaceHandle GetDepthStencilSurface() override;
+    void Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil) override;
+    void SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height, float minZ,
+                     float maxZ) override;
+    void SetScreenSpaceOffset(float x, float y) override;
+    void SetFlickerFilter(std::uint32_t) override {}
+    void SetShaderConstantMode(std::uint32_t) override {}
+
+    void SetRenderState(RenderState state, std::uint32_t value) override;
+    void SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
+    void SetTexture(std::uint32_t stage, TextureHandle texture) override;
+    void SetVertexProgram(std::uint32_t number) override;
+    void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
+    void SetPixelProgram(const CombinerProgram* program) override;
+    void SetPixelConstant(std::uint32_t index, const float value[4]) override;
+    void DrawVertices(PrimitiveType type, const void* data, std::uint32_t count, const VertexLayout& layout) override;
+
+    void SetCommandBuffer(std::uint32_t, std::uint32_t) override {}
+    void KickOff() override;
+    std::uint32_t InsertFence() override;
+    bool IsFencePending(std::uint32_t fence) override;
+    void BlockOnFence(std::uint32_t fence) override;
+    void Present() override;
+    bool IsEvenField() override { return m_evenField; }
+
+    bool ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& argb) override;
+    bool ReadDepth(SurfaceHandle surface, std::vector<float>& depth) override;
+
+    // Draws that read their own render target copy it first instead of
+    // using a texture barrier (the path of drivers without barriers).
+    void SetCopyReadTargets(bool copy) { m_copyReadTargets = copy; }
+    bool HasTextureBarrier() const { return m_hasBarrier; }
+
+private:
+    struct Storage {
+        GLuint texture = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        PixelFormat format = PixelFormat::Unknown;
+        std::uint32_t references = 0;
+        std::vector<std::uint8_t> locked; // the processor copy while locked
+        bool lockedReadOnly = false;
+        bool isLocked = false;
+    };
+    enum class Kind { Texture, Surface, BackBuffer, FrontBuffer };
+    struct Handle {
+        Kind kind = Kind::Surface;
+        std::uint32_t storage = 0;
+    };
+    struct Fbo {
+        GLuint name = 0;
+    };
+    struct Program {
+        GLuint name = 0;
+        GLint constants = -1;
+        GLint shift = -1;
+        GLint viewport = -1;
+        GLint pixelConstants = -1;
+        GLint stages = -1;
+        GLint alphaTest = -1;
+    };
+
+    std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels);
+    void AddReference(std::uint32_t storage);
+    void DropReference(std::uint32_t storage);
+    std::uint32_t NewHandle(Kind kind, std::uint32_t storage);
+    // The storage a handle names now (buffers resolve to their current
+    // storage); 0 for none.
+    std::uint32_t Resolve(std::uint32_t handle) const;
+    const Handle* FindHandle(std::uint32_t handle) const;
+    GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
+    void BindTarget();
+    void ApplyState();
+    bool UseProgram();
+    void UploadUniforms(const Program& program);
+    void BindStages(std::uint32_t targetStorage);
+
+    std::unique_ptr<GlContext> m_context;
+    PresentParameters m_parameters;
+    std::vector<Storage> m_storages; // index 0 unused
+    std::unordered_map<std::uint32_t, Handle> m_handles;
+    std::uint32_t m_nextHandle = 1;
+    std::uint32_t m_buffers[2] = {0, 0}; // storages: back, front
+    std::uint32_t m_depthStorage = 0;
+    SurfaceHandle m_backHandle = 0;
+    SurfaceHandle m_frontHandle = 0;
+    SurfaceHandle m_depthHandle = 0;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, GLuint> m_framebuffers;
+
+    // The target: a handle kept by the device (a buffer role or a storage).
+    Handle m_target{Kind::BackBuffer, 0};
+    std::uint32_t m_targetDepth = 0; // storage or 0
+    std::int32_t m_viewport[4] = {0, 0, 0, 0};
+    float m_depthRange[2] = {0.0f, 1.0f};
+    float m_offset[2] = {0.0f, 0.0f};
+
+    std::uint32_t m_renderStates[static_cast<std::uint32_t>(RenderState::Count)] = {};
+    std::uint32_t m_stageStates[kTextureStages][static_cast<std::uint32_t>(TextureStageState::Count)] = {};
+    TextureHandle m_stageTextures[kTextureStages] = {};
+    GLuint m_samplers[kTextureStages] = {};
+    bool m_samplersDirty = true;
+
+    std::uint32_t m_vertexProgram = 0xFFFFFFFFu;
+    bool m_hasPixelProgram = false;
+    CombinerProgram m_pixelProgram;
+    std::uint64_t m_pixelKey = 0;
+    float m_pixelConstants[kCombinerConstants][4] = {};
+    float m_vertexConstants[kVertexConstantRegisters][4] = {};
+    std::map<std::pair<std::uint32_t, std::uint64_t>, Program> m_programs;
+
+    GLuint m_vertexArray = 0;
+    GLuint m_vertexBuffer = 0;
+    GLuint m_copyTexture = 0;
+    std::uint32_t m_copySize[2] = {0, 0};
+    std::vector<std::uint8_t> m_expanded;
+
+    std::unordered_map<std::uint32_t, GLsync> m_fences;
+    std::uint32_t m_nextFence = 1;
+    bool m_evenField = true;
+    bool m_hasBarrier = false;
+    bool m_copyReadTargets = false;
+};
+
+} // namespace platform

@@ -1,0 +1,302 @@
+#include "platform/graphics/GlShaderSource.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+const char* const kVertexHead = R"(#version 330 core
+uniform vec4 c[192];
+// x, y: the shift in clip units of the screen-space offset plus the half pixel
+// by which OpenGL's pixel centres differ; z, w: unused.
+uniform vec4 uShift;
+// The viewport in pixels: x, y, width, height.
+uniform vec4 uViewport;
+layout(location = 0) in vec4 v0;
+layout(location = 1) in vec4 v1;
+layout(location = 2) in vec4 v2;
+layout(location = 3) in vec4 v3;
+layout(location = 4) in vec4 v4;
+layout(location = 5) in vec4 v5;
+layout(location = 6) in vec4 v6;
+layout(location = 7) in vec4 v7;
+out vec4 vD0;
+out vec4 vD1;
+out vec4 vT0;
+out vec4 vT1;
+out vec4 vT2;
+out vec4 vT3;
+void main()
+{
+    vec4 p;
+)";
+
+const char* const kVertexTail = R"(
+    gl_Position = vec4(p.x + uShift.x * p.w, -p.y + uShift.y * p.w, 2.0 * p.z - p.w, p.w);
+}
+)";
+
+// Positions through the matrix of constant group 0 (registers -92 to -89,
+// stored transposed), colours and texture coordinates passed on.
+const char* const kTransformBody = R"(
+    vec4 pos = vec4(v0.xyz, 1.0);
+    p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
+    vD0 = v2;
+    vD1 = v3;
+    vT0 = v4;
+    vT1 = v5;
+    vT2 = v6;
+    vT3 = v7;
+)";
+
+// Positions in pixels of the render target; four coordinate sets passed on.
+const char* const kScreenPassBody = R"(
+    p = vec4((v0.x - uViewport.x) / uViewport.z * 2.0 - 1.0,
+             1.0 - (v0.y - uViewport.y) / uViewport.w * 2.0, 0.0, 1.0);
+    vD0 = vec4(1.0);
+    vD1 = vec4(0.0);
+    vT0 = v4;
+    vT1 = v5;
+    vT2 = v6;
+    vT3 = v7;
+)";
+
+const char* const kFragmentHead = R"(#version 330 core
+uniform vec4 pc[8];
+uniform sampler2D t0;
+uniform sampler2D t1;
+uniform sampler2D t2;
+uniform sampler2D t3;
+// Per stage: the scale of its coordinates (linear textures are addressed in
+// texels) and whether a texture is bound (1) or not (0).
+uniform vec4 uStage[4];
+// x: alpha comparison (the console's numbers; 0 off), y: reference 0-255.
+uniform vec4 uAlphaTest;
+in vec4 vD0;
+in vec4 vD1;
+in vec4 vT0;
+in vec4 vT1;
+in vec4 vT2;
+in vec4 vT3;
+out vec4 oColour;
+bool AlphaPasses(float a)
+{
+    float v = floor(clamp(a, 0.0, 1.0) * 255.0 + 0.5);
+    float r = uAlphaTest.y;
+    int f = int(uAlphaTest.x);
+    if (f == 1) return false;
+    if (f == 2) return v < r;
+    if (f == 3) return v == r;
+    if (f == 4) return v <= r;
+    if (f == 5) return v > r;
+    if (f == 6) return v != r;
+    if (f == 7) return v >= r;
+    return true;
+}
+void main()
+{
+    vec4 T0 = texture(t0, vT0.xy * uStage[0].xy);
+    vec4 T1 = texture(t1, vT1.xy * uStage[1].xy);
+    vec4 T2 = texture(t2, vT2.xy * uStage[2].xy);
+    vec4 T3 = texture(t3, vT3.xy * uStage[3].xy);
+)";
+
+const char* const kFragmentTail = R"(
+    if (!AlphaPasses(oColour.a)) discard;
+}
+)";
+
+std::string RegisterName(CombinerRegister reg)
+{
+    switch (reg) {
+    case CombinerRegister::Zero:
+    case CombinerRegister::Discard:
+        return "vec4(0.0)";
+    case CombinerRegister::Constant0:
+    case CombinerRegister::Constant1:
+    case CombinerRegister::Constant2:
+    case CombinerRegister::Constant3:
+    case CombinerRegister::Constant4:
+    case CombinerRegister::Constant5:
+    case CombinerRegister::Constant6:
+    case CombinerRegister::Constant7:
+        return "pc[" + std::to_string(static_cast<int>(reg) - static_cast<int>(CombinerRegister::Constant0)) + "]";
+    case CombinerRegister::Fog:
+        return "vec4(0.0)";
+    case CombinerRegister::Diffuse:
+        return "D0";
+    case CombinerRegister::Specular:
+        return "D1";
+    case CombinerRegister::Texture0:
+        return "T0";
+    case CombinerRegister::Texture1:
+        return "T1";
+    case CombinerRegister::Texture2:
+        return "T2";
+    case CombinerRegister::Texture3:
+        return "T3";
+    case CombinerRegister::R0:
+        return "R0";
+    case CombinerRegister::R1:
+        return "R1";
+    case CombinerRegister::EF:
+        return "EF";
+    case CombinerRegister::SpareSum:
+        return "SS";
+    }
+    return "vec4(0.0)";
+}
+
+// The input read as a vec3 (colour portion) or a float (alpha portion), mapped.
+std::string Input(const CombinerInput& input, bool colour)
+{
+    std::string x = RegisterName(input.reg);
+    if (colour) {
+        x = input.alpha ? "vec3(" + x + ".a)" : x + ".rgb";
+    } else {
+        x = input.alpha ? x + ".a" : x + ".b";
+    }
+    const std::string zero = colour ? "vec3(0.0)" : "0.0";
+    const std::string one = colour ? "vec3(1.0)" : "1.0";
+    switch (input.mapping) {
+    case InputMapping::UnsignedIdentity:
+        return "max(" + x + ", " + zero + ")";
+    case InputMapping::UnsignedInvert:
+        return "(" + one + " - clamp(" + x + ", 0.0, 1.0))";
+    case InputMapping::ExpandNormal:
+        return "(2.0 * max(" + x + ", " + zero + ") - " + one + ")";
+    case InputMapping::ExpandNegate:
+        return "(" + one + " - 2.0 * max(" + x + ", " + zero + "))";
+    case InputMapping::HalfBiasNormal:
+        return "(max(" + x + ", " + zero + ") - 0.5)";
+    case InputMapping::HalfBiasNegate:
+        return "(0.5 - max(" + x + ", " + zero + "))";
+    case InputMapping::SignedIdentity:
+        return "(" + x + ")";
+    case InputMapping::SignedNegate:
+        return "(-" + x + ")";
+    }
+    return x;
+}
+
+bool Writable(CombinerRegister reg)
+{
+    return reg == CombinerRegister::R0 || reg == CombinerRegister::R1 || reg == CombinerRegister::Diffuse ||
+           reg == CombinerRegister::Specular || reg == CombinerRegister::Texture0 ||
+           reg == CombinerRegister::Texture1 || reg == CombinerRegister::Texture2 ||
+           reg == CombinerRegister::Texture3;
+}
+
+std::string Scaled(const std::string& value, const CombinerPortion& p)
+{
+    std::string x = p.bias ? "(" + value + " - 0.5)" : value;
+    switch (p.scale) {
+    case CombinerScale::One:
+        break;
+    case CombinerScale::Two:
+        x = "(" + x + " * 2.0)";
+        break;
+    case CombinerScale::Four:
+        x = "(" + x + " * 4.0)";
+        break;
+    case CombinerScale::Half:
+        x = "(" + x + " * 0.5)";
+        break;
+    }
+    return "clamp(" + x + ", -1.0, 1.0)";
+}
+
+// One portion of one stage: computes into temporaries named by prefix and
+// appends the register writes to writes (made after both portions ran).
+void Portion(std::string& out, std::string& writes, const CombinerPortion& p, bool colour, const std::string& prefix)
+{
+    const char* type = colour ? "vec3" : "float";
+    const std::string swizzle = colour ? ".rgb" : ".a";
+    std::string ab = colour && p.ab_dot ? "vec3(dot(" + Input(p.a, true) + ", " + Input(p.b, true) + "))"
+                                        : Input(p.a, colour) + " * " + Input(p.b, colour);
+    std::string cd = colour && p.cd_dot ? "vec3(dot(" + Input(p.c, true) + ", " + Input(p.d, true) + "))"
+                                        : Input(p.c, colour) + " * " + Input(p.d, colour);
+    out += "        " + std::string(type) + " " + prefix + "ab = " + ab + ";\n";
+    out += "        " + std::string(type) + " " + prefix + "cd = " + cd + ";\n";
+    if (p.mux) {
+        out += "        " + std::string(type) + " " + prefix + "s = R0.a >= 0.5 ? " + prefix + "cd : " + prefix + "ab;\n";
+    } else {
+        out += "        " + std::string(type) + " " + prefix + "s = " + prefix + "ab + " + prefix + "cd;\n";
+    }
+    const struct {
+        CombinerRegister reg;
+        const char* name;
+    } outputs[] = {{p.ab_output, "ab"}, {p.cd_output, "cd"}, {p.sum_output, "s"}};
+    for (const auto& o : outputs) {
+        if (Writable(o.reg)) {
+            writes += "        " + RegisterName(o.reg) + swizzle + " = " + Scaled(prefix + o.name, p) + ";\n";
+        }
+    }
+}
+
+} // namespace
+
+bool VertexProgramSource(std::uint32_t number, std::string& source)
+{
+    // Programs 8 and 9 draw screen passes; the others place positions through
+    // constant group 0 (the lighting and skinning programs add their own
+    // work to this as the renderer grows).
+    if (number > 20) {
+        return false;
+    }
+    source = kVertexHead;
+    source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
+    source += kVertexTail;
+    return true;
+}
+
+std::string CombinerFragmentSource(const CombinerProgram& program)
+{
+    std::string out = kFragmentHead;
+    out += "    vec4 D0 = clamp(vD0, 0.0, 1.0);\n";
+    out += "    vec4 D1 = clamp(vD1, 0.0, 1.0);\n";
+    out += "    vec4 R0 = vec4(0.0, 0.0, 0.0, T0.a);\n";
+    out += "    vec4 R1 = vec4(0.0);\n";
+    const std::uint32_t stages = program.stage_count < kCombinerStages ? program.stage_count : kCombinerStages;
+    for (std::uint32_t i = 0; i < stages; ++i) {
+        std::string writes;
+        out += "    {\n";
+        Portion(out, writes, program.stages[i].colour, true, "c");
+        Portion(out, writes, program.stages[i].alpha, false, "a");
+        out += writes;
+        out += "    }\n";
+    }
+    const FinalCombiner& f = program.final_combiner;
+    auto finalInput = [](const CombinerInput& input, bool colour) {
+        // The final combiner takes unsigned inputs only.
+        CombinerInput u = input;
+        if (u.mapping != InputMapping::UnsignedInvert) {
+            u.mapping = InputMapping::UnsignedIdentity;
+        }
+        std::string x = Input(u, colour);
+        return colour ? "clamp(" + x + ", 0.0, 1.0)" : "clamp(" + x + ", 0.0, 1.0)";
+    };
+    out += "    vec4 SS = vec4(clamp(R0.rgb + D1.rgb, 0.0, 1.0), 0.0);\n";
+    out += "    vec4 EF = vec4(" + finalInput(f.e, true) + " * " + finalInput(f.f, true) + ", 0.0);\n";
+    out += "    vec3 fa = " + finalInput(f.a, true) + ";\n";
+    out += "    oColour.rgb = clamp(fa * " + finalInput(f.b, true) + " + (vec3(1.0) - fa) * " + finalInput(f.c, true) +
+           " + " + finalInput(f.d, true) + ", 0.0, 1.0);\n";
+    out += "    oColour.a = " + finalInput(f.g, false) + ";\n";
+    out += kFragmentTail;
+    return out;
+}
+
+std::string FixedFragmentSource()
+{
+    std::string out = kFragmentHead;
+    out += "    oColour = clamp(vD0, 0.0, 1.0);\n";
+    out += "    if (uStage[0].z > 0.5) oColour *= T0;\n";
+    out += "    if (uStage[1].z > 0.5) oColour *= T1;\n";
+    out += "    if (uStage[2].z > 0.5) oColour *= T2;\n";
+    out += "    if (uStage[3].z > 0.5) oColour *= T3;\n";
+    out += kFragmentTail;
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/graphics/GraphicsDevice.h"
+
+namespace platform {
+
+GraphicsDevice::~GraphicsDevice() = default;
+
+} // namespace platform

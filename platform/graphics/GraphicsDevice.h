@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/graphics/CombinerProgram.h"
+#include "platform/graphics/GraphicsTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The rendering device of our stand-in for the console's graphics library:
+// surfaces and textures, render targets, clears and viewports, render and
+// texture-stage states, vertex programs chosen by number, pixel programs
+// given as combiner definitions, inline draws, fences, present and
+// readback. Made by GraphicsSystem::CreateDevice.
+//
+// Coordinates are the console's: pixels from the top-left corner of the
+// render target, y downwards; readback gives rows from the top.
+class GraphicsDevice {
+public:
+    virtual ~GraphicsDevice();
+
+    // The buffers of the display. The back and front buffers swap their
+    // storage at Present; these handles always name the buffer of that role.
+    virtual SurfaceHandle GetBackBuffer() = 0;
+    virtual SurfaceHandle GetFrontBuffer() = 0;
+    virtual SurfaceHandle GetDepthBuffer() = 0;
+
+    // A texture of one level, 0 when it cannot be made. Initial texels are
+    // zero, or the given bytes (rows of width × bytes per pixel).
+    virtual TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                        const void* texels = nullptr) = 0;
+    // A texture header laid over the storage the surface has now (it stays
+    // with that storage when buffers swap).
+    virtual TextureHandle CreateTextureOver(SurfaceHandle surface) = 0;
+    virtual void ReleaseTexture(TextureHandle texture) = 0;
+    // Level 0 of the texture as a surface (release it with ReleaseSurface).
+    virtual SurfaceHandle GetTextureSurface(TextureHandle texture) = 0;
+    virtual void ReleaseSurface(SurfaceHandle surface) = 0;
+    // Size and format; false for an unknown handle.
+    virtual bool DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std::uint32_t& height,
+                                 PixelFormat& format) = 0;
+
+    // A processor copy of level 0: rows of pitch bytes. A read-only lock
+    // fetches what was rendered; Unlock of a writable lock sends the bytes
+    // back. Null for an unknown handle.
+    virtual std::uint8_t* LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch) = 0;
+    virtual void UnlockTexture(TextureHandle texture) = 0;
+
+    // Render into colour (with depth, or none when 0).
+    virtual void SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth) = 0;
+    virtual SurfaceHandle GetRenderTarget() = 0;
+    virtual SurfaceHandle GetDepthStencilSurface() = 0;
+
+    // Clears the current viewport of the render target. Colour is ARGB.
+    virtual void Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil) = 0;
+    virtual void SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
+                             float minZ, float maxZ) = 0;
+    // Added to every screen position after transformation; (-0.5, -0.5) puts
+    // pixel centres half a pixel in, as the console's drawing expects.
+    virtual void SetScreenSpaceOffset(float x, float y) = 0;
+    virtual void SetFlickerFilter(std::uint32_t level) = 0;
+    virtual void SetShaderConstantMode(std::uint32_t mode) = 0;
+
+    virtual void SetRenderState(RenderState state, std::uint32_t value) = 0;
+    virtual void SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) = 0;
+    // 0 unbinds.
+    virtual void SetTexture(std::uint32_t stage, TextureHandle texture) = 0;
+
+    // Built-in vertex program by number (none until one is chosen).
+    virtual void SetVertexProgram(std::uint32_t number) = 0;
+    // Registers 0-191 (the console's -96 to 95).
+    virtual void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) = 0;
+    // Null clears the pixel program. The definition is copied.
+    virtual void SetPixelProgram(const CombinerProgram* program) = 0;
+    // Replaces a constant of the current program (kept with 8 bits a channel).
+    virtual void SetPixelConstant(std::uint32_t index, const float value[4]) = 0;
+
+    // Draws count vertices of the layout from data with the current state.
+    virtual void DrawVertices(PrimitiveType type, const void* data, std::uint32_t count,
+                              const VertexLayout& layout) = 0;
+
+    virtual void SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize) = 0;
+    virtual void KickOff() = 0;
+    virtual std::uint32_t InsertFence() = 0;
+    virtual bool IsFencePending(std::uint32_t fence) = 0;
+    virtual void BlockOnFence(std::uint32_t fence) = 0;
+    // Shows the back buffer; back and front swap.
+    virtual void Present() = 0;
+    // True while the even field shows (interlaced modes alternate).
+    virtual bool IsEvenField() = 0;
+
+    // Readback of a colour surface as ARGB words, rows from the top (8-bit
+    // luminance as grey, opaque); of a depth surface as depths.
+    virtual bool ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& argb) = 0;
+    virtual bool ReadDepth(SurfaceHandle surface, std::vector<float>& depth) = 0;
+};
+
+} // namespace platform

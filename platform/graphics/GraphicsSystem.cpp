@@ -1,0 +1,75 @@
+#include "platform/graphics/GraphicsSystem.h"
+
+#include "platform/graphics/GlContext.h"
+#include "platform/graphics/GlGraphicsSystem.h"
+#include "platform/graphics/RecordingGraphicsSystem.h"
+#include "platform/settings/PlatformSettings.h"
+
+namespace platform {
+
+GraphicsSystem::~GraphicsSystem() = default;
+
+void RegisterGraphicsSettings()
+{
+    PlatformSettings::Instance().Register(
+        "graphics", "graphics backend: auto (a window when there is a display), window, headless or recording",
+        "NAME");
+}
+
+std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)
+{
+    return Create(PlatformSettings::Instance().Get("graphics", "auto"), error);
+}
+
+std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backend, std::string& error)
+{
+    if (backend == "auto") {
+        return std::make_unique<GlGraphicsSystem>(GlContext::HasDisplay());
+    }
+    if (backend == "window") {
+        if (!GlContext::HasDisplay()) {
+            error = "the graphics backend \"window\" needs a display (DISPLAY or WAYLAND_DISPLAY is not set)";
+            return nullptr;
+        }
+        return std::make_unique<GlGraphicsSystem>(true);
+    }
+    if (backend == "headless") {
+        return std::make_unique<GlGraphicsSystem>(false);
+    }
+    if (backend == "recording") {
+        return std::make_unique<RecordingGraphicsSystem>();
+    }
+    error = "unknown graphics backend \"" + backend + "\" (auto, window, headless or recording)";
+    return nullptr;
+}
+
+std::vector<DisplayModeDesc> FixedDisplayModes()
+{
+    auto mode = [](std::uint32_t w, std::uint32_t h, std::uint32_t hz, PixelFormat format, bool wide,
+                   bool progressive, bool field) {
+        DisplayModeDesc d;
+        d.width = w;
+        d.height = h;
+        d.refresh_rate = hz;
+        d.format = format;
+        d.widescreen = wide;
+        d.progressive = progressive;
+        d.field_rendered = field;
+        return d;
+    };
+    const PixelFormat argb = PixelFormat::LinearA8R8G8B8;
+    return {
+        mode(640, 480, 60, argb, false, false, false),
+        mode(640, 480, 60, argb, false, true, false),
+        mode(640, 480, 60, argb, true, false, false),
+        mode(640, 480, 60, argb, true, true, false),
+        mode(640, 480, 60, argb, false, false, true),
+        mode(640, 576, 50, argb, false, false, false),
+        mode(640, 576, 50, argb, true, false, false),
+        mode(640, 480, 50, argb, false, false, false),
+        mode(720, 480, 60, argb, false, true, false),
+        mode(640, 480, 60, PixelFormat::R5G6B5, false, false, false),
+    };
+}
+
+} // namespace platform

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Pixel formats of surfaces and textures, with the console's format codes.
+// Each backend maps them onto its own: 32-bit colour, one 8-bit channel
+// read as luminance, 16-bit colour, depth with stencil.
+enum class PixelFormat : std::uint32_t {
+    Unknown = 0,
+    R5G6B5 = 5,          // swizzled 16-bit colour
+    A8R8G8B8 = 6,        // swizzled 32-bit colour
+    LinearA8R8G8B8 = 18, // linear 32-bit colour
+    LinearL8 = 19,       // linear 8-bit luminance
+    D24S8 = 42,          // 24-bit depth, 8-bit stencil
+    D16 = 44,            // 16-bit depth
+};
+
+std::uint32_t BytesPerPixel(PixelFormat format);
+bool IsDepthFormat(PixelFormat format);
+
+// The widths of a format's channels.
+struct FormatBits {
+    std::uint32_t spare = 0; // the ignored X channel
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+    std::uint32_t alpha = 0;
+    std::uint32_t depth = 0;
+};
+FormatBits DescribeFormat(PixelFormat format);
+
+// A display mode as the platform lists it.
+struct DisplayModeDesc {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t refresh_rate = 0;
+    PixelFormat format = PixelFormat::Unknown;
+    bool widescreen = false;
+    bool progressive = false;
+    bool field_rendered = false;
+};
+
+// What the device is created with (the console's presentation parameters).
+struct PresentParameters {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PixelFormat back_buffer_format = PixelFormat::LinearA8R8G8B8;
+    std::uint32_t back_buffer_count = 1;
+    std::uint32_t swap_effect = 0;
+    bool auto_depth_stencil = false;
+    PixelFormat depth_stencil_format = PixelFormat::D24S8;
+    std::uint32_t refresh_rate = 0;
+    std::uint32_t presentation_interval = 0;
+    std::uint32_t flags = 0;
+};
+
+// Presentation flags.
+constexpr std::uint32_t kPresentWidescreen = 0x10;
+constexpr std::uint32_t kPresentInterlaced = 0x20;
+constexpr std::uint32_t kPresentProgressive = 0x40;
+constexpr std::uint32_t kPresentFieldRendered = 0x80;
+constexpr std::uint32_t kPresentPixelAspect10x11 = 0x100;
+
+// Handles of the device's objects; 0 is none.
+using TextureHandle = std::uint32_t;
+using SurfaceHandle = std::uint32_t;
+
+// Clear flags.
+constexpr std::uint32_t kClearColour = 1;
+constexpr std::uint32_t kClearDepth = 2;
+constexpr std::uint32_t kClearStencil = 4;
+
+// Lock flags.
+constexpr std::uint32_t kLockReadOnly = 0x10;
+
+enum class PrimitiveType : std::uint32_t {
+    PointList = 1,
+    LineList = 2,
+    LineStrip = 3,
+    TriangleList = 5,
+    TriangleStrip = 6,
+    TriangleFan = 7,
+    QuadList = 8,
+    QuadStrip = 9,
+};
+
+// Render states that the engine sets (through its state cache).
+enum class RenderState : std::uint32_t {
+    BlendEnable,
+    SourceBlend,
+    DestinationBlend,
+    BlendOperation,
+    AlphaTestEnable,
+    AlphaFunction,
+    AlphaReference,
+    FogEnable,
+    DepthEnable,
+    DepthFunction,
+    DepthWriteEnable,
+    StencilEnable,
+    CullMode,
+    ColourWriteMask,
+    Count,
+};
+
+enum class TextureStageState : std::uint32_t {
+    AddressU,
+    AddressV,
+    MinFilter,
+    MagFilter,
+    MipFilter,
+    MaxMipLevel,
+    TexCoordIndex,
+    Count,
+};
+
+constexpr std::uint32_t kTextureStages = 4;
+
+// Values of the states above.
+enum BlendFactor : std::uint32_t {
+    BlendZero = 0,
+    BlendOne = 1,
+    BlendSourceColour = 2,
+    BlendInvSourceColour = 3,
+    BlendSourceAlpha = 4,
+    BlendInvSourceAlpha = 5,
+    BlendDestinationAlpha = 6,
+    BlendInvDestinationAlpha = 7,
+    BlendDestinationColour = 8,
+    BlendInvDestinationColour = 9,
+};
+
+enum BlendOperation : std::uint32_t {
+    BlendAdd = 0,
+    BlendSubtract = 1,
+    BlendReverseSubtract = 2,
+    BlendMin = 3,
+    BlendMax = 4,
+};
+
+enum CompareFunction : std::uint32_t {
+    CompareNever = 1,
+    CompareLess = 2,
+    CompareEqual = 3,
+    CompareLessEqual = 4,
+    CompareGreater = 5,
+    CompareNotEqual = 6,
+    CompareGreaterEqual = 7,
+    CompareAlways = 8,
+};
+
+// Which faces are culled, by their winding on the screen (y downwards).
+enum CullMode : std::uint32_t {
+    CullNone = 0,
+    CullClockwise = 1,
+    CullCounterClockwise = 2,
+};
+
+enum TextureAddress : std::uint32_t {
+    AddressWrap = 1,
+    AddressMirror = 2,
+    AddressClamp = 3,
+};
+
+enum TextureFilter : std::uint32_t {
+    FilterNone = 0,
+    FilterPoint = 1,
+    FilterLinear = 2,
+};
+
+constexpr std::uint32_t kColourWriteAll = 0xF; // red 1, green 2, blue 4, alpha 8
+
+// Vertex inputs of inline draws: each element feeds one input register of
+// the vertex program (v0 position, v2 colour, v4 first texture coordinates).
+enum class VertexElementType : std::uint8_t {
+    Float1,
+    Float2,
+    Float3,
+    Float4,
+    Colour, // a 32-bit ARGB word, read as four unsigned normalised bytes
+};
+
+struct VertexElement {
+    std::uint8_t input = 0;
+    VertexElementType type = VertexElementType::Float3;
+    std::uint16_t offset = 0;
+};
+
+struct VertexLayout {
+    static constexpr std::uint32_t kMaxElements = 8;
+    VertexElement elements[kMaxElements];
+    std::uint32_t count = 0;
+    std::uint32_t stride = 0;
+};
+
+// Registers of the vertex-program constants, in the device's numbering from 0
+// (the console counts them from -96).
+constexpr std::uint32_t kVertexConstantRegisters = 192;
+constexpr std::int32_t kVertexConstantBias = 96;
+
+} // namespace platform

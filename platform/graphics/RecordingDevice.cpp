@@ -1,0 +1,272 @@
+#include "platform/graphics/RecordingDevice.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+} // namespace
+
+RecordingDevice::RecordingDevice(const PresentParameters& parameters) : m_parameters(parameters)
+{
+    const PixelFormat colour = parameters.back_buffer_format;
+    m_back = NewObject({false, parameters.width, parameters.height, colour, {}});
+    m_front = NewObject({false, parameters.width, parameters.height, colour, {}});
+    if (parameters.auto_depth_stencil) {
+        m_depth = NewObject({false, parameters.width, parameters.height, parameters.depth_stencil_format, {}});
+    }
+    m_target = m_back;
+    m_targetDepth = m_depth;
+}
+
+std::uint32_t RecordingDevice::NewObject(const Object& object)
+{
+    const std::uint32_t handle = m_next++;
+    m_objects[handle] = object;
+    return handle;
+}
+
+std::vector<std::string> RecordingDevice::CallsNamed(const std::string& name) const
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : m_calls) {
+        if (line.compare(0, name.size(), name) == 0 && (line.size() == name.size() || line[name.size()] == ' ')) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TextureHandle RecordingDevice::CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                             const void* texels)
+{
+    Object object{true, width, height, format, {}};
+    object.texels.assign(static_cast<std::size_t>(width) * height * BytesPerPixel(format), 0);
+    if (texels != nullptr) {
+        std::memcpy(object.texels.data(), texels, object.texels.size());
+    }
+    const TextureHandle handle = width == 0 || height == 0 || BytesPerPixel(format) == 0 ? 0 : NewObject(object);
+    Log(Format("CreateTexture %ux%u format %u -> %u", width, height, static_cast<unsigned>(format), handle));
+    return handle;
+}
+
+TextureHandle RecordingDevice::CreateTextureOver(SurfaceHandle surface)
+{
+    auto it = m_objects.find(surface);
+    TextureHandle handle = 0;
+    if (it != m_objects.end()) {
+        Object over = it->second;
+        over.texture = true;
+        handle = NewObject(over);
+    }
+    Log(Format("CreateTextureOver %u -> %u", surface, handle));
+    return handle;
+}
+
+void RecordingDevice::ReleaseTexture(TextureHandle texture)
+{
+    auto it = m_objects.find(texture);
+    if (it != m_objects.end() && it->second.texture) {
+        m_objects.erase(it);
+    }
+    Log(Format("ReleaseTexture %u", texture));
+}
+
+SurfaceHandle RecordingDevice::GetTextureSurface(TextureHandle texture)
+{
+    auto it = m_objects.find(texture);
+    SurfaceHandle handle = 0;
+    if (it != m_objects.end() && it->second.texture) {
+        Object surface = it->second;
+        surface.texture = false;
+        surface.texels.clear();
+        handle = NewObject(surface);
+    }
+    Log(Format("GetTextureSurface %u -> %u", texture, handle));
+    return handle;
+}
+
+void RecordingDevice::ReleaseSurface(SurfaceHandle surface)
+{
+    auto it = m_objects.find(surface);
+    if (it != m_objects.end() && !it->second.texture && surface != m_back && surface != m_front &&
+        surface != m_depth) {
+        m_objects.erase(it);
+    }
+    Log(Format("ReleaseSurface %u", surface));
+}
+
+bool RecordingDevice::DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std::uint32_t& height,
+                                      PixelFormat& format)
+{
+    auto it = m_objects.find(surface);
+    if (it == m_objects.end()) {
+        return false;
+    }
+    width = it->second.width;
+    height = it->second.height;
+    format = it->second.format;
+    return true;
+}
+
+std::uint8_t* RecordingDevice::LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch)
+{
+    Log(Format("LockTexture %u 0x%x", texture, flags));
+    auto it = m_objects.find(texture);
+    if (it == m_objects.end() || !it->second.texture) {
+        return nullptr;
+    }
+    pitch = it->second.width * BytesPerPixel(it->second.format);
+    return it->second.texels.data();
+}
+
+void RecordingDevice::UnlockTexture(TextureHandle texture)
+{
+    Log(Format("UnlockTexture %u", texture));
+}
+
+void RecordingDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
+{
+    Log(Format("SetRenderTarget %u %u", colour, depth));
+    if (m_objects.count(colour) != 0) {
+        m_target = colour;
+        m_targetDepth = depth;
+    }
+}
+
+void RecordingDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
+{
+    Log(Format("Clear 0x%x 0x%08x %g %u target %u", flags, colour, static_cast<double>(depth), stencil, m_target));
+}
+
+void RecordingDevice::SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
+                                  float minZ, float maxZ)
+{
+    Log(Format("SetViewport %d %d %u %u %g %g", x, y, width, height, static_cast<double>(minZ),
+               static_cast<double>(maxZ)));
+}
+
+void RecordingDevice::SetScreenSpaceOffset(float x, float y)
+{
+    m_offset[0] = x;
+    m_offset[1] = y;
+    Log(Format("SetScreenSpaceOffset %g %g", static_cast<double>(x), static_cast<double>(y)));
+}
+
+void RecordingDevice::SetFlickerFilter(std::uint32_t level)
+{
+    m_flicker = level;
+    Log(Format("SetFlickerFilter %u", level));
+}
+
+void RecordingDevice::SetShaderConstantMode(std::uint32_t mode)
+{
+    Log(Format("SetShaderConstantMode 0x%x", mode));
+}
+
+void RecordingDevice::SetRenderState(RenderState state, std::uint32_t value)
+{
+    if (state < RenderState::Count) {
+        m_renderStates[static_cast<std::uint32_t>(state)] = value;
+    }
+    Log(Format("SetRenderState %u %u", static_cast<unsigned>(state), value));
+}
+
+void RecordingDevice::SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value)
+{
+    if (stage < kTextureStages && state < TextureStageState::Count) {
+        m_stageStates[stage][static_cast<std::uint32_t>(state)] = value;
+    }
+    Log(Format("SetTextureStageState %u %u %u", stage, static_cast<unsigned>(state), value));
+}
+
+void RecordingDevice::SetTexture(std::uint32_t stage, TextureHandle texture)
+{
+    if (stage < kTextureStages) {
+        m_stageTextures[stage] = texture;
+    }
+    Log(Format("SetTexture %u %u", stage, texture));
+}
+
+void RecordingDevice::SetVertexProgram(std::uint32_t number)
+{
+    m_vertexProgram = number;
+    Log(Format("SetVertexProgram %u", number));
+}
+
+void RecordingDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count && firstRegister + i < kVertexConstantRegisters; ++i) {
+        std::memcpy(m_vertexConstants[firstRegister + i], values + 4 * i, sizeof(float) * 4);
+    }
+    Log(Format("SetVertexConstants %u %u", firstRegister, count));
+}
+
+void RecordingDevice::SetPixelProgram(const CombinerProgram* program)
+{
+    Log(program != nullptr ? Format("SetPixelProgram %u stages", program->stage_count) : "SetPixelProgram none");
+}
+
+void RecordingDevice::SetPixelConstant(std::uint32_t index, const float value[4])
+{
+    Log(Format("SetPixelConstant %u %g %g %g %g", index, static_cast<double>(value[0]),
+               static_cast<double>(value[1]), static_cast<double>(value[2]), static_cast<double>(value[3])));
+}
+
+void RecordingDevice::DrawVertices(PrimitiveType type, const void*, std::uint32_t count, const VertexLayout& layout)
+{
+    Log(Format("DrawVertices %u %u stride %u", static_cast<unsigned>(type), count, layout.stride));
+}
+
+void RecordingDevice::SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize)
+{
+    Log(Format("SetCommandBuffer 0x%x 0x%x", size, kickOffSize));
+}
+
+void RecordingDevice::KickOff()
+{
+    Log("KickOff");
+}
+
+std::uint32_t RecordingDevice::InsertFence()
+{
+    const std::uint32_t fence = m_nextFence++;
+    Log(Format("InsertFence %u", fence));
+    return fence;
+}
+
+bool RecordingDevice::IsFencePending(std::uint32_t fence)
+{
+    return fence > m_passedFence;
+}
+
+void RecordingDevice::BlockOnFence(std::uint32_t fence)
+{
+    if (fence > m_passedFence) {
+        m_passedFence = fence;
+    }
+    Log(Format("BlockOnFence %u", fence));
+}
+
+void RecordingDevice::Present()
+{
+    m_evenField = !m_evenField;
+    Log("Present");
+}
+
+} // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/graphics/GraphicsDevice.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A device that draws nothing: it logs every call as a line of text and
+// keeps the state the calls set, for tests of logic that needs no pixels.
+// Readback fails (there are no pixels).
+class RecordingDevice final : public GraphicsDevice {
+public:
+    explicit RecordingDevice(const PresentParameters& parameters);
+
+    SurfaceHandle GetBackBuffer() override { return m_back; }
+    SurfaceHandle GetFrontBuffer() override { return m_front; }
+    SurfaceHandle GetDepthBuffer() override { return m_depth; }
+    TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                const void* texels) override;
+    TextureHandle CreateTextureOver(SurfaceHandle surface) override;
+    void ReleaseTexture(TextureHandle texture) override;
+    SurfaceHandle GetTextureSurface(TextureHandle texture) override;
+    void ReleaseSurface(SurfaceHandle surface) override;
+    bool DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std::uint32_t& height,
+                         PixelFormat& format) override;
+    std::uint8_t* LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch) override;
+    void UnlockTexture(TextureHandle texture) override;
+    void SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth) override;
+    SurfaceHandle GetRenderTarget() override { return m_target; }
+    SurfaceHandle GetDepthStencilSurface() override { return m_targetDepth; }
+    void Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil) override;
+    void SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height, float minZ,
+                     float maxZ) override;
+    void SetScreenSpaceOffset(float x, float y) override;
+    void SetFlickerFilter(std::uint32_t level) override;
+    void SetShaderConstantMode(std::uint32_t mode) override;
+    void SetRenderState(RenderState state, std::uint32_t value) override;
+    void SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
+    void SetTexture(std::uint32_t stage, TextureHandle texture) override;
+    void SetVertexProgram(std::uint32_t number) override;
+    void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
+    void SetPixelProgram(const CombinerProgram* program) override;
+    void SetPixelConstant(std::uint32_t index, const float value[4]) override;
+    void DrawVertices(PrimitiveType type, const void* data, std::uint32_t count, const VertexLayout& layout) override;
+    void SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize) override;
+    void KickOff() override;
+    std::uint32_t InsertFence() override;
+    bool IsFencePending(std::uint32_t fence) override;
+    void BlockOnFence(std::uint32_t fence) override;
+    void Present() override;
+    bool IsEvenField() override { return m_evenField; }
+    bool ReadColour(SurfaceHandle, std::vector<std::uint32_t>&) override { return false; }
+    bool ReadDepth(SurfaceHandle, std::vector<float>&) override { return false; }
+
+    // The calls made so far, one line each ("Clear 0x6 0x00000000 1 0").
+    const std::vector<std::string>& GetCalls() const { return m_calls; }
+    void ClearCalls() { m_calls.clear(); }
+    // The lines that start with the call's name.
+    std::vector<std::string> CallsNamed(const std::string& name) const;
+
+    const PresentParameters& GetParameters() const { return m_parameters; }
+    const float* GetVertexConstant(std::uint32_t reg) const { return m_vertexConstants[reg % kVertexConstantRegisters]; }
+    std::uint32_t GetRenderState(RenderState state) const { return m_renderStates[static_cast<std::uint32_t>(state)]; }
+    std::uint32_t GetTextureStageState(std::uint32_t stage, TextureStageState state) const
+    {
+        return m_stageStates[stage % kTextureStages][static_cast<std::uint32_t>(state)];
+    }
+    TextureHandle GetTexture(std::uint32_t stage) const { return m_stageTextures[stage % kTextureStages]; }
+    std::uint32_t GetVertexProgram() const { return m_vertexProgram; }
+    const float* GetScreenSpaceOffset() const { return m_offset; }
+    std::uint32_t GetFlickerFilter() const { return m_flicker; }
+    // Textures and surfaces not yet released.
+    std::uint32_t GetLiveObjects() const { return static_cast<std::uint32_t>(m_objects.size()); }
+    // Forces the field that IsEvenField reports.
+    void SetEvenField(bool even) { m_evenField = even; }
+
+private:
+    struct Object {
+        bool texture = false;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        PixelFormat format = PixelFormat::Unknown;
+        std::vector<std::uint8_t> texels;
+    };
+    void Log(const std::string& line) { m_calls.push_back(line); }
+    std::uint32_t NewObject(const Object& object);
+
+    PresentParameters m_parameters;
+    std::vector<std::string> m_calls;
+    std::map<std::uint32_t, Object> m_objects;
+    std::uint32_t m_next = 1;
+    SurfaceHandle m_back = 0;
+    SurfaceHandle m_front = 0;
+    SurfaceHandle m_depth = 0;
+    SurfaceHandle m_target = 0;
+    SurfaceHandle m_targetDepth = 0;
+    float m_vertexConstants[kVertexConstantRegisters][4] = {};
+    std::uint32_t m_renderStates[static_cast<std::uint32_t>(RenderState::Count)] = {};
+    std::uint32_t m_stageStates[kTextureStages][static_cast<std::uint32_t>(TextureStageState::Count)] = {};
+    TextureHandle m_stageTextures[kTextureStages] = {};
+    std::uint32_t m_vertexProgram = 0xFFFFFFFFu;
+    float m_offset[2] = {0.0f, 0.0f};
+    std::uint32_t m_flicker = 0;
+    std::uint32_t m_nextFence = 1;
+    std::uint32_t m_passedFence = 0;
+    bool m_evenField = true;
+};
+
+} // namespace platform

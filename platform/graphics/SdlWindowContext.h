@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/graphics/GlContext.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+// A window made with SDL2 and its OpenGL core context. The device draws into
+// its own textures; ShowFrame copies the presented one into the window.
+class SdlWindowContext final : public GlContext {
+public:
+    ~SdlWindowContext() override;
+    bool IsWindow() const override { return true; }
+    void ShowFrame(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
+
+    bool Init(std::uint32_t width, std::uint32_t height, std::string& error);
+
+private:
+    bool m_videoStarted = false;
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+};
+
+} // namespace platform

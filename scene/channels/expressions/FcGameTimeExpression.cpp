@@ -1,0 +1,13 @@
+#include "scene/channels/expressions/FcGameTimeExpression.h"
+
+#include "scene/SceneModules.h"
+#include "core/time/FcFrameClock.h"
+
+FC_DEFINE_CLASS(FcGameTimeExpression, FiExpression, GetExpressionModule)
+{
+}
+
+float FcGameTimeExpression::Evaluate(const tDriverTable* table, float previous) const
+{
+    return static_cast<float>(FcFrameClock::Global().game_total) * 0.001f;
+}

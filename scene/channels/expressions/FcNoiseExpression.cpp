@@ -1,0 +1,15 @@
+#include "scene/channels/expressions/FcNoiseExpression.h"
+
+#include "scene/SceneModules.h"
+#include "core/random/FcRandom.h"
+
+FC_DEFINE_CLASS(FcNoiseExpression, FiExpression, GetExpressionModule)
+{
+    FC_FIELD(min);
+    FC_FIELD(max);
+}
+
+float FcNoiseExpression::Evaluate(const tDriverTable* table, float previous) const
+{
+    return FcRandom::Global()->Float(min, max);
+}

@@ -1,0 +1,29 @@
+#include "scene/items/FiSceneItem.h"
+
+#include "core/maths/FcTransform.h"
+#include "scene/SceneModules.h"
+#include "scene/nodes/FiSceneNode.h"
+
+FC_DEFINE_ABSTRACT_CLASS(FiSceneItem, FiObject, GetSceneGraphModule)
+{
+    FC_FIELD(p_node);
+    FC_FIELD_AS(p_next, FtSceneItemPointer);
+}
+
+namespace {
+
+const FcTransform kDetached{};
+
+} // namespace
+
+FiSceneItem::~FiSceneItem()
+{
+    if (p_node != nullptr) {
+        FiSceneNode::RemoveItem(p_node, this);
+    }
+}
+
+const FcTransform* FiSceneItem::GetTransform() const
+{
+    return p_node != nullptr ? &p_node->world_transform : &kDetached;
+}

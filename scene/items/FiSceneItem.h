@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/object/ClassRegistration.h"
+#include "scene/items/FiRenderContext.h"
+#include "scene/nodes/FsSceneUpdateContext.h"
+
+class FiRenderList;
+class FiSceneNode;
+
+// Something attached to a scene node: it works in the frame's update, adds
+// what it draws to a render list when the scene is submitted, or marks a
+// place. It takes its place in the world from its node, which it also
+// answers through its render context.
+//
+// Items are linked into their node's list with FiSceneNode::AddItem and
+// owned by the node. An item destroyed while attached unlinks itself from
+// its node first.
+class FiSceneItem : public FiObject, public FiRenderContext {
+    FC_DECLARE_ABSTRACT_CLASS(FiSceneItem);
+
+public:
+    // Once per frame from the node's update, after the node's world transform
+    // is final. context is the node's own copy: an item may replace
+    // p_channels in it for the items after it and the node's subtree.
+    virtual void Update(FsSceneUpdateContext* context, float time_step) {}
+    // Adds what the item draws to the list.
+    virtual void Submit(FiRenderList* list) {}
+    // The radius around the node's origin, in the node's units, that holds
+    // what the item draws.
+    virtual float GetRadius() const { return 0.0f; }
+
+    // The node's world transform; a detached item answers the identity.
+    const FcTransform* GetTransform() const override;
+
+    FiSceneNode* p_node = nullptr;
+    FiSceneItem* p_next = nullptr;
+
+protected:
+    FiSceneItem() = default;
+    // A copy starts detached, whatever the source held.
+    FiSceneItem(const FiSceneItem& other) : FiObject(other), FiRenderContext(other) {}
+    ~FiSceneItem() override;
+};

@@ -1,0 +1,208 @@
+#include "scene/nodes/FiSceneNode.h"
+
+#include "scene/SceneModules.h"
+#include "scene/items/FiSceneItem.h"
+#include "scene/nodes/FcSceneNodeIterator.h"
+
+FC_DEFINE_ABSTRACT_CLASS(FiSceneNode, FiObject, GetSceneGraphModule)
+{
+    FC_FIELD(p_parent);
+    FC_FIELD(p_first_child);
+    FC_FIELD(p_next_sibling);
+    FC_FIELD_AS(p_item, FtSceneItemPointer);
+    FC_FIELD_AS(transform, FcTransformField);
+}
+
+namespace {
+
+const FcVector kNoVelocity{};
+
+} // namespace
+
+FiSceneNode::FiSceneNode(const FiSceneNode& other)
+    : FiObject(other), transform(other.transform), world_transform(other.world_transform)
+{
+    for (const FiSceneItem* item = other.p_item; item != nullptr; item = item->p_next) {
+        FiSceneItem* copy = CastObject<FiSceneItem>(item->Clone());
+        if (copy == nullptr) {
+            CopyFailed();
+            return;
+        }
+        copy->p_node = this;
+        copy->p_next = p_item;
+        p_item = copy;
+    }
+    for (const FiSceneNode* child = other.p_first_child; child != nullptr; child = child->p_next_sibling) {
+        FiSceneNode* copy = CastObject<FiSceneNode>(child->Clone());
+        if (copy == nullptr) {
+            CopyFailed();
+            return;
+        }
+        copy->p_parent = this;
+        copy->p_next_sibling = p_first_child;
+        p_first_child = copy;
+    }
+}
+
+FiSceneNode::~FiSceneNode()
+{
+    if (p_parent != nullptr) {
+        RemoveChild(p_parent, this);
+    }
+    for (FiSceneItem* item = p_item; item != nullptr;) {
+        FiSceneItem* following = item->p_next;
+        item->p_next = nullptr;
+        item->p_node = nullptr;
+        item->Destroy();
+        item = following;
+    }
+    p_item = nullptr;
+    for (FiSceneNode* child = p_first_child; child != nullptr;) {
+        FiSceneNode* following = child->p_next_sibling;
+        child->p_next_sibling = nullptr;
+        child->p_parent = nullptr;
+        child->Destroy();
+        child = following;
+    }
+    p_first_child = nullptr;
+}
+
+void FiSceneNode::Update(FsSceneUpdateContext context)
+{
+    if (p_parent != nullptr) {
+        ComposeTransforms(world_transform, transform, p_parent->world_transform);
+    } else {
+        world_transform = transform;
+    }
+    // Each successor is taken first: an item or child may unlink itself.
+    for (FiSceneItem* item = p_item; item != nullptr;) {
+        FiSceneItem* following = item->p_next;
+        item->Update(&context, context.time_step);
+        item = following;
+    }
+    for (FiSceneNode* child = p_first_child; child != nullptr;) {
+        FiSceneNode* following = child->p_next_sibling;
+        child->Update(context);
+        child = following;
+    }
+}
+
+void FiSceneNode::Submit(FiRenderList* list)
+{
+    for (FiSceneItem* item = p_item; item != nullptr;) {
+        FiSceneItem* following = item->p_next;
+        item->Submit(list);
+        item = following;
+    }
+    for (FiSceneNode* child = p_first_child; child != nullptr;) {
+        FiSceneNode* following = child->p_next_sibling;
+        child->Submit(list);
+        child = following;
+    }
+}
+
+const FcVector* FiSceneNode::GetVelocity() const
+{
+    return &kNoVelocity;
+}
+
+bool FiSceneNode::AddChild(FiSceneNode* parent, FiSceneNode* child)
+{
+    if (parent == nullptr || child == nullptr || child->p_parent != nullptr) {
+        return false;
+    }
+    for (const FiSceneNode* ancestor = parent; ancestor != nullptr; ancestor = ancestor->p_parent) {
+        if (ancestor == child) {
+            return false;
+        }
+    }
+    child->p_next_sibling = parent->p_first_child;
+    parent->p_first_child = child;
+    child->p_parent = parent;
+    return true;
+}
+
+bool FiSceneNode::AddItem(FiSceneNode* node, FiSceneItem* item)
+{
+    if (node == nullptr || item == nullptr || item->p_node != nullptr) {
+        return false;
+    }
+    item->p_node = node;
+    item->p_next = node->p_item;
+    node->p_item = item;
+    return true;
+}
+
+void FiSceneNode::RemoveChild(FiSceneNode* parent, FiSceneNode* child)
+{
+    if (child == nullptr) {
+        return;
+    }
+    if (parent != nullptr) {
+        for (FiSceneNode** link = &parent->p_first_child; *link != nullptr; link = &(*link)->p_next_sibling) {
+            if (*link == child) {
+                *link = child->p_next_sibling;
+                break;
+            }
+        }
+    }
+    child->p_parent = nullptr;
+    child->p_next_sibling = nullptr;
+}
+
+void FiSceneNode::RemoveItem(FiSceneNode* node, FiSceneItem* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    if (node != nullptr) {
+        for (FiSceneItem** link = &node->p_item; *link != nullptr; link = &(*link)->p_next) {
+            if (*link == item) {
+                *link = item->p_next;
+                break;
+            }
+        }
+    }
+    item->p_node = nullptr;
+    item->p_next = nullptr;
+}
+
+void FiSceneNode::ComputeWorldTransform(const FiSceneNode* node, FcTransform& out)
+{
+    out = node->transform;
+    for (const FiSceneNode* ancestor = node->p_parent; ancestor != nullptr; ancestor = ancestor->p_parent) {
+        ComposeTransforms(out, out, ancestor->transform);
+    }
+}
+
+void FiSceneNode::GetWorldVelocity(const FiSceneNode* node, FcVector& out)
+{
+    out = FcVector{};
+    for (const FiSceneNode* n = node; n != nullptr; n = n->p_parent) {
+        out += *n->GetVelocity();
+    }
+}
+
+float FiSceneNode::ComputeBoundingRadius(const FiSceneNode* root)
+{
+    float result = 0.0f;
+    const FcVector& centre = root->world_transform.translation;
+    for (FcSceneNodeIterator it(const_cast<FiSceneNode*>(root)); it.current != nullptr; it.Next()) {
+        const FiSceneNode* node = it.current;
+        float largestItem = 0.0f;
+        for (const FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
+            const float r = item->GetRadius();
+            if (r > largestItem) {
+                largestItem = r;
+            }
+        }
+        const FcVector& s = node->world_transform.scaling;
+        float largestScale = s.x > s.y ? s.x : s.y;
+        largestScale = s.z > largestScale ? s.z : largestScale;
+        const float r = (node->world_transform.translation - centre).Length() + largestScale * largestItem;
+        if (r > result) {
+            result = r;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,202 @@
+#include "scene/nodes/SceneFiles.h"
+
+#include "core/files/FiInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/string/FcString.h"
+#include "scene/channels/FcChannelsItem.h"
+#include "scene/items/FiSceneItem.h"
+#include "scene/nodes/FiSceneNode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <strings.h>
+
+namespace {
+
+// The objects of a tree as a walk meets them, refusing the walk once it
+// meets more than the limit.
+class SeenObjects {
+public:
+    SeenObjects(u32 limit, FcString& reason) : m_limit(limit), m_reason(reason) {}
+
+    bool Note(const FiObject* object)
+    {
+        if (m_objects.count >= m_limit) {
+            m_reason = "objects of the scene are linked in a cycle or more than once";
+            return false;
+        }
+        if (m_objects.Add(object) == nullptr) {
+            m_reason = "out of memory while checking the scene";
+            return false;
+        }
+        return true;
+    }
+
+    u32 Count() const { return m_objects.count; }
+
+    // True when no object was met twice.
+    bool AllDistinct()
+    {
+        std::sort(m_objects.begin(), m_objects.end(), std::less<const FiObject*>());
+        return std::adjacent_find(m_objects.begin(), m_objects.end()) == m_objects.end();
+    }
+
+private:
+    u32 m_limit;
+    FcString& m_reason;
+    FcArray<const FiObject*> m_objects;
+};
+
+template <typename T>
+bool Push(FcArray<const T*>& stack, const T* object, FcString& reason)
+{
+    if (stack.Add(object) == nullptr) {
+        reason = "out of memory while checking the scene";
+        return false;
+    }
+    return true;
+}
+
+bool Refuse(const FcString& reason, FcString& why)
+{
+    why = reason;
+    return false;
+}
+
+bool ValidateExpressions(FcArray<const FiExpression*>& pending, SeenObjects& seen, FcString& reason)
+{
+    while (pending.count != 0) {
+        const FiExpression* node = pending[--pending.count];
+        const FiExpression* operands[2] = {};
+        const u32 count = GetExpressionOperands(node, operands);
+        for (u32 i = 0; i < count; ++i) {
+            if (operands[i] != nullptr && !(seen.Note(operands[i]) && Push(pending, operands[i], reason))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Reads with read inside a load scope of its own, checks the result and
+// hands it over only when it is a sound tree.
+template <typename Read>
+FiSceneNode* LoadChecked(const char* name, Read read, FcString& error)
+{
+    FcObjectLoadScope made;
+    FcString message;
+    FiObject* top = read(message);
+    if (top == nullptr) {
+        error = message.IsEmpty() ? FcString(name) + ": no object in the file" : message;
+        return nullptr;
+    }
+    FiSceneNode* root = CastObject<FiSceneNode>(top);
+    FcString reason;
+    if (root == nullptr) {
+        reason = "the top object is not a scene node";
+    } else if (ValidateSceneTree(root, made.GetAdoptedCount(), reason)) {
+        made.Commit();
+        return root;
+    }
+    error = FcString(name) + ": " + reason;
+    return nullptr;
+}
+
+} // namespace
+
+bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason)
+{
+    if (root == nullptr) {
+        return Refuse("no scene", reason);
+    }
+    if (root->p_parent != nullptr || root->p_next_sibling != nullptr) {
+        return Refuse("the top node has a parent or siblings", reason);
+    }
+    SeenObjects seen(made, reason);
+    FcArray<const FiSceneNode*> nodes;
+    FcArray<const FiExpression*> expressions;
+    if (!seen.Note(root) || !Push(nodes, root, reason)) {
+        return false;
+    }
+    bool ok = true;
+    while (ok && nodes.count != 0) {
+        const FiSceneNode* node = nodes[--nodes.count];
+        for (const FiSceneItem* item = node->p_item; ok && item != nullptr; item = item->p_next) {
+            if (item->p_node != node) {
+                return Refuse("an item does not name the node that lists it", reason);
+            }
+            ok = seen.Note(item);
+            if (const FcChannelsItem* channels = CastObject<FcChannelsItem>(item)) {
+                channels->ForEachOwnedChain([&](const FiExpression* chain) {
+                    ok = ok && seen.Note(chain) && Push(expressions, chain, reason);
+                });
+            }
+        }
+        for (const FiSceneNode* child = node->p_first_child; ok && child != nullptr; child = child->p_next_sibling) {
+            if (child->p_parent != node) {
+                return Refuse("a child node does not name the node that lists it as its parent", reason);
+            }
+            ok = seen.Note(child) && Push(nodes, child, reason);
+        }
+    }
+    if (!ok || !ValidateExpressions(expressions, seen, reason)) {
+        return false;
+    }
+    if (!seen.AllDistinct()) {
+        return Refuse("an object is linked into the scene more than once", reason);
+    }
+    if (seen.Count() != made) {
+        return Refuse("the file holds objects that are not part of its scene tree", reason);
+    }
+    return true;
+}
+
+FiSceneNode* LoadSceneFile(const char* name, FcString& error)
+{
+    const size_t length = std::strlen(name);
+    const bool text = length >= 4 && strcasecmp(name + length - 4, ".xml") == 0;
+    return LoadChecked(
+        name,
+        [&](FcString& message) -> FiObject* {
+            FiObject* object;
+            if (text) {
+                FsXmlLoadReport report;
+                object = LoadXmlObjectFile(name, FiSceneNode::GetStaticClass(), report);
+                message = report.message;
+            } else {
+                FsObjectLoadReport report;
+                object = LoadBinaryObjectFile(name, FiSceneNode::GetStaticClass(), report);
+                message = report.message;
+            }
+            return object;
+        },
+        error);
+}
+
+FiSceneNode* ReadSceneFile(FiInputFile* file, const char* name, FcString& error)
+{
+    return LoadChecked(
+        name,
+        [&](FcString& message) -> FiObject* {
+            const u32 start = file->Tell();
+            char magic[4] = {};
+            const bool binary = file->Read(magic, 4) && std::memcmp(magic, "FAR4", 4) == 0;
+            file->Seek(start);
+            if (binary) {
+                FsObjectLoadReport report;
+                FiObject* object = ReadBinaryObject(file, FiSceneNode::GetStaticClass(), report);
+                if (object == nullptr && !report.message.IsEmpty()) {
+                    message = FcString(name) + ": " + report.message;
+                }
+                return object;
+            }
+            FsXmlLoadReport report;
+            FiObject* object = ReadXmlObject(FiSceneNode::GetStaticClass(), file, report, name);
+            message = report.message;
+            return object;
+        },
+        error);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/object/ClassRegistration.h"
+#include "services/resource/FcResourceClass.h"
+#include "services/resource/FiReferenceCounted.h"
+
+// "FResource": the module of shared resources by name.
+FcModule* GetResourceModule();
+
+// A shared object loaded once and found by name (a texture, a font, a
+// shader): reference-counted through FcResourcePtr holders and kept in the
+// name index of its class (FcResourceClass) while it has a name.
+//
+// A resource is created unnamed, gets its name through SetName (which
+// indexes it), is held by FcResourcePtr holders, and is destroyed when its
+// last reference goes while it has no name, or, once named, by
+// FcResourceClass::PurgeUnreferenced when nobody holds it (until then it
+// stays cached: found by name with no reference).
+//
+// Every resource class makes its class object with FcResourceClass::Create:
+// register it with FC_DEFINE_RESOURCE_CLASS.
+class FiResource : public FiObject, public FiReferenceCounted {
+    FC_DECLARE_ABSTRACT_CLASS(FiResource);
+
+public:
+    const FcString& GetName() const override { return m_name; }
+    // Renames and indexes under the new name (no change for the same name).
+    void SetName(const FcString& name) override;
+    // An unnamed resource goes with its last reference (unless a load that
+    // is still open made it); a named one stays.
+    void OnUnreferenced() override;
+
+protected:
+    FiResource() = default;
+    // A copy is unnamed and unreferenced.
+    FiResource(const FiResource& other) : FiObject(other), FiReferenceCounted(other) {}
+
+private:
+    FcString m_name;
+};
+
+// The resource of that name, or the one loaded from the binary object file
+// of that name through the program's volumes; null when there is none, the
+// file is no object file of the class, or c is no resource class. A name
+// ending in "ftx" or "wav" is looked up and loaded as the same name ending
+// in "fab" (exactly those letters, in lower case). No reference is taken:
+// the caller holds one with an FcResourcePtr.
+FiResource* LoadResource(FiClass* c, const char* name);
+
+// Registers a resource class: like FC_DEFINE_CLASS, with an FcResourceClass
+// as its class object.
+#define FC_DEFINE_RESOURCE_CLASS(Class, Parent, ModuleGetter) \
+    FC_DEFINE_CLASS_NAMED(Class, #Class, Parent, ModuleGetter, FcResourceClass)
+#define FC_DEFINE_ABSTRACT_RESOURCE_CLASS(Class, Parent, ModuleGetter) \
+    FC_DEFINE_ABSTRACT_CLASS_NAMED(Class, #Class, Parent, ModuleGetter, FcResourceClass)

@@ -1,0 +1,158 @@
+#include "sim/ai/qcAIResponseFunction.h"
+
+#include "core/archive/FiArchive.h"
+
+#include <cmath>
+
+FiOutputArchive& Write(FiOutputArchive& archive, const qcAIResponseFunction::sIndependentVariable& axis)
+{
+    archive.BeginBlock("sIndependentVariable");
+    archive.Float32(axis.min);
+    archive.Float32(axis.max);
+    archive.Nat32(axis.divisions);
+    archive.Nat32(axis.index_multiplier);
+    archive.Float32(axis.delta);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, qcAIResponseFunction::sIndependentVariable& axis)
+{
+    if (!archive.BeginBlock("sIndependentVariable")) {
+        return archive;
+    }
+    archive.FieldName("min");
+    archive.Float32(&axis.min);
+    archive.FieldName("max");
+    archive.Float32(&axis.max);
+    archive.FieldName("divisions");
+    archive.Nat32(&axis.divisions);
+    archive.FieldName("index_multiplier");
+    archive.Nat32(&axis.index_multiplier);
+    archive.FieldName("delta");
+    archive.Float32(&axis.delta);
+    archive.EndBlock();
+    return archive;
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const qcAIResponseFunction& function)
+{
+    return function.Write(archive);
+}
+
+FiInputArchive& Read(FiInputArchive& archive, qcAIResponseFunction& function)
+{
+    return function.Read(archive);
+}
+
+bool qcAIResponseFunction::Setup(const sIndependentVariable* axes, u32 count)
+{
+    independent_variables.count = 0;
+    data.count = 0;
+    if (count != 0 && !independent_variables.SetCapacity(count)) {
+        return false;
+    }
+    u64 product = 1;
+    for (u32 i = 0; i < count; ++i) {
+        sIndependentVariable axis = axes[i];
+        axis.index_multiplier = static_cast<u32>(product);
+        independent_variables.Add(axis);
+        product *= static_cast<u64>(axis.divisions) + 1;
+        if (product > 0xFFFFFFFFu) {
+            independent_variables.count = 0;
+            return false;
+        }
+    }
+    const u32 cells = static_cast<u32>(product);
+    if (!data.SetCapacity(cells)) {
+        independent_variables.count = 0;
+        return false;
+    }
+    for (u32 i = 0; i < cells; ++i) {
+        data.Add(FcVector{});
+    }
+    return true;
+}
+
+u32 qcAIResponseFunction::ComputeIndex() const
+{
+    u32 index = 0;
+    for (const sIndependentVariable& axis : independent_variables) {
+        float x = axis.input != nullptr ? *axis.input : axis.min;
+        // Held to the axis; a value that is not a number takes the first step.
+        if (!(x >= axis.min)) {
+            x = axis.min;
+        }
+        if (x > axis.max) {
+            x = axis.max;
+        }
+        const float step = (x - axis.min + 0.5f * axis.delta) / axis.delta;
+        // A step that is no number or beyond the axis (a zero delta read from
+        // outside) is the axis's first or last.
+        u32 k = 0;
+        if (step >= static_cast<float>(axis.divisions)) {
+            k = axis.divisions;
+        } else if (step > 0.0f) {
+            k = static_cast<u32>(step);
+        }
+        index += k * axis.index_multiplier;
+    }
+    return index;
+}
+
+FcVector qcAIResponseFunction::Lookup() const
+{
+    const u32 index = ComputeIndex();
+    return index < data.count ? data[index] : FcVector{};
+}
+
+u64 qcAIResponseFunction::GetCellCount() const
+{
+    u64 product = 1;
+    for (const sIndependentVariable& axis : independent_variables) {
+        product *= static_cast<u64>(axis.divisions) + 1;
+        if (product > 0xFFFFFFFFu) {
+            return 0;
+        }
+    }
+    return product;
+}
+
+bool qcAIResponseFunction::HasLayoutOf(const qcAIResponseFunction& other) const
+{
+    if (independent_variables.count != other.independent_variables.count || data.count != other.data.count ||
+        GetCellCount() != data.count) {
+        return false;
+    }
+    for (u32 i = 0; i < independent_variables.count; ++i) {
+        const sIndependentVariable& a = independent_variables[i];
+        const sIndependentVariable& b = other.independent_variables[i];
+        if (a.min != b.min || a.max != b.max || a.divisions != b.divisions ||
+            a.index_multiplier != b.index_multiplier || a.delta != b.delta) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FiOutputArchive& qcAIResponseFunction::Write(FiOutputArchive& archive) const
+{
+    archive.BeginBlock("qcAIResponseFunction");
+    independent_variables.Write(archive);
+    data.Write(archive);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& qcAIResponseFunction::Read(FiInputArchive& archive)
+{
+    if (!archive.BeginBlock("qcAIResponseFunction")) {
+        return archive;
+    }
+    archive.FieldName("independent_variables");
+    independent_variables.Read(archive);
+    archive.FieldName("data");
+    data.Read(archive);
+    archive.EndBlock();
+    return archive;
+}

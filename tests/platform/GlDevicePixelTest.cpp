@@ -1,0 +1,395 @@
+// Pixels drawn by the OpenGL device, headless on the software renderer.
+#include "platform/graphics/GlDevice.h"
+#include "platform/graphics/GraphicsSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kSide = 64;
+
+// A vertex of the screen-pass program: pixel position, colour, coordinates.
+struct ScreenVertex {
+    float x, y;
+    std::uint32_t colour;
+    float u, v;
+};
+
+VertexLayout ScreenLayout()
+{
+    VertexLayout layout;
+    layout.elements[0] = {0, VertexElementType::Float2, 0};
+    layout.elements[1] = {2, VertexElementType::Colour, 8};
+    layout.elements[2] = {4, VertexElementType::Float2, 12};
+    layout.count = 3;
+    layout.stride = sizeof(ScreenVertex);
+    return layout;
+}
+
+class GlDevicePixels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        m_system = GraphicsSystem::Create("headless", error);
+        ASSERT_NE(m_system, nullptr) << error;
+        PresentParameters p;
+        p.width = kSide;
+        p.height = kSide;
+        p.auto_depth_stencil = true;
+        m_device = m_system->CreateDevice(p, error);
+        ASSERT_NE(m_device, nullptr) << error;
+        m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
+        m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
+        m_device->SetScreenSpaceOffset(-0.5f, -0.5f);
+        m_device->SetRenderState(RenderState::DepthEnable, 0);
+        UseColourProgram();
+    }
+
+    // Program 4 with group 0 (registers 4-7, a matrix stored transposed)
+    // mapping pixels of the 64 x 64 target to clip space; vertex colours
+    // reach the pixel program.
+    void UseColourProgram()
+    {
+        const float half = 2.0f / kSide;
+        const float columns[16] = {half, 0, 0, -1, 0, -half, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+        m_device->SetVertexConstants(4, columns, 4);
+        m_device->SetVertexProgram(4);
+    }
+
+    std::vector<std::uint32_t> Read(SurfaceHandle surface)
+    {
+        std::vector<std::uint32_t> pixels;
+        EXPECT_TRUE(m_device->ReadColour(surface, pixels));
+        return pixels;
+    }
+
+    void FullQuad(std::uint32_t colour)
+    {
+        const float s = static_cast<float>(kSide);
+        const ScreenVertex quad[4] = {
+            {0, 0, colour, 0, 0}, {s, 0, colour, 1, 0}, {s, s, colour, 1, 1}, {0, s, colour, 0, 1}};
+        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, ScreenLayout());
+    }
+
+    std::unique_ptr<GraphicsSystem> m_system;
+    std::unique_ptr<GraphicsDevice> m_device;
+};
+
+int Channel(std::uint32_t argb, int shift)
+{
+    return static_cast<int>((argb >> shift) & 0xFF);
+}
+
+} // namespace
+
+TEST_F(GlDevicePixels, ClearedFrameReadsBackExactly)
+{
+    m_device->Clear(kClearColour | kClearDepth, 0x80336699u, 1.0f, 0);
+    for (std::uint32_t pixel : Read(m_device->GetBackBuffer())) {
+        ASSERT_EQ(pixel, 0x80336699u);
+    }
+    std::vector<float> depth;
+    ASSERT_TRUE(m_device->ReadDepth(m_device->GetDepthBuffer(), depth));
+    ASSERT_EQ(depth.size(), kSide * kSide);
+    for (float d : depth) {
+        ASSERT_EQ(d, 1.0f);
+    }
+}
+
+TEST_F(GlDevicePixels, ClearKeepsToTheViewport)
+{
+    m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+    m_device->SetViewport(8, 16, 10, 4, 0.0f, 1.0f);
+    m_device->Clear(kClearColour, 0xFFFFFFFFu, 1.0f, 0);
+    const std::vector<std::uint32_t> pixels = Read(m_device->GetBackBuffer());
+    std::uint32_t white = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            const bool inside = x >= 8 && x < 18 && y >= 16 && y < 20;
+            EXPECT_EQ(pixels[y * kSide + x], inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+            white += inside ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(white, 40u);
+}
+
+TEST_F(GlDevicePixels, TriangleCoversThePixelCentresInsideIt)
+{
+    m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+    // Vertices off the pixel grid so that no pixel centre lies on an edge.
+    const ScreenVertex tri[3] = {{3.3f, 2.2f, 0xFFFFFFFFu, 0, 0},
+                                 {60.7f, 10.1f, 0xFFFFFFFFu, 0, 0},
+                                 {20.4f, 58.9f, 0xFFFFFFFFu, 0, 0}};
+    m_device->DrawVertices(PrimitiveType::TriangleList, tri, 3, ScreenLayout());
+    const std::vector<std::uint32_t> pixels = Read(m_device->GetBackBuffer());
+
+    auto edge = [](const ScreenVertex& a, const ScreenVertex& b, double x, double y) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    std::uint32_t covered = 0;
+    std::uint32_t inside = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            const double cx = x + 0.5;
+            const double cy = y + 0.5;
+            const double e0 = edge(tri[0], tri[1], cx, cy);
+            const double e1 = edge(tri[1], tri[2], cx, cy);
+            const double e2 = edge(tri[2], tri[0], cx, cy);
+            const bool in = (e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0);
+            const bool drawn = pixels[y * kSide + x] == 0xFFFFFFFFu;
+            EXPECT_EQ(drawn, in) << x << "," << y;
+            covered += drawn ? 1 : 0;
+            inside += in ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(covered, inside);
+    const double area = std::fabs(edge(tri[0], tri[1], tri[2].x, tri[2].y)) / 2.0;
+    // The count of centres differs from the area by less than the edges' length.
+    EXPECT_NEAR(static_cast<double>(covered), area, 160.0);
+}
+
+TEST_F(GlDevicePixels, CullingFollowsTheConsoleWinding)
+{
+    // Clockwise on the screen (y downwards), then counter-clockwise.
+    const ScreenVertex clockwise[3] = {{0, 0, 0xFFFF0000u, 0, 0}, {32, 0, 0xFFFF0000u, 0, 0}, {0, 32, 0xFFFF0000u, 0, 0}};
+    const ScreenVertex counter[3] = {{64, 64, 0xFF00FF00u, 0, 0}, {64, 32, 0xFF00FF00u, 0, 0}, {32, 64, 0xFF00FF00u, 0, 0}};
+    m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+    m_device->SetVertexProgram(9); // the screen-pass program draws white
+    m_device->SetRenderState(RenderState::CullMode, CullCounterClockwise);
+    m_device->DrawVertices(PrimitiveType::TriangleList, clockwise, 3, ScreenLayout());
+    m_device->DrawVertices(PrimitiveType::TriangleList, counter, 3, ScreenLayout());
+    std::vector<std::uint32_t> pixels = Read(m_device->GetBackBuffer());
+    EXPECT_EQ(pixels[2 * kSide + 2], 0xFFFFFFFFu);
+    EXPECT_EQ(pixels[61 * kSide + 61], 0xFF000000u);
+
+    m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+    m_device->SetRenderState(RenderState::CullMode, CullClockwise);
+    m_device->DrawVertices(PrimitiveType::TriangleList, clockwise, 3, ScreenLayout());
+    m_device->DrawVertices(PrimitiveType::TriangleList, counter, 3, ScreenLayout());
+    pixels = Read(m_device->GetBackBuffer());
+    EXPECT_EQ(pixels[2 * kSide + 2], 0xFF000000u);
+    EXPECT_EQ(pixels[61 * kSide + 61], 0xFFFFFFFFu);
+}
+
+namespace {
+
+CombinerInput In(CombinerRegister reg, InputMapping mapping = InputMapping::UnsignedIdentity, bool alpha = false)
+{
+    CombinerInput input;
+    input.reg = reg;
+    input.mapping = mapping;
+    input.alpha = alpha;
+    return input;
+}
+
+const CombinerInput kOne = In(CombinerRegister::Zero, InputMapping::UnsignedInvert);
+
+// R0 = diffuse × constant 0, alpha too.
+CombinerProgram Modulate()
+{
+    CombinerProgram p;
+    p.stage_count = 1;
+    p.stages[0].colour.a = In(CombinerRegister::Diffuse);
+    p.stages[0].colour.b = In(CombinerRegister::Constant0);
+    p.stages[0].colour.ab_output = CombinerRegister::R0;
+    p.stages[0].alpha.a = In(CombinerRegister::Diffuse, InputMapping::UnsignedIdentity, true);
+    p.stages[0].alpha.b = In(CombinerRegister::Constant0, InputMapping::UnsignedIdentity, true);
+    p.stages[0].alpha.ab_output = CombinerRegister::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+// (c0 + c1) × 4 into R0, clamped to 1 there; then R0 - c2.
+CombinerProgram ClampedSteps()
+{
+    CombinerProgram p;
+    p.stage_count = 2;
+    CombinerPortion& first = p.stages[0].colour;
+    first.a = In(CombinerRegister::Constant0);
+    first.b = kOne;
+    first.c = In(CombinerRegister::Constant1);
+    first.d = kOne;
+    first.sum_output = CombinerRegister::R0;
+    first.scale = CombinerScale::Four;
+    CombinerPortion& second = p.stages[1].colour;
+    second.a = In(CombinerRegister::R0, InputMapping::SignedIdentity);
+    second.b = kOne;
+    second.c = In(CombinerRegister::Constant2, InputMapping::SignedNegate);
+    second.d = kOne;
+    second.sum_output = CombinerRegister::R0;
+    p.stages[1].alpha.a = kOne;
+    p.stages[1].alpha.b = kOne;
+    p.stages[1].alpha.ab_output = CombinerRegister::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+// Signed arithmetic: (2 c0 - 1) × (2 c1 - 1) with a -0.5 bias, scaled by 2;
+// the final combiner shows negative results as 0.
+CombinerProgram SignedProduct()
+{
+    CombinerProgram p;
+    p.stage_count = 1;
+    CombinerPortion& s = p.stages[0].colour;
+    s.a = In(CombinerRegister::Constant0, InputMapping::ExpandNormal);
+    s.b = In(CombinerRegister::Constant1, InputMapping::ExpandNormal);
+    s.ab_output = CombinerRegister::R0;
+    s.bias = true;
+    s.scale = CombinerScale::Two;
+    p.stages[0].alpha.a = kOne;
+    p.stages[0].alpha.b = kOne;
+    p.stages[0].alpha.ab_output = CombinerRegister::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+// The final combiner's blend: A×B + (1 - A)×C + D with A = c0, B = diffuse,
+// C = c1, D = 0; alpha from c1.
+CombinerProgram FinalBlend()
+{
+    CombinerProgram p;
+    p.final_combiner.a = In(CombinerRegister::Constant0);
+    p.final_combiner.b = In(CombinerRegister::Diffuse);
+    p.final_combiner.c = In(CombinerRegister::Constant1);
+    p.final_combiner.g = In(CombinerRegister::Constant1, InputMapping::UnsignedIdentity, true);
+    return p;
+}
+
+struct ArithmeticCase {
+    const char* name;
+    CombinerProgram (*program)();
+    std::uint32_t diffuse;
+    float constants[3][4];
+    int expected[4]; // a, r, g, b in 8-bit steps
+};
+
+} // namespace
+
+TEST_F(GlDevicePixels, PixelProgramsKeepTheConsoleArithmetic)
+{
+    // Constants keep 8 bits: 0.25 is 64/255, 0.5 is 128/255.
+    const ArithmeticCase cases[] = {
+        {"modulate", Modulate, 0x80FF4020u, {{0.5f, 0.25f, 1.0f, 0.5f}}, {64, 128, 16, 32}},
+        {"clamped at each step", ClampedSteps, 0xFFFFFFFFu,
+         {{0.5f, 0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 0.0f}, {0.75f, 0.5f, 0.0f, 0.0f}},
+         {255, 64, 128, 255}},
+        {"signed, biased and scaled", SignedProduct, 0xFFFFFFFFu,
+         {{1.0f, 0.0f, 0.75f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}},
+         {255, 255, 0, 0}},
+        {"final blend", FinalBlend, 0xFF808080u,
+         {{0.25f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f, 0.5f}},
+         {128, 223, 128, 128}},
+    };
+    for (const ArithmeticCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CombinerProgram program = c.program();
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(program.constants[i], c.constants[i], sizeof program.constants[i]);
+        }
+        m_device->Clear(kClearColour, 0x00000000u, 1.0f, 0);
+        m_device->SetPixelProgram(&program);
+        FullQuad(c.diffuse);
+        const std::vector<std::uint32_t> pixels = Read(m_device->GetBackBuffer());
+        const std::uint32_t pixel = pixels[20 * kSide + 20];
+        EXPECT_NEAR(Channel(pixel, 24), c.expected[0], 1) << std::hex << pixel;
+        EXPECT_NEAR(Channel(pixel, 16), c.expected[1], 1) << std::hex << pixel;
+        EXPECT_NEAR(Channel(pixel, 8), c.expected[2], 1) << std::hex << pixel;
+        EXPECT_NEAR(Channel(pixel, 0), c.expected[3], 1) << std::hex << pixel;
+        for (std::uint32_t p : pixels) {
+            ASSERT_EQ(p, pixel);
+        }
+    }
+}
+
+TEST_F(GlDevicePixels, PixelConstantsReplaceTheProgramsAndKeepEightBits)
+{
+    CombinerProgram program = Modulate();
+    program.constants[0][0] = program.constants[0][1] = program.constants[0][2] = program.constants[0][3] = 1.0f;
+    m_device->SetPixelProgram(&program);
+    const float half[4] = {0.5f, 0.1f, 2.0f, -1.0f};
+    m_device->SetPixelConstant(0, half);
+    FullQuad(0xFFFFFFFFu);
+    const std::uint32_t pixel = Read(m_device->GetBackBuffer())[0];
+    // 0.5 -> 128, 0.1 -> 26 (25.5 rounded), 2.0 -> 255, -1 -> 0.
+    EXPECT_EQ(pixel, 0x00801AFFu);
+}
+
+TEST_F(GlDevicePixels, RenderTargetTexturesReadBackAndSwapWithTheBuffers)
+{
+    const TextureHandle target = m_device->CreateTexture(16, 8, PixelFormat::LinearL8);
+    ASSERT_NE(target, 0u);
+    const SurfaceHandle surface = m_device->GetTextureSurface(target);
+    m_device->SetRenderTarget(surface, 0);
+    m_device->ReleaseSurface(surface);
+    m_device->SetViewport(0, 0, 16, 8, 0.0f, 1.0f);
+    m_device->Clear(kClearColour, 0xFF404040u, 1.0f, 0);
+    std::uint32_t pitch = 0;
+    const std::uint8_t* texels = m_device->LockTexture(target, kLockReadOnly, pitch);
+    ASSERT_NE(texels, nullptr);
+    EXPECT_EQ(pitch, 16u);
+    EXPECT_EQ(texels[0], 0x40);
+    EXPECT_EQ(texels[pitch * 7 + 15], 0x40);
+    m_device->UnlockTexture(target);
+
+    // A header laid over the back buffer stays with its storage at Present.
+    m_device->SetRenderTarget(m_device->GetBackBuffer(), 0);
+    m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
+    m_device->Clear(kClearColour, 0xFF0000FFu, 1.0f, 0);
+    const TextureHandle overBack = m_device->CreateTextureOver(m_device->GetBackBuffer());
+    m_device->Present();
+    EXPECT_EQ(Read(m_device->GetFrontBuffer())[0], 0xFF0000FFu);
+    const SurfaceHandle overSurface = m_device->GetTextureSurface(overBack);
+    EXPECT_EQ(Read(overSurface)[0], 0xFF0000FFu);
+    m_device->ReleaseSurface(overSurface);
+    m_device->ReleaseTexture(overBack);
+    m_device->ReleaseTexture(target);
+}
+
+TEST_F(GlDevicePixels, PassesThatReadTheirTargetSeeWhatWasThere)
+{
+    // Each pixel of the target doubles what it held, read through stage 0,
+    // by a barrier and by a copy.
+    auto* gl = dynamic_cast<GlDevice*>(m_device.get());
+    ASSERT_NE(gl, nullptr);
+    CombinerProgram doubler;
+    doubler.stage_count = 1;
+    doubler.stages[0].colour.a = In(CombinerRegister::Texture0);
+    doubler.stages[0].colour.b = kOne;
+    doubler.stages[0].colour.ab_output = CombinerRegister::R0;
+    doubler.stages[0].colour.scale = CombinerScale::Two;
+    doubler.stages[0].alpha.a = kOne;
+    doubler.stages[0].alpha.b = kOne;
+    doubler.stages[0].alpha.ab_output = CombinerRegister::R0;
+    doubler.final_combiner = CombinerProgram::ShowR0();
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "barrier");
+        gl->SetCopyReadTargets(copy);
+        const TextureHandle target = m_device->CreateTexture(kSide, kSide, PixelFormat::A8R8G8B8);
+        const SurfaceHandle surface = m_device->GetTextureSurface(target);
+        m_device->SetRenderTarget(surface, 0);
+        m_device->Clear(kClearColour, 0xFF102030u, 1.0f, 0);
+        m_device->SetPixelProgram(&doubler);
+        m_device->SetTexture(0, target);
+        m_device->SetTextureStageState(0, TextureStageState::MinFilter, FilterPoint);
+        m_device->SetTextureStageState(0, TextureStageState::MagFilter, FilterPoint);
+        FullQuad(0xFFFFFFFFu);
+        FullQuad(0xFFFFFFFFu);
+        for (std::uint32_t pixel : Read(surface)) {
+            ASSERT_EQ(pixel, 0xFF4080C0u);
+        }
+        m_device->SetTexture(0, 0);
+        m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
+        m_device->ReleaseSurface(surface);
+        m_device->ReleaseTexture(target);
+    }
+}
