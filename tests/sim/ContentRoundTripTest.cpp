@@ -10,6 +10,7 @@
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
+#include "core/objectfile/FiRecordFileForm.h"
 #include "tests/sim/ContentVolumeSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,41 @@ std::string Convert(const std::string& bytes, eForm from, eForm to, const std::s
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
+// The same for a file that holds one record of a registered form (the AI's
+// tables) rather than an object tree.
+std::string ConvertRecord(const std::string& bytes, const char* record, eForm from, eForm to, const std::string& name)
+{
+    std::unique_ptr<FiRecordFileForm> form(MakeRecordFileForm(record));
+    if (form == nullptr) {
+        ADD_FAILURE() << name << ": no record form " << record;
+        return {};
+    }
+    FcMemoryInputFile in(bytes.data(), static_cast<u32>(bytes.size()));
+    FcString error;
+    const bool read = from == eForm::kBinary ? ReadBinaryRecord(&in, *form, error)
+                                             : ReadXmlRecord(&in, name.c_str(), *form, error);
+    if (!read) {
+        ADD_FAILURE() << name << ": " << error.GetChars();
+        return {};
+    }
+    FcMemoryOutputFile out;
+    const bool written = to == eForm::kBinary ? WriteBinaryRecord(&out, *form) : WriteXmlRecord(&out, *form);
+    EXPECT_TRUE(written) << name;
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// The files that hold one record, by name, with their form and record form;
+// the extension ".pai" is the AI's text object files.
+struct sRecordContent {
+    const char* file;
+    eForm form;
+    const char* record;
+};
+const sRecordContent kRecordContent[] = {
+    {"personality.pai", eForm::kText, "personality"},
+    {"steering_function.fab", eForm::kBinary, "steering_function"},
+};
+
 // The first difference, for the message.
 std::string FirstDifference(const std::string& a, const std::string& b)
 {
@@ -91,7 +128,11 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
         }
         const std::string name = entry.path().string();
         const std::string extension = entry.path().extension().string();
-        if (extension != ".fab" && extension != ".xml") {
+        const sRecordContent* record = nullptr;
+        for (const sRecordContent& r : kRecordContent) {
+            record = entry.path().filename() == r.file ? &r : record;
+        }
+        if (record == nullptr && extension != ".fab" && extension != ".xml" && extension != ".pai") {
             bool known = false;
             for (const sOtherContent& other : kOtherContent) {
                 known = known || extension == other.extension || entry.path().filename() == other.extension;
@@ -100,17 +141,21 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
             continue;
         }
         ++objectFiles;
-        const eForm form = extension == ".fab" ? eForm::kBinary : eForm::kText;
+        const eForm form = record != nullptr ? record->form : extension == ".fab" ? eForm::kBinary : eForm::kText;
         const eForm other = form == eForm::kBinary ? eForm::kText : eForm::kBinary;
         const std::string original = ReadBytes(entry.path());
+        auto convert = [&](const std::string& bytes, eForm from, eForm to) {
+            return record != nullptr ? ConvertRecord(bytes, record->record, from, to, name)
+                                     : Convert(bytes, from, to, name);
+        };
 
-        const std::string saved = Convert(original, form, form, name);
+        const std::string saved = convert(original, form, form);
         EXPECT_TRUE(saved == original) << name << ": loaded and saved, " << FirstDifference(saved, original);
 
-        const std::string converted = Convert(original, form, other, name);
-        const std::string back = Convert(converted, other, form, name);
+        const std::string converted = convert(original, form, other);
+        const std::string back = convert(converted, other, form);
         EXPECT_TRUE(back == original) << name << ": converted and back, " << FirstDifference(back, original);
-        const std::string again = Convert(converted, other, other, name);
+        const std::string again = convert(converted, other, other);
         EXPECT_TRUE(again == converted) << name << ": the converted form loaded and saved, "
                                         << FirstDifference(again, converted);
     }

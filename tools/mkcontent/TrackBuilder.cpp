@@ -62,7 +62,7 @@ class Builder {
 public:
     Builder(const TrackDesign& design, FcString& error) : m_design(design), m_error(error) {}
 
-    qcTrackContainer* Build(GridPlace (&grid)[kGridPlaces]);
+    qcTrackContainer* Build(GridPlace (&grid)[kGridPlaces], TrackStations& stations);
 
 private:
     bool Fail(const char* what)
@@ -86,6 +86,7 @@ private:
     void LinkAndMeasure();
     float LapDistanceAt(float distance) const;
     void MakeGrid(GridPlace (&grid)[kGridPlaces]) const;
+    bool GiveStations(TrackStations& stations) const;
     void ShiftForTheFile();
 
     const TrackDesign& m_design;
@@ -393,7 +394,23 @@ void Builder::ShiftForTheFile()
     }
 }
 
-qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces])
+bool Builder::GiveStations(TrackStations& out) const
+{
+    out.stations.count = 0;
+    if (!out.stations.SetCapacity(m_stationCount)) {
+        return false;
+    }
+    const u32 per = m_design.sectionsPerSegment;
+    for (u32 k = 0; k < m_stationCount; ++k) {
+        const qcAISegment* section = m_track->segments[k / per]->ai_segments[k % per];
+        out.stations.Add({m_frames[k], section->start_z});
+    }
+    out.lapLength = m_track->ai_track_length;
+    out.width = m_design.width;
+    return true;
+}
+
+qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces], TrackStations& stations)
 {
     m_track = qcCommonTrack::Create();
     qcTrackContainer* container = qcTrackContainer::Create();
@@ -410,6 +427,8 @@ qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces])
             FcString reason;
             if (!m_track->Validate(reason)) {
                 Fail(reason.GetChars());
+            } else if (!GiveStations(stations)) {
+                Fail("out of memory");
             } else {
                 MakeGrid(grid);
                 ShiftForTheFile();
@@ -430,10 +449,11 @@ qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces])
 
 }  // namespace
 
-qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], FcString& error)
+qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], TrackStations& stations,
+                             FcString& error)
 {
     Builder builder(design, error);
-    return builder.Build(grid);
+    return builder.Build(grid, stations);
 }
 
 void MakeOvalDesign(TrackDesign& design)

@@ -38,13 +38,28 @@ constexpr u32 kFinishSectionFlag = 4;
 // The blades' ride height above the floor, for the grid.
 constexpr float kGridRideHeight = 1.0f;
 
+// Where each AI section begins, in ring order: the track's frame there and
+// the section's lap distance (track units); with the lap length and the
+// floor's width. What the driving lines are computed from.
+struct TrackStation {
+    TrackLayout::Frame frame;
+    float lapDistance = 0.0f;
+};
+struct TrackStations {
+    FcArray<TrackStation> stations;
+    float lapLength = 0.0f;
+    float width = 0.0f;
+};
+
 // Builds the track's objects: the container, its common track, the ring of
 // segments with their triangles and volumes, the ring of AI sections with
 // lap distances, with every value as the file holds it (the loader's
 // post-load step moves the segment boundaries back to where they belong).
-// Also gives the eight grid places behind the start/finish line. Null (with
-// error) when the design does not make a valid track.
-qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], FcString& error);
+// Also gives the eight grid places behind the start/finish line and the
+// stations of the AI sections. Null (with error) when the design does not
+// make a valid track.
+qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], TrackStations& stations,
+                             FcString& error);
 
 // The demo tracks: "oval" (a closed ring of about 3 km with banked turns and
 // a hill) and "strip" (a drag strip: a long straight whose last stretch is
