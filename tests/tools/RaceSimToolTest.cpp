@@ -212,7 +212,7 @@ TEST(RaceSimTool, TheSegmentGridsGiveTheRaceOfTheFullScanOnEveryGeneratedTrack)
 {
     for (const char* content : {"", " --content-dir " QV_BINARY_DIR "/content-detail8"}) {
         for (const char* track : {"oval", "strip"}) {
-            const std::string arguments = std::string("--track ") + track + " --seconds 6" + content;
+            const std::string arguments = std::string("--track ") + track + " --seconds 14" + content;
             const Outcome grids = RunRaceSim(arguments);
             const Outcome scan = RunRaceSim(arguments + " --full-scan");
             ASSERT_EQ(grids.status, 0) << arguments << ": " << grids.output;
