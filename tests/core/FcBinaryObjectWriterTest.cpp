@@ -134,14 +134,14 @@ TEST_F(FcBinaryObjectWriterTest, LayoutNamesOfAncestorsLieInsideTheStringTable)
 {
     // Objects stored only by reference never bring their ancestors' field
     // names; the table written must hold them all the same.
-    tbPolicyGuard byReference(tbAllFields::GetStaticClass(), tbPolicyGuard::kSave, FiClass::kSaveByReference);
-    tbAllFields* object = tbAllFields::Create();
+    tbPolicyGuard byReference(tAllFields::GetStaticClass(), tbPolicyGuard::kSave, FiClass::kSaveByReference);
+    tAllFields* object = tAllFields::Create();
     object->name = "ref";
     const tbBytes bytes = WriteObjectFile(object);
 
     const std::vector<std::string> strings = StringTableOf(bytes);
     std::vector<std::string> expectedNames;
-    for (const FiClass* c = tbAllFields::GetStaticClass(); c != nullptr; c = c->GetParent()) {
+    for (const FiClass* c = tAllFields::GetStaticClass(); c != nullptr; c = c->GetParent()) {
         for (const FcFieldDescriptor* f = c->GetFields(); f != nullptr; f = f->GetNext()) {
             expectedNames.push_back(f->GetName());
         }

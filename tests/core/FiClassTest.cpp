@@ -65,6 +65,14 @@ class tIndexedClass : public FcClass {
         FcClass::AddInstance(object);
         last = object;
     }
+    // A destroyed instance is not found again.
+    void RemoveInstance(FiObject* object) override
+    {
+        if (object == last) {
+            last = nullptr;
+        }
+        FcClass::RemoveInstance(object);
+    }
     FiObject* last = nullptr;
 };
 

@@ -136,7 +136,7 @@ TEST(RaceSimTool, GoldenNotificationTraces)
     for (const Case& c : cases) {
         const Outcome run = RunRaceSim(c.arguments);
         ASSERT_EQ(run.status, 0) << c.arguments;
-        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/server/golden/" + c.golden;
+        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/golden/" + c.golden;
         if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
             std::ofstream(path, std::ios::binary) << run.output;
         }
@@ -212,7 +212,7 @@ TEST(RaceSimTool, TheSegmentGridsGiveTheRaceOfTheFullScanOnEveryGeneratedTrack)
 {
     for (const char* content : {"", " --content-dir " QV_BINARY_DIR "/content-detail8"}) {
         for (const char* track : {"oval", "strip"}) {
-            const std::string arguments = std::string("--track ") + track + " --seconds 6" + content;
+            const std::string arguments = std::string("--track ") + track + " --seconds 14" + content;
             const Outcome grids = RunRaceSim(arguments);
             const Outcome scan = RunRaceSim(arguments + " --full-scan");
             ASSERT_EQ(grids.status, 0) << arguments << ": " << grids.output;
