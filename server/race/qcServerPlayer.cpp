@@ -1,6 +1,6 @@
 #include "server/race/qcServerPlayer.h"
 
-#include "server/race/RaceText.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "sim/server/qcServerTrack.h"
@@ -9,7 +9,7 @@ FC_DEFINE_CLASS(qcServerPlayer, qiPlayer, GetGameModule) {}
 
 FcString BladeNameForCharacter(u32 character)
 {
-    return LookupRaceText(FcString("player_") + GetPilotName(character));
+    return GetLocalisedStringRegistry().Lookup(FcString("player_") + GetPilotName(character));
 }
 
 qcServerPlayer::~qcServerPlayer()

@@ -1,6 +1,8 @@
 #include "server/remote/qsConnectionMessage.h"
 
 #include "core/archive/FiArchive.h"
+#include "server/race/qiClientConnection.h"
+#include "server/race/qiServerConnection.h"
 #include "services/network/FcNetworkMessage.h"
 #include "services/network/fcNetworkMessageReader.h"
 
@@ -489,6 +491,146 @@ qsConnectionMessage::ReadOutcome qsConnectionMessage::Read(Direction direction, 
     }
     reader.Seek(reader.Tell() + body.Tell());
     return kRead;
+}
+
+bool qsConnectionMessage::DeliverTo(qiClientConnection& session) const
+{
+    switch (static_cast<qeClientMessage>(id)) {
+    case qeClientMessage::ReceiveVoiceData:
+        session.ReceiveVoiceData(connection, voice);
+        return true;
+    case qeClientMessage::UpdateKeyframe: {
+        qsServerKeyframe expanded;
+        ExpandCompactKeyframe(expanded, compact);
+        session.UpdateKeyframe(expanded);
+        return true;
+    }
+    case qeClientMessage::ConnectionAdded:
+        session.ConnectionAdded(connection);
+        return true;
+    case qeClientMessage::ConnectionRemoved:
+        session.ConnectionRemoved(connection);
+        return true;
+    case qeClientMessage::PlayerAdded:
+        session.PlayerAdded(connection, local_player, player, controller_port, info, control_method, player_state);
+        return true;
+    case qeClientMessage::PlayerRejected:
+        session.PlayerRejected(local_player);
+        return true;
+    case qeClientMessage::PlayerRemoved:
+        session.PlayerRemoved(player, time);
+        return true;
+    case qeClientMessage::PlayerInfoChanged:
+        session.PlayerInfoChanged(player, info);
+        return true;
+    case qeClientMessage::PlayerStateChanged:
+        session.PlayerStateChanged(player, player_state);
+        return true;
+    case qeClientMessage::UpdateCountdown:
+        session.UpdateCountdown(time);
+        return true;
+    case qeClientMessage::LoadTrack:
+        session.LoadTrack(track_name, lap_count);
+        return true;
+    case qeClientMessage::RaceInitialised:
+        session.RaceInitialised(keyframe, places);
+        return true;
+    case qeClientMessage::StartRace:
+        session.StartRace();
+        return true;
+    case qeClientMessage::ReturnToLobby:
+        session.ReturnToLobby();
+        return true;
+    case qeClientMessage::SetLapData:
+        session.SetLapData(player, lap);
+        return true;
+    case qeClientMessage::RaceFinished:
+        session.RaceFinished(player);
+        return true;
+    case qeClientMessage::SetPlayerPosition:
+        session.SetPlayerPosition(player, race_position);
+        return true;
+    case qeClientMessage::SetPaused:
+        session.SetPaused(flag, player);
+        return true;
+    case qeClientMessage::SetVoiceMute:
+        session.SetVoiceMute(connection, mute_values[0], mute_values[1], flag);
+        return true;
+    case qeClientMessage::SetCommunicatorState:
+        session.SetCommunicatorState(connection, local_player, flag);
+        return true;
+    case qeClientMessage::RaceResults:
+        session.RaceResults(time, places);
+        return true;
+    case qeClientMessage::SetLobbyTrack:
+        session.SetLobbyTrack(track_index, session_value);
+        return true;
+    }
+    return false;
+}
+
+bool qsConnectionMessage::DeliverTo(qiServerConnection& server, qiClientConnection* client) const
+{
+    switch (static_cast<qeServerMessage>(id)) {
+    case qeServerMessage::SendVoiceData:
+        server.SendVoiceData(connection, voice);
+        return true;
+    case qeServerMessage::ConnectClient:
+        server.ConnectClient(connection, client);
+        return true;
+    case qeServerMessage::SendInputs:
+        server.SendInputs(inputs, 0.0f);
+        return true;
+    case qeServerMessage::AddPlayer:
+        server.AddPlayer(connection, local_player, controller_port, info);
+        return true;
+    case qeServerMessage::RemovePlayer:
+        server.RemovePlayer(player);
+        return true;
+    case qeServerMessage::SetPlayerInfo:
+        server.SetPlayerInfo(player, info);
+        return true;
+    case qeServerMessage::SetPlayerState:
+        server.SetPlayerState(player, static_cast<s32>(player_state));
+        return true;
+    case qeServerMessage::TrackLoaded:
+        server.TrackLoaded(connection);
+        return true;
+    case qeServerMessage::ReadyToStart:
+        server.ReadyToStart(connection);
+        return true;
+    case qeServerMessage::LeaveRace:
+        server.LeaveRace(connection);
+        return true;
+    case qeServerMessage::RespawnPlayer:
+        server.RespawnPlayer(player);
+        return true;
+    case qeServerMessage::TogglePause:
+        server.TogglePause(player);
+        return true;
+    case qeServerMessage::RespawnPlayerSegmentsAway:
+        server.RespawnPlayerSegmentsAway(player, segments);
+        return true;
+    case qeServerMessage::RespawnPlayerAtSegment:
+        server.RespawnPlayerAtSegment(player, static_cast<u32>(segments));
+        return true;
+    case qeServerMessage::AbortRace:
+        server.AbortRace(player);
+        return true;
+    case qeServerMessage::SendVoiceMute:
+        server.SendVoiceMute(connection, target_connection, mute_values[0], mute_values[1], flag);
+        return true;
+    case qeServerMessage::SendCommunicatorState:
+        server.SendCommunicatorState(connection, local_player, flag);
+        return true;
+    case qeServerMessage::EndRace:
+        server.EndRace(connection);
+        return true;
+    case qeServerMessage::RetirePlayer:
+        server.RetirePlayer(player);
+        return true;
+    }
+    return false;
 }
 
 bool qsConnectionMessage::operator==(const qsConnectionMessage& other) const

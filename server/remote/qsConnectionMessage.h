@@ -11,6 +11,8 @@
 
 class FcNetworkMessage;
 class fcNetworkMessageReader;
+class qiClientConnection;
+class qiServerConnection;
 
 // Requests of a console to the race server (qiServerConnection), by
 // message id.
@@ -174,6 +176,15 @@ struct qsConnectionMessage {
     // are then set, other members keep their values.
     ReadOutcome Read(Direction direction, u8 messageId, fcNetworkMessageReader& reader,
                      const char** reason = nullptr);
+
+    // Makes the call that a message read from the wire stands for, in the
+    // operation's own argument order: on a console's session, a
+    // notification (UpdateKeyframe with the keyframe expanded from its
+    // samples); on the race server, a request (ConnectClient with client as
+    // the connection's client object, SendInputs with a frame time of 0).
+    // False, with no call, for an id that names no operation of that side.
+    bool DeliverTo(qiClientConnection& session) const;
+    bool DeliverTo(qiServerConnection& server, qiClientConnection* client) const;
 
     // Every member equal, arrays item by item.
     bool operator==(const qsConnectionMessage& other) const;

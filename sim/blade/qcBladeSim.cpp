@@ -151,7 +151,7 @@ qcBladeSim::qcBladeSim(const qcBladeSim& other)
 qcBladeSim::~qcBladeSim()
 {
     if (player != nullptr) {
-        ClearServerPlayerBlade(player);
+        ClearServerPlayerBlade(player, *this);
     }
     if (ai_driver != nullptr) {
         ai_driver->Release();

@@ -19,6 +19,9 @@ public:
     virtual void Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& input) = 0;
     // The controller's yoke.
     virtual qcYoke& GetYoke() = 0;
+    // The race server has put the blade on its grid place (of playerCount
+    // blades); startFlag marks the blades that start with their launch.
+    virtual void OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bool startFlag) {}
     // Disposes of the controller; its owner calls this instead of delete
     // (a registered driver uncounts itself here).
     virtual void Release() { delete this; }

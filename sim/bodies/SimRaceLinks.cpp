@@ -1,16 +1,32 @@
 #include "sim/bodies/SimRaceLinks.h"
 
 #include "sim/ai/qcAICatchup.h"
+#include "core/string/FcString.h"
 #include "sim/ai/qcAIDrivingLine.h"
 #include "sim/ai/qcAIRuntimeTuning.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/server/qcServerTrack.h"
 
-// The server track answers for itself. No race server, player or AI tuning
-// exists in the program yet, so no blade is owned by a player and no track
-// has a race server: each answer about them is the defined default of a sim
-// without them. The race server and the AI replace these bodies with the
-// real calls.
+// The server track answers for itself and for its driving lines, the AI
+// tuning for its recordings; the race server and its players through the
+// installed links.
+
+namespace {
+
+const qiSimRaceLinks* s_links = nullptr;
+
+// The race server behind a track, when the links are there to ask it.
+const qcServer* ServerOf(const qcServerTrack* track)
+{
+    return s_links != nullptr && track != nullptr ? track->race_server : nullptr;
+}
+
+}  // namespace
+
+void InstallSimRaceLinks(const qiSimRaceLinks* links)
+{
+    s_links = links;
+}
 
 void RemoveSimFromTrack(qcServerTrack* track, qiSim* sim)
 {
@@ -34,34 +50,45 @@ bool HasRaceServer(const qcServerTrack* track)
     return track != nullptr && track->race_server != nullptr;
 }
 
-bool IsStartCountdownRunning(const qcServer*)
+bool IsStartCountdownRunning(const qcServer* server)
 {
-    return false;
+    return s_links != nullptr && server != nullptr && s_links->IsStartCountdownRunning(*server);
 }
 
-bool GetRaceModeByte(const qcServerTrack*, u32)
+bool GetRaceModeByte(const qcServerTrack* track, u32 index)
 {
-    return false;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr && s_links->GetRaceModeByte(*server, index);
 }
 
-bool IsSpecialRaceMode(const qcServerTrack*)
+bool IsSpecialRaceMode(const qcServerTrack* track)
 {
-    return false;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr && s_links->IsSpecialRaceMode(*server);
 }
 
-float GetRaceServerTime(const qcServerTrack*)
+float GetRaceServerTime(const qcServerTrack* track)
 {
-    return 0.0f;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetRaceServerTime(*server) : 0.0f;
 }
 
-float GetRaceSkill(const qcServerTrack*, u32)
+float GetRaceSkill(const qcServerTrack* track, u32 character)
 {
-    return 1.0f;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetRaceSkill(*server, character) : 1.0f;
 }
 
-const qcYoke* GetSharedInputYoke(const qcServerTrack*)
+const qcYoke* GetSharedInputYoke(const qcServerTrack* track)
 {
-    return nullptr;
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetSharedInputYoke(*server) : nullptr;
+}
+
+const FcString& GetRaceTrackName(const qcServerTrack* track)
+{
+    const qcServer* server = ServerOf(track);
+    return server != nullptr ? s_links->GetRaceTrackName(*server) : FcString::GetEmpty();
 }
 
 float GetTrackRaceTime(const qcServerTrack* track)
@@ -99,39 +126,45 @@ void RecordBladeLapTime(qcBladeSim& blade, float dt)
     qcAIRuntimeTuning::Instance().UpdateRecording(blade, dt);
 }
 
-s32 GetPlayerControlMethod(const qiPlayer*)
+// A blade without a player is driven by the AI.
+s32 GetPlayerControlMethod(const qiPlayer* player)
 {
-    return 2;
+    return s_links != nullptr && player != nullptr ? s_links->GetPlayerControlMethod(*player) : 2;
 }
 
-u32 GetPlayerCharacter(const qiPlayer*)
+u32 GetPlayerCharacter(const qiPlayer* player)
 {
-    return 0;
+    return s_links != nullptr && player != nullptr ? s_links->GetPlayerCharacter(*player) : 0;
 }
 
-bool GetPlayerAutomaticGears(const qiPlayer*)
+bool GetPlayerAutomaticGears(const qiPlayer* player)
 {
-    return true;
+    return s_links == nullptr || player == nullptr || s_links->GetPlayerAutomaticGears(*player);
 }
 
-bool GetServerPlayerLapCount(const qiPlayer*, s32&)
+bool GetServerPlayerLapCount(const qiPlayer* player, s32& laps)
 {
-    return false;
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLapCount(*player, laps);
 }
 
-bool GetServerPlayerLapProgress(const qiPlayer*, s32&)
+bool GetServerPlayerLapProgress(const qiPlayer* player, s32& progress)
 {
-    return false;
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLapProgress(*player, progress);
 }
 
-bool IsServerPlayerFinished(const qiPlayer*)
+bool IsServerPlayerFinished(const qiPlayer* player)
 {
-    return false;
+    return s_links != nullptr && player != nullptr && s_links->IsServerPlayerFinished(*player);
 }
 
-bool GetServerPlayerLastLapTime(const qiPlayer*, float&)
+bool GetServerPlayerLastLapTime(const qiPlayer* player, float& seconds)
 {
-    return false;
+    return s_links != nullptr && player != nullptr && s_links->GetServerPlayerLastLapTime(*player, seconds);
 }
 
-void ClearServerPlayerBlade(qiPlayer*) {}
+void ClearServerPlayerBlade(qiPlayer* player, const qcBladeSim& blade)
+{
+    if (s_links != nullptr && player != nullptr) {
+        s_links->ClearServerPlayerBlade(*player, blade);
+    }
+}

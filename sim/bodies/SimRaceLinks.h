@@ -5,12 +5,13 @@
 
 // What the sims ask of the race around them: the server track they are on,
 // the race server behind that track, the owning player and the AI's shared
-// tuning. The server track answers for itself; the race server, its players
-// and the AI arrive later, and until they do every answer about them is the
-// one a blade gets on a client's prediction track (no race server, no
-// player, no driving line). This file is the one place those classes will be
-// wired in.
+// tuning. The server track answers for itself. The race server and its
+// players live above the simulation and answer through qiSimRaceLinks, which
+// the race server's library installs; without them (and for a sim without a
+// track, server or player) every answer is the one a blade gets on a
+// client's prediction track (no race server, no player, no driving line).
 
+class FcString;
 class qcBladeSim;
 class qcServer;
 class qcServerTrack;
@@ -19,6 +20,32 @@ class qiPlayer;
 class qiSim;
 struct qsAISegmentCursor;
 class qcTrackSegment;
+
+// The race server's answers about itself and its players. Every call gets a
+// server or a player that is not null.
+class qiSimRaceLinks {
+public:
+    virtual ~qiSimRaceLinks() = default;
+    virtual bool IsStartCountdownRunning(const qcServer& server) const = 0;
+    virtual bool GetRaceModeByte(const qcServer& server, u32 index) const = 0;
+    virtual bool IsSpecialRaceMode(const qcServer& server) const = 0;
+    virtual float GetRaceServerTime(const qcServer& server) const = 0;
+    virtual float GetRaceSkill(const qcServer& server, u32 character) const = 0;
+    virtual const qcYoke* GetSharedInputYoke(const qcServer& server) const = 0;
+    virtual const FcString& GetRaceTrackName(const qcServer& server) const = 0;
+    virtual s32 GetPlayerControlMethod(const qiPlayer& player) const = 0;
+    virtual u32 GetPlayerCharacter(const qiPlayer& player) const = 0;
+    virtual bool GetPlayerAutomaticGears(const qiPlayer& player) const = 0;
+    virtual bool GetServerPlayerLapCount(const qiPlayer& player, s32& laps) const = 0;
+    virtual bool GetServerPlayerLapProgress(const qiPlayer& player, s32& progress) const = 0;
+    virtual bool IsServerPlayerFinished(const qiPlayer& player) const = 0;
+    virtual bool GetServerPlayerLastLapTime(const qiPlayer& player, float& seconds) const = 0;
+    virtual void ClearServerPlayerBlade(qiPlayer& player, const qcBladeSim& blade) const = 0;
+};
+
+// Installs the race server's answers (null takes them away again); the
+// links object must outlive every sim.
+void InstallSimRaceLinks(const qiSimRaceLinks* links);
 
 // The track's side of a sim being destroyed (qcServerTrack::RemoveSim).
 void RemoveSimFromTrack(qcServerTrack* track, qiSim* sim);
@@ -60,8 +87,13 @@ bool SampleBestLinePoint(const qcServerTrack* track, qsAISegmentCursor& cursor, 
 // (qcAIRuntimeTuning::UpdateRecording on the one instance).
 void RecordBladeLapTime(qcBladeSim& blade, float dt);
 
+// The track name of the race server's settings; empty without one.
+const FcString& GetRaceTrackName(const qcServerTrack* track);
+
 // Back on the track at the segment's centre line at hover height, nose along
 // the track, through the blade's SetState (sim/server/BladePlacement.cpp).
+// On the track "dezuze" a respawn asked for on segments 176 to 216 uses
+// segment 175 (not for a client's prediction copy).
 void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade);
 
 // The player's profile: control method (0 human, 2 AI), character index and
@@ -81,4 +113,4 @@ bool IsServerPlayerFinished(const qiPlayer* player);
 // player is not a server player.
 bool GetServerPlayerLastLapTime(const qiPlayer* player, float& seconds);
 // Clears a server player's blade pointer when its blade is destroyed.
-void ClearServerPlayerBlade(qiPlayer* player);
+void ClearServerPlayerBlade(qiPlayer* player, const qcBladeSim& blade);

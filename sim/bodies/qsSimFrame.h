@@ -12,3 +12,6 @@ struct qsSimFrame {
         return {seconds, seconds != 0.0f ? 1.0f / seconds : 3.40282347e38f};
     }
 };
+
+// The frame record of the race server's per-frame update: the same record.
+using FsFrameTime = qsSimFrame;

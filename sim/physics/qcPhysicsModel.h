@@ -119,6 +119,7 @@ public:
     float debris_break_off_speed_mph = 90.0f; // not read
     float respawn_speed_mph = 450.0f;
     bool catchup_enabled = true; // not registered: set by the race server at track load
+    bool strip_track = false; // not registered: set by the race server at track load
     float charge_start_speed_mph = 700.0f;
     float charge_stop_speed_mph = 300.0f;
     float min_charge_time = 1.0f;

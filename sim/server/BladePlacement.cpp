@@ -4,6 +4,7 @@
 #include "sim/server/BladePlacement.h"
 
 #include "core/maths/FcMatrix3x3.h"
+#include "core/string/FcString.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/blade/qcBladeSim.h"
@@ -20,6 +21,19 @@ constexpr u32 kRespawnAttempts = 40;
 constexpr float kFloorSearchLength = 200.0f;
 // What is kept of the horizontal momentum.
 constexpr float kKeptMomentum = 0.175f;
+// The track whose segments 176 to 216 are respawned at segment 175.
+constexpr const char* kNoFloorTrack = "dezuze";
+constexpr u32 kNoFloorFirst = 176;
+constexpr u32 kNoFloorLast = 216;
+constexpr u32 kNoFloorSegment = 175;
+
+// Whether the race server's event is on the named track (lower case).
+bool IsRaceOnTrack(const qcBladeSim& blade, const char* name)
+{
+    FcString raceTrack = GetRaceTrackName(blade.track);
+    raceTrack.ToLower();
+    return raceTrack == name;
+}
 
 // The mean of the eight corners where the section's planes meet.
 FcVector SectionCentre(const qcAISegment& section)
@@ -90,6 +104,12 @@ void RespawnBladeAtSegment(qcTrackSegment* segment, qcBladeSim& blade)
     const qcCommonTrack* common = qcCommonTrack::GetCurrent();
     if (common == nullptr || segment == nullptr) {
         return;
+    }
+    // One stretch of that track has no floor to put a blade back on: such
+    // respawns go to the segment before it.
+    if (!blade.prediction && segment->index >= kNoFloorFirst && segment->index <= kNoFloorLast &&
+        kNoFloorSegment < common->segments.count && IsRaceOnTrack(blade, kNoFloorTrack)) {
+        segment = common->segments[kNoFloorSegment];
     }
     for (u32 attempt = 0; attempt < kRespawnAttempts && segment != nullptr; ++attempt) {
         const qcAISegment* section = segment->GetFirstAISegment();

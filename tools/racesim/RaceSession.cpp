@@ -1,51 +1,37 @@
 #include "tools/racesim/RaceSession.h"
 
-#include "core/maths/FsRay.h"
+#include "core/maths/FcQuaternion.h"
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
+#include "platform/kernel/Language.h"
+#include "server/race/qcServer.h"
+#include "server/race/qcServerPlayer.h"
+#include "server/race/qsPlayerInput.h"
+#include "server/race/qsRaceSettings.h"
+#include "server/race/qsVoicePacketList.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "sim/physics/qcPhysicsModel.h"
-#include "sim/server/BladePlacement.h"
-#include "sim/track/TrackLoading.h"
-#include "sim/track/qcCommonTrack.h"
-#include "sim/track/qcTrackSegment.h"
-#include "tools/racesim/CentreLineDriver.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/state/qsServerKeyframe.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
+#include <cstdarg>
 #include <cstring>
+#include <new>
 
 namespace {
 
-// How far from the start line a crossing is looked for (track units), and
-// how much of a lap must lie behind a blade before it counts another.
-constexpr float kCrossingWindow = 500.0f;
-constexpr float kLapShare = 0.75f;
-// The grid place's floor is looked for from this high above it, this far
-// down.
-constexpr float kFloorAbove = 2.0f;
-constexpr float kFloorBelow = 200.0f;
-
-const char* const kBladeNames[qcBladeCatalogue::kBladeCount] = {
-    "radazer", "rodevirez", "vuvoza", "tiger", "blue", "vezavera",
-    "vedozovoru", "vidiro", "vivez", "verad", "zovozaru", "zavivo",
-};
-
-// d brought into -L/2 .. L/2.
-float WrapHalf(float d, float length)
-{
-    if (d < -0.5f * length) {
-        return d + length;
-    }
-    if (d > 0.5f * length) {
-        return d - length;
-    }
-    return d;
-}
+constexpr u8 kConsole = 0;
+// Runs of notifications that the trace gathers into one line.
+constexpr int kRunKeyframes = 1;
+constexpr int kRunCountdown = 2;
+// Frames the console waits for the lobby after the race time is up.
+constexpr u64 kGraceFrames = 600;
 
 bool IsFiniteBlade(const qcBladeSim& blade)
 {
@@ -90,23 +76,238 @@ private:
 
 }  // namespace
 
-const char* RaceSession::BladeTypeName(u32 type)
+// The harness's console: what the race server tells it lands here, as the
+// client session would take it.
+class RaceSession::Console final : public qiClientConnection {
+public:
+    explicit Console(RaceSession& session) : m_session(session) {}
+    FiObject* Clone() const override { return nullptr; }
+
+    void ConnectionAdded(u8 connection) override { m_session.Trace("ConnectionAdded %u", connection); }
+    void ConnectionRemoved(u8 connection) override { m_session.Trace("ConnectionRemoved %u", connection); }
+    void PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 port, const qsPlayerInfo& info, u8 control,
+                     u32 playerState) override
+    {
+        m_session.Trace("PlayerAdded player %u owner %u local %u port %u character %u \"%s\" %s state %u", player,
+                        owner, localPlayer, port, info.character, info.name.GetChars(),
+                        control == qiPlayer::kControlHuman ? "human" : "AI", playerState);
+        if (player < 8) {
+            sPlayer& p = m_session.m_players[player];
+            p = sPlayer();
+            p.present = true;
+            p.info = info;
+            p.control = control;
+            p.state = playerState;
+        }
+    }
+    void PlayerRejected(u8 localPlayer) override { m_session.Trace("PlayerRejected local %u", localPlayer); }
+    void PlayerRemoved(u8 player, float serverTime) override
+    {
+        m_session.Trace("PlayerRemoved player %u at %.3f", player, static_cast<double>(serverTime));
+        if (player < 8) {
+            m_session.m_players[player].present = false;
+        }
+    }
+    void PlayerInfoChanged(u8 player, const qsPlayerInfo& info) override
+    {
+        m_session.Trace("PlayerInfoChanged player %u character %u", player, info.character);
+        if (player < 8) {
+            m_session.m_players[player].info = info;
+        }
+    }
+    void LoadTrack(const FcString& track, u8 laps) override
+    {
+        m_session.Trace("LoadTrack %s laps %u", track.GetChars(), laps);
+        m_session.m_lapCount = laps;
+        // Loaded at once: the console answers on its next frame.
+        state = kStateTrackLoaded;
+        m_session.m_loadPending = true;
+    }
+    void UpdateCountdown(float progress) override
+    {
+        if (progress == 0.0f) {
+            m_session.Trace("UpdateCountdown 0");
+        } else {
+            m_session.TraceRun(kRunCountdown, progress);
+        }
+    }
+    void PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32 place, bool start) override
+    {
+        m_session.Trace("PlaceOnGrid player %u place %u start %u", player, place, start ? 1u : 0u);
+    }
+    void RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions) override
+    {
+        char list[64] = "";
+        for (u32 i = 0; i < positions.count && i < 8; ++i) {
+            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), " %u", positions[i]);
+        }
+        m_session.Trace("RaceInitialised blades %u positions%s", keyframe.blade_count, list);
+        // The intro is skipped: ready on the next frame.
+        state = kStateIntro;
+        m_session.m_readyPending = true;
+        m_session.SetLanes();
+    }
+    void StartRace() override { m_session.Trace("StartRace"); }
+    void RaceResults(float serverTime, const FcArray<u8>& places) override
+    {
+        char list[64] = "";
+        for (u32 i = 0; i < places.count && i < 8; ++i) {
+            std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), " %u", places[i]);
+        }
+        m_session.Trace("RaceResults at %.3f places%s", static_cast<double>(serverTime), list);
+        // The places are in player order, over the players that raced.
+        u32 k = 0;
+        for (sPlayer& p : m_session.m_players) {
+            if (p.present && p.state != qiPlayer::kStateSpectator && k < places.count) {
+                p.place = places[k++];
+            }
+        }
+        for (u32 i = 0; i < 8; ++i) {
+            m_session.m_results[i] = m_session.m_players[i];
+        }
+        m_session.m_resultsReceived = true;
+        m_session.m_resultsTime = serverTime;
+    }
+    void ReturnToLobby() override
+    {
+        m_session.Trace("ReturnToLobby");
+        state = kStateLobby;
+        if (m_session.m_resultsReceived) {
+            m_session.m_over = true;
+        }
+    }
+    void PlayerStateChanged(u8 player, u32 playerState) override
+    {
+        m_session.Trace("PlayerStateChanged player %u state %u", player, playerState);
+        if (player < 8) {
+            m_session.m_players[player].state = playerState;
+        }
+    }
+    void UpdateKeyframe(const qsServerKeyframe& keyframe) override
+    {
+        m_session.TraceRun(kRunKeyframes, keyframe.server_time);
+    }
+    void SetLapData(u8 player, const sLapData& lap) override
+    {
+        m_session.Trace("SetLapData player %u lap %d position %u last %.3f best %.3f total %.3f target %.3f", player,
+                        lap.lap_count, lap.overall_position, static_cast<double>(lap.last_lap_time),
+                        static_cast<double>(lap.best_lap_time), static_cast<double>(lap.total_race_time),
+                        static_cast<double>(lap.target_time));
+        if (player < 8) {
+            m_session.m_players[player].has_lap = true;
+            m_session.m_players[player].lap = lap;
+        }
+    }
+    void RaceFinished(u8 winner) override { m_session.Trace("RaceFinished winner %u", winner); }
+    void SetPlayerPosition(u8 player, u8 position) override
+    {
+        m_session.Trace("SetPlayerPosition player %u position %u", player, position);
+    }
+    void SetPaused(bool paused, u8 player) override { m_session.Trace("SetPaused %u player %u", paused, player); }
+    void ReceiveVoiceData(u8 source, const qsVoicePacketList& packets) override
+    {
+        m_session.Trace("ReceiveVoiceData from %u packets %u", source, packets.packets.count);
+    }
+    void SetVoiceMute(u8 connection, u8 a, u8 b, bool flag) override
+    {
+        m_session.Trace("SetVoiceMute %u %u %u %u", connection, a, b, flag ? 1u : 0u);
+    }
+    void SetCommunicatorState(u8 connection, u8 localPlayer, bool flag) override
+    {
+        m_session.Trace("SetCommunicatorState %u %u %u", connection, localPlayer, flag ? 1u : 0u);
+    }
+    void SetLobbyTrack(u32 track, u32 value) override { m_session.Trace("SetLobbyTrack %u value %u", track, value); }
+
+private:
+    RaceSession& m_session;
+};
+
+const char* RaceSession::ModeName(Mode mode)
 {
-    return type < qcBladeCatalogue::kBladeCount ? kBladeNames[type] : "?";
+    switch (mode) {
+    case Mode::kTimeTrial:
+        return "timetrial";
+    case Mode::kHotLap:
+        return "hotlap";
+    case Mode::kElimination:
+        return "elimination";
+    default:
+        return "race";
+    }
 }
+
+bool RaceSession::ParseMode(const std::string& text, Mode& mode)
+{
+    for (Mode m : {Mode::kRace, Mode::kTimeTrial, Mode::kHotLap, Mode::kElimination}) {
+        if (text == ModeName(m)) {
+            mode = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+RaceSession::RaceSession(std::FILE* out) : m_out(out) {}
 
 RaceSession::~RaceSession()
 {
-    if (m_track != nullptr) {
-        m_track->Destroy();
+    if (m_server != nullptr) {
+        m_server->Shutdown();
+        m_server->Destroy();
     }
-    if (m_trackLoaded) {
-        ReleaseCommonTrack();
+    delete m_console;
+}
+
+void RaceSession::Trace(const char* format, ...)
+{
+    m_totals.notifications += 1;
+    if (!m_settings.trace) {
+        return;
+    }
+    FlushRun();
+    std::fprintf(m_out, "%9.3f  ", m_server != nullptr ? static_cast<double>(m_server->GetServerTime()) : 0.0);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(m_out, format, args);
+    va_end(args);
+    std::fputc('\n', m_out);
+}
+
+void RaceSession::TraceRun(int kind, float value)
+{
+    m_totals.notifications += 1;
+    if (!m_settings.trace) {
+        return;
+    }
+    sRun& run = m_runs[kind == kRunKeyframes ? 0 : 1];
+    if (run.count == 0) {
+        run.first = value;
+        run.start = m_server != nullptr ? m_server->GetServerTime() : 0.0f;
+    }
+    run.count += 1;
+    run.last = value;
+}
+
+void RaceSession::FlushRun()
+{
+    // The run that began first is printed first.
+    const bool countdownFirst = m_runs[1].count != 0 && (m_runs[0].count == 0 || m_runs[1].start <= m_runs[0].start);
+    const int order[2] = {countdownFirst ? 1 : 0, countdownFirst ? 0 : 1};
+    for (int k : order) {
+        sRun& run = m_runs[k];
+        if (run.count == 0) {
+            continue;
+        }
+        std::fprintf(m_out, "%9.3f  %s x%" PRIu64 " %.3f .. %.3f\n", static_cast<double>(run.start),
+                     k == 0 ? "UpdateKeyframe" : "UpdateCountdown", run.count, static_cast<double>(run.first),
+                     static_cast<double>(run.last));
+        run = sRun();
     }
 }
 
 bool RaceSession::Start(const sSettings& settings, FcString& error)
 {
+    m_settings = settings;
     m_dt = settings.dt;
     if (settings.seed > kMaxSeed) {
         error = "the seed lies beyond 2147483647";
@@ -125,174 +326,240 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
             return false;
         }
     }
-
-    sTrackParts parts;
-    if (!LoadTrack(settings.track.c_str(), qcServerTrack::GetStaticClass(), nullptr, parts, error)) {
-        return false;
-    }
-    m_trackLoaded = true;
-    m_track = parts.server_track;
-    if (parts.client_track != nullptr) {
-        parts.client_track->Destroy();
-    }
-    if (m_track == nullptr) {
-        error = FcString("track \"") + settings.track.c_str() + "\": the track file has no server part";
-        return false;
-    }
-    if (m_track->grid_places.count < settings.blades) {
-        char text[160];
-        std::snprintf(text, sizeof text, "track \"%s\" has %u grid places, fewer than %u blades",
-                      settings.track.c_str(), m_track->grid_places.count, settings.blades);
-        error = text;
-        return false;
-    }
-    m_track->AttachLoadedSims();
+    // Names of players and blades, in the console's language.
+    GetLocalisedStringRegistry().LoadLanguage(platform::GetLanguage());
 
     // Everything after this draws from the seeded generator only.
     FcRandom::Global();
     FcRandomGenerator::Shared().Reset(settings.seed * 2u + 1u);
-    {
-        ScopedCentreLineDrivers drivers;
-        for (u32 i = 0; i < settings.blades; ++i) {
-            sBladeEntry entry;
-            entry.type = FcRandom::Global()->Int(0, qcBladeCatalogue::kBladeCount - 1);
-            entry.blade = catalogue.CreateBladeSim(entry.type);
-            if (entry.blade == nullptr || !PlaceOnGrid(*entry.blade, i)) {
-                if (entry.blade != nullptr) {
-                    entry.blade->Destroy();
-                }
-                error = "out of memory for the blades";
-                return false;
-            }
-            entry.blade->ai_flags = qcBladeSim::kAIThinks | qcBladeSim::kAIDrives;
-            if (CentreLineDriver* driver = static_cast<CentreLineDriver*>(entry.blade->ai_driver)) {
-                // Four lanes across the floor.
-                driver->lane = (static_cast<float>(i % 4) - 1.5f) * 4.0f * TrackDistanceScale;
-            }
-            entry.last_distance = entry.blade->cursor.lap_distance;
-            m_blades.push_back(entry);
-        }
-    }
-    m_track->LoadAICatchup(settings.track.c_str());
-    return true;
-}
 
-bool RaceSession::PlaceOnGrid(qcBladeSim& blade, u32 place)
-{
-    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
-    const qcServerTrack::sGridPlace& grid = m_track->grid_places[place];
-    FcVector up;
-    FcQuaternion::RotateVector(up, {0.0f, 1.0f, 0.0f}, grid.orientation);
-    FcVector p = grid.position;
-    qcTrackSegment* segment = FindTrackSegment(p, common->GetFirstSegment());
-    qsTrackContact contact;
-    const FsRay down{p + up * kFloorAbove, up * -1.0f, kFloorAbove + kFloorBelow};
-    const FcVector floor = segment != nullptr && common->QueryContact(contact, down, segment, false) ? contact.point : p;
-
-    qsSimState s;
-    blade.GetState(s);
-    s.orientation = grid.orientation;
-    s.linear_momentum = {};
-    s.angular_momentum = {};
-    PlaceBladeAboveFloor(blade, s, floor, up, segment);
-    m_track->AddSim(&blade);
-    if (blade.track != m_track) {
+    m_server = qcServer::Create();
+    m_console = new (std::nothrow) Console(*this);
+    if (m_server == nullptr || m_console == nullptr) {
+        error = "out of memory for the race server";
         return false;
     }
-    // The lap distance at the place.
-    blade.SetPosition(blade.position);
+    m_server->Reset();
+    m_server->ConnectClient(kConsole, m_console);
+    m_console->state = qiClientConnection::kStateLobby;
+
+    qsPlayerInfo pilot;
+    pilot.character = FcRandomGenerator::Shared().NextU32() % kCharacterCount;
+    m_server->AddPlayer(kConsole, 0, 0, pilot);
+    m_server->SetPlayerState(0, qiPlayer::kStateReady);
+
+    qsRaceSettings race;
+    race.name = settings.track.c_str();
+    race.wanted_players = settings.blades;
+    race.lap_count = settings.laps;
+    race.time_trial = settings.mode == Mode::kTimeTrial ? 1 : 0;
+    race.hot_lap = settings.mode == Mode::kHotLap ? 1 : 0;
+    race.elimination = settings.mode == Mode::kElimination ? 1 : 0;
+    if (!m_server->LoadTrack(race)) {
+        error = FcString("track \"") + settings.track.c_str() + "\": " + m_server->GetLastError();
+        return false;
+    }
+    m_lapCount = m_server->GetSettings().lap_count;
     return true;
 }
 
-void RaceSession::CountLaps(sBladeEntry& entry) const
+void RaceSession::SetLanes()
 {
-    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
-    const float length = common->ai_track_length;
-    const float line = common->ai_start_finish_z;
-    const float previous = entry.last_distance;
-    const float now = entry.blade->cursor.lap_distance;
-    entry.progress += WrapHalf(now - previous, length);
-    entry.last_distance = now;
-    const float window = kCrossingWindow * TrackDistanceScale;
-    const float past = WrapHalf(now - line, length);
-    const float before = WrapHalf(line - previous, length);
-    const bool crossed = past >= 0.0f && before >= 0.0f && past < window && before < window;
-    if (crossed && (entry.blade->laps == 0 || entry.progress > kLapShare * length)) {
-        entry.blade->laps += 1;
-        entry.progress = past;
+    // Four lanes across the floor, by player.
+    for (u32 i = 0; i < 8; ++i) {
+        qcServerPlayer* player = m_server->GetPlayer(i);
+        qcBladeSim* blade = player != nullptr ? player->blade : nullptr;
+        const float lane = (static_cast<float>(i % 4) - 1.5f) * 4.0f * TrackDistanceScale;
+        if (blade != nullptr && blade->ai_driver != nullptr) {
+            static_cast<CentreLineDriver*>(blade->ai_driver)->lane = lane;
+        }
+        if (i == 0) {
+            m_pilotDriver.lane = lane;
+        }
     }
+}
+
+bool RaceSession::RaceIsDone() const
+{
+    if (GetRaceTime() >= m_settings.seconds) {
+        return true;
+    }
+    if (m_settings.mode == Mode::kTimeTrial) {
+        const sPlayer& pilot = m_players[0];
+        return pilot.has_lap && pilot.lap.lap_count >= static_cast<s32>(m_lapCount);
+    }
+    return m_server->IsEveryRacerPlaced();
 }
 
 void RaceSession::Step()
 {
-    m_track->Update(qsSimFrame::FromSeconds(m_dt), false, nullptr);
-    const qsServerTrackCounts& counts = m_track->GetCounts();
+    const FsFrameTime frame = FsFrameTime::FromSeconds(m_dt);
+    const u32 state = m_server->GetState();
+
+    // The console's answers, a frame after what it was told.
+    if (m_loadPending) {
+        m_loadPending = false;
+        m_server->TrackLoaded(kConsole);
+    }
+    if (m_readyPending) {
+        m_readyPending = false;
+        m_server->ReadyToStart(kConsole);
+    }
+    const bool racing = state == qcServer::kStateRacing || state == qcServer::kStateFinished;
+    if (racing && !m_endSent && RaceIsDone()) {
+        m_endSent = true;
+        m_finalHash = HashBladeStates();
+        m_server->EndRace(kConsole);
+    } else if (m_resultsReceived && !m_leaveSent) {
+        m_leaveSent = true;
+        m_server->LeaveRace(kConsole);
+    }
+    if (m_over) {
+        FlushRun();
+        return;
+    }
+
+    // The console's player drives with the harness's driver.
+    qcServerPlayer* pilot = m_server->GetPlayer(0);
+    if (pilot != nullptr && pilot->blade != nullptr &&
+        (state == qcServer::kStatePreStart || state == qcServer::kStateRacing)) {
+        m_pilotDriver.Think(*pilot->blade, frame, pilot->blade->yoke);
+        FcArray<qsPlayerInput> inputs;
+        qsPlayerInput input;
+        input.player = 0;
+        input.yoke = m_pilotDriver.GetYoke();
+        inputs.Add(input);
+        m_server->SendInputs(inputs, m_dt);
+    }
+
+    m_server->Update(frame);
     m_totals.frames += 1;
-    m_totals.blade_pairs += counts.sim_pairs;
-    m_totals.track_contacts += counts.track_contacts;
-    m_totals.respawns += counts.respawns;
-    m_totals.dropped += counts.dropped;
-    for (sBladeEntry& entry : m_blades) {
-        CountLaps(entry);
-        const bool exploding = (entry.blade->state_flags & qcBladeSim::kExploding) != 0;
-        if (exploding && !entry.exploding) {
-            m_totals.explosions += 1;
+    if (m_server->p_track != nullptr) {
+        const qsServerTrackCounts& counts = m_server->p_track->GetCounts();
+        m_totals.blade_pairs += counts.sim_pairs;
+        m_totals.track_contacts += counts.track_contacts;
+        m_totals.respawns += counts.respawns;
+        m_totals.dropped += counts.dropped;
+    }
+    for (u32 i = 0; i < 8; ++i) {
+        qcServerPlayer* player = m_server->GetPlayer(i);
+        if (player != nullptr && player->blade != nullptr) {
+            CountBlade(*player->blade, i);
         }
-        entry.exploding = exploding;
-        // Put back after the explosion: the blade is on the track again.
-        const bool destroyed = (entry.blade->state_flags & qcBladeSim::kDestroyed) != 0;
-        if (entry.destroyed && !destroyed) {
-            m_totals.respawns += 1;
-        }
-        entry.destroyed = destroyed;
-        if (!IsFiniteBlade(*entry.blade)) {
-            m_totals.non_finite += 1;
-        }
+    }
+    // A console that cannot get its results in time stops waiting.
+    if (!m_over && GetRaceTime() >= m_settings.seconds + static_cast<double>(kGraceFrames) * m_dt) {
+        m_over = true;
+    }
+    if (m_over) {
+        FlushRun();
     }
 }
 
-void RaceSession::PrintBlades(std::FILE* out) const
+void RaceSession::CountBlade(qcBladeSim& blade, u32 player)
 {
-    for (u32 i = 0; i < m_blades.size(); ++i) {
-        const qcBladeSim& blade = *m_blades[i].blade;
+    const bool exploding = (blade.state_flags & qcBladeSim::kExploding) != 0;
+    if (exploding && !m_exploding[player]) {
+        m_totals.explosions += 1;
+    }
+    m_exploding[player] = exploding;
+    // Put back after the explosion: the blade is on the track again.
+    const bool destroyed = (blade.state_flags & qcBladeSim::kDestroyed) != 0;
+    if (m_destroyed[player] && !destroyed) {
+        m_totals.respawns += 1;
+    }
+    m_destroyed[player] = destroyed;
+    if (!IsFiniteBlade(blade)) {
+        m_totals.non_finite += 1;
+    }
+}
+
+FcString RaceSession::PilotName(const sPlayer& player) const
+{
+    if (!player.info.name.IsEmpty()) {
+        return player.info.name;
+    }
+    return GetLocalisedStringRegistry().Lookup(FcString("player_short_") + GetPilotName(player.info.character));
+}
+
+void RaceSession::PrintBlades() const
+{
+    for (u32 i = 0; i < 8; ++i) {
+        const qcServerPlayer* player = m_server->GetPlayer(i);
+        if (player == nullptr || player->blade == nullptr) {
+            continue;
+        }
+        const qcBladeSim& blade = *player->blade;
         // A destroyed blade is held where it blew up; its velocity is what it
         // had then.
         const bool destroyed = (blade.state_flags & qcBladeSim::kDestroyed) != 0;
         const float speed = destroyed ? 0.0f : blade.velocity.Length() * kWorldSpeedToMph;
-        std::fprintf(out, "  blade %u %-10s  lap %3u  dist %7.3f  speed %6.1f mph  damage %5.3f\n", i,
-                     BladeTypeName(m_blades[i].type), blade.laps, blade.cursor.lap_distance, speed, blade.damage);
+        std::fprintf(m_out, "  player %u %-10s  lap %3d  dist %7.3f  speed %6.1f mph  damage %5.3f\n", i,
+                     qcBladeCatalogue::GetBladeName(player->profile.character), player->lap, blade.cursor.lap_distance,
+                     static_cast<double>(speed), static_cast<double>(blade.damage));
     }
 }
 
-void RaceSession::PrintSummary(std::FILE* out) const
+void RaceSession::PrintResults() const
 {
-    std::vector<u32> order(m_blades.size());
-    for (u32 i = 0; i < order.size(); ++i) {
-        order[i] = i;
+    if (!m_resultsReceived) {
+        std::fprintf(m_out, "no results: the race did not end\n");
+        return;
+    }
+    // Placed players by place, then the others in player order.
+    std::vector<u32> order;
+    for (u32 i = 0; i < 8; ++i) {
+        if (m_results[i].present && m_results[i].state != qiPlayer::kStateSpectator) {
+            order.push_back(i);
+        }
     }
     std::stable_sort(order.begin(), order.end(), [this](u32 a, u32 b) {
-        return m_blades[a].blade->race_position < m_blades[b].blade->race_position;
+        const u32 pa = m_results[a].place != 0 ? m_results[a].place : 1000u;
+        const u32 pb = m_results[b].place != 0 ? m_results[b].place : 1000u;
+        return pa < pb;
     });
-    std::fprintf(out, "standings after %.3f s:\n", GetRaceTime());
+    std::fprintf(m_out, "results at %.3f s (%s, %u laps):\n", static_cast<double>(m_resultsTime),
+                 ModeName(m_settings.mode), m_lapCount);
+    std::fprintf(m_out, "  place  player  pilot              laps  race time  best lap\n");
     for (u32 i : order) {
-        const qcBladeSim& blade = *m_blades[i].blade;
-        std::fprintf(out, "  %u. blade %u %-10s  laps completed %3u  race distance %9.3f\n", blade.race_position, i,
-                     BladeTypeName(m_blades[i].type), blade.laps > 0 ? blade.laps - 1 : 0,
-                     m_track->GetRaceDistance(blade));
+        const sPlayer& p = m_results[i];
+        char place[8] = "-";
+        if (p.place != 0) {
+            std::snprintf(place, sizeof place, "%u", p.place);
+        }
+        const FcString name = PilotName(p);
+        if (p.has_lap) {
+            char best[16] = "-";
+            if (p.lap.best_lap_time > 0.0f) {
+                std::snprintf(best, sizeof best, "%.3f", static_cast<double>(p.lap.best_lap_time));
+            }
+            std::fprintf(m_out, "  %5s  %6u  %-17s  %4d  %9.3f  %8s\n", place, i, name.GetChars(),
+                         std::max(p.lap.lap_count, 0), static_cast<double>(p.lap.total_race_time), best);
+        } else {
+            std::fprintf(m_out, "  %5s  %6u  %-17s  %4d  %9s  %8s\n", place, i, name.GetChars(), 0, "-", "-");
+        }
     }
-    std::fprintf(out,
-                 "frames %" PRIu64 ", blade collisions %" PRIu64 ", track contacts %" PRIu64 ", respawns %" PRIu64
-                 ", explosions %" PRIu64 ", dropped %" PRIu64 ", non-finite %" PRIu64 "\n",
-                 m_totals.frames, m_totals.blade_pairs, m_totals.track_contacts, m_totals.respawns,
-                 m_totals.explosions, m_totals.dropped, m_totals.non_finite);
-    std::fprintf(out, "hash %016" PRIx64 "\n", HashBladeStates());
+}
+
+void RaceSession::PrintSummary() const
+{
+    std::fprintf(m_out,
+                 "frames %" PRIu64 ", notifications %" PRIu64 ", blade collisions %" PRIu64 ", track contacts %" PRIu64
+                 ", respawns %" PRIu64 ", explosions %" PRIu64 ", dropped %" PRIu64 ", non-finite %" PRIu64 "\n",
+                 m_totals.frames, m_totals.notifications, m_totals.blade_pairs, m_totals.track_contacts,
+                 m_totals.respawns, m_totals.explosions, m_totals.dropped, m_totals.non_finite);
+    std::fprintf(m_out, "hash %016" PRIx64 "\n", m_finalHash);
 }
 
 u64 RaceSession::HashBladeStates() const
 {
     Fnv1a hash;
-    for (const sBladeEntry& entry : m_blades) {
-        const qcBladeSim& blade = *entry.blade;
+    for (u32 i = 0; i < 8; ++i) {
+        const qcServerPlayer* player = m_server->GetPlayer(i);
+        if (player == nullptr || player->blade == nullptr) {
+            continue;
+        }
+        const qcBladeSim& blade = *player->blade;
         hash.Add(blade.position);
         hash.Add(blade.orientation);
         hash.Add(blade.linear_momentum);
@@ -301,7 +568,7 @@ u64 RaceSession::HashBladeStates() const
         hash.Add(blade.rpm);
         hash.Add(blade.damage);
         hash.Add(blade.power_level);
-        hash.Add(blade.laps);
+        hash.Add(static_cast<u32>(player->lap));
         hash.Add(blade.state_flags);
         hash.Add(blade.race_position);
         hash.Add(blade.high_gear ? 1u : 0u);

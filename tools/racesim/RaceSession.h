@@ -3,42 +3,44 @@
 #include "core/CoreTypes.h"
 #include "core/files/FcHostFolderMount.h"
 #include "core/string/FcString.h"
-#include "sim/server/qcServerTrack.h"
+#include "server/race/qiClientConnection.h"
+#include "server/race/qsPlayerInfo.h"
+#include "server/race/sLapData.h"
+#include "tools/racesim/CentreLineDriver.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 class qcBladeSim;
+class qcServer;
 
-// A headless race as the race server would run it, without players: the
-// track's server part loaded, blades from the catalogue on the grid places,
-// each driven by the harness's driver, the server track stepped at a fixed
-// frame time. The harness counts the laps itself (a blade's laps go up each
-// time it crosses the start line forwards, having gone most of a lap since
-// the last crossing), as the race server would.
+// A headless race through the race server, in the same process as the one
+// console that asks for it: the console joins, adds its player and asks for
+// the event; the server fills the field with AI players, has the track
+// loaded, puts the blades on the grid, counts down, races, places and
+// finishes; the console ends the race, takes the results and goes back to
+// the lobby. Every blade is driven by the harness's own driver: the AI
+// players' through their blade controller, the console's player through
+// the inputs it sends each frame.
 class RaceSession {
 public:
+    enum class Mode { kRace, kTimeTrial, kHotLap, kElimination };
+
     struct sSettings {
         std::string content;  // host folder of the content tree
         std::string track = "oval";
-        u32 blades = 8;
+        u32 blades = 8;       // the field: the console's player and AI players
+        u32 laps = 0;         // 0: the server's own lap count for the track
+        Mode mode = Mode::kRace;
         float dt = 1.0f / 60.0f;
-        u32 seed = 1;  // 0 to kMaxSeed
+        double seconds = 900.0;  // the console ends the race by then
+        u32 seed = 1;            // 0 to kMaxSeed
+        bool trace = false;      // print every notification the console gets
     };
     // The shared generator keeps only the upper 31 bits of its seed, so a
     // race's seed becomes seed * 2 + 1 there and every seed is a race.
     static constexpr u32 kMaxSeed = 0x7FFFFFFFu;
-
-    // What a blade has done, for the report.
-    struct sBladeEntry {
-        qcBladeSim* blade = nullptr;
-        u32 type = 0;                // blade number in the catalogue
-        float last_distance = 0.0f;  // lap distance at the last frame
-        float progress = 0.0f;       // track units since the last crossing
-        bool exploding = false;
-        bool destroyed = false;
-    };
 
     // Totals over the run.
     struct sTotals {
@@ -49,44 +51,92 @@ public:
         u64 explosions = 0;
         u64 dropped = 0;
         u64 non_finite = 0;  // blade-frames with a state that is not a number
+        u64 notifications = 0;
     };
 
-    RaceSession() = default;
+    static const char* ModeName(Mode mode);
+    static bool ParseMode(const std::string& text, Mode& mode);
+
+    RaceSession(std::FILE* out);
     ~RaceSession();
     RaceSession(const RaceSession&) = delete;
     RaceSession& operator=(const RaceSession&) = delete;
 
-    // Mounts the content, loads the track and the templates and puts the
-    // blades on the grid; false with error (naming the file or value) when
-    // it cannot.
+    // Mounts the content, makes the server, joins it and asks for the event;
+    // false with error (naming the file or value) when it cannot.
     bool Start(const sSettings& settings, FcString& error);
-    // One frame of the server track, then the laps and the counts.
+    // One frame: the console's answers and inputs, then the server's update.
     void Step();
+    // Back in the lobby after the results.
+    bool IsOver() const { return m_over; }
 
     double GetRaceTime() const { return static_cast<double>(m_totals.frames) * m_dt; }
-    const std::vector<sBladeEntry>& GetBlades() const { return m_blades; }
     const sTotals& GetTotals() const { return m_totals; }
-    qcServerTrack* GetTrack() const { return m_track; }
+    u32 GetLapCount() const { return m_lapCount; }
 
-    // One line per blade: number, type, lap, lap distance, speed in mph (0
-    // while destroyed), damage.
-    void PrintBlades(std::FILE* out) const;
-    // The standings (by race position), the totals and the hash.
-    void PrintSummary(std::FILE* out) const;
-    // FNV-1a over every blade's pose, momenta, drive train, damage, power,
-    // laps and flags, in grid order.
-    u64 HashBladeStates() const;
-
-    static const char* BladeTypeName(u32 type);
+    // One line per racing blade: player, pilot, lap, lap distance, speed in
+    // mph (0 while destroyed), damage.
+    void PrintBlades() const;
+    // The results as the server sent them: place, player, pilot, laps, race
+    // time, best lap.
+    void PrintResults() const;
+    // The totals and the hash of every blade's state when the race ended.
+    void PrintSummary() const;
 
 private:
-    bool PlaceOnGrid(qcBladeSim& blade, u32 place);
-    void CountLaps(sBladeEntry& entry) const;
+    class Console;
+    friend class Console;
 
+    // What the console knows of a player.
+    struct sPlayer {
+        bool present = false;
+        qsPlayerInfo info;
+        u8 control = 0;
+        u32 state = 0;
+        bool has_lap = false;
+        sLapData lap;
+        u8 place = 0;
+    };
+
+    // One notification line (runs of keyframes and of countdown ticks are
+    // gathered into one line each).
+    void Trace(const char* format, ...);
+    void TraceRun(int kind, float value);
+    void FlushRun();
+    void CountBlade(qcBladeSim& blade, u32 player);
+    bool RaceIsDone() const;
+    FcString PilotName(const sPlayer& player) const;
+    u64 HashBladeStates() const;
+    void SetLanes();
+
+    std::FILE* m_out;
+    sSettings m_settings;
     float m_dt = 0.0f;
-    qcServerTrack* m_track = nullptr;
-    bool m_trackLoaded = false;
     FcHostFolderMount m_content;
-    std::vector<sBladeEntry> m_blades;
+    ScopedCentreLineDrivers m_drivers;
+    CentreLineDriver m_pilotDriver;
+    qcServer* m_server = nullptr;
+    Console* m_console = nullptr;  // not counted: deleted with the session
+    sPlayer m_players[8];
+    sPlayer m_results[8];  // the players as they stood at the results
+    u32 m_lapCount = 0;
+    bool m_loadPending = false;
+    bool m_readyPending = false;
+    bool m_endSent = false;
+    bool m_resultsReceived = false;
+    bool m_leaveSent = false;
+    bool m_over = false;
+    float m_resultsTime = 0.0f;
+    u64 m_finalHash = 0;
+    // A run of one kind of tick notification being gathered.
+    struct sRun {
+        u64 count = 0;
+        float first = 0.0f;
+        float last = 0.0f;
+        float start = 0.0f;
+    };
+    sRun m_runs[2];  // keyframes, countdown ticks
+    bool m_exploding[8] = {};
+    bool m_destroyed[8] = {};
     sTotals m_totals;
 };

@@ -1,11 +1,15 @@
-// racesim: a headless race on a generated track. Blades from the catalogue
-// start on the grid and are driven round by the harness's own driver while
-// the server track is stepped at a fixed frame time; once a second a line
-// per blade, at the end the standings and a hash of every blade's state.
-// The same arguments give the same output, byte for byte.
+// racesim: a headless race through the race server on a generated track.
+// One console joins, the server fills the field with AI players, loads the
+// track, puts the blades on the grid, counts down, races, places and
+// finishes; the harness's own driver drives every blade at a fixed frame
+// time. Once a second a line per blade (or, with --trace, every notification
+// the console gets), at the end the results as the server sent them and a
+// hash of every blade's state. The same arguments give the same output,
+// byte for byte.
 #include "platform/files/HostPaths.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
+#include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/TrackFiles.h"
 #include "tools/racesim/RaceSession.h"
 
@@ -19,32 +23,42 @@ constexpr const char* kProgram = "racesim";
 constexpr u32 kMaxBlades = 8;
 constexpr double kMaxDt = 0.1;  // the frame clock's longest frame
 constexpr double kMaxSeconds = 86400.0;
+constexpr u32 kMaxLaps = 255;
 // A day of racing at the default frame time; more would run for hours.
 constexpr unsigned long long kMaxFrames = 6000000;
 
 const char* const kAbout =
-    "Runs a race without presentation: blades on the grid of a generated track,\n"
-    "driven round by a simple steering driver, the server track stepped at a\n"
-    "fixed frame time. Prints a line per blade once a second, then the standings,\n"
-    "the totals and a hash of all blade states. The same arguments give the same\n"
-    "output, byte for byte.\n";
+    "Runs a race without presentation through the race server: one console joins\n"
+    "and asks for the event, the server fills the field with AI players, loads the\n"
+    "track, puts the blades on the grid, counts down, races and finishes, and the\n"
+    "console takes the results and goes back to the lobby. Every blade is driven by\n"
+    "a simple steering driver at a fixed frame time. Prints a line per blade once a\n"
+    "second (or, with --trace, the notifications the console gets), then the\n"
+    "results, the totals and a hash of all blade states. The same arguments give\n"
+    "the same output, byte for byte.\n";
 
 const char* const kColumns =
     "The content tree is the setting content-dir; by default the folder \"content\"\n"
     "beside the program's folder (<bin>/../content, links resolved).\n"
     "\n"
-    "--seconds / --dt, rounded up, is the number of frames run: at most 6000000.\n"
+    "The console ends the race once every blade has its place (in a time trial,\n"
+    "once its player has done the laps), or when --seconds of race time have\n"
+    "passed; --seconds / --dt, rounded up, may be at most 6000000 frames.\n"
     "\n"
-    "Each second, a line per blade (in grid order):\n"
-    "  lap     the lap the blade is on: 1 once it has crossed the start line\n"
-    "          from the grid, one more at each crossing after most of a lap\n"
-    "  dist    lap distance from the start line, in track units (a track unit\n"
-    "          is 120 world units; the oval's lap is about 24)\n"
+    "Each second, a line per racing blade (in player order; player 0 is the\n"
+    "console's, the others are AI players):\n"
+    "  lap     the laps the server counted: -1 until the blade first crosses the\n"
+    "          start line of a circuit, 0 from there, one more each lap\n"
+    "  dist    lap distance, in track units (a track unit is 120 world units;\n"
+    "          the oval's lap is about 24)\n"
     "  speed   in mph; 0 while the blade is destroyed, before it is put back\n"
     "  damage  0 (none) to 1 (the blade explodes)\n"
-    "The standings give \"laps completed\" (lap - 1) and the race distance in track\n"
-    "units. In the totals, respawns counts the blades put back on the track, after\n"
-    "leaving it or after an explosion.\n";
+    "With --trace, a line per notification instead, after the server time; runs\n"
+    "of keyframes and of countdown ticks make one line each (count, first and\n"
+    "last value). The results give the place (- for none), the player, the pilot,\n"
+    "the laps, the race time and the best lap in seconds. In the totals,\n"
+    "respawns counts the blades put back on the track, after leaving it or after\n"
+    "an explosion.\n";
 
 bool TakeSeconds(const std::string& value, double limit, double& out, std::string& why, const char* range)
 {
@@ -70,7 +84,7 @@ std::string DefaultContent()
 int main(int argc, char** argv)
 {
     RaceSession::sSettings settings;
-    double seconds = 60.0;
+    double seconds = settings.seconds;
     double dt = 1.0 / 60.0;
     std::string dtText;
 
@@ -86,7 +100,25 @@ int main(int argc, char** argv)
                          settings.track = name.GetChars();
                          return true;
                      });
-    options.AddValue("blades", "N", "blades on the grid, 1 to 8 (default: 8)",
+    options.AddValue("laps", "N", "laps of the race, 1 to 255 (default: the server's own lap\ncount for the track)",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t number = 0;
+                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxLaps, number)) {
+                             why = "a whole number from 1 to 255 is wanted";
+                             return false;
+                         }
+                         settings.laps = static_cast<u32>(number);
+                         return true;
+                     });
+    options.AddValue("mode", "MODE", "race, timetrial, hotlap or elimination (default: race)",
+                     [&](const std::string& value, std::string& why) {
+                         if (!RaceSession::ParseMode(value, settings.mode)) {
+                             why = "race, timetrial, hotlap or elimination is wanted";
+                             return false;
+                         }
+                         return true;
+                     });
+    options.AddValue("blades", "N", "blades in the race, 1 to 8: the console's player and AI\nplayers (default: 8)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t number = 0;
                          if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxBlades, number)) {
@@ -102,7 +134,8 @@ int main(int argc, char** argv)
                          return TakeSeconds(value, kMaxDt, dt, why,
                                             "a number of seconds above 0 and at most 0.1 is wanted");
                      });
-    options.AddValue("seconds", "SECONDS", "race time to run, above 0 and at most 86400 (default: 60)",
+    options.AddValue("seconds", "SECONDS",
+                     "race time by which the console ends the race, above 0 and\nat most 86400 (default: 900)",
                      [&](const std::string& value, std::string& why) {
                          return TakeSeconds(value, kMaxSeconds, seconds, why,
                                             "a number of seconds above 0 and at most 86400 is wanted");
@@ -118,6 +151,12 @@ int main(int argc, char** argv)
                          settings.seed = static_cast<u32>(number);
                          return true;
                      });
+    bool fullScan = false;
+    options.AddFlag("full-scan",
+                    "test every triangle of a segment instead of those its grid\nfinds (the same output, more slowly: "
+                    "the reference)",
+                    fullScan);
+    options.AddFlag("trace", "print every notification the console gets instead of the\nlines per blade", settings.trace);
     options.AcceptPlatformSettings();
     options.SetEpilogue(kColumns);
     if (!options.Parse(argc, argv)) {
@@ -126,7 +165,9 @@ int main(int argc, char** argv)
     if (!options.Operands().empty()) {
         return options.Refuse("unexpected argument '" + options.Operands()[0] + "'");
     }
+    qcTriangleGrid::SetFullScan(fullScan);
     settings.dt = static_cast<float>(dt);
+    settings.seconds = seconds;
     if (!(settings.dt > 0.0f)) {
         return options.Refuse("--dt '" + dtText + "': too small a frame time (0 as a float)");
     }
@@ -144,25 +185,30 @@ int main(int argc, char** argv)
     const unsigned long long frames = static_cast<unsigned long long>(frameCount);
     settings.content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
 
-    RaceSession race;
+    std::printf("racesim: track %s, %u blades, %s, dt %.6f s, seed %u\n", settings.track.c_str(), settings.blades,
+                RaceSession::ModeName(settings.mode), static_cast<double>(settings.dt), settings.seed);
+    RaceSession race(stdout);
     FcString error;
     if (!race.Start(settings, error)) {
+        std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
         return 1;
     }
-    std::printf("racesim: track %s, %u blades, dt %.6f s, %.3f s of racing, seed %u\n", settings.track.c_str(),
-                settings.blades, static_cast<double>(settings.dt), seconds, settings.seed);
+    (void)frames;
     unsigned long long printed = 0;
-    for (unsigned long long frame = 0; frame < frames; ++frame) {
+    while (!race.IsOver()) {
         race.Step();
         const unsigned long long second = static_cast<unsigned long long>(race.GetRaceTime() + 1e-9);
         if (second > printed) {
             printed = second;
-            std::printf("t %llu s\n", second);
-            race.PrintBlades(stdout);
+            if (!settings.trace) {
+                std::printf("t %llu s\n", second);
+                race.PrintBlades();
+            }
         }
     }
-    race.PrintSummary(stdout);
+    race.PrintResults();
+    race.PrintSummary();
     if (!platform::FinishStandardOutput(kProgram)) {
         return 1;
     }

@@ -1,6 +1,0 @@
-#include "server/race/RaceText.h"
-
-FcString LookupRaceText(const FcString& key)
-{
-    return key;
-}

@@ -1,0 +1,19 @@
+#include "server/race/qiClientOnlineManager.h"
+
+FC_DEFINE_ABSTRACT_CLASS(qiClientOnlineManager, FiObject, GetGameModule) {}
+
+namespace {
+
+qiClientOnlineManager* s_manager = nullptr;
+
+}  // namespace
+
+qiClientOnlineManager* GetClientOnlineManager()
+{
+    return s_manager;
+}
+
+void SetClientOnlineManager(qiClientOnlineManager* manager)
+{
+    s_manager = manager;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/FiObject.h"
+
+// The online service manager as the race server reaches it. There is one at
+// most, and none while no online service is there (a console that is not
+// signed in): every caller copes with its absence.
+class qiClientOnlineManager : public FiObject {
+    FC_DECLARE_ABSTRACT_CLASS(qiClientOnlineManager);
+
+public:
+    // The per-frame pump.
+    virtual void Update(float seconds) = 0;
+    virtual bool IsLoggedOn() const = 0;
+    // Publishes the hosted session's state; skillBracket 1 to 3.
+    virtual void UpdateSession(u32 maxPlayers, u32 reserved1, u32 humanPlayers, u32 reserved2, u32 lobbyTrack,
+                               u32 skillBracket) = 0;
+};
+
+// The manager, or null when there is none.
+qiClientOnlineManager* GetClientOnlineManager();
+// Installs the manager (null removes it); the caller keeps ownership.
+void SetClientOnlineManager(qiClientOnlineManager* manager);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+// What the race server asks of the player's progress and the championship
+// definitions, which the front end keeps. None exists until the front end
+// installs its database; the server then plays no championship event and
+// keeps no hot-lap targets.
+class qiProgressDatabase {
+public:
+    // Medals.
+    static constexpr u32 kMedalNone = 0;
+    static constexpr u32 kMedalBronze = 1;
+    static constexpr u32 kMedalSilver = 2;
+    static constexpr u32 kMedalGold = 3;
+    static constexpr u32 kMedalPerfect = 4;
+
+    virtual ~qiProgressDatabase() = default;
+
+    virtual bool IsChampionshipEventInProgress() const = 0;
+    virtual u32 GetCurrentEventIndex() const = 0;
+    // The lap times of the humans of the current race.
+    virtual void ClearLapTimes() = 0;
+    virtual void AddLapTime(float time) = 0;
+    // The lowest medal held in a category: 0 none to 4 perfect (5 when the
+    // category has no events).
+    virtual u32 LowestMedalInCategory(u32 category) const = 0;
+    // The medal a hot-lap time earns in an event: 3 gold, 2 silver, 1
+    // bronze, 0 none (0 for a time of 0).
+    virtual u32 MedalForHotLapTime(u32 event, float time) const = 0;
+    // The target time of a medal of an event: 1 bronze, 2 silver, 3 gold; 4
+    // gives 0, any other medal the largest float.
+    virtual float HotLapTargetTime(u32 event, u32 medal) const = 0;
+};
+
+// The installed database, or null.
+qiProgressDatabase* GetProgressDatabase();
+// Installs the database (null removes it); the caller keeps ownership.
+void SetProgressDatabase(qiProgressDatabase* database);

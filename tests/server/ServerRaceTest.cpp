@@ -1,0 +1,327 @@
+// The race operations of the server: the start line, laps and lap times,
+// elimination, hot-lap targets, the finish and the early end.
+#include "tests/server/ServerTestSupport.h"
+
+#include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
+
+#include <cmath>
+
+namespace {
+
+// Puts a blade on the track's base line at a lap distance: position,
+// segment and AI cursor.
+void PutBladeAt(qcBladeSim& blade, float distance)
+{
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    qsAISegmentCursor cursor;
+    cursor.p_segment = common->GetFirstSegment()->GetFirstAISegment();
+    const float offsets[2] = {0.0f, 0.5f};
+    FcVector p;
+    PointAtTrackDistance(cursor, WrapTrackDistance(distance), offsets, p);
+    blade.SetPosition(p);
+    blade.segment = FindTrackSegment(p, common->GetFirstSegment());
+    blade.cursor.p_segment = blade.segment->GetFirstAISegment();
+    UpdateTrackCursor(blade.cursor, p);
+}
+
+}  // namespace
+
+class RaceServerLapTest : public RaceServerTest {
+protected:
+    // A race of the given players (the host's human first, then AI) that
+    // has just started.
+    void StartRace(u32 players, u32 laps, bool elimination = false, bool hotLap = false)
+    {
+        qsRaceSettings settings = Event("oval", players, laps);
+        settings.elimination = elimination ? 1 : 0;
+        settings.hot_lap = hotLap ? 1 : 0;
+        StartHostRace(1, settings);
+        common = qcCommonTrack::GetCurrent();
+        line = common->ai_start_finish_z;
+        length = common->ai_track_length;
+        frame = FsFrameTime::FromSeconds(1.0f / 60.0f);
+    }
+
+    const qcCommonTrack* common = nullptr;
+    float line = 0.0f;
+    float length = 0.0f;
+    FsFrameTime frame;
+};
+
+TEST_F(RaceServerLapTest, CrossingWindowAroundTheStartLine)
+{
+    StartRace(1, 1);
+    const float window = qcServer::kCrossingWindow * TrackDistanceScale;
+    struct Case {
+        float previous;  // relative to the line
+        float current;
+        bool crossed;
+    } cases[] = {
+        {-0.1f, 0.1f, true},
+        {-window * 0.9f, window * 0.9f, true},
+        {0.0f, 0.0f, true},                      // on the line counts as over it
+        {-window * 1.1f, 0.1f, false},           // came from too far behind
+        {-0.1f, window * 1.1f, false},           // went too far past
+        {0.1f, -0.1f, false},                    // backwards
+        {0.2f, 0.4f, false},                     // already over it
+        {-0.4f, -0.2f, false},                   // not yet
+        {qcServerPlayer::kNoDistance, 0.1f, false},  // no previous distance
+    };
+    for (const Case& c : cases) {
+        const float previous = c.previous == qcServerPlayer::kNoDistance ? c.previous
+                                                                         : WrapTrackDistance(line + c.previous);
+        EXPECT_EQ(qcServer::CrossedStartLine(previous, WrapTrackDistance(line + c.current)), c.crossed)
+            << c.previous << " -> " << c.current;
+    }
+}
+
+TEST_F(RaceServerLapTest, FirstCrossingIsLapZeroOf600ThenEveryLapAfterMostOfTheTrack)
+{
+    StartRace(1, 3);
+    // The race clocks run once the countdown is over.
+    for (int i = 0; i < 600 && server->IsCountdownOpen(); ++i) {
+        Step();
+    }
+    ASSERT_FALSE(server->IsCountdownOpen());
+    qcServerPlayer& player = *server->GetPlayer(0);
+    qcBladeSim& blade = *player.blade;
+    player.ResetLapRecord(false);
+    // Just behind the line, then over it.
+    PutBladeAt(blade, line - 0.2f);
+    EXPECT_FALSE(server->UpdateLap(player, frame));
+    EXPECT_EQ(player.lap, -1);
+    PutBladeAt(blade, line + 0.2f);
+    EXPECT_TRUE(server->UpdateLap(player, frame));
+    EXPECT_EQ(player.lap, 0);
+    EXPECT_EQ(player.last_lap_time, 600.0f);
+    EXPECT_EQ(player.best_lap_time, 0.0f);
+
+    // Backwards over the line is no lap.
+    PutBladeAt(blade, line - 0.2f);
+    EXPECT_FALSE(server->UpdateLap(player, frame));
+    PutBladeAt(blade, line + 0.2f);
+    EXPECT_FALSE(server->UpdateLap(player, frame)) << "not after going back over it";
+
+    // Round the track in small steps: one lap at the line, after 3/4 of it.
+    const float start = player.total_race_time;
+    const float lapStart = player.lap_start;
+    int crossings = 0;
+    for (float d = 0.4f; d <= length + 0.3f; d += 0.25f) {
+        PutBladeAt(blade, line + d);
+        crossings += server->UpdateLap(player, frame) ? 1 : 0;
+    }
+    EXPECT_EQ(crossings, 1);
+    EXPECT_EQ(player.lap, 1);
+    EXPECT_GT(player.last_lap_time, 0.0f);
+    EXPECT_EQ(player.last_lap_time, player.lap_start - lapStart) << "the time between the two crossings";
+    EXPECT_EQ(player.best_lap_time, player.last_lap_time);
+    EXPECT_GT(player.total_race_time, start);
+    EXPECT_EQ(blade.laps, 1u) << "the race order counts the laps";
+}
+
+TEST_F(RaceServerLapTest, LapDataAndPositionsGoToTheConsoles)
+{
+    StartRace(1, 3);
+    qcServerPlayer& player = *server->GetPlayer(0);
+    host.Clear();
+    player.lap = 1;
+    player.last_lap_time = 31.5f;
+    player.best_lap_time = 30.0f;
+    server->SendLapData(player);
+    ASSERT_EQ(host.laps.size(), 1u);
+    EXPECT_EQ(host.laps[0].lap_count, 1);
+    EXPECT_EQ(host.laps[0].last_lap_time, 31.5f);
+    EXPECT_EQ(host.laps[0].best_lap_time, 30.0f);
+    EXPECT_EQ(host.laps[0].overall_position, 1);
+    EXPECT_EQ(host.laps[0].server_time, server->GetServerTime());
+
+    // Placed: the final place is the position.
+    player.final_place = 3;
+    server->SendLapData(player);
+    server->SendPlayerPosition(player);
+    EXPECT_EQ(host.laps[1].overall_position, 3);
+    EXPECT_TRUE(host.Saw("SetPlayerPosition 0 3"));
+}
+
+TEST_F(RaceServerLapTest, RaceIsDecidedOnceWhenTheHumanFinishes)
+{
+    StartRace(3, 2);
+    // The AI player 1 finishes first, the human second.
+    server->GetPlayer(1)->lap = 2;
+    server->UpdateStandings();
+    EXPECT_EQ(server->GetPlayer(1)->final_place, 1);
+    EXPECT_EQ(server->GetState(), qcServer::kStateRacing) << "a human still races";
+    server->GetPlayer(0)->lap = 2;
+    host.Clear();
+    server->UpdateStandings();
+    EXPECT_EQ(server->GetPlayer(0)->final_place, 2);
+    EXPECT_EQ(server->GetState(), qcServer::kStateFinished);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"SetPlayerPosition 0 2", "RaceFinished 0"}));
+    EXPECT_NE(server->GetPlayer(0)->blade->ai_flags & qcBladeSim::kAIDrives, 0u) << "the AI drives a finisher";
+
+    host.Clear();
+    server->GetPlayer(2)->lap = 2;
+    server->UpdateStandings();
+    EXPECT_EQ(server->GetPlayer(2)->final_place, 3);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"SetPlayerPosition 2 3"})) << "RaceFinished goes out once";
+    EXPECT_TRUE(server->IsEveryRacerPlaced());
+
+    host.Clear();
+    server->EndRace(0);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"RaceResults 2 1 3"}));
+    EXPECT_EQ(server->GetState(), qcServer::kStateResults);
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(server->GetPlayer(i)->blade, nullptr) << "detached at the results";
+        EXPECT_EQ(server->GetPlayer(i)->state, qiPlayer::kStateRaceOver);
+    }
+    EXPECT_EQ(server->GetSettings().lap_count, 0u);
+}
+
+TEST_F(RaceServerLapTest, EliminationPlacesFourThreeTwoFromTheBackThenOne)
+{
+    StartRace(4, 5, true);
+    ASSERT_EQ(server->GetFieldSize(), 4u);
+    s32 laps[4] = {1, 0, 0, -1};
+    u8 expected[4] = {0, 0, 0, 0};
+    const u32 order[3] = {3, 2, 1};  // the single slowest each time
+    const u8 places[3] = {4, 3, 2};
+    for (u32 k = 0; k < 3; ++k) {
+        for (u32 i = 0; i < 4; ++i) {
+            server->GetPlayer(i)->lap = laps[i];
+        }
+        server->UpdateStandings();
+        qcBladeSim& out = *server->GetPlayer(order[k])->blade;
+        EXPECT_NE(out.state_flags & qcBladeSim::kEliminated, 0u) << "step " << k;
+        EXPECT_TRUE(out.eliminated) << "the wreck is pending";
+        EXPECT_EQ(out.ai_flags, 0u);
+        EXPECT_EQ(server->GetPlayer(order[k])->final_place, 0) << "placed once the wreck is dealt with";
+        // The blade simulation deals with the wreck.
+        out.eliminated = false;
+        server->UpdateStandings();
+        expected[order[k]] = places[k];
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(server->GetPlayer(i)->final_place, expected[i]) << "step " << k << " player " << i;
+        }
+        // The next slowest drops behind.
+        laps[order[k] - 1] = -1;
+    }
+    // Every other blade out and placed: the one left stands last.
+    server->UpdateStandings();
+    EXPECT_EQ(server->GetPlayer(0)->final_place, 1) << "the last blade standing wins";
+    EXPECT_EQ(server->GetState(), qcServer::kStateFinished);
+    EXPECT_TRUE(host.Saw("RaceFinished 0"));
+}
+
+TEST_F(RaceServerLapTest, NoEliminationWhileTheLowestLapIsShared)
+{
+    StartRace(3, 5, true);
+    server->GetPlayer(0)->lap = 2;
+    server->GetPlayer(1)->lap = 0;
+    server->GetPlayer(2)->lap = 0;
+    server->UpdateStandings();
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(server->GetPlayer(i)->blade->state_flags & qcBladeSim::kEliminated, 0u) << i;
+    }
+}
+
+TEST_F(RaceServerLapTest, HotLapTargetMovesFromSilverToGold)
+{
+    FakeProgressDatabase database;
+    database.held = qiProgressDatabase::kMedalBronze;
+    SetProgressDatabase(&database);
+    StartRace(1, 5, false, true);
+    qcServerPlayer& player = *server->GetPlayer(0);
+    EXPECT_EQ(player.target_time, 50.0f) << "a bronze holder aims at silver";
+
+    player.lap = 1;
+    player.last_lap_time = 45.0f;
+    player.best_lap_time = 45.0f;
+    server->SendLapData(player);
+    EXPECT_EQ(player.target_time, 40.0f) << "beating silver aims at gold";
+    EXPECT_EQ(host.laps.back().target_time, 40.0f);
+
+    player.last_lap_time = 47.0f;
+    server->SendLapData(player);
+    EXPECT_EQ(player.target_time, 40.0f) << "a slower lap leaves the target";
+
+    player.last_lap_time = 38.0f;
+    player.best_lap_time = 38.0f;
+    server->SendLapData(player);
+    EXPECT_EQ(player.target_time, 38.0f) << "a gold lap equal to the best becomes the target";
+    EXPECT_EQ(database.lap_times, (std::vector<float>{45.0f, 47.0f, 38.0f}));
+}
+
+TEST_F(RaceServerLapTest, HotLapStartTargetsByMedalHeld)
+{
+    struct Case {
+        u32 held;
+        float target;
+    } cases[] = {
+        {qiProgressDatabase::kMedalNone, 60.0f},
+        {qiProgressDatabase::kMedalBronze, 50.0f},
+        {qiProgressDatabase::kMedalSilver, 40.0f},
+        {qiProgressDatabase::kMedalGold, 40.0f},
+        {qiProgressDatabase::kMedalPerfect, qcServerPlayer::kNoDistance},
+    };
+    FakeProgressDatabase database;
+    SetProgressDatabase(&database);
+    for (const Case& c : cases) {
+        database.held = c.held;
+        server->Shutdown();
+        server->Reset();
+        server->ConnectClient(0, &host);
+        qsRaceSettings settings = Event("oval", 1, 1);
+        settings.hot_lap = 1;
+        StartHostRace(1, settings, qcServer::kStatePreStart);
+        EXPECT_EQ(server->GetPlayer(0)->target_time, c.target) << "medal held " << c.held;
+    }
+}
+
+TEST_F(RaceServerLapTest, EarlyEndWithoutAFinisherPlacesFromOne)
+{
+    StartRace(4, 3);
+    // No one placed: the unfinished are ranked by estimated time from 1.
+    server->GetPlayer(0)->lap = 1;
+    server->GetPlayer(0)->total_race_time = 20.0f;
+    server->GetPlayer(1)->lap = 2;
+    server->GetPlayer(1)->total_race_time = 20.0f;
+    server->GetPlayer(2)->lap = 0;
+    server->GetPlayer(2)->total_race_time = 20.0f;
+    server->GetPlayer(3)->lap = -1;
+    server->GetPlayer(3)->total_race_time = 0.0f;
+    server->GetPlayer(3)->blade->segment = nullptr;
+    server->FinishRemainingPlayers();
+    EXPECT_EQ(server->GetPlayer(1)->final_place, 1);
+    EXPECT_EQ(server->GetPlayer(0)->final_place, 2);
+    EXPECT_EQ(server->GetPlayer(2)->final_place, 3);
+    EXPECT_EQ(server->GetPlayer(3)->final_place, 4) << "no distance covered: last";
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_TRUE(std::isfinite(server->GetPlayer(i)->total_race_time)) << i;
+        EXPECT_EQ(server->GetPlayer(i)->finished, 1) << i;
+        EXPECT_EQ(server->GetPlayer(i)->lap, 3) << i;
+    }
+}
+
+TEST_F(RaceServerLapTest, EarlyEndRanksTheRestBehindTheLastFinisher)
+{
+    StartRace(3, 3);
+    qcServerPlayer& first = *server->GetPlayer(1);
+    first.final_place = 1;
+    first.finished = 1;
+    first.total_race_time = 90.0f;
+    server->GetPlayer(0)->lap = 2;
+    server->GetPlayer(0)->total_race_time = 50.0f;
+    server->GetPlayer(2)->lap = 1;
+    server->GetPlayer(2)->total_race_time = 50.0f;
+    server->FinishRemainingPlayers();
+    EXPECT_EQ(server->GetPlayer(0)->final_place, 2);
+    EXPECT_EQ(server->GetPlayer(2)->final_place, 3);
+    EXPECT_GE(server->GetPlayer(0)->total_race_time, 90.0f);
+    EXPECT_LE(server->GetPlayer(0)->total_race_time, server->GetPlayer(2)->total_race_time);
+}
