@@ -2,6 +2,7 @@
 
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
+#include "platform/input/PadCalls.h"
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"
 
@@ -73,6 +74,7 @@ void ProgramOptions::AcceptPlatformSettings()
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
     RegisterGraphicsSettings();
+    RegisterInputSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;
