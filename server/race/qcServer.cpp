@@ -106,9 +106,8 @@ qcServer::qcServer()
 
 qcServer::~qcServer()
 {
-    if (m_state != kStateShutDown) {
-        Shutdown();
-    }
+    // Whatever state it was left in: the track and the players go with it.
+    Shutdown();
 }
 
 qcServer::ScopedRequestSource::ScopedRequestSource(qcServer& server, u8 connection)

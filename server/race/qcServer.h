@@ -67,7 +67,7 @@ public:
     qcServer();
     qcServer(const qcServer&) = delete;
     qcServer& operator=(const qcServer&) = delete;
-    // Shuts down first when it has not been.
+    // Shuts down (again, when it has been).
     ~qcServer() override;
 
     // Back to the lobby with no connections, no players and no track name

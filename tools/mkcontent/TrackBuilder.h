@@ -22,6 +22,11 @@ struct TrackDesign {
     float startFinish = 0.0f;      // distance of the start/finish line
     float finishFrom = -1.0f;      // segments within [finishFrom, finishTo) carry
     float finishTo = -1.0f;        //   the finish flag (strip tracks)
+    // How finely the floor and walls are cut: each of their pieces at the
+    // default (1) becomes this many (across the largest factor of it not
+    // above its square root, the rest along the track), the same shape in
+    // more triangles.
+    u32 detail = 1;
 };
 
 // One starting place, as the race server's grid holds it.
