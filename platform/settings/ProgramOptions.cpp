@@ -1,5 +1,6 @@
 #include "platform/settings/ProgramOptions.h"
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/input/PadCalls.h"
@@ -74,6 +75,7 @@ void ProgramOptions::AcceptPlatformSettings()
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
     RegisterGraphicsSettings();
+    RegisterAudioSettings();
     RegisterInputSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
