@@ -3,6 +3,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
+#include "platform/input/PadCalls.h"
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"
 
@@ -75,6 +76,7 @@ void ProgramOptions::AcceptPlatformSettings()
     RegisterKernelSettings();
     RegisterGraphicsSettings();
     RegisterAudioSettings();
+    RegisterInputSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;
