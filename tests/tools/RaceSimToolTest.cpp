@@ -136,7 +136,7 @@ TEST(RaceSimTool, GoldenNotificationTraces)
     for (const Case& c : cases) {
         const Outcome run = RunRaceSim(c.arguments);
         ASSERT_EQ(run.status, 0) << c.arguments;
-        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/server/golden/" + c.golden;
+        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/golden/" + c.golden;
         if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
             std::ofstream(path, std::ios::binary) << run.output;
         }
