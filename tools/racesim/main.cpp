@@ -12,6 +12,7 @@
 #include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/TrackFiles.h"
 #include "tools/racesim/RaceSession.h"
+#include "tools/racesim/RemoteConsole.h"
 
 #include <cmath>
 #include <cstdio>
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
                     "the reference)",
                     fullScan);
     options.AddFlag("trace", "print every notification the console gets instead of the\nlines per blade", settings.trace);
+    RemoteConsole::sSettings remote;
+    bool joining = false;
+    RemoteConsole::AddOptions(options, remote, joining);
     options.AcceptPlatformSettings();
     options.SetEpilogue(kColumns);
     if (!options.Parse(argc, argv)) {
@@ -184,6 +188,14 @@ int main(int argc, char** argv)
     }
     const unsigned long long frames = static_cast<unsigned long long>(frameCount);
     settings.content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
+    if (joining) {
+        remote.content = settings.content;
+        remote.dt = settings.dt;
+        remote.seconds = seconds;
+        remote.seed = settings.seed;
+        remote.trace = settings.trace;
+        return RemoteConsole::Run(remote);
+    }
 
     std::printf("racesim: track %s, %u blades, %s, dt %.6f s, seed %u\n", settings.track.c_str(), settings.blades,
                 RaceSession::ModeName(settings.mode), static_cast<double>(settings.dt), settings.seed);
