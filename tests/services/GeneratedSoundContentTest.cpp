@@ -2,6 +2,11 @@
 // the sound device with the cues their users ask for; and the soundcheck
 // program plays one through the loopback output.
 #include "platform/audio/SoundBankFile.h"
+#include "platform/kernel/FakeCycleSource.h"
+#include "services/movie/FcMovieFile.h"
+#include "services/movie/FcRecordingMovieScreen.h"
+#include "services/movie/fcMovieDeviceXbox.h"
+#include "services/movie/fcMovieXbox.h"
 #include "platform/audio/WaveBankFile.h"
 #include "tests/services/SoundTestSupport.h"
 #include "tests/support/CommandRun.h"
@@ -83,6 +88,55 @@ TEST(GeneratedSoundContentTest, EveryBankIsReadAndWrittenAgainTheSame)
         }
     }
     EXPECT_EQ(banks, 9u);
+}
+
+TEST(GeneratedSoundContentTest, TheMovieIsReadAndWrittenAgainTheSame)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(Content() + "/xbox/videos/intro.xmv");
+    FcMovieFile movie;
+    std::string error;
+    ASSERT_TRUE(movie.Parse(bytes.data(), bytes.size(), error)) << error;
+    EXPECT_EQ(movie.FrameCount(), 50u);
+    std::vector<std::vector<std::uint32_t>> pictures;
+    std::vector<std::uint8_t> pixels(movie.width * movie.height * 4);
+    for (u32 f = 0; f < movie.FrameCount(); ++f) {
+        ASSERT_TRUE(movie.DecodeFrame(bytes.data(), bytes.size(), f, pixels.data(), movie.width * 4)) << f;
+        std::vector<std::uint32_t> picture(movie.width * movie.height);
+        std::memcpy(picture.data(), pixels.data(), pixels.size());
+        pictures.push_back(picture);
+    }
+    EXPECT_TRUE(FcMovieFile::Write(movie.width, movie.height, movie.rate_millihertz, pictures, movie.audio) == bytes);
+}
+
+TEST(GeneratedSoundContentTest, TheMoviePlaysItsFiftyFramesInTwoSeconds)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool had = settings.Has("content-dir");
+    const std::string previous = settings.Get("content-dir", "");
+    settings.Set("content-dir", Content());
+    platform::FakeCycleSource clock;
+    FcRecordingMovieScreen screen;
+    SetMovieScreen(&screen);
+    TcDeviceHolder<FiMovieDevice> device;
+    ASSERT_TRUE(device.Create("FMovieDeviceXbox"));
+    EXPECT_TRUE(device->Init());
+    FiMovie* movie = device->OpenMovie("videos/intro", true);
+    ASSERT_NE(movie, nullptr);
+    u32 frames = 0;
+    while (movie->Update(1.0f / 60.0f) && frames < 1000) {
+        movie->Draw();
+        clock.AdvanceMs(1000.0 / 60.0);
+        ++frames;
+    }
+    EXPECT_EQ(static_cast<fcMovieXbox*>(movie)->decoded_frames, 50u);
+    EXPECT_EQ(frames, 121u) << "two seconds at 60 frames a second, and the first";
+    movie->Destroy();
+    SetMovieScreen(nullptr);
+    if (had) {
+        settings.Set("content-dir", previous);
+    } else {
+        settings.Unset("content-dir");
+    }
 }
 
 TEST_F(GeneratedSoundTest, TheBanksLoadWithTheCuesTheirUsersAskFor)

@@ -118,6 +118,8 @@ const sOtherContent kOtherContent[] = {
     {".xsb", "sound banks: a format of the audio engine's own, read and written back byte for byte in "
              "tests/services/GeneratedSoundContentTest"},
     {".xwb", "wave banks: as the sound banks"},
+    {".xmv", "movies: a format of the movie library's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
 };
 
 } // namespace

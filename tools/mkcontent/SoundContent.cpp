@@ -6,6 +6,7 @@
 #include "platform/files/HostFile.h"
 #include "server/race/qsPlayerInfo.h"
 #include "server/remote/qcRadioChatter.h"
+#include "services/movie/FcMovieFile.h"
 #include "services/sound/fcSoundDeviceXbox.h"
 
 #include <cmath>
@@ -295,7 +296,51 @@ bool WriteEffects(const std::string& dir)
                      {explosion.Finish()}, bank);
 }
 
+// A picture of the clip: bands of colour that darken downwards, a red bar
+// that grows along the bottom and a white square that crosses the picture.
+std::vector<std::uint32_t> ClipPicture(std::uint32_t frame, std::uint32_t frames)
+{
+    constexpr std::uint32_t w = kClipWidth;
+    constexpr std::uint32_t h = kClipHeight;
+    std::vector<std::uint32_t> picture(w * h);
+    const std::uint32_t squareX = frame * (w - 24) / (frames - 1);
+    const std::uint32_t bar = (frame + 1) * w / frames;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t band = y / 8;
+        const std::uint32_t blue = 0xC0 - band * 8;
+        const std::uint32_t green = 0x30 + band * 4;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint32_t colour = 0xFF000000u | (green << 8) | blue;
+            if (y >= 40 && y < 64 && x >= squareX && x < squareX + 24) {
+                colour = 0xFFFFFFFFu;
+            } else if (y >= h - 8 && x < bar) {
+                colour = 0xFFE02020u;
+            }
+            picture[y * w + x] = colour;
+        }
+    }
+    return picture;
+}
+
 } // namespace
+
+bool WriteMovies(const std::string& dir)
+{
+    constexpr std::uint32_t kFrames = 50;
+    std::vector<std::vector<std::uint32_t>> pictures;
+    for (std::uint32_t f = 0; f < kFrames; ++f) {
+        pictures.push_back(ClipPicture(f, kFrames));
+    }
+    WaveBuilder chord(2.0);
+    chord.Tone(0.0, 2.0, 261.6, 261.6, 0.2);
+    chord.Tone(0.0, 2.0, 329.6, 329.6, 0.2);
+    chord.Tone(0.5, 1.5, 392.0, 392.0, 0.2);
+    const WaveBankFile::sSource sound = chord.Finish();
+    FcMovieFile::sAudioStream audio;
+    audio.sample_rate = sound.sample_rate;
+    audio.samples = sound.samples;
+    return WriteBytes(dir, kIntroMovieFile, FcMovieFile::Write(kClipWidth, kClipHeight, 25000, pictures, {audio}));
+}
 
 bool WriteSoundBanks(const std::string& dir)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,11 @@ inline constexpr const char* kMissingRadioCue = "vavezo_you_annoy_me";
 
 // The files WriteSoundBanks writes, relative to the content folder.
 std::vector<std::string> SoundBankFileNames();
+
+// The movie "videos/intro" ("xbox/videos/intro.xmv", where the movie device
+// looks on the disc): two seconds at 25 frames a second of a square
+// crossing the picture over bands of colour, with a chord.
+inline constexpr std::uint32_t kClipWidth = 160;
+inline constexpr std::uint32_t kClipHeight = 120;
+inline constexpr const char* kIntroMovieFile = "xbox/videos/intro.xmv";
+bool WriteMovies(const std::string& dir);

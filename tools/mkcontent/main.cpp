@@ -37,7 +37,8 @@ const char* const kAbout =
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
-    "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n";
+    "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
+    "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
+    ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
