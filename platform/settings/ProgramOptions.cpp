@@ -3,6 +3,7 @@
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/kernel/Language.h"
+#include "platform/net/NetSettings.h"
 #include "platform/settings/PlatformSettings.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ void ProgramOptions::AcceptPlatformSettings()
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
     RegisterGraphicsSettings();
+    RegisterNetSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;
@@ -82,9 +84,12 @@ void ProgramOptions::AcceptPlatformSettings()
         option.placeholder = registered.placeholder.empty() ? std::string("VALUE") : registered.placeholder;
         option.help = registered.help;
         option.platform = true;
-        option.take = [name = name](const std::string& value, std::string& why) {
+        option.take = [name = name, check = registered.check](const std::string& value, std::string& why) {
             if (value.empty()) {
                 why = "an empty value";
+                return false;
+            }
+            if (check && !check(value, why)) {
                 return false;
             }
             PlatformSettings::Instance().Set(name, value);
