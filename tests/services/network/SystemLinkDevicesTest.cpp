@@ -1,7 +1,7 @@
 // The system-link devices and transports over real UDP on loopback and over
 // the in-process network: discovery, joining, the reliability scheme, the
 // timers, the host's slots and what the devices hand their listeners.
-#include "tests/services/network/SystemLinkTestSupport.h"
+#include "tests/services/network/SystemLinkFixture.h"
 
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
@@ -32,165 +32,6 @@ using namespace nettest;
 
 namespace {
 
-constexpr const char* kModule = "FNetworkDeviceXbox";
-constexpr float kFrame = 0.01f;
-
-class SystemLinkDevices : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override { m_keysBefore = platform::SessionKeys::Instance().GetCount(); }
-
-    void TearDown() override
-    {
-        for (FiNetworkDeviceClient*& client : m_clients) {
-            if (client != nullptr) {
-                client->Shutdown();
-                DestroyDevice(client, kModule);
-            }
-        }
-        if (m_host != nullptr) {
-            m_host->Shutdown();
-            DestroyDevice(m_host, kModule);
-        }
-        // Every key that a console registered went with it.
-        EXPECT_EQ(platform::SessionKeys::Instance().GetCount(), m_keysBefore);
-        EXPECT_EQ(fcNetworkDeviceClientXbox::GetStaticClass()->GetLiveInstances(), 0u);
-    }
-
-    Backend backend() const { return GetParam(); }
-
-    // The host at address 2, joinable, id 0 kept for its own client.
-    fcNetworkDeviceServerXbox* StartHost(u32 maxClients = 8, const std::string& discovery = "")
-    {
-        ConsoleSettings settings(backend(), Address(2), discovery);
-        m_host = CreateNetworkDeviceServer(kModule);
-        EXPECT_NE(m_host, nullptr);
-        if (m_host == nullptr || !m_host->Init() ||
-            !m_host->Host(FcUnicodeString(u"Race night"), &hostHeard, true, maxClients)) {
-            ADD_FAILURE() << "the host did not start";
-            return nullptr;
-        }
-        EXPECT_TRUE(m_host->SetJoinable(true));
-        return static_cast<fcNetworkDeviceServerXbox*>(m_host);
-    }
-
-    // A client at address n, initialised.
-    fcNetworkDeviceClientXbox* StartClient(u32 n, const std::string& discovery = "")
-    {
-        ConsoleSettings settings(backend(), Address(n), discovery);
-        FiNetworkDeviceClient* client = CreateNetworkDeviceClient(kModule);
-        EXPECT_NE(client, nullptr);
-        m_clients.push_back(client);
-        if (client == nullptr || !client->Init(FsGuid{})) {
-            ADD_FAILURE() << "client " << n << " did not start";
-            return nullptr;
-        }
-        client->SetTimeoutExtra(kSystemLinkTimeoutExtraMs);
-        return static_cast<fcNetworkDeviceClientXbox*>(client);
-    }
-
-    void UpdateAll()
-    {
-        if (m_host != nullptr) {
-            m_host->Update(kFrame);
-        }
-        for (FiNetworkDeviceClient* client : m_clients) {
-            if (client != nullptr) {
-                client->Update(kFrame);
-            }
-        }
-    }
-
-    bool Pump(const std::function<bool()>& done)
-    {
-        return PumpUntil([this] { UpdateAll(); }, done);
-    }
-
-    // Pumps with the clock moving a frame's time at each step, so that
-    // keepalives, acknowledgements and resends happen; at most 30 s of
-    // engine time.
-    bool PumpWithTime(const std::function<bool()>& done)
-    {
-        const u32 start = clock.Now();
-        return PumpUntil(
-            [this, start] {
-                UpdateAll();
-                if (clock.Now() - start < 30000) {
-                    clock.Advance(20);
-                }
-            },
-            done);
-    }
-
-    // Joins a client through discovery; true once it is accepted.
-    bool Join(fcNetworkDeviceClientXbox* client, FiNetworkListener& listener)
-    {
-        if (client == nullptr || !client->StartSearch(FcString())) {
-            return false;
-        }
-        if (!Pump([&] { return client->GetSessionCount() > 0; })) {
-            return false;
-        }
-        return client->ConnectToSession(0, &listener) && Pump([&] { return client->IsAccepted(); });
-    }
-
-    // A client connected to a raw host at address 2 and accepted with the
-    // given id; the raw host has read the request.
-    fcNetworkDeviceClientXbox* ClientOfRawHost(RawConsole& host, RecordingListener& listener, u8 id)
-    {
-        fcNetworkDeviceClientXbox* client = StartClient(3);
-        const FcNetworkSessionInfo session = SessionAt(Address(2));
-        if (client == nullptr || !client->Connect(&session, 77, &listener)) {
-            ADD_FAILURE() << "no connection";
-            return nullptr;
-        }
-        std::vector<Datagram> got;
-        EXPECT_TRUE(Pump([&] {
-            for (Datagram& d : host.ReceiveData(clock.Now())) {
-                got.push_back(d);
-            }
-            return !got.empty();
-        }));
-        // The request, then perhaps a keepalive.
-        EXPECT_EQ(got.empty() ? 0u : got[0].bytes.size(), kSystemLinkConnectRequestBytes);
-        // Accepted: reliable, sequence 1, acknowledging nothing.
-        host.SendData(DataPacket({0xFF, 0x01, 0x00, kSystemLinkAccepted, id, 0x00}), Address(3));
-        EXPECT_TRUE(Pump([&] { return client->IsAccepted(); }));
-        return client;
-    }
-
-    // The frames that reach a raw console while the devices update once:
-    // at least the number expected (loopback delivers at once, but a loaded
-    // machine may take a moment), and whatever else has come.
-    std::vector<Datagram> Frames(RawConsole& raw, size_t expected = 0)
-    {
-        UpdateAll();
-        return Collect(raw, expected);
-    }
-
-    std::vector<Datagram> Collect(RawConsole& raw, size_t expected)
-    {
-        std::vector<Datagram> got;
-        PumpUntil([] {}, [&] {
-            for (Datagram& d : raw.ReceiveData(clock.Now())) {
-                got.push_back(d);
-            }
-            return got.size() >= expected;
-        });
-        return got;
-    }
-
-    TestClock clock;
-    RecordingListener hostHeard;
-    FiNetworkDeviceServer* m_host = nullptr;
-    std::vector<FiNetworkDeviceClient*> m_clients;
-    size_t m_keysBefore = 0;
-};
-
-std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info)
-{
-    return BackendName(info.param);
-}
-
 std::vector<u8> Utf16(const u16* units)
 {
     std::vector<u8> bytes;
@@ -201,6 +42,8 @@ std::vector<u8> Utf16(const u16* units)
 }
 
 } // namespace
+
+using SystemLinkDevices = SystemLinkFixture;
 
 INSTANTIATE_TEST_SUITE_P(Backends, SystemLinkDevices, ::testing::Values(Backend::Udp, Backend::Memory),
                          BackendParamName);
