@@ -148,18 +148,14 @@ void FcSystemLinkChannel::SendLinkReport(u32 batchLimit, u32 now, Sink& sink)
     Send(m_scratch, false, batchLimit, now, sink);
 }
 
-bool FcSystemLinkChannel::Receive(const FsSystemLinkFrameHeader& header, AckRule rule, u32 now)
+bool FcSystemLinkChannel::Receive(const FsSystemLinkFrameHeader& header, u32 now)
 {
     ++m_framesReceived;
     m_lastReceiveMs = now;
     const u8 ack = header.acknowledgement;
-    if (rule == kAckAnyWaiting || ack == m_sequenceOnWire) {
-        for (auto* node = m_waiting.head; node != nullptr; node = node->Next()) {
-            if (node->value.sequence == ack) {
-                m_waiting.Remove(node);
-                break;
-            }
-        }
+    FcList<FsReliableMessageRecord>::Node* oldest = m_waiting.head;
+    if (oldest != nullptr && ack == m_sequenceOnWire && oldest->value.sequence == ack) {
+        m_waiting.Remove(oldest);
     }
     if (!header.reliable) {
         return true;

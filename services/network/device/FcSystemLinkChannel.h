@@ -27,14 +27,6 @@ public:
         ~Sink() = default;
     };
 
-    // Which waiting message an acknowledgement removes.
-    enum AckRule : u8 {
-        // Only the one on the wire (the client's rule).
-        kAckOnWire,
-        // The one of that sequence wherever it waits (the host's rule).
-        kAckAnyWaiting,
-    };
-
     FcSystemLinkChannel(FsSystemLinkFrameHeader::Direction direction, u8& nextSequence, u8& sequenceOnWire,
                         u8& lastReceivedSequence, FcList<FsReliableMessageRecord>& waiting);
     FcSystemLinkChannel(const FcSystemLinkChannel&) = delete;
@@ -70,12 +62,17 @@ public:
     void SendLinkReport(u32 batchLimit, u32 now, Sink& sink);
 
     // A received frame's header: the frame counts as traffic from the peer,
-    // its acknowledgement removes a waiting message by the rule, and a
+    // its acknowledgement removes the waiting message on the wire, and a
     // reliable frame is checked against the last sequence received. False
-    // for a duplicate, whose messages are to be skipped. Only a new frame
-    // moves the last sequence received: a late copy of an older frame must
-    // not let a newer one through twice.
-    bool Receive(const FsSystemLinkFrameHeader& header, AckRule rule, u32 now);
+    // for a duplicate, whose messages are to be skipped.
+    //
+    // Only the message on the wire (the oldest, the only one sent) is ever
+    // acknowledged: with more than 256 waiting, sequence numbers repeat in
+    // the list, and a late acknowledgement must not take an unsent message
+    // of the same number. Only a new frame moves the last sequence
+    // received: a late copy of an older frame must not let a newer one
+    // through twice.
+    bool Receive(const FsSystemLinkFrameHeader& header, u32 now);
     // A link report from the peer: our frames still in flight.
     void TakeLinkReport(u32 peerFramesReceived);
 

@@ -262,7 +262,7 @@ void fcNetworkDeviceClientXbox::HandleFrame(const u8* bytes, u32 size)
     if (!header.Read(reader, FsSystemLinkFrameHeader::kHostToClient)) {
         return;
     }
-    if (!m_channel.Receive(header, FcSystemLinkChannel::kAckOnWire, GetEngineTimeMs())) {
+    if (!m_channel.Receive(header, GetEngineTimeMs())) {
         return;
     }
     u8 id = 0;

@@ -283,7 +283,7 @@ void fcNetworkDeviceServerXbox::HandleFrame(u32 slot, const u8* bytes, u32 size)
     if (clientId == kNoClient || header.client_id != clientId || link == nullptr) {
         return;
     }
-    if (!link->channel.Receive(header, FcSystemLinkChannel::kAckAnyWaiting, GetEngineTimeMs())) {
+    if (!link->channel.Receive(header, GetEngineTimeMs())) {
         return;
     }
     u8 id = 0;
@@ -421,6 +421,12 @@ u32 fcNetworkDeviceServerXbox::GetClientPendingCount(u32 clientId) const
 {
     const fsClientLinkXbox* link = LinkOf(clientId);
     return link != nullptr ? link->pending.count : 0;
+}
+
+u32 fcNetworkDeviceServerXbox::GetClientLastReceiveTime(u32 clientId) const
+{
+    const fsClientLinkXbox* link = LinkOf(clientId);
+    return link != nullptr ? link->channel.GetLastReceiveTime() : 0;
 }
 
 u32 fcNetworkDeviceServerXbox::GetClientLinkValue1(u32 clientId) const

@@ -81,6 +81,8 @@ public:
     u32 GetClientFramesSent(u32 clientId) const;
     u32 GetClientFramesReceived(u32 clientId) const;
     u32 GetClientPendingCount(u32 clientId) const;
+    // Engine milliseconds of the last frame from a client; 0 for an unknown id.
+    u32 GetClientLastReceiveTime(u32 clientId) const;
     const fcSystemLinkHostXbox* GetTransport() const { return m_transport; }
 
 private:
