@@ -743,3 +743,39 @@ TEST_P(SystemLinkDevices, BatchedMessagesShareAFrame)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(FrameOf(got[0]), HexBytes("01 00 01 28 01 00 00 00 28 02 00 00 00 00"));
 }
+
+TEST_P(SystemLinkDevices, MoreThanASequenceRoundOfReliableMessagesArrivesWholeBothWays)
+{
+    // 300 messages each way queued at once: sequence numbers repeat in the
+    // waiting lists, and every frame acknowledges the last message received
+    // until the next one comes. Each arrives once and in order.
+    ASSERT_NE(StartHost(), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    constexpr u32 kCount = 300;
+    FcNetworkMessage message;
+    for (u32 n = 1; n <= kCount; ++n) {
+        WriteTestMessage(message, n);
+        client->SendReliable(message);
+        m_host->SendReliableToClient(client->GetClientId(), message);
+    }
+    FcNetworkMessage tick;
+    tick.type = 41;
+    tick.Nat8(41);
+    tick.Nat32(0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            client->Send(tick, false, false);
+            m_host->SendToClient(client->GetClientId(), tick, false, false);
+            UpdateAll();
+            clock.Advance(20);
+        },
+        [&] { return heard.Values().size() >= kCount && hostHeard.Values().size() >= kCount; }));
+    std::vector<u32> expected(kCount);
+    for (u32 n = 0; n < kCount; ++n) {
+        expected[n] = n + 1;
+    }
+    EXPECT_EQ(heard.Values(), expected);
+    EXPECT_EQ(hostHeard.Values(), expected);
+}
