@@ -38,6 +38,44 @@ public:
     // The console's own network address.
     u32 GetAddress() const { return m_ownAddress; }
 
+    // One waiting discovery datagram to handler(bytes, size, from), when one
+    // waits; answers whether one was taken (a datagram too long for the
+    // buffer is taken and dropped).
+    template <typename Handler>
+    bool ReceiveDiscovery(Handler&& handler)
+    {
+        platform::DatagramSocket* socket = m_sockets.Discovery();
+        if (socket == nullptr) {
+            return false;
+        }
+        std::size_t size = 0;
+        platform::NetEndpoint from;
+        const auto received = socket->ReceiveFrom(m_discoveryBuffer, sizeof(m_discoveryBuffer), size, from);
+        if (received == platform::DatagramSocket::Receive::Datagram) {
+            handler(static_cast<const u8*>(m_discoveryBuffer), static_cast<u32>(size), from);
+        }
+        return received == platform::DatagramSocket::Receive::Datagram ||
+               received == platform::DatagramSocket::Receive::Skipped;
+    }
+
+    // Every waiting data-port datagram, one after the other, to
+    // handler(bytes, size, from) while it answers true.
+    template <typename Handler>
+    void ReceiveData(Handler&& handler)
+    {
+        platform::DatagramSocket* socket = m_sockets.Data();
+        for (bool more = socket != nullptr; more;) {
+            std::size_t size = 0;
+            platform::NetEndpoint from;
+            const auto received = socket->ReceiveFrom(m_dataBuffer, sizeof(m_dataBuffer), size, from);
+            more = received == platform::DatagramSocket::Receive::Datagram ||
+                   received == platform::DatagramSocket::Receive::Skipped;
+            if (received == platform::DatagramSocket::Receive::Datagram) {
+                more = handler(static_cast<const u8*>(m_dataBuffer), static_cast<u32>(size), from);
+            }
+        }
+    }
+
     // Takes a key made elsewhere (an online session's): the console's own
     // system-link key is unregistered, the new one is kept as it is, not
     // registered (its owner registers it).
@@ -54,4 +92,7 @@ private:
     bool m_keyRegistered = false;
     bool m_started = false;
     std::string m_startError;
+    // A discovery datagram is at most this long.
+    u8 m_discoveryBuffer[1304];
+    u8 m_dataBuffer[kSystemLinkMaxDatagram];
 };

@@ -66,16 +66,8 @@ void fcSystemLinkClientXbox::Probe()
 
 void fcSystemLinkClientXbox::ReceiveDiscovery()
 {
-    platform::DatagramSocket* socket = m_console.Sockets().Discovery();
-    if (socket == nullptr) {
-        return;
-    }
-    std::size_t size = 0;
-    platform::NetEndpoint from;
-    if (socket->ReceiveFrom(m_discoveryBuffer, sizeof(m_discoveryBuffer), size, from) ==
-        platform::DatagramSocket::Receive::Datagram) {
-        TakeReply(m_discoveryBuffer, static_cast<u32>(size), from);
-    }
+    m_console.ReceiveDiscovery(
+        [this](const u8* data, u32 size, const platform::NetEndpoint& from) { TakeReply(data, size, from); });
 }
 
 void fcSystemLinkClientXbox::TakeReply(const u8* data, u32 size, const platform::NetEndpoint& from)
@@ -114,24 +106,13 @@ void fcSystemLinkClientXbox::TakeReply(const u8* data, u32 size, const platform:
 
 void fcSystemLinkClientXbox::ReceiveData()
 {
-    platform::DatagramSocket* socket = m_console.Sockets().Data();
-    if (socket == nullptr) {
-        return;
-    }
-    for (;;) {
-        std::size_t size = 0;
-        platform::NetEndpoint from;
-        const auto received = socket->ReceiveFrom(m_dataBuffer, sizeof(m_dataBuffer), size, from);
-        if (received == platform::DatagramSocket::Receive::Nothing ||
-            received == platform::DatagramSocket::Receive::Error) {
-            return;
-        }
+    m_console.ReceiveData([this](const u8* data, u32 size, const platform::NetEndpoint& from) {
         // Only the host's packets count; before a connection, none does.
-        if (received == platform::DatagramSocket::Receive::Datagram && m_hostAddress != 0 &&
-            from.address == m_hostAddress && from.port == m_console.Settings().data_port) {
-            TakeDataPacket(m_dataBuffer, static_cast<u32>(size));
+        if (m_hostAddress != 0 && from.address == m_hostAddress && from.port == m_console.Settings().data_port) {
+            TakeDataPacket(data, size);
         }
-    }
+        return true;
+    });
 }
 
 void fcSystemLinkClientXbox::TakeDataPacket(const u8* data, u32 size)

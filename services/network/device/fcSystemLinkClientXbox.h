@@ -47,7 +47,6 @@ public:
 
     // The largest number of sessions one search keeps.
     static constexpr u32 kMaxFound = 256;
-    static constexpr u32 kDiscoveryBufferBytes = 1304;
 
     // Starts at once; IsStarted tells whether it could.
     fcSystemLinkClientXbox(void* device, Callback callback);
@@ -121,6 +120,4 @@ private:
     FcRleEncoder m_encoder;
     FcRleDecoder m_decoder;
     FcNetworkMessage m_packet;
-    u8 m_discoveryBuffer[kDiscoveryBufferBytes];
-    u8 m_dataBuffer[kSystemLinkMaxDatagram];
 };

@@ -98,18 +98,10 @@ void fcSystemLinkHostXbox::Refuse(u32 slot)
 
 bool fcSystemLinkHostXbox::ReceiveDiscovery()
 {
-    platform::DatagramSocket* socket = m_console.Sockets().Discovery();
-    if (!m_active || socket == nullptr) {
-        return false;
-    }
-    std::size_t size = 0;
-    platform::NetEndpoint from;
-    const auto received = socket->ReceiveFrom(m_discoveryBuffer, sizeof(m_discoveryBuffer), size, from);
-    if (received == platform::DatagramSocket::Receive::Datagram) {
-        TakeProbe(m_discoveryBuffer, static_cast<u32>(size), from);
-    }
-    return received == platform::DatagramSocket::Receive::Datagram ||
-           received == platform::DatagramSocket::Receive::Skipped;
+    return m_active && m_console.ReceiveDiscovery([this](const u8* data, u32 size,
+                                                          const platform::NetEndpoint& from) {
+        TakeProbe(data, size, from);
+    });
 }
 
 void fcSystemLinkHostXbox::TakeProbe(const u8* data, u32 size, const platform::NetEndpoint& from)
@@ -136,43 +128,27 @@ void fcSystemLinkHostXbox::TakeProbe(const u8* data, u32 size, const platform::N
 
 void fcSystemLinkHostXbox::ReceiveData()
 {
-    platform::DatagramSocket* socket = m_console.Sockets().Data();
-    if (!m_active || socket == nullptr) {
+    if (!m_active) {
         return;
     }
-    for (;;) {
-        std::size_t size = 0;
-        platform::NetEndpoint from;
-        const auto received = socket->ReceiveFrom(m_dataBuffer, sizeof(m_dataBuffer), size, from);
-        if (received == platform::DatagramSocket::Receive::Nothing ||
-            received == platform::DatagramSocket::Receive::Error) {
-            return;
-        }
+    m_console.ReceiveData([this](const u8* data, u32 size, const platform::NetEndpoint& from) {
         u8 type = 0;
         // Consoles send from their data port; anything else is no console's.
-        if (received != platform::DatagramSocket::Receive::Datagram ||
-            from.port != m_console.Settings().data_port ||
-            !ReadSystemLinkPacketType(m_dataBuffer, static_cast<u32>(size), type)) {
-            continue;
+        if (from.port != m_console.Settings().data_port || !ReadSystemLinkPacketType(data, size, type)) {
+            return true;
         }
         if (type == kSystemLinkConnectRequest) {
-            TakeRequest(m_dataBuffer, static_cast<u32>(size), from.address);
-            if (!m_active) {
-                return;
-            }
-            continue;
+            TakeRequest(data, size, from.address);
+            return m_active;
         }
         const u8* frame = nullptr;
         u32 frameSize = 0;
         const u32 slot = SlotOf(from.address);
-        if (type == kSystemLinkData && slot < kSlots &&
-            FcSystemLinkFrame::ReadPacket(m_dataBuffer, static_cast<u32>(size), frame, frameSize)) {
+        if (type == kSystemLinkData && slot < kSlots && FcSystemLinkFrame::ReadPacket(data, size, frame, frameSize)) {
             m_callback(m_context, kReportData, slot, frame, frameSize);
-            if (!m_active) {
-                return;
-            }
         }
-    }
+        return m_active;
+    });
 }
 
 void fcSystemLinkHostXbox::SendRefusal(u32 address)

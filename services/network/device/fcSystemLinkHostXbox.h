@@ -25,7 +25,6 @@ public:
     using Callback = void (*)(void* context, u32 kind, u32 slot, const u8* bytes, u32 size);
 
     static constexpr u32 kSlots = kSystemLinkHostSlots;
-    static constexpr u32 kDiscoveryBufferBytes = 1304;
 
     struct sSlot {
         u8 address[kSystemLinkAddressBytes] = {};
@@ -101,6 +100,4 @@ private:
     bool m_active = false;
     bool m_joinable = false;
     FcNetworkMessage m_packet;
-    u8 m_discoveryBuffer[kDiscoveryBufferBytes];
-    u8 m_dataBuffer[kSystemLinkMaxDatagram];
 };
