@@ -4,5 +4,5 @@
 
 FC_DEFINE_CLASS(FcVelocityNode, FiSceneNode, GetSceneGraphModule)
 {
-    FC_FIELD(velocity);
+    FC_FIELD_AS(velocity, FcVectorField);
 }

@@ -30,10 +30,16 @@ float DefaultRisk(u32 character)
 // The personality file as a record file, for the object-file tool.
 class PersonalityFile final : public FiRecordFileForm {
 public:
+    PersonalityFile() = default;
+    // Writes another's data.
+    explicit PersonalityFile(const qcAIPersonalityData& source) : m_source(&source) {}
     void Read(FiInputArchive& archive) override { data.Read(archive); }
-    void Write(FiOutputArchive& archive) const override { data.Write(archive); }
+    void Write(FiOutputArchive& archive) const override { (m_source != nullptr ? *m_source : data).Write(archive); }
 
     qcAIPersonalityData data;
+
+private:
+    const qcAIPersonalityData* m_source = nullptr;
 };
 
 FiRecordFileForm* MakePersonalityFile()
@@ -105,6 +111,11 @@ void qcAIPersonalityData::Write(FiOutputArchive& archive) const
     personality.Write(archive);
 }
 
+bool qcAIPersonalityData::WriteFile(FiOutputFile* file) const
+{
+    return WriteXmlRecord(file, PersonalityFile(*this));
+}
+
 bool qcAIPersonalityData::IsComplete(FcString& reason) const
 {
     if (personality.count < kN) {
@@ -137,6 +148,20 @@ u8 qcAIPersonalityData::GetFeeling(u32 character, u32 other) const
     return feelings[character][other];
 }
 
+bool qcAIPersonalityData::ReadFile(FiInputFile* file, const char* name, FcString& reason)
+{
+    // Read aside, so that a file that falls short leaves nothing of itself.
+    PersonalityFile loaded;
+    if (!ReadXmlRecord(file, name, loaded, reason) || !loaded.data.IsComplete(reason)) {
+        return false;
+    }
+    if (!feelings.Assign(loaded.data.feelings) || !personality.Assign(loaded.data.personality)) {
+        reason = "out of memory";
+        return false;
+    }
+    return true;
+}
+
 void qcAIPersonalityData::Load()
 {
     const FcString name(kFileName);
@@ -145,15 +170,11 @@ void qcAIPersonalityData::Load()
         SetDefaults();
         return;
     }
-    // Read aside, so that a file that falls short leaves nothing of itself.
-    PersonalityFile loaded;
     FcString reason;
-    const bool read = ReadXmlRecord(file, kFileName, loaded, reason);
+    const bool read = ReadFile(file, kFileName, reason);
     delete file;
-    if (read && loaded.data.IsComplete(reason) && feelings.Assign(loaded.data.feelings) &&
-        personality.Assign(loaded.data.personality)) {
-        return;
+    if (!read) {
+        WarnAIDataDefaults(name, reason);
+        SetDefaults();
     }
-    WarnAIDataDefaults(name, reason.IsEmpty() ? FcString("out of memory") : reason);
-    SetDefaults();
 }

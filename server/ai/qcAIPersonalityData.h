@@ -4,7 +4,9 @@
 #include "core/string/FcString.h"
 
 class FiInputArchive;
+class FiInputFile;
 class FiOutputArchive;
+class FiOutputFile;
 
 // How each of the twelve characters drives against the others: a risk (the
 // chance that its driver keeps its line where another line crosses it, and
@@ -32,6 +34,9 @@ public:
     // holds fewer than twelve personalities, or twelve rows of twelve
     // feelings, gives the defaults with a warning naming the file.
     void Load();
+    // Reads the file's text form and takes it when it is complete; false with
+    // the reason (naming the file by name) otherwise, the data unchanged.
+    bool ReadFile(FiInputFile* file, const char* name, FcString& reason);
     // Twelve personalities and a 12 x 12 matrix of feelings.
     void SetDefaults();
 
@@ -42,6 +47,8 @@ public:
     // keeps its risk.
     void Read(FiInputArchive& archive);
     void Write(FiOutputArchive& archive) const;
+    // The file's text form; false when a write failed.
+    bool WriteFile(FiOutputFile* file) const;
     // Whether every character has its personality and a full row of
     // feelings; false with the reason otherwise.
     bool IsComplete(FcString& reason) const;

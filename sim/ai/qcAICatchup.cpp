@@ -1,5 +1,7 @@
 #include "sim/ai/qcAICatchup.h"
 
+#include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/FcXmlObjectReader.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/ai/qcAIPack.h"
 #include "sim/ai/qsAISegmentCursor.h"
@@ -55,6 +57,34 @@ float CatchupDistanceAhead(const qcBladeSim& a, const qcBladeSim& b, float lapLe
     const s32 laps = static_cast<s32>(a.laps - b.laps);
     return (static_cast<float>(laps) * lapLength + a.cursor.lap_distance - b.cursor.lap_distance) *
            kTrackUnitsToWorld;
+}
+
+qcAICatchup* ReadAICatchup(FiInputFile* file, const FcString& name, FcString& reason)
+{
+    // What the file makes stays here until the record is accepted;
+    // otherwise it all goes again with the scope.
+    FcObjectLoadScope made;
+    FsXmlLoadReport report;
+    qcAICatchup* loaded = CastObject<qcAICatchup>(ReadXmlObject(qcAICatchup::GetStaticClass(), file, report,
+                                                                name.GetChars()));
+    if (report.status != FsXmlLoadReport::kLoaded) {
+        reason = report.message;
+        return nullptr;
+    }
+    if (loaded == nullptr) {
+        reason = "the file holds no qcAICatchup record";
+        return nullptr;
+    }
+    if (!loaded->Validate(reason)) {
+        return nullptr;
+    }
+    // Anything else the file made would be owned by no one.
+    if (made.GetAdoptedCount() != 1 + loaded->CountPacks()) {
+        reason = "the file holds objects outside the record's packs";
+        return nullptr;
+    }
+    made.Commit();
+    return loaded;
 }
 
 qcAICatchup::qcAICatchup(const qcAICatchup& other)

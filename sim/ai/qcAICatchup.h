@@ -4,6 +4,7 @@
 #include "core/object/FiObject.h"
 #include "core/string/FcString.h"
 
+class FiInputFile;
 class qcAIPack;
 class qcBladeSim;
 class qcServerTrack;
@@ -99,6 +100,12 @@ public:
 private:
     void DestroyPacks();
 };
+
+// A catch-up file's record, read from a text object file and checked: the
+// file must hold a qcAICatchup that passes Validate, and nothing but it and
+// its packs. Null with the reason (naming the file by name) otherwise, and
+// then nothing the read made is left.
+qcAICatchup* ReadAICatchup(FiInputFile* file, const FcString& name, FcString& reason);
 
 // D(a, b) in world units for a lap of the given length (track units).
 float CatchupDistanceAhead(const qcBladeSim& a, const qcBladeSim& b, float lapLength);

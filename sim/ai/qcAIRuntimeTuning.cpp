@@ -129,6 +129,34 @@ void qcAIRuntimeTuning::SetupSteeringFunction()
     }
 }
 
+bool qcAIRuntimeTuning::ReadSteeringFunction(FiInputFile* file, FcString& error)
+{
+    SteeringFunctionFile loaded;
+    if (!ReadBinaryRecord(file, loaded, error)) {
+        error = FcString("incomplete steering table (") + error + ")";
+        return false;
+    }
+    // Only a table of exactly these axes and cells can be indexed: the
+    // bindings are kept by position and the index is not checked against
+    // the cells.
+    if (!loaded.function.HasLayoutOf(steering_function)) {
+        error = "the steering table's axes or cell count differ";
+        return false;
+    }
+    if (!steering_function.data.Assign(loaded.function.data)) {
+        error = "out of memory for the steering table";
+        return false;
+    }
+    return true;
+}
+
+bool qcAIRuntimeTuning::WriteSteeringFunction(FiOutputFile* file) const
+{
+    SteeringFunctionFile out;
+    out.function = steering_function;
+    return out.function.data.count == steering_function.data.count && WriteBinaryRecord(file, out);
+}
+
 bool qcAIRuntimeTuning::LoadSteeringFunction()
 {
     const FcString name(kSteeringFunctionFile);
@@ -136,25 +164,13 @@ bool qcAIRuntimeTuning::LoadSteeringFunction()
     if (file == nullptr) {
         return false;
     }
-    SteeringFunctionFile loaded;
     FcString error;
-    const bool read = ReadBinaryRecord(file, loaded, error);
+    const bool read = ReadSteeringFunction(file, error);
     delete file;
     if (!read) {
-        WarnAIDataDefaults(name, FcString("incomplete steering table (") + error + "), it is built again");
-        return false;
+        WarnAIDataDefaults(name, error + ", it is built again");
     }
-    // Only a table of exactly these axes and cells can be indexed: the
-    // bindings are kept by position and the index is not checked against
-    // the cells.
-    if (!loaded.function.HasLayoutOf(steering_function)) {
-        WarnAIDataDefaults(name, "the steering table's axes or cell count differ, it is built again");
-        return false;
-    }
-    if (!steering_function.data.Assign(loaded.function.data)) {
-        return false;
-    }
-    return true;
+    return read;
 }
 
 void qcAIRuntimeTuning::EvaluateSteering(qiRigidBodySim& blade)
@@ -220,9 +236,7 @@ bool qcAIRuntimeTuning::SaveSteeringFunction()
     if (file == nullptr) {
         return false;
     }
-    SteeringFunctionFile out;
-    out.function = steering_function;
-    bool written = WriteBinaryRecord(file, out);
+    bool written = WriteSteeringFunction(file);
     written = file->Close() && written;
     delete file;
     return written;

@@ -7,6 +7,8 @@
 #include "sim/ai/qcAIResponseFunction.h"
 #include "sim/controls/qcYoke.h"
 
+class FiInputFile;
+class FiOutputFile;
 class qcBladeSim;
 class qiRigidBodySim;
 class qiSim;
@@ -66,6 +68,14 @@ public:
     // "ai/steering_function.fab" on the first writable volume (nothing when
     // none opens it); false when nothing was written.
     bool SaveSteeringFunction();
+    // The steering file's two forms: the record named "steering_function"
+    // after the header of a binary object file. Writing gives false when a
+    // write failed; reading gives false (with the reason) when the file holds
+    // no binary object file or the record is incomplete, or (with a reason
+    // too) when its axes and cells are not exactly this table's; the table
+    // is then as it was.
+    bool WriteSteeringFunction(FiOutputFile* file) const;
+    bool ReadSteeringFunction(FiInputFile* file, FcString& error);
     // What a driver does before its first think: unless the table is ready,
     // loads it, or builds it from the blade and saves it; then it is ready.
     void PrepareSteeringFunction(qiRigidBodySim& blade);

@@ -1,8 +1,8 @@
 #include "sim/server/qcServerTrack.h"
 
 #include "core/archive/FiArchive.h"
-#include "core/objectfile/FcObjectLoadScope.h"
-#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiInputFile.h"
 #include "core/switches/FcSwitchSet.h"
 #include "sim/ai/AIDataWarning.h"
 #include "sim/ai/qcAICatchup.h"
@@ -256,27 +256,15 @@ bool qcServerTrack::LoadAICatchup(const FcString& trackName)
     FcString error;
     const bool valid = MakeCatchupFileName(trackName, fileName, error);
     if (valid) {
-        // What the file makes stays here until the record is accepted;
-        // otherwise it all goes again with the scope.
-        FcObjectLoadScope made;
-        FsXmlLoadReport report;
-        FiObject* root = LoadXmlObjectFile(fileName.GetChars(), qcAICatchup::GetStaticClass(), report);
-        qcAICatchup* loaded = CastObject<qcAICatchup>(root);
-        FcString reason;
-        if (report.status == FsXmlLoadReport::kNotFound) {
-            // No file: the defaults, without a word.
-        } else if (report.status != FsXmlLoadReport::kLoaded) {
-            WarnAIDataDefaults(fileName, report.message);
-        } else if (loaded == nullptr) {
-            WarnAIDataDefaults(fileName, "the file holds no qcAICatchup record");
-        } else if (!loaded->Validate(reason)) {
-            WarnAIDataDefaults(fileName, reason);
-        } else if (made.GetAdoptedCount() != 1 + loaded->CountPacks()) {
-            // Anything else the file made would be owned by no one.
-            WarnAIDataDefaults(fileName, "the file holds objects outside the record's packs");
-        } else {
-            made.Commit();
-            m_catchup = loaded;
+        // No file: the defaults, without a word.
+        FiInputFile* file = FcFileVolumeList::Instance().OpenRead(fileName);
+        if (file != nullptr) {
+            FcString reason;
+            m_catchup = ReadAICatchup(file, fileName, reason);
+            delete file;
+            if (m_catchup == nullptr) {
+                WarnAIDataDefaults(fileName, reason);
+            }
         }
     }
     if (m_catchup == nullptr) {

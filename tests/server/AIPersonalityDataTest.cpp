@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -26,14 +28,8 @@ const u8 kFeelings[12][12] = {
 // The data in its file form.
 std::string TextOf(const qcAIPersonalityData& data)
 {
-    struct Form : FiRecordFileForm {
-        const qcAIPersonalityData* d = nullptr;
-        void Read(FiInputArchive&) override {}
-        void Write(FiOutputArchive& a) const override { d->Write(a); }
-    } form;
-    form.d = &data;
     FcMemoryOutputFile out;
-    EXPECT_TRUE(WriteXmlRecord(&out, form));
+    EXPECT_TRUE(data.WriteFile(&out));
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
@@ -163,4 +159,19 @@ TEST(AIPersonalityData, ThePersonalityFileFormIsRegisteredForTheObjectFileTool)
     FcString error;
     ASSERT_TRUE(ReadXmlRecord(&in, "personality.pai", *form, error)) << error.GetChars();
     EXPECT_EQ(MakeRecordFileForm("no such form"), nullptr);
+}
+
+TEST(AIPersonalityData, TheGeneratedFileLoadsAndSavesTheSameBytes)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    ASSERT_TRUE(content.Mounted());
+    qcAIPersonalityData data;
+    testing::internal::CaptureStderr();
+    data.Load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    FcString reason;
+    EXPECT_TRUE(data.IsComplete(reason));
+    std::ifstream in(GeneratedContentFolder() + "/ai/personality.pai", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(TextOf(data), file);
 }

@@ -2,12 +2,16 @@
 // grid, the countdown, the consoles' requests and what a console may ask.
 #include "tests/server/ServerTestSupport.h"
 
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "server/race/qcBladeDisplayMap.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackContainer.h"
 #include "sim/track/qcTrackSegment.h"
+#include "tests/sim/GeneratedTrackSupport.h"
 
 #include <algorithm>
 #include <climits>
@@ -666,4 +670,43 @@ TEST_F(RaceServerTest, DestroyingAPlayerLeavesItsBladeOnTheTrack)
     loose->Destroy();
     EXPECT_EQ(blade->player, nullptr);
     EXPECT_EQ(blade->track, server->p_track);
+}
+
+// A track file whose server part has no grid places is refused: the session
+// stays in the lobby and nothing divides by the grid's size.
+TEST_F(RaceServerTest, TrackWithoutGridPlacesIsRefused)
+{
+    std::vector<u8> bytes;
+    {
+        LoadedDemoTrack oval;
+        oval.Load("oval");
+        ASSERT_NE(oval.ServerTrack(), nullptr) << oval.Error();
+        qcServerTrack* track = oval.ServerTrack();
+        const u32 places = track->grid_places.count;
+        track->grid_places.count = 0;
+        qcTrackContainer* container = qcTrackContainer::Create();
+        container->p_server_track = track;
+        container->p_common_track = oval.Track();
+        container->p_first_segment = oval.Track()->segments[0];
+        FcMemoryOutputFile out;
+        EXPECT_TRUE(WriteBinaryObject(&out, container, qcTrackContainer::GetStaticClass()));
+        bytes.assign(out.GetData(), out.GetData() + out.GetSize());
+        track->grid_places.count = places;
+        container->Destroy();
+    }
+    const ScratchFolder scratch("nogrid-track");
+    scratch.Write("tracks/nogrid/nogrid.fab", bytes.data(), bytes.size());
+    const ScopedContentVolume volume(scratch.Path());
+    ASSERT_TRUE(volume.Mounted());
+
+    AddHostPlayer();
+    server->SetPlayerState(0, qiPlayer::kStateReady);
+    EXPECT_FALSE(server->LoadTrack(Event("nogrid", 2)));
+    EXPECT_NE(std::string(server->GetLastError().GetChars()).find("no grid places"), std::string::npos)
+        << server->GetLastError().GetChars();
+    EXPECT_EQ(server->p_track, nullptr);
+    EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr) << "the common track is released again";
+    Step();
+    EXPECT_EQ(server->GetState(), qcServer::kStateLobby);
+    EXPECT_FALSE(host.Saw("LoadTrack"));
 }

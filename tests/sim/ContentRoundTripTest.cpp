@@ -1,7 +1,7 @@
-// Every file of the generated content survives the project's own tools: an
-// object file converted to the other form and back is the same file, byte
-// for byte, and so is one loaded and saved again. A race on a converted
-// track is the same race.
+// Every file of the generated content survives the object-file readers and
+// writers: an object file converted to the other form and back is the same
+// file, byte for byte, and so is one loaded and saved again. (The tools' own
+// round trip, and a race on its result: tests/tools/ContentToolsTest.cpp.)
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/object/FiObject.h"
@@ -10,15 +10,15 @@
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
+#include "core/objectfile/FiRecordFileForm.h"
 #include "tests/sim/ContentVolumeSupport.h"
-#include "tests/support/CommandRun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +60,41 @@ std::string Convert(const std::string& bytes, eForm from, eForm to, const std::s
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
+// The same for a file that holds one record of a registered form (the AI's
+// tables) rather than an object tree.
+std::string ConvertRecord(const std::string& bytes, const char* record, eForm from, eForm to, const std::string& name)
+{
+    std::unique_ptr<FiRecordFileForm> form(MakeRecordFileForm(record));
+    if (form == nullptr) {
+        ADD_FAILURE() << name << ": no record form " << record;
+        return {};
+    }
+    FcMemoryInputFile in(bytes.data(), static_cast<u32>(bytes.size()));
+    FcString error;
+    const bool read = from == eForm::kBinary ? ReadBinaryRecord(&in, *form, error)
+                                             : ReadXmlRecord(&in, name.c_str(), *form, error);
+    if (!read) {
+        ADD_FAILURE() << name << ": " << error.GetChars();
+        return {};
+    }
+    FcMemoryOutputFile out;
+    const bool written = to == eForm::kBinary ? WriteBinaryRecord(&out, *form) : WriteXmlRecord(&out, *form);
+    EXPECT_TRUE(written) << name;
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// The files that hold one record, by name, with their form and record form;
+// the extension ".pai" is the AI's text object files.
+struct sRecordContent {
+    const char* file;
+    eForm form;
+    const char* record;
+};
+const sRecordContent kRecordContent[] = {
+    {"personality.pai", eForm::kText, "personality"},
+    {"steering_function.fab", eForm::kBinary, "steering_function"},
+};
+
 // The first difference, for the message.
 std::string FirstDifference(const std::string& a, const std::string& b)
 {
@@ -80,6 +115,11 @@ struct sOtherContent {
 const sOtherContent kOtherContent[] = {
     {".csv", "localised text tables: one form only, read and never written back by the engine"},
     {".generated", "the build's stamp, not content"},
+    {".xsb", "sound banks: a format of the audio engine's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
+    {".xwb", "wave banks: as the sound banks"},
+    {".xmv", "movies: a format of the movie library's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
 };
 
 } // namespace
@@ -93,7 +133,11 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
         }
         const std::string name = entry.path().string();
         const std::string extension = entry.path().extension().string();
-        if (extension != ".fab" && extension != ".xml") {
+        const sRecordContent* record = nullptr;
+        for (const sRecordContent& r : kRecordContent) {
+            record = entry.path().filename() == r.file ? &r : record;
+        }
+        if (record == nullptr && extension != ".fab" && extension != ".xml" && extension != ".pai") {
             bool known = false;
             for (const sOtherContent& other : kOtherContent) {
                 known = known || extension == other.extension || entry.path().filename() == other.extension;
@@ -102,49 +146,23 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
             continue;
         }
         ++objectFiles;
-        const eForm form = extension == ".fab" ? eForm::kBinary : eForm::kText;
+        const eForm form = record != nullptr ? record->form : extension == ".fab" ? eForm::kBinary : eForm::kText;
         const eForm other = form == eForm::kBinary ? eForm::kText : eForm::kBinary;
         const std::string original = ReadBytes(entry.path());
+        auto convert = [&](const std::string& bytes, eForm from, eForm to) {
+            return record != nullptr ? ConvertRecord(bytes, record->record, from, to, name)
+                                     : Convert(bytes, from, to, name);
+        };
 
-        const std::string saved = Convert(original, form, form, name);
+        const std::string saved = convert(original, form, form);
         EXPECT_TRUE(saved == original) << name << ": loaded and saved, " << FirstDifference(saved, original);
 
-        const std::string converted = Convert(original, form, other, name);
-        const std::string back = Convert(converted, other, form, name);
+        const std::string converted = convert(original, form, other);
+        const std::string back = convert(converted, other, form);
         EXPECT_TRUE(back == original) << name << ": converted and back, " << FirstDifference(back, original);
-        const std::string again = Convert(converted, other, other, name);
+        const std::string again = convert(converted, other, other);
         EXPECT_TRUE(again == converted) << name << ": the converted form loaded and saved, "
                                         << FirstDifference(again, converted);
     }
     EXPECT_GE(objectFiles, 14u) << "two tracks and twelve blades at least";
-}
-
-// The tool's own round trip of a generated track, then a race on the file
-// it wrote: the same race, to the last bit.
-TEST(ContentRoundTrip, AConvertedTrackRacesAsTheOriginal)
-{
-    const ScratchFolder scratch("converted-content");
-    const std::string bin = std::string(QV_BINARY_DIR) + "/bin/";
-    const std::string content = GeneratedContentFolder();
-    // Everything else as generated (blades, text, AI data); the track is the
-    // converted one.
-    std::filesystem::copy(content, scratch.Path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(scratch.Path() + "/tracks/strip/strip.fab");
-    const std::string text = scratch.Path() + "/strip.xml";
-    const std::string strip = scratch.Path() + "/tracks/strip/strip.fab";
-    const tCommandOutcome toText = RunCommand(bin + "objfile convert " + content + "/tracks/strip/strip.fab " + text +
-                                              " 2>&1");
-    ASSERT_EQ(toText.status, 0) << toText.output;
-    EXPECT_EQ(toText.output, "");
-    const tCommandOutcome back = RunCommand(bin + "objfile convert " + text + " " + strip + " 2>&1");
-    ASSERT_EQ(back.status, 0) << back.output;
-    EXPECT_EQ(back.output, "") << "no warnings";
-
-    const std::string race = " --track strip --blades 8 --laps 3 --seed 3 2>&1";
-    const tCommandOutcome original = RunCommand(bin + "racesim --content-dir " + content + race);
-    const tCommandOutcome converted = RunCommand(bin + "racesim --content-dir " + scratch.Path() + race);
-    ASSERT_EQ(original.status, 0) << original.output;
-    EXPECT_EQ(converted.output, original.output);
-    std::smatch hash;
-    EXPECT_TRUE(std::regex_search(original.output, hash, std::regex("hash [0-9a-f]{16}")));
 }

@@ -45,23 +45,35 @@ std::string BladeTemplateName(unsigned blade)
     return "blades/" + name + "/" + name + "_sim.fab";
 }
 
+qcBladeSim* MakeBladeTemplate(unsigned blade)
+{
+    if (blade >= kBlades) {
+        return nullptr;
+    }
+    const sBladeTemplate& t = kTemplates[blade];
+    qcBladeSim* sim = qcBladeSim::Create();
+    if (sim == nullptr) {
+        return nullptr;
+    }
+    sim->UseDefaultHull();
+    sim->speed_stat = t.speed;
+    sim->armour_stat = t.armour;
+    sim->weight_stat = t.weight;
+    sim->thrust_stat = t.thrust;
+    sim->handling_stat = t.handling;
+    sim->skid_stat = t.skid;
+    return sim;
+}
+
 bool WriteBladeTemplates(const std::string& dir, tContentWriter write)
 {
     bool ok = true;
     for (unsigned blade = 0; blade < kBlades; ++blade) {
-        const sBladeTemplate& t = kTemplates[blade];
-        qcBladeSim* sim = qcBladeSim::Create();
+        qcBladeSim* sim = MakeBladeTemplate(blade);
         if (sim == nullptr) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", BladeTemplateName(blade).c_str());
             return false;
         }
-        sim->UseDefaultHull();
-        sim->speed_stat = t.speed;
-        sim->armour_stat = t.armour;
-        sim->weight_stat = t.weight;
-        sim->thrust_stat = t.thrust;
-        sim->handling_stat = t.handling;
-        sim->skid_stat = t.skid;
         ok = write(dir, BladeTemplateName(blade), sim) && ok;
         sim->Destroy();
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 class FiObject;
+class qcBladeSim;
 
 // Writes one object file of the content tree: dir + "/" + name.
 using tContentWriter = bool (*)(const std::string& dir, const std::string& name, FiObject* object);
@@ -12,6 +13,10 @@ using tContentWriter = bool (*)(const std::string& dir, const std::string& name,
 // default hull's eight collision points. False when one could not be written
 // (the writer reports why).
 bool WriteBladeTemplates(const std::string& dir, tContentWriter write);
+
+// A blade's template as its file holds it (the caller destroys it); null
+// for a number outside 0 to 11 or when memory runs out.
+qcBladeSim* MakeBladeTemplate(unsigned blade);
 
 // The file name of a blade's simulation template, "blades/<name>/<name>_sim.fab";
 // empty for a number outside 0 to 11.

@@ -14,19 +14,11 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Per station: the floor at u = 0, 0.5 and 1, and each wall at half and full
-// height.
-enum StationVertex : u32 {
-    kFloorU0,
-    kFloorMiddle,
-    kFloorU1,
-    kWallU0Middle,
-    kWallU0Top,
-    kWallU1Middle,
-    kWallU1Top,
-    kVerticesPerStation
-};
-
+// Each station of the track's cross-section: the floor across from u = 0 to
+// u = 1, then the wall at u = 0 and the wall at u = 1 from just above the
+// floor to the top. At the default detail the floor has vertices at u = 0,
+// 0.5 and 1 and each wall at half and full height; a finer detail cuts each
+// of those pieces again, and puts rows of vertices between the stations.
 constexpr s8 kSurfaceFloor = 0;
 constexpr s8 kSurfaceWall = 1;
 // Stations of the neighbouring segments whose triangles a segment repeats.
@@ -62,7 +54,7 @@ class Builder {
 public:
     Builder(const TrackDesign& design, FcString& error) : m_design(design), m_error(error) {}
 
-    qcTrackContainer* Build(GridPlace (&grid)[kGridPlaces]);
+    qcTrackContainer* Build(GridPlace (&grid)[kGridPlaces], TrackStations& stations);
 
 private:
     bool Fail(const char* what)
@@ -73,12 +65,20 @@ private:
         return false;
     }
     bool MakeStations();
+    bool MakeRows();
     bool AddVertex(const FcVector& world, u16 colour);
     bool AddTriangle(qcTrackSegment& segment, u32 a, u32 b, u32 c, const FcVector& facing, s8 surface);
     bool AddQuad(qcTrackSegment& segment, u32 a, u32 b, u32 c, u32 d, const FcVector& facing, s8 surface);
-    u32 Vertex(u32 station, StationVertex which) const
+    // Vertex c of a row's floor, from u = 0 (c = 0) to u = 1 (c = 2 x m_across).
+    u32 FloorVertex(u32 row, u32 c) const { return (row % m_rowCount) * m_rowVertices + c; }
+    // Vertex h of a row's wall at u = 0 (side 0) or u = 1 (side 1), from the
+    // floor's edge (h = 0) to the top (h = 2 x m_across).
+    u32 WallVertex(u32 row, u32 side, u32 h) const
     {
-        return (station % m_stationCount) * kVerticesPerStation + which;
+        if (h == 0) {
+            return FloorVertex(row, side * 2 * m_across);
+        }
+        return (row % m_rowCount) * m_rowVertices + (2 * m_across + 1) + side * 2 * m_across + (h - 1);
     }
     qcAISegment* MakeSection(u32 k) const;
     bool MakeSegment(u32 j);
@@ -86,6 +86,7 @@ private:
     void LinkAndMeasure();
     float LapDistanceAt(float distance) const;
     void MakeGrid(GridPlace (&grid)[kGridPlaces]) const;
+    bool GiveStations(TrackStations& stations) const;
     void ShiftForTheFile();
 
     const TrackDesign& m_design;
@@ -93,6 +94,13 @@ private:
     FcArray<TrackLayout::Frame> m_frames;
     u32 m_stationCount = 0;
     float m_spacing = 0.0f;
+    // The rows of vertices: m_along rows a station (the first at the station
+    // itself), each floor half and wall cut into m_across pieces.
+    FcArray<TrackLayout::Frame> m_rowFrames;
+    u32 m_along = 1;
+    u32 m_across = 1;
+    u32 m_rowCount = 0;
+    u32 m_rowVertices = 0;
     qcCommonTrack* m_track = nullptr;
 };
 
@@ -105,9 +113,6 @@ bool Builder::MakeStations()
         return Fail("too short for a ring of segments");
     }
     m_stationCount = segments * perSegment;
-    if (static_cast<u64>(m_stationCount) * kVerticesPerStation > 65536) {
-        return Fail("too many vertices for 16-bit indices");
-    }
     m_spacing = length / m_stationCount;
     if (!m_frames.SetCapacity(m_stationCount)) {
         return Fail("out of memory");
@@ -115,19 +120,54 @@ bool Builder::MakeStations()
     for (u32 k = 0; k < m_stationCount; ++k) {
         m_frames.Add(m_design.layout.Evaluate(m_spacing * k));
     }
-    for (u32 k = 0; k < m_stationCount; ++k) {
-        const TrackLayout::Frame& f = m_frames[k];
-        const float half = m_design.width * 0.5f;
-        const FcVector u0 = f.position - f.side * half;
-        const FcVector u1 = f.position + f.side * half;
-        const bool startLine = std::fabs(m_spacing * k - m_design.startFinish) < m_spacing * 0.5f;
+    return MakeRows();
+}
+
+bool Builder::MakeRows()
+{
+    // The detail's pieces as near square as its factors allow: across the
+    // largest factor not above its square root, the rest along.
+    const u32 detail = m_design.detail;
+    if (detail == 0) {
+        return Fail("a detail of 0");
+    }
+    m_across = 1;
+    for (u32 f = 1; f * f <= detail; ++f) {
+        m_across = detail % f == 0 ? f : m_across;
+    }
+    m_along = detail / m_across;
+    m_rowCount = m_stationCount * m_along;
+    m_rowVertices = 6 * m_across + 1;
+    if (static_cast<u64>(m_rowCount) * m_rowVertices > 65536) {
+        return Fail("too many vertices for 16-bit indices");
+    }
+    if (!m_rowFrames.SetCapacity(m_rowCount)) {
+        return Fail("out of memory");
+    }
+    const float rowSpacing = m_spacing / static_cast<float>(m_along);
+    const float half = m_design.width * 0.5f;
+    const float pieces = static_cast<float>(m_across);
+    for (u32 row = 0; row < m_rowCount; ++row) {
+        const u32 k = row / m_along;
+        const u32 j = row % m_along;
+        const float distance = j == 0 ? m_spacing * k : m_spacing * (k + static_cast<float>(j) / m_along);
+        const TrackLayout::Frame& f = *m_rowFrames.Add(j == 0 ? m_frames[k] : m_design.layout.Evaluate(distance));
+        const bool startLine = std::fabs(distance - m_design.startFinish) < rowSpacing * 0.5f;
         const u16 floor = startLine ? kStartLineColour : kFloorColour;
-        if (!AddVertex(u0, floor) || !AddVertex(f.position, floor) || !AddVertex(u1, floor) ||
-            !AddVertex(u0 + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
-            !AddVertex(u0 + f.up * m_design.wallHeight, kWallColour) ||
-            !AddVertex(u1 + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
-            !AddVertex(u1 + f.up * m_design.wallHeight, kWallColour)) {
-            return false;
+        for (u32 c = 0; c <= 2 * m_across; ++c) {
+            const float u = static_cast<float>(static_cast<s32>(c) - static_cast<s32>(m_across)) / pieces;
+            if (!AddVertex(f.position + f.side * (half * u), floor)) {
+                return false;
+            }
+        }
+        for (const float edge : {-half, half}) {
+            const FcVector foot = f.position + f.side * edge;
+            for (u32 h = 1; h <= 2 * m_across; ++h) {
+                if (!AddVertex(foot + f.up * (m_design.wallHeight * (static_cast<float>(h) / (2.0f * pieces))),
+                               kWallColour)) {
+                    return false;
+                }
+            }
         }
     }
     return true;
@@ -244,33 +284,33 @@ bool Builder::MakeSegment(u32 j)
     // triangles, and must still find the floor. A segment also holds the
     // walls and floor of one station on either side of it: a blade is tested
     // against its own segment only, and its hull reaches over the boundary.
-    const u32 from = first + m_stationCount - kOverlapStations;
-    const u32 to = last + m_stationCount + kOverlapStations;
-    for (u32 k = from; k < to; ++k) {
-        const FcVector& side = m_frames[k % m_stationCount].side;
-        const u32 n = k + 1;
-        if (!AddQuad(*segment, Vertex(k, kFloorU0), Vertex(k, kWallU0Middle), Vertex(n, kWallU0Middle),
-                     Vertex(n, kFloorU0), side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kWallU0Middle), Vertex(k, kWallU0Top), Vertex(n, kWallU0Top),
-                     Vertex(n, kWallU0Middle), side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kFloorU1), Vertex(k, kWallU1Middle), Vertex(n, kWallU1Middle),
-                     Vertex(n, kFloorU1), -side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kWallU1Middle), Vertex(k, kWallU1Top), Vertex(n, kWallU1Top),
-                     Vertex(n, kWallU1Middle), -side, kSurfaceWall)) {
-            return false;
+    const u32 from = (first + m_stationCount - kOverlapStations) * m_along;
+    const u32 to = (last + m_stationCount + kOverlapStations) * m_along;
+    const u32 height = 2 * m_across;
+    for (u32 row = from; row < to; ++row) {
+        const FcVector& side = m_rowFrames[row % m_rowCount].side;
+        const u32 next = row + 1;
+        for (u32 wall = 0; wall < 2; ++wall) {
+            const FcVector facing = wall == 0 ? side : -side;
+            for (u32 h = 0; h < height; ++h) {
+                if (!AddQuad(*segment, WallVertex(row, wall, h), WallVertex(row, wall, h + 1),
+                             WallVertex(next, wall, h + 1), WallVertex(next, wall, h), facing, kSurfaceWall)) {
+                    return false;
+                }
+            }
         }
     }
     if (segment->collision_tris.count < qcTrackSegment::kRespawnSkippedTriangles) {
         return Fail("fewer wall triangles than the respawn passes over");
     }
-    for (u32 k = from; k < to; ++k) {
-        const FcVector& up = m_frames[k % m_stationCount].up;
-        const u32 n = k + 1;
-        if (!AddQuad(*segment, Vertex(k, kFloorU0), Vertex(k, kFloorMiddle), Vertex(n, kFloorMiddle),
-                     Vertex(n, kFloorU0), up, kSurfaceFloor) ||
-            !AddQuad(*segment, Vertex(k, kFloorMiddle), Vertex(k, kFloorU1), Vertex(n, kFloorU1),
-                     Vertex(n, kFloorMiddle), up, kSurfaceFloor)) {
-            return false;
+    for (u32 row = from; row < to; ++row) {
+        const FcVector& up = m_rowFrames[row % m_rowCount].up;
+        const u32 next = row + 1;
+        for (u32 c = 0; c < 2 * m_across; ++c) {
+            if (!AddQuad(*segment, FloorVertex(row, c), FloorVertex(row, c + 1), FloorVertex(next, c + 1),
+                         FloorVertex(next, c), up, kSurfaceFloor)) {
+                return false;
+            }
         }
     }
 
@@ -393,7 +433,23 @@ void Builder::ShiftForTheFile()
     }
 }
 
-qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces])
+bool Builder::GiveStations(TrackStations& out) const
+{
+    out.stations.count = 0;
+    if (!out.stations.SetCapacity(m_stationCount)) {
+        return false;
+    }
+    const u32 per = m_design.sectionsPerSegment;
+    for (u32 k = 0; k < m_stationCount; ++k) {
+        const qcAISegment* section = m_track->segments[k / per]->ai_segments[k % per];
+        out.stations.Add({m_frames[k], section->start_z});
+    }
+    out.lapLength = m_track->ai_track_length;
+    out.width = m_design.width;
+    return true;
+}
+
+qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces], TrackStations& stations)
 {
     m_track = qcCommonTrack::Create();
     qcTrackContainer* container = qcTrackContainer::Create();
@@ -410,6 +466,8 @@ qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces])
             FcString reason;
             if (!m_track->Validate(reason)) {
                 Fail(reason.GetChars());
+            } else if (!GiveStations(stations)) {
+                Fail("out of memory");
             } else {
                 MakeGrid(grid);
                 ShiftForTheFile();
@@ -430,10 +488,11 @@ qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces])
 
 }  // namespace
 
-qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], FcString& error)
+qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], TrackStations& stations,
+                             FcString& error)
 {
     Builder builder(design, error);
-    return builder.Build(grid);
+    return builder.Build(grid, stations);
 }
 
 void MakeOvalDesign(TrackDesign& design)

@@ -22,6 +22,11 @@ struct TrackDesign {
     float startFinish = 0.0f;      // distance of the start/finish line
     float finishFrom = -1.0f;      // segments within [finishFrom, finishTo) carry
     float finishTo = -1.0f;        //   the finish flag (strip tracks)
+    // How finely the floor and walls are cut: each of their pieces at the
+    // default (1) becomes this many (across the largest factor of it not
+    // above its square root, the rest along the track), the same shape in
+    // more triangles.
+    u32 detail = 1;
 };
 
 // One starting place, as the race server's grid holds it.
@@ -38,13 +43,28 @@ constexpr u32 kFinishSectionFlag = 4;
 // The blades' ride height above the floor, for the grid.
 constexpr float kGridRideHeight = 1.0f;
 
+// Where each AI section begins, in ring order: the track's frame there and
+// the section's lap distance (track units); with the lap length and the
+// floor's width. What the driving lines are computed from.
+struct TrackStation {
+    TrackLayout::Frame frame;
+    float lapDistance = 0.0f;
+};
+struct TrackStations {
+    FcArray<TrackStation> stations;
+    float lapLength = 0.0f;
+    float width = 0.0f;
+};
+
 // Builds the track's objects: the container, its common track, the ring of
 // segments with their triangles and volumes, the ring of AI sections with
 // lap distances, with every value as the file holds it (the loader's
 // post-load step moves the segment boundaries back to where they belong).
-// Also gives the eight grid places behind the start/finish line. Null (with
-// error) when the design does not make a valid track.
-qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], FcString& error);
+// Also gives the eight grid places behind the start/finish line and the
+// stations of the AI sections. Null (with error) when the design does not
+// make a valid track.
+qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], TrackStations& stations,
+                             FcString& error);
 
 // The demo tracks: "oval" (a closed ring of about 3 km with banked turns and
 // a hill) and "strip" (a drag strip: a long straight whose last stretch is

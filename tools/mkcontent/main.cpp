@@ -1,66 +1,66 @@
 // mkcontent: writes the demo content tree through the engine's own classes
 // and object-file writer.
-#include "core/files/FcMemoryOutputFile.h"
-#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "platform/files/HostFile.h"
 #include "platform/settings/ProgramOptions.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
+#include "tools/mkcontent/AIFiles.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
+#include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr const char* kProgram = "mkcontent";
+// Beyond this the tracks' vertices outgrow their 16-bit indices.
+constexpr std::uint64_t kMostDetail = 16;
 
 const char* const kAbout =
     "Writes the demo content tree under DIR (created when missing):\n"
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
-    "                          (each with the race server's eight grid places)\n"
+    "                          (each with the race server's eight grid places\n"
+    "                          and the AI's two driving lines)\n"
+    "  ai/<track>_catchup.pai  each track's AI catch-up tuning and packs\n"
+    "  ai/personality.pai      the twelve characters' AI personalities\n"
+    "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
+    "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n";
 
-// Writes the object tree as DIR/name; false (with the reason on standard
-// error) when it cannot.
-bool WriteObjectFile(const std::string& dir, const std::string& name, FiObject* object)
-{
-    FcMemoryOutputFile bytes;
-    if (!WriteBinaryObject(&bytes, object, object->GetClass())) {
-        std::fprintf(stderr, "mkcontent: %s: the object file could not be written (out of memory)\n", name.c_str());
-        return false;
-    }
-    const std::string path = dir + "/" + name;
-    platform::HostFile file;
-    if (!file.Open(path, platform::HostFile::Mode::Write) || !file.Write(bytes.GetData(), bytes.GetSize())) {
-        std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
+bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
     TrackDesign track;
     design(track);
+    track.detail = detail;
     GridPlace grid[kGridPlaces];
+    TrackStations stations;
     FcString error;
-    qcTrackContainer* container = BuildTrack(track, grid, error);
+    qcTrackContainer* container = BuildTrack(track, grid, stations, error);
     if (container == nullptr) {
         std::fprintf(stderr, "mkcontent: %s\n", error.GetChars());
         return false;
     }
     container->p_server_track = MakeServerTrack(grid);
     const std::string name = std::string("tracks/") + track.name + "/" + track.name + ".fab";
-    const bool written = container->p_server_track != nullptr && WriteObjectFile(dir, name, container);
+    bool written = container->p_server_track != nullptr;
+    if (written && !AddDrivingLines(stations, *container->p_server_track, error)) {
+        std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
+        written = false;
+    }
+    written = written && WriteObjectFile(dir, name, container);
     if (container->p_server_track == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", name.c_str());
     } else {
@@ -68,14 +68,27 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
     }
     container->p_common_track->Destroy();
     container->Destroy();
-    return written;
+    return written && WriteCatchupFile(dir, track.name);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    platform::ProgramOptions options(kProgram, "usage: mkcontent DIR", kAbout);
+    platform::ProgramOptions options(kProgram, "usage: mkcontent [--detail N] DIR", kAbout);
+    u32 detail = 1;
+    options.AddValue("detail", "N",
+                     "cut the tracks' floor and walls into N times as many\ntriangles, the same shape (1 to 16; "
+                     "default: 1)",
+                     [&detail](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMostDetail, n)) {
+                             why = "a whole number from 1 to 16 is wanted";
+                             return false;
+                         }
+                         detail = static_cast<u32>(n);
+                         return true;
+                     });
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }
@@ -91,11 +104,15 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    ok = WriteTrack(dir, MakeOvalDesign) && ok;
-    ok = WriteTrack(dir, MakeStripDesign) && ok;
+    ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
+    ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
+    ok = WritePersonalityFile(dir) && ok;
+    ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteSoundBanks(dir) && ok;
+    ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

@@ -12,11 +12,13 @@
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
+#include "core/objectfile/FiRecordFileForm.h"
 #include "platform/files/HostFile.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ const char* const kAbout =
     "         number, class and name, its fields, and references to objects met before.\n"
     "convert  loads IN and saves its object tree as OUT; the form of each file follows\n"
     "         its extension: \".xml\" text, \".fab\" binary.\n"
+    "\n"
+    "With --record FORM the files hold one record of that form instead of an\n"
+    "object tree (the AI's tables); dump then prints the record's text form.\n"
     "\n"
     "Files are host paths. The files that an object file includes are found below\n"
     "the setting content-dir, by default the folder of the file read. Errors go to\n"
@@ -82,6 +87,18 @@ bool ReadHostFile(const std::string& path, std::vector<char>& bytes)
         std::fprintf(stderr, "objfile: %s: cannot read the file\n", path.c_str());
         return false;
     }
+    return true;
+}
+
+bool WriteHostFile(const std::string& path, const FcMemoryOutputFile& bytes)
+{
+    platform::HostFile file;
+    if (!file.Open(path, platform::HostFile::Mode::Write) ||
+        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
+        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
+        return false;
+    }
+    file.Close();
     return true;
 }
 
@@ -142,14 +159,64 @@ bool Save(const std::string& path, FiObject* root)
                      path.c_str());
         return false;
     }
-    platform::HostFile file;
-    if (!file.Open(path, platform::HostFile::Mode::Write) ||
-        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
-        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
+    return WriteHostFile(path, bytes);
+}
+
+// A record file: read into the form, or written from it; false (reported)
+// when that cannot be done.
+bool LoadRecord(const std::string& path, FiRecordFileForm& record)
+{
+    const Form form = FormOf(path);
+    std::vector<char> bytes;
+    if (!CheckForm(path, form) || !ReadHostFile(path, bytes)) {
         return false;
     }
-    file.Close();
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    FcString error;
+    const bool read = form == Form::Binary ? ReadBinaryRecord(&file, record, error)
+                                           : ReadXmlRecord(&file, path.c_str(), record, error);
+    if (!read) {
+        std::fprintf(stderr, "objfile: %s: %s\n", path.c_str(), error.GetChars());
+    }
+    return read;
+}
+
+bool WriteRecord(const std::string& path, Form form, const FiRecordFileForm& record, FcMemoryOutputFile& bytes)
+{
+    const bool made = form == Form::Binary ? WriteBinaryRecord(&bytes, record) : WriteXmlRecord(&bytes, record);
+    if (!made) {
+        std::fprintf(stderr, "objfile: %s: the record cannot be written (out of memory)\n", path.c_str());
+    }
+    return made;
+}
+
+bool SaveRecord(const std::string& path, const FiRecordFileForm& record)
+{
+    const Form form = FormOf(path);
+    FcMemoryOutputFile bytes;
+    if (!CheckForm(path, form) || !WriteRecord(path, form, record, bytes)) {
+        return false;
+    }
+    return WriteHostFile(path, bytes);
+}
+
+bool DumpRecord(const std::string& path, const FiRecordFileForm& record)
+{
+    FcMemoryOutputFile bytes;
+    if (!WriteRecord(path, Form::Text, record, bytes)) {
+        return false;
+    }
+    std::fwrite(bytes.GetData(), 1, bytes.GetSize(), stdout);
     return true;
+}
+
+std::string RecordFormList()
+{
+    std::string text = "Record forms:\n";
+    for (u32 i = 0; i < GetRecordFileFormCount(); ++i) {
+        text += "  " + std::string(GetRecordFileFormName(i)) + "  " + GetRecordFileFormDescription(i) + "\n";
+    }
+    return text;
 }
 
 std::string FolderOf(const std::string& path)
@@ -164,6 +231,14 @@ int main(int argc, char** argv)
 {
     platform::ProgramOptions options(kProgram, kUsage, kAbout);
     options.AcceptPlatformSettings();
+    std::unique_ptr<FiRecordFileForm> record;
+    options.AddValue("record", "FORM", "the files hold one record of this form (see below)",
+                     [&](const std::string& value, std::string& why) {
+                         record.reset(MakeRecordFileForm(value.c_str()));
+                         why = "one of the record forms listed in the help is wanted";
+                         return record != nullptr;
+                     });
+    options.SetEpilogue(RecordFormList());
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }
@@ -192,7 +267,10 @@ int main(int argc, char** argv)
     FcObjectLoadScope loaded;
     FiObject* root = nullptr;
     bool ok;
-    if (command == "dump") {
+    if (record != nullptr) {
+        ok = LoadRecord(arguments[1], *record) &&
+             (command == "dump" ? DumpRecord(arguments[1], *record) : SaveRecord(arguments[2], *record));
+    } else if (command == "dump") {
         ok = Load(arguments[1], root);
         if (ok) {
             std::fputs(ObjectDump::Of(root).c_str(), stdout);

@@ -1,7 +1,7 @@
 #include "scene/channels/expressions/FcGameTimeExpression.h"
 
-#include "scene/SceneModules.h"
 #include "core/time/FcFrameClock.h"
+#include "scene/SceneModules.h"
 
 FC_DEFINE_CLASS(FcGameTimeExpression, FiExpression, GetExpressionModule)
 {

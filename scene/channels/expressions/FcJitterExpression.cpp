@@ -1,7 +1,7 @@
 #include "scene/channels/expressions/FcJitterExpression.h"
 
-#include "scene/SceneModules.h"
 #include "core/random/FcRandom.h"
+#include "scene/SceneModules.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "scene/channels/expressions/FcNoiseExpression.h"
 
-#include "scene/SceneModules.h"
 #include "core/random/FcRandom.h"
+#include "scene/SceneModules.h"
 
 FC_DEFINE_CLASS(FcNoiseExpression, FiExpression, GetExpressionModule)
 {

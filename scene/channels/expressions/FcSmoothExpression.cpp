@@ -1,7 +1,7 @@
 #include "scene/channels/expressions/FcSmoothExpression.h"
 
-#include "scene/SceneModules.h"
 #include "core/time/FcFrameClock.h"
+#include "scene/SceneModules.h"
 
 #include <cmath>
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+#include <string>
+
+class FcMemoryOutputFile;
+class FiObject;
+
+// Writes bytes as DIR/name (folders made as needed); false, with the reason
+// and the path on standard error, when it cannot.
+bool WriteContentFile(const std::string& dir, const std::string& name, const FcMemoryOutputFile& bytes);
+
+// The object tree as a binary object file DIR/name; false (reported) when it
+// cannot be written.
+bool WriteObjectFile(const std::string& dir, const std::string& name, FiObject* object);
+// The same as a text object file.
+bool WriteTextObjectFile(const std::string& dir, const std::string& name, FiObject* object);
