@@ -6,6 +6,7 @@
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
 #include "platform/net/MemoryNetwork.h"
+#include "platform/net/NetEndpoint.h"
 #include "platform/net/SessionKeys.h"
 #include "services/network/FcNetworkSessionInfo.h"
 #include "services/network/FiNetworkDeviceClient.h"
@@ -14,6 +15,7 @@
 #include "services/network/FsGuid.h"
 #include "services/network/device/fcNetworkDeviceClientXbox.h"
 #include "services/network/device/fcNetworkDeviceServerXbox.h"
+#include "services/network/device/fcSystemLinkHostXbox.h"
 #include "services/network/fcNetworkMessageReader.h"
 #include "services/network/systemlink/FsSystemLinkProbe.h"
 #include "services/network/systemlink/FsSystemLinkSessionReply.h"
@@ -86,8 +88,53 @@ TEST_P(SystemLinkDevices, AClientFindsTheHostAndWhatItAdvertises)
     EXPECT_EQ(client->GetSessionCount(), 0u);
     client->StopSearch();
     EXPECT_FALSE(client->IsSearching());
+    // A reply to a probe of the search is taken after the search stopped.
     ASSERT_TRUE(client->StartSearch(FcString()));
+    client->StopSearch();
     EXPECT_TRUE(Pump([&] { return client->GetSessionCount() == 1; }));
+}
+
+TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    // A second session with a long name: 19 units and a terminator.
+    host->StopHosting();
+    {
+        ConsoleSettings settings(backend(), Address(2));
+        ASSERT_TRUE(host->Host(FcUnicodeString(u"abcdefghijklmnopqrstuvwxyz"), &hostHeard, true, 4));
+    }
+    ASSERT_TRUE(host->SetJoinable(true));
+    const u16* name = host->GetTransport()->GetHostName();
+    EXPECT_EQ(Utf16(name), std::vector<u8>({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n',
+                                            'o', 'p', 'q', 'r', 's'}));
+    EXPECT_EQ(name[19], 0);
+
+    // An online session's key: replies carry it; it stays registered with
+    // its owner when the transport stops.
+    u8 key[16] = {9};
+    u8 keyId[8] = {0x40, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_TRUE(platform::SessionKeys::Instance().Register(keyId, key));
+    host->SetSessionKey(key, keyId);
+    RawConsole prober(backend(), Address(5), true);
+    FsSystemLinkProbe probe;
+    FcNetworkMessage packet;
+    probe.Write(packet);
+    prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
+    std::vector<Datagram> replies;
+    ASSERT_TRUE(Pump([&] {
+        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
+            replies.push_back(d);
+        }
+        return !replies.empty();
+    }));
+    FsSystemLinkSessionReply reply;
+    ASSERT_TRUE(reply.Read(replies[0].bytes.data(), u32(replies[0].bytes.size())));
+    EXPECT_EQ(std::vector<u8>(reply.key_id, reply.key_id + 8), std::vector<u8>(keyId, keyId + 8));
+    EXPECT_EQ(reply.max_clients, 4);
+    m_host->Shutdown();
+    EXPECT_TRUE(platform::SessionKeys::Instance().IsRegistered(keyId));
+    platform::SessionKeys::Instance().Unregister(keyId);
 }
 
 TEST_P(SystemLinkDevices, DiscoveryWorksThroughAMulticastGroup)
@@ -539,6 +586,8 @@ TEST_P(SystemLinkDevices, AFrameSpeaksOnlyForItsSender)
     raw.SendData(DataPacket({0x02, 0x00, 0x00, kTestMessage, 2, 0, 0, 0, FiNetworkListener::kConsoleJoined, 1,
                              0x00}),
                  Address(2));
+    // A host stops reading a frame at a keepalive.
+    raw.SendData(DataPacket({0x02, 0x00, 0x00, kSystemLinkKeepalive, kTestMessage, 3, 0, 0, 0, 0x00}), Address(2));
     ASSERT_TRUE(Pump([&] { return hostHeard.heard.size() > before; }));
     for (int i = 0; i < 3; ++i) {
         UpdateAll();

@@ -120,8 +120,13 @@ fcNetworkDeviceClientXbox* SystemLinkFixture::ClientOfRawHost(RawConsole& host, 
         }
         return !got.empty();
     }));
-    // The request, then perhaps a keepalive.
+    // The request (its name field "tamo" and zeros), then perhaps a
+    // keepalive.
     EXPECT_EQ(got.empty() ? 0u : got[0].bytes.size(), kSystemLinkConnectRequestBytes);
+    if (!got.empty() && got[0].bytes.size() == kSystemLinkConnectRequestBytes) {
+        const std::vector<u8> name(got[0].bytes.begin() + 63, got[0].bytes.end());
+        EXPECT_EQ(name, (std::vector<u8>{0x74, 0, 0x61, 0, 0x6D, 0, 0x6F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
     // Accepted: reliable, sequence 1, acknowledging nothing.
     host.SendData(DataPacket({0xFF, 0x01, 0x00, kSystemLinkAccepted, id, 0x00}), Address(3));
     EXPECT_TRUE(Pump([&] { return client->IsAccepted(); }));
