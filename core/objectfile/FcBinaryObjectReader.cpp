@@ -63,8 +63,11 @@ FcString FcBinaryObjectReader::DescribeFailure() const
         return m_refusal;
     }
     text = FailReason() != nullptr ? FailReason() : "read failed";
-    text += " at byte ";
-    AppendNumber(text, m_position - m_base);
+    // A header that is not sound has no place worth naming.
+    if (!m_headerFault) {
+        text += " at byte ";
+        AppendNumber(text, m_position - m_base);
+    }
     return text;
 }
 
@@ -141,6 +144,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     const u32 size = file->GetSize();
     m_limit = size > m_base ? size : m_base;
     const u32 available = m_limit - m_base;
+    m_headerFault = true;
     if (available < kBinaryObjectHeaderSize) {
         Fail("file too short for a binary object file");
         m_file = nullptr;
@@ -167,6 +171,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         m_file = nullptr;
         return false;
     }
+    m_headerFault = false;
     if (!ReadTables(stringTableOffset, tablesSize) || !SeekTo(m_base + sectionOffset)) {
         m_file = nullptr;
         return false;

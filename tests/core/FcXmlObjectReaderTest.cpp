@@ -508,7 +508,7 @@ TEST_F(FcXmlObjectFileTest, IncludesAreLookedForInBinaryFormFirst)
     AddFile("broken.xml", Root(Include("parts/broken.xml")));
     EXPECT_EQ(Load("broken.xml"), nullptr);
     EXPECT_EQ(std::string(report.message.GetChars()),
-              "parts/broken.fab: file too short for a binary object file at byte 0 (included from broken.xml: line 1)");
+              "parts/broken.fab: file too short for a binary object file (included from broken.xml: line 1)");
     AddFile("parts/broken.xml", Root("", "stand-in"));
     root = Load("broken.xml");
     ASSERT_NE(root, nullptr) << report.message.GetChars();
