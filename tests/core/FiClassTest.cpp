@@ -165,6 +165,13 @@ TEST(FiClassTest, FcClassCountsItsClassObjectsAndItself)
             ++counted;
         }
     }
+    // The object-file tests register a stand-in under the name of the
+    // engine's texture interface; when the engine's own class took the name
+    // first, the stand-in's class object stays unlisted but counted too.
+    const FiClass* texture = Registry().FindClass("FiTextureImage");
+    if (texture != nullptr && texture->GetClass() != FcClass::GetStaticClass()) {
+        ++counted;
+    }
     FiClass* fcClass = FcClass::GetStaticClass();
     EXPECT_EQ(fcClass->GetLiveInstances(), counted);
 

@@ -115,6 +115,11 @@ struct sOtherContent {
 const sOtherContent kOtherContent[] = {
     {".csv", "localised text tables: one form only, read and never written back by the engine"},
     {".generated", "the build's stamp, not content"},
+    {".xsb", "sound banks: a format of the audio engine's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
+    {".xwb", "wave banks: as the sound banks"},
+    {".xmv", "movies: a format of the movie library's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
+#include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
 #include <cstdint>
@@ -35,7 +36,9 @@ const char* const kAbout =
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
+    "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -108,6 +111,8 @@ int main(int argc, char** argv)
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteSoundBanks(dir) && ok;
+    ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
