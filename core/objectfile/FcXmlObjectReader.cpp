@@ -651,13 +651,13 @@ FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
     // Refused as written, before either form is looked for.
     const FcString refusal = FcObjectFileChain::DescribeRefusal(path);
     if (!refusal.IsEmpty()) {
-        FailInclude(refusal, true);
+        FailInclude(refusal, true, true);
         return nullptr;
     }
     FsObjectLoadReport binary;
     FiObject* object = LoadBinaryObjectFile(WithExtension(path, "fab"), expected, binary);
     if (binary.status == FsObjectLoadReport::kRefused) {
-        FailInclude(binary.message, true);
+        FailInclude(binary.message, true, false);
         return nullptr;
     }
     if (object != nullptr) {
@@ -666,12 +666,13 @@ FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
     FsXmlLoadReport text;
     object = LoadXmlObjectFile(WithExtension(path, "xml").GetChars(), expected, text);
     if (text.status == FsObjectLoadReport::kRefused || text.status == FsObjectLoadReport::kFailed) {
-        FailInclude(text.message, text.status == FsObjectLoadReport::kRefused);
+        FailInclude(text.message, text.status == FsObjectLoadReport::kRefused,
+                    text.status != FsObjectLoadReport::kRefused);
         return nullptr;
     }
     // A damaged binary file is an error when no text file stands in for it.
     if (text.status == FsObjectLoadReport::kNotFound && binary.status == FsObjectLoadReport::kFailed) {
-        FailInclude(binary.message, false);
+        FailInclude(binary.message, false, true);
         return nullptr;
     }
     if (text.warnings != 0) {
@@ -686,14 +687,14 @@ FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
     return object;
 }
 
-void FcXmlObjectReader::FailInclude(const FcString& message, bool refused)
+void FcXmlObjectReader::FailInclude(const FcString& message, bool refused, bool addPlace)
 {
     // The included file's message says why and where, the reason first and
-    // whole; a refusal names every file of the chain, a failure gets the
-    // place of the include.
+    // whole; the place of the include follows once, from the reader that
+    // met the fault (a refusal met further in names its whole chain).
     m_refused = refused;
     m_report.message = message;
-    if (!refused) {
+    if (addPlace) {
         char place[64];
         std::snprintf(place, sizeof place, ": line %u)", m_tokenizer->GetLine());
         m_report.message += FcString(" (included from ") + m_fileName + place;

@@ -461,8 +461,9 @@ TEST_F(FcXmlObjectFileTest, IncludeProblems)
     // The reason first, whole: a refusal names the chain, a failure the
     // place of the include.
     const Case cases[] = {
-        {"a.xml", "object file refers back to one being loaded: a.xml -> b.xml -> a.xml"},
-        {"self.xml", "object file refers back to one being loaded: self.xml -> SELF.xml"},
+        {"a.xml", "object file refers back to one being loaded: a.xml -> b.xml -> a.xml (included from b.xml: line 1)"},
+        {"self.xml", "object file refers back to one being loaded: self.xml -> SELF.xml (included from self.xml: "
+                     "line 1)"},
         {"outer.xml", "bad.xml: line 1: 'x' in <count> is not a number (included from outer.xml: line 1)"},
     };
     for (const Case& c : cases) {
@@ -532,6 +533,7 @@ TEST_F(FcXmlObjectFileTest, TooDeepAndTooLongIncludesSayWhyInFull)
     for (u32 i = 1; i <= FcObjectFileChain::kMaxDepth; ++i) {
         expected += " -> " + stem + std::to_string(i) + ".xml";
     }
+    expected += " (included from " + stem + "15.xml: line 1)";
     EXPECT_EQ(report.message.GetChars(), expected);
 
     const std::string longName(FcXmlObjectReader::kAttributeRoom, 'n');
