@@ -43,6 +43,7 @@ constexpr double kDroppedAxisFactor = 4.0;
 // part and a part of the coordinates it was computed from.
 constexpr float kQuerySlack = 0.0001f;
 constexpr float kQueryRelativeSlack = 0.000001f;
+constexpr float kRangeFloat = static_cast<float>(kRange);
 
 // The sphere tests reach a little past the radius: the plane distance is
 // measured with a normal up to 2% from unit length and the centre is moved
@@ -55,8 +56,6 @@ constexpr double kSphereReach = 1.1;
 constexpr double kCellsPerTriangle = 1.0;
 constexpr u32 kMostCellsASide = 1024;
 constexpr u64 kMostListingsPerTriangle = 64;
-// Triangles a query gathers before it tests them.
-constexpr u32 kGatherRoom = 64;
 
 double Get(const FcVector& v, int axis)
 {
@@ -332,26 +331,27 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded)
     return true;
 }
 
-template <typename Visitor>
-void qcTriangleGrid::Visit(const sBox& query, Visitor&& visit) const
+u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
 {
-    for (int axis = 0; axis < 3; ++axis) {
-        if (query.hi[axis] < m_bounds.lo[axis] || query.lo[axis] > m_bounds.hi[axis]) {
-            return;
+    // The triangles without a box first, then those of the cells the query
+    // reaches whose boxes meet it (the box test without a branch on each).
+    u32 count = 0;
+    for (u32 i : m_loose) {
+        if (count == kGatherRoom) {
+            return kGatherRoom + 1;
         }
+        out[count++] = i;
     }
-    if (m_columns == 0) {
-        return;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (query.hi[axis] < m_bounds.lo[axis] || query.lo[axis] > m_bounds.hi[axis] || m_columns == 0) {
+            return count;
+        }
     }
     const u32 c0 = Column(query.lo[m_across]);
     const u32 c1 = Column(query.hi[m_across]);
     const u32 r0 = Row(query.lo[m_along]);
     const u32 r1 = Row(query.hi[m_along]);
-    // The boxes that meet the query are gathered first without a branch on
-    // each, then tested: most of a cell's triangles are turned away here.
     const sBox* boxes = m_boxes.items;
-    u32 gathered[kGatherRoom];
-    u32 count = 0;
 #if defined(__SSE__)
     const __m128 queryLo = _mm_setr_ps(query.lo[0], query.lo[1], query.lo[2], 0.0f);
     const __m128 queryHi = _mm_setr_ps(query.hi[0], query.hi[1], query.hi[2], 0.0f);
@@ -359,32 +359,24 @@ void qcTriangleGrid::Visit(const sBox& query, Visitor&& visit) const
     for (u32 r = r0; r <= r1; ++r) {
         const u32* item = m_cellItems.items + m_cellStart[r * m_columns + c0];
         const u32* last = m_cellItems.items + m_cellStart[r * m_columns + c1 + 1];
-        while (item != last) {
-            const u32 take = std::min(static_cast<u32>(last - item), kGatherRoom - count);
-            for (const u32* end = item + take; item != end; ++item) {
-                const sBox& box = boxes[*item];
-                gathered[count] = *item;
+        if (static_cast<u32>(last - item) > kGatherRoom - count) {
+            return kGatherRoom + 1;
+        }
+        for (; item != last; ++item) {
+            const sBox& box = boxes[*item];
+            out[count] = *item;
 #if defined(__SSE__)
-                const __m128 meets = _mm_and_ps(_mm_cmple_ps(queryLo, _mm_load_ps(box.hi)),
-                                                _mm_cmpge_ps(queryHi, _mm_load_ps(box.lo)));
-                count += static_cast<u32>(_mm_movemask_ps(meets) == 15);
+            const __m128 meets =
+                _mm_and_ps(_mm_cmple_ps(queryLo, _mm_load_ps(box.hi)), _mm_cmpge_ps(queryHi, _mm_load_ps(box.lo)));
+            count += static_cast<u32>(_mm_movemask_ps(meets) == 15);
 #else
-                count += static_cast<u32>((query.lo[0] <= box.hi[0]) & (query.hi[0] >= box.lo[0]) &
-                                          (query.lo[1] <= box.hi[1]) & (query.hi[1] >= box.lo[1]) &
-                                          (query.lo[2] <= box.hi[2]) & (query.hi[2] >= box.lo[2]));
+            count += static_cast<u32>((query.lo[0] <= box.hi[0]) & (query.hi[0] >= box.lo[0]) &
+                                      (query.lo[1] <= box.hi[1]) & (query.hi[1] >= box.lo[1]) &
+                                      (query.lo[2] <= box.hi[2]) & (query.hi[2] >= box.lo[2]));
 #endif
-            }
-            if (count == kGatherRoom) {
-                for (u32 n = 0; n < count; ++n) {
-                    visit(gathered[n]);
-                }
-                count = 0;
-            }
         }
     }
-    for (u32 n = 0; n < count; ++n) {
-        visit(gathered[n]);
-    }
+    return count;
 }
 
 bool qcTriangleGrid::Scans() const
@@ -402,61 +394,80 @@ bool qcTriangleGrid::ScanRay(const FsRay& ray, float& best, u32& index, u32 from
     return true;
 }
 
-bool qcTriangleGrid::RayCast(const FsRay& ray, float& best, u32& index, u32 from) const
+bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
 {
-    if (from >= m_triangles.count) {
-        return false;
-    }
-    if (Scans()) {
-        return ScanRay(ray, best, index, from);
-    }
-    // The box of the points the ray reaches at the fractions its test
-    // accepts, a little before its origin to a little past its end.
-    sBox query;
-    bool inRange = true;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float origin = static_cast<float>(Get(ray.origin, axis));
-        const float step = static_cast<float>(Get(ray.direction, axis)) * ray.length;
-        const float a = origin - step * kGeometryEpsilon;
-        const float b = origin + step * kJustAboveOne;
+    // The points the ray reaches at the fractions its test accepts, a
+    // little before its origin to a little past its end.
+    const FcVector step = ray.direction * ray.length;
+    const FcVector start = ray.origin - step * kGeometryEpsilon;
+    const FcVector end = ray.origin + step * kJustAboveOne;
+    const auto span = [&box](int axis, float origin, float step, float a, float b) {
         const float slack = kQuerySlack + kQueryRelativeSlack * (std::fabs(origin) + std::fabs(step));
-        query.lo[axis] = std::min(a, b) - slack;
-        query.hi[axis] = std::max(a, b) + slack;
-        inRange = inRange && std::fabs(origin) <= kRange && std::fabs(origin + step) <= kRange;
-    }
-    if (!inRange) {
-        return ScanRay(ray, best, index, from);
-    }
+        box.lo[axis] = std::min(a, b) - slack;
+        box.hi[axis] = std::max(a, b) + slack;
+        return std::fabs(origin) <= kRangeFloat && std::fabs(origin + step) <= kRangeFloat;
+    };
+    box.lo[3] = 0.0f;
+    box.hi[3] = 0.0f;
+    return span(0, ray.origin.x, step.x, start.x, end.x) & span(1, ray.origin.y, step.y, start.y, end.y) &
+           span(2, ray.origin.z, step.z, start.z, end.z);
+}
 
-    // The nearest hit, ties to the earlier triangle: whatever order the grid
-    // visits them in, that is the one the scan keeps.
+bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index,
+                             u32 from) const
+{
+    // The nearest hit, ties to the earlier triangle: whatever order the
+    // candidates come in, that is the one the scan keeps.
     const FsTriangle* triangles = m_triangles.items;
     bool found = false;
     u32 foundIndex = 0;
-    const auto test = [&](u32 i) {
+    for (u32 n = 0; n < count; ++n) {
+        const u32 i = candidates[n];
         float t;
         if (i < from || !RayMeetsPlane(triangles[i], ray, t)) {
-            return;
+            continue;
         }
         // Before the first hit strictly below best; after it, an equal
         // fraction also counts when the triangle comes earlier.
         if (!(t < best || (found && t == best && i < foundIndex))) {
-            return;
+            continue;
         }
         if (PointInTriangle(triangles[i], ray.PointAt(t))) {
             best = t;
             foundIndex = i;
             found = true;
         }
-    };
-    for (u32 i : m_loose) {
-        test(i);
     }
-    Visit(query, test);
     if (found) {
         index = foundIndex;
     }
     return found;
+}
+
+bool qcTriangleGrid::RayCast(const FsRay& ray, float& best, u32& index, u32 from) const
+{
+    if (from >= m_triangles.count) {
+        return false;
+    }
+    sBox reach;
+    u32 gathered[kGatherRoom];
+    const u32 count = !Scans() && RayBox(ray, reach) ? Gather(reach, gathered) : kGatherRoom + 1;
+    if (count > kGatherRoom) {
+        return ScanRay(ray, best, index, from);
+    }
+    return TestRay(ray, gathered, count, best, index, from);
+}
+
+bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from) const
+{
+    bool improved = false;
+    for (u32 r = 0; r < count; ++r) {
+        if (RayCast(rays[r], best, index, from)) {
+            ray = r;
+            improved = true;
+        }
+    }
+    return improved;
 }
 
 bool qcTriangleGrid::CollectTouching(const FcBoundingSphere& sphere, FcArray<u32>& out, u32 from) const
@@ -482,28 +493,35 @@ bool qcTriangleGrid::CollectTouching(const FcBoundingSphere& sphere, FcArray<u32
         query.lo[axis] = Down(centre - reach);
         query.hi[axis] = Up(centre + reach);
     }
-    if (Scans() || !inRange) {
+    u32 gathered[kGatherRoom];
+    const u32 found = Scans() || !inRange ? kGatherRoom + 1 : Gather(query, gathered);
+    if (found > kGatherRoom) {
         for (u32 i = from; i < count; ++i) {
             test(i);
         }
         return kept;
     }
-
-    for (u32 i : m_loose) {
-        test(i);
+    for (u32 n = 0; n < found; ++n) {
+        test(gathered[n]);
     }
-    Visit(query, test);
-    // A triangle listed in several cells was found once for each.
+    // A triangle listed in several cells was gathered once for each.
     std::sort(out.items + start, out.items + out.count);
     out.count = static_cast<u32>(std::unique(out.items + start, out.items + out.count) - out.items);
     return kept;
 }
 
-bool qcTriangleGrid::RayCast(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay& ray,
-                             float& best, u32& index)
+bool qcTriangleGrid::CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,
+                              u32 rayCount, float& best, u32& index, u32& ray)
 {
     if (grid != nullptr && grid->Indexes(triangles, count)) {
-        return grid->RayCast(ray, best, index);
+        return grid->CastRays(rays, rayCount, best, index, ray);
     }
-    return triangles != nullptr && RayCastTriangles(triangles, triangles + count, ray, best, index);
+    bool improved = false;
+    for (u32 r = 0; triangles != nullptr && r < rayCount; ++r) {
+        if (RayCastTriangles(triangles, triangles + count, rays[r], best, index)) {
+            ray = r;
+            improved = true;
+        }
+    }
+    return improved;
 }
