@@ -321,8 +321,8 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
     catalogue.LoadBladeSimTemplates();
     for (u32 type = 0; type < qcBladeCatalogue::kBladeCount; ++type) {
         if (catalogue.GetTemplate(type) == nullptr) {
-            error = FcString(settings.content.c_str()) + "/" + qcBladeCatalogue::GetSimulationFileName(type) +
-                    ": the blade template is missing or unreadable";
+            error = FcString("blade template ") + catalogue.GetLoadProblem(type) + " (content folder " +
+                    settings.content.c_str() + ")";
             return false;
         }
     }
