@@ -8,12 +8,6 @@ bool CastSweepRays(const FsRay* rays, u32 rayCount, const FsTriangle* triangles,
     if (rays == nullptr || triangles == nullptr) {
         return hit.Found();
     }
-    for (u32 i = 0; i < rayCount; ++i) {
-        u32 index = 0;
-        if (qcTriangleGrid::RayCast(grid, triangles, triangleCount, rays[i], hit.t, index)) {
-            hit.triangle = index;
-            hit.ray = i;
-        }
-    }
+    qcTriangleGrid::CastRays(grid, triangles, triangleCount, rays, rayCount, hit.t, hit.triangle, hit.ray);
     return hit.Found();
 }

@@ -143,15 +143,6 @@ bool RayCastTriangles(const FsTriangle* first, const FsTriangle* last, const FsR
     return improved;
 }
 
-void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out)
-{
-    const FcVector bc = b.n.Cross(c.n);
-    const FcVector ca = c.n.Cross(a.n);
-    const FcVector ab = a.n.Cross(b.n);
-    const FcVector sum = bc * a.d + ca * b.d + ab * c.d;
-    out = sum * (1.0f / (0.0f - a.n.Dot(bc)));
-}
-
 bool OrientedBoxesOverlap(const FcBox& boxA, const FcBox& boxB)
 {
     const FcVector* axesA[3] = {&boxA.x_axis, &boxA.y_axis, &boxA.z_axis};

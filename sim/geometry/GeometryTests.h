@@ -61,8 +61,16 @@ inline bool RayHitsTriangle(const FsTriangle& triangle, const FsRay& ray, float 
 }
 
 // The point common to three planes; their normals must not be linearly
-// dependent.
-void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out);
+// dependent. In the header: the AI sections' corners call it many times in
+// every step.
+inline void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out)
+{
+    const FcVector bc = b.n.Cross(c.n);
+    const FcVector ca = c.n.Cross(a.n);
+    const FcVector ab = a.n.Cross(b.n);
+    const FcVector sum = bc * a.d + ca * b.d + ab * c.d;
+    out = sum * (1.0f / (0.0f - a.n.Dot(bc)));
+}
 
 // Whether two oriented boxes overlap (touching counts), by the 15 separating
 // axes.

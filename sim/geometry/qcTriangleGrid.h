@@ -52,10 +52,16 @@ public:
     // grow (out then holds those that fitted).
     bool CollectTouching(const FcBoundingSphere& sphere, FcArray<u32>& out, u32 from = 0) const;
 
-    // RayCastTriangles over the run (triangles, count), through the grid when
-    // it indexes exactly that run (it may be null).
-    static bool RayCast(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay& ray,
-                        float& best, u32& index);
+    // RayCast of each ray in turn, best carried from one to the next: the
+    // nearest hit over all of them, ties to the earlier ray (then to the
+    // earlier triangle). True when some ray improved best; index takes the
+    // triangle and ray the ray's place.
+    bool CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from = 0) const;
+
+    // CastRays over the run (triangles, count), through the grid when it
+    // indexes exactly that run (it may be null), else by RayCastTriangles.
+    static bool CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,
+                         u32 rayCount, float& best, u32& index, u32& ray);
 
     // What the index holds, for tests and benchmarks.
     u32 GetCellCount() const { return m_columns * m_rows; }
@@ -68,21 +74,29 @@ public:
     static bool IsFullScan();
 
 private:
-    // The fourth lanes are spare, so that a box loads as two vectors.
-    struct alignas(16) sBox {
+    // The fourth lanes are spare (0), so that a box loads as two vectors.
+    struct sBox {
         float lo[4];
         float hi[4];
     };
 
-    // Calls visit(i) for every bounded triangle whose box meets the query box
-    // (a triangle listed in several cells may be visited more than once).
-    template <typename Visitor>
-    void Visit(const sBox& query, Visitor&& visit) const;
+    // Writes to out the triangles a query box may touch: those without a box,
+    // and those whose boxes meet it (a triangle listed in several cells may
+    // come more than once). Their number, or more than kGatherRoom when they
+    // would not fit: a query that reaches that many (a ray or sphere across
+    // much of the run) scans instead.
+    static constexpr u32 kGatherRoom = 256;
+    u32 Gather(const sBox& query, u32* out) const;
     u32 Column(float p) const;
     u32 Row(float q) const;
-    bool Fill(u32 columns, u32 rows, const FcArray<u32>& bounded);
+    struct sFootprint;
+    bool Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, const sFootprint* footprints);
     bool Scans() const;
     bool ScanRay(const FsRay& ray, float& best, u32& index, u32 from) const;
+    // The box a ray reaches; false when the ray lies beyond the grids' range.
+    static bool RayBox(const FsRay& ray, sBox& box);
+    // The ray against the candidates Gather found for it, as RayCast.
+    bool TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index, u32 from) const;
 
     FcArray<FsTriangle> m_triangles;
     FcArray<sBox> m_boxes;       // per triangle; the loose ones' are empty

@@ -224,6 +224,37 @@ void CompareOnRandomQueries(const qcTriangleGrid& grid, Random& random, u32 rays
         }
         failures += ExpectSameRay(grid, ray, best, from, what) ? 0 : 1;
     }
+    // Groups of rays as a body's sweep casts them: the nearest hit over all,
+    // ties to the earlier ray; two of them the same ray, so that ties occur.
+    for (u32 n = 0; n < rays / 8 && failures < 5; ++n) {
+        FsRay group[8];
+        const FcVector base = onTriangle(triangles[random.Below(count)]);
+        for (FsRay& ray : group) {
+            ray.direction = random.Direction();
+            ray.origin = base + random.Direction() * random.Uniform(0, 2) - ray.direction * random.Uniform(0, 1);
+            ray.length = random.Uniform(0.5f, 3.0f);
+        }
+        group[5] = group[2];
+        const auto cast = [&](float& best, u32& index, u32& ray) {
+            best = kLargest;
+            index = 0xDEADu;
+            ray = 0xDEADu;
+            return grid.CastRays(group, 8, best, index, ray);
+        };
+        float best[2];
+        u32 index[2];
+        u32 ray[2];
+        const bool found = cast(best[0], index[0], ray[0]);
+        {
+            ScopedFullScan scan;
+            EXPECT_EQ(cast(best[1], index[1], ray[1]), found) << what;
+        }
+        const bool same = Bits(best[0]) == Bits(best[1]) && index[0] == index[1] && ray[0] == ray[1];
+        EXPECT_TRUE(same) << what << ": a group of rays, grid t " << best[0] << " triangle " << index[0] << " ray "
+                          << ray[0] << ", scan t " << best[1] << " triangle " << index[1] << " ray " << ray[1];
+        EXPECT_NE(ray[0], 5u) << what << ": a ray equal to an earlier one never wins";
+        failures += same ? 0 : 1;
+    }
     for (u32 n = 0; n < spheres && failures < 5; ++n) {
         const FsTriangle& target = triangles[random.Below(count)];
         const float radius = random.Uniform(0.01f, 1.0f) * (random.Below(3) == 0 ? 30.0f : 3.0f);
