@@ -35,6 +35,10 @@ const char* const kSceneFiles[] = {
     "scenes/channels.fab",
     "scenes/animation.fab",
     "scenes/camera.fab",
+    "scenes/models.fab",
+    "scenes/skeleton.fab",
+    "scenes/lights.fab",
+    "scenes/sounds.fab",
 };
 
 FiSceneNode* ReadScene(const std::vector<u8>& bytes, const char* name, FcString& error)

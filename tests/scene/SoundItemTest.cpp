@@ -5,6 +5,8 @@
 #include "scene/items/sound/FcLoopSoundItem.h"
 #include "scene/items/sound/FcSoundItem.h"
 #include "scene/items/sound/FcThreePartSoundItem.h"
+#include "scene/nodes/FcSceneNodeIterator.h"
+#include "scene/nodes/SceneFiles.h"
 #include "services/sound/fc3DSoundXbox.h"
 #include "services/sound/FiListener.h"
 #include "tests/scene/ItemTestSupport.h"
@@ -351,7 +353,7 @@ TEST_F(ThreePartSoundItemTest, AOneShotItemLeavesItsNodeOnceItsEndingHasPlayedOu
     node->Destroy();
 }
 
-TEST_F(ThreePartSoundItemTest, PostLoadHoldsVolumeAndPriorityAndBendsThePitch)
+TEST_F(ThreePartSoundItemTest, PostLoadHoldsVolumeAndPriorityAndBendsThePitchOfTheItemNotTheStoredOne)
 {
     struct Case {
         float volume, pitch;
@@ -368,8 +370,17 @@ TEST_F(ThreePartSoundItemTest, PostLoadHoldsVolumeAndPriorityAndBendsThePitch)
         item->PostLoad();
         EXPECT_EQ(item->volume, c.heldVolume);
         EXPECT_EQ(item->priority, c.heldPriority);
-        EXPECT_GE(item->pitch_bend, 0.9f * c.pitch - 1e-6f);
-        EXPECT_LE(item->pitch_bend, 1.1f * c.pitch + 1e-6f);
+        EXPECT_GE(item->GetPitch(), 0.9f * c.pitch - 1e-6f);
+        EXPECT_LE(item->GetPitch(), 1.1f * c.pitch + 1e-6f);
+        // The stored value stays: a loaded scene saves as it was read, and a
+        // copy bends the stored value afresh rather than its source's bend.
+        EXPECT_EQ(item->pitch_bend, c.pitch);
+        FcThreePartSoundItem* copy = CastObject<FcThreePartSoundItem>(item->Clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->pitch_bend, c.pitch);
+        EXPECT_GE(copy->GetPitch(), 0.9f * c.pitch - 1e-6f);
+        EXPECT_LE(copy->GetPitch(), 1.1f * c.pitch + 1e-6f);
+        copy->Destroy();
         EXPECT_EQ(item->GetState(), FcThreePartSoundItem::kIdle);
         item->Destroy();
     }
@@ -445,3 +456,47 @@ TEST(SoundItemsWithoutADevice, StaySilentAndStillChangeState)
     node->Destroy();
 }
 
+
+TEST_F(SoundItemTest, TheGeneratedSoundsSceneMakesItsSoundsWhenLoadedAndTheAmbienceAlwaysPlays)
+{
+    FcString error;
+    FiSceneNode* root = LoadSceneFile("scenes/sounds.fab", error);
+    ASSERT_NE(root, nullptr) << error.GetChars();
+    std::vector<FcLoopSoundItem*> loops;
+    FcThreePartSoundItem* boost = nullptr;
+    FcSoundItem* impact = nullptr;
+    for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
+        for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
+            if (FcLoopSoundItem* loop = CastObject<FcLoopSoundItem>(item)) {
+                loops.push_back(loop);
+            }
+            boost = boost != nullptr ? boost : CastObject<FcThreePartSoundItem>(item);
+            impact = impact != nullptr ? impact : CastObject<FcSoundItem>(item);
+        }
+    }
+    ASSERT_EQ(loops.size(), 2u);
+    ASSERT_NE(boost, nullptr);
+    ASSERT_NE(impact, nullptr);
+    EXPECT_NE(impact->GetSound(), nullptr);
+    for (s32 part = FcThreePartSoundItem::kAttack; part < FcThreePartSoundItem::kStateCount; ++part) {
+        EXPECT_NE(boost->GetSound(static_cast<FcThreePartSoundItem::eState>(part)), nullptr) << part;
+    }
+    tDriverTable table(7);
+    CastObject<FcChannelsItem>(root->p_item)->p_driver_table = &table;
+    table.Set(CrcOfName("speed"), 200.0f);
+    root->Update({nullptr, 0.02f});
+    for (const FcLoopSoundItem* loop : loops) {
+        ASSERT_NE(loop->GetSound(), nullptr);
+        // The hum always plays; the engine waits for the throttle.
+        EXPECT_EQ(loop->GetSound()->IsPlaying(), loop->play_channel.crc == 0) << loop->sound_name.GetChars();
+    }
+    table.Set(CrcOfName("throttle"), 1.0f);
+    root->Update({nullptr, 0.02f});
+    for (const FcLoopSoundItem* loop : loops) {
+        EXPECT_TRUE(loop->GetSound()->IsPlaying()) << loop->sound_name.GetChars();
+        if (!loop->channel_name_a.IsEmpty()) {
+            EXPECT_EQ(Sound(loop->GetSound())->variable_values[0], 0.5f);
+        }
+    }
+    root->Destroy();
+}

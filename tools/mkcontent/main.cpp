@@ -9,6 +9,7 @@
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrivingLines.h"
+#include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteItemScenes(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;

@@ -46,7 +46,7 @@ void FcThreePartSoundItem::PostLoad()
 {
     volume = std::clamp(volume, 0.0f, 1.0f);
     priority = std::clamp(priority, 0, 10);
-    pitch_bend *= FcRandom::Global()->Float(0.9f, 1.1f);
+    m_pitch = pitch_bend * FcRandom::Global()->Float(0.9f, 1.1f);
     if (GetSoundDevice() == nullptr) {
         return;
     }

@@ -33,17 +33,21 @@ public:
 
     FcThreePartSoundItem() = default;
     // The same fields; the copy runs its own PostLoad at once (its pitch
-    // bend drawn again, sounds of its own) and starts idle.
+    // drawn again, sounds of its own) and starts idle.
     FcThreePartSoundItem(const FcThreePartSoundItem& other);
     ~FcThreePartSoundItem() override;
 
-    // Holds volume to 0..1 and priority to 0..10, bends the pitch by a random
-    // factor in 0.9..1.1, then makes the four parts' sounds anew (the sustain
-    // looping). State and part timer stay.
+    // Holds volume to 0..1 and priority to 0..10, draws the item's pitch
+    // (pitch_bend times a random factor in 0.9..1.1), then makes the four
+    // parts' sounds anew (the sustain looping). State and part timer stay.
     void PostLoad() override;
     // May destroy the item (a one-shot item whose ending has played out).
     void Update(FsSceneUpdateContext* context, float time_step) override;
 
+    // pitch_bend as bent by the latest PostLoad. The stored pitch_bend stays
+    // as loaded, so that a loaded scene saves as it was read and every copy
+    // bends the stored value afresh.
+    float GetPitch() const { return m_pitch; }
     eState GetState() const { return m_state; }
     float GetPartTimer() const { return m_partTimer; }
     Fi3DSound* GetSound(eState state) const { return m_sounds[state]; }
@@ -65,6 +69,7 @@ private:
     // The state that follows the current one for the command.
     eState NextState(float command, bool finished) const;
 
+    float m_pitch = 1.0f;
     eState m_state = kIdle;
     float m_partTimer = 0.0f;
     // By state; the idle state has none.
