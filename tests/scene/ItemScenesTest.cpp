@@ -1,18 +1,15 @@
 // The generated scenes of the drawing items: what they hold once loaded and
 // what an update and a submit of them give.
-#include "core/files/FcMemoryInputFile.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/items/lights/FcLightItem.h"
 #include "scene/items/models/FcLODControlItem.h"
 #include "scene/items/models/FcLODModelItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcBoneItem.h"
-#include "scene/nodes/FcSceneNodeIterator.h"
 #include "scene/nodes/FcSkeletonNode.h"
-#include "scene/nodes/SceneFiles.h"
+#include "tests/scene/DemoScene.h"
 #include "tests/scene/ItemTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
-#include "tests/sim/GeneratedTrackSupport.h"
 #include "tests/support/tsRecordingRenderList.h"
 
 #include <gtest/gtest.h>
@@ -20,50 +17,10 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// A generated scene, read and checked; destroyed with the object.
-class tLoadedScene {
-public:
-    explicit tLoadedScene(const char* name)
-    {
-        const std::vector<u8> bytes = ReadContentFile(name);
-        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
-        FcString error;
-        root = ReadSceneFile(&file, name, error);
-        EXPECT_NE(root, nullptr) << error.GetChars();
-    }
-    ~tLoadedScene()
-    {
-        if (root != nullptr) {
-            root->Destroy();
-        }
-    }
-    tLoadedScene(const tLoadedScene&) = delete;
-    tLoadedScene& operator=(const tLoadedScene&) = delete;
-
-    template <typename T>
-    std::vector<T*> Items() const
-    {
-        std::vector<T*> found;
-        for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
-            for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
-                if (T* t = CastObject<T>(item)) {
-                    found.push_back(t);
-                }
-            }
-        }
-        return found;
-    }
-
-    FiSceneNode* root = nullptr;
-};
-
-} // namespace
 
 TEST(ItemScenes, TheStandsSectionsShareTheDecisionOfTheControlItemInTheTree)
 {
-    tLoadedScene scene("scenes/models.fab");
+    DemoScene scene("scenes/models.fab");
     ASSERT_NE(scene.root, nullptr);
     const std::vector<FcLODControlItem*> controls = scene.Items<FcLODControlItem>();
     ASSERT_EQ(controls.size(), 1u);
@@ -80,7 +37,7 @@ TEST(ItemScenes, TheStandsSectionsShareTheDecisionOfTheControlItemInTheTree)
     }
     EXPECT_EQ(following, 3u);
     // The beacon glows with the driver value, held to 0..1.
-    FcChannelsItem* channels = CastObject<FcChannelsItem>(scene.root->p_item);
+    FcChannelsItem* channels = scene.ChannelsOfRoot();
     ASSERT_NE(channels, nullptr);
     tDriverTable table(7);
     table.Set(CrcOfName("glow"), 3.0f);
@@ -92,26 +49,22 @@ TEST(ItemScenes, TheStandsSectionsShareTheDecisionOfTheControlItemInTheTree)
     // A copy of the scene follows its own control item.
     FiSceneNode* copy = CastObject<FiSceneNode>(scene.root->Clone());
     ASSERT_NE(copy, nullptr);
-    const FcLODControlItem* copiedControl = nullptr;
-    std::vector<const FcLODModelItem*> copiedItems;
-    for (FcSceneNodeIterator it(copy); it.current != nullptr; it.Next()) {
-        for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
-            copiedControl = copiedControl != nullptr ? copiedControl : CastObject<FcLODControlItem>(item);
-            if (const FcLODModelItem* lod = CastObject<FcLODModelItem>(item); lod != nullptr && lod->p_controller) {
-                copiedItems.push_back(lod);
-            }
+    const std::vector<FcLODControlItem*> copiedControls = ItemsOf<FcLODControlItem>(copy);
+    ASSERT_EQ(copiedControls.size(), 1u);
+    u32 followingCopies = 0;
+    for (const FcLODModelItem* lod : ItemsOf<FcLODModelItem>(copy)) {
+        if (lod->p_controller != nullptr) {
+            EXPECT_EQ(lod->p_controller, copiedControls[0]);
+            ++followingCopies;
         }
     }
-    ASSERT_EQ(copiedItems.size(), 3u);
-    for (const FcLODModelItem* lod : copiedItems) {
-        EXPECT_EQ(lod->p_controller, copiedControl);
-    }
+    EXPECT_EQ(followingCopies, 3u);
     copy->Destroy();
 }
 
 TEST(ItemScenes, TheArmsBonesAreItsSubtreesAndItsRestPoseSkinsToTheIdentity)
 {
-    tLoadedScene scene("scenes/skeleton.fab");
+    DemoScene scene("scenes/skeleton.fab");
     ASSERT_NE(scene.root, nullptr);
     const std::vector<FcBoneItem*> bones = scene.Items<FcBoneItem>();
     ASSERT_EQ(bones.size(), 3u);
@@ -126,7 +79,8 @@ TEST(ItemScenes, TheArmsBonesAreItsSubtreesAndItsRestPoseSkinsToTheIdentity)
     EXPECT_EQ(arm->morph_crcs.count, 2u);
     EXPECT_EQ(arm->morph_envelopes.count, 2u);
     tDriverTable table(7);
-    CastObject<FcChannelsItem>(scene.root->p_item)->p_driver_table = &table;
+    ASSERT_NE(scene.ChannelsOfRoot(), nullptr);
+    scene.ChannelsOfRoot()->p_driver_table = &table;
     scene.root->Update({nullptr, 0.02f});
     for (u32 i = 0; i < 3; ++i) {
         const FcTransform& skin = arm->GetBoneTransforms()[i];
@@ -137,7 +91,7 @@ TEST(ItemScenes, TheArmsBonesAreItsSubtreesAndItsRestPoseSkinsToTheIdentity)
 
 TEST(ItemScenes, TheLightsFollowTheirNodesAndTheFlaresReachTheList)
 {
-    tLoadedScene scene("scenes/lights.fab");
+    DemoScene scene("scenes/lights.fab");
     ASSERT_NE(scene.root, nullptr);
     const std::vector<FcLightItem*> lights = scene.Items<FcLightItem>();
     ASSERT_EQ(lights.size(), 3u);

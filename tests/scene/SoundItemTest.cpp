@@ -5,10 +5,9 @@
 #include "scene/items/sound/FcLoopSoundItem.h"
 #include "scene/items/sound/FcSoundItem.h"
 #include "scene/items/sound/FcThreePartSoundItem.h"
-#include "scene/nodes/FcSceneNodeIterator.h"
-#include "scene/nodes/SceneFiles.h"
 #include "services/sound/fc3DSoundXbox.h"
 #include "services/sound/FiListener.h"
+#include "tests/scene/DemoScene.h"
 #include "tests/scene/ItemTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
@@ -462,27 +461,22 @@ TEST_F(SoundItemTest, TheGeneratedSoundsSceneMakesItsSoundsWhenLoadedAndTheAmbie
     FcString error;
     FiSceneNode* root = LoadSceneFile("scenes/sounds.fab", error);
     ASSERT_NE(root, nullptr) << error.GetChars();
-    std::vector<FcLoopSoundItem*> loops;
-    FcThreePartSoundItem* boost = nullptr;
-    FcSoundItem* impact = nullptr;
-    for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
-        for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
-            if (FcLoopSoundItem* loop = CastObject<FcLoopSoundItem>(item)) {
-                loops.push_back(loop);
-            }
-            boost = boost != nullptr ? boost : CastObject<FcThreePartSoundItem>(item);
-            impact = impact != nullptr ? impact : CastObject<FcSoundItem>(item);
-        }
-    }
+    const std::vector<FcLoopSoundItem*> loops = ItemsOf<FcLoopSoundItem>(root);
+    const std::vector<FcThreePartSoundItem*> boosts = ItemsOf<FcThreePartSoundItem>(root);
+    const std::vector<FcSoundItem*> impacts = ItemsOf<FcSoundItem>(root);
     ASSERT_EQ(loops.size(), 2u);
-    ASSERT_NE(boost, nullptr);
-    ASSERT_NE(impact, nullptr);
+    ASSERT_EQ(boosts.size(), 1u);
+    ASSERT_EQ(impacts.size(), 1u);
+    const FcThreePartSoundItem* boost = boosts[0];
+    const FcSoundItem* impact = impacts[0];
     EXPECT_NE(impact->GetSound(), nullptr);
     for (s32 part = FcThreePartSoundItem::kAttack; part < FcThreePartSoundItem::kStateCount; ++part) {
         EXPECT_NE(boost->GetSound(static_cast<FcThreePartSoundItem::eState>(part)), nullptr) << part;
     }
     tDriverTable table(7);
-    CastObject<FcChannelsItem>(root->p_item)->p_driver_table = &table;
+    FcChannelsItem* channels = CastObject<FcChannelsItem>(root->p_item);
+    ASSERT_NE(channels, nullptr);
+    channels->p_driver_table = &table;
     table.Set(CrcOfName("speed"), 200.0f);
     root->Update({nullptr, 0.02f});
     for (const FcLoopSoundItem* loop : loops) {
