@@ -397,11 +397,13 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
             t = 0;
         }
         device->ReleaseTexture(luminance_readback);
+        device->ReleaseTexture(half_view);
         device->ReleaseTexture(back_buffer_texture);
         device->ReleaseTexture(front_buffer_texture);
         device->ReleaseTexture(depth_texture);
     }
     luminance_readback = 0;
+    half_view = 0;
     back_buffer_texture = front_buffer_texture = depth_texture = 0;
     back_buffer = front_buffer = depth_buffer = 0;
     if (attached) {
