@@ -129,6 +129,11 @@ void FcObjectLoadScope::Commit()
     m_adopted.count = 0;
 }
 
+void FcObjectLoadScope::Release()
+{
+    m_adopted.count = 0;
+}
+
 void FcObjectLoadScope::ClearReflectedFields(FiObject* object)
 {
     if (object == nullptr) {
