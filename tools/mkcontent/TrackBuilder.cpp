@@ -14,16 +14,16 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Per station: the floor at u = 0, 0.5 and 1, and each wall at half and full
-// height.
+// Per station: the floor at its right edge (u = 1), middle and left edge
+// (u = 0), and each wall at half and full height.
 enum StationVertex : u32 {
-    kFloorU0,
+    kFloorRight,
     kFloorMiddle,
-    kFloorU1,
-    kWallU0Middle,
-    kWallU0Top,
-    kWallU1Middle,
-    kWallU1Top,
+    kFloorLeft,
+    kWallRightMiddle,
+    kWallRightTop,
+    kWallLeftMiddle,
+    kWallLeftTop,
     kVerticesPerStation
 };
 
@@ -119,15 +119,15 @@ bool Builder::MakeStations()
     for (u32 k = 0; k < m_stationCount; ++k) {
         const TrackLayout::Frame& f = m_frames[k];
         const float half = m_design.width * 0.5f;
-        const FcVector u0 = f.position - f.side * half;
-        const FcVector u1 = f.position + f.side * half;
+        const FcVector right = f.position + f.side * half;
+        const FcVector left = f.position - f.side * half;
         const bool startLine = std::fabs(m_spacing * k - m_design.startFinish) < m_spacing * 0.5f;
         const u16 floor = startLine ? kStartLineColour : kFloorColour;
-        if (!AddVertex(u0, floor) || !AddVertex(f.position, floor) || !AddVertex(u1, floor) ||
-            !AddVertex(u0 + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
-            !AddVertex(u0 + f.up * m_design.wallHeight, kWallColour) ||
-            !AddVertex(u1 + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
-            !AddVertex(u1 + f.up * m_design.wallHeight, kWallColour)) {
+        if (!AddVertex(right, floor) || !AddVertex(f.position, floor) || !AddVertex(left, floor) ||
+            !AddVertex(right + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
+            !AddVertex(right + f.up * m_design.wallHeight, kWallColour) ||
+            !AddVertex(left + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
+            !AddVertex(left + f.up * m_design.wallHeight, kWallColour)) {
             return false;
         }
     }
@@ -193,7 +193,7 @@ qcAISegment* Builder::MakeSection(u32 k) const
     const FcVector along = Normalised(b.position - a.position);
     const FcVector up = Normalised(a.up + b.up);
     const FcVector floorNormal = Normalised(up - along * along.Dot(up));
-    const FcVector side = Normalised(along.Cross(floorNormal));
+    const FcVector side = Normalised(floorNormal.Cross(along));  // toward u = 1, the right
     const FcVector middle = (a.position + b.position) * 0.5f;
     const float half = m_design.width * 0.5f;
 
@@ -250,14 +250,14 @@ bool Builder::MakeSegment(u32 j)
     for (u32 k = from; k < to; ++k) {
         const FcVector& side = m_frames[k % m_stationCount].side;
         const u32 n = k + 1;
-        if (!AddQuad(*segment, Vertex(k, kFloorU0), Vertex(k, kWallU0Middle), Vertex(n, kWallU0Middle),
-                     Vertex(n, kFloorU0), side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kWallU0Middle), Vertex(k, kWallU0Top), Vertex(n, kWallU0Top),
-                     Vertex(n, kWallU0Middle), side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kFloorU1), Vertex(k, kWallU1Middle), Vertex(n, kWallU1Middle),
-                     Vertex(n, kFloorU1), -side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kWallU1Middle), Vertex(k, kWallU1Top), Vertex(n, kWallU1Top),
-                     Vertex(n, kWallU1Middle), -side, kSurfaceWall)) {
+        if (!AddQuad(*segment, Vertex(k, kFloorRight), Vertex(k, kWallRightMiddle), Vertex(n, kWallRightMiddle),
+                     Vertex(n, kFloorRight), -side, kSurfaceWall) ||
+            !AddQuad(*segment, Vertex(k, kWallRightMiddle), Vertex(k, kWallRightTop), Vertex(n, kWallRightTop),
+                     Vertex(n, kWallRightMiddle), -side, kSurfaceWall) ||
+            !AddQuad(*segment, Vertex(k, kFloorLeft), Vertex(k, kWallLeftMiddle), Vertex(n, kWallLeftMiddle),
+                     Vertex(n, kFloorLeft), side, kSurfaceWall) ||
+            !AddQuad(*segment, Vertex(k, kWallLeftMiddle), Vertex(k, kWallLeftTop), Vertex(n, kWallLeftTop),
+                     Vertex(n, kWallLeftMiddle), side, kSurfaceWall)) {
             return false;
         }
     }
@@ -267,9 +267,9 @@ bool Builder::MakeSegment(u32 j)
     for (u32 k = from; k < to; ++k) {
         const FcVector& up = m_frames[k % m_stationCount].up;
         const u32 n = k + 1;
-        if (!AddQuad(*segment, Vertex(k, kFloorU0), Vertex(k, kFloorMiddle), Vertex(n, kFloorMiddle),
-                     Vertex(n, kFloorU0), up, kSurfaceFloor) ||
-            !AddQuad(*segment, Vertex(k, kFloorMiddle), Vertex(k, kFloorU1), Vertex(n, kFloorU1),
+        if (!AddQuad(*segment, Vertex(k, kFloorRight), Vertex(k, kFloorMiddle), Vertex(n, kFloorMiddle),
+                     Vertex(n, kFloorRight), up, kSurfaceFloor) ||
+            !AddQuad(*segment, Vertex(k, kFloorMiddle), Vertex(k, kFloorLeft), Vertex(n, kFloorLeft),
                      Vertex(n, kFloorMiddle), up, kSurfaceFloor)) {
             return false;
         }
@@ -292,10 +292,10 @@ void Builder::SetVolumes(qcTrackSegment& segment, u32 firstStation, u32 lastStat
     for (u32 k = firstStation; k <= lastStation; ++k) {
         const TrackLayout::Frame& f = m_frames[k % m_stationCount];
         const FcVector ceiling = f.up * m_design.sectionHeight;
-        corners.Add(f.position - f.side * half);
         corners.Add(f.position + f.side * half);
-        corners.Add(f.position - f.side * half + ceiling);
+        corners.Add(f.position - f.side * half);
         corners.Add(f.position + f.side * half + ceiling);
+        corners.Add(f.position - f.side * half + ceiling);
     }
     const float margin = 1.0f;
     FcVector lo = corners[0];
@@ -364,7 +364,7 @@ void Builder::MakeGrid(GridPlace (&grid)[kGridPlaces]) const
         const u32 column = i % 2;
         const float behind = 10.0f + 12.0f * row + 6.0f * column;
         const TrackLayout::Frame f = m_design.layout.Evaluate(m_design.startFinish - behind);
-        const float across = (column == 0 ? -0.2f : 0.2f) * m_design.width;
+        const float across = (column == 0 ? 0.2f : -0.2f) * m_design.width;  // the first column on the right
         grid[i].position = f.position + f.side * across + f.up * kGridRideHeight;
         const FcVector right = f.up.Cross(f.forward);
         FcMatrix3x3 m;
