@@ -174,6 +174,12 @@ float qcAIDriver::SteerTowards(float mean, float left, float right, float target
     return Clamp(steer * kSteerScale, -1.0f, 1.0f);
 }
 
+bool qcAIDriver::IsCrossingLine(float x, float y, float xj, float yj)
+{
+    return std::fabs(yj - y) * kTrackUnitsToWorld < kCrossingHeight &&
+           std::fabs(xj - x) * kTrackUnitsToWorld < kCrossingWidth;
+}
+
 float qcAIDriver::CorrectHeading(float steer, const FcVector& forward, const FcVector& startNormal)
 {
     const float kappa = forward.Dot(startNormal);
@@ -244,8 +250,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
         float other[2] = {0.0f, 0.0f};
         float otherRadius = 0.0f;
         track.best_lines[j]->Sample(distance, other, otherRadius);
-        if (std::fabs(other[1] - offsets[1]) * kTrackUnitsToWorld < kCrossingHeight &&
-            std::fabs(other[0] - offsets[0]) * kTrackUnitsToWorld < kCrossingWidth) {
+        if (IsCrossingLine(offsets[0], offsets[1], other[0], other[1])) {
             candidate = j;
         }
     }
@@ -254,7 +259,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
         const float r = static_cast<float>(random.NextU32()) / static_cast<float>(random.Max());
         const qcServerPlayer* player = ServerPlayerOf(sim);
         const float risk = GetAIPersonalityData().GetRisk(player != nullptr ? player->profile.character : ~0u);
-        if (!(risk > r)) {
+        if (!KeepsLine(risk, r)) {
             m_lineIndex = candidate;
             track.best_lines[m_lineIndex]->Sample(distance, offsets, radius);
             m_counts.line_switches += 1;

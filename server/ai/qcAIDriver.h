@@ -122,6 +122,13 @@ public:
     static const sCountField kCountFields[];
     static const u32 kCountFieldCount;
 
+    // Whether another line at offsets (xj, yj) crosses the driver's at (x,
+    // y): less than 1 world unit across and 3 up or down (strictly).
+    static bool IsCrossingLine(float x, float y, float xj, float yj);
+    // Whether a driver of the given risk keeps its line at a crossing, r
+    // drawn in [0, 1]: risk > r.
+    static bool KeepsLine(float risk, float draw) { return risk > draw; }
+
     // What the last step decided, for tests and tools.
     float GetTargetSpeed() const { return m_targetSpeed; }
     float GetLaunchDelay() const { return start_delay; }
