@@ -5,7 +5,7 @@
 // the enclosing load scope. Each input is read twice: with every
 // class loaded normally, and with one class passed over and another made by
 // name only.
-#include "tests/support/BinaryTestObjects.h"
+#include "tests/support/FieldTestObjects.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +49,7 @@ void ReadAndRewrite(const u8* data, u32 size)
     }
     // The record of PostLoads would otherwise grow with every input.
     tbObject::PostLoads().clear();
+    tbObject::PostLoadOrder().clear();
 }
 
 } // namespace
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     ReadAndRewrite(data, n);
 
     tbPolicyGuard skipOther(tbOther::GetStaticClass(), tbPolicyGuard::kLoad, FiClass::kLoadSkip);
-    tbPolicyGuard createOnly(tbAllFields::GetStaticClass(), tbPolicyGuard::kLoad, FiClass::kLoadCreateOnly);
+    tbPolicyGuard createOnly(tAllFields::GetStaticClass(), tbPolicyGuard::kLoad, FiClass::kLoadCreateOnly);
     ReadAndRewrite(data, n);
     return 0;
 }

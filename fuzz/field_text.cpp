@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data + 1);
     const u32 length = static_cast<u32>(size - 1);
     FcCharBufferSource source(text, length);
-    tFieldHolder holder;
+    tAllFields holder;
     char printed[64];
-    for (const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
+    for (const FcFieldDescriptor* f = tAllFields::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
         f->ParseText(&holder, source);
         FcCharBufferSink sink(printed, sizeof printed);
         sink.hexadecimal = (data[0] & 1) != 0;

@@ -35,6 +35,8 @@ void Exercise(qcCommonTrack& track)
                 track.GetContactColour(contact, 0, colour);
             }
         }
+        FcArray<u32> touching;
+        segment->collision_grid.CollectTouching({middle, 10.0f, 100.0f}, touching);
 
         qsAISegmentCursor cursor;
         cursor.p_segment = const_cast<qcAISegment*>(section);

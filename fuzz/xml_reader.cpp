@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     FcMemoryInputFile file(data, static_cast<u32>(size));
     FsXmlLoadReport report;
-    FiObject* root = ReadXmlObject(tXmlThing::GetStaticClass(), &file, report, "fuzz.xml");
+    FiObject* root = ReadXmlObject(tAllFields::GetStaticClass(), &file, report, "fuzz.xml");
     // A failed read gives nothing and says where it failed.
     if (root != nullptr && !report.message.IsEmpty()) {
         std::abort();
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (!report.message.IsEmpty() && std::strncmp(report.message.GetChars(), "fuzz.xml: line ", 15) != 0) {
         std::abort();
     }
-    tXmlThing::DestroyAll();
+    tAllFields::DestroyAll();
     WalkTokens(data, size);
     return 0;
 }

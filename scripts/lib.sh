@@ -26,10 +26,11 @@ qv_ensure_packages() {
 }
 
 # The platform layer builds on OpenGL (libepoxy, EGL, Mesa's software renderer for
-# headless drawing), SDL2 and libpng.
+# headless drawing), SDL2 (windows and pads), libpng, OpenAL Soft (sound; its
+# loopback device renders without a sound card) and libcrypto (save signatures).
 qv_base_packages() {
   qv_ensure_packages cmake ninja-build g++ make pkg-config \
-    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev
+    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev
 }
 
 # qv_configure <tree> <cmake-args>...: configures build/<tree> with Ninja.

@@ -4,19 +4,6 @@
 
 #include <cmath>
 
-void FcPlane::Set(const FcVector& normal, float distance)
-{
-    n = normal;
-    d = distance;
-    const float m = n.LengthSquared();
-    if (std::fabs(m - 1.0f) < 0.000001f) {
-        return;
-    }
-    const float r = 1.0f / std::sqrt(m);
-    n *= r;
-    d *= r;
-}
-
 FiOutputArchive& Write(FiOutputArchive& archive, const FcPlane& plane)
 {
     archive.BeginBlock("FcPlane");

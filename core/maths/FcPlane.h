@@ -10,7 +10,18 @@ struct FcPlane {
     // Stores both, then scales them so that n has unit length (the plane
     // stays where it is). A normal already within 0.000001 of unit squared
     // length is kept as given.
-    void Set(const FcVector& normal, float distance);
+    void Set(const FcVector& normal, float distance)
+    {
+        n = normal;
+        d = distance;
+        const float m = n.LengthSquared();
+        if (std::fabs(m - 1.0f) < 0.000001f) {
+            return;
+        }
+        const float r = 1.0f / std::sqrt(m);
+        n *= r;
+        d *= r;
+    }
     // Signed distance of p from the plane (for a unit normal).
     float Distance(const FcVector& p) const { return n.Dot(p) + d; }
 

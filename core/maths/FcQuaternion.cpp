@@ -72,26 +72,6 @@ void FcQuaternion::Normalise()
     z *= r;
 }
 
-FcVector& FcQuaternion::RotateVector(FcVector& out, const FcVector& v, const FcQuaternion& q)
-{
-    const FcQuaternion conjugate{q.w, -q.x, -q.y, -q.z};
-    FcQuaternion r;
-    Multiply(q, FcQuaternion{0.0f, v.x, v.y, v.z}, r);
-    Multiply(r, conjugate, r);
-    out = {r.x, r.y, r.z};
-    return out;
-}
-
-FcQuaternion& FcQuaternion::Multiply(const FcQuaternion& p, const FcQuaternion& q, FcQuaternion& out)
-{
-    const FcQuaternion r{p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
-                         p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-                         p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                         p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w};
-    out = r;
-    return out;
-}
-
 FiOutputArchive& Write(FiOutputArchive& archive, const FcQuaternion& q)
 {
     archive.BeginBlock("FcQuaternion");

@@ -20,10 +20,27 @@ struct FcQuaternion {
     void Normalise();
 
     // out = v rotated by q (a non-unit q also scales by its squared length).
-    static FcVector& RotateVector(FcVector& out, const FcVector& v, const FcQuaternion& q);
+    // In the header, as Multiply: they run many times in every step.
+    static FcVector& RotateVector(FcVector& out, const FcVector& v, const FcQuaternion& q)
+    {
+        const FcQuaternion conjugate{q.w, -q.x, -q.y, -q.z};
+        FcQuaternion r;
+        Multiply(q, FcQuaternion{0.0f, v.x, v.y, v.z}, r);
+        Multiply(r, conjugate, r);
+        out = {r.x, r.y, r.z};
+        return out;
+    }
     // out = p ⊗ q, the Hamilton product: rotating by q first, then by p.
     // out may be p or q.
-    static FcQuaternion& Multiply(const FcQuaternion& p, const FcQuaternion& q, FcQuaternion& out);
+    static FcQuaternion& Multiply(const FcQuaternion& p, const FcQuaternion& q, FcQuaternion& out)
+    {
+        const FcQuaternion r{p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
+                             p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
+                             p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
+                             p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w};
+        out = r;
+        return out;
+    }
 
     bool operator==(const FcQuaternion&) const = default;
 };

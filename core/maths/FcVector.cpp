@@ -5,11 +5,6 @@
 
 #include <cmath>
 
-float FcVector::Length() const
-{
-    return std::sqrt(x * x + y * y + z * z);
-}
-
 float FcVector::ApproxLength() const
 {
     // Not sorted fully: the smaller of |y| and |z| always takes 0.34375.
@@ -22,19 +17,6 @@ float FcVector::ApproxLength() const
         return ax + 0.25f * hi + 0.34375f * lo;
     }
     return hi + 0.25f * ax + 0.34375f * lo;
-}
-
-bool FcVector::IsSmall() const
-{
-    return std::fabs(x) < 0.000001f && std::fabs(y) < 0.000001f && std::fabs(z) < 0.000001f;
-}
-
-void FcVector::Normalise()
-{
-    const float r = 1.0f / Length();
-    x *= r;
-    y *= r;
-    z *= r;
 }
 
 bool FcVector::IsWithinDistance(const FcVector& other, float d) const

@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+#include <cmath>
+
 class FcTextSink;
 class FcTextSource;
 class FiInputArchive;
@@ -13,13 +15,19 @@ struct FcVector {
     float y = 0.0f;
     float z = 0.0f;
 
-    float Length() const;
+    float Length() const { return std::sqrt(x * x + y * y + z * z); }
     // A cheap estimate of the length, within about 13% of it.
     float ApproxLength() const;
     // True when every component is strictly within 0.000001 of zero.
-    bool IsSmall() const;
+    bool IsSmall() const { return std::fabs(x) < 0.000001f && std::fabs(y) < 0.000001f && std::fabs(z) < 0.000001f; }
     // Scales to unit length; the caller makes sure the length is not zero.
-    void Normalise();
+    void Normalise()
+    {
+        const float r = 1.0f / Length();
+        x *= r;
+        y *= r;
+        z *= r;
+    }
     // Whether this and other are at most d apart; false for a NaN distance.
     bool IsWithinDistance(const FcVector& other, float d) const;
 

@@ -30,7 +30,8 @@ std::vector<DisplayModeDesc> GlGraphicsSystem::GetDisplayModes()
             }
         }
     }
-    return modes;
+    // A display that reports nothing usable keeps the console's list.
+    return modes.empty() ? fixed : modes;
 }
 
 std::unique_ptr<GraphicsDevice> GlGraphicsSystem::CreateDevice(const PresentParameters& parameters,
@@ -38,6 +39,15 @@ std::unique_ptr<GraphicsDevice> GlGraphicsSystem::CreateDevice(const PresentPara
 {
     std::unique_ptr<GlContext> context = m_window ? GlContext::CreateWindow(parameters.width, parameters.height, error)
                                                   : GlContext::CreateHeadless(error);
+    if (context == nullptr && m_window && m_fallback) {
+        std::string headlessError;
+        context = GlContext::CreateHeadless(headlessError);
+        if (context == nullptr) {
+            error += "; headless: " + headlessError;
+        } else {
+            m_window = false;
+        }
+    }
     if (context == nullptr) {
         return nullptr;
     }

@@ -7,7 +7,9 @@ namespace platform {
 // OpenGL in a window (SDL2) or headless (EGL, Mesa's software renderer).
 class GlGraphicsSystem final : public GraphicsSystem {
 public:
-    explicit GlGraphicsSystem(bool window) : m_window(window) {}
+    // With fallback, a window that cannot be made gives way to drawing
+    // headless (the "auto" backend on a display it cannot reach).
+    explicit GlGraphicsSystem(bool window, bool fallback = false) : m_window(window), m_fallback(fallback) {}
     std::string GetAdapterDescription() override;
     std::vector<DisplayModeDesc> GetDisplayModes() override;
     std::unique_ptr<GraphicsDevice> CreateDevice(const PresentParameters& parameters, std::string& error) override;
@@ -15,6 +17,7 @@ public:
 
 private:
     bool m_window;
+    bool m_fallback;
 };
 
 } // namespace platform

@@ -24,7 +24,7 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backend, std::string& error)
 {
     if (backend == "auto") {
-        return std::make_unique<GlGraphicsSystem>(GlContext::HasDisplay());
+        return std::make_unique<GlGraphicsSystem>(GlContext::HasDisplay(), true);
     }
     if (backend == "window") {
         if (!GlContext::HasDisplay()) {

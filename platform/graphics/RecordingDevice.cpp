@@ -143,10 +143,8 @@ void RecordingDevice::UnlockTexture(TextureHandle texture)
 void RecordingDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
 {
     Log(Format("SetRenderTarget %u %u", colour, depth));
-    if (m_objects.count(colour) != 0) {
-        m_target = colour;
-        m_targetDepth = depth;
-    }
+    m_target = colour;
+    m_targetDepth = depth;
 }
 
 void RecordingDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)

@@ -1,7 +1,9 @@
 #include "platform/settings/ProgramOptions.h"
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
+#include "platform/input/PadCalls.h"
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"
 
@@ -73,6 +75,8 @@ void ProgramOptions::AcceptPlatformSettings()
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
     RegisterGraphicsSettings();
+    RegisterAudioSettings();
+    RegisterInputSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;

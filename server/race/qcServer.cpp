@@ -8,6 +8,7 @@
 #include "core/files/FiInputFile.h"
 #include "core/random/FcRandomGenerator.h"
 #include "core/switches/FcSwitchSet.h"
+#include "core/time/FcFrameClock.h"
 #include "platform/settings/PlatformSettings.h"
 #include "server/ai/qcAIPersonalityData.h"
 #include "server/race/qcBladeDisplayMap.h"
@@ -15,7 +16,9 @@
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiProgressDatabase.h"
 #include "server/race/qsPlayerInput.h"
+#include "server/remote/qsNetworkDevices.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/network/FiNetworkDeviceServer.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/ai/qcAIDrivingLine.h"
 #include "sim/ai/qcAIRuntimeTuning.h"
@@ -452,6 +455,9 @@ void qcServer::UpdatePreStart(const FsFrameTime& frame)
         c.StartRace();
         c.state = qiClientConnection::kStateRacing;
     });
+    if (FiNetworkDeviceServer* host = GetNetworkDevices().host; host != nullptr) {
+        host->SetTimeoutExtra(kNetworkTimeoutExtraMs);
+    }
     m_nextFrontPlace = 0;
     // Places from the back count down from the field's size: the wanted
     // count, or more when more blades race.
@@ -603,7 +609,9 @@ bool qcServer::LoadTrackFiles(const FcString& name)
     {
         const u32 step = file->GetSize() / 100;
         FcProgressInputFile progress(file, this, step != 0 ? step : 1);
+        m_loadingTrack = true;
         read = ReadTrack(&progress, name, qcServerTrack::GetStaticClass(), nullptr, parts, error);
+        m_loadingTrack = false;
     }
     delete file;
     if (!read) {
@@ -666,8 +674,11 @@ void qcServer::UnloadTrack()
 
 void qcServer::KeepNetworkAlive(float)
 {
-    // No host network device exists yet whose connections a long load
-    // could let time out.
+    // A long load must not let the consoles' links time out. What arrives
+    // meanwhile waits: the remote client manager sees IsLoadingTrack.
+    if (FiNetworkDeviceServer* host = GetNetworkDevices().host; host != nullptr && m_loadingTrack) {
+        host->Update(FcFrameClock::Global().application_frame_seconds);
+    }
 }
 
 void qcServer::SetLobbyTrack(u32 track, u32 value)

@@ -63,6 +63,8 @@ public:
     static constexpr float kFirstCrossingLapTime = 600.0f;
     // Seconds a console may take to report its track loaded or ready.
     static constexpr float kDefaultReadyTimeout = 60.0f;
+    // The host network device's extra time-out once the race starts (ms).
+    static constexpr u32 kNetworkTimeoutExtraMs = 2000;
 
     qcServer();
     qcServer(const qcServer&) = delete;
@@ -92,7 +94,8 @@ public:
     // Challenge, elimination, or a strip track.
     bool IsSpecialRaceMode() const;
     // One network update while a track file loads (nothing without a host
-    // network device).
+    // network device); what the consoles ask meanwhile is held back by the
+    // remote layer until the load is over.
     void KeepNetworkAlive(float percent);
     void OnProgress(float percent) override { KeepNetworkAlive(percent); }
 
@@ -181,6 +184,8 @@ public:
     u32 GetNextFrontPlace() const { return m_nextFrontPlace; }
     u32 GetNextBackPlace() const { return m_nextBackPlace; }
     u32 GetFieldSize() const { return m_fieldSize; }
+    // Whether a track file is being read (the progress callback runs).
+    bool IsLoadingTrack() const { return m_loadingTrack; }
     // Why the last LoadTrack failed.
     const FcString& GetLastError() const { return m_lastError; }
     // Whether every player taking part has a final place.
@@ -258,6 +263,7 @@ private:
     float m_serverTime = 0.0f;
 
     bool m_commonTrackHeld = false;
+    bool m_loadingTrack = false;
     u8 m_requestSource = 0;
     float m_waitTime = 0.0f;
     FcString m_lastError;

@@ -218,9 +218,9 @@ void qcServer::RespawnPlayerSegmentsAway(u8 player, s32 segments)
 void qcServer::RespawnPlayerAtSegment(u8 player, u32 segment)
 {
     const qcCommonTrack* common = qcCommonTrack::GetCurrent();
-    qcServerPlayer* found = OwnedPlayer(player);
-    if (!IsRaceTime() || found == nullptr || found->blade == nullptr || p_track == nullptr || common == nullptr ||
-        segment >= common->segments.count) {
+    qcServerPlayer* found = player < kMaxPlayers ? m_players[player] : nullptr;
+    if (m_requestSource != kHost || !IsRaceTime() || found == nullptr || found->blade == nullptr ||
+        p_track == nullptr || common == nullptr || segment >= common->segments.count) {
         return;
     }
     RespawnBladeAtSegment(common->segments[segment], *found->blade);

@@ -21,4 +21,14 @@ public:
     // the id byte. The listener reads exactly the message's arguments: the
     // device reads the next id from the same reader when the call returns.
     virtual void OnNetworkMessage(u8 id, fcNetworkMessageReader& reader) = 0;
+
+    // The host device's form: every message and event together with the id
+    // of the client it concerns, the one the host gave the console that sent
+    // the frame (never an id that the bytes claim), so that no console can
+    // speak as another. A host's listener overrides it; by default the id
+    // is set aside.
+    virtual void OnClientMessage(u8 clientId, u8 id, fcNetworkMessageReader& reader)
+    {
+        OnNetworkMessage(id, reader);
+    }
 };

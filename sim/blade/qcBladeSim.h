@@ -10,6 +10,7 @@ class qcBladeSim;
 class qiBladeController;
 class qiPlayer;
 struct FsTriangle;
+class qcTriangleGrid;
 struct qsBladeState;
 
 // Makes the AI driver that every blade owns from its construction to its
@@ -124,14 +125,18 @@ public:
     // One contact of this step's sweep with the triangles of the blade's
     // segment (world space): back to the moment of the hit, bounce, wall
     // alignment or impact, damage and record, then the rest of the step with
-    // the next contacts along it.
-    void CollideWithTriangles(const qsTrackContact& contact, const FsTriangle* triangles, u32 count, float dt);
+    // the next contacts along it. A grid built over exactly these triangles
+    // finds the contacts without scanning them all.
+    void CollideWithTriangles(const qsTrackContact& contact, const FsTriangle* triangles, u32 count, float dt,
+                              const qcTriangleGrid* grid = nullptr);
     // The ground probe below the three pads at the given pose: fills
     // up_direction, surface_normal, ground_distance and ground_extra. Without
-    // triangles (null) it queries the common track's segment instead.
+    // triangles (null) it queries the common track's segment instead. A grid
+    // built over exactly these triangles finds the ground without scanning
+    // them all.
     void ResolveGroundContact(qcTrackSegment* probeSegment, const FcVector& probePosition,
                               const FcQuaternion& probeOrientation, const qsAISegmentCursor& probeCursor,
-                              const FsTriangle* triangles, u32 count);
+                              const FsTriangle* triangles, u32 count, const qcTriangleGrid* grid = nullptr);
 
     // Whether the other gear pulls harder than the current one by factor.
     static bool ShouldChangeGear(bool high, float rpm, float factor);

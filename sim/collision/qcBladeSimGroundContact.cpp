@@ -19,7 +19,7 @@ constexpr float kNoGround = qsGroundRecord::kProbeLength;
 
 void qcBladeSim::ResolveGroundContact(qcTrackSegment* probeSegment, const FcVector& probePosition,
                                       const FcQuaternion& probeOrientation, const qsAISegmentCursor& probeCursor,
-                                      const FsTriangle* triangles, u32 count)
+                                      const FsTriangle* triangles, u32 count, const qcTriangleGrid* grid)
 {
     qsGroundRecord ground{up_direction, surface_normal, ground_distance, ground_extra};
     ResetGroundFromAISegment(probeCursor, ground);
@@ -39,7 +39,7 @@ void qcBladeSim::ResolveGroundContact(qcTrackSegment* probeSegment, const FcVect
         ray.SetFromPoints(p, p - reach);
         if (triangles != nullptr) {
             qsSweepHit hit;
-            if (CastSweepRays(&ray, 1, triangles, count, hit)) {
+            if (CastSweepRays(&ray, 1, triangles, count, hit, grid)) {
                 heights[i] = hit.t * kNoGround;
                 points[i] = ray.PointAt(hit.t);
                 normals[i] = triangles[hit.triangle].plane.n;

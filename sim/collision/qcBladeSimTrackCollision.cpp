@@ -123,7 +123,8 @@ FcVector RespondToContact(qcBladeSim& blade, const qsTrackContact& c)
 
 }  // namespace
 
-void qcBladeSim::CollideWithTriangles(const qsTrackContact& contact, const FsTriangle* triangles, u32 count, float dt)
+void qcBladeSim::CollideWithTriangles(const qsTrackContact& contact, const FsTriangle* triangles, u32 count, float dt,
+                                      const qcTriangleGrid* grid)
 {
     pending_collision.Clear();
     qsTrackContact c = contact;
@@ -145,7 +146,7 @@ void qcBladeSim::CollideWithTriangles(const qsTrackContact& contact, const FsTri
         FsRay rays[kHullPoints];
         const u32 rayCount = BuildSweepRays(rays, kHullPoints);
         qsSweepHit hit;
-        if (CastSweepRays(rays, rayCount, triangles, count, hit)) {
+        if (CastSweepRays(rays, rayCount, triangles, count, hit, grid)) {
             c.t = hit.t;
             c.point = rays[hit.ray].PointAt(hit.t);
             c.normal = triangles[hit.triangle].plane.n;

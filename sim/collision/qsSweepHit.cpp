@@ -1,18 +1,13 @@
 #include "sim/collision/qsSweepHit.h"
 
-#include "sim/geometry/GeometryTests.h"
+#include "sim/geometry/qcTriangleGrid.h"
 
-bool CastSweepRays(const FsRay* rays, u32 rayCount, const FsTriangle* triangles, u32 triangleCount, qsSweepHit& hit)
+bool CastSweepRays(const FsRay* rays, u32 rayCount, const FsTriangle* triangles, u32 triangleCount, qsSweepHit& hit,
+                   const qcTriangleGrid* grid)
 {
     if (rays == nullptr || triangles == nullptr) {
         return hit.Found();
     }
-    for (u32 i = 0; i < rayCount; ++i) {
-        u32 index = 0;
-        if (RayCastTriangles(triangles, triangles + triangleCount, rays[i], hit.t, index)) {
-            hit.triangle = index;
-            hit.ray = i;
-        }
-    }
+    qcTriangleGrid::CastRays(grid, triangles, triangleCount, rays, rayCount, hit.t, hit.triangle, hit.ray);
     return hit.Found();
 }

@@ -15,7 +15,11 @@ struct qsSweepHit {
     bool Found() const { return t != qsTrackContact::kNoContact; }
 };
 
+class qcTriangleGrid;
+
 // Casts every ray at every triangle (RayCastTriangles) and keeps the nearest
 // hit over all of them; on a tie the earlier ray keeps it. True when some ray
-// hit. Null triangles or rays count as none.
-bool CastSweepRays(const FsRay* rays, u32 rayCount, const FsTriangle* triangles, u32 triangleCount, qsSweepHit& hit);
+// hit. Null triangles or rays count as none. A grid built over exactly these
+// triangles answers the same without testing them all.
+bool CastSweepRays(const FsRay* rays, u32 rayCount, const FsTriangle* triangles, u32 triangleCount, qsSweepHit& hit,
+                   const qcTriangleGrid* grid = nullptr);

@@ -20,16 +20,12 @@ bool Within(float value, float lo, float hi)
 
 }  // namespace
 
-bool PointInTriangle(const FsTriangle& triangle, const FcVector& p)
+void ProjectionAxes(const FcVector& n, int& i, int& j)
 {
-    const FcVector& n = triangle.plane.n;
     const float ax = std::fabs(n.x);
     const float ay = std::fabs(n.y);
     const float az = std::fabs(n.z);
-    // Drop the dominant axis of the normal; ties go to x first, then y.
     const float m = az > ay ? az : ay;
-    int i;
-    int j;
     if (ax >= m) {
         i = 1;
         j = 2;
@@ -40,6 +36,13 @@ bool PointInTriangle(const FsTriangle& triangle, const FcVector& p)
         i = 0;
         j = 1;
     }
+}
+
+bool PointInTriangle(const FsTriangle& triangle, const FcVector& p)
+{
+    int i;
+    int j;
+    ProjectionAxes(triangle.plane.n, i, j);
 
     const FcVector b = triangle.b - triangle.a;
     const FcVector c = triangle.c - triangle.a;
@@ -130,31 +133,14 @@ bool RayCastTriangles(const FsTriangle* first, const FsTriangle* last, const FsR
 {
     bool improved = false;
     for (const FsTriangle* triangle = first; triangle != last; ++triangle) {
-        const FcPlane& plane = triangle->plane;
-        const float denominator = plane.n.Dot(ray.direction);
-        if (!(denominator < -kGeometryEpsilon)) {
-            continue;  // parallel, or arriving from behind
-        }
-        const float t = (-plane.d - plane.n.Dot(ray.origin)) / (denominator * ray.length);
-        if (!Within(t, -kGeometryEpsilon, kJustAboveOne) || !(t < best)) {
-            continue;
-        }
-        if (PointInTriangle(*triangle, ray.PointAt(t))) {
+        float t;
+        if (RayHitsTriangle(*triangle, ray, best, t)) {
             best = t;
             index = static_cast<u32>(triangle - first);
             improved = true;
         }
     }
     return improved;
-}
-
-void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out)
-{
-    const FcVector bc = b.n.Cross(c.n);
-    const FcVector ca = c.n.Cross(a.n);
-    const FcVector ab = a.n.Cross(b.n);
-    const FcVector sum = bc * a.d + ca * b.d + ab * c.d;
-    out = sum * (1.0f / (0.0f - a.n.Dot(bc)));
 }
 
 bool OrientedBoxesOverlap(const FcBox& boxA, const FcBox& boxB)

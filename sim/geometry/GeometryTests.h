@@ -22,6 +22,10 @@ constexpr float kJustAboveOne = 0x1.00001p0f;    // 1.00000095: 8 units in the l
 // looked at.
 bool PointInTriangle(const FsTriangle& triangle, const FcVector& p);
 
+// The two axes (0 x, 1 y, 2 z, in that order) that PointInTriangle keeps for
+// a normal: the dominant one is dropped, ties going to x first, then y.
+void ProjectionAxes(const FcVector& normal, int& i, int& j);
+
 // Whether the segment p0-p1 touches or enters the sphere (its position and
 // radius_squared are used). A zero-length segment is not handled.
 bool SegmentHitsSphere(const FcVector& p0, const FcVector& p1, const FcBoundingSphere& sphere);
@@ -35,9 +39,38 @@ bool TriangleHitsSphere(const FsTriangle& triangle, const FcBoundingSphere& sphe
 bool RayCastTriangles(const FsTriangle* first, const FsTriangle* last, const FsRay& ray, float& best,
                       u32& index);
 
+// The plane part of the test RayCastTriangles makes of each triangle: true,
+// with the fraction in t, when the ray meets the triangle's plane from the
+// side its normal points to, within the ray's reach.
+inline bool RayMeetsPlane(const FsTriangle& triangle, const FsRay& ray, float& t)
+{
+    const FcPlane& plane = triangle.plane;
+    const float denominator = plane.n.Dot(ray.direction);
+    if (!(denominator < -kGeometryEpsilon)) {
+        return false;  // parallel, or arriving from behind
+    }
+    t = (-plane.d - plane.n.Dot(ray.origin)) / (denominator * ray.length);
+    return t >= -kGeometryEpsilon && t <= kJustAboveOne;
+}
+
+// The whole test: the plane met strictly below limit, at a point inside the
+// triangle.
+inline bool RayHitsTriangle(const FsTriangle& triangle, const FsRay& ray, float limit, float& t)
+{
+    return RayMeetsPlane(triangle, ray, t) && t < limit && PointInTriangle(triangle, ray.PointAt(t));
+}
+
 // The point common to three planes; their normals must not be linearly
-// dependent.
-void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out);
+// dependent. In the header: the AI sections' corners call it many times in
+// every step.
+inline void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out)
+{
+    const FcVector bc = b.n.Cross(c.n);
+    const FcVector ca = c.n.Cross(a.n);
+    const FcVector ab = a.n.Cross(b.n);
+    const FcVector sum = bc * a.d + ca * b.d + ab * c.d;
+    out = sum * (1.0f / (0.0f - a.n.Dot(bc)));
+}
 
 // Whether two oriented boxes overlap (touching counts), by the 15 separating
 // axes.

@@ -252,11 +252,15 @@ void qcServerTrack::CollideWithTrack(float dt)
 void qcServerTrack::CollideSegmentGroup(const sSweepRecord* first, const sSweepRecord* last, float dt)
 {
     qcTrackSegment* segment = first->segment;
-    if (!ExpandSegmentTriangles(*segment)) {
+    // The segment's triangles as the track expanded them when it loaded,
+    // with the grid that finds those near each ray; a segment without one
+    // (a track built in memory) is expanded here and scanned.
+    const qcTriangleGrid* grid = segment->GetCollisionGrid();
+    if (grid == nullptr && !ExpandSegmentTriangles(*segment)) {
         return;
     }
-    const FsTriangle* triangles = m_triangles.items;
-    const u32 triangleCount = m_triangles.count;
+    const FsTriangle* triangles = grid != nullptr ? grid->GetTriangles() : m_triangles.items;
+    const u32 triangleCount = grid != nullptr ? grid->GetCount() : m_triangles.count;
     m_hits.count = 0;
     m_groupBlades.count = 0;
 
@@ -267,7 +271,7 @@ void qcServerTrack::CollideSegmentGroup(const sSweepRecord* first, const sSweepR
         }
         const FsRay* rays = m_rays.items + record->first_ray;
         qsSweepHit hit;
-        if (!CastSweepRays(rays, record->ray_count, triangles, triangleCount, hit)) {
+        if (!CastSweepRays(rays, record->ray_count, triangles, triangleCount, hit, grid)) {
             continue;
         }
         const FsRay& ray = rays[hit.ray];
@@ -285,7 +289,7 @@ void qcServerTrack::CollideSegmentGroup(const sSweepRecord* first, const sSweepR
         m_counts.track_contacts += 1;
         if (qcBladeSim* blade = CastObject<qcBladeSim>(hit.body)) {
             if (bladeTriangles) {
-                blade->CollideWithTriangles(hit.contact, triangles, triangleCount, dt);
+                blade->CollideWithTriangles(hit.contact, triangles, triangleCount, dt, grid);
             }
         } else {
             // Back to the moment of the contact, then the body's own answer.
@@ -298,6 +302,6 @@ void qcServerTrack::CollideSegmentGroup(const sSweepRecord* first, const sSweepR
     for (qcBladeSim* blade : m_groupBlades) {
         m_counts.ground_contacts += 1;
         blade->ResolveGroundContact(segment, blade->position, blade->orientation, blade->cursor, triangles,
-                                    triangleCount);
+                                    triangleCount, grid);
     }
 }

@@ -112,6 +112,8 @@ bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* sk
         parts.client_track = container->p_client_track;
         container->Destroy();
         if (current == nullptr) {
+            // Out of memory here only leaves segments to be scanned.
+            common->BuildCollisionGrids();
             qcCommonTrack::SetCurrent(common);
             current = common;
         }

@@ -19,8 +19,8 @@ struct sTrackParts {
 // common track is read only when none is current (otherwise the current one
 // is shared); the class `wanted` is read and the class `skipped` passed over
 // (either may be null). A common track read from the file is validated
-// before anything uses it; a bad file is refused and everything the load
-// made is destroyed again. On success the common track is current, its
+// before anything uses it, then gets its segments' collision grids; a bad
+// file is refused and everything the load made is destroyed again. On success the common track is current, its
 // reference count one higher and its strip flag set from the name. On
 // failure error says what went wrong, naming the file.
 bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts, FcString& error);

@@ -91,6 +91,15 @@ qcCommonTrack::qcCommonTrack(const qcCommonTrack& other)
             }
         }
     }
+    // The grids are not copied (they would be the same): built again when
+    // the source had them.
+    bool grids = false;
+    for (const qcTrackSegment* segment : other.segments) {
+        grids = grids || (segment != nullptr && segment->GetCollisionGrid() != nullptr);
+    }
+    if (grids) {
+        BuildCollisionGrids();
+    }
 }
 
 qcCommonTrack::~qcCommonTrack()
@@ -240,17 +249,58 @@ void qcCommonTrack::ExpandTriangle(const qcTrackSegment& segment, u32 index, FsT
     out.plane = triangle.plane;
 }
 
+bool qcCommonTrack::BuildCollisionGrids()
+{
+    bool built = true;
+    for (qcTrackSegment* segment : segments) {
+        if (segment == nullptr) {
+            continue;
+        }
+        const u32 count = segment->collision_tris.count;
+        bool inside = true;
+        for (const qsCollisionTriangle& triangle : segment->collision_tris) {
+            for (u16 vertex : triangle.indices) {
+                inside = inside && vertex < collision_vertices.count;
+            }
+        }
+        FsTriangle* room = inside ? segment->collision_grid.Prepare(count) : nullptr;
+        if (!inside) {
+            segment->collision_grid.Clear();  // a track that does not hold together is scanned
+            continue;
+        }
+        if (room == nullptr && count != 0) {
+            built = false;
+            continue;
+        }
+        for (u32 i = 0; i < count; ++i) {
+            ExpandTriangle(*segment, i, room[i]);
+        }
+        built = segment->collision_grid.BuildIndex() && built;
+    }
+    return built;
+}
+
 bool qcCommonTrack::QueryContact(qsTrackContact& contact, const FsRay& ray, qcTrackSegment* segment, bool skip) const
 {
     const u32 first = skip ? qcTrackSegment::kRespawnSkippedTriangles : 0;
-    for (u32 i = first; i < segment->collision_tris.count; ++i) {
-        FsTriangle triangle;
-        ExpandTriangle(*segment, i, triangle);
-        u32 unused;
-        if (RayCastTriangles(&triangle, &triangle + 1, ray, contact.t, unused)) {
-            contact.normal = triangle.plane.n;
-            contact.segment = segment;
-            contact.surface_type = segment->collision_tris[i].surface_type;
+    const auto take = [&](const FcVector& normal, u32 index) {
+        contact.normal = normal;
+        contact.segment = segment;
+        contact.surface_type = segment->collision_tris[index].surface_type;
+    };
+    if (const qcTriangleGrid* grid = segment->GetCollisionGrid()) {
+        u32 index = 0;
+        if (grid->RayCast(ray, contact.t, index, first)) {
+            take(grid->GetTriangles()[index].plane.n, index);
+        }
+    } else {
+        for (u32 i = first; i < segment->collision_tris.count; ++i) {
+            FsTriangle triangle;
+            ExpandTriangle(*segment, i, triangle);
+            u32 unused;
+            if (RayCastTriangles(&triangle, &triangle + 1, ray, contact.t, unused)) {
+                take(triangle.plane.n, i);
+            }
         }
     }
     if (!contact.HasContact()) {

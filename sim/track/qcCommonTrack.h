@@ -48,8 +48,16 @@ public:
     // Triangle index of segment in world space.
     void ExpandTriangle(const qcTrackSegment& segment, u32 index, FsTriangle& out) const;
 
+    // Expands every segment's triangles into world space once and builds the
+    // grid over them that the contact queries and the collision passes use.
+    // The track loader calls it; whatever changes a track's triangles or
+    // vertices afterwards calls it again. False when memory ran out (the
+    // segments without a grid are then scanned).
+    bool BuildCollisionGrids();
+
     // Casts the ray at the segment's triangles (from the 25th when skip is
     // set) and keeps the nearest hit in contact; true when contact holds one.
+    // Through the segment's grid when it has one, with the scan's answer.
     bool QueryContact(qsTrackContact& contact, const FsRay& ray, qcTrackSegment* segment, bool skip) const;
 
     // The colour at the contact point on a triangle of the contact's segment,

@@ -9,6 +9,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
 #include "sim/ai/qcAIAvoidanceKnowledge.h"
+#include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/qsCollisionTriangle.h"
 
 class qcAISegment;
@@ -47,6 +48,14 @@ public:
     // again; null only when even that finds nothing.
     static qcTrackSegment* FindNearestSegment(qcTrackSegment* start, FcVector& p);
 
+    // The grid over this segment's triangles when it holds as many as the
+    // segment now does; null otherwise (the queries then scan).
+    const qcTriangleGrid* GetCollisionGrid() const
+    {
+        return collision_grid.IsIndexed() && collision_grid.GetCount() == collision_tris.count ? &collision_grid
+                                                                                                : nullptr;
+    }
+
     // Adds shift to the exit plane's distance (the common track does this
     // once it is loaded), keeping the distance as read for a save.
     void ShiftExitPlane(float shift);
@@ -69,6 +78,11 @@ public:
     // (0 until then), and the distance before it.
     float boundary_shift = 0.0f;
     float exit_distance_read = 0.0f;
+
+    // Not reflected: the triangles expanded into world space with the grid
+    // that finds those near a ray or sphere, built once when the track loads
+    // (qcCommonTrack::BuildCollisionGrids). A copy starts without one.
+    qcTriangleGrid collision_grid;
 };
 
 // The segment that holds p, searched round the ring from start: the first

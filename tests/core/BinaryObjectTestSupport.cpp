@@ -12,6 +12,7 @@ tbBytes WriteObjectFile(FiObject* root)
 void ObjectFileTest::SetUp()
 {
     tbObject::PostLoads().clear();
+    tbObject::PostLoadOrder().clear();
     ASSERT_EQ(tbObject::LiveCount(), 0u) << "an earlier test left objects behind";
 }
 
@@ -19,6 +20,7 @@ void ObjectFileTest::TearDown()
 {
     tbObject::DestroyAll();
     tbObject::PostLoads().clear();
+    tbObject::PostLoadOrder().clear();
 }
 
 void ObjectFileVolumeTest::SetUp()

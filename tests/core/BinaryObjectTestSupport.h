@@ -3,7 +3,7 @@
 // Fixtures of the binary object file tests: the shared test classes and the
 // fixtures that clean up after a test, one with a volume of files in memory.
 #include "FakeFileVolume.h"
-#include "tests/support/BinaryTestObjects.h"
+#include "tests/support/FieldTestObjects.h"
 
 #include <gtest/gtest.h>
 

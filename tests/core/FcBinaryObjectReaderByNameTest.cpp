@@ -184,16 +184,16 @@ TEST_F(FcBinaryObjectReaderByNameTest, FailedLoadDestroysWhatItLoadedByReference
 {
     // b.fab: a node with a child. a.fab: a node whose p_next is b.fab by
     // reference, its children count damaged after it.
-    tbAllFields* b = tbAllFields::Create();
+    tAllFields* b = tAllFields::Create();
     b->name = "b.fab";
     b->children.Add(tbNode::Create());
     Store("b.fab", b);
     tbNode* a = tbNode::Create();
     a->name = "a";
-    a->p_next = tbAllFields::Create();
+    a->p_next = tAllFields::Create();
     a->p_next->name = "b.fab";
     {
-        tbPolicyGuard byReference(tbAllFields::GetStaticClass(), tbPolicyGuard::kSave, FiClass::kSaveByReference);
+        tbPolicyGuard byReference(tAllFields::GetStaticClass(), tbPolicyGuard::kSave, FiClass::kSaveByReference);
         Store("a.fab", a);
     }
     tbBytes& bytes = volume->files["a.fab"];

@@ -14,90 +14,23 @@ namespace {
 
 class FcBinaryObjectReaderTest : public ObjectFileTest {};
 
-// A value in every member that differs from the defaults.
-void Fill(tbAllFields& o)
+void ExpectSameValues(const tAllFields& a, const tAllFields& b)
 {
-    o.value = -3;
-    o.flag = true;
-    o.ratio = 2.5f;
-    o.small = 200;
-    o.count = 4000000000u;
-    o.delta = -12;
-    o.label = "hello world";
-    o.position = {1.0f, 2.0f, 3.0f};
-    o.tint = {0.5f, 0.25f, 1.0f};
-    o.curve.Set(1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 10.0f);
-    o.unit = {0.0f, 0.5f, 1.0f, 2.0f};
-    o.channel = {0.75f, 0x12345678u};
-    o.bounds.Set(-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f);
-    o.weights.Add(0.125f);
-    o.weights.Add(8.0f);
-    for (u8 b : {u8(1), u8(0), u8(255)}) {
-        o.bytes.Add(b);
-    }
-    o.halves.Add(65535);
-    o.halves.Add(7);
-    o.shorts.Add(-32768);
-    o.tinies.Add(-5);
-    o.precise.Add(1.0 / 3.0);
-    o.names.Add(FcString("first"));
-    o.names.Add(FcString("hello world")); // the label's string again
-    o.words.Add(0xDEADBEEFu);
-    o.floats.Add(-0.5f);
-    o.samples.shorts[0] = -1;
-    o.samples.shorts[2] = 300;
-    o.samples.longs[1] = -70000;
-    o.samples.precise = 2.718281828459045;
-    o.samples.tiny = -128;
-    o.samples.half = 40000;
-    o.samples.text = FcUnicodeString(u"\u00e9t\u00e9 \u2603");
-}
-
-template <typename T>
-bool SameItems(const FcArray<T>& a, const FcArray<T>& b)
-{
-    return a.count == b.count && std::equal(a.begin(), a.end(), b.begin());
-}
-
-void ExpectSameValues(const tbAllFields& a, const tbAllFields& b)
-{
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.value, b.value);
-    EXPECT_EQ(a.flag, b.flag);
-    EXPECT_EQ(a.ratio, b.ratio);
-    EXPECT_EQ(a.small, b.small);
-    EXPECT_EQ(a.count, b.count);
-    EXPECT_EQ(a.delta, b.delta);
-    EXPECT_EQ(a.label, b.label);
-    EXPECT_EQ(a.position, b.position);
-    EXPECT_EQ(a.tint, b.tint);
-    EXPECT_EQ(a.curve, b.curve);
-    EXPECT_EQ(a.unit, b.unit);
-    EXPECT_EQ(a.channel, b.channel);
-    EXPECT_EQ(a.bounds, b.bounds);
-    EXPECT_TRUE(SameItems(a.weights, b.weights));
-    EXPECT_TRUE(SameItems(a.bytes, b.bytes));
-    EXPECT_TRUE(SameItems(a.halves, b.halves));
-    EXPECT_TRUE(SameItems(a.shorts, b.shorts));
-    EXPECT_TRUE(SameItems(a.tinies, b.tinies));
-    EXPECT_TRUE(SameItems(a.precise, b.precise));
-    EXPECT_TRUE(SameItems(a.names, b.names));
-    EXPECT_TRUE(SameItems(a.words, b.words));
-    EXPECT_TRUE(SameItems(a.floats, b.floats));
-    EXPECT_TRUE(a.samples == b.samples);
+    EXPECT_EQ(DifferenceOfAllFields(a, b), "") << a.name.GetChars();
 }
 
 // A tree with every field type, nesting, shared objects and a cycle:
-//   root (tbAllFields) children [leaf, inner, leaf], p_next inner,
-//   p_other other; inner (tbAllFields) children [leaf];
+//   root (tAllFields) children [leaf, inner, leaf], p_next inner,
+//   p_other other; inner (tAllFields) children [leaf];
 //   other.p_inner root.
-tbAllFields* MakeTree()
+tAllFields* MakeTree()
 {
-    tbAllFields* root = tbAllFields::Create();
-    tbAllFields* inner = tbAllFields::Create();
+    tAllFields* root = tAllFields::Create();
+    tAllFields* inner = tAllFields::Create();
     tbNode* leaf = tbNode::Create();
     tbOther* other = tbOther::Create();
-    Fill(*root);
+    FillAllFields(*root, 2.5f);
+    root->names.Add(root->label); // the label's string again
     root->name = "root";
     inner->name = "inner";
     inner->value = 11;
@@ -157,35 +90,35 @@ u32 StringIndexOf(const tbBytes& bytes, const std::string& text)
 TEST_F(FcBinaryObjectReaderTest, TreeWithEveryFieldTypeRoundTrips)
 {
     const tbBytes bytes = TreeFile();
-    tbAllFields* expected = MakeTree();
+    tAllFields* expected = MakeTree();
     const u32 written = tbObject::LiveCount();
 
     FsObjectLoadReport report;
     FiObject* object = ReadObjectFile(bytes, tbNode::GetStaticClass(), &report);
     EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded);
     EXPECT_TRUE(report.message.IsEmpty());
-    tbAllFields* root = CastObject<tbAllFields>(object);
+    tAllFields* root = CastObject<tAllFields>(object);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(tbObject::LiveCount(), 2 * written);
     ExpectSameValues(*expected, *root);
 
     ASSERT_EQ(root->children.count, 3u);
     tbNode* leaf = root->children[0];
-    tbAllFields* inner = CastObject<tbAllFields>(root->children[1]);
+    tAllFields* inner = CastObject<tAllFields>(root->children[1]);
     ASSERT_NE(leaf, nullptr);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(root->children[2], leaf);
     EXPECT_EQ(root->p_next, inner);
     EXPECT_EQ(leaf->name, "leaf");
     EXPECT_EQ(leaf->value, 42);
-    ExpectSameValues(*CastObject<tbAllFields>(expected->children[1]), *inner);
+    ExpectSameValues(*CastObject<tAllFields>(expected->children[1]), *inner);
     ASSERT_EQ(inner->children.count, 1u);
     EXPECT_EQ(inner->children[0], leaf);
     ASSERT_NE(root->p_other, nullptr);
     EXPECT_EQ(root->p_other->weight, 2.5f);
     EXPECT_EQ(root->p_other->p_inner, root);
     // Strings read share the table's entries.
-    EXPECT_EQ(root->label.GetRep(), root->names[1].GetRep());
+    EXPECT_EQ(root->label.GetRep(), root->names[3].GetRep());
 }
 
 TEST_F(FcBinaryObjectReaderTest, PostLoadRunsOnceTheTreeIsInPlaceParentsFirst)
@@ -210,7 +143,7 @@ TEST_F(FcBinaryObjectReaderTest, ExpectedClassAcceptsDerivedClassesOnly)
 {
     const tbBytes bytes = TreeFile();
     FiObject* asNode = ReadObjectFile(bytes, tbNode::GetStaticClass());
-    EXPECT_NE(CastObject<tbAllFields>(asNode), nullptr);
+    EXPECT_NE(CastObject<tAllFields>(asNode), nullptr);
     tbObject::DestroyAll();
 
     FsObjectLoadReport report;
@@ -307,9 +240,9 @@ TEST_F(FcBinaryObjectReaderTest, LiveInstanceOfTheNameIsTakenAndItsRecordPassedO
 
 TEST_F(FcBinaryObjectReaderTest, RecordsWhoseClassCannotBeMadeArePassedOver)
 {
-    // root (tbAllFields, named after the abstract class so that its name is
+    // root (tAllFields, named after the abstract class so that its name is
     // in the string table) p_next -> next (tbNode) with a child of its own.
-    tbAllFields* root = tbAllFields::Create();
+    tAllFields* root = tAllFields::Create();
     tbNode* next = tbNode::Create();
     tbNode* child = tbNode::Create();
     root->name = "tbAbstract";
@@ -341,7 +274,7 @@ TEST_F(FcBinaryObjectReaderTest, RecordsWhoseClassCannotBeMadeArePassedOver)
         tbBytes damaged = bytes;
         c.damage(damaged);
         FsObjectLoadReport report;
-        tbAllFields* read = CastObject<tbAllFields>(ReadObjectFile(damaged, nullptr, &report));
+        tAllFields* read = CastObject<tAllFields>(ReadObjectFile(damaged, nullptr, &report));
         ASSERT_NE(read, nullptr) << report.message.GetChars();
         EXPECT_EQ(read->p_next, nullptr);
         EXPECT_EQ(read->value, 5);
@@ -378,14 +311,14 @@ TEST_F(FcBinaryObjectReaderTest, RecordWithoutFlagIsMadeByNameAndPassedOver)
 
 TEST_F(FcBinaryObjectReaderTest, AnyNonZeroByteReadsAsTrue)
 {
-    tbAllFields* object = tbAllFields::Create();
+    tAllFields* object = tAllFields::Create();
     tbBytes bytes = WriteObjectFile(object);
     tbObject::DestroyAll();
     // The first field of the record (flag) follows the 16-byte header and
     // the flag byte of the record at 36.
     ASSERT_EQ(bytes[53], 0);
     bytes[53] = 2;
-    tbAllFields* read = CastObject<tbAllFields>(ReadObjectFile(bytes, nullptr));
+    tAllFields* read = CastObject<tAllFields>(ReadObjectFile(bytes, nullptr));
     ASSERT_NE(read, nullptr);
     EXPECT_TRUE(read->flag);
 }
@@ -397,7 +330,7 @@ TEST_F(FcBinaryObjectReaderTest, ObjectFileInsideALargerStream)
     stream.insert(stream.end(), file.begin(), file.end());
     FcMemoryInputFile input(stream.data(), static_cast<u32>(stream.size()));
     ASSERT_TRUE(input.Seek(3));
-    EXPECT_NE(CastObject<tbAllFields>(ReadBinaryObject(&input, nullptr)), nullptr);
+    EXPECT_NE(CastObject<tAllFields>(ReadBinaryObject(&input, nullptr)), nullptr);
 }
 
 // The file of the byte-exact writer test: p1 (record at 36) p_next -> p2
@@ -491,25 +424,25 @@ TEST_F(FcBinaryObjectReaderTest, RecordWithBytesItsFieldsDoNotUseFails)
 TEST_F(FcBinaryObjectReaderTest, CountsAndIndicesInsideFieldsAreChecked)
 {
     // Sentinels find the values in the file: delta comes just before the
-    // label's string index, the channel's CRC 25 bytes (the bounding box)
-    // before the weights' count, the samples' double three bytes before the
-    // length of their text.
-    tbAllFields* object = tbAllFields::Create();
-    Fill(*object);
+    // label's string index, the transform's last float just before the
+    // weights' count, the record's double just before the length of its
+    // text.
+    tAllFields* object = tAllFields::Create();
+    FillAllFields(*object, 1.0f);
     object->delta = 0x5EA1DE17;
-    object->channel.crc = 0xC0FFEE01u;
-    object->samples.precise = 1234.5678;
+    object->transform.translation.z = 12345.678f;
+    object->record.wide = 1234.5678;
     const tbBytes bytes = WriteObjectFile(object);
     tbObject::DestroyAll();
     const s32 delta = 0x5EA1DE17;
-    const u32 crc = 0xC0FFEE01u;
-    const double precise = 1234.5678;
+    const float last = 12345.678f;
+    const double wide = 1234.5678;
     const u32 label = OffsetOfUnique(bytes, &delta, 4) + 4;
-    const u32 weights = OffsetOfUnique(bytes, &crc, 4) + 4 + 25;
-    const u32 text = OffsetOfUnique(bytes, &precise, 8) + 8 + 3;
-    ASSERT_EQ(WordAt(bytes, label), StringIndexOf(bytes, "hello world"));
-    ASSERT_EQ(WordAt(bytes, weights), 2u);
-    ASSERT_EQ(WordAt(bytes, text), 5u);
+    const u32 weights = OffsetOfUnique(bytes, &last, 4) + 4;
+    const u32 text = OffsetOfUnique(bytes, &wide, 8) + 8;
+    ASSERT_EQ(WordAt(bytes, label), StringIndexOf(bytes, " <lead & \"blanks\">\t\n"));
+    ASSERT_EQ(WordAt(bytes, weights), 11u);
+    ASSERT_EQ(WordAt(bytes, text), 7u);
 
     struct Case {
         u32 offset;

@@ -134,14 +134,14 @@ TEST_F(FcBinaryObjectWriterTest, LayoutNamesOfAncestorsLieInsideTheStringTable)
 {
     // Objects stored only by reference never bring their ancestors' field
     // names; the table written must hold them all the same.
-    tbPolicyGuard byReference(tbAllFields::GetStaticClass(), tbPolicyGuard::kSave, FiClass::kSaveByReference);
-    tbAllFields* object = tbAllFields::Create();
+    tbPolicyGuard byReference(tAllFields::GetStaticClass(), tbPolicyGuard::kSave, FiClass::kSaveByReference);
+    tAllFields* object = tAllFields::Create();
     object->name = "ref";
     const tbBytes bytes = WriteObjectFile(object);
 
     const std::vector<std::string> strings = StringTableOf(bytes);
     std::vector<std::string> expectedNames;
-    for (const FiClass* c = tbAllFields::GetStaticClass(); c != nullptr; c = c->GetParent()) {
+    for (const FiClass* c = tAllFields::GetStaticClass(); c != nullptr; c = c->GetParent()) {
         for (const FcFieldDescriptor* f = c->GetFields(); f != nullptr; f = f->GetNext()) {
             expectedNames.push_back(f->GetName());
         }
@@ -161,20 +161,29 @@ TEST_F(FcBinaryObjectWriterTest, LayoutNamesOfAncestorsLieInsideTheStringTable)
 
 TEST_F(FcBinaryObjectWriterTest, TextureNamesKeepTheTailFromTheLastTexturesFolder)
 {
-    if (FcModuleRegistry::Instance()->FindClass("FiTextureImage") != tbTextureBase::GetStaticClass()) {
-        GTEST_SKIP() << "the engine's own texture class is registered";
+    // The stand-in holds the name unless the engine's own texture interface
+    // took it first; then any texture class of the engine serves.
+    FiClass* listed = FcModuleRegistry::Instance()->FindClass("FiTextureImage");
+    ASSERT_NE(listed, nullptr);
+    FiClass* texture = listed == tbTextureBase::GetStaticClass() ? tbTexture::GetStaticClass() : nullptr;
+    for (FiClass* c = FcModuleRegistry::Instance()->GetClasses(); texture == nullptr && c != nullptr;
+         c = c->GetNext()) {
+        if (c->GetFactory() != nullptr && c->IsDerivedFrom(listed)) {
+            texture = c;
+        }
     }
+    ASSERT_NE(texture, nullptr);
     struct Case {
         FiClass* c;
         const char* name;
         const char* stored;
     };
     const Case cases[] = {
-        {tbTexture::GetStaticClass(), "art/textures/wall.dds", "textures/wall.dds"},
-        {tbTexture::GetStaticClass(), "a/textures/b/textures/c.dds", "textures/c.dds"},
-        {tbTexture::GetStaticClass(), "textures/a", "textures/a"},
-        {tbTexture::GetStaticClass(), "textures/", "textures/"},          // no longer than the folder
-        {tbTexture::GetStaticClass(), "my_textures.dds", "my_textures.dds"}, // no folder
+        {texture, "art/textures/wall.dds", "textures/wall.dds"},
+        {texture, "a/textures/b/textures/c.dds", "textures/c.dds"},
+        {texture, "textures/a", "textures/a"},
+        {texture, "textures/", "textures/"},             // no longer than the folder
+        {texture, "my_textures.dds", "my_textures.dds"}, // no folder
         {tbTextureBase::GetStaticClass(), "x/textures/a.dds", "x/textures/a.dds"}, // not derived from it
         {tbPair::GetStaticClass(), "x/textures/a.dds", "x/textures/a.dds"},
     };

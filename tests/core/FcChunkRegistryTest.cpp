@@ -6,7 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-TEST(FcChunkRegistry, ClassesFromOneToFiveHundredTwelveKilobytes)
+// The registry is the program's one: every test starts and ends with no
+// chunks kept, whatever ran before it.
+class FcChunkRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { FcChunkRegistry::Instance().FreeAll(); }
+    void TearDown() override { FcChunkRegistry::Instance().FreeAll(); }
+};
+
+TEST_F(FcChunkRegistryTest, ClassesFromOneToFiveHundredTwelveKilobytes)
 {
     struct Case {
         u32 size;
@@ -25,7 +33,7 @@ TEST(FcChunkRegistry, ClassesFromOneToFiveHundredTwelveKilobytes)
     }
 }
 
-TEST(FcChunkRegistry, ChunksCarryTheirClassAndAreKeptForReuse)
+TEST_F(FcChunkRegistryTest, ChunksCarryTheirClassAndAreKeptForReuse)
 {
     FcChunkRegistry& registry = FcChunkRegistry::Instance();
     FcHeap& heap = FcHeap::Instance();
@@ -61,7 +69,7 @@ TEST(FcChunkRegistry, ChunksCarryTheirClassAndAreKeptForReuse)
     registry.ReturnChunk(nullptr);
 }
 
-TEST(FcChunkRegistry, OversizedChunksArePowersOfTwoStraightFromTheHeap)
+TEST_F(FcChunkRegistryTest, OversizedChunksArePowersOfTwoStraightFromTheHeap)
 {
     FcChunkRegistry& registry = FcChunkRegistry::Instance();
     FcHeap& heap = FcHeap::Instance();
@@ -84,7 +92,7 @@ TEST(FcChunkRegistry, OversizedChunksArePowersOfTwoStraightFromTheHeap)
     }
 }
 
-TEST(FcChunkRegistry, NoRoomGivesNull)
+TEST_F(FcChunkRegistryTest, NoRoomGivesNull)
 {
     FcChunkRegistry& registry = FcChunkRegistry::Instance();
     registry.FreeAll();

@@ -315,14 +315,20 @@ TEST(FcEnvelope, EqualKeyTimesAndEmptyRepeatRangesGiveDefinedValues)
     EXPECT_EQ(v, EvaluateTcbSegment(nullptr, k, n, nullptr, 0.5f, FcEnvelope::kCurved));
     EXPECT_TRUE(std::isfinite(v));
 
-    // Fractions off the segment (a NaN time, keys out of order) stay on the table.
-    for (float s : {-3.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()}) {
-        EvaluateTcbSegment(nullptr, k, n, nullptr, s, FcEnvelope::kCurved);
-    }
+    // Fractions off the segment (a NaN time, keys out of order) stay on the
+    // table: below it the first row, above it the last, NaN the first.
+    const float start = EvaluateTcbSegment(nullptr, k, n, nullptr, 0.0f, FcEnvelope::kCurved);
+    const float end = EvaluateTcbSegment(nullptr, k, n, nullptr, 1.0f, FcEnvelope::kCurved);
+    EXPECT_EQ(start, 0.0f);
+    EXPECT_NEAR(end, 1.0f, 1e-6f);
+    EXPECT_EQ(EvaluateTcbSegment(nullptr, k, n, nullptr, -3.0f, FcEnvelope::kCurved), start);
+    EXPECT_EQ(EvaluateTcbSegment(nullptr, k, n, nullptr, 7.0f, FcEnvelope::kCurved), end);
+    EXPECT_EQ(EvaluateTcbSegment(nullptr, k, n, nullptr, std::numeric_limits<float>::quiet_NaN(), FcEnvelope::kCurved),
+              start);
+    // Keys out of order: before the first key's time its value holds, from
+    // the last key's time on the last value; never a value off the keys.
     const FcEnvelope backwards = MakeEnvelope({{2, 1}, {0, 5}, {1, 3}}, FcEnvelope::kClamp, FcEnvelope::kCurved);
-    for (float t : {-1.0f, 0.5f, 1.5f, 3.0f}) {
-        backwards.Evaluate(t);
-    }
+    ExpectValues(backwards, {{-1, 1}, {0.5f, 1}, {1.5f, 1}, {3, 3}});
 }
 
 TEST(FcEnvelope, UnknownShapesInterpolateLinearlyAndUnknownWrapModesClamp)

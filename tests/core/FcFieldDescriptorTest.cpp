@@ -22,7 +22,7 @@ namespace {
 
 const FcFieldDescriptor* Field(const char* name)
 {
-    for (const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
+    for (const FcFieldDescriptor* f = tAllFields::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
         if (std::string(f->GetName()) == name) {
             return f;
         }
@@ -32,7 +32,7 @@ const FcFieldDescriptor* Field(const char* name)
 }
 
 // A holder with a value in every member that differs from the defaults.
-void Fill(tFieldHolder& h)
+void Fill(tAllFields& h)
 {
     h.flag = true;
     h.ratio = 2.5f;
@@ -85,13 +85,24 @@ TEST(FcFieldDescriptorTest, DescriptorsFollowTheMembers)
         {"unit", "FcUnitCurve", 16},
         {"channel", "FcChannel", 8},
         {"p_link", "unknown", sizeof(void*)},
-        {"links", "unknown", sizeof(FcPOD32Array<tFieldHolder*>)},
+        {"links", "unknown", sizeof(FcPOD32Array<tAllFields*>)},
         {"bounds", "unknown", sizeof(FcBoundingBox)},
+        {"transform", "unknown", sizeof(FcTransform)},
         {"weights", "unknown", sizeof(FcArray<float>)},
+        {"bytes", "unknown", sizeof(FcArray<u8>)},
+        {"codes", "unknown", sizeof(FcArray<u16>)},
+        {"shorts", "unknown", sizeof(FcArray<s16>)},
+        {"tinies", "unknown", sizeof(FcArray<s8>)},
+        {"precise", "unknown", sizeof(FcArray<double>)},
+        {"names", "unknown", sizeof(FcArray<FcString>)},
+        {"table", "unknown", sizeof(FcArray<FcArray<s32>>)},
+        {"words", "unknown", sizeof(FcPOD32Array<u32>)},
+        {"floats", "unknown", sizeof(FcPOD32Array<float>)},
+        {"record", "unknown", sizeof(tRecord)},
         {"mode", "FtInt32", 4},
     };
-    const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields();
-    tFieldHolder holder;
+    const FcFieldDescriptor* f = tAllFields::GetStaticClass()->GetFields();
+    tAllFields holder;
     const char* base = reinterpret_cast<const char*>(static_cast<FiObject*>(&holder));
     const char* previous = base;
     for (const Row& row : expected) {
@@ -110,7 +121,7 @@ TEST(FcFieldDescriptorTest, DescriptorsFollowTheMembers)
 
 TEST(FcFieldDescriptorTest, WriteUsesTheTypesArchiveOperationWithoutTheName)
 {
-    tFieldHolder h;
+    tAllFields h;
     Fill(h);
     struct Row {
         const char* name;
@@ -130,7 +141,18 @@ TEST(FcFieldDescriptorTest, WriteUsesTheTypesArchiveOperationWithoutTheName)
         {"channel", "BeginBlock FcChannel; Float32 0.75; Nat32 305419896; EndBlock"},
         // Records and arrays: exactly their own writers.
         {"bounds", WriteCallsOf(h.bounds)},
+        {"transform", WriteCallsOf(h.transform)},
         {"weights", WriteCallsOf(h.weights)},
+        {"bytes", WriteCallsOf(h.bytes)},
+        {"codes", WriteCallsOf(h.codes)},
+        {"shorts", WriteCallsOf(h.shorts)},
+        {"tinies", WriteCallsOf(h.tinies)},
+        {"precise", WriteCallsOf(h.precise)},
+        {"names", WriteCallsOf(h.names)},
+        {"table", WriteCallsOf(h.table)},
+        {"words", WriteCallsOf(h.words)},
+        {"floats", WriteCallsOf(h.floats)},
+        {"record", WriteCallsOf(h.record)},
         {"mode", "Int32 -7"},
     };
     for (const Row& row : expected) {
@@ -142,21 +164,21 @@ TEST(FcFieldDescriptorTest, WriteUsesTheTypesArchiveOperationWithoutTheName)
 
 TEST(FcFieldDescriptorTest, EveryFieldRoundTripsThroughMemory)
 {
-    tFieldHolder original;
-    Fill(original);
+    tAllFields original;
+    FillAllFields(original, 7.5f);
     FcMemoryOutputArchive bytes;
     FcRecordingOutputArchive out(&bytes);
-    for (const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
+    for (const FcFieldDescriptor* f = tAllFields::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
         if (!IsObjectReference(f)) {
             f->Write(&original, out);
         }
     }
     ASSERT_FALSE(bytes.Failed());
 
-    tFieldHolder copy;
+    tAllFields copy;
     FcMemoryInputArchive source(bytes.Data(), bytes.Size());
     FcRecordingInputArchive in(&source);
-    for (const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
+    for (const FcFieldDescriptor* f = tAllFields::GetStaticClass()->GetFields(); f != nullptr; f = f->GetNext()) {
         if (!IsObjectReference(f)) {
             const u32 before = in.Log().Count();
             f->Read(&copy, in);
@@ -167,39 +189,27 @@ TEST(FcFieldDescriptorTest, EveryFieldRoundTripsThroughMemory)
     EXPECT_TRUE(source.AtEnd());
     EXPECT_FALSE(source.Failed());
     // The reads issued the writes' operations in the same order.
-    EXPECT_EQ(std::string(in.CallsWithoutNames()), std::string(out.Calls()));
+    EXPECT_EQ(std::string(in.CallsWithoutNames()), std::string(out.Log().TextWithoutNames()));
     EXPECT_EQ(std::string(in.Calls()).rfind("FieldName flag; Bool true; FieldName ratio; Float32 2.5;", 0), 0u)
         << in.Calls();
-    EXPECT_NE(std::string(in.Calls()).find("FieldName position; BeginBlock FcVector; FieldName x; Float32 1;"),
+    EXPECT_NE(std::string(in.Calls()).find("FieldName position; BeginBlock FcVector; FieldName x; Float32 7.5;"),
               std::string::npos);
-
-    EXPECT_TRUE(copy.flag);
-    EXPECT_EQ(copy.ratio, 2.5f);
-    EXPECT_EQ(copy.small, 200);
-    EXPECT_EQ(copy.count, 4000000000u);
-    EXPECT_EQ(copy.delta, -12);
-    EXPECT_STREQ(copy.label.GetChars(), "hello world");
-    EXPECT_EQ(copy.position, original.position);
-    EXPECT_EQ(copy.tint, original.tint);
-    EXPECT_EQ(copy.curve, original.curve);
-    EXPECT_EQ(copy.unit, original.unit);
-    EXPECT_EQ(copy.channel, original.channel);
-    EXPECT_TRUE(copy.bounds.valid);
-    EXPECT_EQ(copy.bounds.zmin, -3.0f);
-    ASSERT_EQ(copy.weights.count, 2u);
-    EXPECT_EQ(copy.weights[1], 8.0f);
-    EXPECT_EQ(copy.mode, tMode::Reverse);
+    // Every value came back (the name and the node's value are no fields of
+    // this class).
+    copy.name = original.name;
+    copy.value = original.value;
+    EXPECT_EQ(DifferenceOfAllFields(original, copy), "");
 }
 
 TEST(FcFieldDescriptorTest, RecordFieldsKeepTheirValueWhenTheBlockIsAbsent)
 {
     for (const char* type : {"FcVector", "FcColour", "FcCurve", "FcUnitCurve", "FcChannel"}) {
-        tFieldHolder h;
+        tAllFields h;
         Fill(h);
-        const tFieldHolder before = h;
+        const tAllFields before = h;
         FcRecordingInputArchive in;
         in.RefuseBlock(type);
-        for (const FcFieldDescriptor* f = tFieldHolder::GetStaticClass()->GetFields(); f != nullptr;
+        for (const FcFieldDescriptor* f = tAllFields::GetStaticClass()->GetFields(); f != nullptr;
              f = f->GetNext()) {
             if (std::string(f->TypeName()) == type) {
                 f->Read(&h, in);
@@ -255,8 +265,8 @@ private:
 
 TEST(FcFieldDescriptorTest, ObjectReferencesGoThroughTheArchivesObjectOperation)
 {
-    tFieldHolder a;
-    tFieldHolder b;
+    tAllFields a;
+    tAllFields b;
     tStranger stranger;
     a.p_link = &b;
     a.links.Add(&b);
@@ -271,12 +281,12 @@ TEST(FcFieldDescriptorTest, ObjectReferencesGoThroughTheArchivesObjectOperation)
     EXPECT_STREQ(writer.Calls(), "BeginBlock FcPOD32Array; Nat32 3; EndBlock");
     ASSERT_EQ(writer.classes.size(), 4u);
     for (FiClass* c : writer.classes) {
-        EXPECT_EQ(c, tFieldHolder::GetStaticClass());
+        EXPECT_EQ(c, tAllFields::GetStaticClass());
     }
 
     // Read back against another table: index 1 is now a stranger, whose
     // reference reads as null.
-    tFieldHolder c;
+    tAllFields c;
     c.links.Add(&c); // replaced by what is read
     FcMemoryInputArchive source(bytes.Data(), bytes.Size());
     tObjectReader reader(&source);
@@ -293,13 +303,13 @@ TEST(FcFieldDescriptorTest, ObjectReferencesGoThroughTheArchivesObjectOperation)
     EXPECT_EQ(c.links[1], nullptr);
     EXPECT_EQ(c.links[2], nullptr); // the stranger
     ASSERT_EQ(reader.classes.size(), 4u);
-    EXPECT_EQ(reader.classes[0], tFieldHolder::GetStaticClass());
+    EXPECT_EQ(reader.classes[0], tAllFields::GetStaticClass());
 }
 
 TEST(FcFieldDescriptorTest, ReferenceArrayCountBeyondTheDataFailsTheRead)
 {
     const u8 bytes[] = {0xE8, 0x03, 0x00, 0x00}; // 1000 references, then nothing
-    tFieldHolder h;
+    tAllFields h;
     h.links.Add(&h);
     FcMemoryInputArchive source(bytes, sizeof(bytes));
     Field("links")->Read(&h, source);
@@ -308,7 +318,7 @@ TEST(FcFieldDescriptorTest, ReferenceArrayCountBeyondTheDataFailsTheRead)
     EXPECT_EQ(h.links.capacity, 1u);
 }
 
-std::string Printed(const char* name, const tFieldHolder& h, bool hexadecimal = false)
+std::string Printed(const char* name, const tAllFields& h, bool hexadecimal = false)
 {
     char buffer[200];
     FcCharBufferSink sink(buffer, sizeof(buffer));
@@ -320,7 +330,7 @@ std::string Printed(const char* name, const tFieldHolder& h, bool hexadecimal = 
 // Parses text into a default holder's member and prints the member again.
 std::string Reparsed(const char* name, const char* text)
 {
-    tFieldHolder h;
+    tAllFields h;
     FcCharBufferSource source(text);
     Field(name)->ParseText(&h, source);
     return Printed(name, h);
@@ -369,7 +379,7 @@ TEST(FcFieldDescriptorTest, TextFormsParseAndPrint)
         EXPECT_EQ(Reparsed(c.field, c.text), c.printed) << c.field << " <- " << c.text;
     }
 
-    tFieldHolder h;
+    tAllFields h;
     FcCharBufferSource source("(1, 2, 3, 4, 0, 10)");
     Field("curve")->ParseText(&h, source);
     EXPECT_EQ(h.curve.range, 10.0f);
@@ -378,7 +388,7 @@ TEST(FcFieldDescriptorTest, TextFormsParseAndPrint)
 
 TEST(FcFieldDescriptorTest, SignedPrintDependsOnTheHexadecimalFlag)
 {
-    tFieldHolder h;
+    tAllFields h;
     h.delta = -5;
     EXPECT_EQ(Printed("delta", h), "-5");
     EXPECT_EQ(Printed("delta", h, true), "0xfffffffb");
@@ -390,12 +400,13 @@ TEST(FcFieldDescriptorTest, SignedPrintDependsOnTheHexadecimalFlag)
 
 TEST(FcFieldDescriptorTest, ReferenceAndRecordFieldsHaveNoTextForm)
 {
-    tFieldHolder h;
+    tAllFields h;
     Fill(h);
-    tFieldHolder other;
+    tAllFields other;
     h.p_link = &other;
-    const tFieldHolder before = h;
-    for (const char* name : {"p_link", "links", "bounds", "weights"}) {
+    const tAllFields before = h;
+    for (const char* name : {"p_link", "links", "bounds", "transform", "weights", "bytes", "codes", "shorts",
+                             "tinies", "precise", "names", "table", "words", "floats", "record"}) {
         FcCharBufferSource source("(9, 9, 9, 9, 9, 9)");
         Field(name)->ParseText(&h, source);
         EXPECT_EQ(source.GetPosition(), 0u) << name;

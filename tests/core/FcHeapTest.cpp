@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -59,12 +60,34 @@ TEST(FcHeap, OneHeapAndPlainBlocks)
 
 TEST(FcHeap, ReleasingNullDoesNothingOnEveryPath)
 {
-    FcHeap::Instance().Free(nullptr);
-    FcHeap::Instance().Free(nullptr, true);
-    FcHeap::Instance().FreeTagged(nullptr);
+    FcHeap& heap = FcHeap::Instance();
+    void* live = heap.Allocate(48);
+    ASSERT_NE(live, nullptr);
+    std::memset(live, 0x5A, 48);
+    const u64 allocations = heap.GetAllocationCount();
+    const u32 lastSize = heap.GetLastAllocationSize();
+    const u32 contiguous = platform::ContiguousBytesInUse();
+
+    heap.Free(nullptr);
+    heap.Free(nullptr, true);
+    heap.FreeTagged(nullptr);
     HeapFreeDefault(nullptr);
     PlatformMemFree(nullptr, 0);
     PlatformMemFree(nullptr, kMemPhysical);
+    EXPECT_FALSE(platform::FreeContiguous(nullptr));
+
+    // Nothing was counted, claimed or released: the live block is intact and
+    // still the heap's to free, and the heap goes on serving.
+    EXPECT_EQ(heap.GetAllocationCount(), allocations);
+    EXPECT_EQ(heap.GetLastAllocationSize(), lastSize);
+    EXPECT_EQ(platform::ContiguousBytesInUse(), contiguous);
+    const u8* bytes = static_cast<const u8*>(live);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 48, [](u8 b) { return b == 0x5A; }));
+    heap.Free(live);
+    void* next = heap.Allocate(48);
+    EXPECT_NE(next, nullptr);
+    EXPECT_EQ(heap.GetAllocationCount(), allocations + 1);
+    heap.Free(next);
 }
 
 TEST(FcHeap, TaggedBlocksCarryTheTagAndHaveTheirOwnRelease)

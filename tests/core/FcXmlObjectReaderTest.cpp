@@ -1,7 +1,7 @@
 #include "core/objectfile/FcXmlObjectReader.h"
 
 #include "FakeFileVolume.h"
-#include "XmlTestSupport.h"
+#include "tests/support/XmlTestObjects.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
@@ -18,21 +18,26 @@
 
 namespace {
 
-const char* const kRootStart = "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\"";
+const char* const kRootStart = "<p_root type=\"FiObject*\" index=\"1\" module=\"FTestObjects\" class=\"tAllFields\"";
 
 class FcXmlObjectReaderTest : public ::testing::Test {
 protected:
-    void TearDown() override { tXmlThing::DestroyAll(); }
+    void TearDown() override
+    {
+        tbObject::DestroyAll();
+        tbObject::PostLoads().clear();
+        tbObject::PostLoadOrder().clear();
+    }
 
-    tXmlThing* Read(const std::string& text, FiClass* expected = tXmlThing::GetStaticClass())
+    tAllFields* Read(const std::string& text, FiClass* expected = tAllFields::GetStaticClass())
     {
         report = FsXmlLoadReport();
         FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
-        return static_cast<tXmlThing*>(ReadXmlObject(expected, &file, report, "test.xml"));
+        return static_cast<tAllFields*>(ReadXmlObject(expected, &file, report, "test.xml"));
     }
 
     // A root object with the given elements inside.
-    tXmlThing* ReadRoot(const std::string& inside)
+    tAllFields* ReadRoot(const std::string& inside)
     {
         return Read(std::string(kRootStart) + ">" + inside + "</p_root>");
     }
@@ -97,10 +102,10 @@ TEST_F(FcXmlObjectReaderTest, RootWithoutFieldsIsNamedAfterItsClass)
 {
     for (const char* module : {"FCore", "fcore"}) {
         const std::string text = std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"") + module +
-                                 "\" class=\"tXmlThing\"/>";
-        tXmlThing* thing = Read(text);
+                                 "\" class=\"tAllFields\"/>";
+        tAllFields* thing = Read(text);
         ASSERT_NE(thing, nullptr) << module;
-        EXPECT_STREQ(thing->GetName().GetChars(), "tXmlThing");
+        EXPECT_STREQ(thing->GetName().GetChars(), "tAllFields");
         EXPECT_EQ(thing->ratio, 0.5f);
         EXPECT_EQ(thing->post_loads, 1u);
         EXPECT_TRUE(report.message.IsEmpty());
@@ -145,7 +150,7 @@ TEST_F(FcXmlObjectReaderTest, ScalarsAreLimitedToTheirRange)
 
 TEST_F(FcXmlObjectReaderTest, ValuesOfAnotherTypeOrNameArePassedOver)
 {
-    tXmlThing* thing = ReadRoot("<delta type=\"FtFloat32\">1.5</delta>"
+    tAllFields* thing = ReadRoot("<delta type=\"FtFloat32\">1.5</delta>"
                                 "<nothing type=\"FtInt32\"><deep><deeper/></deep></nothing>"
                                 "<count type=\"FtNat32\">7</count>"
                                 "<position type=\"FcVector\"><x type=\"FtFloat32\">1</x>"
@@ -170,7 +175,7 @@ TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
     // Index 5 when one object was read brings object 2; later references to
     // 2 and 1 are back references. An object of an unknown class is null,
     // and so is every back reference to it.
-    tXmlThing* root = ReadRoot("<p_link type=\"FiObject*\" index=\"5\" module=\"Quintavale\" class=\"tXmlDerived\""
+    tAllFields* root = ReadRoot("<p_link type=\"FiObject*\" index=\"5\" module=\"Quintavale\" class=\"tAllFieldsDerived\""
                                " name=\"child\"><extra type=\"FtInt32\">9</extra>"
                                "<p_link type=\"FiObject*\" index=\"1\"/></p_link>"
                                "<links type=\"FcPOD32Array\"><item_count type=\"FtNat32\">5</item_count>"
@@ -183,9 +188,9 @@ TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
                                "</links>");
     ASSERT_NE(root, nullptr) << report.message.GetChars();
     ASSERT_NE(root->p_link, nullptr);
-    EXPECT_EQ(root->p_link->GetClass(), tXmlDerived::GetStaticClass());
+    EXPECT_EQ(root->p_link->GetClass(), tAllFieldsDerived::GetStaticClass());
     EXPECT_STREQ(root->p_link->GetName().GetChars(), "child");
-    EXPECT_EQ(static_cast<tXmlDerived*>(root->p_link)->extra, 9);
+    EXPECT_EQ(static_cast<tAllFieldsDerived*>(root->p_link)->extra, 9);
     EXPECT_EQ(root->p_link->p_link, root);
     ASSERT_EQ(root->links.count, 5u);
     EXPECT_EQ(root->links[0], root->p_link);
@@ -195,9 +200,9 @@ TEST_F(FcXmlObjectReaderTest, ObjectNumbersAndBackReferences)
     EXPECT_EQ(root->links[4], nullptr);
     EXPECT_EQ(report.warnings, 1u);
     // PostLoad once each, parents first.
-    ASSERT_EQ(tXmlThing::PostLoadOrder().size(), 2u);
-    EXPECT_EQ(tXmlThing::PostLoadOrder()[0], root);
-    EXPECT_EQ(tXmlThing::PostLoadOrder()[1], root->p_link);
+    ASSERT_EQ(tbObject::PostLoadOrder().size(), 2u);
+    EXPECT_EQ(tbObject::PostLoadOrder()[0], root);
+    EXPECT_EQ(tbObject::PostLoadOrder()[1], root->p_link);
 }
 
 TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
@@ -213,19 +218,19 @@ TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
         const char* error;  // the end of the message when the read fails
     };
     const Case cases[] = {
-        {"FCore", "tXmlThing", tXmlThing::GetStaticClass(), true, 0, ""},
-        {"FCore", "txmlthing", tXmlThing::GetStaticClass(), false, 0, "the root object's class txmlthing is not known"},
-        {"NoSuchModule", "tXmlThing", tXmlThing::GetStaticClass(), false, 0,
-         "the root object's module NoSuchModule (class tXmlThing) is not known"},
-        {"Quintavale", "tXmlDerived", tXmlThing::GetStaticClass(), true, 0, ""},
-        {"FCore", "tXmlThing", tXmlDerived::GetStaticClass(), false, 1, ""}, // a base is not a derived
-        {"FCore", "FiObject", tXmlThing::GetStaticClass(), false, 0,
+        {"FCore", "tAllFields", tAllFields::GetStaticClass(), true, 0, ""},
+        {"FCore", "txmlthing", tAllFields::GetStaticClass(), false, 0, "the root object's class txmlthing is not known"},
+        {"NoSuchModule", "tAllFields", tAllFields::GetStaticClass(), false, 0,
+         "the root object's module NoSuchModule (class tAllFields) is not known"},
+        {"Quintavale", "tAllFieldsDerived", tAllFields::GetStaticClass(), true, 0, ""},
+        {"FCore", "tAllFields", tAllFieldsDerived::GetStaticClass(), false, 1, ""}, // a base is not a derived
+        {"FCore", "FiObject", tAllFields::GetStaticClass(), false, 0,
          "the root object's class FiObject cannot be created"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"") + c.module +
                                  "\" class=\"" + c.className + "\"><count type=\"FtNat32\">12</count></p_root>";
-        tXmlThing* thing = Read(text, c.expected);
+        tAllFields* thing = Read(text, c.expected);
         EXPECT_EQ(thing != nullptr, c.found) << c.className;
         EXPECT_EQ(report.warnings, c.warnings) << c.className;
         const std::string message = report.message.GetChars();
@@ -241,12 +246,12 @@ TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
 
     // Load policy 0 leaves objects out without a word; 1 still reads the
     // fields in a text file.
-    FiClass* c = tXmlThing::GetStaticClass();
+    FiClass* c = tAllFields::GetStaticClass();
     c->load_policy = FiClass::kLoadSkip;
     EXPECT_EQ(ReadRoot("<count type=\"FtNat32\">12</count>"), nullptr);
     EXPECT_EQ(report.warnings, 0u);
     c->load_policy = FiClass::kLoadCreateOnly;
-    tXmlThing* thing = ReadRoot("<count type=\"FtNat32\">12</count>");
+    tAllFields* thing = ReadRoot("<count type=\"FtNat32\">12</count>");
     c->load_policy = FiClass::kLoadNormal;
     ASSERT_NE(thing, nullptr);
     EXPECT_EQ(thing->count, 12u);
@@ -268,15 +273,15 @@ TEST_F(FcXmlObjectReaderTest, StringsKeepTheirBytes)
         {"", ""},
     };
     // Hand-written files name the type without references.
-    tXmlThing* plain = ReadRoot("<label type=\"FcString&\">x</label>");
+    tAllFields* plain = ReadRoot("<label type=\"FcString&\">x</label>");
     ASSERT_NE(plain, nullptr);
     EXPECT_STREQ(plain->label.GetChars(), "x");
     for (const Case& c : cases) {
-        tXmlThing* thing = ReadRoot(std::string("<label type=\"FcString&amp;\">") + c.text + "</label>");
+        tAllFields* thing = ReadRoot(std::string("<label type=\"FcString&amp;\">") + c.text + "</label>");
         ASSERT_NE(thing, nullptr) << c.text << ": " << report.message.GetChars();
         EXPECT_STREQ(thing->label.GetChars(), c.value) << c.text;
     }
-    tXmlThing* thing = ReadRoot("<label type=\"FcString&amp;\"/><count type=\"FtNat32\">3</count>");
+    tAllFields* thing = ReadRoot("<label type=\"FcString&amp;\"/><count type=\"FtNat32\">3</count>");
     ASSERT_NE(thing, nullptr);
     EXPECT_TRUE(thing->label.IsEmpty());
     EXPECT_EQ(thing->count, 3u);
@@ -298,7 +303,7 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
         std::string text;
         for (u32 i = 0; i < FcXmlObjectReader::kMaxDepth; ++i) {
             text += "<p_link type=\"FiObject*\" index=\"" + std::to_string(i + 2) +
-                    "\" module=\"FCore\" class=\"tXmlThing\">";
+                    "\" module=\"FTestObjects\" class=\"tAllFields\">";
         }
         return text;
     }();
@@ -330,10 +335,10 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
     const Case files[] = {
         {"", "test.xml: line 1: no <p_root> object element"},
         {"<other/>", "test.xml: line 1: no <p_root> object element"},
-        {"<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\">\n<count type=\"FtNat32\">5"
+        {"<p_root type=\"FiObject*\" index=\"1\" module=\"FTestObjects\" class=\"tAllFields\">\n<count type=\"FtNat32\">5"
          "</count>\n",
          "test.xml: line 3: the file ends inside <p_root>"},
-        {"<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\"><count type=\"FtNat32\">5",
+        {"<p_root type=\"FiObject*\" index=\"1\" module=\"FTestObjects\" class=\"tAllFields\"><count type=\"FtNat32\">5",
          "test.xml: line 1: the file ends inside <count>"},
     };
     for (const Case& c : files) {
@@ -341,17 +346,17 @@ TEST_F(FcXmlObjectReaderTest, MalformedTextFailsWithFileAndLine)
         EXPECT_STREQ(report.message.GetChars(), c.error) << c.inside;
     }
     // Whatever a failed read made is destroyed again.
-    EXPECT_TRUE(tXmlThing::Live().empty());
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
     EXPECT_EQ(ReadRoot("<count type=\"FtNat32\">y</count>"), nullptr);
-    EXPECT_TRUE(tXmlThing::Live().empty());
-    EXPECT_TRUE(tXmlThing::PostLoadOrder().empty());
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
+    EXPECT_TRUE(tbObject::PostLoadOrder().empty());
 }
 
 TEST_F(FcXmlObjectReaderTest, IncludesStayInsideTheContentFolders)
 {
     for (const char* path : {"../secret", "/etc/passwd", "c:/x", "d:x.xml", "a/../../b", "a\\..\\b", ""}) {
         const std::string text = std::string("<p_link type=\"FiObject*\" index=\"2\" module=\"FCore\" "
-                                             "class=\"tXmlThing\" include=\"") +
+                                             "class=\"tAllFields\" include=\"") +
                                  path + "\"/>";
         EXPECT_EQ(ReadRoot(text), nullptr) << path;
         EXPECT_NE(std::string(report.message.GetChars()).find("not a relative name inside the content volumes"),
@@ -383,7 +388,7 @@ protected:
         FiFileVolume* volume = FcFileVolumeList::Instance().PopFront();
         EXPECT_EQ(volume, m_volume);
         volume->Destroy();
-        tXmlThing::DestroyAll();
+        tbObject::DestroyAll();
     }
 
     void AddFile(const char* name, const std::string& text)
@@ -394,20 +399,20 @@ protected:
     // A root thing with the given elements inside, as a file's text.
     static std::string Root(const std::string& inside, const char* name = "root")
     {
-        return std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"tXmlThing\" name=\"") +
+        return std::string("<p_root type=\"FiObject*\" index=\"1\" module=\"FTestObjects\" class=\"tAllFields\" name=\"") +
                name + "\">" + inside + "</p_root>";
     }
 
     static std::string Include(const char* path)
     {
-        return std::string("<p_link type=\"FiObject*\" index=\"2\" module=\"FCore\" class=\"tXmlThing\" include=\"") +
+        return std::string("<p_link type=\"FiObject*\" index=\"2\" module=\"FTestObjects\" class=\"tAllFields\" include=\"") +
                path + "\"/>";
     }
 
-    tXmlThing* Load(const char* name)
+    tAllFields* Load(const char* name)
     {
         report = FsXmlLoadReport();
-        return static_cast<tXmlThing*>(LoadXmlObjectFile(name, tXmlThing::GetStaticClass(), report));
+        return static_cast<tAllFields*>(LoadXmlObjectFile(name, tAllFields::GetStaticClass(), report));
     }
 
     FakeFileVolume* m_volume = nullptr;
@@ -422,9 +427,9 @@ TEST_F(FcXmlObjectFileTest, IncludedObjectsGetPostLoadOnce)
     AddFile("parts/plain", Root("<count type=\"FtNat32\">6</count>", "plain"));
     AddFile("main.xml", Root(Include("parts/wheel.xml") +
                              "<links type=\"FcPOD32Array\"><item_count type=\"FtNat32\">2</item_count>"
-                             "<item type=\"FiObject*\" index=\"3\" module=\"FCore\" class=\"tXmlThing\" "
+                             "<item type=\"FiObject*\" index=\"3\" module=\"FTestObjects\" class=\"tAllFields\" "
                              "include=\"parts\\plain\"/><item type=\"FiObject*\" index=\"2\"/></links>"));
-    tXmlThing* root = Load("main.xml");
+    tAllFields* root = Load("main.xml");
     ASSERT_NE(root, nullptr) << report.message.GetChars();
     ASSERT_NE(root->p_link, nullptr);
     EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel");
@@ -433,7 +438,7 @@ TEST_F(FcXmlObjectFileTest, IncludedObjectsGetPostLoadOnce)
     ASSERT_NE(root->links[0], nullptr);
     EXPECT_EQ(root->links[0]->count, 6u);
     EXPECT_EQ(root->links[1], root->p_link);
-    for (tXmlThing* thing : {root, root->p_link, root->links[0]}) {
+    for (tAllFields* thing : {root, root->p_link, root->links[0]}) {
         EXPECT_EQ(thing->post_loads, 1u) << thing->GetName().GetChars();
     }
     EXPECT_EQ(report.warnings, 0u);
@@ -466,12 +471,12 @@ TEST_F(FcXmlObjectFileTest, IncludeProblems)
     EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
     EXPECT_EQ(Load("../a.xml"), nullptr);
     EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
-    EXPECT_TRUE(tXmlThing::Live().empty());
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
 
     // A file that no volume has is no error; an include of one reads as null.
     EXPECT_EQ(Load("nowhere.xml"), nullptr);
     EXPECT_EQ(report.status, FsObjectLoadReport::kNotFound);
-    tXmlThing* root = Load("missing.xml");
+    tAllFields* root = Load("missing.xml");
     ASSERT_NE(root, nullptr) << report.message.GetChars();
     EXPECT_EQ(root->p_link, nullptr);
     EXPECT_STREQ(report.warning.GetChars(), "missing.xml: line 1: include 'nowhere.xml' not found, read as null");
@@ -479,7 +484,7 @@ TEST_F(FcXmlObjectFileTest, IncludeProblems)
 
 TEST_F(FcXmlObjectFileTest, IncludesAreLookedForInBinaryFormFirst)
 {
-    tXmlThing* stored = tXmlThing::Create();
+    tAllFields* stored = tAllFields::Create();
     stored->SetName("wheel (binary)");
     stored->count = 8;
     FcMemoryOutputFile binary;
@@ -489,7 +494,7 @@ TEST_F(FcXmlObjectFileTest, IncludesAreLookedForInBinaryFormFirst)
     AddFile("parts/wheel.xml", Root("<count type=\"FtNat32\">5</count>", "wheel (text)"));
     AddFile("main.xml", Root(Include("parts/wheel.xml")));
 
-    tXmlThing* root = Load("main.xml");
+    tAllFields* root = Load("main.xml");
     ASSERT_NE(root, nullptr) << report.message.GetChars();
     ASSERT_NE(root->p_link, nullptr);
     EXPECT_STREQ(root->p_link->GetName().GetChars(), "wheel (binary)");

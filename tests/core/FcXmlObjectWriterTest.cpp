@@ -1,7 +1,7 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 
 #include "FakeFileVolume.h"
-#include "XmlTestSupport.h"
+#include "tests/support/XmlTestObjects.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
@@ -17,36 +17,41 @@ namespace {
 
 class FcXmlObjectWriterTest : public ::testing::Test {
 protected:
-    void TearDown() override { tXmlThing::DestroyAll(); }
+    void TearDown() override
+    {
+        tbObject::DestroyAll();
+        tbObject::PostLoads().clear();
+        tbObject::PostLoadOrder().clear();
+    }
 
     static std::string Write(FiObject* root)
     {
         FcMemoryOutputFile file;
-        EXPECT_TRUE(WriteXmlObject(&file, root, tXmlThing::GetStaticClass()));
+        EXPECT_TRUE(WriteXmlObject(&file, root, tAllFields::GetStaticClass()));
         return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
     }
 
-    tXmlThing* Read(const std::string& text)
+    tAllFields* Read(const std::string& text)
     {
         report = FsXmlLoadReport();
         FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
-        return static_cast<tXmlThing*>(ReadXmlObject(tXmlThing::GetStaticClass(), &file, report, "trip.xml"));
+        return static_cast<tAllFields*>(ReadXmlObject(tAllFields::GetStaticClass(), &file, report, "trip.xml"));
     }
 
     // A root, a derived child that refers back to it, a list with the child
     // again (a back reference), another object, a null and the root (a cycle).
-    static tXmlThing* MakeTree()
+    static tAllFields* MakeTree()
     {
-        tXmlThing* root = tXmlThing::Create();
+        tAllFields* root = tAllFields::Create();
         root->SetName("root");
-        FillThing(*root, 1.5f);
-        tXmlDerived* child = tXmlDerived::Create();
+        FillAllFields(*root, 1.5f);
+        tAllFieldsDerived* child = tAllFieldsDerived::Create();
         child->SetName("child");
-        FillThing(*child, -7.25f);
+        FillAllFields(*child, -7.25f);
         child->extra = -99;
         child->p_link = root;
         root->p_link = child;
-        tXmlThing* other = tXmlThing::Create();
+        tAllFields* other = tAllFields::Create();
         other->SetName("other");
         root->links.Add(child);
         root->links.Add(other);
@@ -78,13 +83,13 @@ TEST_F(FcXmlObjectWriterTest, NullRootIsOneLine)
 
 TEST_F(FcXmlObjectWriterTest, FieldsAreNamedAndUnnamedValuesMarked)
 {
-    tXmlThing* thing = tXmlThing::Create();
+    tAllFields* thing = tAllFields::Create();
     thing->SetName("n\"1");
     thing->ratio = 0.1234567f;
     thing->position = {1.0f, 2.0f, 3.0f};
     const std::string text = Write(thing);
     EXPECT_EQ(text.substr(0, text.find('\n')),
-              "<p_root type = \"FiObject*\" index = \"1\" module = \"FCore\" class = \"tXmlThing\" name = \"n&quot;1\">");
+              "<p_root type = \"FiObject*\" index = \"1\" module = \"FTestObjects\" class = \"tAllFields\" name = \"n&quot;1\">");
     EXPECT_NE(text.find("\n\t<ratio type = \"FtFloat32\">0.123456702</ratio>\n"), std::string::npos);
     EXPECT_NE(text.find("\n\t<position type = \"FcVector\">\n\t\t<_ type = \"FtFloat32\">1</_>\n"), std::string::npos);
     EXPECT_NE(text.find("<_ type = \"FtFloat64\">0</_>"), std::string::npos);
@@ -94,32 +99,32 @@ TEST_F(FcXmlObjectWriterTest, FieldsAreNamedAndUnnamedValuesMarked)
 
 TEST_F(FcXmlObjectWriterTest, EveryFieldTypeAndReferenceSurvivesARoundTrip)
 {
-    tXmlThing* root = MakeTree();
-    tXmlThing* child = root->p_link;
-    tXmlThing* other = root->links[1];
+    tAllFields* root = MakeTree();
+    tAllFields* child = root->p_link;
+    tAllFields* other = root->links[1];
     const std::string text = Write(root);
-    EXPECT_EQ(Occurrences(text, "class = \"tXmlDerived\""), 1u);
+    EXPECT_EQ(Occurrences(text, "class = \"tAllFieldsDerived\""), 1u);
     EXPECT_EQ(Occurrences(text, "index = \"2\""), 2u);
 
-    tXmlThing::PostLoadOrder().clear();
-    tXmlThing* back = Read(text);
+    tbObject::PostLoadOrder().clear();
+    tAllFields* back = Read(text);
     ASSERT_NE(back, nullptr) << report.message.GetChars();
     EXPECT_EQ(report.warnings, 0u) << report.warning.GetChars();
-    ExpectSameThing(*root, *back);
+    EXPECT_EQ(DifferenceOfAllFields(*root, *back), "");
     ASSERT_NE(back->p_link, nullptr);
-    ASSERT_EQ(back->p_link->GetClass(), tXmlDerived::GetStaticClass());
-    ExpectSameThing(*child, *back->p_link);
-    EXPECT_EQ(static_cast<tXmlDerived*>(back->p_link)->extra, -99);
+    ASSERT_EQ(back->p_link->GetClass(), tAllFieldsDerived::GetStaticClass());
+    EXPECT_EQ(DifferenceOfAllFields(*child, *back->p_link), "");
+    EXPECT_EQ(static_cast<tAllFieldsDerived*>(back->p_link)->extra, -99);
     EXPECT_EQ(back->p_link->p_link, back);
     EXPECT_EQ(back->links[0], back->p_link);
     EXPECT_EQ(back->links[3], back);
-    ExpectSameThing(*other, *back->links[1]);
+    EXPECT_EQ(DifferenceOfAllFields(*other, *back->links[1]), "");
     // Each read object gets PostLoad once, parents first.
-    ASSERT_EQ(tXmlThing::PostLoadOrder().size(), 3u);
-    EXPECT_EQ(tXmlThing::PostLoadOrder()[0], back);
-    EXPECT_EQ(tXmlThing::PostLoadOrder()[1], back->p_link);
-    EXPECT_EQ(tXmlThing::PostLoadOrder()[2], back->links[1]);
-    for (tXmlThing* t : tXmlThing::PostLoadOrder()) {
+    ASSERT_EQ(tbObject::PostLoadOrder().size(), 3u);
+    EXPECT_EQ(tbObject::PostLoadOrder()[0], back);
+    EXPECT_EQ(tbObject::PostLoadOrder()[1], back->p_link);
+    EXPECT_EQ(tbObject::PostLoadOrder()[2], back->links[1]);
+    for (tbObject* t : tbObject::PostLoadOrder()) {
         EXPECT_EQ(t->post_loads, 1u);
     }
 
@@ -129,12 +134,12 @@ TEST_F(FcXmlObjectWriterTest, EveryFieldTypeAndReferenceSurvivesARoundTrip)
 
 TEST_F(FcXmlObjectWriterTest, FloatsThatAreNotOrdinaryNumbersSurvive)
 {
-    tXmlThing* thing = tXmlThing::Create();
+    tAllFields* thing = tAllFields::Create();
     thing->ratio = -__builtin_inff();
     thing->position = {__builtin_inff(), -0.0f, 1.4e-45f};
     thing->record.wide = -__builtin_inf();
     thing->unit = {__builtin_nanf(""), 0.0f, 0.0f, 0.0f};
-    tXmlThing* back = Read(Write(thing));
+    tAllFields* back = Read(Write(thing));
     ASSERT_NE(back, nullptr) << report.message.GetChars();
     EXPECT_EQ(back->ratio, -__builtin_inff());
     EXPECT_EQ(std::memcmp(&back->position, &thing->position, sizeof thing->position), 0);
@@ -144,7 +149,7 @@ TEST_F(FcXmlObjectWriterTest, FloatsThatAreNotOrdinaryNumbersSurvive)
 
 TEST_F(FcXmlObjectWriterTest, ObjectsSavedByNameAreIncludes)
 {
-    tXmlThing* root = tXmlThing::Create();
+    tAllFields* root = tAllFields::Create();
     tXmlByName* named = tXmlByName::Create();
     named->SetName("things/shared.fab");
     named->count = 77;
@@ -159,13 +164,13 @@ TEST_F(FcXmlObjectWriterTest, ObjectsSavedByNameAreIncludes)
 
 TEST_F(FcXmlObjectWriterTest, SavesThroughAWritableVolume)
 {
-    tXmlThing* thing = tXmlThing::Create();
+    tAllFields* thing = tAllFields::Create();
     FakeFileVolume* volume = FakeFileVolume::Create();
     ASSERT_NE(FcFileVolumeList::Instance().PushFront(volume), nullptr);
-    EXPECT_FALSE(SaveXmlObjectFile("tweaks_edit.xml", thing, tXmlThing::GetStaticClass()));
+    EXPECT_FALSE(SaveXmlObjectFile("tweaks_edit.xml", thing, tAllFields::GetStaticClass()));
     EXPECT_EQ(volume->write_opens, 0u);
     volume->SetWritable(true);
-    EXPECT_TRUE(SaveXmlObjectFile("tweaks_edit.xml", thing, tXmlThing::GetStaticClass()));
+    EXPECT_TRUE(SaveXmlObjectFile("tweaks_edit.xml", thing, tAllFields::GetStaticClass()));
     EXPECT_EQ(volume->write_opens, 1u);
     EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
     volume->Destroy();
@@ -200,19 +205,19 @@ TEST_F(FcXmlObjectWriterTest, LongChainsReadBackAndDeeperOnesAreRefused)
 
 TEST_F(FcXmlObjectWriterTest, BinaryToTextToBinaryIsByteIdentical)
 {
-    tXmlThing* root = MakeTree();
+    tAllFields* root = MakeTree();
     // A nameless object keeps its empty name.
-    root->links.Add(tXmlThing::Create());
+    root->links.Add(tAllFields::Create());
     auto binary = [](FiObject* object) {
         FcMemoryOutputFile file;
-        EXPECT_TRUE(WriteBinaryObject(&file, object, tXmlThing::GetStaticClass()));
+        EXPECT_TRUE(WriteBinaryObject(&file, object, tAllFields::GetStaticClass()));
         return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
     };
     const std::string first = binary(root);
     FcMemoryInputFile fab(first.data(), static_cast<u32>(first.size()));
-    FiObject* fromBinary = ReadBinaryObject(&fab, tXmlThing::GetStaticClass());
+    FiObject* fromBinary = ReadBinaryObject(&fab, tAllFields::GetStaticClass());
     ASSERT_NE(fromBinary, nullptr);
-    tXmlThing* fromText = Read(Write(fromBinary));
+    tAllFields* fromText = Read(Write(fromBinary));
     ASSERT_NE(fromText, nullptr) << report.message.GetChars();
     EXPECT_EQ(binary(fromText), first);
 }

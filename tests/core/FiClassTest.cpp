@@ -65,6 +65,14 @@ class tIndexedClass : public FcClass {
         FcClass::AddInstance(object);
         last = object;
     }
+    // A destroyed instance is not found again.
+    void RemoveInstance(FiObject* object) override
+    {
+        if (object == last) {
+            last = nullptr;
+        }
+        FcClass::RemoveInstance(object);
+    }
     FiObject* last = nullptr;
 };
 
@@ -156,6 +164,13 @@ TEST(FiClassTest, FcClassCountsItsClassObjectsAndItself)
             !(c->GetName() == "FiClass")) {
             ++counted;
         }
+    }
+    // The object-file tests register a stand-in under the name of the
+    // engine's texture interface; when the engine's own class took the name
+    // first, the stand-in's class object stays unlisted but counted too.
+    const FiClass* texture = Registry().FindClass("FiTextureImage");
+    if (texture != nullptr && texture->GetClass() != FcClass::GetStaticClass()) {
+        ++counted;
     }
     FiClass* fcClass = FcClass::GetStaticClass();
     EXPECT_EQ(fcClass->GetLiveInstances(), counted);

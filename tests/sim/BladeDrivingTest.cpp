@@ -127,15 +127,25 @@ TEST(BladeDriving, OnAFlatFloorABladeHoversAtItsRideHeightAndReachesTheTerminalS
 {
     ScopedPhysicsModel model;
     SeedSharedRandom(7);
+    // The numbers of the default tuning, worked out by hand: at the top of
+    // the high gear's curve the thrust is 2.45 x 1500 x the thrust stat; less
+    // the 200 of hover drag it meets the air drag 0.3 x 0.4 x v^1.65 / the
+    // speed stat at v = (3475 / 0.12)^(1 / 1.65) = 505.95 for the standard
+    // blade, (5312.5 x 1.25 / 0.12)^(1 / 1.65) = 749.14 for the fast one.
+    // The hover spring carries the weight 200 x 40 at (2.238 + 4) x
+    // (1 - 200 / 2373) = 5.7125 above the floor.
     struct Case {
         const char* what;
         float thrust_stat;
         float speed_stat;
-    } cases[] = {{"standard", 1.0f, 1.0f}, {"fast", 1.5f, 1.25f}};
+        float terminal;
+    } cases[] = {{"standard", 1.0f, 1.0f, 505.95f}, {"fast", 1.5f, 1.25f, 749.14f}};
     for (const Case& c : cases) {
         BladePtr blade = MakeLoadedBlade();
         blade->thrust_stat = c.thrust_stat;
         blade->speed_stat = c.speed_stat;
+        EXPECT_NEAR(TerminalSpeed(*model, *blade, true), c.terminal, 0.01f) << c.what;
+        EXPECT_NEAR(RideHeight(*model, *blade), 5.7125f, 1e-4f) << c.what;
         PlaceBlade(*blade, {0.0f, 8.0f, 0.0f}, Heading(0.4f), {}, 8.0f);
 
         // Idle: it settles at the ride height and stays where it is.

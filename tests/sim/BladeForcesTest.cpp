@@ -176,8 +176,11 @@ TEST_F(BladeForces, ADyingBladeReachesOnlyPartOfItsYawRate)
     s.steer_wander = -0.4f;
     Evaluate(s, {}, {}, MakeYoke(0.0f, 0.0f, 1.0f));
     const float healthy = torque.y;
-    // The servo: strength x Iyy x target rate at full steer.
-    EXPECT_NEAR(healthy, 40.0f * blade->inertia.m11 * 100.0f * 0.0174532924f, 1e-1f);
+    // The servo: strength x Iyy x target rate at full steer, with Iyy =
+    // 52 x 40 / 12 for the blade of mass 40: 40 x 173.33 x 100 degrees a
+    // second in radians.
+    EXPECT_NEAR(blade->inertia.m11, 173.3333f, 1e-3f);
+    EXPECT_NEAR(healthy, 12100.95f, 1e-1f);
     blade->damage = 1.0f;
     blade->explode_delay = 2.0f;
     Evaluate(s, {}, {}, MakeYoke(0.0f, 0.0f, 1.0f));
@@ -192,7 +195,7 @@ TEST_F(BladeForces, GravityLeansTowardsTheWorldsDownOnlyPartly)
     // On a banked surface whose up leans 30 degrees towards +x.
     s.up_direction = {0.5f, 0.8660254f, 0.0f};
     Evaluate(s, {}, {}, MakeYoke(0.0f));
-    FcVector expected = s.up_direction * 0.75f + FcVector{0, 1, 0} * 0.25f;
-    expected.Normalise();
-    ExpectVectorNear(force, expected * -8000.0f, 1e-2f);
+    // The weight 200 x 40 along three quarters of the surface's up and one
+    // of the world's: (0.375, 0.8995, 0) made a unit vector.
+    ExpectVectorNear(force, {-3078.32f, -7384.03f, 0.0f}, 1e-2f);
 }

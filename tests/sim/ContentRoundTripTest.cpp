@@ -1,7 +1,7 @@
-// Every file of the generated content survives the project's own tools: an
-// object file converted to the other form and back is the same file, byte
-// for byte, and so is one loaded and saved again. A race on a converted
-// track is the same race.
+// Every file of the generated content survives the object-file readers and
+// writers: an object file converted to the other form and back is the same
+// file, byte for byte, and so is one loaded and saved again. (The tools' own
+// round trip, and a race on its result: tests/tools/ContentToolsTest.cpp.)
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/object/FiObject.h"
@@ -12,7 +12,6 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "core/objectfile/FiRecordFileForm.h"
 #include "tests/sim/ContentVolumeSupport.h"
-#include "tests/support/CommandRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -117,6 +115,11 @@ struct sOtherContent {
 const sOtherContent kOtherContent[] = {
     {".csv", "localised text tables: one form only, read and never written back by the engine"},
     {".generated", "the build's stamp, not content"},
+    {".xsb", "sound banks: a format of the audio engine's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
+    {".xwb", "wave banks: as the sound banks"},
+    {".xmv", "movies: a format of the movie library's own, read and written back byte for byte in "
+             "tests/services/GeneratedSoundContentTest"},
 };
 
 } // namespace
@@ -162,34 +165,4 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
                                         << FirstDifference(again, converted);
     }
     EXPECT_GE(objectFiles, 14u) << "two tracks and twelve blades at least";
-}
-
-// The tool's own round trip of a generated track, then a race on the file
-// it wrote: the same race, to the last bit.
-TEST(ContentRoundTrip, AConvertedTrackRacesAsTheOriginal)
-{
-    const ScratchFolder scratch("converted-content");
-    const std::string bin = std::string(QV_BINARY_DIR) + "/bin/";
-    const std::string content = GeneratedContentFolder();
-    // Everything else as generated (blades, text, AI data); the track is the
-    // converted one.
-    std::filesystem::copy(content, scratch.Path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(scratch.Path() + "/tracks/strip/strip.fab");
-    const std::string text = scratch.Path() + "/strip.xml";
-    const std::string strip = scratch.Path() + "/tracks/strip/strip.fab";
-    const tCommandOutcome toText = RunCommand(bin + "objfile convert " + content + "/tracks/strip/strip.fab " + text +
-                                              " 2>&1");
-    ASSERT_EQ(toText.status, 0) << toText.output;
-    EXPECT_EQ(toText.output, "");
-    const tCommandOutcome back = RunCommand(bin + "objfile convert " + text + " " + strip + " 2>&1");
-    ASSERT_EQ(back.status, 0) << back.output;
-    EXPECT_EQ(back.output, "") << "no warnings";
-
-    const std::string race = " --track strip --blades 8 --laps 3 --seed 3 2>&1";
-    const tCommandOutcome original = RunCommand(bin + "racesim --content-dir " + content + race);
-    const tCommandOutcome converted = RunCommand(bin + "racesim --content-dir " + scratch.Path() + race);
-    ASSERT_EQ(original.status, 0) << original.output;
-    EXPECT_EQ(converted.output, original.output);
-    std::smatch hash;
-    EXPECT_TRUE(std::regex_search(original.output, hash, std::regex("hash [0-9a-f]{16}")));
 }

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-// The bytes of a file of the generated content tree; empty when missing.
-inline std::vector<u8> ReadContentFile(const std::string& name)
+// The bytes of a file of a generated content tree (the default one, or
+// "content-detail8" at eight times the detail); empty when missing.
+inline std::vector<u8> ReadContentFile(const std::string& name, const std::string& content = "content")
 {
     std::vector<u8> bytes;
     platform::HostFile file;
-    const std::string path = std::string(QV_BINARY_DIR) + "/content/" + name;
+    const std::string path = std::string(QV_BINARY_DIR) + "/" + content + "/" + name;
     if (file.Open(path, platform::HostFile::Mode::Read)) {
         bytes.resize(static_cast<size_t>(file.Size()));
         if (!bytes.empty() && !file.Read(bytes.data(), bytes.size())) {
@@ -45,12 +46,12 @@ public:
         }
     }
 
-    void Load(const char* name)
+    void Load(const char* name, const char* content = "content")
     {
         const std::string fileName = std::string("tracks/") + name + "/" + name + ".fab";
-        m_bytes = ReadContentFile(fileName);
+        m_bytes = ReadContentFile(fileName, content);
         if (m_bytes.empty()) {
-            m_error = ("the generated content has no " + fileName).c_str();
+            m_error = (std::string(content) + " has no " + fileName).c_str();
             return;
         }
         FcMemoryInputFile file(m_bytes.data(), static_cast<u32>(m_bytes.size()));

@@ -37,7 +37,9 @@ tbObject::~tbObject()
 
 void tbObject::PostLoad()
 {
+    ++post_loads;
     PostLoads().push_back(name.GetChars());
+    PostLoadOrder().push_back(this);
 }
 
 u32 tbObject::LiveCount()
@@ -58,6 +60,12 @@ void tbObject::DestroyAll()
     }
 }
 
+std::vector<tbObject*>& tbObject::PostLoadOrder()
+{
+    static std::vector<tbObject*> objects;
+    return objects;
+}
+
 std::vector<std::string>& tbObject::PostLoads()
 {
     static std::vector<std::string> names;
@@ -73,79 +81,12 @@ FC_DEFINE_CLASS(tbPair, tbObject, GetObjectFileTestModule)
     FC_FIELD(p_next);
 }
 
-bool tbSamples::operator==(const tbSamples& other) const
-{
-    return std::equal(shorts, shorts + 3, other.shorts) && std::equal(longs, longs + 2, other.longs) &&
-           precise == other.precise && tiny == other.tiny && half == other.half && text == other.text;
-}
-
-FiOutputArchive& Write(FiOutputArchive& archive, const tbSamples& samples)
-{
-    archive.BeginBlock("tbSamples");
-    archive.Int16Array(samples.shorts, 3);
-    archive.Int32Array(samples.longs, 2);
-    archive.Float64(&samples.precise);
-    archive.Int8(samples.tiny);
-    archive.Nat16(samples.half);
-    archive.UnicodeString(samples.text);
-    archive.EndBlock();
-    return archive;
-}
-
-FiInputArchive& Read(FiInputArchive& archive, tbSamples& samples)
-{
-    if (!archive.BeginBlock("tbSamples")) {
-        return archive;
-    }
-    archive.FieldName("shorts");
-    archive.Int16Array(samples.shorts, 3);
-    archive.FieldName("longs");
-    archive.Int32Array(samples.longs, 2);
-    archive.FieldName("precise");
-    archive.Float64(&samples.precise);
-    archive.FieldName("tiny");
-    archive.Int8(&samples.tiny);
-    archive.FieldName("half");
-    archive.Nat16(&samples.half);
-    archive.FieldName("text");
-    archive.UnicodeString(samples.text);
-    archive.EndBlock();
-    return archive;
-}
-
 FC_DEFINE_CLASS(tbNode, tbObject, GetObjectFileTestModule)
 {
     FC_FIELD(value);
     FC_FIELD(p_next);
     FC_FIELD(children);
     FC_FIELD(p_other);
-}
-
-FC_DEFINE_CLASS(tbAllFields, tbNode, GetObjectFileTestModule)
-{
-    FC_FIELD(flag);
-    FC_FIELD(ratio);
-    FC_FIELD(small);
-    FC_FIELD(count);
-    FC_FIELD(delta);
-    FC_FIELD(label);
-    FC_FIELD(position);
-    FC_FIELD(tint);
-    FC_FIELD(curve);
-    FC_FIELD(unit);
-    FC_FIELD(channel);
-    FC_FIELD(bounds);
-    FC_FIELD(weights);
-    FC_FIELD(bytes);
-    FC_FIELD(halves);
-    FC_FIELD(shorts);
-    FC_FIELD(tinies);
-    FC_FIELD(precise);
-    FC_FIELD(names);
-    FC_FIELD(table);
-    FC_FIELD(words);
-    FC_FIELD(floats);
-    FC_FIELD(samples);
 }
 
 FC_DEFINE_CLASS(tbOther, tbObject, GetObjectFileTestModule)

@@ -1,14 +1,13 @@
 #pragma once
 
-// Registered classes of the binary object file tests and fuzz target: a
-// small hierarchy with a member of every field type, classes for the load
-// policies and for live instances found by name, and byte helpers to build
-// and read files by hand. Free of any test framework, so that fuzz targets
-// can use them too.
+// Registered classes of the object file tests and fuzz targets: a small
+// hierarchy (its class with a member of every field type is in
+// FieldTestObjects.h), classes for the load policies and for live instances
+// found by name, and byte helpers to build and read files by hand. Free of
+// any test framework, so that fuzz targets can use them too.
 #include "core/maths/FcBoundingBox.h"
 #include "core/object/ClassRegistration.h"
 #include "core/objectfile/FcObjectLoadScope.h"
-#include "core/string/FcUnicodeString.h"
 
 #include <string>
 #include <vector>
@@ -30,12 +29,15 @@ public:
     void PostLoad() override;
 
     FcString name;
+    // Not reflected: how often PostLoad ran on this object.
+    u32 post_loads = 0;
 
     static u32 LiveCount();
     // Destroys every test object still alive.
     static void DestroyAll();
-    // Names of the objects whose PostLoad ran, in order.
+    // Names of the objects whose PostLoad ran, in order, and the objects.
     static std::vector<std::string>& PostLoads();
+    static std::vector<tbObject*>& PostLoadOrder();
 };
 
 // Three fields: the byte-exact tests build their files from these.
@@ -47,20 +49,6 @@ public:
     FcString b;
     tbPair* p_next = nullptr;
 };
-
-// A record whose serialisers use the operations that no container uses.
-struct tbSamples {
-    s16 shorts[3] = {};
-    s32 longs[2] = {};
-    double precise = 0.0;
-    s8 tiny = 0;
-    u16 half = 0;
-    FcUnicodeString text;
-
-    bool operator==(const tbSamples& other) const;
-};
-FiOutputArchive& Write(FiOutputArchive& archive, const tbSamples& samples);
-FiInputArchive& Read(FiInputArchive& archive, tbSamples& samples);
 
 class tbOther;
 
@@ -75,35 +63,8 @@ public:
     tbOther* p_other = nullptr;
 };
 
-// A member of every field type, in a class derived from tbNode.
-class tbAllFields : public tbNode {
-    FC_DECLARE_CLASS(tbAllFields);
-
-public:
-    bool flag = false;
-    float ratio = 0.0f;
-    u8 small = 0;
-    u32 count = 0;
-    s32 delta = 0;
-    FcString label;
-    FcVector position;
-    FcColour tint;
-    FcCurve curve;
-    FcUnitCurve unit;
-    FcChannel channel;
-    FcBoundingBox bounds;
-    FcArray<float> weights;
-    FcArray<u8> bytes;
-    FcArray<u16> halves;
-    FcArray<s16> shorts;
-    FcArray<s8> tinies;
-    FcArray<double> precise;
-    FcArray<FcString> names;
-    FcArray<FcArray<s32>> table;
-    FcPOD32Array<u32> words;
-    FcPOD32Array<float> floats;
-    tbSamples samples;
-};
+// The class with a member of every field type, tAllFields, is a tbNode too
+// (FieldTestObjects.h).
 
 // Another branch of the hierarchy, with a node of its own.
 class tbOther : public tbObject {

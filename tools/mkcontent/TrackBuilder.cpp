@@ -14,19 +14,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Per station: the floor at its right edge (u = 1), middle and left edge
-// (u = 0), and each wall at half and full height.
-enum StationVertex : u32 {
-    kFloorRight,
-    kFloorMiddle,
-    kFloorLeft,
-    kWallRightMiddle,
-    kWallRightTop,
-    kWallLeftMiddle,
-    kWallLeftTop,
-    kVerticesPerStation
-};
-
+// Each station of the track's cross-section: the floor across from its right
+// edge to its left (the AI sections' u = 1 to u = 0: lateral offsets grow to
+// the right, as steering to the right moves a blade), then the wall on the
+// right and the wall on the left from just above the floor to the top. At
+// the default detail the floor has vertices at its edges and middle and
+// each wall at half and full height; a finer detail cuts each of those
+// pieces again, and puts rows of vertices between the stations.
 constexpr s8 kSurfaceFloor = 0;
 constexpr s8 kSurfaceWall = 1;
 // Stations of the neighbouring segments whose triangles a segment repeats.
@@ -73,12 +67,22 @@ private:
         return false;
     }
     bool MakeStations();
+    bool MakeRows();
     bool AddVertex(const FcVector& world, u16 colour);
     bool AddTriangle(qcTrackSegment& segment, u32 a, u32 b, u32 c, const FcVector& facing, s8 surface);
     bool AddQuad(qcTrackSegment& segment, u32 a, u32 b, u32 c, u32 d, const FcVector& facing, s8 surface);
-    u32 Vertex(u32 station, StationVertex which) const
+    // Vertex c of a row's floor, from the right edge (u = 1, c = 0) to the
+    // left (u = 0, c = 2 x m_across).
+    u32 FloorVertex(u32 row, u32 c) const { return (row % m_rowCount) * m_rowVertices + c; }
+    // Vertex h of a row's wall on the right (side 0, u = 1) or the left
+    // (side 1, u = 0), from the floor's edge (h = 0) to the top
+    // (h = 2 x m_across).
+    u32 WallVertex(u32 row, u32 side, u32 h) const
     {
-        return (station % m_stationCount) * kVerticesPerStation + which;
+        if (h == 0) {
+            return FloorVertex(row, side * 2 * m_across);
+        }
+        return (row % m_rowCount) * m_rowVertices + (2 * m_across + 1) + side * 2 * m_across + (h - 1);
     }
     qcAISegment* MakeSection(u32 k) const;
     bool MakeSegment(u32 j);
@@ -94,6 +98,13 @@ private:
     FcArray<TrackLayout::Frame> m_frames;
     u32 m_stationCount = 0;
     float m_spacing = 0.0f;
+    // The rows of vertices: m_along rows a station (the first at the station
+    // itself), each floor half and wall cut into m_across pieces.
+    FcArray<TrackLayout::Frame> m_rowFrames;
+    u32 m_along = 1;
+    u32 m_across = 1;
+    u32 m_rowCount = 0;
+    u32 m_rowVertices = 0;
     qcCommonTrack* m_track = nullptr;
 };
 
@@ -106,9 +117,6 @@ bool Builder::MakeStations()
         return Fail("too short for a ring of segments");
     }
     m_stationCount = segments * perSegment;
-    if (static_cast<u64>(m_stationCount) * kVerticesPerStation > 65536) {
-        return Fail("too many vertices for 16-bit indices");
-    }
     m_spacing = length / m_stationCount;
     if (!m_frames.SetCapacity(m_stationCount)) {
         return Fail("out of memory");
@@ -116,19 +124,54 @@ bool Builder::MakeStations()
     for (u32 k = 0; k < m_stationCount; ++k) {
         m_frames.Add(m_design.layout.Evaluate(m_spacing * k));
     }
-    for (u32 k = 0; k < m_stationCount; ++k) {
-        const TrackLayout::Frame& f = m_frames[k];
-        const float half = m_design.width * 0.5f;
-        const FcVector right = f.position + f.side * half;
-        const FcVector left = f.position - f.side * half;
-        const bool startLine = std::fabs(m_spacing * k - m_design.startFinish) < m_spacing * 0.5f;
+    return MakeRows();
+}
+
+bool Builder::MakeRows()
+{
+    // The detail's pieces as near square as its factors allow: across the
+    // largest factor not above its square root, the rest along.
+    const u32 detail = m_design.detail;
+    if (detail == 0) {
+        return Fail("a detail of 0");
+    }
+    m_across = 1;
+    for (u32 f = 1; f * f <= detail; ++f) {
+        m_across = detail % f == 0 ? f : m_across;
+    }
+    m_along = detail / m_across;
+    m_rowCount = m_stationCount * m_along;
+    m_rowVertices = 6 * m_across + 1;
+    if (static_cast<u64>(m_rowCount) * m_rowVertices > 65536) {
+        return Fail("too many vertices for 16-bit indices");
+    }
+    if (!m_rowFrames.SetCapacity(m_rowCount)) {
+        return Fail("out of memory");
+    }
+    const float rowSpacing = m_spacing / static_cast<float>(m_along);
+    const float half = m_design.width * 0.5f;
+    const float pieces = static_cast<float>(m_across);
+    for (u32 row = 0; row < m_rowCount; ++row) {
+        const u32 k = row / m_along;
+        const u32 j = row % m_along;
+        const float distance = j == 0 ? m_spacing * k : m_spacing * (k + static_cast<float>(j) / m_along);
+        const TrackLayout::Frame& f = *m_rowFrames.Add(j == 0 ? m_frames[k] : m_design.layout.Evaluate(distance));
+        const bool startLine = std::fabs(distance - m_design.startFinish) < rowSpacing * 0.5f;
         const u16 floor = startLine ? kStartLineColour : kFloorColour;
-        if (!AddVertex(right, floor) || !AddVertex(f.position, floor) || !AddVertex(left, floor) ||
-            !AddVertex(right + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
-            !AddVertex(right + f.up * m_design.wallHeight, kWallColour) ||
-            !AddVertex(left + f.up * (m_design.wallHeight * 0.5f), kWallColour) ||
-            !AddVertex(left + f.up * m_design.wallHeight, kWallColour)) {
-            return false;
+        for (u32 c = 0; c <= 2 * m_across; ++c) {
+            const float u = static_cast<float>(static_cast<s32>(c) - static_cast<s32>(m_across)) / pieces;
+            if (!AddVertex(f.position + f.side * (half * u), floor)) {
+                return false;
+            }
+        }
+        for (const float edge : {-half, half}) {
+            const FcVector foot = f.position + f.side * edge;
+            for (u32 h = 1; h <= 2 * m_across; ++h) {
+                if (!AddVertex(foot + f.up * (m_design.wallHeight * (static_cast<float>(h) / (2.0f * pieces))),
+                               kWallColour)) {
+                    return false;
+                }
+            }
         }
     }
     return true;
@@ -245,33 +288,33 @@ bool Builder::MakeSegment(u32 j)
     // triangles, and must still find the floor. A segment also holds the
     // walls and floor of one station on either side of it: a blade is tested
     // against its own segment only, and its hull reaches over the boundary.
-    const u32 from = first + m_stationCount - kOverlapStations;
-    const u32 to = last + m_stationCount + kOverlapStations;
-    for (u32 k = from; k < to; ++k) {
-        const FcVector& side = m_frames[k % m_stationCount].side;
-        const u32 n = k + 1;
-        if (!AddQuad(*segment, Vertex(k, kFloorRight), Vertex(k, kWallRightMiddle), Vertex(n, kWallRightMiddle),
-                     Vertex(n, kFloorRight), -side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kWallRightMiddle), Vertex(k, kWallRightTop), Vertex(n, kWallRightTop),
-                     Vertex(n, kWallRightMiddle), -side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kFloorLeft), Vertex(k, kWallLeftMiddle), Vertex(n, kWallLeftMiddle),
-                     Vertex(n, kFloorLeft), side, kSurfaceWall) ||
-            !AddQuad(*segment, Vertex(k, kWallLeftMiddle), Vertex(k, kWallLeftTop), Vertex(n, kWallLeftTop),
-                     Vertex(n, kWallLeftMiddle), side, kSurfaceWall)) {
-            return false;
+    const u32 from = (first + m_stationCount - kOverlapStations) * m_along;
+    const u32 to = (last + m_stationCount + kOverlapStations) * m_along;
+    const u32 height = 2 * m_across;
+    for (u32 row = from; row < to; ++row) {
+        const FcVector& side = m_rowFrames[row % m_rowCount].side;
+        const u32 next = row + 1;
+        for (u32 wall = 0; wall < 2; ++wall) {
+            const FcVector facing = wall == 0 ? side : -side;
+            for (u32 h = 0; h < height; ++h) {
+                if (!AddQuad(*segment, WallVertex(row, wall, h), WallVertex(row, wall, h + 1),
+                             WallVertex(next, wall, h + 1), WallVertex(next, wall, h), facing, kSurfaceWall)) {
+                    return false;
+                }
+            }
         }
     }
     if (segment->collision_tris.count < qcTrackSegment::kRespawnSkippedTriangles) {
         return Fail("fewer wall triangles than the respawn passes over");
     }
-    for (u32 k = from; k < to; ++k) {
-        const FcVector& up = m_frames[k % m_stationCount].up;
-        const u32 n = k + 1;
-        if (!AddQuad(*segment, Vertex(k, kFloorRight), Vertex(k, kFloorMiddle), Vertex(n, kFloorMiddle),
-                     Vertex(n, kFloorRight), up, kSurfaceFloor) ||
-            !AddQuad(*segment, Vertex(k, kFloorMiddle), Vertex(k, kFloorLeft), Vertex(n, kFloorLeft),
-                     Vertex(n, kFloorMiddle), up, kSurfaceFloor)) {
-            return false;
+    for (u32 row = from; row < to; ++row) {
+        const FcVector& up = m_rowFrames[row % m_rowCount].up;
+        const u32 next = row + 1;
+        for (u32 c = 0; c < 2 * m_across; ++c) {
+            if (!AddQuad(*segment, FloorVertex(row, c), FloorVertex(row, c + 1), FloorVertex(next, c + 1),
+                         FloorVertex(next, c), up, kSurfaceFloor)) {
+                return false;
+            }
         }
     }
 
@@ -292,10 +335,10 @@ void Builder::SetVolumes(qcTrackSegment& segment, u32 firstStation, u32 lastStat
     for (u32 k = firstStation; k <= lastStation; ++k) {
         const TrackLayout::Frame& f = m_frames[k % m_stationCount];
         const FcVector ceiling = f.up * m_design.sectionHeight;
-        corners.Add(f.position + f.side * half);
         corners.Add(f.position - f.side * half);
-        corners.Add(f.position + f.side * half + ceiling);
+        corners.Add(f.position + f.side * half);
         corners.Add(f.position - f.side * half + ceiling);
+        corners.Add(f.position + f.side * half + ceiling);
     }
     const float margin = 1.0f;
     FcVector lo = corners[0];
@@ -364,7 +407,7 @@ void Builder::MakeGrid(GridPlace (&grid)[kGridPlaces]) const
         const u32 column = i % 2;
         const float behind = 10.0f + 12.0f * row + 6.0f * column;
         const TrackLayout::Frame f = m_design.layout.Evaluate(m_design.startFinish - behind);
-        const float across = (column == 0 ? 0.2f : -0.2f) * m_design.width;  // the first column on the right
+        const float across = (column == 0 ? -0.2f : 0.2f) * m_design.width;
         grid[i].position = f.position + f.side * across + f.up * kGridRideHeight;
         const FcVector right = f.up.Cross(f.forward);
         FcMatrix3x3 m;
@@ -403,7 +446,10 @@ bool Builder::GiveStations(TrackStations& out) const
     const u32 per = m_design.sectionsPerSegment;
     for (u32 k = 0; k < m_stationCount; ++k) {
         const qcAISegment* section = m_track->segments[k / per]->ai_segments[k % per];
-        out.stations.Add({m_frames[k], section->start_z});
+        // The driving lines measure their offsets as the sections do.
+        TrackLayout::Frame frame = m_frames[k];
+        frame.side = -frame.side;
+        out.stations.Add({frame, section->start_z});
     }
     out.lapLength = m_track->ai_track_length;
     out.width = m_design.width;

@@ -22,6 +22,11 @@ struct TrackDesign {
     float startFinish = 0.0f;      // distance of the start/finish line
     float finishFrom = -1.0f;      // segments within [finishFrom, finishTo) carry
     float finishTo = -1.0f;        //   the finish flag (strip tracks)
+    // How finely the floor and walls are cut: each of their pieces at the
+    // default (1) becomes this many (across the largest factor of it not
+    // above its square root, the rest along the track), the same shape in
+    // more triangles.
+    u32 detail = 1;
 };
 
 // One starting place, as the race server's grid holds it.
@@ -38,9 +43,10 @@ constexpr u32 kFinishSectionFlag = 4;
 // The blades' ride height above the floor, for the grid.
 constexpr float kGridRideHeight = 1.0f;
 
-// Where each AI section begins, in ring order: the track's frame there and
-// the section's lap distance (track units); with the lap length and the
-// floor's width. What the driving lines are computed from.
+// Where each AI section begins, in ring order: the track's frame there (its
+// side toward the sections' u = 1, the right) and the section's lap distance
+// (track units); with the lap length and the floor's width. What the driving
+// lines are computed from.
 struct TrackStation {
     TrackLayout::Frame frame;
     float lapDistance = 0.0f;

@@ -108,8 +108,6 @@ TrackLayout::Frame TrackLayout::Evaluate(float distance) const
     FcVector up = FcVector{0.0f, std::cos(bank), 0.0f} + toCentre * std::sin(bank);
     up = Normalised(up - frame.forward * frame.forward.Dot(up));
     frame.up = up;
-    // u = 1 lies on the right of a blade heading along the track (+x for
-    // +z): lateral offsets grow to the right, as steering to the right does.
-    frame.side = Normalised(up.Cross(frame.forward));
+    frame.side = Normalised(frame.forward.Cross(up));
     return frame;
 }

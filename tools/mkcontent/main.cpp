@@ -13,14 +13,18 @@
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
+#include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr const char* kProgram = "mkcontent";
+// Beyond this the tracks' vertices outgrow their 16-bit indices.
+constexpr std::uint64_t kMostDetail = 16;
 
 const char* const kAbout =
     "Writes the demo content tree under DIR (created when missing):\n"
@@ -34,12 +38,15 @@ const char* const kAbout =
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n";
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
+    "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n";
 
-bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
+bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
     TrackDesign track;
     design(track);
+    track.detail = detail;
     GridPlace grid[kGridPlaces];
     TrackStations stations;
     FcString error;
@@ -74,7 +81,20 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&))
 
 int main(int argc, char** argv)
 {
-    platform::ProgramOptions options(kProgram, "usage: mkcontent DIR", kAbout);
+    platform::ProgramOptions options(kProgram, "usage: mkcontent [--detail N] DIR", kAbout);
+    u32 detail = 1;
+    options.AddValue("detail", "N",
+                     "cut the tracks' floor and walls into N times as many\ntriangles, the same shape (1 to 16; "
+                     "default: 1)",
+                     [&detail](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMostDetail, n)) {
+                             why = "a whole number from 1 to 16 is wanted";
+                             return false;
+                         }
+                         detail = static_cast<u32>(n);
+                         return true;
+                     });
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }
@@ -90,13 +110,15 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    ok = WriteTrack(dir, MakeOvalDesign) && ok;
-    ok = WriteTrack(dir, MakeStripDesign) && ok;
+    ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
+    ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WritePersonalityFile(dir) && ok;
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteSoundBanks(dir) && ok;
+    ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "platform/files/HostPaths.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
+#include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/TrackFiles.h"
 #include "tools/racesim/RaceSession.h"
 
@@ -161,6 +162,11 @@ int main(int argc, char** argv)
                          }
                          return true;
                      });
+    bool fullScan = false;
+    options.AddFlag("full-scan",
+                    "test every triangle of a segment instead of those its grid\nfinds (the same output, more slowly: "
+                    "the reference)",
+                    fullScan);
     options.AddFlag("trace", "print every notification the console gets instead of the\nlines per blade", settings.trace);
     options.AcceptPlatformSettings();
     options.SetEpilogue(kColumns);
@@ -170,6 +176,7 @@ int main(int argc, char** argv)
     if (!options.Operands().empty()) {
         return options.Refuse("unexpected argument '" + options.Operands()[0] + "'");
     }
+    qcTriangleGrid::SetFullScan(fullScan);
     settings.dt = static_cast<float>(dt);
     settings.seconds = seconds;
     if (!(settings.dt > 0.0f)) {

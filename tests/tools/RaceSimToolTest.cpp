@@ -1,7 +1,8 @@
 // Runs the headless race harness (tools/racesim), which races through the
 // race server: a whole race of AI blades to its results on each generated
 // track; the same race twice; the golden notification traces; seeds; the
-// harness's own driver; where it finds its content; and its refusals of bad
+// harness's own driver; where it finds its content; the same race through
+// the segments' grids as by the full scan; and its refusals of bad
 // arguments.
 #include "core/CoreTypes.h"
 #include "tests/support/CommandRun.h"
@@ -209,7 +210,7 @@ TEST(RaceSimTool, GoldenNotificationTraces)
     for (const Case& c : cases) {
         const Outcome run = RunRaceSim(c.arguments);
         ASSERT_EQ(run.status, 0) << c.arguments;
-        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/server/golden/" + c.golden;
+        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/golden/" + c.golden;
         if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
             std::ofstream(path, std::ios::binary) << run.output;
         }
@@ -278,6 +279,23 @@ TEST(RaceSimTool, FindsItsContentThroughPathAndLinks)
                   .status,
               1);
     std::filesystem::remove_all(scratch);
+}
+
+// The grids over the segments' triangles give the race of the full scan, to
+// the last bit of the hash, on every generated track at both details.
+TEST(RaceSimTool, TheSegmentGridsGiveTheRaceOfTheFullScanOnEveryGeneratedTrack)
+{
+    for (const char* content : {"", " --content-dir " QV_BINARY_DIR "/content-detail8"}) {
+        for (const char* track : {"oval", "strip"}) {
+            const std::string arguments = std::string("--track ") + track + " --seconds 14" + content;
+            const Outcome grids = RunRaceSim(arguments);
+            const Outcome scan = RunRaceSim(arguments + " --full-scan");
+            ASSERT_EQ(grids.status, 0) << arguments << ": " << grids.output;
+            EXPECT_GT(Total(grids.output, "track contacts"), 0u) << arguments;
+            EXPECT_FALSE(HashOf(grids.output).empty()) << arguments;
+            EXPECT_EQ(grids.output, scan.output) << arguments;
+        }
+    }
 }
 
 TEST(RaceSimTool, HelpAndBadArguments)

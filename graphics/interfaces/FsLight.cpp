@@ -1,0 +1,34 @@
+#include "graphics/interfaces/FsLight.h"
+
+#include "core/archive/FiArchive.h"
+
+FiOutputArchive& Write(FiOutputArchive& archive, const FsLight& light)
+{
+    archive.BeginBlock("FcGraphicsEngine::sLight");
+    archive.Int32(light.type);
+    Write(archive, light.colour);
+    Write(archive, light.position);
+    Write(archive, light.direction);
+    archive.Float32(light.range);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, FsLight& light)
+{
+    if (!archive.BeginBlock("FsLight")) {
+        return archive;
+    }
+    archive.FieldName("type");
+    archive.Int32(&light.type);
+    archive.FieldName("colour");
+    Read(archive, light.colour);
+    archive.FieldName("position");
+    Read(archive, light.position);
+    archive.FieldName("direction");
+    Read(archive, light.direction);
+    archive.FieldName("range");
+    archive.Float32(&light.range);
+    archive.EndBlock();
+    return archive;
+}

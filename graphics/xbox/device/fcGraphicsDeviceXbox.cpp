@@ -1,0 +1,590 @@
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+
+#include "core/memory/FcHeap.h"
+#include "core/memory/FcPhysicalHeap.h"
+#include "core/time/FcFrameClock.h"
+#include "graphics/camera/FcCameraState.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/renderables/fcCustomRenderableXbox.h"
+#include "graphics/xbox/renderables/fcParticleBillboardRenderableXbox.h"
+#include "graphics/xbox/renderables/fcParticleCornflakeRenderableXbox.h"
+#include "graphics/xbox/renderables/fcParticleFlatTrailRenderableXbox.h"
+#include "graphics/xbox/renderables/fcParticleTrailRenderableXbox.h"
+#include "graphics/xbox/renderables/fcStreakRenderableXbox.h"
+#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderer/FlarePipeline.h"
+#include "graphics/xbox/renderer/OpaquePipeline.h"
+#include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/ShaderConstants.h"
+#include "graphics/xbox/renderer/VertexProgramCache.h"
+#include "platform/kernel/VideoStandard.h"
+
+#include <cstring>
+#include <new>
+
+FC_DEFINE_CLASS(fcGraphicsDeviceXbox, FiGraphicsDevice, GetGraphicsDeviceXboxModule) {}
+
+fcGraphicsDeviceXbox* fcGraphicsDeviceXbox::Instance = nullptr;
+u32 fcGraphicsDeviceXbox::s_openGeneration = 1;
+
+namespace {
+
+constexpr u32 kPhysicalRegion = 0x3000000; // 48 MB
+constexpr u32 kPhysicalPages = 3;
+constexpr u32 kCommandBuffer = 0x100000;
+constexpr u32 kKickOff = 0x20000;
+constexpr u32 kPresentOnVerticalBlank = 0x80000001u;
+constexpr u32 kShaderConstantMode = 0x11; // 192 vertex constants, none reserved
+constexpr u32 kFlickerLevel = 2;
+constexpr u8 kLuminanceStart = 127;
+const u32 kPreloadedPrograms[] = {4, 2, 7, 6, 18, 19};
+
+u32 VideoStandardCode()
+{
+    switch (platform::GetVideoStandard()) {
+    case platform::VideoStandardNtscJ:
+        return qsDisplayMode::kVideoNtscJ;
+    case platform::VideoStandardPal:
+        return qsDisplayMode::kVideoPal;
+    default:
+        return qsDisplayMode::kVideoNtscM;
+    }
+}
+
+u32 BitsPerPixel(platform::PixelFormat format)
+{
+    const platform::FormatBits bits = GetFormatBits(format);
+    return bits.spare + bits.red + bits.green + bits.blue + bits.alpha;
+}
+
+} // namespace
+
+fcGraphicsDeviceXbox::fcGraphicsDeviceXbox()
+{
+    FsViewport::SetDefaults(viewport);
+    for (fsViewRecord& record : view_states) {
+        FsViewport::SetDefaults(record.viewport);
+    }
+    Instance = this;
+}
+
+fcGraphicsDeviceXbox::~fcGraphicsDeviceXbox()
+{
+    if (Instance == this) {
+        Instance = nullptr;
+    }
+    // Destruction does not close the device; the platform device goes with
+    // its holder, and the state cache must not keep pointing at it.
+    if (device != nullptr && RenderStateCache::Instance().GetDevice() == device.get()) {
+        RenderStateCache::Instance().Detach();
+        ++s_openGeneration;
+    }
+    for (fsViewRecord& record : view_states) {
+        delete[] record.slots;
+        record.slots = nullptr;
+    }
+    droplet_texture.Release();
+    ReleaseTvTexture();
+    render_target.Release();
+    delete[] luminance_copy;
+    luminance_copy = nullptr;
+}
+
+bool fcGraphicsDeviceXbox::Fail(const std::string& why)
+{
+    m_error = why;
+    return false;
+}
+
+bool fcGraphicsDeviceXbox::Init(void*)
+{
+    if (initialised) {
+        return true;
+    }
+    m_error.clear();
+    std::string error;
+    direct3d = platform::GraphicsSystem::Create(error);
+    if (direct3d == nullptr) {
+        return Fail("the graphics library cannot start: " + error);
+    }
+    qsAdapterInfo adapter;
+    adapter.name = FcString(direct3d->GetAdapterDescription().c_str());
+    const u32 standard = VideoStandardCode();
+    for (const platform::DisplayModeDesc& desc : direct3d->GetDisplayModes()) {
+        if (desc.format != platform::PixelFormat::LinearA8R8G8B8 || desc.width != 640) {
+            continue;
+        }
+        qsDisplayMode mode;
+        mode.width = desc.width;
+        mode.height = desc.height;
+        mode.refresh_rate = desc.refresh_rate;
+        mode.bits_per_pixel = BitsPerPixel(desc.format);
+        mode.video_standard = standard;
+        mode.flags = (desc.widescreen ? qsDisplayMode::kWidescreen : 0u) |
+                     (desc.progressive ? qsDisplayMode::kProgressive : 0u) |
+                     (desc.field_rendered ? qsDisplayMode::kFieldRendered : 0u);
+        mode.pixel_aspect = desc.widescreen ? 40.0f / 33.0f : 10.0f / 11.0f;
+        mode.SetTitleSafeArea();
+        if (adapter.modes.Add(mode) == nullptr) {
+            direct3d.reset();
+            return Fail("out of memory for the display modes");
+        }
+    }
+    if (adapters.Add(adapter) == nullptr) {
+        direct3d.reset();
+        return Fail("out of memory for the adapter list");
+    }
+    initialised = true;
+    return true;
+}
+
+bool fcGraphicsDeviceXbox::Shutdown()
+{
+    adapters = FcArray<qsAdapterInfo>();
+    initialised = false;
+    direct3d.reset();
+    return true;
+}
+
+bool fcGraphicsDeviceXbox::SetDisplayMode(const qsDisplayMode& mode)
+{
+    if (adapters.count == 0) {
+        return false;
+    }
+    bool found = false;
+    for (const qsDisplayMode& listed : adapters[0].modes) {
+        if (listed == mode) {
+            display_mode = mode;
+            found = true;
+        }
+    }
+    m_modeSet = m_modeSet || found;
+    return found;
+}
+
+bool fcGraphicsDeviceXbox::ChooseDefaultMode()
+{
+    if (adapters.count == 0 || adapters[0].modes.count == 0) {
+        return false;
+    }
+    const qsDisplayModeArray& modes = adapters[0].modes;
+    const qsDisplayMode* chosen = &modes[0];
+    for (const qsDisplayMode& mode : modes) {
+        if (mode.width == 640 && mode.height == 480 && mode.refresh_rate == 60) {
+            chosen = &mode;
+            break;
+        }
+    }
+    display_mode = *chosen;
+    m_modeSet = true;
+    return true;
+}
+
+bool fcGraphicsDeviceXbox::UseDefaultDisplayMode()
+{
+    return ChooseDefaultMode();
+}
+
+void fcGraphicsDeviceXbox::ClearTexture(platform::TextureHandle texture, u32 colour)
+{
+    if (device == nullptr || texture == 0) {
+        return;
+    }
+    const platform::SurfaceHandle target = device->GetRenderTarget();
+    const platform::SurfaceHandle depth = device->GetDepthStencilSurface();
+    const platform::SurfaceHandle surface = device->GetTextureSurface(texture);
+    u32 width = 0;
+    u32 height = 0;
+    platform::PixelFormat format = platform::PixelFormat::Unknown;
+    if (surface != 0 && device->DescribeSurface(surface, width, height, format)) {
+        device->SetRenderTarget(surface, 0);
+        device->SetViewport(0, 0, width, height, 0.0f, 1.0f);
+        device->Clear(platform::kClearColour, colour, 1.0f, 0);
+    }
+    device->ReleaseSurface(surface);
+    device->SetRenderTarget(target, depth);
+    device->SetViewport(viewport.x, viewport.y, static_cast<u32>(viewport.width), static_cast<u32>(viewport.height),
+                        0.0f, 1.0f);
+    device->ReleaseSurface(target);
+    device->ReleaseSurface(depth);
+}
+
+bool fcGraphicsDeviceXbox::Open()
+{
+    if (open) {
+        return true;
+    }
+    m_error.clear();
+    if (!initialised || direct3d == nullptr) {
+        return Fail("the device is not initialised");
+    }
+    if (!m_modeSet && !ChooseDefaultMode()) {
+        return Fail("no display mode is set and the adapter lists none");
+    }
+
+    if (FcPhysicalHeap::GetInstance() == nullptr) {
+        if (FcPhysicalHeap::CreateInstance(kPhysicalRegion, kPhysicalPages) == nullptr) {
+            return Fail("the physical-memory heap cannot be made");
+        }
+        m_madePhysicalHeap = true;
+    }
+
+    const bool sixteenBit = display_mode.bits_per_pixel == 16;
+    platform::PresentParameters parameters;
+    parameters.width = display_mode.width;
+    parameters.height = display_mode.height;
+    parameters.back_buffer_format = sixteenBit ? platform::PixelFormat::R5G6B5 : platform::PixelFormat::LinearA8R8G8B8;
+    parameters.back_buffer_count = 1;
+    parameters.swap_effect = 1; // discard
+    parameters.auto_depth_stencil = true;
+    parameters.depth_stencil_format = sixteenBit ? platform::PixelFormat::D16 : platform::PixelFormat::D24S8;
+    parameters.refresh_rate = display_mode.refresh_rate;
+    parameters.presentation_interval = kPresentOnVerticalBlank;
+    parameters.flags = platform::kPresentPixelAspect10x11 |
+                       ((display_mode.flags & qsDisplayMode::kProgressive) ? platform::kPresentProgressive
+                                                                           : platform::kPresentInterlaced) |
+                       ((display_mode.flags & qsDisplayMode::kFieldRendered) ? platform::kPresentFieldRendered : 0u) |
+                       ((display_mode.flags & qsDisplayMode::kWidescreen) ? platform::kPresentWidescreen : 0u);
+    std::string error;
+    device = direct3d->CreateDevice(parameters, error);
+    if (device == nullptr) {
+        ReleaseOpenResources();
+        return Fail("the rendering device cannot be made: " + error);
+    }
+    device->SetCommandBuffer(kCommandBuffer, kKickOff);
+
+    front_buffer = device->GetFrontBuffer();
+    front_buffer_texture = device->CreateTextureOver(front_buffer);
+    back_buffer = device->GetBackBuffer();
+    back_buffer_texture = device->CreateTextureOver(back_buffer);
+    depth_buffer = device->GetDepthBuffer();
+    depth_texture = device->CreateTextureOver(depth_buffer);
+    if (front_buffer_texture == 0 || back_buffer_texture == 0 || depth_texture == 0) {
+        ReleaseOpenResources();
+        return Fail("the display buffers cannot be made");
+    }
+
+    const u32 w = display_mode.width;
+    const u32 h = display_mode.height;
+    for (u32 i = 0; i < kPostTargets; ++i) {
+        post_targets[i] = device->CreateTexture(w / 4, h / 4,
+                                                i < kColourPostTargets ? platform::PixelFormat::LinearA8R8G8B8
+                                                                       : platform::PixelFormat::LinearL8);
+    }
+    for (u32 i = 0; i < kReductionTargets; ++i) {
+        const u32 divisor = 8u << i;
+        reduction_targets[i] = device->CreateTexture(w / divisor, h / divisor, platform::PixelFormat::LinearA8R8G8B8);
+    }
+    luminance_readback = device->CreateTexture(w / 32, h / 32, platform::PixelFormat::LinearL8);
+    bool targets = luminance_readback != 0;
+    for (platform::TextureHandle t : post_targets) {
+        targets = targets && t != 0;
+    }
+    for (platform::TextureHandle t : reduction_targets) {
+        targets = targets && t != 0;
+    }
+    if (!targets) {
+        ReleaseOpenResources();
+        return Fail("the post-processing targets cannot be made");
+    }
+    if (device->LockTexture(luminance_readback, platform::kLockReadOnly, luminance_pitch) == nullptr) {
+        ReleaseOpenResources();
+        return Fail("the luminance readback cannot be locked");
+    }
+    device->UnlockTexture(luminance_readback);
+    const u32 copySize = luminance_pitch * (h / 32);
+    luminance_copy = new (std::nothrow) u8[copySize == 0 ? 1 : copySize];
+    if (luminance_copy == nullptr) {
+        ReleaseOpenResources();
+        return Fail("out of memory for the luminance copy");
+    }
+    std::memset(luminance_copy, kLuminanceStart, copySize);
+
+    ClearTexture(back_buffer_texture, 0);
+    ClearTexture(front_buffer_texture, 0);
+    for (u32 i = 0; i < kColourPostTargets; ++i) {
+        ClearTexture(post_targets[i], 0);
+    }
+    for (platform::TextureHandle t : reduction_targets) {
+        ClearTexture(t, 0);
+    }
+    device->SetRenderTarget(back_buffer, depth_buffer);
+
+    RenderStateCache& cache = RenderStateCache::Instance();
+    cache.Attach(device.get());
+    ++s_openGeneration;
+    SetDefaultRenderStates();
+    if (!cache.CreateDefaultTexture()) {
+        ReleaseOpenResources();
+        return Fail("the default texture cannot be made");
+    }
+    for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
+        cache.SetTexture(stage, 0);
+    }
+    device->SetShaderConstantMode(kShaderConstantMode);
+    device->SetScreenSpaceOffset(-0.5f, -0.5f);
+    LoadFixedShaderConstants();
+    VertexProgramCache::Instance().Init();
+    PixelShaderTable::Instance();
+
+    for (u32 i = 0; i < kViewRecords; ++i) {
+        fsViewRecord& record = view_states[i];
+        record.viewport = FsViewport{0, 0, 0, 0, 0.0f, 0.0f, 0.0f};
+        std::memset(record.state, 0, sizeof record.state);
+        record.base_slot = fsViewRecord::kSlots * i;
+        delete[] record.slots;
+        record.slots = new (std::nothrow) fsViewSlot[fsViewRecord::kSlots];
+        if (record.slots == nullptr) {
+            ReleaseOpenResources();
+            return Fail("out of memory for the view records");
+        }
+    }
+
+    if (!OpaquePipeline::Instance().Init() || !FlarePipeline::Instance().Init()) {
+        ReleaseOpenResources();
+        return Fail("the render pipelines cannot be made ready");
+    }
+    FiTextureImage* tv = CreateTexture(kTvTextureSize, kTvTextureSize);
+    if (tv == nullptr) {
+        ReleaseOpenResources();
+        return Fail("the texture for in-game screens cannot be made");
+    }
+    open = true;
+    ReleaseTvTexture();
+    tv_texture = tv;
+    tv->SetName(FcString(kTvTextureName));
+    // The console set its floating-point unit to single precision here; the
+    // host's float arithmetic is single precision already.
+    return true;
+}
+
+void fcGraphicsDeviceXbox::ReleaseTvTexture()
+{
+    // The texture drew with a platform device that is gone or going: it
+    // loses its name, so that the name leads to the new one and the old one
+    // goes with its last holder.
+    if (FiResource* old = tv_texture.Get()) {
+        if (old->GetName() == FcString(kTvTextureName)) {
+            old->SetName(FcString());
+        }
+        tv_texture.Release();
+    }
+}
+
+void fcGraphicsDeviceXbox::ReleaseOpenResources()
+{
+    render_target.Release();
+    RenderStateCache& cache = RenderStateCache::Instance();
+    const bool attached = device != nullptr && cache.GetDevice() == device.get();
+    if (attached) {
+        cache.SetPixelProgram(nullptr);
+        VertexProgramCache::Instance().Reset();
+        cache.ReleaseTextureStages();
+    }
+    OpaquePipeline::Instance().Release();
+    FlarePipeline::Instance().Release();
+    if (device != nullptr) {
+        for (platform::TextureHandle& t : reduction_targets) {
+            device->ReleaseTexture(t);
+            t = 0;
+        }
+        for (platform::TextureHandle& t : post_targets) {
+            device->ReleaseTexture(t);
+            t = 0;
+        }
+        device->ReleaseTexture(luminance_readback);
+        device->ReleaseTexture(back_buffer_texture);
+        device->ReleaseTexture(front_buffer_texture);
+        device->ReleaseTexture(depth_texture);
+    }
+    luminance_readback = 0;
+    back_buffer_texture = front_buffer_texture = depth_texture = 0;
+    back_buffer = front_buffer = depth_buffer = 0;
+    if (attached) {
+        cache.Detach();
+    }
+    device.reset();
+    ++s_openGeneration;
+    delete[] luminance_copy;
+    luminance_copy = nullptr;
+    m_fencePending = false;
+    // A heap made by an Open that failed goes again; once open, it stays for
+    // the rest of the run.
+    if (!open && m_madePhysicalHeap) {
+        FcPhysicalHeap::DestroyInstance();
+    }
+    m_madePhysicalHeap = false;
+    open = false;
+}
+
+bool fcGraphicsDeviceXbox::Close()
+{
+    if (!open) {
+        return true;
+    }
+    m_madePhysicalHeap = false;
+    ReleaseOpenResources();
+    return true;
+}
+
+bool fcGraphicsDeviceXbox::BeginFrame()
+{
+    if (!open || device == nullptr) {
+        return false;
+    }
+    if (m_fencePending) {
+        device->BlockOnFence(m_fence);
+    }
+    device->Present();
+    m_fence = device->InsertFence();
+    m_fencePending = true;
+    device->KickOff();
+    device->SetFlickerFilter(kFlickerLevel);
+    // The headers follow the buffers of their names again.
+    std::swap(front_buffer_texture, back_buffer_texture);
+
+    VertexProgramCache& programs = VertexProgramCache::Instance();
+    programs.Reset();
+    for (u32 program : kPreloadedPrograms) {
+        programs.Preload(program);
+    }
+    if (display_mode.flags & qsDisplayMode::kFieldRendered) {
+        device->SetScreenSpaceOffset(-0.5f, device->IsEvenField() ? 0.0f : -0.5f);
+    }
+    FsViewport whole = viewport;
+    whole.x = 0;
+    whole.y = 0;
+    whole.width = static_cast<s32>(display_mode.width);
+    whole.height = static_cast<s32>(display_mode.height);
+    whole.near = 0.0f;
+    whole.far = 1.0f;
+    SetViewport(whole);
+    device->Clear(platform::kClearDepth | platform::kClearStencil, 0, 1.0f, 0);
+    ClearTexture(post_targets[kGlowPostTarget], 0);
+
+    const FcFrameClock& clock = FcFrameClock::Global();
+    const float times[4] = {static_cast<float>(clock.application_total) * 0.001f, clock.application_frame_seconds,
+                            clock.game_frame_seconds, static_cast<float>(clock.game_total) * 0.001f};
+    SetShaderConstant(kTimeSlot, times, 1);
+    ++frame_count;
+    return true;
+}
+
+void fcGraphicsDeviceXbox::SetRenderTarget(FiTextureImage* texture)
+{
+    if (texture == render_target.Get() || device == nullptr) {
+        return;
+    }
+    if (texture != nullptr) {
+        fcTextureXbox* console = CastObject<fcTextureXbox>(texture);
+        const platform::TextureHandle handle = console != nullptr ? console->GetPlatformTexture() : 0;
+        const platform::SurfaceHandle surface = handle != 0 ? device->GetTextureSurface(handle) : 0;
+        if (surface == 0) {
+            return;
+        }
+        device->SetRenderTarget(surface, 0);
+        display_mode.width = texture->GetWidth();
+        display_mode.height = texture->GetHeight();
+        device->ReleaseSurface(surface);
+        render_target = texture;
+        return;
+    }
+    device->SetRenderTarget(back_buffer, depth_buffer);
+    u32 width = 0;
+    u32 height = 0;
+    platform::PixelFormat format = platform::PixelFormat::Unknown;
+    if (device->DescribeSurface(back_buffer, width, height, format)) {
+        display_mode.width = width;
+        display_mode.height = height;
+    }
+    render_target.Release();
+}
+
+FiTextureImage* fcGraphicsDeviceXbox::CreateTexture(u32 width, u32 height)
+{
+    FcPhysicalHeap* heap = FcPhysicalHeap::GetInstance();
+    if (device == nullptr || heap == nullptr || width == 0 || height == 0 || width > 4096 || height > 4096) {
+        return nullptr;
+    }
+    const u32 size = width * height * 2; // one level of 16-bit R5G6B5
+    void* memory = heap->Allocate(size, 128, FcPhysicalHeap::kTypeTextures);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    std::memset(memory, 0, size);
+    const platform::TextureHandle handle = device->CreateTexture(width, height, platform::PixelFormat::R5G6B5, memory);
+    if (handle == 0) {
+        heap->Free(memory);
+        return nullptr;
+    }
+    fcTextureXbox* texture = fcTextureXbox::Create();
+    if (texture == nullptr) {
+        device->ReleaseTexture(handle);
+        heap->Free(memory);
+        return nullptr;
+    }
+    texture->Attach(handle, s_openGeneration, width, height, platform::PixelFormat::R5G6B5, memory, size);
+    return texture;
+}
+
+void fcGraphicsDeviceXbox::SetViewport(const FsViewport& vp)
+{
+    if (device != nullptr) {
+        device->SetViewport(vp.x, vp.y, static_cast<u32>(vp.width > 0 ? vp.width : 0),
+                            static_cast<u32>(vp.height > 0 ? vp.height : 0), 0.0f, 1.0f);
+    }
+    viewport = vp;
+    const float height = static_cast<float>(vp.height);
+    viewport.aspect = height != 0.0f ? static_cast<float>(vp.width) / height * display_mode.pixel_aspect : 0.0f;
+    FcCameraState::Global.SetViewport(viewport);
+    UpdateViewportConstants(viewport, 16777215.0f);
+}
+
+FiRenderList* fcGraphicsDeviceXbox::CreateRenderList()
+{
+    return fcRenderListXbox::Create();
+}
+
+FiCustomRenderable* fcGraphicsDeviceXbox::CreateCustomRenderable()
+{
+    return fcCustomRenderableXbox::Create();
+}
+
+FiParticleRenderable* fcGraphicsDeviceXbox::CreateBillboardRenderable()
+{
+    return fcParticleBillboardRenderableXbox::Create();
+}
+
+FiParticleRenderable* fcGraphicsDeviceXbox::CreateStreakRenderable()
+{
+    return fcStreakRenderableXbox::Create();
+}
+
+FiParticleRenderable* fcGraphicsDeviceXbox::CreateTrailRenderable()
+{
+    return fcParticleTrailRenderableXbox::Create();
+}
+
+FiParticleRenderable* fcGraphicsDeviceXbox::CreateFlatTrailRenderable()
+{
+    return fcParticleFlatTrailRenderableXbox::Create();
+}
+
+FiParticleRenderable* fcGraphicsDeviceXbox::CreateCornflakeRenderable()
+{
+    return fcParticleCornflakeRenderableXbox::Create();
+}
+
+u32 fcGraphicsDeviceXbox::GetFrameStatistics(FsFrameStatistics& statistics)
+{
+    statistics = FsFrameStatistics{};
+    return 0;
+}
+
+FsMemoryStatistics& fcGraphicsDeviceXbox::GetMemoryStatistics(FsMemoryStatistics& statistics)
+{
+    statistics.words[1] = 0;
+    statistics.words[2] = 0;
+    return statistics;
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/xbox/device/fsViewRecord.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "services/resource/FcResourcePtr.h"
+
+#include <memory>
+#include <string>
+
+class fcTextureXbox;
+
+// The console's graphics device: the platform's rendering device and its
+// buffers, the off-screen targets of post-processing, the display modes, the
+// viewport in force and the frame. Made by the module name
+// "FGraphicsDeviceXbox" (CreateGraphicsDevice).
+//
+// The platform's graphics library is our own layer (platform/graphics): the
+// backend is the platform setting "graphics", so the same device draws in a
+// window, headless on the software renderer, or only records its calls.
+class fcGraphicsDeviceXbox : public FiGraphicsDevice {
+    FC_DECLARE_CLASS(fcGraphicsDeviceXbox);
+
+public:
+    static constexpr u32 kPostTargets = 9;
+    static constexpr u32 kColourPostTargets = 6; // the others are 8-bit luminance
+    static constexpr u32 kGlowPostTarget = 5;    // gathers glow and glare
+    static constexpr u32 kReductionTargets = 3;
+    static constexpr u32 kViewRecords = 4;
+    static constexpr u32 kTvTextureSize = 128;
+    static constexpr const char* kTvTextureName = "textures/tv.fab";
+
+    // The device now constructed (the render pipelines read it), or null.
+    static fcGraphicsDeviceXbox* Instance;
+
+    fcGraphicsDeviceXbox();
+    ~fcGraphicsDeviceXbox() override;
+
+    const FcArray<qsAdapterInfo>& GetAdapterInfo() override { return adapters; }
+    bool SelectAdapter(const qsAdapterInfo&) override { return true; }
+    bool SetDisplayMode(const qsDisplayMode& mode) override;
+    bool UseDefaultDisplayMode() override;
+    bool Init(void* nativeWindow) override;
+    bool Shutdown() override;
+    bool IsInitialised() override { return initialised; }
+    u32 Unnamed14() override { return 0; }
+    bool Open() override;
+    bool Close() override;
+    bool IsOpen() override { return open; }
+    bool Deactivate() override { return true; }
+    bool Activate() override { return true; }
+    bool IsActive() override { return true; }
+    bool Unnamed21() override { return true; }
+    u32 GetWidth() override { return display_mode.width; }
+    u32 GetHeight() override { return display_mode.height; }
+    bool BeginFrame() override;
+    void End3D() override {}
+    void PostProcess(const FsPostProcessSettings&) override {}
+    bool EndFrame() override { return true; }
+    void SetRenderTarget(FiTextureImage* texture) override;
+    void SetClearColour(const FcColour&) override {}
+    FiRenderList* CreateRenderList() override;
+    FiCustomRenderable* CreateCustomRenderable() override;
+    FiObject* CreateUnnamed32() override { return nullptr; }
+    FiTextureImage* CreateTexture(u32 width, u32 height) override;
+    FiParticleRenderable* CreateBillboardRenderable() override;
+    FiParticleRenderable* CreateAppearance1Renderable() override { return nullptr; }
+    FiParticleRenderable* CreateStreakRenderable() override;
+    FiParticleRenderable* CreateTrailRenderable() override;
+    FiParticleRenderable* CreateFlatTrailRenderable() override;
+    FiParticleRenderable* CreateCornflakeRenderable() override;
+    void DrawScreenParticles(const FsScreenParticles&) override {}
+    void SetViewport(const FsViewport& viewport) override;
+    const FsViewport& GetViewport() override { return viewport; }
+    void BeginPrimitives(const FcTransform&, const FsCameraFrame&, bool screenSpace) override
+    {
+        in_primitives = screenSpace ? 1 : 0;
+    }
+    void EndPrimitives() override {}
+    void DrawPrimitives(const FsPrimitiveList&) override {}
+    u32 GetFrameStatistics(FsFrameStatistics& statistics) override;
+    FsMemoryStatistics& GetMemoryStatistics(FsMemoryStatistics& statistics) override;
+    void InitScreenEffects() override {}
+
+    // Why the last Init or Open failed ("" when it did not).
+    const std::string& GetLastError() const { return m_error; }
+    // True once a display mode was set (by SetDisplayMode, or chosen by
+    // UseDefaultDisplayMode or Open).
+    bool HasDisplayMode() const { return m_modeSet; }
+    // The platform device while open (tools and tests draw through it).
+    platform::GraphicsDevice* GetPlatformDevice() const { return device.get(); }
+    // Counts the opens and closes of every device, so that a texture knows
+    // whether the platform device that made it is still there.
+    static u32 GetOpenGeneration() { return s_openGeneration; }
+
+    // Clears the texture's level 0 to the colour (colour only), keeping the
+    // render target and depth buffer as they were.
+    void ClearTexture(platform::TextureHandle texture, u32 colour);
+
+    // Members (the order of the console's record).
+    bool initialised = false;
+    bool open = false;
+    std::unique_ptr<platform::GraphicsSystem> direct3d;
+    std::unique_ptr<platform::GraphicsDevice> device;
+    platform::SurfaceHandle back_buffer = 0;
+    platform::TextureHandle back_buffer_texture = 0;
+    platform::SurfaceHandle front_buffer = 0;
+    platform::TextureHandle front_buffer_texture = 0;
+    platform::SurfaceHandle depth_buffer = 0;
+    platform::TextureHandle depth_texture = 0;
+    FcResourcePtr render_target;
+    platform::TextureHandle post_targets[kPostTargets] = {};
+    u32 post_target_index = kPostTargets;
+    u8 post_target_format = 0;
+    platform::TextureHandle reduction_targets[kReductionTargets] = {};
+    platform::TextureHandle luminance_readback = 0;
+    u8* luminance_copy = nullptr;
+    u32 luminance_pitch = 0;
+    FcResourcePtr tv_texture;
+    FcResourcePtr droplet_texture;
+    u32 frame_count = 0;
+    FsViewport viewport;
+    fsViewRecord view_states[kViewRecords];
+    float post_settings[2] = {0.0f, 0.0f};
+    u8 in_primitives = 0;
+    FcArray<qsAdapterInfo> adapters;
+    qsDisplayMode display_mode;
+
+private:
+    // The default mode: the first 640 x 480 mode at 60 Hz, else the first
+    // listed; false when the adapter lists none.
+    bool ChooseDefaultMode();
+    bool Fail(const std::string& why);
+    void ReleaseTvTexture();
+    // Releases what Open made (Close, and an Open that failed part-way).
+    void ReleaseOpenResources();
+
+    std::string m_error;
+    bool m_modeSet = false;
+    bool m_madePhysicalHeap = false;
+    u32 m_fence = 0;
+    bool m_fencePending = false;
+    static u32 s_openGeneration;
+};

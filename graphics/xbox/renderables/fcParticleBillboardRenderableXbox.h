@@ -1,0 +1,12 @@
+#pragma once
+
+#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+
+// Particles drawn as billboards.
+class fcParticleBillboardRenderableXbox : public fiParticleRenderableXbox {
+    FC_DECLARE_CLASS(fcParticleBillboardRenderableXbox);
+
+public:
+    static constexpr u32 kTypeTag = 0x1002;
+    fcParticleBillboardRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+
+// Particles drawn as cornflakes (tumbling flakes).
+class fcParticleCornflakeRenderableXbox : public fiParticleRenderableXbox {
+    FC_DECLARE_CLASS(fcParticleCornflakeRenderableXbox);
+
+public:
+    static constexpr u32 kTypeTag = 0x1002;
+    fcParticleCornflakeRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+};

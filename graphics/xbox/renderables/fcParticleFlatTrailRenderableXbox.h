@@ -1,0 +1,12 @@
+#pragma once
+
+#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+
+// Particles drawn as flat trails.
+class fcParticleFlatTrailRenderableXbox : public fiParticleRenderableXbox {
+    FC_DECLARE_CLASS(fcParticleFlatTrailRenderableXbox);
+
+public:
+    static constexpr u32 kTypeTag = 0x1004;
+    fcParticleFlatTrailRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+};

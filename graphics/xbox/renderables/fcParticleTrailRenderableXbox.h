@@ -1,0 +1,12 @@
+#pragma once
+
+#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+
+// Particles drawn as trails.
+class fcParticleTrailRenderableXbox : public fiParticleRenderableXbox {
+    FC_DECLARE_CLASS(fcParticleTrailRenderableXbox);
+
+public:
+    static constexpr u32 kTypeTag = 0x1004;
+    fcParticleTrailRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/containers/FcArray.h"
+#include "core/maths/FcColour.h"
+#include "core/maths/FcVector.h"
+#include "graphics/camera/FsCameraFrame.h"
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FiRenderList.h"
+#include "graphics/interfaces/FsLensFlare.h"
+#include "graphics/interfaces/FsLight.h"
+#include "graphics/interfaces/FsProjector.h"
+
+// The console's render list: what one view draws in one frame. Lists are
+// sized by Init and reused every frame; submissions copy small records into
+// the fixed arrays, so a frame allocates nothing. The drawing itself is the
+// render pipelines'; the list keeps and culls what they draw.
+class fcRenderListXbox : public FiRenderList {
+    FC_DECLARE_CLASS(fcRenderListXbox);
+
+public:
+    static constexpr u32 kMaxProjectors = 32;
+
+    struct sStaticInstance {
+        FiModel* model = nullptr;
+        FiRenderContext* context = nullptr;
+        FcVector centroid;
+        float radius = 0.0f;
+    };
+    struct sInstance {
+        FiRenderable* renderable = nullptr;
+        FiRenderContext* context = nullptr;
+    };
+
+    fcRenderListXbox() = default;
+    ~fcRenderListXbox() override;
+
+    void Init(u32 staticCapacity, u32 dynamicCapacity) override;
+    void AddStaticFlare(const FsLensFlare& flare) override;
+    void AddStaticInstance(FiModel* model, FiRenderContext* context, const FcVector& centroid,
+                           float radius) override;
+    void AddFlare(FsLensFlare* flare) override;
+    void AddProjector(const FsProjector& projector) override;
+    void AddLight(const FsLight& light) override;
+    void SetGlobalConstants(const float constants[6]) override;
+    void SubmitModel(FiRenderable* renderable, FiRenderContext* context) override;
+    void SetCamera(const FsCameraFrame& frame) override;
+    void SetViewport(const FsViewport& viewport) override;
+    void SetAmbientColour(const FcColour& colour) override { m_ambient = colour; }
+    void SetEnvironment(const FsRenderEnvironment& environment) override { m_environment = environment; }
+    void Reset() override;
+    void BeginFrame() override;
+    void DisableCulling() override { m_culling = false; }
+    void EnableCulling() override { m_culling = true; }
+    const FsCameraFrame& GetCamera() override { return m_camera; }
+    const FsViewport& GetViewport() override { return m_viewport; }
+    void Render(const u32* visibleBits) override;
+    void PrepareStaticInstances() override {}
+
+    u32 GetStaticInstanceCount() const { return m_staticCount; }
+    const sStaticInstance& GetStaticInstance(u32 index) const { return m_static[index]; }
+    u32 GetInstanceCount() const { return m_dynamicCount; }
+    const sInstance& GetInstance(u32 index) const { return m_dynamic[index]; }
+    u32 GetLightCount() const { return m_lightCount; }
+    const FsLight& GetLight(u32 index) const { return m_lights[index]; }
+    u32 GetFlareCount() const { return m_flareCount; }
+    u32 GetStaticFlareCount() const { return m_staticFlares.count; }
+    u32 GetProjectorCount() const { return m_projectorCount; }
+    bool IsCullingEnabled() const { return m_culling; }
+    const float* GetGlobalConstants() const { return m_globalConstants; }
+
+private:
+    fcRenderListXbox(const fcRenderListXbox&) = delete;
+    void ClearFrame();
+    void ClearStaticInstances();
+    bool IsVisible(FiRenderable* renderable, FiRenderContext* context) const;
+
+    sStaticInstance* m_static = nullptr;
+    u32 m_staticCapacity = 0;
+    u32 m_staticCount = 0;
+    sInstance* m_dynamic = nullptr;
+    u32 m_dynamicCapacity = 0;
+    u32 m_dynamicCount = 0;
+    FcArray<FsLensFlare> m_staticFlares;
+    FsLensFlare* m_flares[kMaxFlares] = {};
+    u32 m_flareCount = 0;
+    FsLight m_lights[kMaxLights];
+    u32 m_lightCount = 0;
+    FsProjector m_projectors[kMaxProjectors];
+    u32 m_projectorCount = 0;
+    float m_globalConstants[6] = {};
+    FcColour m_ambient;
+    FsRenderEnvironment m_environment;
+    FsCameraFrame m_camera;
+    FsViewport m_viewport;
+    bool m_cameraSet = false;
+    bool m_viewportSet = false;
+    bool m_culling = true;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+
+// Particles drawn as streaks.
+class fcStreakRenderableXbox : public fiParticleRenderableXbox {
+    FC_DECLARE_CLASS(fcStreakRenderableXbox);
+
+public:
+    static constexpr u32 kTypeTag = 0x1002;
+    fcStreakRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+};

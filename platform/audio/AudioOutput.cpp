@@ -1,0 +1,52 @@
+#include "platform/audio/AudioOutput.h"
+
+#include "platform/audio/OpenAlAudioOutput.h"
+#include "platform/audio/RecordingAudioOutput.h"
+#include "platform/settings/PlatformSettings.h"
+
+namespace platform {
+
+AudioOutput::~AudioOutput() = default;
+
+bool AudioOutput::Render(float*, std::uint32_t)
+{
+    return false;
+}
+
+std::uint32_t AudioOutput::GetRenderRate() const
+{
+    return 0;
+}
+
+void RegisterAudioSettings()
+{
+    PlatformSettings::Instance().Register(
+        "audio", "sound output: auto (the default output, none when there is none), openal, loopback, recording or none",
+        "BACKEND");
+}
+
+std::unique_ptr<AudioOutput> CreateAudioOutput(std::string& error)
+{
+    return CreateAudioOutput(PlatformSettings::Instance().Get("audio", "auto"), error);
+}
+
+std::unique_ptr<AudioOutput> CreateAudioOutput(const std::string& backend, std::string& error)
+{
+    if (backend == "auto" || backend == "openal") {
+        return OpenAlAudioOutput::OpenDevice(error);
+    }
+    if (backend == "loopback") {
+        return OpenAlAudioOutput::OpenLoopback(OpenAlAudioOutput::kLoopbackRate, error);
+    }
+    if (backend == "recording") {
+        return std::make_unique<RecordingAudioOutput>();
+    }
+    if (backend == "none") {
+        error = "sound is off (audio backend \"none\")";
+        return nullptr;
+    }
+    error = "unknown audio backend \"" + backend + "\" (auto, openal, loopback, recording or none)";
+    return nullptr;
+}
+
+} // namespace platform

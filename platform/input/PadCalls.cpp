@@ -1,0 +1,84 @@
+#include "platform/input/PadCalls.h"
+
+#include "platform/input/ScriptedPadCalls.h"
+#include "platform/input/SdlPadCalls.h"
+#include "platform/settings/PlatformSettings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+PadCalls* g_calls = nullptr;
+
+} // namespace
+
+PadCalls::~PadCalls() = default;
+
+void RegisterInputSettings()
+{
+    PlatformSettings::Instance().Register("pads", "pad backend: sdl (real pads), scripted (see pad-script) or none",
+                                          "NAME");
+    PlatformSettings::Instance().Register("pad-script", "file of pad insertions and states for the scripted pads",
+                                          "FILE");
+}
+
+std::unique_ptr<PadCalls> CreatePadCalls(const std::string& backend, std::string& error)
+{
+    if (backend == "sdl") {
+        return std::make_unique<SdlPadCalls>();
+    }
+    if (backend == "none") {
+        return std::make_unique<ScriptedPadCalls>();
+    }
+    if (backend == "scripted") {
+        auto scripted = std::make_unique<ScriptedPadCalls>();
+        const std::string file = PlatformSettings::Instance().Get("pad-script", "");
+        if (file.empty()) {
+            return scripted;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            error = "cannot read the pad script \"" + file + "\"";
+            return nullptr;
+        }
+        std::string why;
+        if (!scripted->Parse(text.str(), why)) {
+            error = "the pad script \"" + file + "\": " + why;
+            return nullptr;
+        }
+        return scripted;
+    }
+    error = "unknown pad backend \"" + backend + "\" (sdl, scripted or none)";
+    return nullptr;
+}
+
+PadCalls& GetPadCalls()
+{
+    if (g_calls != nullptr) {
+        return *g_calls;
+    }
+    static std::unique_ptr<PadCalls> fromSettings;
+    if (!fromSettings) {
+        std::string error;
+        fromSettings = CreatePadCalls(PlatformSettings::Instance().Get("pads", "sdl"), error);
+        if (!fromSettings) {
+            // The program still starts: without pads.
+            std::fprintf(stderr, "%s; no pads\n", error.c_str());
+            fromSettings = std::make_unique<ScriptedPadCalls>();
+        }
+    }
+    return *fromSettings;
+}
+
+void SetPadCalls(PadCalls* calls)
+{
+    g_calls = calls;
+}
+
+} // namespace platform

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The console's controller library as the engine's input device uses it:
+// four ports, pads plugged in and pulled out at any time, each pad's state
+// read by polling, rumble requests sent to its two motors.
+//
+// Backends: SdlPadCalls (real pads through SDL2's game-controller
+// interface), ScriptedPadCalls (a table of insertions, removals and pad
+// states, for tests and demos). The setting "pads" chooses one for the
+// program: "sdl" (the default), "scripted" (the table in the file that
+// "pad-script" names) or "none". A test puts its own in force with
+// SetPadCalls.
+
+constexpr std::uint32_t kPadPorts = 4;
+// The capability sub-type of a wheel; pads have others.
+constexpr std::uint8_t kPadSubTypeGamepad = 0x01;
+constexpr std::uint8_t kPadSubTypeWheel = 0x10;
+// The status of a rumble request that is still being sent.
+constexpr std::uint32_t kPadRumblePending = 997;
+
+// Digital buttons of PadState::buttons.
+constexpr std::uint16_t kPadDpadUp = 0x01;
+constexpr std::uint16_t kPadDpadDown = 0x02;
+constexpr std::uint16_t kPadDpadLeft = 0x04;
+constexpr std::uint16_t kPadDpadRight = 0x08;
+constexpr std::uint16_t kPadStart = 0x10;
+constexpr std::uint16_t kPadBack = 0x20;
+constexpr std::uint16_t kPadLeftThumb = 0x40;
+constexpr std::uint16_t kPadRightThumb = 0x80;
+
+// Analog buttons, in PadState::analog order.
+enum PadAnalog : std::uint32_t { kPadA, kPadB, kPadX, kPadY, kPadBlack, kPadWhite, kPadLeftTrigger, kPadRightTrigger };
+// Sticks, in PadState::sticks order; y is positive up.
+enum PadStick : std::uint32_t { kPadLeftX, kPadLeftY, kPadRightX, kPadRightY };
+
+struct PadState {
+    std::uint32_t packet = 0; // changes whenever the state does
+    std::uint16_t buttons = 0;
+    std::uint8_t analog[8] = {};
+    std::int16_t sticks[4] = {};
+};
+
+struct PadCapabilities {
+    std::uint8_t sub_type = kPadSubTypeGamepad;
+};
+
+// A request for both motors: 0 (still) to 65535 (full). The backend sets
+// status to kPadRumblePending while it is being sent, then to 0.
+struct PadRumble {
+    std::uint32_t status = 0;
+    std::uint16_t left = 0;
+    std::uint16_t right = 0;
+};
+
+// An open pad; 0 is none.
+using PadHandle = std::uint32_t;
+
+class PadCalls {
+public:
+    virtual ~PadCalls();
+
+    // Starts the library; false when it cannot (the pads then stay away).
+    virtual bool Init() = 0;
+    // Stops the library; open pads are closed.
+    virtual void Shutdown() = 0;
+    // The ports that hold a pad, one bit each.
+    virtual std::uint32_t GetAttached() = 0;
+    // The ports whose pads were plugged in and pulled out since the last call.
+    virtual void GetChanges(std::uint32_t& inserted, std::uint32_t& removed) = 0;
+    // Opens the pad of a port; 0 when there is none.
+    virtual PadHandle Open(std::uint32_t port) = 0;
+    virtual void Close(PadHandle handle) = 0;
+    virtual bool GetCapabilities(PadHandle handle, PadCapabilities& capabilities) = 0;
+    virtual bool GetState(PadHandle handle, PadState& state) = 0;
+    // The request must live until its status is no longer pending.
+    virtual bool SendRumble(PadHandle handle, PadRumble& request) = 0;
+};
+
+// The calls in force: those SetPadCalls put in place, else the backend that
+// the setting "pads" names (made on first use, kept for the program).
+PadCalls& GetPadCalls();
+// The caller keeps ownership; null brings back the setting's backend.
+void SetPadCalls(PadCalls* calls);
+
+// The backend of a name ("sdl", "scripted", "none"); null, with why, for an
+// unknown name or a script that cannot be read.
+std::unique_ptr<PadCalls> CreatePadCalls(const std::string& backend, std::string& error);
+
+// Registers "pads" and "pad-script" so programs accept them.
+void RegisterInputSettings();
+
+} // namespace platform

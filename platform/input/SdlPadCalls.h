@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/input/PadCalls.h"
+
+struct _SDL_GameController;
+
+namespace platform {
+
+// Real pads through SDL2's game-controller interface. Each update asks SDL
+// which controllers are attached (SDL's own detection, no events needed):
+// a new one takes the lowest free port, one that is gone frees its port.
+// Only the game-controller subsystem is started (SDL counts each start, so
+// a window's video subsystem beside it is not disturbed), and no controller
+// events are queued: the state is read when a pad is polled.
+//
+// Mapping: the d-pad, start, back and the stick clicks are the digital
+// buttons; A, B, X, Y are analog buttons at 0 or 255, the right and left
+// shoulders are black and white, the triggers 0 to 255; stick y grows
+// upward. Rumble lasts until the next request (or a quarter second).
+class SdlPadCalls final : public PadCalls {
+public:
+    SdlPadCalls() = default;
+    ~SdlPadCalls() override;
+    SdlPadCalls(const SdlPadCalls&) = delete;
+    SdlPadCalls& operator=(const SdlPadCalls&) = delete;
+
+    bool Init() override;
+    void Shutdown() override;
+    std::uint32_t GetAttached() override;
+    void GetChanges(std::uint32_t& inserted, std::uint32_t& removed) override;
+    PadHandle Open(std::uint32_t port) override;
+    void Close(PadHandle handle) override;
+    bool GetCapabilities(PadHandle handle, PadCapabilities& capabilities) override;
+    bool GetState(PadHandle handle, PadState& state) override;
+    bool SendRumble(PadHandle handle, PadRumble& request) override;
+
+private:
+    struct Port {
+        _SDL_GameController* controller = nullptr;
+        std::int32_t instance = -1;
+        std::uint32_t generation = 0;
+        bool open = false;
+        bool wheel = false;
+        std::uint32_t packet = 0;
+    };
+    int PortOf(PadHandle handle) const;
+    void Release(Port& port);
+
+    Port m_ports[kPadPorts];
+    bool m_started = false;
+};
+
+} // namespace platform

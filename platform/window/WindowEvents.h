@@ -1,0 +1,17 @@
+#pragma once
+
+namespace platform {
+
+// The message pump of the program's window. The window itself is the
+// graphics layer's (an SDL2 window); this reads what its system sends the
+// program: once the window is closed (or a quit was posted), the program is
+// asked to end. Without a window there is nothing to read.
+
+// False once the program has been asked to end; true to keep running.
+bool PumpWindowEvents();
+// Asks the program to end, as closing its window does.
+void PostQuitRequest();
+// Forgets a quit request (tests).
+void ClearQuitRequest();
+
+} // namespace platform

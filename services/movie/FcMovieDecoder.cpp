@@ -1,0 +1,84 @@
+#include "services/movie/FcMovieDecoder.h"
+
+#include "platform/files/DiskCalls.h"
+#include "platform/kernel/CycleSource.h"
+
+#include <memory>
+
+FcMovieDecoder* FcMovieDecoder::Open(const std::string& path, u32 options, std::string& error)
+{
+    platform::DiskCalls& calls = platform::GetDiskCalls();
+    platform::DiskFile* file = calls.Open(path, platform::DiskOpenMode::Read);
+    if (file == nullptr) {
+        error = path + ": cannot be opened";
+        return nullptr;
+    }
+    const u64 size = calls.GetSize(file);
+    std::unique_ptr<FcMovieDecoder> decoder(new (std::nothrow) FcMovieDecoder());
+    bool read = decoder != nullptr && size <= kMaxFileSize;
+    if (read) {
+        decoder->m_bytes.resize(static_cast<std::size_t>(size));
+        u32 done = 0;
+        read = size == 0 || (calls.Read(file, decoder->m_bytes.data(), static_cast<u32>(size), done) && done == size);
+    }
+    calls.Close(file);
+    if (!read) {
+        error = path + ": cannot be read (or larger than 64 MB)";
+        return nullptr;
+    }
+    if (!decoder->m_file.Parse(decoder->m_bytes.data(), decoder->m_bytes.size(), error)) {
+        error = path + ": " + error;
+        return nullptr;
+    }
+    decoder->m_audioEnabled.assign(decoder->m_file.audio.size(), false);
+    decoder->m_options = options;
+    decoder->m_startCycles = platform::ReadCycles();
+    return decoder.release();
+}
+
+const FcMovieFile::sAudioStream* FcMovieDecoder::GetAudioStream(u32 index) const
+{
+    return index < m_file.audio.size() ? &m_file.audio[index] : nullptr;
+}
+
+void FcMovieDecoder::EnableAudioStream(u32 index)
+{
+    if (index < m_audioEnabled.size()) {
+        m_audioEnabled[index] = true;
+    }
+}
+
+bool FcMovieDecoder::IsAudioStreamEnabled(u32 index) const
+{
+    return index < m_audioEnabled.size() && m_audioEnabled[index];
+}
+
+u64 FcMovieDecoder::FramesDue() const
+{
+    const double seconds = static_cast<double>(platform::ReadCycles() - m_startCycles) / platform::CycleCounterRate();
+    // The first frame is due at the open.
+    return static_cast<u64>(seconds * m_file.rate_millihertz / 1000.0) + 1;
+}
+
+u32 FcMovieDecoder::DecodeNextFrame(u8* pixels, u32 pitch)
+{
+    if (m_failed) {
+        return kFailed;
+    }
+    const u64 due = FramesDue();
+    const u32 count = m_file.FrameCount();
+    if (m_next >= count) {
+        // The last frame shows for its time, then the movie has ended.
+        return due > count ? kEndOfFile : kNoNewFrame;
+    }
+    if (due <= m_next) {
+        return kNoNewFrame;
+    }
+    const u32 frame = due - 1 < count ? static_cast<u32>(due - 1) : count - 1;
+    if (pixels == nullptr || !m_file.DecodeFrame(m_bytes.data(), m_bytes.size(), frame, pixels, pitch)) {
+        m_failed = true;
+        return kFailed;
+    }
+    m_next = frame + 1;
+    return kNewFrame;
+}

@@ -1,0 +1,47 @@
+#include "services/movie/fcMovieDeviceXbox.h"
+
+#include "services/movie/FcMovieDecoder.h"
+#include "services/movie/FiMovieScreen.h"
+#include "services/movie/fcMovieXbox.h"
+
+FC_DEFINE_MODULE(GetMovieDeviceXboxModule, "FMovieDeviceXbox")
+
+FC_DEFINE_CLASS(fcMovieDeviceXbox, FiMovieDevice, GetMovieDeviceXboxModule)
+{
+}
+
+bool fcMovieDeviceXbox::Init()
+{
+    m_screen = GetMovieScreen();
+    return m_screen != nullptr && m_screen->IsOpen();
+}
+
+std::string fcMovieDeviceXbox::MoviePath(const FcString& name)
+{
+    std::string path = std::string("d:\\xbox\\") + name.GetChars() + ".xmv";
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+FiMovie* fcMovieDeviceXbox::OpenMovie(const FcString& name, bool openFlag)
+{
+    std::string error;
+    FcMovieDecoder* decoder = FcMovieDecoder::Open(MoviePath(name), openFlag ? kOptionsOpen : kOptionsPlain, error);
+    if (decoder == nullptr) {
+        return nullptr;
+    }
+    fcMovieXbox* movie = fcMovieXbox::Create();
+    if (movie == nullptr) {
+        delete decoder;
+        return nullptr;
+    }
+    if (!movie->Attach(decoder)) {
+        movie->Destroy();
+        return nullptr;
+    }
+    return movie;
+}

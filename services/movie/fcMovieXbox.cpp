@@ -1,0 +1,74 @@
+#include "services/movie/fcMovieXbox.h"
+
+#include "services/movie/FcMovieDecoder.h"
+#include "services/movie/FiMovieScreen.h"
+#include "services/movie/fcMovieDeviceXbox.h"
+
+FC_DEFINE_CLASS(fcMovieXbox, FiMovie, GetMovieDeviceXboxModule)
+{
+}
+
+fcMovieXbox::~fcMovieXbox()
+{
+    for (u32 texture : frame_textures) {
+        if (texture != 0) {
+            texture_screen->ReleaseFrameTexture(texture);
+        }
+    }
+    delete decoder;
+}
+
+bool fcMovieXbox::Attach(FcMovieDecoder* made)
+{
+    decoder = made;
+    for (u32 i = 0; i < decoder->GetAudioStreamCount(); ++i) {
+        decoder->EnableAudioStream(i);
+    }
+    FiMovieScreen* screen = GetMovieScreen();
+    texture_screen = screen;
+    for (u32& texture : frame_textures) {
+        texture = screen != nullptr ? screen->CreateFrameTexture(decoder->GetWidth(), decoder->GetHeight()) : 0;
+        if (texture == 0) {
+            return false;
+        }
+    }
+    decoded_frames = 0;
+    back_index = 0;
+    back_texture = frame_textures[0];
+    front_texture = frame_textures[1];
+    return true;
+}
+
+bool fcMovieXbox::Update(float)
+{
+    FiMovieScreen* screen = texture_screen;
+    if (decoder == nullptr || screen == nullptr) {
+        return false;
+    }
+    u32 pitch = 0;
+    u8* pixels = screen->LockFrameTexture(back_texture, pitch);
+    const u32 answer = decoder->DecodeNextFrame(pixels, pitch);
+    if (pixels != nullptr) {
+        screen->UnlockFrameTexture(back_texture);
+    }
+    switch (answer) {
+    case FcMovieDecoder::kNewFrame:
+        front_texture = back_texture;
+        ++decoded_frames;
+        back_index ^= 1u;
+        back_texture = frame_textures[back_index];
+        return true;
+    case FcMovieDecoder::kEndOfFile:
+    case FcMovieDecoder::kFailed:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void fcMovieXbox::Draw()
+{
+    if (FiMovieScreen* screen = GetMovieScreen()) {
+        screen->DrawTextureFullScreen(front_texture);
+    }
+}

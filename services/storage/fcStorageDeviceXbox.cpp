@@ -1,0 +1,330 @@
+#include "services/storage/fcStorageDeviceXbox.h"
+
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/files/FiFileVolume.h"
+#include "core/files/FiInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/time/FsFileTime.h"
+#include "platform/files/DiskCalls.h"
+#include "platform/saves/DashboardLaunch.h"
+#include "platform/saves/SaveContainers.h"
+#include "services/network/NetworkBytes.h"
+#include "services/storage/fcSignedSaveFile.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Saves live on the user partition whatever volume id a caller names.
+constexpr const char* kSaveRoot = "u:\\";
+// What the container paths start with, dropped to name files on the volume.
+constexpr u32 kRootLength = 3;
+
+std::u16string ToU16(const FcUnicodeString& name)
+{
+    std::u16string text(name.GetLength(), u'\0');
+    for (u32 i = 0; i < name.GetLength(); ++i) {
+        text[i] = static_cast<char16_t>(name.GetChars()[i]);
+    }
+    return text;
+}
+
+FcUnicodeString FromU16(const std::u16string& text)
+{
+    FcUnicodeStringRep* rep = FcUnicodeStringRep::Create(static_cast<u32>(text.size()));
+    if (rep == nullptr) {
+        return FcUnicodeString();
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        rep->characters[i] = static_cast<u16>(text[i]);
+    }
+    return FcUnicodeString::Adopt(rep);
+}
+
+// A container's console path ("u:\...\") as a folder of the save volume.
+FcString VolumeFolder(const std::string& consolePath)
+{
+    return FcString(consolePath.substr(kRootLength).c_str());
+}
+
+
+} // namespace
+
+FC_DEFINE_MODULE(GetStorageDeviceModule, "FStorageDeviceXbox")
+
+FC_DEFINE_CLASS(fcStorageDeviceXbox, FiStorageDevice, GetStorageDeviceModule)
+{
+}
+
+fcStorageDeviceXbox::fcStorageDeviceXbox()
+{
+    m_volume = CreateFileVolume("FDiskDeviceXbox");
+    if (m_volume != nullptr) {
+        m_volume->Initialise(FiFileVolume::kLocationUser);
+        m_volume->SetWritable(true);
+        m_volumeFlagsA[kUserVolume] = 1;
+        m_volumeFlagsB[kUserVolume] = 1;
+    }
+}
+
+fcStorageDeviceXbox::~fcStorageDeviceXbox()
+{
+    if (m_volume != nullptr) {
+        m_volume->Destroy();
+    }
+}
+
+const char* fcStorageDeviceXbox::DataFileName(u32 kind)
+{
+    return kind == kKindReplay ? kReplayFile : kGameFile;
+}
+
+bool fcStorageDeviceXbox::UpperCaseSaveName(FcUnicodeString& name)
+{
+    if (name.IsEmpty()) {
+        return true;
+    }
+    if (!name.Unshare()) {
+        return false;
+    }
+    u16* c = name.GetRep()->characters;
+    for (u32 i = 0; i < name.GetLength(); ++i) {
+        if ((c[i] >= 97 && c[i] <= 122) || (c[i] >= 224 && c[i] <= 255)) {
+            c[i] = static_cast<u16>(c[i] - 32);
+        }
+    }
+    return true;
+}
+
+bool fcStorageDeviceXbox::OpenContainer(const FcUnicodeString& name, FcString& folder, std::string* consolePath)
+{
+    std::string path;
+    if (m_volume == nullptr ||
+        platform::SaveContainers::Open(kSaveRoot, ToU16(name), platform::SaveContainers::kOpenExisting, path) !=
+            platform::kDiskErrorNone) {
+        return false;
+    }
+    folder = VolumeFolder(path);
+    if (consolePath != nullptr) {
+        *consolePath = path;
+    }
+    return true;
+}
+
+bool fcStorageDeviceXbox::BeginSave(u32 volume, const FcUnicodeString& name, const FcString& icon, u32 kind,
+                                    FiObject* object, const u8* extra, u32 extraSize)
+{
+    m_saveName = name;
+    UpperCaseSaveName(m_saveName);
+    m_saveKind = kind;
+    m_saveObject = object;
+    m_saveExtra = extra;
+    m_saveExtraSize = extraSize;
+    return true;
+}
+
+bool fcStorageDeviceXbox::WriteSaveFiles(const FcString& folder)
+{
+    // A save without an object or without its extra block would never
+    // list or load as sound: refused as a whole.
+    if (m_saveObject == nullptr || m_saveExtra == nullptr) {
+        return false;
+    }
+    FcMemoryOutputFile memory;
+    if (!WriteBinaryObject(&memory, m_saveObject, FiObject::GetStaticClass()) ||
+        !fcSignedSaveFile::Write(*m_volume, folder + DataFileName(m_saveKind), memory.GetData(), memory.GetSize())) {
+        return false;
+    }
+    memory.Reset();
+    u8 size[4];
+    StoreLittleEndian<u32>(size, m_saveExtraSize);
+    return memory.Write(size, 4) && memory.Write(m_saveExtra, m_saveExtraSize) &&
+           fcSignedSaveFile::Write(*m_volume, folder + kExtraFile, memory.GetData(), memory.GetSize());
+}
+
+u32 fcStorageDeviceXbox::ContinueSave(float& progress)
+{
+    if (m_volume == nullptr) {
+        return kSaveFailed;
+    }
+    const std::u16string name = ToU16(m_saveName);
+    std::string path;
+    bool created = false;
+    if (platform::SaveContainers::Open(kSaveRoot, name, platform::SaveContainers::kOpenAlways, path, &created) !=
+        platform::kDiskErrorNone) {
+        return kSaveFailed;
+    }
+    bool saved = false;
+    std::string staging;
+    if (platform::SaveContainers::BeginUpdate(path, staging) == platform::kDiskErrorNone) {
+        saved = WriteSaveFiles(VolumeFolder(staging)) &&
+                platform::SaveContainers::CommitUpdate(path) == platform::kDiskErrorNone;
+        if (!saved) {
+            platform::SaveContainers::AbandonUpdate(path);
+        }
+    }
+    if (!saved && created) {
+        platform::SaveContainers::Delete(kSaveRoot, name);
+    }
+    progress = 1.0f;
+    m_saveExtra = nullptr;
+    m_saveExtraSize = 0;
+    return saved ? kSaveDone : kSaveFailed;
+}
+
+bool fcStorageDeviceXbox::Load(u32 volume, const FcUnicodeString& name, u32 kind, FiObject*& object, u8* extra,
+                               u32 capacity, u32& extraSize)
+{
+    FcUnicodeString saveName = name;
+    if (object != nullptr) {
+        object->Destroy();
+        object = nullptr;
+    }
+    FcString folder;
+    if (!UpperCaseSaveName(saveName) || !OpenContainer(saveName, folder)) {
+        return false;
+    }
+    const FcString dataName = folder + DataFileName(kind);
+    fcSignedSaveFile::Header header;
+    FcArray<u8> payload;
+    if (extra != nullptr) {
+        FiInputFile* file = fcSignedSaveFile::Open(*m_volume, folder + kExtraFile, header);
+        if (file == nullptr) {
+            return false;
+        }
+        const bool read = fcSignedSaveFile::ReadVerified(*file, header, payload) &&
+                          fcSignedSaveFile::ReadExtraBlock(payload, extra, capacity, extraSize);
+        delete file;
+        if (!read) {
+            return false;
+        }
+    } else if (!fcSignedSaveFile::VerifyFile(*m_volume, dataName)) {
+        return false;
+    }
+    FiInputFile* file = fcSignedSaveFile::Open(*m_volume, dataName, header);
+    if (file == nullptr) {
+        return false;
+    }
+    if (fcSignedSaveFile::ReadVerified(*file, header, payload)) {
+        FcMemoryInputFile memory(payload.items, payload.count);
+        object = ReadBinaryObject(&memory, FiObject::GetStaticClass());
+    }
+    delete file;
+    return object != nullptr;
+}
+
+u32 fcStorageDeviceXbox::GetProgress(float& progress)
+{
+    progress = 1.0f;
+    return 0;
+}
+
+bool fcStorageDeviceXbox::DeleteSave(u32 volume, const FcUnicodeString& name)
+{
+    FcUnicodeString saveName = name;
+    return m_volume != nullptr && UpperCaseSaveName(saveName) &&
+           platform::SaveContainers::Delete(kSaveRoot, ToU16(saveName)) == platform::kDiskErrorNone;
+}
+
+void fcStorageDeviceXbox::ListSaves(u32 volume, u32 kind, FcList<FcUnicodeString>& names)
+{
+    names.Clear();
+    std::vector<platform::SaveContainers::Entry> containers;
+    if (m_volume == nullptr || !platform::SaveContainers::List(kSaveRoot, containers)) {
+        return;
+    }
+    const char* wanted = DataFileName(kind);
+    const char* other = kind == kKindReplay ? kGameFile : kReplayFile;
+    platform::DiskCalls& calls = platform::GetDiskCalls();
+    auto opens = [&calls](const std::string& path) {
+        platform::DiskFile* file = calls.Open(path, platform::DiskOpenMode::Read);
+        if (file != nullptr) {
+            calls.Close(file);
+        }
+        return file != nullptr;
+    };
+    for (const platform::SaveContainers::Entry& container : containers) {
+        // A container with neither data file shows in the lists of both kinds.
+        if (opens(container.path + wanted) || !opens(container.path + other)) {
+            names.Insert(FromU16(container.display_name));
+        }
+    }
+}
+
+u32 fcStorageDeviceXbox::LoadSaveInfo(u32 volume, const FcUnicodeString& name, u32 kind, u32& blocks,
+                                      FsFileTime& time, u8* extra, u32 capacity, u32& extraSize)
+{
+    FcUnicodeString saveName = name;
+    FcString folder;
+    std::string path;
+    if (!UpperCaseSaveName(saveName) || !OpenContainer(saveName, folder, &path)) {
+        return kInfoInvalid;
+    }
+    platform::SaveContainers::GetBlocks(path, blocks);
+    const FcString dataName = folder + DataFileName(kind);
+    m_volume->GetFileTime(dataName, time);
+    // The data file's signature is checked too, so that a damaged save is
+    // not offered for loading.
+    if (!fcSignedSaveFile::VerifyFile(*m_volume, dataName)) {
+        return kInfoInvalid;
+    }
+    const FcString extraName = folder + kExtraFile;
+    if (extra == nullptr) {
+        return fcSignedSaveFile::VerifyFile(*m_volume, extraName) ? kInfoValid : kInfoInvalid;
+    }
+    fcSignedSaveFile::Header header;
+    FiInputFile* file = fcSignedSaveFile::Open(*m_volume, extraName, header);
+    if (file == nullptr) {
+        return kInfoInvalid;
+    }
+    FcArray<u8> payload;
+    const bool read = fcSignedSaveFile::ReadVerified(*file, header, payload) &&
+                      fcSignedSaveFile::ReadExtraBlock(payload, extra, capacity, extraSize);
+    delete file;
+    return read ? kInfoValid : kInfoInvalid;
+}
+
+FcArray<u32>& fcStorageDeviceXbox::GetVolumes(FcArray<u32>& volumes)
+{
+    volumes.count = 0;
+    if (volumes.SetCapacity(1)) {
+        volumes.Add(kUserVolume);
+    }
+    return volumes;
+}
+
+bool fcStorageDeviceXbox::GetVolumeFlags(u8 (&flags)[2 * kVolumeCount])
+{
+    std::memcpy(flags, m_volumeFlagsA, kVolumeCount);
+    std::memcpy(flags + kVolumeCount, m_volumeFlagsB, kVolumeCount);
+    return false;
+}
+
+bool fcStorageDeviceXbox::IsVolumeReady(u32 volume)
+{
+    return volume < kVolumeCount && m_volumeFlagsA[volume] != 0 && m_volumeFlagsB[volume] != 0;
+}
+
+void fcStorageDeviceXbox::OpenStorageManager(u32 blocksToFree)
+{
+    // Reason, context, then two parameters: the drive letter and the blocks.
+    u8 data[kLaunchDataSize] = {};
+    StoreLittleEndian<u32>(data, kLaunchStorageManager);
+    StoreLittleEndian<u32>(data + 4, 0);
+    StoreLittleEndian<u32>(data + 8, 'u');
+    StoreLittleEndian<u32>(data + 12, blocksToFree);
+    platform::LaunchDashboard(data, sizeof data);
+}
+
+bool fcStorageDeviceXbox::HasFreeSpace(u32 volume, u32 blocks)
+{
+    u64 bytes = 0;
+    if (!platform::SaveContainers::GetFreeBytes(kSaveRoot, bytes)) {
+        // Unknown: the save may go ahead, since a failed one loses nothing.
+        return true;
+    }
+    return (bytes >> 14) >= blocks;
+}

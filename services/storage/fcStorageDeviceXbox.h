@@ -1,0 +1,85 @@
+#pragma once
+
+#include "services/storage/FiStorageDevice.h"
+
+#include <string>
+
+class FiFileVolume;
+
+// "FStorageDeviceXbox": the module of the console's save storage.
+FcModule* GetStorageDeviceModule();
+
+// The console's save storage. Each save is a save container of the platform
+// (platform/saves) holding the signed data file ("save.dat" or "replay.dat")
+// and the signed "extra_info.dat"; the files are read and written through
+// the device's own disk volume on "u:/". Save names are upper-cased
+// ('a' to 'z' and 224 to 255 lose 32) before every use, so any mix of cases
+// finds a save.
+//
+// A save changes all at once: its files are written into the container's
+// staging folder and put in place by the platform only when both are whole,
+// so a failed save (a full disk, a stop at any byte) leaves the previous
+// save as it was. Only a container that the failed save itself made is
+// deleted. Reading checks every file's shape and signature: a damaged save
+// neither loads nor lists as sound.
+class fcStorageDeviceXbox : public FiStorageDevice {
+    FC_DECLARE_CLASS(fcStorageDeviceXbox);
+
+public:
+    static constexpr const char* kGameFile = "save.dat";
+    static constexpr const char* kReplayFile = "replay.dat";
+    static constexpr const char* kExtraFile = "extra_info.dat";
+    // The size of the dashboard's launch data, and the launch reason that
+    // opens its storage manager.
+    static constexpr u32 kLaunchDataSize = 3072;
+    static constexpr u32 kLaunchStorageManager = 2;
+
+    fcStorageDeviceXbox();
+    ~fcStorageDeviceXbox() override;
+
+    bool BeginSave(u32 volume, const FcUnicodeString& name, const FcString& icon, u32 kind, FiObject* object,
+                   const u8* extra, u32 extraSize) override;
+    u32 ContinueSave(float& progress) override;
+    bool Load(u32 volume, const FcUnicodeString& name, u32 kind, FiObject*& object, u8* extra, u32 capacity,
+              u32& extraSize) override;
+    u32 GetProgress(float& progress) override;
+    bool DeleteSave(u32 volume, const FcUnicodeString& name) override;
+    void ListSaves(u32 volume, u32 kind, FcList<FcUnicodeString>& names) override;
+    u32 LoadSaveInfo(u32 volume, const FcUnicodeString& name, u32 kind, u32& blocks, FsFileTime& time, u8* extra,
+                     u32 capacity, u32& extraSize) override;
+    FcArray<u32>& GetVolumes(FcArray<u32>& volumes) override;
+    bool Refresh() override { return false; }
+    bool GetVolumeFlags(u8 (&flags)[2 * kVolumeCount]) override;
+    bool IsVolumeReady(u32 volume) override;
+    bool QueryVolume(u32 volume) override { return false; }
+    void OpenStorageManager(u32 blocksToFree) override;
+    bool HasFreeSpace(u32 volume, u32 blocks) override;
+
+    // The save volume (null when it could not be made).
+    FiFileVolume* GetSaveVolume() const { return m_volume; }
+
+    // The data file of a kind: "replay.dat" for kKindReplay, else "save.dat".
+    static const char* DataFileName(u32 kind);
+    // A save name as the device uses it: its own copy of the characters,
+    // upper-cased. False when memory runs out.
+    static bool UpperCaseSaveName(FcUnicodeString& name);
+
+private:
+    // Opens the container of an upper-cased name that exists; its path
+    // relative to the save volume (ending with '\') in folder.
+    bool OpenContainer(const FcUnicodeString& name, FcString& folder, std::string* consolePath = nullptr);
+    // Writes the request's two files into the staging folder; true when
+    // both were written whole.
+    bool WriteSaveFiles(const FcString& folder);
+
+    u8 m_volumeFlagsA[kVolumeCount] = {};
+    u8 m_volumeFlagsB[kVolumeCount] = {};
+    FiFileVolume* m_volume = nullptr;
+
+    // The pending request of BeginSave.
+    FcUnicodeString m_saveName;
+    u32 m_saveKind = kKindGame;
+    FiObject* m_saveObject = nullptr;
+    const u8* m_saveExtra = nullptr;
+    u32 m_saveExtraSize = 0;
+};

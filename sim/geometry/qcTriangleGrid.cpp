@@ -1,0 +1,527 @@
+#include "sim/geometry/qcTriangleGrid.h"
+
+#include "sim/geometry/GeometryTests.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+bool s_fullScan = false;
+
+// Coordinates the grids answer for: the packed vertices reach 16384, and a
+// ray or sphere beyond twice that scans instead (the margins below are
+// measured for values up to here).
+constexpr double kRange = 32768.0;
+
+// A triangle is bounded only when its projected test is well conditioned:
+// its projected area against the product of its projected edges, and the
+// edge the second barycentric coordinate divides by against the whole,
+// at least this share. Rounding then moves an accepted point by at most
+// about 2^-24 / kConditioning of the triangle's size, a few in a million.
+constexpr double kConditioning = 0.01;
+// Normals within this of unit squared length; the plane tests then measure
+// distances to within 2%.
+constexpr double kUnitSlack = 0.02;
+
+// The widening of a triangle's box: a fixed part for the rounding of
+// coordinates up to kRange (a few thousandths), a part of the triangle's size
+// for the rounding of its test, a part of its distance from the origin; each
+// at least ten times what the tests can stray. The axis the test drops gets
+// four times as much, since the point's place along it comes from the plane,
+// not the test.
+constexpr double kFixedMargin = 0.05;
+constexpr double kSizeMargin = 0.001;
+constexpr double kDistanceMargin = 0.0001;
+constexpr double kDroppedAxisFactor = 4.0;
+
+// A query's box is widened by more than the rounding of its corners: a fixed
+// part and a part of the coordinates it was computed from.
+constexpr float kQuerySlack = 0.0001f;
+constexpr float kQueryRelativeSlack = 0.000001f;
+constexpr float kRangeFloat = static_cast<float>(kRange);
+
+// The sphere tests reach a little past the radius: the plane distance is
+// measured with a normal up to 2% from unit length and the centre is moved
+// onto the plane by it.
+constexpr double kSphereReach = 1.1;
+
+// The grid: about this many cells per bounded triangle, at most this many
+// a side, and at most this many listings per triangle on average (a grid
+// that would need more gets coarser).
+constexpr double kCellsPerTriangle = 1.0;
+constexpr u32 kMostCellsASide = 1024;
+constexpr u64 kMostListingsPerTriangle = 64;
+
+double Get(const FcVector& v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+bool IsFinite(const FcVector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The float at or below value, and at or above.
+float Down(double value)
+{
+    const float f = static_cast<float>(value);
+    return static_cast<double>(f) > value ? std::nextafter(f, -INFINITY) : f;
+}
+
+float Up(double value)
+{
+    const float f = static_cast<float>(value);
+    return static_cast<double>(f) < value ? std::nextafter(f, INFINITY) : f;
+}
+
+
+// The box that holds every point the triangle's ray and sphere tests can
+// accept, as lo[3] then hi[3]; false when no box can promise that.
+bool BoundTriangle(const FsTriangle& t, float* lo3, float* hi3)
+{
+    const FcVector& n = t.plane.n;
+    if (!IsFinite(t.a) || !IsFinite(t.b) || !IsFinite(t.c) || !IsFinite(n) || !std::isfinite(t.plane.d)) {
+        return false;
+    }
+    const double nn = static_cast<double>(n.x) * n.x + static_cast<double>(n.y) * n.y + static_cast<double>(n.z) * n.z;
+    if (!(std::fabs(nn - 1.0) <= kUnitSlack)) {
+        return false;
+    }
+
+    // The projection as the point test makes it, on the same float edges.
+    int i;
+    int j;
+    ProjectionAxes(n, i, j);
+    const int k = 3 - i - j;
+    const FcVector b = t.b - t.a;
+    const FcVector c = t.c - t.a;
+    const double bi = std::fabs(Get(b, i));
+    const double bj = std::fabs(Get(b, j));
+    const double ci = std::fabs(Get(c, i));
+    const double cj = std::fabs(Get(c, j));
+    const double area = std::fabs(Get(c, j) * Get(b, i) - Get(b, j) * Get(c, i));
+    if (!(area >= kConditioning * (bi + bj) * (ci + cj))) {
+        return false;
+    }
+    const double divisor = Get(b, i) == 0.0 ? bj : bi;
+    if (!(divisor >= kConditioning * (bi + bj + ci + cj))) {
+        return false;
+    }
+
+    // The corners, and the corners lifted onto the plane along the dropped
+    // axis (the points the ray test accepts lie on the plane).
+    const FcVector* corners[3] = {&t.a, &t.b, &t.c};
+    double lo[3] = {INFINITY, INFINITY, INFINITY};
+    double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    double reach = 0.0;
+    for (const FcVector* corner : corners) {
+        const double lifted =
+            -(static_cast<double>(t.plane.d) + Get(n, i) * Get(*corner, i) + Get(n, j) * Get(*corner, j)) / Get(n, k);
+        for (int axis = 0; axis < 3; ++axis) {
+            const double v = Get(*corner, axis);
+            lo[axis] = std::min(lo[axis], v);
+            hi[axis] = std::max(hi[axis], v);
+            reach = std::max(reach, std::fabs(v));
+        }
+        lo[k] = std::min(lo[k], lifted);
+        hi[k] = std::max(hi[k], lifted);
+        reach = std::max(reach, std::fabs(lifted));
+    }
+    if (!(reach <= kRange)) {
+        return false;
+    }
+    double size = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        size += std::fabs(Get(b, axis)) + std::fabs(Get(c, axis));
+    }
+    const double margin = kFixedMargin + kSizeMargin * size + kDistanceMargin * reach;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double widen = axis == k ? margin * kDroppedAxisFactor : margin;
+        lo3[axis] = Down(lo[axis] - widen);
+        hi3[axis] = Up(hi[axis] + widen);
+    }
+    return true;
+}
+
+}  // namespace
+
+void qcTriangleGrid::SetFullScan(bool on)
+{
+    s_fullScan = on;
+}
+
+bool qcTriangleGrid::IsFullScan()
+{
+    return s_fullScan;
+}
+
+void qcTriangleGrid::Clear()
+{
+    *this = qcTriangleGrid();
+}
+
+FsTriangle* qcTriangleGrid::Prepare(u32 count)
+{
+    m_indexed = false;
+    m_triangles.count = 0;
+    if (!m_triangles.SetCapacity(count)) {
+        return nullptr;
+    }
+    m_triangles.count = count;
+    return m_triangles.items;
+}
+
+bool qcTriangleGrid::Build(const FsTriangle* triangles, u32 count)
+{
+    FsTriangle* room = Prepare(count);
+    if (room == nullptr && count != 0) {
+        return false;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        room[i] = triangles[i];
+    }
+    return BuildIndex();
+}
+
+bool qcTriangleGrid::BuildIndex()
+{
+    m_indexed = false;
+    m_boxes.count = 0;
+    m_cellStart.count = 0;
+    m_cellItems.count = 0;
+    m_loose.count = 0;
+    m_columns = 0;
+    m_rows = 0;
+    const u32 count = m_triangles.count;
+    FcArray<u32> bounded;
+    if (!m_boxes.SetCapacity(count) || !bounded.SetCapacity(count)) {
+        return false;
+    }
+    m_boxes.count = count;
+    m_bounds = {{INFINITY, INFINITY, INFINITY, 0.0f}, {-INFINITY, -INFINITY, -INFINITY, 0.0f}};
+    for (u32 i = 0; i < count; ++i) {
+        sBox& box = m_boxes[i];
+        box.lo[3] = 0.0f;
+        box.hi[3] = 0.0f;
+        if (BoundTriangle(m_triangles[i], box.lo, box.hi)) {
+            bounded.Add(i);
+            for (int axis = 0; axis < 3; ++axis) {
+                m_bounds.lo[axis] = std::min(m_bounds.lo[axis], box.lo[axis]);
+                m_bounds.hi[axis] = std::max(m_bounds.hi[axis], box.hi[axis]);
+            }
+        } else {
+            box = {{INFINITY, INFINITY, INFINITY, 0.0f}, {-INFINITY, -INFINITY, -INFINITY, 0.0f}};
+            if (m_loose.Add(i) == nullptr) {
+                return false;
+            }
+        }
+    }
+    if (bounded.count == 0) {
+        m_indexed = true;
+        return true;
+    }
+
+    // Across the two widest axes of the run, cells about square.
+    double extent[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        extent[axis] = std::max(static_cast<double>(m_bounds.hi[axis]) - m_bounds.lo[axis], 0.001);
+    }
+    const int flattest = extent[1] <= extent[0] && extent[1] <= extent[2] ? 1 : (extent[0] <= extent[2] ? 0 : 2);
+    m_across = flattest == 0 ? 1 : 0;
+    m_along = flattest == 2 ? 1 : 2;
+    const double cell =
+        std::sqrt(extent[m_across] * extent[m_along] / (kCellsPerTriangle * static_cast<double>(bounded.count)));
+    const auto cells = [cell](double length) {
+        return static_cast<u32>(std::clamp(std::ceil(length / cell), 1.0, static_cast<double>(kMostCellsASide)));
+    };
+    u32 columns = cells(extent[m_across]);
+    u32 rows = cells(extent[m_along]);
+    while (!Fill(columns, rows, bounded)) {
+        if (columns == 1 && rows == 1) {
+            return false;  // out of memory
+        }
+        columns = (columns + 1) / 2;
+        rows = (rows + 1) / 2;
+    }
+    m_indexed = true;
+    return true;
+}
+
+u32 qcTriangleGrid::Column(float p) const
+{
+    const float cell = std::min(std::max((p - m_origin[0]) * m_scale[0], 0.0f), m_last[0]);
+    return static_cast<u32>(cell);
+}
+
+u32 qcTriangleGrid::Row(float q) const
+{
+    const float cell = std::min(std::max((q - m_origin[1]) * m_scale[1], 0.0f), m_last[1]);
+    return static_cast<u32>(cell);
+}
+
+bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded)
+{
+    m_columns = columns;
+    m_rows = rows;
+    m_origin[0] = m_bounds.lo[m_across];
+    m_origin[1] = m_bounds.lo[m_along];
+    m_scale[0] = static_cast<float>(columns / std::max(static_cast<double>(m_bounds.hi[m_across]) - m_origin[0], 0.001));
+    m_scale[1] = static_cast<float>(rows / std::max(static_cast<double>(m_bounds.hi[m_along]) - m_origin[1], 0.001));
+    m_last[0] = static_cast<float>(columns - 1);
+    m_last[1] = static_cast<float>(rows - 1);
+
+    // A box's cells come from the same functions as a query's, each rising
+    // with its argument (every step rounds monotonically), so that a box
+    // that meets a query box shares a cell with it.
+    const u32 cellCount = columns * rows;
+    m_cellStart.count = 0;
+    if (!m_cellStart.SetCapacity(cellCount + 1)) {
+        return false;
+    }
+    m_cellStart.count = cellCount + 1;
+    for (u32& start : m_cellStart) {
+        start = 0;
+    }
+    // Calls list(cell) for every cell a triangle's box reaches into.
+    const auto forEachCell = [this, columns](u32 i, auto&& list) {
+        const sBox& box = m_boxes[i];
+        const u32 c0 = Column(box.lo[m_across]);
+        const u32 c1 = Column(box.hi[m_across]);
+        const u32 r0 = Row(box.lo[m_along]);
+        const u32 r1 = Row(box.hi[m_along]);
+        for (u32 r = r0; r <= r1; ++r) {
+            for (u32 c = c0; c <= c1; ++c) {
+                list(r * columns + c);
+            }
+        }
+    };
+    u64 listings = 0;
+    for (u32 i : bounded) {
+        forEachCell(i, [&](u32 cell) {
+            m_cellStart[cell + 1] += 1;
+            listings += 1;
+        });
+    }
+    if (listings > kMostListingsPerTriangle * bounded.count) {
+        return false;
+    }
+    for (u32 cell = 0; cell < cellCount; ++cell) {
+        m_cellStart[cell + 1] += m_cellStart[cell];
+    }
+    m_cellItems.count = 0;
+    if (!m_cellItems.SetCapacity(static_cast<u32>(listings))) {
+        return false;
+    }
+    m_cellItems.count = static_cast<u32>(listings);
+    // Filled in run order, so that each cell lists its triangles ascending;
+    // the starts move up as their cells fill and are put back afterwards.
+    for (u32 i : bounded) {
+        forEachCell(i, [&](u32 cell) { m_cellItems[m_cellStart[cell]++] = i; });
+    }
+    for (u32 cell = cellCount; cell > 0; --cell) {
+        m_cellStart[cell] = m_cellStart[cell - 1];
+    }
+    m_cellStart[0] = 0;
+    return true;
+}
+
+u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
+{
+    // The triangles without a box first, then those of the cells the query
+    // reaches whose boxes meet it (the box test without a branch on each).
+    u32 count = 0;
+    for (u32 i : m_loose) {
+        if (count == kGatherRoom) {
+            return kGatherRoom + 1;
+        }
+        out[count++] = i;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        if (query.hi[axis] < m_bounds.lo[axis] || query.lo[axis] > m_bounds.hi[axis] || m_columns == 0) {
+            return count;
+        }
+    }
+    const u32 c0 = Column(query.lo[m_across]);
+    const u32 c1 = Column(query.hi[m_across]);
+    const u32 r0 = Row(query.lo[m_along]);
+    const u32 r1 = Row(query.hi[m_along]);
+    const sBox* boxes = m_boxes.items;
+#if defined(__SSE__)
+    const __m128 queryLo = _mm_setr_ps(query.lo[0], query.lo[1], query.lo[2], 0.0f);
+    const __m128 queryHi = _mm_setr_ps(query.hi[0], query.hi[1], query.hi[2], 0.0f);
+#endif
+    for (u32 r = r0; r <= r1; ++r) {
+        const u32* item = m_cellItems.items + m_cellStart[r * m_columns + c0];
+        const u32* last = m_cellItems.items + m_cellStart[r * m_columns + c1 + 1];
+        if (static_cast<u32>(last - item) > kGatherRoom - count) {
+            return kGatherRoom + 1;
+        }
+        for (; item != last; ++item) {
+            const sBox& box = boxes[*item];
+            out[count] = *item;
+#if defined(__SSE__)
+            const __m128 meets =
+                _mm_and_ps(_mm_cmple_ps(queryLo, _mm_load_ps(box.hi)), _mm_cmpge_ps(queryHi, _mm_load_ps(box.lo)));
+            count += static_cast<u32>(_mm_movemask_ps(meets) == 15);
+#else
+            count += static_cast<u32>((query.lo[0] <= box.hi[0]) & (query.hi[0] >= box.lo[0]) &
+                                      (query.lo[1] <= box.hi[1]) & (query.hi[1] >= box.lo[1]) &
+                                      (query.lo[2] <= box.hi[2]) & (query.hi[2] >= box.lo[2]));
+#endif
+        }
+    }
+    return count;
+}
+
+bool qcTriangleGrid::Scans() const
+{
+    return s_fullScan || !m_indexed;
+}
+
+bool qcTriangleGrid::ScanRay(const FsRay& ray, float& best, u32& index, u32 from) const
+{
+    u32 found = 0;
+    if (!RayCastTriangles(m_triangles.items + from, m_triangles.end(), ray, best, found)) {
+        return false;
+    }
+    index = found + from;
+    return true;
+}
+
+bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
+{
+    // The points the ray reaches at the fractions its test accepts, a
+    // little before its origin to a little past its end.
+    const FcVector step = ray.direction * ray.length;
+    const FcVector start = ray.origin - step * kGeometryEpsilon;
+    const FcVector end = ray.origin + step * kJustAboveOne;
+    const auto span = [&box](int axis, float origin, float step, float a, float b) {
+        const float slack = kQuerySlack + kQueryRelativeSlack * (std::fabs(origin) + std::fabs(step));
+        box.lo[axis] = std::min(a, b) - slack;
+        box.hi[axis] = std::max(a, b) + slack;
+        return std::fabs(origin) <= kRangeFloat && std::fabs(origin + step) <= kRangeFloat;
+    };
+    box.lo[3] = 0.0f;
+    box.hi[3] = 0.0f;
+    return span(0, ray.origin.x, step.x, start.x, end.x) & span(1, ray.origin.y, step.y, start.y, end.y) &
+           span(2, ray.origin.z, step.z, start.z, end.z);
+}
+
+bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index,
+                             u32 from) const
+{
+    // The nearest hit, ties to the earlier triangle: whatever order the
+    // candidates come in, that is the one the scan keeps.
+    const FsTriangle* triangles = m_triangles.items;
+    bool found = false;
+    u32 foundIndex = 0;
+    for (u32 n = 0; n < count; ++n) {
+        const u32 i = candidates[n];
+        float t;
+        if (i < from || !RayMeetsPlane(triangles[i], ray, t)) {
+            continue;
+        }
+        // Before the first hit strictly below best; after it, an equal
+        // fraction also counts when the triangle comes earlier.
+        if (!(t < best || (found && t == best && i < foundIndex))) {
+            continue;
+        }
+        if (PointInTriangle(triangles[i], ray.PointAt(t))) {
+            best = t;
+            foundIndex = i;
+            found = true;
+        }
+    }
+    if (found) {
+        index = foundIndex;
+    }
+    return found;
+}
+
+bool qcTriangleGrid::RayCast(const FsRay& ray, float& best, u32& index, u32 from) const
+{
+    if (from >= m_triangles.count) {
+        return false;
+    }
+    sBox reach;
+    u32 gathered[kGatherRoom];
+    const u32 count = !Scans() && RayBox(ray, reach) ? Gather(reach, gathered) : kGatherRoom + 1;
+    if (count > kGatherRoom) {
+        return ScanRay(ray, best, index, from);
+    }
+    return TestRay(ray, gathered, count, best, index, from);
+}
+
+bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from) const
+{
+    bool improved = false;
+    for (u32 r = 0; r < count; ++r) {
+        if (RayCast(rays[r], best, index, from)) {
+            ray = r;
+            improved = true;
+        }
+    }
+    return improved;
+}
+
+bool qcTriangleGrid::CollectTouching(const FcBoundingSphere& sphere, FcArray<u32>& out, u32 from) const
+{
+    const u32 count = m_triangles.count;
+    const FsTriangle* triangles = m_triangles.items;
+    const u32 start = out.count;
+    bool kept = true;
+    const auto test = [&](u32 i) {
+        if (i >= from && TriangleHitsSphere(triangles[i], sphere)) {
+            kept = out.Add(i) != nullptr && kept;
+        }
+    };
+
+    const double radius = std::max(static_cast<double>(sphere.radius),
+                                   std::sqrt(std::max(static_cast<double>(sphere.radius_squared), 0.0)));
+    sBox query;
+    bool inRange = std::isfinite(sphere.radius) && std::isfinite(sphere.radius_squared) && radius <= kRange;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double centre = Get(sphere.position, axis);
+        inRange = inRange && std::fabs(centre) <= kRange;
+        const double reach = kSphereReach * radius + kFixedMargin + kDistanceMargin * std::fabs(centre);
+        query.lo[axis] = Down(centre - reach);
+        query.hi[axis] = Up(centre + reach);
+    }
+    u32 gathered[kGatherRoom];
+    const u32 found = Scans() || !inRange ? kGatherRoom + 1 : Gather(query, gathered);
+    if (found > kGatherRoom) {
+        for (u32 i = from; i < count; ++i) {
+            test(i);
+        }
+        return kept;
+    }
+    for (u32 n = 0; n < found; ++n) {
+        test(gathered[n]);
+    }
+    // A triangle listed in several cells was gathered once for each.
+    std::sort(out.items + start, out.items + out.count);
+    out.count = static_cast<u32>(std::unique(out.items + start, out.items + out.count) - out.items);
+    return kept;
+}
+
+bool qcTriangleGrid::CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,
+                              u32 rayCount, float& best, u32& index, u32& ray)
+{
+    if (grid != nullptr && grid->Indexes(triangles, count)) {
+        return grid->CastRays(rays, rayCount, best, index, ray);
+    }
+    bool improved = false;
+    for (u32 r = 0; triangles != nullptr && r < rayCount; ++r) {
+        if (RayCastTriangles(triangles, triangles + count, rays[r], best, index)) {
+            ray = r;
+            improved = true;
+        }
+    }
+    return improved;
+}

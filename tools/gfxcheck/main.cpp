@@ -1,0 +1,125 @@
+// gfxcheck: opens the console graphics device as the game does (by module
+// name, the adapter's best mode), draws the generated test card for a number
+// of frames and, when asked, writes the last frame as a PNG file.
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/xbox/device/FcTestCard.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "platform/graphics/PngImage.h"
+#include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
+#include "services/device/TcDeviceHolder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kProgram = "gfxcheck";
+constexpr const char* kModule = "FGraphicsDeviceXbox";
+
+const char* const kAbout =
+    "Opens the graphics device (in a window when there is a display, else\n"
+    "headless on the software renderer; the option --graphics chooses), picks the\n"
+    "adapter's best 640-wide mode as the game does, draws a generated test card\n"
+    "for a number of frames and reports the frame rate. With --png the last\n"
+    "frame is read back and written as a PNG image.\n";
+
+int Failure(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::uint64_t frames = 60;
+    std::string pngPath;
+    platform::ProgramOptions options(kProgram, "usage: gfxcheck [option...]", kAbout);
+    options.AddValue("frames", "N", "frames to draw, 1 to 1000000 (default 60)",
+                     [&](const std::string& value, std::string& why) {
+                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, 1000000, frames)) {
+                             why = "a whole number from 1 to 1000000 is wanted";
+                             return false;
+                         }
+                         return true;
+                     });
+    options.AddValue("png", "FILE", "write the last frame to FILE as a PNG image",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty()) {
+                             why = "a file name is wanted";
+                             return false;
+                         }
+                         pngPath = value;
+                         return true;
+                     });
+    options.AcceptPlatformSettings();
+    if (!options.Parse(argc, argv)) {
+        return options.ExitStatus();
+    }
+    if (!options.Operands().empty()) {
+        return options.Refuse("unexpected argument \"" + options.Operands().front() + "\"");
+    }
+
+    FiGraphicsDevice* device = CreateGraphicsDevice(kModule);
+    auto* console = CastObject<fcGraphicsDeviceXbox>(device);
+    if (console == nullptr) {
+        DestroyDevice(device, kModule);
+        return Failure("no graphics device in the module \"" + std::string(kModule) + "\"");
+    }
+    int status = 0;
+    FcTestCard card;
+    if (!console->Init(nullptr)) {
+        status = Failure("the graphics device cannot start: " + console->GetLastError());
+    } else {
+        const FcArray<qsAdapterInfo>& adapters = console->GetAdapterInfo();
+        qsDisplayMode mode;
+        if (adapters.count > 0) {
+            console->SelectAdapter(adapters[0]);
+        }
+        const bool chosen = adapters.count > 0 && ChooseDisplayMode(adapters[0], mode);
+        if (!(chosen && console->SetDisplayMode(mode))) {
+            console->UseDefaultDisplayMode();
+        }
+        if (!console->Open()) {
+            status = Failure("the graphics device cannot open: " + console->GetLastError());
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            for (std::uint64_t frame = 0; frame < frames && status == 0; ++frame) {
+                console->BeginFrame();
+                if (!card.Draw(*console, static_cast<u32>(frame))) {
+                    status = Failure("the test card cannot be drawn");
+                }
+                console->EndFrame();
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const qsDisplayMode& shown = console->display_mode;
+            std::printf("%s: %s, %u x %u at %u Hz%s%s, %llu frames, %.1f frames a second\n", kProgram,
+                        console->direct3d->GetBackendName(), shown.width, shown.height, shown.refresh_rate,
+                        (shown.flags & qsDisplayMode::kWidescreen) ? ", widescreen" : "",
+                        (shown.flags & qsDisplayMode::kProgressive) ? ", progressive" : "",
+                        static_cast<unsigned long long>(frames), seconds > 0.0 ? frames / seconds : 0.0);
+            if (status == 0 && !pngPath.empty()) {
+                platform::PngImage image;
+                image.width = shown.width;
+                image.height = shown.height;
+                std::string error;
+                if (!console->GetPlatformDevice()->ReadColour(console->back_buffer, image.argb)) {
+                    status = Failure(std::string("the frame cannot be read back from the \"") +
+                                     console->direct3d->GetBackendName() + "\" backend");
+                } else if (!image.Write(pngPath, error)) {
+                    status = Failure(error);
+                }
+            }
+            card.Release();
+            console->Close();
+        }
+        console->Shutdown();
+    }
+    DestroyDevice(device, kModule);
+    return status;
+}
