@@ -66,14 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     FcMemoryInputFile file(data, static_cast<u32>(size));
     FsXmlLoadReport report;
     FiObject* root = ReadXmlObject(tAllFields::GetStaticClass(), &file, report, "fuzz.xml");
-    // A failed read gives nothing and says where it failed.
+    // A failed read gives nothing and says where it failed: the line, or
+    // for an include it refused, the line of the include after the reason.
     if (root != nullptr && !report.message.IsEmpty()) {
         std::abort();
     }
-    if (!report.message.IsEmpty() && std::strncmp(report.message.GetChars(), "fuzz.xml: line ", 15) != 0) {
+    if (!report.message.IsEmpty() && std::strncmp(report.message.GetChars(), "fuzz.xml: line ", 15) != 0 &&
+        std::strstr(report.message.GetChars(), "(included from fuzz.xml: line ") == nullptr) {
         std::abort();
     }
-    tAllFields::DestroyAll();
+    tbObject::DestroyAll();
+    tbObject::PostLoads().clear();
+    tbObject::PostLoadOrder().clear();
     WalkTokens(data, size);
     return 0;
 }

@@ -91,6 +91,19 @@ public:
         return true;
     }
 
+    // Deletes one node of this list, its value with it.
+    void Remove(Node* node)
+    {
+        if (head == node) {
+            head = node->Next();
+        }
+        if (tail == node) {
+            tail = node->Prev();
+        }
+        delete node;
+        --count;
+    }
+
     // Deletes every node, head first.
     void Clear()
     {

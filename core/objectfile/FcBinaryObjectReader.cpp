@@ -8,12 +8,9 @@
 #include "core/objectfile/BinaryObjectFormat.h"
 #include "core/objectfile/FcObjectFileChain.h"
 #include "core/string/FcUnicodeString.h"
-#include "platform/files/HostPaths.h"
 
 #include <bit>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 namespace {
 
@@ -61,12 +58,15 @@ FcString FcBinaryObjectReader::DescribeFailure() const
     if (!HasFailed()) {
         return text;
     }
-    text = FailReason() != nullptr ? FailReason() : "read failed";
-    text += " at byte ";
-    AppendNumber(text, m_position - m_base);
     if (m_refused) {
-        text += ": ";
-        text += m_refusal;
+        // The refusal says why and names the files itself.
+        return m_refusal;
+    }
+    text = FailReason() != nullptr ? FailReason() : "read failed";
+    // A header that is not sound has no place worth naming.
+    if (!m_headerFault) {
+        text += " at byte ";
+        AppendNumber(text, m_position - m_base);
     }
     return text;
 }
@@ -144,6 +144,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     const u32 size = file->GetSize();
     m_limit = size > m_base ? size : m_base;
     const u32 available = m_limit - m_base;
+    m_headerFault = true;
     if (available < kBinaryObjectHeaderSize) {
         Fail("file too short for a binary object file");
         m_file = nullptr;
@@ -170,6 +171,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         m_file = nullptr;
         return false;
     }
+    m_headerFault = false;
     if (!ReadTables(stringTableOffset, tablesSize) || !SeekTo(m_base + sectionOffset)) {
         m_file = nullptr;
         return false;
@@ -605,25 +607,10 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
         report.message = "no object file name";
         return nullptr;
     }
-    std::string fault;
-    if (!platform::HostPaths::IsContainedName(std::string_view(name.GetChars(), name.GetLength()), &fault)) {
-        report.status = FsObjectLoadReport::kRefused;
-        report.message = name + ": object file name is not a relative name inside the content volumes (" +
-                         fault.c_str() + ")";
-        return nullptr;
-    }
     const FcObjectFileChain chain(name.GetChars());
     if (!chain.Entered()) {
-        char files[256];
-        FcObjectFileChain::Describe(files, sizeof files);
         report.status = FsObjectLoadReport::kRefused;
-        if (FcObjectFileChain::Contains(name.GetChars())) {
-            report.message = name + ": object file refers back to a file that is being loaded (" + files + ")";
-        } else if (FcObjectFileChain::GetDepth() >= FcObjectFileChain::kMaxDepth) {
-            report.message = name + ": object files nest too deeply (" + files + ")";
-        } else {
-            report.message = name + ": object file name too long";
-        }
+        report.message = FcObjectFileChain::DescribeRefusal(name.GetChars());
         return nullptr;
     }
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(name);
@@ -634,9 +621,9 @@ FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObject
     }
     FiObject* object = ReadBinaryObject(file, expected, report);
     delete file;
-    if (report.status != FsObjectLoadReport::kLoaded) {
+    // A refusal met further in names its own files.
+    if (report.status == FsObjectLoadReport::kFailed) {
         report.message = name + ": " + report.message;
-        return nullptr;
     }
-    return object;
+    return report.status == FsObjectLoadReport::kLoaded ? object : nullptr;
 }

@@ -144,6 +144,7 @@ private:
     u32 m_declaredObjects = 0;
     u32 m_nesting = 0;
     bool m_refused = false;
+    bool m_headerFault = false;  // the failure, if any, lies in the header
     FcString m_refusal;
     // Owns what this reader creates until its top-level Object succeeds.
     FcObjectLoadScope m_scope;

@@ -78,21 +78,17 @@ u32 FcObjectFileChain::GetDepth()
     return TheChain().depth;
 }
 
-void FcObjectFileChain::Describe(char* buffer, u32 size)
+FcString FcObjectFileChain::Describe()
 {
-    if (buffer == nullptr || size == 0) {
-        return;
-    }
-    buffer[0] = 0;
+    FcString text;
     const Chain& chain = TheChain();
-    u32 used = 0;
-    for (u32 i = 0; i < chain.depth && used + 1 < size; ++i) {
-        const int n = std::snprintf(buffer + used, size - used, "%s%s", i != 0 ? " -> " : "", chain.names[i]);
-        if (n < 0) {
-            break;
+    for (u32 i = 0; i < chain.depth; ++i) {
+        if (i != 0) {
+            text += " -> ";
         }
-        used += static_cast<u32>(n);
+        text += chain.names[i];
     }
+    return text;
 }
 
 FcString FcObjectFileChain::DescribeRefusal(const char* name)
@@ -100,19 +96,21 @@ FcString FcObjectFileChain::DescribeRefusal(const char* name)
     const FcString shown(name != nullptr ? name : "");
     std::string why;
     if (!IsContentName(name, &why)) {
-        return shown + ": object file name is not a relative name inside the content volumes (" + why.c_str() + ")";
-    }
-    char files[256];
-    Describe(files, sizeof files);
-    if (Contains(name)) {
-        return shown + ": object file refers back to a file that is being loaded (" + files + ")";
-    }
-    if (GetDepth() >= kMaxDepth) {
-        return shown + ": object files nest too deeply (" + files + ")";
+        return FcString("object file name not inside the content volumes (") + why.c_str() + "): " + shown;
     }
     char normal[kNameRoom];
     if (!Normalised(name, normal)) {
-        return shown + ": object file name too long";
+        char text[96];
+        std::snprintf(text, sizeof text, "object file name longer than %u characters: ", kNameRoom - 1);
+        return FcString(text) + shown;
+    }
+    if (Contains(name)) {
+        return FcString("object file refers back to one being loaded: ") + Describe() + " -> " + shown;
+    }
+    if (GetDepth() >= kMaxDepth) {
+        char text[64];
+        std::snprintf(text, sizeof text, "object files nest more than %u deep: ", kMaxDepth);
+        return FcString(text) + Describe() + " -> " + shown;
     }
     return FcString();
 }

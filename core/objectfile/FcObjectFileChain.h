@@ -30,11 +30,12 @@ public:
     // True when the name is in the chain.
     static bool Contains(const char* name);
     static u32 GetDepth();
-    // The chain as "a -> b -> c" (cut to fit), for error messages.
-    static void Describe(char* buffer, u32 size);
-    // Why the name cannot be entered now, naming it: a name that could leave
-    // the content volumes, a file that refers back to one being loaded, files
-    // nested too deeply, a name too long. Empty when it can be entered.
+    // The chain as "a -> b -> c", whole, for error messages.
+    static FcString Describe();
+    // Why the name cannot be entered now, the reason first and then the
+    // names, never cut: a name that could leave the content volumes, a file
+    // that refers back to one being loaded, files nested too deeply, a name
+    // too long. Empty when it can be entered.
     static FcString DescribeRefusal(const char* name);
 
 private:

@@ -577,6 +577,11 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
     }
     const bool hasInclude = IsAttributeNamed(tokens, "include");
     if (hasInclude) {
+        // A name cut to fit would name another file: too long is an error.
+        if (tokens.TokenValueCut() || tokens.GetTokenValueLength() >= sizeof path) {
+            Error("include name longer than %u characters", kAttributeRoom - 1);
+            return nullptr;
+        }
         ReadAttribute(tokens, path, sizeof path);
     }
 
@@ -643,11 +648,16 @@ FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
     for (char* c = path; *c != 0; ++c) {
         *c = *c == '\\' ? '/' : *c;
     }
+    // Refused as written, before either form is looked for.
+    const FcString refusal = FcObjectFileChain::DescribeRefusal(path);
+    if (!refusal.IsEmpty()) {
+        FailInclude(refusal, true, true);
+        return nullptr;
+    }
     FsObjectLoadReport binary;
     FiObject* object = LoadBinaryObjectFile(WithExtension(path, "fab"), expected, binary);
     if (binary.status == FsObjectLoadReport::kRefused) {
-        m_refused = true;
-        Error("in include: %.200s", binary.message.GetChars());
+        FailInclude(binary.message, true, false);
         return nullptr;
     }
     if (object != nullptr) {
@@ -656,13 +666,13 @@ FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
     FsXmlLoadReport text;
     object = LoadXmlObjectFile(WithExtension(path, "xml").GetChars(), expected, text);
     if (text.status == FsObjectLoadReport::kRefused || text.status == FsObjectLoadReport::kFailed) {
-        m_refused = text.status == FsObjectLoadReport::kRefused;
-        Error("in include: %.200s", text.message.GetChars());
+        FailInclude(text.message, text.status == FsObjectLoadReport::kRefused,
+                    text.status != FsObjectLoadReport::kRefused);
         return nullptr;
     }
     // A damaged binary file is an error when no text file stands in for it.
     if (text.status == FsObjectLoadReport::kNotFound && binary.status == FsObjectLoadReport::kFailed) {
-        Error("in include: %.200s", binary.message.GetChars());
+        FailInclude(binary.message, false, true);
         return nullptr;
     }
     if (text.warnings != 0) {
@@ -675,6 +685,21 @@ FiObject* FcXmlObjectReader::Include(char* path, FiClass* expected)
         Warn("include '%.80s' not found, read as null", path);
     }
     return object;
+}
+
+void FcXmlObjectReader::FailInclude(const FcString& message, bool refused, bool addPlace)
+{
+    // The included file's message says why and where, the reason first and
+    // whole; the place of the include follows once, from the reader that
+    // met the fault (a refusal met further in names its whole chain).
+    m_refused = refused;
+    m_report.message = message;
+    if (addPlace) {
+        char place[64];
+        std::snprintf(place, sizeof place, ": line %u)", m_tokenizer->GetLine());
+        m_report.message += FcString(" (included from ") + m_fileName + place;
+    }
+    Error("include failed");
 }
 
 void FcXmlObjectReader::ReadFields(FiObject* object)

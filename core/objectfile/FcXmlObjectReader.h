@@ -94,6 +94,9 @@ private:
     // came from another file.
     FiObject* ResolveObject(FiClass* expected, bool& included);
     // The path is the include attribute's value; each '\' becomes '/' in place.
+    // Fails the read with the message of an include that failed or was
+    // refused, adding the place of the include when asked.
+    void FailInclude(const FcString& message, bool refused, bool addPlace);
     FiObject* Include(char* path, FiClass* expected);
     // The element text, checked to be a whole number; false (and failed)
     // when it is not.

@@ -411,6 +411,7 @@ bool FcXmlTokenizer::PassText()
 void FcXmlTokenizer::ReadQuotedValue()
 {
     m_valueLength = 0;
+    m_valueCut = false;
     m_tokenValue[0] = 0;
     const u8 quote = Peek();
     if (quote != '"' && quote != '\'') {
@@ -421,6 +422,7 @@ void FcXmlTokenizer::ReadQuotedValue()
         const void* found = std::memchr(m_cursor, quote, static_cast<size_t>(m_end - m_cursor));
         u8* stop = found != nullptr ? static_cast<u8*>(const_cast<void*>(found)) : m_end;
         const u32 take = std::min<u32>(static_cast<u32>(stop - m_cursor), kValueRoom - m_valueLength);
+        m_valueCut = m_valueCut || take < static_cast<u32>(stop - m_cursor);
         std::memcpy(m_tokenValue + m_valueLength, m_cursor, take);
         m_valueLength += take;
         if (found != nullptr) {

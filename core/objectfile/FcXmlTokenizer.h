@@ -69,6 +69,10 @@ public:
     // the next token.
     void ReadTokenText(char* buffer, u32 size);
     void ReadTokenString(FcString& out);
+    // The length of the current token's value, and whether an attribute
+    // value was longer than the kValueRoom characters kept of it.
+    u32 GetTokenValueLength() const { return m_valueLength; }
+    bool TokenValueCut() const { return m_valueCut; }
 
     // Element text: the bytes from the cursor up to the next '<' or the end
     // of the input (at most size - 1 of them kept, the rest passed over),
@@ -174,6 +178,7 @@ private:
     bool m_listHadMore = false;
     u32 m_nameLength = 0;
     u32 m_valueLength = 0;
+    bool m_valueCut = false;
     u32 m_linesBeforeWindow = 0;
     u32 m_refills = 0;
     char m_tokenName[kNameRoom + 1];

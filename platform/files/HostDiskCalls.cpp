@@ -105,6 +105,7 @@ bool HostDiskCalls::Resolve(const std::string& path, bool forWriting, std::strin
     std::vector<std::string> parts;
     if (!Split(path, resolved, parts, error))
         return false;
+    const std::string driveFolder = resolved;
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string actual;
         if (m_names.Find(resolved, parts[i], actual)) {
@@ -120,6 +121,11 @@ bool HostDiskCalls::Resolve(const std::string& path, bool forWriting, std::strin
         for (size_t j = i; j < parts.size(); ++j)
             resolved.append("/").append(HostNameIndex::Lower(parts[j]));
         break;
+    }
+    // Names never leave their drive's folder, through a link either.
+    if (!HostPaths::StaysInside(driveFolder, resolved)) {
+        error = kDiskErrorAccessDenied;
+        return false;
     }
     hostPath = std::move(resolved);
     return true;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -94,6 +95,49 @@ bool HostPaths::IsContainedName(std::string_view name, std::string* why)
         std::string_view segment = name.substr(start, end - start);
         if (segment == "..")
             return fail("name leaves its folder (\"..\")");
+        start = end + 1;
+    }
+    return true;
+}
+
+bool HostPaths::StaysInside(const std::string& folder, const std::string& hostPath)
+{
+    char* real = realpath(folder.c_str(), nullptr);
+    if (real == nullptr) {
+        // No folder: nothing below it to follow.
+        return true;
+    }
+    const std::string root = real;
+    std::free(real);
+    auto inside = [&root](const std::string& path) {
+        return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                                (path[root.size()] == '/' || root == "/"));
+    };
+    if (hostPath.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    std::string current = folder;
+    size_t start = folder.size();
+    while (start < hostPath.size()) {
+        size_t end = hostPath.find('/', start);
+        if (end == std::string::npos) {
+            end = hostPath.size();
+        }
+        if (end > start) {
+            current.append("/").append(hostPath, start, end - start);
+            struct stat status;
+            if (lstat(current.c_str(), &status) != 0) {
+                return true;
+            }
+            if (S_ISLNK(status.st_mode)) {
+                char* target = realpath(current.c_str(), nullptr);
+                const bool stays = target != nullptr && inside(target);
+                std::free(target);
+                if (!stays) {
+                    return false;
+                }
+            }
+        }
         start = end + 1;
     }
     return true;

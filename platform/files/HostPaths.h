@@ -21,6 +21,12 @@ public:
     // '\' separate folders. On false, why says what is wrong.
     static bool IsContainedName(std::string_view name, std::string* why = nullptr);
 
+    // True when the host path, below the folder, stays inside the folder
+    // once its links are followed: no folder or file on the way is a link
+    // that leads elsewhere (or nowhere). Parts that do not exist yet are no
+    // links. A folder that is itself a link is the folder where it leads.
+    static bool StaysInside(const std::string& folder, const std::string& hostPath);
+
     // "d:\xbox\a.fab" or "d:/xbox/a.fab" -> <content folder>/xbox/a.fab.
     // False (with error) for an unknown drive or a name that would leave the root.
     static bool ToHostPath(std::string_view consolePath, std::string& hostPath, std::string* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 
@@ -44,9 +45,10 @@ std::string PlatformSettings::EnvironmentName(std::string_view name)
     return env;
 }
 
-void PlatformSettings::Register(std::string_view name, std::string_view help, std::string_view placeholder)
+void PlatformSettings::Register(std::string_view name, std::string_view help, std::string_view placeholder,
+                                Check check)
 {
-    m_registered[std::string(name)] = sRegistered{std::string(help), std::string(placeholder)};
+    m_registered[std::string(name)] = sRegistered{std::string(help), std::string(placeholder), std::move(check)};
 }
 
 void PlatformSettings::Set(std::string_view name, std::string_view value)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,14 +27,21 @@ class PlatformSettings {
 public:
     static PlatformSettings& Instance();
 
+    // Checks a value before an option takes it: false with why (what is
+    // wanted) when the value will not do.
+    using Check = std::function<bool(const std::string& value, std::string& why)>;
+
     // A setting that programs take as an option "--name VALUE"
-    // (ProgramOptions::AcceptPlatformSettings), with its help line and the
-    // word that stands for its value there.
+    // (ProgramOptions::AcceptPlatformSettings), with its help line, the
+    // word that stands for its value there and, for settings of a fixed
+    // form, the check of a value.
     struct sRegistered {
         std::string help;
         std::string placeholder;
+        Check check;
     };
-    void Register(std::string_view name, std::string_view help, std::string_view placeholder = "VALUE");
+    void Register(std::string_view name, std::string_view help, std::string_view placeholder = "VALUE",
+                  Check check = nullptr);
     const std::map<std::string, sRegistered, std::less<>>& Registered() const { return m_registered; }
 
     void Set(std::string_view name, std::string_view value);

@@ -5,6 +5,7 @@
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/input/PadCalls.h"
 #include "platform/kernel/Language.h"
+#include "platform/net/NetSettings.h"
 #include "platform/settings/PlatformSettings.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ void ProgramOptions::AcceptPlatformSettings()
     RegisterGraphicsSettings();
     RegisterAudioSettings();
     RegisterInputSettings();
+    RegisterNetSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
         if (Find(name) != nullptr) {
             continue;
@@ -86,9 +88,12 @@ void ProgramOptions::AcceptPlatformSettings()
         option.placeholder = registered.placeholder.empty() ? std::string("VALUE") : registered.placeholder;
         option.help = registered.help;
         option.platform = true;
-        option.take = [name = name](const std::string& value, std::string& why) {
+        option.take = [name = name, check = registered.check](const std::string& value, std::string& why) {
             if (value.empty()) {
                 why = "an empty value";
+                return false;
+            }
+            if (check && !check(value, why)) {
                 return false;
             }
             PlatformSettings::Instance().Set(name, value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/string/FcString.h"
 
 class qcBladeSim;
 
@@ -39,6 +40,21 @@ public:
     // The template of a blade (read-only); null for a missing file or a
     // number outside 0 to 11.
     const qcBladeSim* GetTemplate(u32 blade) const;
+    // Why the blade's template is null, naming its file: no such file, not
+    // a sound object file, or a value the checks below refuse. Empty when it
+    // loaded, and for a number outside 0 to 11.
+    const FcString& GetLoadProblem(u32 blade) const;
+
+    // The checks a template passes before it is taken (a file of either
+    // form, whatever the notation of its numbers): the six statistics are
+    // numbers from kMinStat to kMaxStat (Update limits most of them further,
+    // to 0.5 to 2), there are at least eight collision points and each
+    // coordinate is a number within kMaxHullCoordinate of the body's centre.
+    // False with reason naming the field.
+    static constexpr float kMinStat = 0.0f;
+    static constexpr float kMaxStat = 100.0f;
+    static constexpr float kMaxHullCoordinate = 1000.0f;
+    static bool ValidateTemplate(const qcBladeSim& blade, FcString& reason);
 
     // A new blade simulation from the blade's template (the caller owns
     // it); null only when memory runs out.

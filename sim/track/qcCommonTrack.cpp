@@ -157,6 +157,30 @@ bool Refuse(FcString& reason, const char* format, u32 a = 0, u32 b = 0, u32 c = 
     return false;
 }
 
+// A plane the track's tests can use: a unit normal (to within a hundredth)
+// and a distance within the track's reach. What is wrong with it, naming
+// the part; null when nothing is.
+const char* PlaneProblem(const FcPlane& plane)
+{
+    const FcVector& n = plane.n;
+    const bool finite = std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
+    if (!finite || std::fabs(n.Length() - 1.0f) > 0.01f) {
+        return "n is not a unit vector";
+    }
+    if (!std::isfinite(plane.d) || std::fabs(plane.d) > qcCommonTrack::kMaxPlaneDistance) {
+        return "d is not a number within 1000000 of 0";
+    }
+    return nullptr;
+}
+
+bool RefusePlane(FcString& reason, const char* problem, const char* format, u32 a, u32 b = 0, u32 c = 0)
+{
+    char where[120];
+    std::snprintf(where, sizeof where, format, a, b, c);
+    reason = FcString(where) + "." + problem;
+    return false;
+}
+
 }  // namespace
 
 bool qcCommonTrack::Validate(FcString& reason) const
@@ -184,6 +208,9 @@ bool qcCommonTrack::Validate(FcString& reason) const
         if (segment->ai_segments.count == 0) {
             return Refuse(reason, "segment %u has no AI sections", i);
         }
+        if (const char* problem = PlaneProblem(segment->exit_plane)) {
+            return RefusePlane(reason, problem, "segment %u: exit_plane", i);
+        }
         for (u32 j = 0; j < segment->ai_segments.count; ++j) {
             const qcAISegment* section = segment->ai_segments[j];
             if (section == nullptr) {
@@ -192,12 +219,20 @@ bool qcCommonTrack::Validate(FcString& reason) const
             if (section->planes.count != qcAISegment::kPlaneCount) {
                 return Refuse(reason, "AI section %u of segment %u has %u planes, not 6", j, i, section->planes.count);
             }
+            for (u32 k = 0; k < section->planes.count; ++k) {
+                if (const char* problem = PlaneProblem(section->planes[k])) {
+                    return RefusePlane(reason, problem, "AI section %u of segment %u: planes[%u]", j, i, k);
+                }
+            }
             if (!listedSections.Add(section)) {
                 return Refuse(reason, "out of memory while checking the track");
             }
         }
         for (u32 j = 0; j < segment->collision_tris.count; ++j) {
             const qsCollisionTriangle& triangle = segment->collision_tris[j];
+            if (const char* problem = PlaneProblem(triangle.plane)) {
+                return RefusePlane(reason, problem, "triangle %u of segment %u: plane", j, i);
+            }
             for (u16 vertex : triangle.indices) {
                 if (vertex >= collision_vertices.count) {
                     return Refuse(reason, "triangle %u of segment %u uses vertex %u, beyond the vertex array", j, i,

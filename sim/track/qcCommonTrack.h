@@ -39,8 +39,12 @@ public:
     // Whether the loaded data can be walked safely: segments listed once, in
     // one closed ring; every segment with AI sections, all in one closed
     // ring, each listed once and holding six planes; every triangle's
-    // vertices within the vertex array; a finite, positive lap length. On
-    // failure reason says what is wrong.
+    // vertices within the vertex array; a finite, positive lap length; every
+    // plane (exit planes, AI sections' planes, triangles' planes) with a unit
+    // normal and a distance within kMaxPlaneDistance, whatever the notation
+    // its numbers had in the file. On failure reason says what is wrong,
+    // naming the part and field.
+    static constexpr float kMaxPlaneDistance = 1000000.0f;
     bool Validate(FcString& reason) const;
 
     qcTrackSegment* GetFirstSegment() const { return segments.count != 0 ? segments[0] : nullptr; }

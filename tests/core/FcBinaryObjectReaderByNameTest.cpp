@@ -74,7 +74,7 @@ TEST_F(FcBinaryObjectReaderByNameTest, MissingDamagedAndRefusedFilesSayWhich)
         {"absent.fab", FsObjectLoadReport::kNotFound, "absent.fab: no volume opens the file"},
         {"", FsObjectLoadReport::kNotFound, "no object file name"},
         {"broken.fab", FsObjectLoadReport::kFailed, "broken.fab: file too short"},
-        {"../broken.fab", FsObjectLoadReport::kRefused, "../broken.fab: object file name is not"},
+        {"../broken.fab", FsObjectLoadReport::kRefused, "object file name not inside the content volumes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,26 +136,26 @@ TEST_F(FcBinaryObjectReaderByNameTest, FilesThatReferBackStopWithAnError)
     StoreOwnerOf("c.fab", "a.fab");
     StoreOwnerOf("outside.fab", "../outside.fab");
     StoreOwnerOf("drive.fab", "d:/xbox/drive.fab");
+    // The reason first, then every file of the chain, whole.
     struct Case {
         const char* name;
         const char* says;
     };
     const Case cases[] = {
-        {"loop.fab", "LOOP.FAB: object file refers back"},
-        {"a.fab", "c.fab: an object stored by reference names a file that may not be loaded"},
-        {"a.fab", ": a.fab: object file refers back"},
-        {"b.fab", "b.fab: object file refers back"},
-        {"outside.fab", "../outside.fab: object file name is not"},
-        {"drive.fab", "d:/xbox/drive.fab: object file name is not"},
+        {"loop.fab", "object file refers back to one being loaded: loop.fab -> LOOP.FAB"},
+        {"a.fab", "object file refers back to one being loaded: a.fab -> b.fab -> c.fab -> a.fab"},
+        {"b.fab", "object file refers back to one being loaded: b.fab -> c.fab -> a.fab -> b.fab"},
+        {"outside.fab", "object file name not inside the content volumes (name leaves its folder (\"..\")): "
+                        "../outside.fab"},
+        {"drive.fab", "object file name not inside the content volumes (name carries a drive letter): "
+                      "d:/xbox/drive.fab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FsObjectLoadReport report;
         EXPECT_EQ(LoadBinaryObjectFile(c.name, nullptr, report), nullptr);
         EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
-        const std::string message = Text(report.message);
-        EXPECT_EQ(message.rfind(std::string(c.name) + ": ", 0), 0u) << message;
-        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(Text(report.message), c.says);
         EXPECT_EQ(tbObject::LiveCount(), 0u);
         EXPECT_TRUE(tbObject::PostLoads().empty());
     }
@@ -175,8 +175,11 @@ TEST_F(FcBinaryObjectReaderByNameTest, FilesNestOnlySoDeep)
     tbObject::PostLoads().clear();
     EXPECT_EQ(LoadBinaryObjectFile("f0.fab", nullptr, report), nullptr);
     EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
-    EXPECT_NE(Text(report.message).find("f16.fab: object files nest too deeply"), std::string::npos)
-        << Text(report.message);
+    std::string chain = "f0.fab";
+    for (u32 i = 1; i <= files; ++i) {
+        chain += " -> f" + std::to_string(i) + ".fab";
+    }
+    EXPECT_EQ(Text(report.message), "object files nest more than 16 deep: " + chain);
     EXPECT_EQ(tbObject::LiveCount(), 0u);
 }
 

@@ -358,7 +358,11 @@ void ExpectFailedLoad(const tbBytes& bytes, const char* reason)
     EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
     const std::string message = report.message.GetChars();
     EXPECT_NE(message.find(reason), std::string::npos) << message;
-    EXPECT_NE(message.find(" at byte "), std::string::npos) << message;
+    // Where the fault was met, except in the header (which is all there is
+    // to say of a file that is none).
+    const bool header = message.rfind("not a binary object file", 0) == 0 ||
+                        message.rfind("header offsets", 0) == 0 || message.rfind("file too short", 0) == 0;
+    EXPECT_EQ(message.find(" at byte ") != std::string::npos, !header) << message;
     EXPECT_EQ(tbObject::LiveCount(), 0u);
     EXPECT_TRUE(tbObject::PostLoads().empty());
 }

@@ -26,6 +26,26 @@ std::vector<u32> Values(const FcList<u32>& list)
     return values;
 }
 
+TEST(FcListTest, RemoveTakesOutOneNodeAndKeepsHeadTailAndCount)
+{
+    FcList<u32> list;
+    FcList<u32>::Node* nodes[4];
+    for (u32 i = 0; i < 4; ++i) {
+        nodes[i] = list.Insert(i + 1);
+        ASSERT_NE(nodes[i], nullptr);
+    }
+    list.Remove(nodes[1]);
+    EXPECT_EQ(Values(list), (std::vector<u32>{1, 3, 4}));
+    list.Remove(nodes[0]);
+    EXPECT_EQ(Values(list), (std::vector<u32>{3, 4}));
+    list.Remove(nodes[3]);
+    EXPECT_EQ(Values(list), (std::vector<u32>{3}));
+    list.Remove(nodes[2]);
+    EXPECT_EQ(Values(list), std::vector<u32>{});
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+}
+
 TEST(FcListTest, InsertPlacesNodesAndKeepsHeadAndTail)
 {
     FcList<u32> list;

@@ -6,6 +6,7 @@
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/FcObjectFileChain.h"
 #include "core/objectfile/FcXmlTokenizer.h"
 
 #include <gtest/gtest.h>
@@ -359,8 +360,8 @@ TEST_F(FcXmlObjectReaderTest, IncludesStayInsideTheContentFolders)
                                              "class=\"tAllFields\" include=\"") +
                                  path + "\"/>";
         EXPECT_EQ(ReadRoot(text), nullptr) << path;
-        EXPECT_NE(std::string(report.message.GetChars()).find("not a relative name inside the content volumes"),
-                  std::string::npos)
+        EXPECT_EQ(std::string(report.message.GetChars()).rfind("object file name not inside the content volumes (", 0),
+                  0u)
             << path << ": " << report.message.GetChars();
         EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
     }
@@ -457,12 +458,13 @@ TEST_F(FcXmlObjectFileTest, IncludeProblems)
         const char* name;
         const char* error;
     };
+    // The reason first, whole: a refusal names the chain, a failure the
+    // place of the include.
     const Case cases[] = {
-        {"a.xml", "a.xml: line 1: in include: b.xml: line 1: in include: a.xml: object file refers back to a file "
-                  "that is being loaded (a.xml -> b.xml)"},
-        {"self.xml", "self.xml: line 1: in include: SELF.xml: object file refers back to a file that is being "
-                     "loaded (self.xml)"},
-        {"outer.xml", "outer.xml: line 1: in include: bad.xml: line 1: 'x' in <count> is not a number"},
+        {"a.xml", "object file refers back to one being loaded: a.xml -> b.xml -> a.xml (included from b.xml: line 1)"},
+        {"self.xml", "object file refers back to one being loaded: self.xml -> SELF.xml (included from self.xml: "
+                     "line 1)"},
+        {"outer.xml", "bad.xml: line 1: 'x' in <count> is not a number (included from outer.xml: line 1)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Load(c.name), nullptr) << c.name;
@@ -506,11 +508,43 @@ TEST_F(FcXmlObjectFileTest, IncludesAreLookedForInBinaryFormFirst)
     m_volume->files["parts/broken.fab"] = {'F', 'A', 'R', '4', 1, 2, 3};
     AddFile("broken.xml", Root(Include("parts/broken.xml")));
     EXPECT_EQ(Load("broken.xml"), nullptr);
-    EXPECT_EQ(std::string(report.message.GetChars()).rfind("broken.xml: line 1: in include: parts/broken.fab: ", 0),
-              0u)
-        << report.message.GetChars();
+    EXPECT_EQ(std::string(report.message.GetChars()),
+              "parts/broken.fab: file too short for a binary object file (included from broken.xml: line 1)");
     AddFile("parts/broken.xml", Root("", "stand-in"));
     root = Load("broken.xml");
     ASSERT_NE(root, nullptr) << report.message.GetChars();
     EXPECT_STREQ(root->p_link->GetName().GetChars(), "stand-in");
+}
+
+// A chain of includes too deep says so first, with every file of it; an
+// include name longer than the reader takes is an error, never cut to
+// another file's name.
+TEST_F(FcXmlObjectFileTest, TooDeepAndTooLongIncludesSayWhyInFull)
+{
+    const std::string stem = "a_file_name_long_enough_to_fill_a_message_quickly_";
+    const u32 files = FcObjectFileChain::kMaxDepth + 2;
+    for (u32 i = 0; i < files; ++i) {
+        const std::string next = stem + std::to_string(i + 1) + ".xml";
+        AddFile((stem + std::to_string(i) + ".xml").c_str(), Root(i + 1 < files ? Include(next.c_str()) : "", "link"));
+    }
+    EXPECT_EQ(Load((stem + "0.xml").c_str()), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kRefused);
+    std::string expected = "object files nest more than 16 deep: " + stem + "0.xml";
+    for (u32 i = 1; i <= FcObjectFileChain::kMaxDepth; ++i) {
+        expected += " -> " + stem + std::to_string(i) + ".xml";
+    }
+    expected += " (included from " + stem + "15.xml: line 1)";
+    EXPECT_EQ(report.message.GetChars(), expected);
+
+    const std::string longName(FcXmlObjectReader::kAttributeRoom, 'n');
+    AddFile(longName.substr(0, FcXmlObjectReader::kAttributeRoom - 1).c_str(), Root("", "cut"));
+    AddFile("long.xml", Root(Include(longName.c_str())));
+    EXPECT_EQ(Load("long.xml"), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
+    EXPECT_STREQ(report.message.GetChars(), "long.xml: line 1: include name longer than 511 characters");
+    const std::string longer(3 * FcXmlTokenizer::kValueRoom, 'n');
+    AddFile("longer.xml", Root(Include(longer.c_str())));
+    EXPECT_EQ(Load("longer.xml"), nullptr);
+    EXPECT_STREQ(report.message.GetChars(), "longer.xml: line 1: include name longer than 511 characters");
+    EXPECT_EQ(tbObject::LiveCount(), 0u);
 }

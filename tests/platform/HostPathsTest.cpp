@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using platform::HostFile;
@@ -83,4 +85,50 @@ TEST(HostFile, WriteReadSeekList)
     EXPECT_EQ(files, std::vector<std::string>{"data.bin"});
     EXPECT_EQ(dirs, std::vector<std::string>{"sub"});
     EXPECT_TRUE(HostFile::Remove(path));
+}
+
+// A name below a drive's folder may not lead out of it through a link: a
+// link to a place inside is followed, one to a place outside or to nowhere
+// is refused, and the folder itself may be a link.
+TEST(HostPaths, LinksMayNotLeadOutOfTheFolder)
+{
+    const char* tmp = std::getenv("QV_TEST_TMP");
+    const std::filesystem::path root =
+        std::filesystem::path(tmp ? tmp : "/tmp") / ("links-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    const std::filesystem::path folder = root / "content";
+    const std::filesystem::path outside = root / "outside";
+    std::filesystem::create_directories(folder / "tracks");
+    std::filesystem::create_directories(outside);
+    std::ofstream(folder / "tracks" / "a.fab") << "a";
+    std::ofstream(outside / "secret.fab") << "s";
+    std::filesystem::create_symlink(folder / "tracks", folder / "inside");
+    std::filesystem::create_symlink(outside, folder / "away");
+    std::filesystem::create_symlink(outside / "secret.fab", folder / "tracks" / "secret.fab");
+    std::filesystem::create_symlink(root / "nowhere", folder / "dangling");
+    std::filesystem::create_symlink(folder, root / "linked-content");
+
+    const std::string f = folder.string();
+    struct Case {
+        std::string path;
+        bool stays;
+    } cases[] = {
+        {f + "/tracks/a.fab", true},
+        {f + "/tracks/new/b.fab", true},        // not there yet
+        {f + "/inside/a.fab", true},            // a link that stays inside
+        {f + "/away/secret.fab", false},        // a folder link that leaves
+        {f + "/away/not-there.fab", false},
+        {f + "/tracks/secret.fab", false},      // a file link that leaves
+        {f + "/dangling", false},               // a link to nowhere
+        {f + "/dangling/x.fab", false},
+        {(root / "elsewhere.fab").string(), false}, // not below the folder at all
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HostPaths::StaysInside(f, c.path), c.stays) << c.path;
+    }
+    const std::string linked = (root / "linked-content").string();
+    EXPECT_TRUE(HostPaths::StaysInside(linked, linked + "/tracks/a.fab"));
+    EXPECT_FALSE(HostPaths::StaysInside(linked, linked + "/away/secret.fab"));
+    EXPECT_TRUE(HostPaths::StaysInside((root / "no-such-folder").string(), (root / "no-such-folder/x").string()));
+    std::filesystem::remove_all(root);
 }

@@ -460,7 +460,8 @@ TEST(SceneFiles, LoadingThroughTheFileVolumes)
         {"scenes/good.xml", ""},
         {"scenes/bad.xml", "scenes/bad.xml: a child node does not name"},
         {"scenes/missing.fab", "scenes/missing.fab: "},
-        {"../scenes/camera.fab", "../scenes/camera.fab: "},
+        {"../scenes/camera.fab", "object file name not inside the content volumes (name leaves its folder "
+                                 "(\"..\")): ../scenes/camera.fab"},
     };
     for (const Case& c : cases) {
         FcString error;

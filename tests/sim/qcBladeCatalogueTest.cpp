@@ -6,9 +6,19 @@
 #include "tests/sim/BladeTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
 
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/FcXmlObjectWriter.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 TEST(BladeCatalogue, FileNamesByBladeNumber)
 {
@@ -95,4 +105,86 @@ TEST(BladeCatalogue, MissingTemplatesAndNumbersOutsideTheTableGiveDefaultBlades)
         }
         EXPECT_EQ(made->hover_clearance, reference->hover_clearance);
     }
+}
+
+namespace {
+
+// The generated template of a blade with one of its values written as the
+// text form has it replaced by text, made binary again as objfile convert
+// would.
+std::vector<u8> TemplateWithText(u32 blade, const std::string& element, const std::string& text)
+{
+    const std::string path = GeneratedContentFolder() + "/" + qcBladeCatalogue::GetSimulationFileName(blade);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FcObjectLoadScope loaded;
+    FcMemoryInputFile binary(bytes.data(), static_cast<u32>(bytes.size()));
+    FiObject* sim = ReadBinaryObject(&binary, nullptr);
+    FcMemoryOutputFile xml;
+    EXPECT_TRUE(sim != nullptr && WriteXmlObject(&xml, sim, nullptr));
+    std::string form(reinterpret_cast<const char*>(xml.GetData()), xml.GetSize());
+    const std::string open = "<" + element + " type = \"FtFloat32\">";
+    const size_t start = form.find(open);
+    const size_t end = form.find('<', start + open.size());
+    EXPECT_NE(start, std::string::npos) << element;
+    form.replace(start + open.size(), end - start - open.size(), text);
+    FcMemoryInputFile textFile(form.data(), static_cast<u32>(form.size()));
+    FsXmlLoadReport report;
+    FiObject* back = ReadXmlObject(nullptr, &textFile, report, "template.xml");
+    EXPECT_NE(back, nullptr) << text << ": " << report.message.GetChars();
+    FcMemoryOutputFile out;
+    EXPECT_TRUE(back != nullptr && WriteBinaryObject(&out, back, nullptr));
+    return std::vector<u8>(out.GetData(), out.GetData() + out.GetSize());
+}
+
+} // namespace
+
+// A template is checked before it is taken: a statistic that is no number,
+// or one beyond reach however it was written in a text file (which limits a
+// finite value to the largest float), is refused with the file and field
+// named, and so are a missing file and a file of another kind.
+TEST(BladeCatalogue, TemplatesWithValuesOutOfRangeAreRefusedNamingFileAndField)
+{
+    const u32 vivez = 8;
+    struct Case {
+        std::string element;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"speed_stat", "1e39", "speed_stat is 3.40282e+38, not a number from 0 to 100"},
+        {"speed_stat", "340282366920938463463374607431768211456000", "speed_stat is 3.40282e+38, not a number from 0 to 100"},
+        {"speed_stat", "1e400", "speed_stat is 3.40282e+38, not a number from 0 to 100"},
+        {"thrust_stat", "inf", "thrust_stat is inf, not a number from 0 to 100"},
+        {"skid_stat", "nan", "skid_stat is nan, not a number from 0 to 100"},
+        {"armour_stat", "-1", "armour_stat is -1, not a number from 0 to 100"},
+        {"_", "1e39", "collision_points[0].x is 3.40282e+38, not a number within 1000"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch("catalogue-checks");
+        const std::vector<u8> bytes = TemplateWithText(vivez, c.element, c.text);
+        scratch.Write(qcBladeCatalogue::GetSimulationFileName(vivez), bytes.data(), bytes.size());
+        ScopedContentVolume content(scratch.Path());
+        qcBladeCatalogue& catalogue = GetBladeSimTemplates();
+        catalogue.LoadBladeSimTemplates();
+        EXPECT_EQ(catalogue.GetTemplate(vivez), nullptr) << c.text;
+        EXPECT_EQ(std::string(catalogue.GetLoadProblem(vivez).GetChars()), "blades/vivez/vivez_sim.fab: " + c.says);
+    }
+
+    ScratchFolder scratch("catalogue-checks");
+    const std::string text(64, 'x');
+    const std::vector<u8> garbage(text.begin(), text.end());
+    scratch.Write(qcBladeCatalogue::GetSimulationFileName(0), garbage.data(), garbage.size());
+    std::ifstream track(GeneratedContentFolder() + "/tracks/strip/strip.fab", std::ios::binary);
+    const std::vector<u8> trackBytes((std::istreambuf_iterator<char>(track)), std::istreambuf_iterator<char>());
+    scratch.Write(qcBladeCatalogue::GetSimulationFileName(1), trackBytes.data(), trackBytes.size());
+    ScopedContentVolume content(scratch.Path());
+    qcBladeCatalogue& catalogue = GetBladeSimTemplates();
+    catalogue.LoadBladeSimTemplates();
+    EXPECT_STREQ(catalogue.GetLoadProblem(0).GetChars(),
+                 "blades/radazer/radazer_sim.fab: not a binary object file (bad magic)");
+    EXPECT_STREQ(catalogue.GetLoadProblem(1).GetChars(),
+                 "blades/rodevirez/rodevirez_sim.fab: the file holds a qcTrackContainer where a qcBladeSim is "
+                 "expected");
+    EXPECT_STREQ(catalogue.GetLoadProblem(2).GetChars(), "blades/vuvoza/vuvoza_sim.fab: no such file");
+    EXPECT_STREQ(catalogue.GetLoadProblem(12).GetChars(), "");
 }

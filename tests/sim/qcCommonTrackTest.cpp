@@ -228,6 +228,20 @@ TEST(qcCommonTrack, ValidationRefusesWhatCouldBeWalkedOutOfBoundsOrForEver)
         {"a segment without sections", [](qcCommonTrack& t) { t.segments[0]->ai_segments.count = 0; }, "no AI sections"},
         {"a null section", [](qcCommonTrack& t) { t.segments[0]->ai_segments[1] = nullptr; }, "is missing"},
         {"a null segment link", [](qcCommonTrack& t) { t.segments[3]->p_next = nullptr; }, "segments do not form"},
+        // Planes: a unit normal and a distance within reach, however the
+        // number was written in a text file (the largest float stands for
+        // "1e39" and "1e400", which the text reader limits to it).
+        {"an exit plane at NaN", [=](qcCommonTrack& t) { t.segments[2]->exit_plane.d = nan; },
+         "segment 2: exit_plane.d is not a number within 1000000 of 0"},
+        {"an exit plane beyond reach", [](qcCommonTrack& t) { t.segments[2]->exit_plane.d = 3.4028235e38f; },
+         "segment 2: exit_plane.d is not a number within 1000000 of 0"},
+        {"an AI plane with an infinite normal",
+         [](qcCommonTrack& t) { t.segments[1]->ai_segments[1]->planes[3].n.x = __builtin_inff(); },
+         "AI section 1 of segment 1: planes[3].n is not a unit vector"},
+        {"a triangle plane without a normal", [](qcCommonTrack& t) { t.segments[3]->collision_tris[1].plane.n = {}; },
+         "triangle 1 of segment 3: plane.n is not a unit vector"},
+        {"a triangle plane far away", [](qcCommonTrack& t) { t.segments[3]->collision_tris[1].plane.d = -2e6f; },
+         "triangle 1 of segment 3: plane.d is not a number within 1000000 of 0"},
         {"segment links not mirrored", [](qcCommonTrack& t) { t.segments[2]->p_prev = t.segments[0]; },
          "segments do not form"},
         {"two segment rings",

@@ -97,6 +97,16 @@ TEST_F(ObjfileToolTest, DumpsAndConverts)
     EXPECT_EQ(fromEnvironment.status, 1);
     EXPECT_EQ(fromEnvironment.output, elsewhere.output);
 
+    // A folder of the content that is a link to somewhere else is not
+    // followed: what it includes there is never read.
+    std::filesystem::create_directories(m_root / "elsewhere");
+    Write("elsewhere/inner.xml", "<p_root type=\"FiObject*\" index=\"1\" module=\"FCore\" class=\"FcClass\"/>");
+    std::filesystem::create_directories(m_root / "content");
+    std::filesystem::create_symlink(m_root / "elsewhere", m_root / "content" / "parts");
+    const Outcome linked = Run("--content-dir " + Path("content") + " dump " + outer);
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_NE(linked.output.find("include 'parts/inner.xml' not found"), std::string::npos) << linked.output;
+
     const Outcome null = Run("dump " + Write("null.xml", "<p_root type=\"FiObject*\" index=\"0\"/>"));
     EXPECT_EQ(null.status, 0);
     EXPECT_EQ(null.output, "root = null\n");

@@ -341,8 +341,8 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
     catalogue.LoadBladeSimTemplates();
     for (u32 type = 0; type < qcBladeCatalogue::kBladeCount; ++type) {
         if (catalogue.GetTemplate(type) == nullptr) {
-            error = FcString(settings.content.c_str()) + "/" + qcBladeCatalogue::GetSimulationFileName(type) +
-                    ": the blade template is missing or unreadable";
+            error = FcString("blade template ") + catalogue.GetLoadProblem(type) + " (content folder " +
+                    settings.content.c_str() + ")";
             return false;
         }
     }
@@ -384,7 +384,12 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
     if (settings.driver == Driver::kAI && own != nullptr) {
         own->control_method = qiPlayer::kControlAI;
     }
+    return settings.wait_for_event || AskForEvent(error);
+}
 
+bool RaceSession::AskForEvent(FcString& error)
+{
+    const sSettings& settings = m_settings;
     qsRaceSettings race;
     race.name = settings.track.c_str();
     race.wanted_players = settings.blades;

@@ -89,11 +89,13 @@ inline u8 NextSystemLinkSequence(u8 sequence)
 }
 
 // Whether a reliable frame with sequence received is new after the last one
-// received (0 at the start): greater, or 0 after 255. Anything else is a
-// duplicate whose messages are skipped.
+// received (0 at the start): ahead of it by 1 to 127, counting round the wrap
+// (8 after 7, 0 after 255). Anything else is a duplicate whose messages are
+// skipped: a late copy of 255 after 0 is as old as a copy of 3 after 7.
 inline bool IsNewSystemLinkSequence(u8 received, u8 last)
 {
-    return received > last || (received == 0 && last == 255);
+    const u8 ahead = static_cast<u8>(received - last);
+    return ahead != 0 && ahead < 128;
 }
 
 // Whether more than limit milliseconds have passed from since to now, in

@@ -340,7 +340,8 @@ TEST(SystemLinkRules, SequencesWrapAndDuplicatesAreSeen)
     };
     const Case cases[] = {
         {8, 7, true}, {7, 7, false}, {3, 7, false}, {0, 255, true}, {1, 0, true}, {0, 0, false}, {255, 254, true},
-        {0, 254, false},
+        // Round the wrap: a late copy of 255 after 0 is old, 1 after 254 new.
+        {255, 0, false}, {250, 2, false}, {1, 254, true}, {127, 0, true}, {128, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsNewSystemLinkSequence(c.received, c.last), c.fresh)

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/string/FcUnicodeString.h"
+#include "services/network/FcNetworkMessage.h"
+#include "services/network/device/FcSystemLinkConsole.h"
+#include "services/network/filters/FcRleDecoder.h"
+#include "services/network/filters/FcRleEncoder.h"
+
+// The socket side of the system-link host device: it makes the session
+// known (its key, answers to probes while joinable), admits consoles into a
+// table of eight slots (slot 0 is the host's own) and carries data packets
+// to and from them. What it receives goes to the device through one
+// callback, from inside the device's Update.
+//
+// A console is its address: the slot table never holds one address twice,
+// and only a console that holds a slot is heard. A connection request is
+// admitted only while the session is joinable and only whole; the table never
+// holds more than the host and seven consoles.
+class fcSystemLinkHostXbox {
+public:
+    enum ReportKind : u32 {
+        kReportData = 1,      // a frame from the console of a slot
+        kReportAccepted = 4,  // a console admitted into a slot
+    };
+    using Callback = void (*)(void* context, u32 kind, u32 slot, const u8* bytes, u32 size);
+
+    static constexpr u32 kSlots = kSystemLinkHostSlots;
+
+    struct sSlot {
+        u8 address[kSystemLinkAddressBytes] = {};
+        // The console's network address, from its request's sender.
+        u32 ip = 0;
+        u8 key[kSystemLinkKeyBytes] = {};
+        u8 key_id[kSystemLinkKeyIdBytes] = {};
+        u16 name[kSystemLinkClientNameUnits] = {};
+        // Tick count when the console was admitted.
+        u32 connect_time = 0;
+        bool in_use = false;
+        // Never measured on this platform: 0.
+        u32 link_values[3] = {};
+        float link_value4 = 0.0f;
+    };
+
+    fcSystemLinkHostXbox() = default;
+    fcSystemLinkHostXbox(const fcSystemLinkHostXbox&) = delete;
+    fcSystemLinkHostXbox& operator=(const fcSystemLinkHostXbox&) = delete;
+    ~fcSystemLinkHostXbox();
+
+    // Starts hosting: the console's address, a new key, both sockets; every
+    // slot free, not joinable. A transport that is active is stopped first.
+    bool Start(void* context, Callback callback, const FcUnicodeString& sessionName, u32 maxClients);
+    void Stop();
+    bool IsActive() const { return m_active; }
+    const std::string& GetStartError() const { return m_console.GetStartError(); }
+
+    // One discovery datagram; answers whether one was taken.
+    bool ReceiveDiscovery();
+    // Every waiting data-port datagram.
+    void ReceiveData();
+    // One data packet to the console of an occupied slot; false otherwise.
+    bool SendData(u32 slot, const FcNetworkMessage& first, const FcNetworkMessage& second);
+    // An online session's key: discovery replies carry it from now on.
+    void SetSessionKey(const u8* key, const u8* keyId);
+
+    void SetJoinable(bool joinable) { m_joinable = joinable; }
+    bool IsJoinable() const { return m_joinable; }
+    void SetAdvertisedInfo(u8 playerCount, u32 trackIndex, u32 skillBracket);
+    const sSlot& GetSlot(u32 slot) const { return m_slots[slot]; }
+    // Frees the slot of a console that left.
+    void FreeSlot(u32 slot);
+    // Refuses the console of a slot after all (the device had no id for it)
+    // and frees the slot.
+    void Refuse(u32 slot);
+    const u8* GetKeyId() const { return m_console.GetKeyId(); }
+    const u8* GetAddressRecord() const { return m_console.GetAddressRecord(); }
+    const u16* GetHostName() const { return m_hostName; }
+
+private:
+    void TakeProbe(const u8* data, u32 size, const platform::NetEndpoint& from);
+    void TakeRequest(const u8* data, u32 size, u32 sender);
+    void SendRefusal(u32 address);
+    // The slot in use of the address, or kSlots.
+    u32 SlotOf(u32 address) const;
+
+    FcRleEncoder m_encoder;
+    FcRleDecoder m_decoder;
+    FcSystemLinkConsole m_console;
+    // The session name cut to 19 units and a terminator.
+    u16 m_hostName[kSystemLinkNameUnits] = {};
+    // "tamo".
+    u16 m_secondName[kSystemLinkNameUnits] = {};
+    FcUnicodeString m_sessionName;
+    u32 m_maxClients = 0;
+    sSlot m_slots[kSlots];
+    u8 m_advertisedPlayers = 0;
+    u32 m_advertisedTrack = 0;
+    u32 m_advertisedSkill = 0;
+    Callback m_callback = nullptr;
+    void* m_context = nullptr;
+    bool m_active = false;
+    bool m_joinable = false;
+    FcNetworkMessage m_packet;
+};

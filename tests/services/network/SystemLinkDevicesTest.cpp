@@ -1,0 +1,830 @@
+// The system-link devices and transports over real UDP on loopback and over
+// the in-process network: discovery, joining, the reliability scheme, the
+// timers, the host's slots and what the devices hand their listeners.
+#include "tests/services/network/SystemLinkFixture.h"
+
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+#include "platform/net/MemoryNetwork.h"
+#include "platform/net/NetEndpoint.h"
+#include "platform/net/SessionKeys.h"
+#include "services/network/FcNetworkSessionInfo.h"
+#include "services/network/FiNetworkDeviceClient.h"
+#include "services/network/FiNetworkDeviceServer.h"
+#include "services/network/FsFoundSession.h"
+#include "services/network/FsGuid.h"
+#include "services/network/device/fcNetworkDeviceClientXbox.h"
+#include "services/network/device/fcNetworkDeviceServerXbox.h"
+#include "services/network/device/fcSystemLinkHostXbox.h"
+#include "services/network/fcNetworkMessageReader.h"
+#include "services/network/systemlink/FsSystemLinkProbe.h"
+#include "services/network/systemlink/FsSystemLinkSessionReply.h"
+#include "services/network/systemlink/SystemLinkProtocol.h"
+#include "tests/support/NetworkTestBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using Backend = platform::NetSettings::Backend;
+using namespace nettest;
+
+namespace {
+
+std::vector<u8> Utf16(const u16* units)
+{
+    std::vector<u8> bytes;
+    for (u32 i = 0; units[i] != 0; ++i) {
+        bytes.push_back(static_cast<u8>(units[i]));
+    }
+    return bytes;
+}
+
+} // namespace
+
+using SystemLinkDevices = SystemLinkFixture;
+
+INSTANTIATE_TEST_SUITE_P(Backends, SystemLinkDevices, ::testing::Values(Backend::Udp, Backend::Memory),
+                         BackendParamName);
+
+TEST_P(SystemLinkDevices, AClientFindsTheHostAndWhatItAdvertises)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    host->SetAdvertisedInfo(3, 26, 2);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetSessionCount(), 0u);
+    ASSERT_TRUE(client->StartSearch(FcString()));
+    EXPECT_TRUE(client->IsSearching());
+    ASSERT_TRUE(Pump([&] { return client->GetSessionCount() > 0; }));
+    // Three probes in all answer one session.
+    for (int i = 0; i < 5; ++i) {
+        UpdateAll();
+    }
+    EXPECT_EQ(client->GetSessionCount(), 1u);
+
+    FsFoundSession found;
+    ASSERT_EQ(client->GetSession(&found, 0), &found);
+    EXPECT_EQ(Utf16(found.name), std::vector<u8>({'R', 'a', 'c', 'e', ' ', 'n', 'i', 'g', 'h', 't'}));
+    EXPECT_EQ(found.max_clients, 8u);
+    EXPECT_EQ(found.player_count, 3u);
+    EXPECT_EQ(found.track_index, 26u);
+    EXPECT_EQ(found.skill_bracket, 2u);
+    // An index past the count is refused.
+    EXPECT_EQ(client->GetSession(&found, 1), nullptr);
+    EXPECT_FALSE(client->ConnectToSession(1, nullptr));
+
+    // A second search while one runs empties the table; the session does
+    // not come back until the search is stopped and started again.
+    EXPECT_TRUE(client->StartSearch(FcString()));
+    EXPECT_EQ(client->GetSessionCount(), 0u);
+    for (int i = 0; i < 5; ++i) {
+        UpdateAll();
+    }
+    EXPECT_EQ(client->GetSessionCount(), 0u);
+    client->StopSearch();
+    EXPECT_FALSE(client->IsSearching());
+    // A reply to a probe of the search is taken after the search stopped.
+    ASSERT_TRUE(client->StartSearch(FcString()));
+    client->StopSearch();
+    EXPECT_TRUE(Pump([&] { return client->GetSessionCount() == 1; }));
+}
+
+TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    // A second session with a long name: 19 units and a terminator.
+    host->StopHosting();
+    {
+        ConsoleSettings settings(backend(), Address(2));
+        ASSERT_TRUE(host->Host(FcUnicodeString(u"abcdefghijklmnopqrstuvwxyz"), &hostHeard, true, 4));
+    }
+    ASSERT_TRUE(host->SetJoinable(true));
+    const u16* name = host->GetTransport()->GetHostName();
+    EXPECT_EQ(Utf16(name), std::vector<u8>({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n',
+                                            'o', 'p', 'q', 'r', 's'}));
+    EXPECT_EQ(name[19], 0);
+
+    // An online session's key: replies carry it; it stays registered with
+    // its owner when the transport stops.
+    u8 key[16] = {9};
+    u8 keyId[8] = {0x40, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_TRUE(platform::SessionKeys::Instance().Register(keyId, key));
+    host->SetSessionKey(key, keyId);
+    RawConsole prober(backend(), Address(5), true);
+    FsSystemLinkProbe probe;
+    FcNetworkMessage packet;
+    probe.Write(packet);
+    prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
+    std::vector<Datagram> replies;
+    ASSERT_TRUE(Pump([&] {
+        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
+            replies.push_back(d);
+        }
+        return !replies.empty();
+    }));
+    FsSystemLinkSessionReply reply;
+    ASSERT_TRUE(reply.Read(replies[0].bytes.data(), u32(replies[0].bytes.size())));
+    EXPECT_EQ(std::vector<u8>(reply.key_id, reply.key_id + 8), std::vector<u8>(keyId, keyId + 8));
+    EXPECT_EQ(reply.max_clients, 4);
+    m_host->Shutdown();
+    EXPECT_TRUE(platform::SessionKeys::Instance().IsRegistered(keyId));
+    platform::SessionKeys::Instance().Unregister(keyId);
+}
+
+TEST_P(SystemLinkDevices, DiscoveryWorksThroughAMulticastGroup)
+{
+    const std::string group = platform::FormatIpv4(Group());
+    ASSERT_NE(StartHost(8, group), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3, group);
+    ASSERT_NE(client, nullptr);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    EXPECT_EQ(client->GetClientId(), 1);
+}
+
+TEST_P(SystemLinkDevices, AProbeWhileNotJoinableGetsNoReply)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->SetJoinable(false));
+    RawConsole prober(backend(), Address(5), true);
+    const platform::NetEndpoint hostDiscovery{Address(2), DiscoveryPort()};
+
+    FsSystemLinkProbe first;
+    first.nonce[0] = 0xA1;
+    FcNetworkMessage packet;
+    first.Write(packet);
+    prober.SendDiscovery(BytesOf(packet), hostDiscovery);
+    // The host reads one discovery datagram per update: the first probe is
+    // read (and left unanswered) before the second.
+    ASSERT_TRUE(Pump([&] { return host->GetTransport() != nullptr; }));
+    for (int i = 0; i < 3; ++i) {
+        UpdateAll();
+    }
+    ASSERT_TRUE(host->SetJoinable(true));
+    FsSystemLinkProbe second;
+    second.nonce[0] = 0xB2;
+    packet.Reset();
+    second.Write(packet);
+    prober.SendDiscovery(BytesOf(packet), hostDiscovery);
+
+    std::vector<Datagram> replies;
+    ASSERT_TRUE(Pump([&] {
+        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
+            replies.push_back(d);
+        }
+        return !replies.empty();
+    }));
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_EQ(replies[0].bytes.size(), kSystemLinkSessionReplyBytes);
+    FsSystemLinkSessionReply reply;
+    ASSERT_TRUE(reply.Read(replies[0].bytes.data(), u32(replies[0].bytes.size())));
+    EXPECT_EQ(reply.nonce[0], 0xB2);
+    EXPECT_EQ(reply.max_clients, 8);
+    EXPECT_EQ(Utf16(reply.host_name), std::vector<u8>({'t', 'a', 'm', 'o'}));
+}
+
+TEST_P(SystemLinkDevices, AJoiningConsoleGetsItsIdAndBothListenersHearIt)
+{
+    ASSERT_NE(StartHost(), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+
+    // With id 0 kept, the first console is client 1; the listener reads the
+    // id itself after message 2.
+    EXPECT_EQ(client->GetClientId(), 1);
+    EXPECT_EQ(client->GetConnectTag(), 0u);
+    ASSERT_FALSE(heard.heard.empty());
+    EXPECT_EQ(heard.heard[0], (Heard{0xFF, FiNetworkListener::kAccepted, 1}));
+    ASSERT_FALSE(hostHeard.heard.empty());
+    EXPECT_EQ(hostHeard.heard[0], (Heard{1, FiNetworkListener::kConsoleJoined, 1}));
+
+    // Messages both ways; the host's listener learns who spoke.
+    FcNetworkMessage message;
+    WriteTestMessage(message, 7);
+    client->Send(message, false, false);
+    WriteTestMessage(message, 9);
+    m_host->SendReliableToClient(1, message);
+    ASSERT_TRUE(PumpWithTime([&] { return hostHeard.Values().size() == 1 && heard.Values().size() == 1; }));
+    EXPECT_EQ(hostHeard.heard.back(), (Heard{1, kTestMessage, 7}));
+    EXPECT_EQ(heard.heard.back(), (Heard{0xFF, kTestMessage, 9}));
+}
+
+TEST_P(SystemLinkDevices, ThreeReliableMessagesInOneTickGoOneByOneAfterAcks)
+{
+    RawConsole host(backend(), Address(2));
+    ASSERT_TRUE(host.IsOpen());
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, heard, 4);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(heard.heard.at(0), (Heard{0xFF, FiNetworkListener::kAccepted, 4}));
+    EXPECT_EQ(client->GetConnectTag(), 77u);
+    clock.Advance(10);
+    host.ReceiveData(clock.Now());
+
+    const u32 queued = clock.Now();
+    FcNetworkMessage message;
+    for (u32 value : {101u, 102u, 103u}) {
+        WriteTestMessage(message, value);
+        client->SendReliable(message);
+    }
+    // Only the first is on the wire: client 4, reliable, sequence 1,
+    // acknowledging the host's sequence 1.
+    std::vector<Datagram> frames = Frames(host, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(FrameOf(frames[0]), HexBytes("04 FF 01 01 28 65 00 00 00 00"));
+
+    // Unacknowledged, it goes out again after more than 500 ms, and the
+    // others still wait.
+    std::vector<std::vector<u8>> reliable;
+    for (u32 t = 0; t < 600; t += 50) {
+        clock.Advance(50);
+        for (const Datagram& d : Frames(host)) {
+            if (FrameOf(d).size() > 1 && FrameOf(d)[1] == 0xFF) {
+                reliable.push_back(FrameOf(d));
+            }
+        }
+    }
+    ASSERT_EQ(reliable.size(), 1u);
+    EXPECT_EQ(reliable[0], HexBytes("04 FF 01 01 28 65 00 00 00 00"));
+    EXPECT_EQ(client->GetWaitingReliableCount(), 3u);
+
+    // Each acknowledgement lets the next one go, in its own frame.
+    for (u8 sequence = 1; sequence <= 3; ++sequence) {
+        host.SendData(DataPacket({0x00, sequence, 0x00}), Address(3));
+        std::vector<u8> next;
+        ASSERT_TRUE(Pump([&] {
+            for (const Datagram& d : host.ReceiveData(clock.Now())) {
+                if (FrameOf(d).size() > 1 && FrameOf(d)[1] == 0xFF) {
+                    next = FrameOf(d);
+                }
+            }
+            return !next.empty() || client->GetWaitingReliableCount() == 0;
+        }));
+        if (sequence == 3) {
+            EXPECT_TRUE(next.empty());
+            break;
+        }
+        ASSERT_FALSE(next.empty());
+        EXPECT_GT(clock.Now() - queued, kSystemLinkResendMs);
+        EXPECT_EQ(next, HexBytes(std::string("04 FF 0") + char('1' + sequence) + " 01 28 " +
+                                 (sequence == 1 ? "66" : "67") + " 00 00 00 00"));
+    }
+    EXPECT_EQ(client->GetWaitingReliableCount(), 0u);
+}
+
+TEST_P(SystemLinkDevices, AnAcknowledgementOfAnotherSequenceRemovesNothing)
+{
+    RawConsole host(backend(), Address(2));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, heard, 1);
+    ASSERT_NE(client, nullptr);
+    FcNetworkMessage message;
+    WriteTestMessage(message, 5);
+    client->SendReliable(message);
+    host.SendData(DataPacket({0x00, 0x07, 0x00}), Address(3));
+    ASSERT_TRUE(Pump([&] { return client->GetFramesReceived() >= 2; }));
+    EXPECT_EQ(client->GetWaitingReliableCount(), 1u);
+    host.SendData(DataPacket({0x00, 0x01, 0x00}), Address(3));
+    EXPECT_TRUE(Pump([&] { return client->GetWaitingReliableCount() == 0; }));
+}
+
+TEST_P(SystemLinkDevices, RepeatedMessagesAreEachDeliveredOnceInOrder)
+{
+    RawConsole host(backend(), Address(2));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, heard, 2);
+    ASSERT_NE(client, nullptr);
+    auto reliable = [](u8 sequence, u8 value) {
+        return DataPacket({0xFF, sequence, 0x00, kTestMessage, value, 0, 0, 0, 0x00});
+    };
+    // 2 and 3 new; a late copy of 2; 3 resent; 4 new. A late copy must not
+    // let a resent frame through twice.
+    for (u8 sequence : {2, 3, 2, 3, 4}) {
+        host.SendData(reliable(sequence, sequence), Address(3));
+    }
+    ASSERT_TRUE(Pump([&] { return client->GetFramesReceived() >= 6; }));
+    EXPECT_EQ(heard.Values(), (std::vector<u32>{2, 3, 4}));
+
+    // Identical reliable messages sent one after another each arrive.
+    FcNetworkMessage message;
+    WriteTestMessage(message, 11);
+    client->SendReliable(message);
+    client->SendReliable(message);
+    EXPECT_EQ(client->GetWaitingReliableCount(), 2u);
+}
+
+TEST_P(SystemLinkDevices, ALinkReportGivesTheFramesInFlight)
+{
+    RawConsole host(backend(), Address(2));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, heard, 1);
+    ASSERT_NE(client, nullptr);
+    FcNetworkMessage message;
+    while (client->GetFramesTransmitted() < 38) {
+        WriteTestMessage(message, 0);
+        client->Send(message, false, false);
+    }
+    // Link report (40 sent, 35 received): 3 of our 38 in flight.
+    host.SendData(DataPacket({0x00, 0x01, 0x06, 40, 0, 0, 0, 35, 0, 0, 0, 0x00}), Address(3));
+    ASSERT_TRUE(Pump([&] { return client->GetMessagesInFlight() != 0; }));
+    EXPECT_EQ(client->GetMessagesInFlight(), 3u);
+}
+
+TEST_P(SystemLinkDevices, AnIdleClientSendsKeepalivesAndLinkReports)
+{
+    RawConsole host(backend(), Address(2));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, heard, 3);
+    ASSERT_NE(client, nullptr);
+    clock.Advance(1);
+    host.ReceiveData(clock.Now());
+    UpdateAll();
+    host.ReceiveData(clock.Now());
+
+    std::vector<Datagram> frames;
+    for (int tick = 0; tick < 250; ++tick) {
+        clock.Advance(10);
+        // Keep the host alive for the client.
+        if (tick % 100 == 0) {
+            host.SendData(DataPacket({0x00, 0x01, 0x05, 0x00}), Address(3));
+        }
+        for (Datagram& d : Frames(host)) {
+            frames.push_back(d);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (Datagram& d : host.ReceiveData(clock.Now())) {
+        frames.push_back(d);
+    }
+    ASSERT_TRUE(client->IsConnected());
+    u32 keepalives = 0;
+    u32 reports = 0;
+    for (const Datagram& d : frames) {
+        if (d.bytes == HexBytes("06 00 06 03 00 01 05 00")) {
+            ++keepalives;
+        } else if (d.bytes.size() == 16 && d.bytes[6] == kSystemLinkLinkReport) {
+            ++reports;
+        }
+    }
+    // 2.5 s: a keepalive every 300 ms or so, one link report after 2 s.
+    EXPECT_GE(keepalives, 7u);
+    EXPECT_LE(keepalives, 8u);
+    EXPECT_EQ(reports, 1u);
+}
+
+TEST_P(SystemLinkDevices, NoFrameForTheTimeOutGivesTheDisconnect)
+{
+    // No host at all: lost after more than 5000 + 2000 ms.
+    fcNetworkDeviceClientXbox* lonely = StartClient(4);
+    ASSERT_NE(lonely, nullptr);
+    RecordingListener heard;
+    const FcNetworkSessionInfo nobody = SessionAt(Address(9));
+    ASSERT_TRUE(lonely->Connect(&nobody, 0, &heard));
+    clock.Advance(7000);
+    UpdateAll();
+    EXPECT_TRUE(lonely->IsConnected());
+    EXPECT_TRUE(heard.heard.empty());
+    clock.Advance(1);
+    UpdateAll();
+    EXPECT_FALSE(lonely->IsConnected());
+    ASSERT_EQ(heard.Ids(), std::vector<u8>({FiNetworkListener::kConnectionLost}));
+    // Until it starts again, the device has no transport.
+    EXPECT_FALSE(lonely->HasTransport());
+    EXPECT_FALSE(lonely->StartSearch(FcString()));
+    EXPECT_FALSE(lonely->Connect(&nobody, 0, &heard));
+
+    // Accepted: more than 2000 ms of silence from the host.
+    RawConsole host(backend(), Address(2));
+    RecordingListener joined;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, joined, 1);
+    ASSERT_NE(client, nullptr);
+    clock.Advance(2000);
+    UpdateAll();
+    EXPECT_TRUE(client->IsConnected());
+    clock.Advance(1);
+    UpdateAll();
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(joined.heard.back().id, FiNetworkListener::kConnectionLost);
+}
+
+TEST_P(SystemLinkDevices, TheHostDropsAConsoleThatIsSilentForTheTimeOut)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole console(backend(), Address(5));
+    console.SendData(ConnectRequest(Address(5)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
+    clock.Advance(2000);
+    UpdateAll();
+    EXPECT_EQ(hostHeard.Count(FiNetworkListener::kConsoleLeft), 0u);
+    clock.Advance(1);
+    UpdateAll();
+    EXPECT_EQ(hostHeard.heard.back(), (Heard{1, FiNetworkListener::kConsoleLeft, 1}));
+    EXPECT_EQ(host->GetConnectedClients().count, 0u);
+}
+
+TEST_P(SystemLinkDevices, TheIdOfAConsoleThatLeftIsGivenAgain)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    fcNetworkDeviceClientXbox* first = StartClient(3);
+    fcNetworkDeviceClientXbox* second = StartClient(4);
+    RecordingListener heard3;
+    RecordingListener heard4;
+    ASSERT_TRUE(Join(first, heard3));
+    ASSERT_TRUE(Join(second, heard4));
+    EXPECT_EQ(second->GetClientId(), 2);
+
+    // The first console goes quiet (its device is gone).
+    first->Shutdown();
+    DestroyDevice(m_clients[0], kModule);
+    for (int i = 0; i < 25 && hostHeard.Count(FiNetworkListener::kConsoleLeft) == 0; ++i) {
+        clock.Advance(100);
+        UpdateAll();
+    }
+    ASSERT_EQ(hostHeard.heard.back(), (Heard{1, FiNetworkListener::kConsoleLeft, 1}));
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
+    EXPECT_EQ(host->GetClientSlot(1), fcNetworkDeviceServerXbox::kNoSlot);
+
+    fcNetworkDeviceClientXbox* third = StartClient(5);
+    RecordingListener heard5;
+    ASSERT_TRUE(Join(third, heard5));
+    EXPECT_EQ(third->GetClientId(), 1);
+    EXPECT_EQ(host->GetClientSlot(1), 1u);
+    EXPECT_TRUE(second->IsConnected());
+}
+
+TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    std::vector<std::unique_ptr<RecordingListener>> listeners;
+    for (u32 n = 3; n <= 9; ++n) {
+        listeners.push_back(std::make_unique<RecordingListener>());
+        ASSERT_TRUE(Join(StartClient(n), *listeners.back())) << "console " << n;
+    }
+    EXPECT_EQ(host->GetConnectedClients().count, 7u);
+
+    RawConsole eighth(backend(), Address(10));
+    eighth.SendData(ConnectRequest(Address(10)), Address(2));
+    std::vector<Datagram> answers;
+    ASSERT_TRUE(Pump([&] {
+        for (Datagram& d : eighth.ReceiveData(clock.Now())) {
+            answers.push_back(d);
+        }
+        return !answers.empty();
+    }));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].bytes, HexBytes("01 00 04"));
+
+    // The console in slot 3 leaves; the next console gets slot 3 and id 3.
+    ASSERT_EQ(host->GetClientSlot(3), 3u);
+    m_clients[2]->Shutdown();
+    DestroyDevice(m_clients[2], kModule);
+    for (int i = 0; i < 25 && hostHeard.Count(FiNetworkListener::kConsoleLeft) == 0; ++i) {
+        clock.Advance(100);
+        UpdateAll();
+    }
+    EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleLeft, 3}));
+    answers.clear();
+    eighth.SendData(ConnectRequest(Address(10)), Address(2));
+    ASSERT_TRUE(Pump([&] {
+        for (Datagram& d : eighth.ReceiveData(clock.Now())) {
+            answers.push_back(d);
+        }
+        return answers.size() >= 2;
+    }));
+    ASSERT_EQ(answers[0].bytes.size(), kSystemLinkAcceptanceBytes);
+    EXPECT_EQ(FrameOf(answers[1]), HexBytes("FF 01 00 02 03 00"));
+    EXPECT_EQ(host->GetClientSlot(3), 3u);
+    EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleJoined, 3}));
+}
+
+TEST_P(SystemLinkDevices, OnlyAWholeRequestWhileJoinableIsAdmittedAndOnlyOnce)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole console(backend(), Address(6));
+    auto answers = [&] {
+        std::vector<Datagram> got;
+        PumpUntil([&] { UpdateAll(); }, [&] {
+            for (Datagram& d : console.ReceiveData(clock.Now())) {
+                got.push_back(d);
+            }
+            return !got.empty();
+        });
+        return got;
+    };
+
+    // Not joinable: refused.
+    ASSERT_TRUE(host->SetJoinable(false));
+    console.SendData(ConnectRequest(Address(6)), Address(2));
+    std::vector<Datagram> got = answers();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].bytes, HexBytes("01 00 04"));
+    EXPECT_EQ(host->GetConnectedClients().count, 0u);
+
+    // Joinable: a request one byte short or long is no request.
+    ASSERT_TRUE(host->SetJoinable(true));
+    std::vector<u8> request = ConnectRequest(Address(6));
+    console.SendData(std::vector<u8>(request.begin(), request.end() - 1), Address(2));
+    std::vector<u8> longer = request;
+    longer.push_back(0);
+    console.SendData(longer, Address(2));
+    console.SendData(request, Address(2));
+    got = answers();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].bytes.size(), kSystemLinkAcceptanceBytes);
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
+
+    // Asking again takes no second slot.
+    console.SendData(request, Address(2));
+    for (int i = 0; i < 5; ++i) {
+        UpdateAll();
+    }
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
+    EXPECT_EQ(hostHeard.Count(FiNetworkListener::kConsoleJoined), 1u);
+}
+
+TEST_P(SystemLinkDevices, AcceptancesGoOnlyToTheConsolesOfTheSession)
+{
+    if (backend() != Backend::Memory) {
+        GTEST_SKIP() << "the in-process network counts sends to address 0";
+    }
+    ASSERT_NE(StartHost(), nullptr);
+    const u64 before = platform::MemoryNetwork::Instance().GetSendsToAddressZero();
+    RecordingListener heard;
+    ASSERT_TRUE(Join(StartClient(3), heard));
+    RecordingListener heard2;
+    ASSERT_TRUE(Join(StartClient(4), heard2));
+    EXPECT_EQ(platform::MemoryNetwork::Instance().GetSendsToAddressZero(), before);
+}
+
+TEST_P(SystemLinkDevices, AFrameSpeaksOnlyForItsSender)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(StartClient(3), heard));
+    RawConsole raw(backend(), Address(4));
+    raw.SendData(ConnectRequest(Address(4)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 2; }));
+    // The raw console holds id 2. Frames naming id 1 are dropped whole;
+    // so are events that only a device may give; its own messages come with
+    // its id.
+    const size_t before = hostHeard.heard.size();
+    raw.SendData(DataPacket({0x01, 0x00, 0x00, kTestMessage, 1, 0, 0, 0, 0x00}), Address(2));
+    raw.SendData(DataPacket({0x02, 0x00, 0x00, FiNetworkListener::kConsoleLeft, 0x01, 0x00}), Address(2));
+    raw.SendData(DataPacket({0x02, 0x00, 0x00, kTestMessage, 2, 0, 0, 0, FiNetworkListener::kConsoleJoined, 1,
+                             0x00}),
+                 Address(2));
+    // A host stops reading a frame at a keepalive.
+    raw.SendData(DataPacket({0x02, 0x00, 0x00, kSystemLinkKeepalive, kTestMessage, 3, 0, 0, 0, 0x00}), Address(2));
+    ASSERT_TRUE(Pump([&] { return hostHeard.heard.size() > before; }));
+    for (int i = 0; i < 3; ++i) {
+        UpdateAll();
+    }
+    ASSERT_EQ(hostHeard.heard.size(), before + 1);
+    EXPECT_EQ(hostHeard.heard.back(), (Heard{2, kTestMessage, 2}));
+    // A frame from an address that holds no slot never reaches the queue.
+    RawConsole stranger(backend(), Address(8));
+    stranger.SendData(DataPacket({0x01, 0x00, 0x00, kTestMessage, 8, 0, 0, 0, 0x00}), Address(2));
+    for (int i = 0; i < 3; ++i) {
+        UpdateAll();
+    }
+    EXPECT_EQ(hostHeard.heard.size(), before + 1);
+}
+
+TEST_P(SystemLinkDevices, TheHostsReliableMessagesWaitForAcknowledgements)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole console(backend(), Address(5));
+    console.SendData(ConnectRequest(Address(5)), Address(2));
+    std::vector<Datagram> got;
+    ASSERT_TRUE(Pump([&] {
+        for (Datagram& d : console.ReceiveData(clock.Now())) {
+            got.push_back(d);
+        }
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(FrameOf(got[1]), HexBytes("FF 01 00 02 01 00"));
+
+    // Message 2 waits for its acknowledgement: the next reliable message
+    // is not sent.
+    FcNetworkMessage message;
+    WriteTestMessage(message, 0x30);
+    host->SendReliableToClient(1, message);
+    EXPECT_EQ(host->GetClientPendingCount(1), 2u);
+    clock.Advance(100);
+    std::vector<Datagram> frames = Frames(console);
+    for (const Datagram& d : frames) {
+        EXPECT_NE(FrameOf(d).at(0), 0xFF);
+    }
+    // Acknowledged: it goes out once it is the oldest and more than 500 ms
+    // old, through the resend path.
+    console.SendData(DataPacket({0x01, 0x00, 0x01, 0x00}), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetClientPendingCount(1) == 1; }));
+    clock.Advance(400);
+    for (const Datagram& d : Frames(console)) {
+        EXPECT_NE(FrameOf(d).at(0), 0xFF);
+    }
+    clock.Advance(1);
+    std::vector<u8> reliable;
+    ASSERT_TRUE(Pump([&] {
+        for (const Datagram& d : console.ReceiveData(clock.Now())) {
+            if (FrameOf(d).at(0) == 0xFF) {
+                reliable = FrameOf(d);
+            }
+        }
+        return !reliable.empty();
+    }));
+    EXPECT_EQ(reliable, HexBytes("FF 02 00 28 30 00 00 00 00"));
+
+    // Stopping the session sends what still waits once more, unreliably.
+    host->StopHosting();
+    std::vector<Datagram> last;
+    PumpUntil([] {}, [&] {
+        for (Datagram& d : console.ReceiveData(clock.Now())) {
+            last.push_back(d);
+        }
+        return !last.empty();
+    });
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(FrameOf(last[0]), HexBytes("00 00 28 30 00 00 00 00"));
+    EXPECT_FALSE(host->IsHosting());
+}
+
+TEST_P(SystemLinkDevices, LargeFramesArriveWhole)
+{
+    ASSERT_NE(StartHost(), nullptr);
+    struct BigListener : FiNetworkListener {
+        void OnNetworkMessage(u8 id, fcNetworkMessageReader& reader) override
+        {
+            if (id == kTestMessage) {
+                bytes.resize(reader.Remaining() - 1);
+                reader.Nat8Array(bytes.data(), u32(bytes.size()));
+            } else if (id == kAccepted) {
+                u8 ignored = 0;
+                reader.Get(&ignored);
+            }
+        }
+        std::vector<u8> bytes;
+    } big;
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_TRUE(Join(client, big));
+    // The race's keyframe comes close to 1024 bytes; frames up to a
+    // datagram are read whole.
+    FcNetworkMessage message;
+    message.type = kTestMessage;
+    message.Nat8(kTestMessage);
+    std::vector<u8> payload(3900);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<u8>(i * 7);
+    }
+    message.Nat8Array(payload.data(), u32(payload.size()));
+    m_host->SendReliableToClient(client->GetClientId(), message);
+    ASSERT_TRUE(PumpWithTime([&] { return !big.bytes.empty(); }));
+    EXPECT_EQ(big.bytes, payload);
+}
+
+TEST_P(SystemLinkDevices, ADeviceWhoseTransportCannotStartSaysSo)
+{
+    // Another socket holds the console's data port.
+    RawConsole squatter(backend(), Address(3));
+    ASSERT_TRUE(squatter.IsOpen());
+    ConsoleSettings settings(backend(), Address(3));
+    FiNetworkDeviceClient* client = CreateNetworkDeviceClient(kModule);
+    m_clients.push_back(client);
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(client->Init(FsGuid{}));
+    EXPECT_FALSE(static_cast<fcNetworkDeviceClientXbox*>(client)->GetStartError().empty());
+    EXPECT_FALSE(client->StartSearch(FcString()));
+    const FcNetworkSessionInfo session = SessionAt(Address(2));
+    EXPECT_FALSE(client->Connect(&session, 0, nullptr));
+    EXPECT_FALSE(client->ConnectToSession(0, nullptr));
+
+    FiNetworkDeviceServer* host = CreateNetworkDeviceServer(kModule);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->Init());
+    EXPECT_FALSE(host->Host(FcUnicodeString(u"x"), nullptr, true, 8));
+    EXPECT_FALSE(host->IsHosting());
+    EXPECT_FALSE(host->SetJoinable(true));
+    host->Shutdown();
+    DestroyDevice(host, kModule);
+}
+
+TEST_P(SystemLinkDevices, QuietOperationsOfTheDevices)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    FcString name("x");
+    EXPECT_EQ(host->GetHostName(name).GetLength(), 0u);
+    EXPECT_EQ(host->GetClientLinkValue1(1), 0u);
+    EXPECT_EQ(host->GetClientMessagesInFlight(9), 0u);
+    EXPECT_TRUE(host->IsReady());
+    EXPECT_EQ(host->Clone(), nullptr);
+    EXPECT_EQ(host->GetTimeoutExtra(), kSystemLinkTimeoutExtraMs);
+    // More than eight consoles is no session.
+    FiNetworkDeviceServer* other = CreateNetworkDeviceServer(kModule);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->Init());
+    EXPECT_FALSE(other->Host(FcUnicodeString(u"x"), nullptr, true, 9));
+    other->Shutdown();
+    DestroyDevice(other, kModule);
+
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    FcNetworkMessage message;
+    WriteTestMessage(message, 1);
+    client->Send(message, true, false);
+    EXPECT_EQ(client->GetFramesTransmitted(), 0u);
+    EXPECT_EQ(client->GetWaitingReliableCount(), 0u);
+    EXPECT_EQ(client->GetConnectTag(), 0u);
+    EXPECT_EQ(client->GetLinkValue1(), 0u);
+    EXPECT_EQ(client->Clone(), nullptr);
+    u32 limit = 1;
+    bool a = true;
+    bool b = true;
+    client->GetSendBatching(limit, a, b);
+    EXPECT_EQ(limit, 0u);
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+}
+
+TEST_P(SystemLinkDevices, BatchedMessagesShareAFrame)
+{
+    RawConsole host(backend(), Address(2));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, heard, 1);
+    ASSERT_NE(client, nullptr);
+    host.ReceiveData(clock.Now());
+    client->SetSendBatching(100, true, false);
+    FcNetworkMessage message;
+    WriteTestMessage(message, 1);
+    client->Send(message, false, false);
+    WriteTestMessage(message, 2);
+    client->Send(message, false, false);
+    // Open batches keep their settings.
+    client->SetSendBatching(0, false, false);
+    u32 limit = 0;
+    bool a = false;
+    bool b = false;
+    client->GetSendBatching(limit, a, b);
+    EXPECT_EQ(limit, 100u);
+    EXPECT_TRUE(a);
+    client->FlushBatch();
+    std::vector<Datagram> got;
+    ASSERT_TRUE(PumpUntil([] {}, [&] {
+        for (Datagram& d : host.ReceiveData(clock.Now())) {
+            got.push_back(d);
+        }
+        return !got.empty();
+    }));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(FrameOf(got[0]), HexBytes("01 00 01 28 01 00 00 00 28 02 00 00 00 00"));
+}
+
+TEST_P(SystemLinkDevices, MoreThanASequenceRoundOfReliableMessagesArrivesWholeBothWays)
+{
+    // 300 messages each way queued at once: sequence numbers repeat in the
+    // waiting lists, and every frame acknowledges the last message received
+    // until the next one comes. Each arrives once and in order.
+    ASSERT_NE(StartHost(), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    constexpr u32 kCount = 300;
+    FcNetworkMessage message;
+    for (u32 n = 1; n <= kCount; ++n) {
+        WriteTestMessage(message, n);
+        client->SendReliable(message);
+        m_host->SendReliableToClient(client->GetClientId(), message);
+    }
+    FcNetworkMessage tick;
+    tick.type = 41;
+    tick.Nat8(41);
+    tick.Nat32(0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            client->Send(tick, false, false);
+            m_host->SendToClient(client->GetClientId(), tick, false, false);
+            UpdateAll();
+            clock.Advance(20);
+        },
+        [&] { return heard.Values().size() >= kCount && hostHeard.Values().size() >= kCount; }));
+    std::vector<u32> expected(kCount);
+    for (u32 n = 0; n < kCount; ++n) {
+        expected[n] = n + 1;
+    }
+    EXPECT_EQ(heard.Values(), expected);
+    EXPECT_EQ(hostHeard.Values(), expected);
+}
