@@ -122,12 +122,7 @@ TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
     probe.Write(packet);
     prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
     std::vector<Datagram> replies;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
-            replies.push_back(d);
-        }
-        return !replies.empty();
-    }));
+    ASSERT_TRUE(PumpReceiving(prober, replies, 1, true));
     FsSystemLinkSessionReply reply;
     ASSERT_TRUE(reply.Read(replies[0].bytes.data(), u32(replies[0].bytes.size())));
     EXPECT_EQ(std::vector<u8>(reply.key_id, reply.key_id + 8), std::vector<u8>(keyId, keyId + 8));
@@ -175,12 +170,7 @@ TEST_P(SystemLinkDevices, AProbeWhileNotJoinableGetsNoReply)
     prober.SendDiscovery(BytesOf(packet), hostDiscovery);
 
     std::vector<Datagram> replies;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
-            replies.push_back(d);
-        }
-        return !replies.empty();
-    }));
+    ASSERT_TRUE(PumpReceiving(prober, replies, 1, true));
     ASSERT_EQ(replies.size(), 1u);
     ASSERT_EQ(replies[0].bytes.size(), kSystemLinkSessionReplyBytes);
     FsSystemLinkSessionReply reply;
@@ -476,12 +466,7 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     RawConsole eighth(backend(), Address(10));
     eighth.SendData(ConnectRequest(Address(10)), Address(2));
     std::vector<Datagram> answers;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : eighth.ReceiveData(clock.Now())) {
-            answers.push_back(d);
-        }
-        return !answers.empty();
-    }));
+    ASSERT_TRUE(PumpReceiving(eighth, answers, 1));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].bytes, HexBytes("01 00 04"));
 
@@ -496,12 +481,7 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleLeft, 3}));
     answers.clear();
     eighth.SendData(ConnectRequest(Address(10)), Address(2));
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : eighth.ReceiveData(clock.Now())) {
-            answers.push_back(d);
-        }
-        return answers.size() >= 2;
-    }));
+    ASSERT_TRUE(PumpReceiving(eighth, answers, 2));
     ASSERT_EQ(answers[0].bytes.size(), kSystemLinkAcceptanceBytes);
     EXPECT_EQ(FrameOf(answers[1]), HexBytes("FF 01 00 02 03 00"));
     EXPECT_EQ(host->GetClientSlot(3), 3u);
@@ -610,12 +590,7 @@ TEST_P(SystemLinkDevices, TheHostsReliableMessagesWaitForAcknowledgements)
     RawConsole console(backend(), Address(5));
     console.SendData(ConnectRequest(Address(5)), Address(2));
     std::vector<Datagram> got;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : console.ReceiveData(clock.Now())) {
-            got.push_back(d);
-        }
-        return got.size() >= 2;
-    }));
+    ASSERT_TRUE(PumpReceiving(console, got, 2));
     EXPECT_EQ(FrameOf(got[1]), HexBytes("FF 01 00 02 01 00"));
 
     // Message 2 waits for its acknowledgement: the next reliable message
