@@ -121,6 +121,11 @@ void FcObjectLoadScope::Commit()
     m_adopted.count = 0;
 }
 
+void FcObjectLoadScope::Release()
+{
+    m_adopted.count = 0;
+}
+
 void FcObjectLoadScope::ClearReflectedFields(FiObject* object)
 {
     if (object == nullptr) {

@@ -52,6 +52,12 @@ public:
     // The load succeeded: the objects adopted so far go to the enclosing
     // scope, or to the caller.
     void Commit();
+    // The load succeeded and what it made belongs to its caller alone, also
+    // inside an enclosing load: the objects adopted so far are let go of
+    // without being handed to the enclosing scope, whose failure then leaves
+    // them alone. (An object made while another file loads, such as the
+    // settings an item loads for itself, lives and dies with its owner.)
+    void Release();
     u32 GetAdoptedCount() const { return m_adopted.count; }
 
     // The innermost open scope, or null.

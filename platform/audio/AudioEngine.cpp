@@ -358,6 +358,41 @@ bool AudioEngine::Play(std::uint32_t soundBank, std::uint32_t cue, std::uint32_t
     return true;
 }
 
+bool AudioEngine::PlaySamples(const std::int16_t* samples, std::uint32_t frames, std::uint16_t channels,
+                              std::uint32_t sampleRate, std::uint32_t category, std::uint32_t* instance)
+{
+    if (samples == nullptr || frames == 0 || category > 255) {
+        return false;
+    }
+    sInstance made;
+    made.category = category;
+    made.buffer = m_output->CreateBuffer(samples, frames, channels, sampleRate);
+    made.owns_buffer = true;
+    made.source = made.buffer != 0 ? m_output->CreateSource() : 0;
+    made.owns_source = true;
+    made.handed_out = instance != nullptr;
+    const std::uint32_t handle = NewHandle();
+    auto inserted = m_instances.emplace(handle, std::move(made)).first;
+    sInstance& live = inserted->second;
+    if (live.source == 0) {
+        EndInstance(inserted, false);
+        return false;
+    }
+    ApplyLevels(live);
+    m_output->SetPlacement(live.source, false, {}, {}, 1.0f);
+    if (!m_output->Start(live.source, live.buffer, false)) {
+        EndInstance(inserted, false);
+        return false;
+    }
+    if (IsCategoryPaused(category)) {
+        m_output->SetPaused(live.source, true);
+    }
+    if (instance != nullptr) {
+        *instance = handle;
+    }
+    return true;
+}
+
 void AudioEngine::Silence(std::uint32_t handle, sInstance& i)
 {
     if (i.source != 0) {
@@ -433,8 +468,13 @@ bool AudioEngine::IsInstancePlaying(std::uint32_t instance) const
 
 void AudioEngine::ApplyLevels(sInstance& instance)
 {
+    if (instance.source == 0) {
+        return;
+    }
     const SoundBankFile* bank = FindSoundBank(instance.sound_bank);
-    if (bank == nullptr || instance.source == 0) {
+    if (bank == nullptr) {
+        // Samples outside every bank: the category's level only.
+        m_output->SetGain(instance.source, GainOfVolume(m_categoryVolume[instance.category]));
         return;
     }
     const SoundBankFile::sCue& def = bank->cues[instance.cue];

@@ -91,6 +91,12 @@ public:
     // cue, its wave or the output refuses.
     bool Play(std::uint32_t soundBank, std::uint32_t cue, std::uint32_t voice, const sVariable* variables,
               std::uint32_t variableCount, std::uint32_t* instance);
+    // Plays samples of the caller's (copied) once, without position, in the
+    // category, outside every bank (a movie's sound). The program stops the
+    // instance; no notification is queued for it. False when the output
+    // refuses.
+    bool PlaySamples(const std::int16_t* samples, std::uint32_t frames, std::uint16_t channels,
+                     std::uint32_t sampleRate, std::uint32_t category, std::uint32_t* instance);
     // With an instance: that one (the cue index is not consulted). Without
     // one: every instance of the bank's cue, or of all its cues (kAllCues).
     // A stopped instance is gone at once.

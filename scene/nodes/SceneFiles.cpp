@@ -6,6 +6,7 @@
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/string/FcString.h"
 #include "scene/channels/FcChannelsItem.h"
+#include "scene/items/FiParticleEmitterItem.h"
 #include "scene/items/FiSceneItem.h"
 #include "scene/nodes/FiSceneNode.h"
 
@@ -133,6 +134,13 @@ bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason)
                 channels->ForEachOwnedChain([&](const FiExpression* chain) {
                     ok = ok && seen.Note(chain) && Push(expressions, chain, reason);
                 });
+            }
+            if (const FiParticleEmitterItem* emitter = CastObject<FiParticleEmitterItem>(item)) {
+                const FiObject* stored[3] = {};
+                const u32 n = emitter->GetStoredObjects(stored);
+                for (u32 i = 0; i < n; ++i) {
+                    ok = ok && seen.Note(stored[i]);
+                }
             }
         }
         for (const FiSceneNode* child = node->p_first_child; ok && child != nullptr; child = child->p_next_sibling) {

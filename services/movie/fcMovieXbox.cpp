@@ -3,13 +3,36 @@
 #include "services/movie/FcMovieDecoder.h"
 #include "services/movie/FiMovieScreen.h"
 #include "services/movie/fcMovieDeviceXbox.h"
+#include "platform/audio/AudioEngine.h"
+#include "services/sound/fcSoundDeviceXbox.h"
 
 FC_DEFINE_CLASS(fcMovieXbox, FiMovie, GetMovieDeviceXboxModule)
 {
 }
 
+namespace {
+
+// The movie's sound plays outside the volume categories that the player
+// sets (as through the console's plain sound library).
+constexpr u32 kMovieSoundCategory = 5;
+
+platform::AudioEngine* SoundEngine()
+{
+    fcSoundDeviceXbox* device = fcSoundDeviceXbox::GetCurrent();
+    return device != nullptr ? device->GetAudioEngine() : nullptr;
+}
+
+} // namespace
+
 fcMovieXbox::~fcMovieXbox()
 {
+    if (platform::AudioEngine* engine = SoundEngine()) {
+        for (u32 instance : sound_instances) {
+            if (instance != 0) {
+                engine->Stop(0, platform::AudioEngine::kAllCues, instance);
+            }
+        }
+    }
     for (u32 texture : frame_textures) {
         if (texture != 0) {
             texture_screen->ReleaseFrameTexture(texture);
@@ -21,15 +44,21 @@ fcMovieXbox::~fcMovieXbox()
 bool fcMovieXbox::Attach(FcMovieDecoder* made)
 {
     decoder = made;
-    for (u32 i = 0; i < decoder->GetAudioStreamCount(); ++i) {
-        decoder->EnableAudioStream(i);
-    }
     FiMovieScreen* screen = GetMovieScreen();
     texture_screen = screen;
     for (u32& texture : frame_textures) {
         texture = screen != nullptr ? screen->CreateFrameTexture(decoder->GetWidth(), decoder->GetHeight()) : 0;
         if (texture == 0) {
             return false;
+        }
+    }
+    platform::AudioEngine* engine = SoundEngine();
+    for (u32 i = 0; i < decoder->GetAudioStreamCount(); ++i) {
+        decoder->EnableAudioStream(i);
+        const FcMovieFile::sAudioStream* stream = decoder->GetAudioStream(i);
+        if (engine != nullptr && i < 4 && !stream->samples.empty()) {
+            engine->PlaySamples(stream->samples.data(), static_cast<u32>(stream->samples.size() / stream->channels),
+                                stream->channels, stream->sample_rate, kMovieSoundCategory, &sound_instances[i]);
         }
     }
     decoded_frames = 0;

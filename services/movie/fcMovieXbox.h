@@ -17,9 +17,11 @@ public:
     ~fcMovieXbox() override;
     fcMovieXbox(const fcMovieXbox&) = delete;
 
-    // Takes the decoder, enables its audio streams and makes the two frame
-    // textures on the global movie screen; false (the decoder is still
-    // taken) when a texture cannot be made.
+    // Takes the decoder, makes the two frame textures on the global movie
+    // screen and enables the audio streams, which play from now on through
+    // the sound device's audio engine when there is one (the clock of the
+    // pictures starts at the open too); false (the decoder is still taken)
+    // when a texture cannot be made.
     bool Attach(FcMovieDecoder* decoder);
     bool Update(float frameTime) override;
     void Draw() override;
@@ -32,4 +34,6 @@ public:
     u32 back_texture = 0;
     u32 decoded_frames = 0;
     u32 back_index = 0;
+    // The audio engine's instances of the sound, while it plays.
+    u32 sound_instances[4] = {0, 0, 0, 0};
 };

@@ -6,6 +6,7 @@
 #include "services/movie/fcMovieDeviceXbox.h"
 #include "services/movie/fcMovieXbox.h"
 #include "tests/services/DiskTestSupport.h"
+#include "tests/support/RecordingSoundDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -221,4 +222,25 @@ TEST(MovieFileTest, ReadsWhatItWritesAndRefusesWhatLiesBeyond)
         FcMovieFile cut;
         EXPECT_FALSE(cut.Parse(bytes.data(), size, error)) << size;
     }
+}
+
+TEST_F(MovieTest, TheSoundPlaysFromTheOpenThroughTheSoundDevice)
+{
+    tRecordingSoundDevice sound;
+    ASSERT_NE(sound.Get(), nullptr);
+    fcMovieXbox* movie = Open("videos/clip");
+    ASSERT_NE(movie, nullptr);
+    const std::vector<u32> playing = sound.Output().PlayingSources();
+    ASSERT_EQ(playing.size(), 1u);
+    const platform::RecordingAudioOutput::sSource* source = sound.Output().FindSource(playing[0]);
+    EXPECT_EQ(sound.Output().FindBuffer(source->buffer)->frames, 100u);
+    EXPECT_EQ(sound.Output().FindBuffer(source->buffer)->first, 5);
+    EXPECT_FALSE(source->positional);
+    EXPECT_EQ(source->gain, 1.0f);
+    // The player's music level does not reach it.
+    sound.Get()->SetVolume(FiSoundDevice::kVolumeMusic, 0.1f);
+    EXPECT_EQ(sound.Output().FindSource(playing[0])->gain, 1.0f);
+    movie->Destroy();
+    EXPECT_TRUE(sound.Output().PlayingSources().empty());
+    EXPECT_EQ(sound.Get()->GetAudioEngine()->GetInstanceCount(), 0u);
 }

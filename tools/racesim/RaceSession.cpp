@@ -347,7 +347,12 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
     pilot.character = FcRandomGenerator::Shared().NextU32() % kCharacterCount;
     m_server->AddPlayer(kConsole, 0, 0, pilot);
     m_server->SetPlayerState(0, qiPlayer::kStateReady);
+    return settings.wait_for_event || AskForEvent(error);
+}
 
+bool RaceSession::AskForEvent(FcString& error)
+{
+    const sSettings& settings = m_settings;
     qsRaceSettings race;
     race.name = settings.track.c_str();
     race.wanted_players = settings.blades;

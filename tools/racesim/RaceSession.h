@@ -37,6 +37,9 @@ public:
         double seconds = 900.0;  // the console ends the race by then
         u32 seed = 1;            // 0 to kMaxSeed
         bool trace = false;      // print every notification the console gets
+        // Start leaves the session in the lobby; AskForEvent asks for the
+        // race (a host waits for the consoles that join it first).
+        bool wait_for_event = false;
     };
     // The shared generator keeps only the upper 31 bits of its seed, so a
     // race's seed becomes seed * 2 + 1 there and every seed is a race.
@@ -65,6 +68,9 @@ public:
     // Mounts the content, makes the server, joins it and asks for the event;
     // false with error (naming the file or value) when it cannot.
     bool Start(const sSettings& settings, FcString& error);
+    // Asks the server for the race of the settings; false with error.
+    bool AskForEvent(FcString& error);
+    qcServer* GetServer() const { return m_server; }
     // One frame: the console's answers and inputs, then the server's update.
     void Step();
     // Back in the lobby after the results.

@@ -12,6 +12,9 @@
 #include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/TrackFiles.h"
 #include "tools/racesim/RaceSession.h"
+#include "tools/racesim/RemoteConsole.h"
+#include "tools/racesim/RemoteHost.h"
+#include "platform/kernel/CycleSource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -157,6 +160,11 @@ int main(int argc, char** argv)
                     "the reference)",
                     fullScan);
     options.AddFlag("trace", "print every notification the console gets instead of the\nlines per blade", settings.trace);
+    RemoteConsole::sSettings remote;
+    bool joining = false;
+    RemoteConsole::AddOptions(options, remote, joining);
+    RemoteHost::sSettings hostSettings;
+    RemoteHost::AddOptions(options, hostSettings);
     options.AcceptPlatformSettings();
     options.SetEpilogue(kColumns);
     if (!options.Parse(argc, argv)) {
@@ -184,20 +192,63 @@ int main(int argc, char** argv)
     }
     const unsigned long long frames = static_cast<unsigned long long>(frameCount);
     settings.content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
+    if (joining) {
+        remote.content = settings.content;
+        remote.dt = settings.dt;
+        remote.seconds = seconds;
+        remote.seed = settings.seed;
+        remote.trace = settings.trace;
+        return RemoteConsole::Run(remote);
+    }
 
     std::printf("racesim: track %s, %u blades, %s, dt %.6f s, seed %u\n", settings.track.c_str(), settings.blades,
                 RaceSession::ModeName(settings.mode), static_cast<double>(settings.dt), settings.seed);
+    if (joining && hostSettings.hosting) {
+        return options.Refuse("--join and --host: a console joins or hosts, not both");
+    }
     RaceSession race(stdout);
     FcString error;
+    settings.wait_for_event = hostSettings.hosting;
     if (!race.Start(settings, error)) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
         return 1;
     }
+    // A host waits for its consoles in the lobby, then races in real time.
+    RemoteHost host;
+    if (hostSettings.hosting) {
+        if (!host.Start(*race.GetServer(), hostSettings, error)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
+            return 1;
+        }
+        std::printf("racesim: hosting \"%s\", waiting for %u console(s)\n", hostSettings.session.c_str(),
+                    hostSettings.consoles);
+        double waited = 0.0;
+        while (!host.IsReady()) {
+            if (waited >= hostSettings.wait) {
+                std::fprintf(stderr, "%s: %u of %u consoles joined in %.0f s\n", kProgram, host.GetConsoleCount(),
+                             hostSettings.consoles, hostSettings.wait);
+                return 1;
+            }
+            host.StepLobby(settings.dt);
+            platform::SleepMs(static_cast<u32>(settings.dt * 1000.0f));
+            waited += static_cast<double>(settings.dt);
+        }
+        if (!race.AskForEvent(error)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
+            return 1;
+        }
+    }
     (void)frames;
     unsigned long long printed = 0;
     while (!race.IsOver()) {
         race.Step();
+        if (hostSettings.hosting) {
+            host.Update(settings.dt);
+            platform::SleepMs(static_cast<u32>(settings.dt * 1000.0f));
+        }
         const unsigned long long second = static_cast<unsigned long long>(race.GetRaceTime() + 1e-9);
         if (second > printed) {
             printed = second;

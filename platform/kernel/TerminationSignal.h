@@ -1,0 +1,18 @@
+#pragma once
+
+namespace platform {
+
+// A program that runs until it is stopped (the stand-alone race server)
+// takes SIGINT and SIGTERM as a request to leave: the signal only raises a
+// flag, which the program's loop reads, so that it can leave its session and
+// release what it holds before it exits.
+
+// Installs the handlers; false when the system refuses them.
+bool InstallTerminationHandlers();
+// Whether a termination signal has come since the flag was last cleared.
+bool IsTerminationRequested();
+// Raises the flag as a signal does.
+void RequestTermination();
+void ClearTerminationRequest();
+
+} // namespace platform

@@ -1,0 +1,283 @@
+#include "server/remote/qcServerApp.h"
+
+#include "core/app/AppRunner.h"
+#include "core/files/FiFileVolume.h"
+#include "core/object/FcModuleRegistry.h"
+#include "core/time/FcFrameClock.h"
+#include "platform/kernel/CycleSource.h"
+#include "platform/kernel/TerminationSignal.h"
+#include "platform/settings/PlatformSettings.h"
+#include "server/race/qcServer.h"
+#include "server/race/qcServerPlayer.h"
+#include "server/remote/qcRemoteClientManager.h"
+#include "sim/track/TrackFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+FC_DEFINE_CLASS(qcServerApp, FiApp, GetGameModule) {}
+
+namespace {
+
+// The program-wide application-running flags that the client application
+// sets at its start.
+bool s_applicationRunning[2] = {false, false};
+
+// A whole number from lo to hi from the named setting, or its default.
+bool ReadNumber(const char* name, u32 lo, u32 hi, u32& out, std::string& why)
+{
+    const std::string text = platform::PlatformSettings::Instance().Get(name, "");
+    if (text.empty()) {
+        return true;
+    }
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text[0] < '0' || text[0] > '9' || end == nullptr || *end != '\0' || value < lo || value > hi) {
+        why = std::string(name) + " '" + text + "': a whole number from " + std::to_string(lo) + " to " +
+              std::to_string(hi) + " is wanted";
+        return false;
+    }
+    out = static_cast<u32>(value);
+    return true;
+}
+
+}  // namespace
+
+qcServerApp::qcServerApp() : server_name(u"Quintavale server")
+{
+    m_steps[0] = {StartConsole, nullptr, "console", false};
+    m_steps[1] = {StartOptimiser, nullptr, "optimiser", false};
+    m_steps[2] = {StartFileSystem, StopFileSystem, "file system", false};
+    m_steps[3] = {StartResources, nullptr, "resources", false};
+    m_steps[4] = {StartClient, StopClient, "client", false};
+}
+
+qcServerApp::~qcServerApp()
+{
+    DestroyServerAndManager();
+}
+
+bool qcServerApp::ReadSettings(sSettings& settings, std::string& why)
+{
+    platform::PlatformSettings& values = platform::PlatformSettings::Instance();
+    settings.resource_dir = values.Get("resource-dir", settings.resource_dir);
+    if (settings.resource_dir.empty()) {
+        why = "resource-dir '': a folder is wanted";
+        return false;
+    }
+    // Host paths keep their case; only the separators are made one.
+    for (char& c : settings.resource_dir) {
+        c = c == '\\' ? '/' : c;
+    }
+    const std::string track = values.Get("race-track", settings.track);
+    FcString name;
+    FcString error;
+    if (!NormaliseTrackName(track.c_str(), name, error)) {
+        why = "race-track '" + track + "': " + error.GetChars();
+        return false;
+    }
+    settings.track = name.GetChars();
+    return ReadNumber("race-laps", 0, 255, settings.laps, why) &&
+           ReadNumber("race-blades", 1, 8, settings.blades, why) &&
+           ReadNumber("race-players", 1, 8, settings.players, why) &&
+           ReadNumber("server-sleep-ms", 0, 1000, settings.sleep_ms, why) &&
+           ReadNumber("server-step-ms", 0, 100, settings.step_ms, why);
+}
+
+qsStartupStepList qcServerApp::Steps()
+{
+    qsStartupStepList list;
+    list.owner = this;
+    list.count = kStepCount;
+    list.steps = m_steps;
+    return list;
+}
+
+bool qcServerApp::StartConsole(void*)
+{
+    return true;
+}
+
+bool qcServerApp::StartOptimiser(void*)
+{
+    FcArray<FcString> args;
+    args.Add(FcString("resource/"));
+    return RunApplicationByName("Optimise", "fcOptimiser", args) == 0;
+}
+
+bool qcServerApp::StartFileSystem(void* owner)
+{
+    qcServerApp& app = *static_cast<qcServerApp*>(owner);
+    FcString error;
+    if (!app.m_resources.Mount(app.m_settings.resource_dir, error)) {
+        std::fprintf(stderr, "qvserver: resource folder %s\n", error.GetChars());
+        return false;
+    }
+    app.m_resources.GetVolume()->SetWritable(true);
+    return true;
+}
+
+void qcServerApp::StopFileSystem(void* owner)
+{
+    // Only the volume this step put on the list: others may share it.
+    static_cast<qcServerApp*>(owner)->m_resources.Unmount();
+}
+
+bool qcServerApp::StartResources(void*)
+{
+    // Nothing is drawn here: textures, fonts and scene nodes are not read.
+    for (const char* name : {"FiTextureImage", "FcFont", "FiSceneNode"}) {
+        if (FiClass* c = FcModuleRegistry::Instance()->FindClass(name)) {
+            c->load_policy = FiClass::kLoadSkip;
+        }
+    }
+    return true;
+}
+
+bool qcServerApp::StartClient(void* owner)
+{
+    qcServerApp& app = *static_cast<qcServerApp*>(owner);
+    app.manager = qcRemoteClientManager::Create();
+    app.server = qcServer::Create();
+    bool started = false;
+    if (app.manager != nullptr && app.server != nullptr) {
+        app.manager->device_module = app.device_module;
+        app.manager->SetServer(app.server);
+        // No console of its own: the first console to join is connection 0.
+        if (app.manager->StartHosting(app.server_name, false, true)) {
+            app.server->Reset();
+            started = true;
+        }
+    }
+    if (!started) {
+        std::fprintf(stderr, "qvserver: the session could not be hosted (no network device, or it refused)\n");
+        app.DestroyServerAndManager();
+    }
+    return started;
+}
+
+void qcServerApp::StopClient(void* owner)
+{
+    qcServerApp& app = *static_cast<qcServerApp*>(owner);
+    if (app.server != nullptr) {
+        app.server->Shutdown();
+    }
+    app.DestroyServerAndManager();
+}
+
+void qcServerApp::DestroyServerAndManager()
+{
+    if (server != nullptr) {
+        server->Destroy();
+        server = nullptr;
+    }
+    if (manager != nullptr) {
+        // The server is gone: the manager must not hand it anything.
+        manager->SetServer(nullptr);
+        manager->StopHosting();
+        manager->Destroy();
+        manager = nullptr;
+    }
+}
+
+s32 qcServerApp::Run(const FcArray<FcString>& args)
+{
+    if (args.count >= 1) {
+        server_name = FcUnicodeString::FromString(args[0]);
+    }
+    std::string why;
+    if (!ReadSettings(m_settings, why)) {
+        std::fprintf(stderr, "qvserver: %s\n", why.c_str());
+        return -1;
+    }
+    if (!RunStartupSteps(Steps())) {
+        return -1;
+    }
+    if (!s_applicationRunning[0]) {
+        s_applicationRunning[0] = true;
+        s_applicationRunning[1] = true;
+    }
+    FcFrameClock& clock = FcFrameClock::Global();
+    clock.Start();
+    clock.StartApplicationClock();
+    clock.fixed_step = m_settings.step_ms;
+    if (server != nullptr) {
+        server->Reset();
+    }
+    u32 turns = 0;
+    while (!quit && !platform::IsTerminationRequested() && (max_turns == 0 || turns < max_turns)) {
+        turns += 1;
+        platform::SleepMs(m_settings.sleep_ms);
+        clock.Tick();
+        const float dt = clock.application_frame_seconds;
+        // Without a session (the client step failed) there is nothing to step.
+        if (manager != nullptr) {
+            manager->Update(dt);
+        }
+        if (server != nullptr) {
+            server->Update(FsFrameTime::FromSeconds(dt));
+            RunEvents(dt);
+        }
+    }
+    clock.fixed_step = 0;
+    Shutdown();
+    return 0;
+}
+
+void qcServerApp::RunEvents(float dt)
+{
+    switch (server->GetState()) {
+    case qcServer::kStateLobby: {
+        if (!server->GetTrackName().IsEmpty()) {
+            return;
+        }
+        u32 humans = 0;
+        bool ready = true;
+        for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+            const qcServerPlayer* player = server->GetPlayer(i);
+            if (player != nullptr && player->control_method == qiPlayer::kControlHuman) {
+                humans += 1;
+                ready = ready && player->state == qiPlayer::kStateReady;
+            }
+        }
+        if (humans < m_settings.players || !ready) {
+            return;
+        }
+        qsRaceSettings event;
+        event.name = m_settings.track.c_str();
+        event.wanted_players = m_settings.blades;
+        event.lap_count = m_settings.laps;
+        event.fill_with_ai = 1;
+        event.multiplayer = 1;
+        if (!server->LoadTrack(event)) {
+            std::fprintf(stderr, "qvserver: track \"%s\": %s\n", m_settings.track.c_str(),
+                         server->GetLastError().GetChars());
+            quit = true;
+            return;
+        }
+        m_events += 1;
+        return;
+    }
+    case qcServer::kStateRacing:
+    case qcServer::kStateFinished:
+        if (server->IsEveryRacerPlaced()) {
+            server->EndRaceWithResults();
+            m_resultsTime = 0.0f;
+        }
+        return;
+    case qcServer::kStateResults:
+        m_resultsTime += dt;
+        if (m_resultsTime >= kResultsHold) {
+            server->ReturnToLobby();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void qcServerApp::Shutdown()
+{
+    StopStartupSteps(Steps());
+    FcModuleRegistry::Instance()->UnloadIdleLibraries();
+}

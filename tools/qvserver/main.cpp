@@ -1,0 +1,48 @@
+// qvserver: the stand-alone race server. It hosts a system-link session with
+// no console of its own, asks for an event of its settings once enough
+// players are ready (AI players fill the field), races, sends the results
+// and goes back to the lobby for the next event, until SIGINT or SIGTERM;
+// then it leaves its session and exits with 0.
+#include "core/app/AppRunner.h"
+#include "platform/kernel/TerminationSignal.h"
+#include "platform/settings/PlatformSettings.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage =
+    "usage: qvserver [option...] [SESSION-NAME]\n"
+    "Hosts races over system link with no console of its own, under SESSION-NAME\n"
+    "(default: \"Quintavale server\"), until SIGINT or SIGTERM. Once race-players\n"
+    "human players are in the lobby and all of them are ready, it asks for an event\n"
+    "on race-track with race-laps laps, AI players filling the field to race-blades;\n"
+    "when every blade has its place it sends the results, and a few seconds later\n"
+    "takes the session back to the lobby. Its files (the content tree) are read\n"
+    "from resource-dir.\n";
+
+const bool s_registered = [] {
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    settings.Register("resource-dir", "the folder of the server's files, the content tree (default: resource/)",
+                      "FOLDER");
+    settings.Register("race-track", "the track of the events: letters, digits and '_' (default: oval)", "NAME");
+    settings.Register("race-laps", "laps of an event, 1 to 255; 0 the server's own count (default: 0)", "N");
+    settings.Register("race-blades", "blades of an event, 1 to 8, AI players filling the field (default: 8)", "N");
+    settings.Register("race-players", "human players an event waits for, 1 to 8 (default: 1)", "N");
+    settings.Register("server-sleep-ms", "the server loop's wait each turn, 0 to 1000 ms (default: 50)", "MS");
+    settings.Register("server-step-ms",
+                      "a fixed frame time of 1 to 100 ms instead of the measured one; 0\nmeasures (default: 0)",
+                      "MS");
+    return true;
+}();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!platform::InstallTerminationHandlers()) {
+        std::fprintf(stderr, "qvserver: the termination signals could not be taken\n");
+        return 1;
+    }
+    return RunProgramMain(argc, argv, nullptr, kUsage);
+}

@@ -1,0 +1,561 @@
+#include "tools/racesim/RemoteConsole.h"
+
+#include "core/maths/FcQuaternion.h"
+#include "platform/kernel/CycleSource.h"
+#include "platform/kernel/Language.h"
+#include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
+#include "server/race/qcServer.h"
+#include "server/race/qiPlayer.h"
+#include "server/race/qsPlayerInput.h"
+#include "server/race/qsVoicePacketList.h"
+#include "server/remote/qcRemoteServerConnection.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/network/FiNetworkDeviceClient.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/TrackLoading.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "racesim";
+// Race seconds before a forging console sends its forged requests.
+constexpr double kForgeAfter = 3.0;
+
+}  // namespace
+
+void RemoteConsole::AddOptions(platform::ProgramOptions& options, sSettings& settings, bool& joining)
+{
+    options.AddValue("join", "ADDRESS",
+                     "join the race hosted at ADDRESS (A.B.C.D) over system link\ninstead of racing alone",
+                     [&](const std::string& value, std::string&) {
+                         settings.join = value;
+                         joining = true;
+                         return true;
+                     });
+    options.AddValue("session", "NAME", "with --join: the session to join (default: the first found)",
+                     [&](const std::string& value, std::string&) {
+                         settings.session = value;
+                         return true;
+                     });
+    options.AddValue("players", "N", "with --join: the console's local players, 1 to 4 (default: 1)",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t number = 0;
+                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxLocalPlayers, number)) {
+                             why = "a whole number from 1 to 4 is wanted";
+                             return false;
+                         }
+                         settings.players = static_cast<u32>(number);
+                         return true;
+                     });
+    options.AddFlag("forge",
+                    "with --join: once racing, also ask in others' names (another\nconsole's player, the host's "
+                    "LeaveRace, AbortRace, EndRace)",
+                    settings.forge);
+}
+
+RemoteConsole::RemoteConsole(std::FILE* out) : m_out(out)
+{
+    state = kStateFrontEnd;
+}
+
+RemoteConsole::~RemoteConsole()
+{
+    if (m_link != nullptr) {
+        m_link->StopNetwork();
+        m_link->Destroy();
+    }
+    UnloadTrack();
+}
+
+void RemoteConsole::Trace(const char* format, ...)
+{
+    if (!m_settings.trace) {
+        return;
+    }
+    std::fprintf(m_out, "%9.3f  ", m_time);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(m_out, format, args);
+    va_end(args);
+    std::fputc('\n', m_out);
+}
+
+bool RemoteConsole::Start(const sSettings& settings, FcString& error)
+{
+    m_settings = settings;
+    if (!m_content.Mount(settings.content, error)) {
+        error = FcString("content folder ") + error;
+        return false;
+    }
+    GetLocalisedStringRegistry().LoadLanguage(platform::GetLanguage());
+    // Probes go to the host's address unless the network settings say
+    // otherwise.
+    platform::PlatformSettings& values = platform::PlatformSettings::Instance();
+    if (!values.Has("net-discovery")) {
+        values.Set("net-discovery", settings.join);
+    }
+    m_link = qcRemoteServerConnection::Create();
+    if (m_link == nullptr) {
+        error = "out of memory for the connection";
+        return false;
+    }
+    m_link->SetClient(this);
+    if (!m_link->StartNetwork()) {
+        error = FcString("the network device could not be started (to join ") + settings.join.c_str() + ")";
+        return false;
+    }
+    if (!m_link->GetDevice()->StartSearch(FcString(settings.join.c_str()))) {
+        error = FcString("no search for sessions at ") + settings.join.c_str();
+        return false;
+    }
+    std::fprintf(m_out, "racesim: looking for a session at %s\n", settings.join.c_str());
+    return true;
+}
+
+void RemoteConsole::FindSession()
+{
+    FcList<FsFoundSession>* found = m_link->GetFoundSessions();
+    if (found == nullptr) {
+        return;
+    }
+    for (auto* node = found->head; node != nullptr; node = node->Next()) {
+        std::string name;
+        for (u32 i = 0; i < FsFoundSession::kNameUnits && node->value.name[i] != 0; ++i) {
+            name += static_cast<char>(node->value.name[i] < 128 ? node->value.name[i] : '?');
+        }
+        if (m_settings.session.empty() || name == m_settings.session) {
+            qsSessionTarget& target = m_link->GetTarget();
+            target.kind = 0;
+            target.name = FcUnicodeString::FromString(FcString(name.c_str()));
+            std::fprintf(m_out, "racesim: joining session \"%s\"\n", name.c_str());
+            break;
+        }
+    }
+    delete found;
+}
+
+void RemoteConsole::Step()
+{
+    const FsFrameTime frame = FsFrameTime::FromSeconds(m_settings.dt);
+    m_time += m_settings.dt;
+    if (m_racing) {
+        m_raceTime += m_settings.dt;
+    }
+    if (m_leaveSent) {
+        // The LeaveRace went out with the last frame.
+        m_link->Poll(frame);
+        m_over = true;
+        return;
+    }
+    m_link->Poll(frame);
+    if (m_over) {
+        return;
+    }
+    if (!m_link->IsConnected() && m_link->GetTarget().name.IsEmpty() && !m_link->HasGivenUp()) {
+        FindSession();
+    }
+    if (m_loadPending) {
+        m_loadPending = false;
+        m_link->TrackLoaded(m_index);
+    }
+    if (m_readyPending) {
+        m_readyPending = false;
+        m_link->ReadyToStart(m_index);
+    }
+    if (m_racing) {
+        DriveLocalPlayers();
+        if (m_settings.forge && !m_forged && m_raceTime >= kForgeAfter) {
+            Forge();
+        }
+    }
+    if (m_resultsReceived && !m_leaveSent) {
+        m_leaveSent = true;
+        m_link->LeaveRace(m_index);
+    }
+    if (m_time >= m_settings.seconds && !m_resultsReceived) {
+        std::fprintf(m_out, "racesim: no results after %.0f s\n", m_settings.seconds);
+        m_over = true;
+    }
+}
+
+bool RemoteConsole::IsMine(const sPlayer& player) const
+{
+    return player.present && m_accepted && player.owner == m_index && player.control == qiPlayer::kControlHuman &&
+           player.local < m_settings.players;
+}
+
+void RemoteConsole::DriveLocalPlayers()
+{
+    if (!m_haveKeyframe) {
+        return;
+    }
+    const FsFrameTime frame = FsFrameTime::FromSeconds(m_settings.dt);
+    FcArray<qsPlayerInput> inputs;
+    for (u32 p = 0; p < 8; ++p) {
+        const sPlayer& player = m_players[p];
+        if (!IsMine(player) || player.slot >= qsServerKeyframe::kMaxBlades) {
+            continue;
+        }
+        qcBladeSim* shadow = m_shadows[player.local];
+        if (shadow == nullptr) {
+            continue;
+        }
+        // The blade as the latest keyframe shows it.
+        const qsBladeState& seen = m_keyframe.blades[player.slot];
+        shadow->orientation = seen.orientation;
+        shadow->velocity = seen.velocity;
+        shadow->SetPosition(seen.position);
+        FcQuaternion::RotateVector(shadow->up_direction, {0.0f, 1.0f, 0.0f}, seen.orientation);
+        CentreLineDriver& driver = m_drivers[player.local];
+        driver.Think(*shadow, frame, driver.GetYoke());
+        qsPlayerInput input;
+        input.player = static_cast<u8>(p);
+        input.yoke = driver.GetYoke();
+        inputs.Add(input);
+    }
+    if (inputs.count != 0) {
+        m_link->SendInputs(inputs, m_settings.dt);
+    }
+}
+
+void RemoteConsole::Forge()
+{
+    m_forged = true;
+    u8 other = 255;
+    for (u32 p = 0; p < 8 && other == 255; ++p) {
+        const sPlayer& player = m_players[p];
+        if (player.present && player.control == qiPlayer::kControlHuman && player.owner != m_index) {
+            other = static_cast<u8>(p);
+        }
+    }
+    std::fprintf(m_out, "racesim: forging requests as connection 0 and for player %u\n", other);
+    if (other != 255) {
+        m_link->RetirePlayer(other);
+        m_link->RemovePlayer(other);
+        m_link->TogglePause(other);
+        m_link->RespawnPlayer(other);
+        m_link->AbortRace(other);
+        m_link->RespawnPlayerSegmentsAway(other, 3);
+    }
+    m_link->LeaveRace(0);
+    m_link->EndRace(0);
+    m_link->RetirePlayer(0);
+    m_link->AbortRace(0);
+}
+
+void RemoteConsole::UnloadTrack()
+{
+    for (qcBladeSim*& shadow : m_shadows) {
+        if (shadow != nullptr) {
+            shadow->Destroy();
+            shadow = nullptr;
+        }
+    }
+    if (m_serverTrack != nullptr) {
+        m_serverTrack->Destroy();
+        m_serverTrack = nullptr;
+    }
+    if (m_commonTrackHeld) {
+        m_commonTrackHeld = false;
+        ReleaseCommonTrack();
+    }
+}
+
+void RemoteConsole::ConnectToServer(u8 connection)
+{
+    m_index = connection;
+    m_accepted = true;
+    SetConnectionEstablished(true);
+    std::fprintf(m_out, "racesim: joined as connection %u\n", connection);
+    m_link->ConnectClient(connection, this);
+    state = kStateLobby;
+    for (u32 i = 0; i < m_settings.players; ++i) {
+        qsPlayerInfo info;
+        info.character = (m_settings.seed * 5u + connection * 3u + i * 7u) % kCharacterCount;
+        char name[32];
+        std::snprintf(name, sizeof name, "Console %u.%u", connection, i);
+        info.name = name;
+        m_link->AddPlayer(connection, static_cast<u8>(i), i, info);
+    }
+}
+
+void RemoteConsole::ResetToFrontEnd()
+{
+    std::fprintf(m_out, "racesim: the link to the host is lost\n");
+    state = kStateFrontEnd;
+    m_lost = true;
+    m_over = true;
+}
+
+void RemoteConsole::ConnectionAdded(u8 connection)
+{
+    Trace("ConnectionAdded %u", connection);
+}
+
+void RemoteConsole::ConnectionRemoved(u8 connection)
+{
+    // Always said: a console that goes mid-race is news.
+    std::fprintf(m_out, "racesim: console %u left the session\n", connection);
+}
+
+void RemoteConsole::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 port, const qsPlayerInfo& info, u8 control,
+                                u32 playerState)
+{
+    Trace("PlayerAdded player %u owner %u local %u port %u character %u %s state %u", player, owner, localPlayer,
+          port, info.character, control == qiPlayer::kControlHuman ? "human" : "AI", playerState);
+    if (player >= 8) {
+        return;
+    }
+    sPlayer& p = m_players[player];
+    p = sPlayer();
+    p.present = true;
+    p.info = info;
+    p.owner = owner;
+    p.local = localPlayer;
+    p.control = control;
+    p.state = playerState;
+    if (IsMine(p) && playerState != qiPlayer::kStateReady) {
+        m_link->SetPlayerState(player, qiPlayer::kStateReady);
+    }
+}
+
+void RemoteConsole::PlayerRejected(u8 localPlayer)
+{
+    std::fprintf(m_out, "racesim: local player %u was refused (the session is full)\n", localPlayer);
+}
+
+void RemoteConsole::PlayerRemoved(u8 player, float)
+{
+    Trace("PlayerRemoved player %u", player);
+    if (player < 8) {
+        m_players[player].present = false;
+    }
+}
+
+void RemoteConsole::PlayerInfoChanged(u8 player, const qsPlayerInfo& info)
+{
+    if (player < 8) {
+        m_players[player].info = info;
+    }
+}
+
+void RemoteConsole::LoadTrack(const FcString& track, u8 laps)
+{
+    Trace("LoadTrack %s laps %u", track.GetChars(), laps);
+    std::fprintf(m_out, "racesim: race on %s, %u laps\n", track.GetChars(), laps);
+    m_lapCount = laps;
+    m_track = track;
+    UnloadTrack();
+    // The track's AI sections guide the driver.
+    sTrackParts parts;
+    FcString error;
+    if (::LoadTrack(track, qcServerTrack::GetStaticClass(), nullptr, parts, error)) {
+        m_commonTrackHeld = true;
+        m_serverTrack = parts.server_track;
+        if (parts.client_track != nullptr) {
+            parts.client_track->Destroy();
+        }
+    } else {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
+    }
+    state = kStateTrackLoaded;
+    m_loadPending = true;
+}
+
+void RemoteConsole::UpdateCountdown(float progress)
+{
+    if (progress == 0.0f) {
+        Trace("UpdateCountdown 0");
+    }
+}
+
+void RemoteConsole::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32 place, bool start)
+{
+    Trace("PlaceOnGrid player %u place %u start %u", player, place, start ? 1u : 0u);
+}
+
+void RemoteConsole::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
+{
+    Trace("RaceInitialised blades %u positions %u", keyframe.blade_count, positions.count);
+    // The keyframes hold the racing blades in player order.
+    u8 slot = 0;
+    for (sPlayer& p : m_players) {
+        p.slot = p.present && p.state != qiPlayer::kStateSpectator && slot < keyframe.blade_count ? slot++ : 255;
+    }
+    m_keyframe = keyframe;
+    m_haveKeyframe = true;
+    for (u32 i = 0; i < 8; ++i) {
+        const sPlayer& p = m_players[i];
+        if (!IsMine(p) || p.slot == 255 || m_serverTrack == nullptr || m_shadows[p.local] != nullptr) {
+            continue;
+        }
+        qcBladeSim* shadow = qcBladeSim::Create();
+        if (shadow == nullptr) {
+            continue;
+        }
+        shadow->position = keyframe.blades[p.slot].position;
+        shadow->orientation = keyframe.blades[p.slot].orientation;
+        shadow->SetTrack(m_serverTrack);
+        m_shadows[p.local] = shadow;
+        m_drivers[p.local].lane = (static_cast<float>(i % 4) - 1.5f) * 4.0f / 120.0f;
+    }
+    state = kStateIntro;
+    m_readyPending = true;
+}
+
+void RemoteConsole::StartRace()
+{
+    Trace("StartRace");
+    state = kStateRacing;
+    m_racing = true;
+}
+
+void RemoteConsole::RaceResults(float serverTime, const FcArray<u8>& places)
+{
+    Trace("RaceResults at %.3f places %u", static_cast<double>(serverTime), places.count);
+    // The places are in player order, over the players that raced.
+    u32 k = 0;
+    for (sPlayer& p : m_players) {
+        if (p.present && p.state != qiPlayer::kStateSpectator && k < places.count) {
+            p.place = places[k++];
+        }
+    }
+    for (u32 i = 0; i < 8; ++i) {
+        m_results[i] = m_players[i];
+    }
+    m_resultsReceived = true;
+    m_resultsTime = serverTime;
+    m_racing = false;
+}
+
+void RemoteConsole::ReturnToLobby()
+{
+    Trace("ReturnToLobby");
+    state = kStateLobby;
+    m_racing = false;
+    if (m_resultsReceived) {
+        m_over = true;
+    }
+}
+
+void RemoteConsole::PlayerStateChanged(u8 player, u32 playerState)
+{
+    Trace("PlayerStateChanged player %u state %u", player, playerState);
+    if (player < 8) {
+        m_players[player].state = playerState;
+    }
+}
+
+void RemoteConsole::UpdateKeyframe(const qsServerKeyframe& keyframe)
+{
+    m_keyframe = keyframe;
+    m_haveKeyframe = true;
+    m_keyframes += 1;
+}
+
+void RemoteConsole::SetLapData(u8 player, const sLapData& lap)
+{
+    if (player < 8) {
+        m_players[player].has_lap = true;
+        m_players[player].lap = lap;
+    }
+}
+
+void RemoteConsole::RaceFinished(u8 winner)
+{
+    Trace("RaceFinished winner %u", winner);
+}
+
+void RemoteConsole::SetPlayerPosition(u8, u8) {}
+
+void RemoteConsole::SetPaused(bool paused, u8 player)
+{
+    std::fprintf(m_out, "racesim: pause %u by player %u\n", paused ? 1u : 0u, player);
+}
+
+void RemoteConsole::ReceiveVoiceData(u8, const qsVoicePacketList&) {}
+
+void RemoteConsole::SetVoiceMute(u8, u8, u8, bool) {}
+
+void RemoteConsole::SetCommunicatorState(u8, u8, bool) {}
+
+void RemoteConsole::SetLobbyTrack(u32 track, u32 value)
+{
+    Trace("SetLobbyTrack %u value %u", track, value);
+}
+
+FcString RemoteConsole::PilotName(const sPlayer& player) const
+{
+    if (!player.info.name.IsEmpty()) {
+        return player.info.name;
+    }
+    return GetLocalisedStringRegistry().Lookup(FcString("player_short_") + GetPilotName(player.info.character));
+}
+
+void RemoteConsole::PrintResults() const
+{
+    if (!m_resultsReceived) {
+        std::fprintf(m_out, "no results: the race did not end\n");
+        return;
+    }
+    std::vector<u32> order;
+    for (u32 i = 0; i < 8; ++i) {
+        if (m_results[i].present && m_results[i].state != qiPlayer::kStateSpectator) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [this](u32 a, u32 b) {
+        const u32 pa = m_results[a].place != 0 ? m_results[a].place : 1000u;
+        const u32 pb = m_results[b].place != 0 ? m_results[b].place : 1000u;
+        return pa < pb;
+    });
+    std::fprintf(m_out, "results at %.3f s (%s, %u laps):\n", static_cast<double>(m_resultsTime), m_track.GetChars(),
+                 m_lapCount);
+    std::fprintf(m_out, "  place  player  pilot              laps\n");
+    for (u32 i : order) {
+        const sPlayer& p = m_results[i];
+        char place[8] = "-";
+        if (p.place != 0) {
+            std::snprintf(place, sizeof place, "%u", p.place);
+        }
+        std::fprintf(m_out, "  %5s  %6u  %-17s  %4d\n", place, i, PilotName(p).GetChars(),
+                     p.has_lap ? std::max(p.lap.lap_count, 0) : 0);
+    }
+    std::fprintf(m_out, "keyframes %llu\n", static_cast<unsigned long long>(m_keyframes));
+}
+
+int RemoteConsole::Run(const sSettings& settings)
+{
+    RemoteConsole* console = new (std::nothrow) RemoteConsole(stdout);
+    if (console == nullptr) {
+        std::fprintf(stderr, "%s: out of memory\n", kProgram);
+        return 1;
+    }
+    FcString error;
+    if (!console->Start(settings, error)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
+        delete console;
+        return 1;
+    }
+    // Real time: the host runs its own clock.
+    while (!console->IsOver()) {
+        console->Step();
+        platform::SleepMs(static_cast<u32>(settings.dt * 1000.0f));
+    }
+    console->PrintResults();
+    const bool results = console->HasResults();
+    delete console;
+    if (!platform::FinishStandardOutput(kProgram)) {
+        return 1;
+    }
+    return results ? 0 : 1;
+}
