@@ -6,6 +6,7 @@
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
 #include "platform/net/MemoryNetwork.h"
+#include "platform/net/NetAddressRecord.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/SessionKeys.h"
 #include "services/network/FcNetworkSessionInfo.h"
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -802,4 +805,82 @@ TEST_P(SystemLinkDevices, MoreThanASequenceRoundOfReliableMessagesArrivesWholeBo
     }
     EXPECT_EQ(heard.Values(), expected);
     EXPECT_EQ(hostHeard.Values(), expected);
+}
+
+TEST_P(SystemLinkDevices, AListenerMayEndTheSessionWhileFramesAreHandled)
+{
+    // The host's listener stops hosting at the first message it hears; the
+    // rest of that frame and the frames behind it are passed over.
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole console(backend(), Address(5));
+    console.SendData(ConnectRequest(Address(5)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
+    hostHeard.then = [&](const Heard& h) {
+        if (h.id == kTestMessage) {
+            m_host->StopHosting();
+        }
+    };
+    console.SendData(DataPacket({0x01, 0x00, 0x00, kTestMessage, 1, 0, 0, 0, kTestMessage, 2, 0, 0, 0, 0x00}),
+                     Address(2));
+    console.SendData(DataPacket({0x01, 0x00, 0x00, kTestMessage, 3, 0, 0, 0, 0x00}), Address(2));
+    ASSERT_TRUE(Pump([&] { return !host->IsHosting(); }));
+    EXPECT_EQ(hostHeard.Values(), std::vector<u32>{1});
+    UpdateAll();
+
+    // The client's listener shuts its device down the same way.
+    RawConsole rawHost(backend(), Address(6));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = StartClient(7);
+    ASSERT_NE(client, nullptr);
+    const FcNetworkSessionInfo session = SessionAt(Address(6));
+    ASSERT_TRUE(client->Connect(&session, 0, &heard));
+    const std::vector<u8> accepted = {0xFF, 0x01, 0x00, kSystemLinkAccepted, 1, 0x00};
+    rawHost.SendData(DataPacket(accepted), Address(7));
+    heard.then = [&](const Heard& h) {
+        if (h.id == kTestMessage) {
+            client->Shutdown();
+        }
+    };
+    rawHost.SendData(DataPacket({0x00, 0x01, kTestMessage, 1, 0, 0, 0, kTestMessage, 2, 0, 0, 0, 0x00}),
+                     Address(7));
+    rawHost.SendData(DataPacket({0x00, 0x01, kTestMessage, 3, 0, 0, 0, 0x00}), Address(7));
+    ASSERT_TRUE(Pump([&] { return !client->IsInitialised(); }));
+    EXPECT_EQ(heard.Values(), std::vector<u32>{1});
+    EXPECT_FALSE(client->IsConnected());
+    UpdateAll();
+}
+
+TEST_P(SystemLinkDevices, AClientKeepsABoundedListOfSessions)
+{
+    // A console at the discovery target answers the probe with 300
+    // sessions of its own: 256 are kept.
+    RawConsole target(backend(), Address(2), true);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->StartSearch(FcString()));
+    std::vector<Datagram> probes;
+    ASSERT_TRUE(PumpReceiving(target, probes, 1, true));
+    FsSystemLinkProbe probe;
+    ASSERT_TRUE(probe.Read(probes[0].bytes.data(), u32(probes[0].bytes.size())));
+    FsSystemLinkSessionReply reply;
+    std::memcpy(reply.nonce, probe.nonce, sizeof(reply.nonce));
+    const auto record = platform::NetAddressRecord::Of(Address(2));
+    std::memcpy(reply.host_address, record.data(), sizeof(reply.host_address));
+    for (u32 n = 0; n < 300; ++n) {
+        reply.key_id[0] = static_cast<u8>(n >> 8);
+        reply.key_id[1] = static_cast<u8>(n);
+        FcNetworkMessage packet;
+        reply.Write(packet);
+        target.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(3), DiscoveryPort()});
+        // One reply is read per update.
+        ASSERT_TRUE(Pump([&] { return client->GetSessionCount() == std::min<u32>(n + 1, 256); }));
+    }
+    for (int i = 0; i < 5; ++i) {
+        UpdateAll();
+    }
+    EXPECT_EQ(client->GetSessionCount(), fcNetworkDeviceClientXbox::kSessionTableSize);
+    FsFoundSession found;
+    EXPECT_NE(client->GetSession(&found, 255), nullptr);
+    EXPECT_EQ(client->GetSession(&found, 256), nullptr);
 }
