@@ -53,7 +53,7 @@ constexpr double kSphereReach = 1.1;
 // The grid: about this many cells per bounded triangle, at most this many
 // a side, and at most this many listings per triangle on average (a grid
 // that would need more gets coarser).
-constexpr double kCellsPerTriangle = 16.0;
+constexpr double kCellsPerTriangle = 1.0;
 constexpr u32 kMostCellsASide = 1024;
 constexpr u64 kMostListingsPerTriangle = 64;
 
