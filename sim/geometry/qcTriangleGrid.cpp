@@ -541,16 +541,18 @@ bool qcTriangleGrid::ScanRay(const FsRay& ray, float& best, u32& index, u32 from
     return true;
 }
 
-bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
+bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box, float reach)
 {
     // The points the ray reaches at the fractions its test accepts, a
-    // little before its origin to a little past its end.
+    // little before its origin to a little past the fraction reach (the
+    // slack is the whole ray's).
+    const float last = reach * kJustAboveOne;
 #if defined(__SSE2__)
     const __m128 origin = _mm_setr_ps(ray.origin.x, ray.origin.y, ray.origin.z, 0.0f);
     const __m128 step =
         _mm_mul_ps(_mm_setr_ps(ray.direction.x, ray.direction.y, ray.direction.z, 0.0f), _mm_set1_ps(ray.length));
     const __m128 start = _mm_sub_ps(origin, _mm_mul_ps(step, _mm_set1_ps(kGeometryEpsilon)));
-    const __m128 end = _mm_add_ps(origin, _mm_mul_ps(step, _mm_set1_ps(kJustAboveOne)));
+    const __m128 end = _mm_add_ps(origin, _mm_mul_ps(step, _mm_set1_ps(last)));
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 size = _mm_add_ps(_mm_and_ps(origin, magnitude), _mm_and_ps(step, magnitude));
     const __m128 slack = _mm_add_ps(_mm_set1_ps(kQuerySlack), _mm_mul_ps(_mm_set1_ps(kQueryRelativeSlack), size));
@@ -563,7 +565,7 @@ bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
 #else
     const FcVector step = ray.direction * ray.length;
     const FcVector start = ray.origin - step * kGeometryEpsilon;
-    const FcVector end = ray.origin + step * kJustAboveOne;
+    const FcVector end = ray.origin + step * last;
     const auto span = [&box](int axis, float origin, float step, float a, float b) {
         const float slack = kQuerySlack + kQueryRelativeSlack * (std::fabs(origin) + std::fabs(step));
         box.lo[axis] = std::min(a, b) - slack;
@@ -622,6 +624,28 @@ bool qcTriangleGrid::RayCast(const FsRay& ray, float& best, u32& index, u32 from
     return TestRay(ray, gathered, count, best, index, from);
 }
 
+bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, float reach) const
+{
+    // A hit on the first part of the ray is the answer: a nearer hit, or
+    // one as near on an earlier triangle, would lie on that part too.
+    if (!(reach >= 0.0f && reach < 1.0f) || Scans() || m_triangles.count == 0) {
+        return RayCast(ray, best, index);
+    }
+    sBox near;
+    u32 gathered[kGatherRoom];
+    const u32 count = RayBox(ray, near, reach) ? Gather(near, gathered) : kGatherRoom + 1;
+    if (count <= kGatherRoom) {
+        float t = best;
+        u32 nearest = index;
+        if (TestRay(ray, gathered, count, t, nearest, 0) && t <= reach) {
+            best = t;
+            index = nearest;
+            return true;
+        }
+    }
+    return RayCast(ray, best, index);
+}
+
 bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from) const
 {
     bool improved = false;
@@ -674,6 +698,15 @@ bool qcTriangleGrid::CollectTouching(const FcBoundingSphere& sphere, FcArray<u32
     std::sort(out.items + start, out.items + out.count);
     out.count = static_cast<u32>(std::unique(out.items + start, out.items + out.count) - out.items);
     return kept;
+}
+
+bool qcTriangleGrid::RayCastWithin(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count,
+                                   const FsRay& ray, float& best, u32& index, float reach)
+{
+    if (grid != nullptr && grid->Indexes(triangles, count)) {
+        return grid->RayCastWithin(ray, best, index, reach);
+    }
+    return triangles != nullptr && RayCastTriangles(triangles, triangles + count, ray, best, index);
 }
 
 bool qcTriangleGrid::CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,
