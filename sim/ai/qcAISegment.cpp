@@ -105,13 +105,32 @@ void qcAISegment::FractionsToOffsets(float u, float v, float t, float offsets[2]
     offsets[1] = (v - BaseLineV(t)) * height * TrackDistanceScale;
 }
 
+namespace {
+
+// The fraction across a section size of an offset (track units) from the
+// base line's fraction.
+float FractionFromOffset(float base, float offset, float size)
+{
+    return base + offset * kTrackUnitsToWorld / size;
+}
+
+}  // namespace
+
 void qcAISegment::OffsetsToFractions(float x, float y, float t, float fractions[2]) const
 {
     float width;
     float height;
     GetSectionSize(CrossPlane(t), width, height);
-    fractions[0] = BaseLineU(t) + x * kTrackUnitsToWorld / width;
-    fractions[1] = BaseLineV(t) + y * kTrackUnitsToWorld / height;
+    fractions[0] = FractionFromOffset(BaseLineU(t), x, width);
+    fractions[1] = FractionFromOffset(BaseLineV(t), y, height);
+}
+
+float qcAISegment::FloorDistance(float x, float y, float t) const
+{
+    float width;
+    float height;
+    GetSectionSize(CrossPlane(t), width, height);
+    return (1.0f - FractionFromOffset(BaseLineV(t), y, height)) * height;
 }
 
 void qcAISegment::GetWallDistances(float u, float v, float t, float distances[4]) const

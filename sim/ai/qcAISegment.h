@@ -58,6 +58,10 @@ public:
     void OffsetsToFractions(float x, float y, float t, float fractions[2]) const;
     // World distances from plane 1, to plane 3, from plane 0 and to plane 2.
     void GetWallDistances(float u, float v, float t, float distances[4]) const;
+    // The world distance to plane 2 (the floor) from the point at offsets x,
+    // y and fraction t: GetWallDistances' last of OffsetsToFractions' answer,
+    // measuring the section once.
+    float FloorDistance(float x, float y, float t) const;
     // Keeps the lateral offset at least margin (world units) inside the side
     // walls; true when it had to be changed. The vertical offset stays.
     bool ClampLateralOffset(float t, float offsets[2], float margin) const;
