@@ -39,9 +39,13 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
     const float brakeValue = controls != nullptr ? BrakeControl(*controls) : 0.0f;
 
     const FcQuaternion q = NormalisedOrIdentity(s.orientation);
-    const FcVector X = RotatedBy(q, {1.0f, 0.0f, 0.0f});
-    const FcVector Y = RotatedBy(q, {0.0f, 1.0f, 0.0f});
-    const FcVector Z = RotatedBy(q, {0.0f, 0.0f, 1.0f});
+    // The body's axes in the world, turned together.
+    static constexpr FcVector kAxes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FcVector axes[3];
+    FcQuaternion::RotateVectors(axes, kAxes, 3, q);
+    const FcVector X = axes[0];
+    const FcVector Y = axes[1];
+    const FcVector Z = axes[2];
     const FcVector A = s.up_direction;
     // Right and heading across the up direction; a nose along the up
     // direction has no heading of its own and takes the body's axes.

@@ -33,7 +33,13 @@ public:
         entry.orientation = q;
         for (u32 i = 0; i < N; ++i) {
             entry.points[i] = points[i];
-            FcQuaternion::RotateVector(entry.turned[i], points[i], q);
+        }
+        if constexpr (N < 4) {
+            for (u32 i = 0; i < N; ++i) {
+                FcQuaternion::RotateVector(entry.turned[i], points[i], q);
+            }
+        } else {
+            FcQuaternion::RotateVectors(entry.turned, points, N, q);
         }
         return entry.turned;
     }

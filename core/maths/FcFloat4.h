@@ -1,0 +1,56 @@
+#pragma once
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Four floats side by side. Each lane of an operation is the same IEEE
+// single-precision operation a lone float would get (no fused or reordered
+// arithmetic), so a formula written once for any number type gives, lane by
+// lane, exactly the floats it gives one at a time: four at the cost of one
+// where the same formula runs on several values.
+struct FcFloat4 {
+#if defined(__SSE2__)
+    __m128 lanes;
+
+    FcFloat4() : lanes(_mm_setzero_ps()) {}
+    explicit FcFloat4(__m128 v) : lanes(v) {}
+    // Every lane s.
+    FcFloat4(float s) : lanes(_mm_set1_ps(s)) {}
+    FcFloat4(float a, float b, float c, float d) : lanes(_mm_setr_ps(a, b, c, d)) {}
+
+    void Store(float (&out)[4]) const { _mm_storeu_ps(out, lanes); }
+
+    friend FcFloat4 operator+(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_add_ps(a.lanes, b.lanes)); }
+    friend FcFloat4 operator-(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_sub_ps(a.lanes, b.lanes)); }
+    friend FcFloat4 operator*(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_mul_ps(a.lanes, b.lanes)); }
+    friend FcFloat4 operator/(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_div_ps(a.lanes, b.lanes)); }
+    // The sign flipped, as -x flips a float's.
+    FcFloat4 operator-() const { return FcFloat4(_mm_xor_ps(lanes, _mm_set1_ps(-0.0f))); }
+#else
+    float lanes[4] = {};
+
+    FcFloat4() = default;
+    FcFloat4(float s) : lanes{s, s, s, s} {}
+    FcFloat4(float a, float b, float c, float d) : lanes{a, b, c, d} {}
+
+    void Store(float (&out)[4]) const
+    {
+        for (int i = 0; i < 4; ++i) {
+            out[i] = lanes[i];
+        }
+    }
+
+    template <typename Op>
+    static FcFloat4 Each(FcFloat4 a, FcFloat4 b, Op op)
+    {
+        return {op(a.lanes[0], b.lanes[0]), op(a.lanes[1], b.lanes[1]), op(a.lanes[2], b.lanes[2]),
+                op(a.lanes[3], b.lanes[3])};
+    }
+    friend FcFloat4 operator+(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+    friend FcFloat4 operator-(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+    friend FcFloat4 operator*(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+    friend FcFloat4 operator/(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+    FcFloat4 operator-() const { return {-lanes[0], -lanes[1], -lanes[2], -lanes[3]}; }
+#endif
+};
