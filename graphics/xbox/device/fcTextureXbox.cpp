@@ -203,6 +203,32 @@ void fcTextureXbox::Attach(platform::TextureHandle handle, u32 generation, u32 t
     texture.physical = true;
 }
 
+bool fcTextureXbox::SetImage(platform::PixelFormat pixelFormat, u32 textureWidth, u32 textureHeight,
+                             const void* texels, u32 byteCount)
+{
+    const u64 needed = static_cast<u64>(textureWidth) * textureHeight * platform::BytesPerPixel(pixelFormat);
+    if (texels == nullptr || needed == 0 || needed > byteCount || textureWidth > 4096 || textureHeight > 4096) {
+        return false;
+    }
+    bool physical = false;
+    u8* copy = AllocateTexels(byteCount, physical);
+    if (copy == nullptr) {
+        return false;
+    }
+    std::memcpy(copy, texels, byteCount);
+    texture.Clear();
+    m_texture = 0;
+    const u32 lw = Log2(textureWidth);
+    const u32 lh = Log2(textureHeight);
+    const bool powers = (1u << lw) == textureWidth && (1u << lh) == textureHeight;
+    texture.format = fsTexture::MakeFormat(static_cast<u32>(pixelFormat), 1, lw, lh);
+    texture.size = powers ? 0u : fsTexture::MakeSize(textureWidth, textureHeight);
+    texture.texels = copy;
+    texture.byte_count = byteCount;
+    texture.physical = physical;
+    return true;
+}
+
 platform::PixelFormat fcTextureXbox::GetPixelFormat() const
 {
     const u32 code = texture.GetFormatCode();
