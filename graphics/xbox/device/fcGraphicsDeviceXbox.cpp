@@ -1643,6 +1643,17 @@ void fcGraphicsDeviceXbox::BuildDrop(float x, float y, float age, float sizeOffs
     }
 }
 
+bool fcGraphicsDeviceXbox::GetDropWindow(u32& width, u32& height)
+{
+    sTextureInfo window;
+    if (device == nullptr || !DescribeTexture(*device, reduction_targets[1], window)) {
+        return false;
+    }
+    width = window.width;
+    height = window.height;
+    return true;
+}
+
 void fcGraphicsDeviceXbox::DrawScreenParticles(const FsScreenParticles& drops)
 {
     fcTextureXbox* droplet = CastObject<fcTextureXbox>(droplet_texture.Get());
@@ -1674,8 +1685,9 @@ void fcGraphicsDeviceXbox::DrawScreenParticles(const FsScreenParticles& drops)
     }
     // The scene window is given in texels of the blurred scene, whatever
     // the display's size.
-    sTextureInfo window;
-    if (!DescribeTexture(*device, reduction_targets[1], window)) {
+    u32 windowWidth = 0;
+    u32 windowHeight = 0;
+    if (!GetDropWindow(windowWidth, windowHeight)) {
         return;
     }
     const FsParticle* first = emitter->ring_start;
@@ -1687,8 +1699,8 @@ void fcGraphicsDeviceXbox::DrawScreenParticles(const FsScreenParticles& drops)
     for (const FsParticle* p = emitter->head; p != emitter->tail && walked < slots; ++walked) {
         const u32 slot = static_cast<u32>(p - first);
         BuildDrop(p->position.x, p->position.y, p->age, p->size_offset, slot, viewport.aspect,
-                  drops.opacity->Evaluate(p->age), static_cast<float>(window.width),
-                  static_cast<float>(window.height), batch + filled);
+                  drops.opacity->Evaluate(p->age), static_cast<float>(windowWidth),
+                  static_cast<float>(windowHeight), batch + filled);
         filled += kDropVertices;
         if (filled == kDropsPerDraw * kDropVertices) {
             device->DrawVertices(platform::PrimitiveType::QuadList, batch, filled, DropLayout());

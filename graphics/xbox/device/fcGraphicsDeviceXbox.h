@@ -168,6 +168,9 @@ public:
     // window is scaled to texels of a window of that size.
     static void BuildDrop(float x, float y, float age, float sizeOffset, u32 slot, float aspect, float opacity,
                           float windowWidth, float windowHeight, sDropVertex out[kDropVertices]);
+    // The size of the blurred scene the drops show (reduction target 1: 40
+    // x 30 at 640 x 480, 40 x 36 at 640 x 576); false while not open.
+    bool GetDropWindow(u32& width, u32& height);
 
     // The record of the view (never null): the first whose rectangle is the
     // view's, else the least recently looked-up one, taken over.
