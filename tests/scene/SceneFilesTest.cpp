@@ -35,6 +35,7 @@ const char* const kSceneFiles[] = {
     "scenes/channels.fab",
     "scenes/animation.fab",
     "scenes/camera.fab",
+    "scenes/particles.fab",
 };
 
 FiSceneNode* ReadScene(const std::vector<u8>& bytes, const char* name, FcString& error)

@@ -10,6 +10,7 @@
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
@@ -36,7 +37,10 @@ const char* const kAbout =
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
+    "                          particles (emitter and field items)\n"
+    "  particles/...           emitter, field and renderable settings, atlases;\n"
+    "  graphics/sfx/particles/<name>.fab  the atlases' generated textures\n"
     "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
     "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n";
 
@@ -111,6 +115,7 @@ int main(int argc, char** argv)
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;

@@ -6,7 +6,18 @@
 
 FC_DEFINE_MODULE(GetGraphicsDeviceXboxModule, "FGraphicsDeviceXbox")
 
-FC_DEFINE_RESOURCE_CLASS(fcTextureXbox, FiTextureImage, GetGraphicsDeviceXboxModule) {}
+FC_DEFINE_RESOURCE_CLASS(fcTextureXbox, FiTextureImage, GetGraphicsDeviceXboxModule)
+{
+    FC_FIELD(texture);
+}
+
+void fcTextureXbox::PostLoad()
+{
+    if (texture.byte_count != 0) {
+        width = texture.GetWidth();
+        height = texture.GetHeight();
+    }
+}
 
 fcTextureXbox::~fcTextureXbox()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/xbox/device/fsTexture.h"
 #include "platform/graphics/GraphicsTypes.h"
 
 // "FGraphicsDeviceXbox": the module of the console's graphics device.
@@ -18,6 +19,10 @@ public:
     u32 GetWidth() const override { return width; }
     u32 GetHeight() const override { return height; }
 
+    // A texture read from its object file takes its size from the stored
+    // header. (Its texels stay as read: drawing with them is still to come.)
+    void PostLoad() override;
+
     // Takes over the platform texture and the memory (freed with the texture).
     void Attach(platform::TextureHandle texture, u32 generation, u32 textureWidth, u32 textureHeight,
                 platform::PixelFormat textureFormat, void* texels, u32 size);
@@ -29,6 +34,8 @@ public:
     platform::PixelFormat format = platform::PixelFormat::Unknown;
     void* memory = nullptr;
     u32 memory_size = 0;
+    // Reflected: the texture as its object file stores it.
+    fsTexture texture;
 
 private:
     // A copy shares nothing of the platform's.
