@@ -105,15 +105,15 @@ int main(int argc, char** argv)
         return options.Refuse("no output folder given");
     }
     const std::string& out = options.Operands()[0];
-    if (!platform::HostFile::MakeDirectories(out)) {
-        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, out.c_str());
-        return 1;
-    }
     const std::string content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
     FcHostFolderMount mount;
     FcString error;
     if (!mount.Mount(content, error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
+        return 1;
+    }
+    if (!platform::HostFile::MakeDirectories(out)) {
+        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, out.c_str());
         return 1;
     }
     const std::vector<std::string> emitters = SettingsFiles(content, "particles/emitters");
