@@ -113,7 +113,7 @@ TEST_F(TextureAtlasTest, TheTextureByNameOrFromTheFile)
     // Held by a reference of the test's: an unnamed texture goes with its
     // last reference.
     fcTextureXbox* given = fcTextureXbox::Create();
-    given->width = 8;
+    given->texture.size = fsTexture::MakeSize(8, 1);
     FcResourcePtr held;
     held = given;
     tOwned<FcTextureMatrix> atlas(FcTextureMatrix::Create());

@@ -3,15 +3,23 @@
 #include "ParticleTestSupport.h"
 
 #include "core/archive/FcMemoryInputArchive.h"
+#include "core/memory/FcHeap.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
-u32 SizeWord(u32 width, u32 height)
+// Gives the texture a copy of the texels (engine memory, as without a
+// device).
+void SetTexels(fcTextureXbox& texture, const u8* texels, u32 count)
 {
-    return (width - 1) | (height - 1) << 12;
+    texture.texture.texels = static_cast<u8*>(FcHeap::Instance().Allocate(count, true));
+    ASSERT_NE(texture.texture.texels, nullptr);
+    std::memcpy(texture.texture.texels, texels, count);
+    texture.texture.byte_count = count;
+    texture.texture.physical = false;
 }
 
 // A texture file: its record written, read back.
@@ -33,22 +41,22 @@ TEST(TextureFiles, SizesFromTheHeader)
         u32 width;
         u32 height;
     } cases[] = {
-        {fsTexture::MakeFormat(0x12, 1, 0, 0), SizeWord(256, 64), 256, 64},
+        {fsTexture::MakeFormat(0x12, 1, 0, 0), fsTexture::MakeSize(256, 64), 256, 64},
         {fsTexture::MakeFormat(0x06, 1, 7, 5), 0, 128, 32},
         {fsTexture::MakeFormat(0x06, 1, 0, 0), 0, 1, 1},
     };
     for (const Case& c : cases) {
         fcTextureXbox* texture = fcTextureXbox::Create();
         const u8 texel[4] = {1, 2, 3, 4};
-        ASSERT_TRUE(texture->texture.SetTexels(texel, 4));
-        texture->texture.Format = c.format;
-        texture->texture.Size = c.size;
+        SetTexels(*texture, texel, 4);
+        texture->texture.format = c.format;
+        texture->texture.size = c.size;
         tOwned<fcTextureXbox> read = RoundTrip(texture);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->GetWidth(), c.width);
         EXPECT_EQ(read->GetHeight(), c.height);
         ASSERT_EQ(read->texture.byte_count, 4u);
-        EXPECT_EQ(std::vector<u8>(read->texture.data, read->texture.data + 4), std::vector<u8>({1, 2, 3, 4}));
+        EXPECT_EQ(std::vector<u8>(read->texture.texels, read->texture.texels + 4), std::vector<u8>({1, 2, 3, 4}));
     }
 }
 
@@ -70,12 +78,12 @@ TEST(TextureFiles, TheMipLimitOfBlockCompressedFormats)
     for (const Case& c : cases) {
         fcTextureXbox* texture = fcTextureXbox::Create();
         const u8 texel[8] = {};
-        ASSERT_TRUE(texture->texture.SetTexels(texel, 8));
-        texture->texture.Format = fsTexture::MakeFormat(c.code, c.mips, c.log2w, c.log2h);
+        SetTexels(*texture, texel, 8);
+        texture->texture.format = fsTexture::MakeFormat(c.code, c.mips, c.log2w, c.log2h);
         tOwned<fcTextureXbox> read = RoundTrip(texture);
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(read->texture.GetMipCount(), c.kept) << c.code << " " << c.mips;
-        EXPECT_EQ(read->texture.GetCode(), c.code);
+        EXPECT_EQ(read->texture.GetMipLevels(), c.kept) << c.code << " " << c.mips;
+        EXPECT_EQ(read->texture.GetFormatCode(), c.code);
     }
 }
 
@@ -83,13 +91,13 @@ TEST(TextureFiles, EmptyAndDamagedRecords)
 {
     // byte_count 0: all zeros, whatever the header said.
     fcTextureXbox* empty = fcTextureXbox::Create();
-    empty->texture.Format = fsTexture::MakeFormat(0x06, 1, 3, 3);
-    empty->texture.Common = 7;
+    empty->texture.format = fsTexture::MakeFormat(0x06, 1, 3, 3);
+    empty->texture.common = 7;
     tOwned<fcTextureXbox> read = RoundTrip(empty);
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->texture.Format, 0u);
-    EXPECT_EQ(read->texture.Common, 0u);
-    EXPECT_EQ(read->texture.data, nullptr);
+    EXPECT_EQ(read->texture.format, 0u);
+    EXPECT_EQ(read->texture.common, 0u);
+    EXPECT_EQ(read->texture.texels, nullptr);
 
     // A count beyond the data fails the read and holds nothing.
     tbByteBuilder record;
@@ -98,7 +106,7 @@ TEST(TextureFiles, EmptyAndDamagedRecords)
     fsTexture texture;
     Read(archive, texture);
     EXPECT_TRUE(archive.Failed());
-    EXPECT_EQ(texture.data, nullptr);
+    EXPECT_EQ(texture.texels, nullptr);
     EXPECT_EQ(texture.byte_count, 0u);
 
 }

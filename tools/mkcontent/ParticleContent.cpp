@@ -1,5 +1,6 @@
 #include "tools/mkcontent/ParticleContent.h"
 
+#include "core/memory/FcHeap.h"
 #include "graphics/particles/FsBillboardSettings.h"
 #include "graphics/particles/FsCornflakeSettings.h"
 #include "graphics/particles/FsEmitterSettings.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -191,15 +193,20 @@ fcTextureXbox* MakeTexture(const sTexture& t)
             texels.insert(texels.end(), {u8(argb), u8(argb >> 8), u8(argb >> 16), u8(argb >> 24)});
         }
     }
+    // Texels from the engine heap: no physical memory while content is made.
     fsTexture& record = texture->texture;
-    if (!record.SetTexels(texels.data(), static_cast<u32>(texels.size()))) {
+    record.texels = static_cast<u8*>(FcHeap::Instance().Allocate(static_cast<u32>(texels.size()), true));
+    if (record.texels == nullptr) {
         texture->Destroy();
         return nullptr;
     }
-    record.Common = 1;
-    record.Format = fsTexture::MakeFormat(static_cast<u32>(platform::PixelFormat::LinearA8R8G8B8), 1,
+    std::memcpy(record.texels, texels.data(), texels.size());
+    record.byte_count = static_cast<u32>(texels.size());
+    record.physical = false;
+    record.common = 1;
+    record.format = fsTexture::MakeFormat(static_cast<u32>(platform::PixelFormat::LinearA8R8G8B8), 1,
                                           t.log2_width, t.log2_height);
-    record.Size = (w - 1) | (h - 1) << 12;
+    record.size = fsTexture::MakeSize(w, h);
     return texture;
 }
 
