@@ -40,12 +40,6 @@ const char* const kAbout =
     "The same seed gives the same files. The content tree is the setting\n"
     "content-dir; by default the folder \"content\" beside the program's folder.\n";
 
-std::string DefaultContent()
-{
-    const std::string folder = platform::HostPaths::ProgramFolder();
-    return folder.empty() ? std::string("content") : folder + "/../content";
-}
-
 // The names of the ".fab" files of a content folder, sorted.
 std::vector<std::string> SettingsFiles(const std::string& content, const std::string& folder)
 {
@@ -105,7 +99,8 @@ int main(int argc, char** argv)
         return options.Refuse("no output folder given");
     }
     const std::string& out = options.Operands()[0];
-    const std::string content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
+    const std::string content =
+        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     FcHostFolderMount mount;
     FcString error;
     if (!mount.Mount(content, error)) {
@@ -124,35 +119,30 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    bool ok = true;
     const unsigned count = static_cast<unsigned>(frames);
-    for (const std::string& name : emitters) {
-        const std::string file = "particles/emitters/" + name + ".fab";
-        FiObject* settings = LoadSettingsObject(file.c_str(), FsEmitterSettings::GetStaticClass());
-        if (settings == nullptr) {
-            std::fprintf(stderr, "%s: %s: no emitter settings in the file\n", kProgram, file.c_str());
-            ok = false;
-            continue;
+    // Each trace from the same start of the random sequence.
+    auto trace = [&](const std::vector<std::string>& names, const char* kind, FiClass* c, auto run) {
+        bool written = true;
+        for (const std::string& name : names) {
+            const std::string file = std::string("particles/") + kind + "s/" + name + ".fab";
+            FiObject* settings = LoadSettingsObject(file.c_str(), c);
+            if (settings == nullptr) {
+                std::fprintf(stderr, "%s: %s: no %s settings in the file\n", kProgram, file.c_str(), kind);
+                written = false;
+                continue;
+            }
+            FcRandom::Global();
+            FcRandomGenerator::Shared().Reset(static_cast<u32>(seed));
+            written = WriteTrace(run(std::string(kind) + "_" + name, settings), out, count) && written;
         }
-        FcRandom::Global();
-        FcRandomGenerator::Shared().Reset(static_cast<u32>(seed));
-        ok = WriteTrace(TraceEmitter("emitter_" + name, static_cast<FsEmitterSettings*>(settings), count), out,
-                        count) &&
-             ok;
-    }
-    for (const std::string& name : fields) {
-        const std::string file = "particles/fields/" + name + ".fab";
-        FiObject* settings = LoadSettingsObject(file.c_str(), FsFieldSettings::GetStaticClass());
-        if (settings == nullptr) {
-            std::fprintf(stderr, "%s: %s: no field settings in the file\n", kProgram, file.c_str());
-            ok = false;
-            continue;
-        }
-        FcRandom::Global();
-        FcRandomGenerator::Shared().Reset(static_cast<u32>(seed));
-        ok = WriteTrace(TraceField("field_" + name, static_cast<FsFieldSettings*>(settings), count), out, count) &&
-             ok;
-    }
+        return written;
+    };
+    bool ok = trace(emitters, "emitter", FsEmitterSettings::GetStaticClass(), [&](const std::string& name, FiObject* s) {
+        return TraceEmitter(name, static_cast<FsEmitterSettings*>(s), count);
+    });
+    ok = trace(fields, "field", FsFieldSettings::GetStaticClass(), [&](const std::string& name, FiObject* s) {
+        return TraceField(name, static_cast<FsFieldSettings*>(s), count);
+    }) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
