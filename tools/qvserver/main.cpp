@@ -6,8 +6,13 @@
 #include "core/app/AppRunner.h"
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
+#include "sim/blade/qcBladeSim.h"
+// The harness's steering driver, for AI players while the program has no
+// AI driver of its own.
+#include "tools/racesim/CentreLineDriver.cpp"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -43,6 +48,10 @@ int main(int argc, char** argv)
     if (!platform::InstallTerminationHandlers()) {
         std::fprintf(stderr, "qvserver: the termination signals could not be taken\n");
         return 1;
+    }
+    std::optional<ScopedCentreLineDrivers> drivers;
+    if (BladeAIDriverFactory == nullptr) {
+        drivers.emplace();
     }
     return RunProgramMain(argc, argv, nullptr, kUsage);
 }
