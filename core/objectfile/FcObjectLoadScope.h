@@ -52,6 +52,12 @@ public:
     // The load succeeded: the objects adopted so far go to the enclosing
     // scope, or to the caller.
     void Commit();
+    // The load succeeded and what it made belongs to its caller alone, also
+    // inside an enclosing load: the objects adopted so far are let go of
+    // without being handed to the enclosing scope, whose failure then leaves
+    // them alone. (An object made while another file loads, such as the
+    // settings an item loads for itself, lives and dies with its owner.)
+    void Release();
     u32 GetAdoptedCount() const { return m_adopted.count; }
 
     // The innermost open scope, or null.
@@ -60,6 +66,9 @@ public:
     // must leave its end to the scope (shared objects that die with their
     // last reference ask this first).
     static bool IsAdopted(const FiObject* object);
+    // True when this scope itself owns the object (it made it, or a load
+    // inside it that committed did).
+    bool Holds(const FiObject* object) const;
 
     // Resets every reflected field of the object, over its whole class
     // chain, to zero, empty or null, so that nothing it references through

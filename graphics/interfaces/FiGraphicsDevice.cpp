@@ -10,3 +10,19 @@ FiGraphicsDevice* CreateGraphicsDevice(const char* moduleName)
 {
     return CreateDevice<FiGraphicsDevice>(moduleName);
 }
+
+namespace {
+
+FiGraphicsDevice* s_applicationDevice = nullptr;
+
+} // namespace
+
+FiGraphicsDevice* GetApplicationGraphicsDevice()
+{
+    return s_applicationDevice;
+}
+
+void SetApplicationGraphicsDevice(FiGraphicsDevice* device)
+{
+    s_applicationDevice = device;
+}

@@ -93,6 +93,14 @@ public:
     virtual void InitScreenEffects() = 0;
 };
 
+// The application's graphics device: the one the application made at
+// start-up and keeps for the rest of the run, null until then (and in
+// programs without one). Code that draws through it, such as the scene's
+// emitter items, does without when it is null. The application sets it and
+// clears it again before the device goes.
+FiGraphicsDevice* GetApplicationGraphicsDevice();
+void SetApplicationGraphicsDevice(FiGraphicsDevice* device);
+
 // The graphics device of the named module (names compare byte for byte):
 // null when no class of that module implements FiGraphicsDevice or none
 // could be made. Release it with DestroyDevice and the same name.

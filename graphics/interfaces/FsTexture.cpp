@@ -25,10 +25,7 @@ FiInputArchive& Read(FiInputArchive& archive, FsTexture& texture)
         return archive;
     }
     archive.FieldName("image");
-    FiObject* object = texture.GetImage();
-    archive.Object(FiTextureImage::GetStaticClass(), &object);
-    // Only a texture image is kept; anything else reads as none.
-    texture.image = CastObject<FiTextureImage>(object);
+    ReadTextureImageReference(archive, texture.image);
     u32 value = 0;
     archive.FieldName("u_address");
     archive.Nat32(&value);

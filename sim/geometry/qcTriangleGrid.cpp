@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -82,8 +82,9 @@ float Up(double value)
 
 
 // The box that holds every point the triangle's ray and sphere tests can
-// accept, as lo[3] then hi[3]; false when no box can promise that.
-bool BoundTriangle(const FsTriangle& t, float* lo3, float* hi3)
+// accept, as lo[3] then hi[3], and the corners lifted onto the plane with the
+// margin the box was widened by; false when no box can promise that.
+bool BoundTriangle(const FsTriangle& t, float* lo3, float* hi3, double (&lifted)[3][3], double& widened)
 {
     const FcVector& n = t.plane.n;
     if (!IsFinite(t.a) || !IsFinite(t.b) || !IsFinite(t.c) || !IsFinite(n) || !std::isfinite(t.plane.d)) {
@@ -120,18 +121,20 @@ bool BoundTriangle(const FsTriangle& t, float* lo3, float* hi3)
     double lo[3] = {INFINITY, INFINITY, INFINITY};
     double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     double reach = 0.0;
-    for (const FcVector* corner : corners) {
-        const double lifted =
-            -(static_cast<double>(t.plane.d) + Get(n, i) * Get(*corner, i) + Get(n, j) * Get(*corner, j)) / Get(n, k);
+    for (int v = 0; v < 3; ++v) {
+        const FcVector& corner = *corners[v];
         for (int axis = 0; axis < 3; ++axis) {
-            const double v = Get(*corner, axis);
-            lo[axis] = std::min(lo[axis], v);
-            hi[axis] = std::max(hi[axis], v);
-            reach = std::max(reach, std::fabs(v));
+            const double value = Get(corner, axis);
+            lo[axis] = std::min(lo[axis], value);
+            hi[axis] = std::max(hi[axis], value);
+            reach = std::max(reach, std::fabs(value));
+            lifted[v][axis] = value;
         }
-        lo[k] = std::min(lo[k], lifted);
-        hi[k] = std::max(hi[k], lifted);
-        reach = std::max(reach, std::fabs(lifted));
+        lifted[v][k] =
+            -(static_cast<double>(t.plane.d) + Get(n, i) * Get(corner, i) + Get(n, j) * Get(corner, j)) / Get(n, k);
+        lo[k] = std::min(lo[k], lifted[v][k]);
+        hi[k] = std::max(hi[k], lifted[v][k]);
+        reach = std::max(reach, std::fabs(lifted[v][k]));
     }
     if (!(reach <= kRange)) {
         return false;
@@ -141,6 +144,7 @@ bool BoundTriangle(const FsTriangle& t, float* lo3, float* hi3)
         size += std::fabs(Get(b, axis)) + std::fabs(Get(c, axis));
     }
     const double margin = kFixedMargin + kSizeMargin * size + kDistanceMargin * reach;
+    widened = margin;
     for (int axis = 0; axis < 3; ++axis) {
         const double widen = axis == k ? margin * kDroppedAxisFactor : margin;
         lo3[axis] = Down(lo[axis] - widen);
@@ -149,7 +153,47 @@ bool BoundTriangle(const FsTriangle& t, float* lo3, float* hi3)
     return true;
 }
 
+// Whether the rectangle [x0, x1] x [y0, y1] of the grid's plane meets the
+// triangle (three points of the plane) widened by reach, by the separating
+// axes of the triangle's edges (the rectangle's own axes are left to the
+// triangle's box). Edges too short for a direction are passed over.
+bool RectangleMeetsTriangle(double x0, double x1, double y0, double y1, const double (&p)[3][2], double reach)
+{
+    for (int e = 0; e < 3; ++e) {
+        const double* a = p[e];
+        const double* b = p[(e + 1) % 3];
+        const double nx = a[1] - b[1];
+        const double ny = b[0] - a[0];
+        const double length = std::sqrt(nx * nx + ny * ny);
+        if (!(length > 1e-9)) {
+            continue;
+        }
+        double lo = INFINITY;
+        double hi = -INFINITY;
+        for (const double* v : {p[0], p[1], p[2]}) {
+            const double d = (v[0] * nx + v[1] * ny) / length;
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+        const double cx = (x0 + x1) * 0.5;
+        const double cy = (y0 + y1) * 0.5;
+        const double centre = (cx * nx + cy * ny) / length;
+        const double half = ((x1 - x0) * std::fabs(nx) + (y1 - y0) * std::fabs(ny)) * 0.5 / length;
+        if (centre - half > hi + reach || centre + half < lo - reach) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+// Where a bounded triangle's accepted points lie, seen across the grid's
+// plane: within reach of its corners lifted onto its plane.
+struct qcTriangleGrid::sFootprint {
+    double corners[3][2];
+    double reach;
+};
 
 void qcTriangleGrid::SetFullScan(bool on)
 {
@@ -200,16 +244,27 @@ bool qcTriangleGrid::BuildIndex()
     m_rows = 0;
     const u32 count = m_triangles.count;
     FcArray<u32> bounded;
-    if (!m_boxes.SetCapacity(count) || !bounded.SetCapacity(count)) {
+    FcArray<double> lifted;  // nine a triangle: its corners lifted onto its plane
+    FcArray<double> margins;
+    if (!m_boxes.SetCapacity(count) || !bounded.SetCapacity(count) || !lifted.SetCapacity(count * 9u) ||
+        !margins.SetCapacity(count)) {
         return false;
     }
+    lifted.count = count * 9u;
+    margins.count = count;
     m_boxes.count = count;
     m_bounds = {{INFINITY, INFINITY, INFINITY, 0.0f}, {-INFINITY, -INFINITY, -INFINITY, 0.0f}};
     for (u32 i = 0; i < count; ++i) {
         sBox& box = m_boxes[i];
         box.lo[3] = 0.0f;
         box.hi[3] = 0.0f;
-        if (BoundTriangle(m_triangles[i], box.lo, box.hi)) {
+        double corners[3][3];
+        if (BoundTriangle(m_triangles[i], box.lo, box.hi, corners, margins[i])) {
+            for (int v = 0; v < 3; ++v) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    lifted[i * 9u + v * 3u + axis] = corners[v][axis];
+                }
+            }
             bounded.Add(i);
             for (int axis = 0; axis < 3; ++axis) {
                 m_bounds.lo[axis] = std::min(m_bounds.lo[axis], box.lo[axis]);
@@ -242,7 +297,23 @@ bool qcTriangleGrid::BuildIndex()
     };
     u32 columns = cells(extent[m_across]);
     u32 rows = cells(extent[m_along]);
-    while (!Fill(columns, rows, bounded)) {
+    // Each accepted point lies within the margin of the plane's lifted
+    // corners on the two kept axes and four margins along the dropped one:
+    // across the grid's plane, within five margins of them.
+    FcArray<sFootprint> footprints;
+    if (!footprints.SetCapacity(count)) {
+        return false;
+    }
+    footprints.count = count;
+    for (u32 i : bounded) {
+        sFootprint& f = footprints[i];
+        for (int v = 0; v < 3; ++v) {
+            f.corners[v][0] = lifted[i * 9u + v * 3u + m_across];
+            f.corners[v][1] = lifted[i * 9u + v * 3u + m_along];
+        }
+        f.reach = margins[i] * (kDroppedAxisFactor + 1.0);
+    }
+    while (!Fill(columns, rows, bounded, footprints.items)) {
         if (columns == 1 && rows == 1) {
             return false;  // out of memory
         }
@@ -265,7 +336,7 @@ u32 qcTriangleGrid::Row(float q) const
     return static_cast<u32>(cell);
 }
 
-bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded)
+bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, const sFootprint* footprints)
 {
     m_columns = columns;
     m_rows = rows;
@@ -288,16 +359,33 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded)
     for (u32& start : m_cellStart) {
         start = 0;
     }
-    // Calls list(cell) for every cell a triangle's box reaches into.
-    const auto forEachCell = [this, columns](u32 i, auto&& list) {
+    // Calls list(cell) for every cell that the triangle's box and its
+    // footprint reach into. A cell is taken a little wider than the
+    // coordinates Column and Row give it, so that rounding cannot leave out
+    // a point that they put in it.
+    const double cellWidth = 1.0 / m_scale[0];
+    const double cellDepth = 1.0 / m_scale[1];
+    const auto forEachCell = [&, columns](u32 i, auto&& list) {
         const sBox& box = m_boxes[i];
+        const sFootprint& f = footprints[i];
         const u32 c0 = Column(box.lo[m_across]);
         const u32 c1 = Column(box.hi[m_across]);
         const u32 r0 = Row(box.lo[m_along]);
         const u32 r1 = Row(box.hi[m_along]);
         for (u32 r = r0; r <= r1; ++r) {
+            const double y0 = m_origin[1] + r * cellDepth;
+            const double slackY = cellDepth * 0.01 + 0.001 + kQueryRelativeSlack * std::fabs(y0);
             for (u32 c = c0; c <= c1; ++c) {
-                list(r * columns + c);
+                const double x0 = m_origin[0] + c * cellWidth;
+                const double slackX = cellWidth * 0.01 + 0.001 + kQueryRelativeSlack * std::fabs(x0);
+                // The first and last cells reach out to everything beyond.
+                const double left = c == 0 ? -INFINITY : x0 - slackX;
+                const double right = c + 1 == columns ? INFINITY : x0 + cellWidth + slackX;
+                const double near = r == 0 ? -INFINITY : y0 - slackY;
+                const double far = r + 1 == m_rows ? INFINITY : y0 + cellDepth + slackY;
+                if (RectangleMeetsTriangle(left, right, near, far, f.corners, f.reach)) {
+                    list(r * columns + c);
+                }
             }
         }
     };
@@ -342,20 +430,25 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
         }
         out[count++] = i;
     }
+#if defined(__SSE2__)
+    const __m128 queryLo = _mm_loadu_ps(query.lo);
+    const __m128 queryHi = _mm_loadu_ps(query.hi);
+    const bool apart = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(queryLo, _mm_loadu_ps(m_bounds.hi)),
+                                                  _mm_cmpge_ps(queryHi, _mm_loadu_ps(m_bounds.lo)))) != 15;
+#else
+    bool apart = false;
     for (int axis = 0; axis < 3; ++axis) {
-        if (query.hi[axis] < m_bounds.lo[axis] || query.lo[axis] > m_bounds.hi[axis] || m_columns == 0) {
-            return count;
-        }
+        apart = apart || query.hi[axis] < m_bounds.lo[axis] || query.lo[axis] > m_bounds.hi[axis];
+    }
+#endif
+    if (apart || m_columns == 0) {
+        return count;
     }
     const u32 c0 = Column(query.lo[m_across]);
     const u32 c1 = Column(query.hi[m_across]);
     const u32 r0 = Row(query.lo[m_along]);
     const u32 r1 = Row(query.hi[m_along]);
     const sBox* boxes = m_boxes.items;
-#if defined(__SSE__)
-    const __m128 queryLo = _mm_setr_ps(query.lo[0], query.lo[1], query.lo[2], 0.0f);
-    const __m128 queryHi = _mm_setr_ps(query.hi[0], query.hi[1], query.hi[2], 0.0f);
-#endif
     for (u32 r = r0; r <= r1; ++r) {
         const u32* item = m_cellItems.items + m_cellStart[r * m_columns + c0];
         const u32* last = m_cellItems.items + m_cellStart[r * m_columns + c1 + 1];
@@ -365,9 +458,9 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
         for (; item != last; ++item) {
             const sBox& box = boxes[*item];
             out[count] = *item;
-#if defined(__SSE__)
+#if defined(__SSE2__)
             const __m128 meets =
-                _mm_and_ps(_mm_cmple_ps(queryLo, _mm_load_ps(box.hi)), _mm_cmpge_ps(queryHi, _mm_load_ps(box.lo)));
+                _mm_and_ps(_mm_cmple_ps(queryLo, _mm_loadu_ps(box.hi)), _mm_cmpge_ps(queryHi, _mm_loadu_ps(box.lo)));
             count += static_cast<u32>(_mm_movemask_ps(meets) == 15);
 #else
             count += static_cast<u32>((query.lo[0] <= box.hi[0]) & (query.hi[0] >= box.lo[0]) &
@@ -398,6 +491,22 @@ bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
 {
     // The points the ray reaches at the fractions its test accepts, a
     // little before its origin to a little past its end.
+#if defined(__SSE2__)
+    const __m128 origin = _mm_setr_ps(ray.origin.x, ray.origin.y, ray.origin.z, 0.0f);
+    const __m128 step =
+        _mm_mul_ps(_mm_setr_ps(ray.direction.x, ray.direction.y, ray.direction.z, 0.0f), _mm_set1_ps(ray.length));
+    const __m128 start = _mm_sub_ps(origin, _mm_mul_ps(step, _mm_set1_ps(kGeometryEpsilon)));
+    const __m128 end = _mm_add_ps(origin, _mm_mul_ps(step, _mm_set1_ps(kJustAboveOne)));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 size = _mm_add_ps(_mm_and_ps(origin, magnitude), _mm_and_ps(step, magnitude));
+    const __m128 slack = _mm_add_ps(_mm_set1_ps(kQuerySlack), _mm_mul_ps(_mm_set1_ps(kQueryRelativeSlack), size));
+    _mm_storeu_ps(box.lo, _mm_sub_ps(_mm_min_ps(start, end), slack));
+    _mm_storeu_ps(box.hi, _mm_add_ps(_mm_max_ps(start, end), slack));
+    const __m128 range = _mm_set1_ps(kRangeFloat);
+    const __m128 inside = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(origin, magnitude), range),
+                                     _mm_cmple_ps(_mm_and_ps(_mm_add_ps(origin, step), magnitude), range));
+    return _mm_movemask_ps(inside) == 15;
+#else
     const FcVector step = ray.direction * ray.length;
     const FcVector start = ray.origin - step * kGeometryEpsilon;
     const FcVector end = ray.origin + step * kJustAboveOne;
@@ -411,6 +520,7 @@ bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
     box.hi[3] = 0.0f;
     return span(0, ray.origin.x, step.x, start.x, end.x) & span(1, ray.origin.y, step.y, start.y, end.y) &
            span(2, ray.origin.z, step.z, start.z, end.z);
+#endif
 }
 
 bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index,
@@ -485,6 +595,8 @@ bool qcTriangleGrid::CollectTouching(const FcBoundingSphere& sphere, FcArray<u32
     const double radius = std::max(static_cast<double>(sphere.radius),
                                    std::sqrt(std::max(static_cast<double>(sphere.radius_squared), 0.0)));
     sBox query;
+    query.lo[3] = 0.0f;
+    query.hi[3] = 0.0f;
     bool inRange = std::isfinite(sphere.radius) && std::isfinite(sphere.radius_squared) && radius <= kRange;
     for (int axis = 0; axis < 3; ++axis) {
         const double centre = Get(sphere.position, axis);

@@ -74,8 +74,8 @@ public:
     static bool IsFullScan();
 
 private:
-    // The fourth lanes are spare, so that a box loads as two vectors.
-    struct alignas(16) sBox {
+    // The fourth lanes are spare (0), so that a box loads as two vectors.
+    struct sBox {
         float lo[4];
         float hi[4];
     };
@@ -89,7 +89,8 @@ private:
     u32 Gather(const sBox& query, u32* out) const;
     u32 Column(float p) const;
     u32 Row(float q) const;
-    bool Fill(u32 columns, u32 rows, const FcArray<u32>& bounded);
+    struct sFootprint;
+    bool Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, const sFootprint* footprints);
     bool Scans() const;
     bool ScanRay(const FsRay& ray, float& best, u32& index, u32 from) const;
     // The box a ray reaches; false when the ray lies beyond the grids' range.

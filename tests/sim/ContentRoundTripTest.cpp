@@ -124,10 +124,15 @@ const sOtherContent kOtherContent[] = {
 
 } // namespace
 
-TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
+namespace {
+
+// Every file below folder: an object file survives both forms and a load and
+// save, byte for byte (and so does its other form when every step is asked
+// for); any other file is one of kOtherContent. The number of object files.
+u32 CheckContentFolder(const std::string& folder, bool everyStep)
 {
     u32 objectFiles = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(GeneratedContentFolder())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) {
             continue;
         }
@@ -160,9 +165,26 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
         const std::string converted = convert(original, form, other);
         const std::string back = convert(converted, other, form);
         EXPECT_TRUE(back == original) << name << ": converted and back, " << FirstDifference(back, original);
-        const std::string again = convert(converted, other, other);
-        EXPECT_TRUE(again == converted) << name << ": the converted form loaded and saved, "
-                                        << FirstDifference(again, converted);
+        if (everyStep) {
+            const std::string again = convert(converted, other, other);
+            EXPECT_TRUE(again == converted) << name << ": the converted form loaded and saved, "
+                                            << FirstDifference(again, converted);
+        }
     }
-    EXPECT_GE(objectFiles, 14u) << "two tracks and twelve blades at least";
+    return objectFiles;
+}
+
+} // namespace
+
+TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
+{
+    EXPECT_GE(CheckContentFolder(GeneratedContentFolder(), true), 14u) << "two tracks and twelve blades at least";
+}
+
+// The tracks at eight times the detail (the build's content-detail8): the
+// same forms, many more triangles and vertices (their text form, some 30 MB,
+// is not read back a second time).
+TEST(ContentRoundTrip, TheDetailedTracksSurviveConversionAndLoadingAndSaving)
+{
+    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false), 2u);
 }

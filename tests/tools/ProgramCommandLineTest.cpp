@@ -4,22 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-struct Program {
-    const char* name;
-    std::string writes;  // arguments of a run that writes to standard output
-};
-
-std::string PathOf(const char* name)
+std::string PathOf(const std::string& name)
 {
     return std::string(QV_BINARY_DIR) + "/bin/" + name;
 }
 
-const Program kPrograms[] = {
-    {"mkcontent", "--help"},
+// Every program the build makes (not the test programs, fuzz replays and
+// benchmarks), so that one added later is held to the same rules.
+std::vector<std::string> Programs()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_BINARY_DIR) + "/bin")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("tests_", 0) != 0 && name.rfind("fuzzreplay_", 0) != 0 &&
+            name.rfind("bench_", 0) != 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs that write to standard output beyond the help.
+struct Writing {
+    const char* name;
+    std::string arguments;
+};
+const Writing kWritingRuns[] = {
     {"objfile", "dump " + std::string(QV_BINARY_DIR) + "/content/tracks/strip/strip.fab"},
     {"racesim", "--seconds 1 --blades 1"},
     {"apprunner_fixture", "one two"},
@@ -27,28 +46,40 @@ const Program kPrograms[] = {
 
 } // namespace
 
+TEST(ProgramCommandLine, TheBuildHasItsPrograms)
+{
+    const std::vector<std::string> programs = Programs();
+    for (const char* name : {"apprunner_fixture", "mkcontent", "objfile", "racesim"}) {
+        EXPECT_NE(std::find(programs.begin(), programs.end(), name), programs.end()) << name;
+    }
+}
+
 TEST(ProgramCommandLine, EveryProgramAnswersHelp)
 {
-    for (const Program& program : kPrograms) {
-        const tCommandOutcome longForm = RunCommand(PathOf(program.name) + " --help 2>&1");
-        EXPECT_EQ(longForm.status, 0) << program.name;
-        EXPECT_EQ(longForm.output.rfind(std::string("usage: ") + program.name, 0), 0u) << longForm.output;
+    for (const std::string& program : Programs()) {
+        const tCommandOutcome longForm = RunCommand(PathOf(program) + " --help 2>&1");
+        EXPECT_EQ(longForm.status, 0) << program;
+        EXPECT_EQ(longForm.output.rfind("usage: " + program, 0), 0u) << longForm.output;
         EXPECT_NE(longForm.output.find("-h, --help"), std::string::npos) << longForm.output;
-        const tCommandOutcome shortForm = RunCommand(PathOf(program.name) + " -h 2>&1");
-        EXPECT_EQ(shortForm.status, 0) << program.name;
-        EXPECT_EQ(shortForm.output, longForm.output) << program.name;
+        const tCommandOutcome shortForm = RunCommand(PathOf(program) + " -h 2>&1");
+        EXPECT_EQ(shortForm.status, 0) << program;
+        EXPECT_EQ(shortForm.output, longForm.output) << program;
     }
 }
 
 TEST(ProgramCommandLine, AFullStandardOutputFailsEveryProgram)
 {
-    for (const Program& program : kPrograms) {
-        for (const std::string& arguments : {std::string("--help"), program.writes}) {
-            const tCommandOutcome full = RunCommand(PathOf(program.name) + " " + arguments + " 2>&1 >/dev/full");
-            EXPECT_NE(full.status, 0) << program.name << " " << arguments;
-            EXPECT_NE(full.output.find(std::string(program.name) + ": cannot write standard output"),
-                      std::string::npos)
-                << program.name << " " << arguments << ": " << full.output;
-        }
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const std::string& program : Programs()) {
+        runs.emplace_back(program, "--help");
+    }
+    for (const Writing& run : kWritingRuns) {
+        runs.emplace_back(run.name, run.arguments);
+    }
+    for (const auto& [program, arguments] : runs) {
+        const tCommandOutcome full = RunCommand(PathOf(program) + " " + arguments + " 2>&1 >/dev/full");
+        EXPECT_NE(full.status, 0) << program << " " << arguments;
+        EXPECT_NE(full.output.find(program + ": cannot write standard output"), std::string::npos)
+            << program << " " << arguments << ": " << full.output;
     }
 }

@@ -6,9 +6,11 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/AIFiles.h"
+#include "tools/mkcontent/AITrackMarks.h"
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrivingLines.h"
+#include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
@@ -30,7 +32,8 @@ const char* const kAbout =
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
     "                          (each with the race server's eight grid places\n"
-    "                          and the AI's two driving lines)\n"
+    "                          and the AI's two driving lines, obstacle boxes,\n"
+    "                          free and mood stretches)\n"
     "  ai/<track>_catchup.pai  each track's AI catch-up tuning and packs\n"
     "  ai/personality.pai      the twelve characters' AI personalities\n"
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
@@ -56,6 +59,10 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
     container->p_server_track = MakeServerTrack(grid);
     const std::string name = std::string("tracks/") + track.name + "/" + track.name + ".fab";
     bool written = container->p_server_track != nullptr;
+    if (written && !AddAITrackMarks(track.name, *container->p_common_track, error)) {
+        std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
+        written = false;
+    }
     if (written && !AddDrivingLines(stations, *container->p_server_track, error)) {
         std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
         written = false;
@@ -111,6 +118,7 @@ int main(int argc, char** argv)
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteItemScenes(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;

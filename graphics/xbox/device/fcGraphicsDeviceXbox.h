@@ -2,6 +2,7 @@
 
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/xbox/device/fsViewRecord.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "services/resource/FcResourcePtr.h"
@@ -55,8 +56,8 @@ public:
     u32 GetWidth() override { return display_mode.width; }
     u32 GetHeight() override { return display_mode.height; }
     bool BeginFrame() override;
-    void End3D() override {}
-    void PostProcess(const FsPostProcessSettings&) override {}
+    void End3D() override;
+    void PostProcess(const FsPostProcessSettings& settings) override;
     bool EndFrame() override { return true; }
     void SetRenderTarget(FiTextureImage* texture) override;
     void SetClearColour(const FcColour&) override {}
@@ -70,18 +71,15 @@ public:
     FiParticleRenderable* CreateTrailRenderable() override;
     FiParticleRenderable* CreateFlatTrailRenderable() override;
     FiParticleRenderable* CreateCornflakeRenderable() override;
-    void DrawScreenParticles(const FsScreenParticles&) override {}
+    void DrawScreenParticles(const FsScreenParticles& drops) override;
     void SetViewport(const FsViewport& viewport) override;
     const FsViewport& GetViewport() override { return viewport; }
-    void BeginPrimitives(const FcTransform&, const FsCameraFrame&, bool screenSpace) override
-    {
-        in_primitives = screenSpace ? 1 : 0;
-    }
-    void EndPrimitives() override {}
-    void DrawPrimitives(const FsPrimitiveList&) override {}
+    void BeginPrimitives(const FcTransform& transform, const FsCameraFrame& frame, bool screenSpace) override;
+    void EndPrimitives() override;
+    void DrawPrimitives(const FsPrimitiveList& list) override;
     u32 GetFrameStatistics(FsFrameStatistics& statistics) override;
     FsMemoryStatistics& GetMemoryStatistics(FsMemoryStatistics& statistics) override;
-    void InitScreenEffects() override {}
+    void InitScreenEffects() override;
 
     // Why the last Init or Open failed ("" when it did not).
     const std::string& GetLastError() const { return m_error; }
@@ -98,6 +96,64 @@ public:
     // render target and depth buffer as they were.
     void ClearTexture(platform::TextureHandle texture, u32 colour);
 
+    // One tap of a filter kernel: the weight (its magnitude used up to 1; a
+    // negative weight subtracts) and the offset in texels of the source.
+    struct sTap {
+        float weight;
+        float du;
+        float dv;
+    };
+    static constexpr u32 kPairTaps = 2;
+    static constexpr u32 kBoxTaps = 4;
+    static constexpr u32 kLineTaps = 4;
+    static constexpr u32 kStreakTaps = 4;
+    // The fixed kernels of the end of 3D.
+    static const sTap kPair[kPairTaps];
+    static const sTap kBox[kBoxTaps];
+    static const sTap kHorizontal[kLineTaps];
+    static const sTap kVertical[kLineTaps];
+    // The streak of step s along (dx, dy): taps i = 0..3 of weight
+    // 0.55 x 0.85^(i x s) at i x s x (dx, dy).
+    static void StreakTaps(u32 step, float dx, float dy, sTap taps[kStreakTaps]);
+    // 8-bit channels: a x 2^24 + r x 2^16 + g x 2^8 + b; a channel of 1 or
+    // more packs as 255, of 0 or less (or NaN) as 0, else trunc(c x 255 + 0.5).
+    static u32 PackColour(const float colour[4]);
+    // The speed blur's zoom of the feedback image: 4 x speed_blur texels,
+    // kept between 0 and a quarter of the smaller side of a w x h target.
+    static float SpeedBlurInset(float speedBlur, u32 width, u32 height);
+
+    // The full-screen passes. Textures are the platform's; a null (0)
+    // texture draws nothing.
+    void BeginScreenPasses();
+    void EndScreenPasses();
+    // Post target index (0-8) becomes the render target, without depth.
+    void SetPostTarget(u32 index);
+    // Draws source over the whole of destination with a built-in pixel
+    // program; the back buffer's texture as destination draws into the back
+    // buffer.
+    void CopyTexture(platform::TextureHandle source, platform::TextureHandle destination, u32 program);
+    // The tap kernel of source into the rectangle (0, 0, source width /
+    // xDivisor, source height / yDivisor) of destination.
+    void FilterTexture(platform::TextureHandle source, platform::TextureHandle destination, u32 tapCount,
+                       const sTap* taps, u32 xDivisor, u32 yDivisor);
+    // The tap kernel of post target sourceIndex into the whole of the
+    // current quarter-size target; with sampleAlpha the kernel reads the
+    // source's alpha into the colour.
+    void FilterPostTarget(u32 sourceIndex, u32 tapCount, const sTap* taps, bool sampleAlpha);
+    // Writes the vignette mask into the alpha of post targets 2 and 3.
+    void LoadVignette();
+    // One texture over the whole back buffer (the movie frames).
+    void DrawTextureToScreen(platform::TextureHandle texture);
+
+    // The record of the view (never null): the first whose rectangle is the
+    // view's, else the least recently looked-up one, taken over.
+    fsViewRecord* FindViewRecord(const FsViewport& view);
+    static constexpr u32 kHistogramBins = 256;
+    static constexpr u32 kHistogramSize = kHistogramBins + 3;
+    // Fills 256 normalised bins of last frame's metering image over the
+    // view, then the low, high and mean levels.
+    void MeasureLuminance(const FsViewport& view, const FsPostProcessSettings& settings, float* histogram);
+
     // Members (the order of the console's record).
     bool initialised = false;
     bool open = false;
@@ -111,8 +167,10 @@ public:
     platform::TextureHandle depth_texture = 0;
     FcResourcePtr render_target;
     platform::TextureHandle post_targets[kPostTargets] = {};
+    // The current post target (0-8), or 9 for the back buffer; the format of
+    // its surface, -1 for none recorded.
     u32 post_target_index = kPostTargets;
-    u8 post_target_format = 0;
+    s32 post_target_format = -1;
     platform::TextureHandle reduction_targets[kReductionTargets] = {};
     platform::TextureHandle luminance_readback = 0;
     u8* luminance_copy = nullptr;
@@ -124,6 +182,9 @@ public:
     fsViewRecord view_states[kViewRecords];
     float post_settings[2] = {0.0f, 0.0f};
     u8 in_primitives = 0;
+    // Half the display: the scene halved at the start of the end of 3D,
+    // made at its first call.
+    platform::TextureHandle half_view = 0;
     FcArray<qsAdapterInfo> adapters;
     qsDisplayMode display_mode;
 
@@ -133,6 +194,13 @@ private:
     bool ChooseDefaultMode();
     bool Fail(const std::string& why);
     void ReleaseTvTexture();
+    // The platform viewport over the whole of the surface now the render
+    // target (the device's own viewport when that is the back buffer).
+    void ViewportOverTarget(u32 width, u32 height);
+    // The device's viewport on the platform again.
+    void RestoreViewport();
+    // The size of the back buffer; false while there is none.
+    bool GetDisplaySize(u32& width, u32& height);
     // Releases what Open made (Close, and an Open that failed part-way).
     void ReleaseOpenResources();
 

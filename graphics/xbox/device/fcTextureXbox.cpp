@@ -1,40 +1,242 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 
+#include "core/memory/FcHeap.h"
 #include "core/memory/FcPhysicalHeap.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 
+#include <cstring>
+
 FC_DEFINE_MODULE(GetGraphicsDeviceXboxModule, "FGraphicsDeviceXbox")
 
-FC_DEFINE_RESOURCE_CLASS(fcTextureXbox, FiTextureImage, GetGraphicsDeviceXboxModule) {}
-
-fcTextureXbox::~fcTextureXbox()
+FC_DEFINE_RESOURCE_CLASS(fcTextureXbox, FiTextureImage, GetGraphicsDeviceXboxModule)
 {
-    const platform::TextureHandle texture = GetPlatformTexture();
-    if (texture != 0) {
-        RenderStateCache::Instance().GetDevice()->ReleaseTexture(texture);
+    FC_FIELD(texture);
+}
+
+namespace {
+
+constexpr u32 kTexelAlignment = 128;
+
+// Texel memory: from the physical heap when there is one, else from the
+// engine heap. Null when neither has the room.
+u8* AllocateTexels(u32 size, bool& physical)
+{
+    if (FcPhysicalHeap* heap = FcPhysicalHeap::GetInstance()) {
+        physical = true;
+        return static_cast<u8*>(heap->Allocate(size, kTexelAlignment, FcPhysicalHeap::kTypeTextures));
     }
-    if (memory != nullptr && FcPhysicalHeap::GetInstance() != nullptr) {
-        FcPhysicalHeap::GetInstance()->Free(memory);
+    physical = false;
+    return static_cast<u8*>(FcHeap::Instance().Allocate(size, true));
+}
+
+void FreeTexels(u8* texels, bool physical)
+{
+    if (texels == nullptr) {
+        return;
+    }
+    if (physical) {
+        if (FcPhysicalHeap* heap = FcPhysicalHeap::GetInstance()) {
+            heap->Free(texels);
+        }
+    } else {
+        FcHeap::Instance().Free(texels, true);
     }
 }
 
-void fcTextureXbox::Attach(platform::TextureHandle texture, u32 generation, u32 textureWidth, u32 textureHeight,
+bool IsCompressed(u32 code)
+{
+    for (u32 c : fsTexture::kCompressedFormats) {
+        if (c == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+u32 Log2(u32 n)
+{
+    u32 log = 0;
+    while ((1u << (log + 1)) <= n && log < 15) {
+        ++log;
+    }
+    return log;
+}
+
+} // namespace
+
+u32 fsTexture::MakeFormat(u32 code, u32 mipLevels, u32 log2Width, u32 log2Height)
+{
+    return (code & 0xFFu) << 8 | (mipLevels & 0xFu) << 16 | (log2Width & 0xFu) << 20 | (log2Height & 0xFu) << 24;
+}
+
+u32 fsTexture::MakeSize(u32 width, u32 height)
+{
+    return ((width - 1) & 0xFFFu) | ((height - 1) & 0xFFFu) << 12;
+}
+
+u32 fsTexture::GetWidth() const
+{
+    return size != 0 ? (size & 0xFFFu) + 1 : 1u << ((format >> 20) & 0xFu);
+}
+
+u32 fsTexture::GetHeight() const
+{
+    return size != 0 ? ((size >> 12) & 0xFFFu) + 1 : 1u << ((format >> 24) & 0xFu);
+}
+
+void fsTexture::Clear()
+{
+    FreeTexels(texels, physical);
+    *this = fsTexture{};
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const fsTexture& texture)
+{
+    archive.BeginBlock("fsTexture");
+    archive.Nat32(texture.common);
+    archive.Nat32(texture.format);
+    archive.Nat32(texture.size);
+    archive.Nat32(texture.byte_count);
+    archive.Nat8Array(texture.texels, texture.texels != nullptr ? texture.byte_count : 0);
+    archive.EndBlock();
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture)
+{
+    if (!archive.BeginBlock("fsTexture")) {
+        return archive;
+    }
+    texture.Clear();
+    archive.FieldName("Common");
+    archive.Nat32(&texture.common);
+    archive.FieldName("Format");
+    archive.Nat32(&texture.format);
+    archive.FieldName("Size");
+    archive.Nat32(&texture.size);
+    archive.FieldName("byte_count");
+    u32 count = 0;
+    archive.Nat32(&count);
+    if (count == 0 || !CheckReadCount(archive, count)) {
+        texture = fsTexture{};
+        archive.EndBlock();
+        return archive;
+    }
+    const u32 code = texture.GetFormatCode();
+    const u32 mips = texture.GetMipLevels();
+    if (IsCompressed(code) && mips > 1) {
+        const u32 lw = (texture.format >> 20) & 0xFu;
+        const u32 lh = (texture.format >> 24) & 0xFu;
+        const u32 smaller = lw < lh ? lw : lh;
+        if (smaller != 0) {
+            const u32 limit = smaller - 1 < 1 ? 1 : smaller - 1;
+            const u32 kept = mips < limit ? mips : limit;
+            texture.format = (texture.format & ~(0xFu << 16)) | kept << 16;
+        }
+    }
+    bool physical = false;
+    u8* texels = AllocateTexels(count, physical);
+    archive.FieldName(nullptr);
+    if (texels != nullptr) {
+        archive.Nat8Array(texels, count);
+        texture.texels = texels;
+        texture.byte_count = count;
+        texture.physical = physical;
+    } else {
+        // No room: the bytes are passed over and the texture stays empty.
+        u8 discard = 0;
+        for (u32 i = 0; i < count && !archive.Failed(); ++i) {
+            archive.Nat8(&discard);
+        }
+        texture = fsTexture{};
+    }
+    archive.EndBlock();
+    return archive;
+}
+
+fcTextureXbox::fcTextureXbox(const fcTextureXbox& other) : FiTextureImage(other)
+{
+    texture = other.texture;
+    texture.texels = nullptr;
+    texture.physical = false;
+    if (other.texture.texels != nullptr && other.texture.byte_count != 0) {
+        texture.texels = AllocateTexels(other.texture.byte_count, texture.physical);
+        if (texture.texels == nullptr) {
+            texture.byte_count = 0;
+            m_copiedWhole = false;
+            return;
+        }
+        std::memcpy(texture.texels, other.texture.texels, other.texture.byte_count);
+    }
+}
+
+fcTextureXbox::~fcTextureXbox()
+{
+    const platform::TextureHandle handle = m_texture != 0 && m_generation == fcGraphicsDeviceXbox::GetOpenGeneration()
+                                               ? m_texture
+                                               : 0;
+    RenderStateCache& cache = RenderStateCache::Instance();
+    if (handle != 0 && cache.GetDevice() != nullptr) {
+        // A stage that holds the texture gets the default texture first.
+        for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
+            if (cache.GetTexture(stage) == handle) {
+                cache.SetTexture(stage, 0);
+            }
+        }
+        cache.GetDevice()->ReleaseTexture(handle);
+    }
+    texture.Clear();
+}
+
+void fcTextureXbox::Attach(platform::TextureHandle handle, u32 generation, u32 textureWidth, u32 textureHeight,
                            platform::PixelFormat textureFormat, void* texels, u32 size)
 {
-    m_texture = texture;
+    texture.Clear();
+    m_texture = handle;
     m_generation = generation;
-    width = textureWidth;
-    height = textureHeight;
-    format = textureFormat;
-    memory = texels;
-    memory_size = size;
+    texture.format =
+        fsTexture::MakeFormat(static_cast<u32>(textureFormat), 1, Log2(textureWidth), Log2(textureHeight));
+    texture.size = fsTexture::MakeSize(textureWidth, textureHeight);
+    texture.texels = static_cast<u8*>(texels);
+    texture.byte_count = size;
+    texture.physical = true;
+}
+
+platform::PixelFormat fcTextureXbox::GetPixelFormat() const
+{
+    const u32 code = texture.GetFormatCode();
+    switch (static_cast<platform::PixelFormat>(code)) {
+    case platform::PixelFormat::R5G6B5:
+    case platform::PixelFormat::A8R8G8B8:
+    case platform::PixelFormat::LinearA8R8G8B8:
+    case platform::PixelFormat::LinearL8:
+        return static_cast<platform::PixelFormat>(code);
+    default:
+        return platform::PixelFormat::Unknown;
+    }
 }
 
 platform::TextureHandle fcTextureXbox::GetPlatformTexture() const
 {
-    return m_texture != 0 && m_generation == fcGraphicsDeviceXbox::GetOpenGeneration() &&
-                   RenderStateCache::Instance().GetDevice() != nullptr
-               ? m_texture
-               : 0;
+    platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice();
+    if (device == nullptr) {
+        return 0;
+    }
+    const u32 generation = fcGraphicsDeviceXbox::GetOpenGeneration();
+    if (m_texture != 0 && m_generation == generation) {
+        return m_texture;
+    }
+    // Made anew for the device now open (a handle of a device that closed
+    // went with it).
+    m_texture = 0;
+    m_generation = generation;
+    const platform::PixelFormat pixelFormat = GetPixelFormat();
+    const u64 needed = static_cast<u64>(GetWidth()) * GetHeight() * platform::BytesPerPixel(pixelFormat);
+    if (texture.texels == nullptr || pixelFormat == platform::PixelFormat::Unknown || needed == 0 ||
+        needed > texture.byte_count) {
+        return 0;
+    }
+    m_texture = device->CreateTexture(GetWidth(), GetHeight(), pixelFormat, texture.texels);
+    return m_texture;
 }

@@ -1,5 +1,11 @@
 #include "graphics/xbox/renderables/fcParticleBillboardRenderableXbox.h"
 
+#include "graphics/particles/FsBillboardSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 
 FC_DEFINE_CLASS(fcParticleBillboardRenderableXbox, fiParticleRenderableXbox, GetGraphicsDeviceXboxModule) {}
+
+FiClass* fcParticleBillboardRenderableXbox::GetSettingsClass() const
+{
+    return FsBillboardSettings::GetStaticClass();
+}

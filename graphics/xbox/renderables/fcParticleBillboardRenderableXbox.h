@@ -9,4 +9,7 @@ class fcParticleBillboardRenderableXbox : public fiParticleRenderableXbox {
 public:
     static constexpr u32 kTypeTag = 0x1002;
     fcParticleBillboardRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+
+protected:
+    FiClass* GetSettingsClass() const override;
 };

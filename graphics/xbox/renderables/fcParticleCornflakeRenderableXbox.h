@@ -9,4 +9,9 @@ class fcParticleCornflakeRenderableXbox : public fiParticleRenderableXbox {
 public:
     static constexpr u32 kTypeTag = 0x1002;
     fcParticleCornflakeRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+
+protected:
+    FiClass* GetSettingsClass() const override;
+    bool FitsCurves() const override { return false; }
+    bool ReadsTextSettingsFirst() const override { return true; }
 };

@@ -1,5 +1,11 @@
 #include "graphics/xbox/renderables/fcParticleTrailRenderableXbox.h"
 
+#include "graphics/particles/FsTrailSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 
 FC_DEFINE_CLASS(fcParticleTrailRenderableXbox, fiParticleRenderableXbox, GetGraphicsDeviceXboxModule) {}
+
+FiClass* fcParticleTrailRenderableXbox::GetSettingsClass() const
+{
+    return FsTrailSettings::GetStaticClass();
+}

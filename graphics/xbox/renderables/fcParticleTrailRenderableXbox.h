@@ -9,4 +9,8 @@ class fcParticleTrailRenderableXbox : public fiParticleRenderableXbox {
 public:
     static constexpr u32 kTypeTag = 0x1004;
     fcParticleTrailRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+
+protected:
+    FiClass* GetSettingsClass() const override;
+    bool DrawsExpired() const override { return true; }
 };

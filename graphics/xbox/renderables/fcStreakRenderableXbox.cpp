@@ -1,5 +1,11 @@
 #include "graphics/xbox/renderables/fcStreakRenderableXbox.h"
 
+#include "graphics/particles/FsStreakSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 
 FC_DEFINE_CLASS(fcStreakRenderableXbox, fiParticleRenderableXbox, GetGraphicsDeviceXboxModule) {}
+
+FiClass* fcStreakRenderableXbox::GetSettingsClass() const
+{
+    return FsStreakSettings::GetStaticClass();
+}

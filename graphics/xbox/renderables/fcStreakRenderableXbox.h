@@ -9,4 +9,7 @@ class fcStreakRenderableXbox : public fiParticleRenderableXbox {
 public:
     static constexpr u32 kTypeTag = 0x1002;
     fcStreakRenderableXbox() : fiParticleRenderableXbox(kTypeTag) {}
+
+protected:
+    FiClass* GetSettingsClass() const override;
 };

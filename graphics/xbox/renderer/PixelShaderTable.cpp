@@ -5,28 +5,285 @@
 using platform::CombinerInput;
 using platform::CombinerProgram;
 using platform::CombinerRegister;
+using platform::CombinerScale;
+using platform::InputMapping;
 
 namespace {
 
-CombinerInput Register(CombinerRegister reg, bool alpha)
+using Reg = CombinerRegister;
+
+// A register's colour (alpha false) or its alpha.
+CombinerInput In(Reg reg, bool alpha, InputMapping mapping = InputMapping::UnsignedIdentity)
 {
     CombinerInput input;
     input.reg = reg;
     input.alpha = alpha;
+    input.mapping = mapping;
     return input;
 }
 
+CombinerInput Colour(Reg reg, InputMapping mapping = InputMapping::UnsignedIdentity)
+{
+    return In(reg, false, mapping);
+}
+
+CombinerInput Alpha(Reg reg, InputMapping mapping = InputMapping::UnsignedIdentity)
+{
+    return In(reg, true, mapping);
+}
+
+// The register's blue, which an alpha portion reads as the channel of a
+// luminance image or of a constant with equal channels.
+CombinerInput Blue(Reg reg)
+{
+    return In(reg, false);
+}
+
+// Zero inverted: 1.
+CombinerInput One()
+{
+    return In(Reg::Zero, false, InputMapping::UnsignedInvert);
+}
+
+void SetConstant(CombinerProgram& p, u32 index, float r, float g, float b, float a)
+{
+    p.constants[index][0] = r;
+    p.constants[index][1] = g;
+    p.constants[index][2] = b;
+    p.constants[index][3] = a;
+}
+
 // R0 = A x B in colour and alpha, shown as it is.
-CombinerProgram Product(CombinerRegister a, CombinerRegister b)
+CombinerProgram Product(Reg a, Reg b)
 {
     CombinerProgram p;
     p.stage_count = 1;
-    p.stages[0].colour.a = Register(a, false);
-    p.stages[0].colour.b = Register(b, false);
-    p.stages[0].colour.ab_output = CombinerRegister::R0;
-    p.stages[0].alpha.a = Register(a, true);
-    p.stages[0].alpha.b = Register(b, true);
-    p.stages[0].alpha.ab_output = CombinerRegister::R0;
+    p.stages[0].colour.a = Colour(a);
+    p.stages[0].colour.b = Colour(b);
+    p.stages[0].colour.ab_output = Reg::R0;
+    p.stages[0].alpha.a = Alpha(a);
+    p.stages[0].alpha.b = Alpha(b);
+    p.stages[0].alpha.ab_output = Reg::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+CombinerProgram Diffuse()
+{
+    CombinerProgram p = Product(Reg::Diffuse, Reg::Zero);
+    p.stages[0].colour.b = One();
+    p.stages[0].alpha.b = One();
+    return p;
+}
+
+// The final combiner alone: colour C, alpha G.
+CombinerProgram Show(CombinerInput colour, CombinerInput alpha)
+{
+    CombinerProgram p;
+    p.final_combiner.c = colour;
+    p.final_combiner.g = alpha;
+    return p;
+}
+
+CombinerProgram StreakSum()
+{
+    CombinerProgram p;
+    p.stage_count = 1;
+    p.stages[0].alpha.a = Blue(Reg::Texture0);
+    p.stages[0].alpha.b = One();
+    p.stages[0].alpha.c = Blue(Reg::Texture1);
+    p.stages[0].alpha.d = One();
+    p.stages[0].alpha.sum_output = Reg::R0;
+    p.final_combiner.c = In(Reg::Zero, false);
+    p.final_combiner.g = Alpha(Reg::R0);
+    return p;
+}
+
+constexpr float kRedWeight = 77.0f / 255.0f;
+constexpr float kGreenWeight = 150.0f / 255.0f;
+constexpr float kBlueWeight = 28.0f / 255.0f;
+
+CombinerProgram Luminance()
+{
+    CombinerProgram p;
+    p.stage_count = 1;
+    p.stages[0].colour.a = Colour(Reg::Texture0);
+    p.stages[0].colour.b = Colour(Reg::Constant0);
+    p.stages[0].colour.ab_dot = true;
+    p.stages[0].colour.ab_output = Reg::R0;
+    p.final_combiner.c = Colour(Reg::R0);
+    p.final_combiner.g = One();
+    SetConstant(p, 0, kRedWeight, kGreenWeight, kBlueWeight, 0.0f);
+    return p;
+}
+
+CombinerProgram Glow()
+{
+    CombinerProgram p;
+    p.stage_count = 3;
+    // R0 = min(1, 4 T0 T0.alpha); its alpha (T0.alpha - 0.5) x 4.
+    p.stages[0].colour.a = Colour(Reg::Texture0);
+    p.stages[0].colour.b = Alpha(Reg::Texture0);
+    p.stages[0].colour.ab_output = Reg::R0;
+    p.stages[0].colour.scale = CombinerScale::Four;
+    p.stages[0].alpha.a = Alpha(Reg::Texture0);
+    p.stages[0].alpha.b = One();
+    p.stages[0].alpha.ab_output = Reg::R0;
+    p.stages[0].alpha.bias = true;
+    p.stages[0].alpha.scale = CombinerScale::Four;
+    // R0 = T1 c0 + R0 c1.
+    p.stages[1].colour.a = Colour(Reg::Texture1);
+    p.stages[1].colour.b = Colour(Reg::Constant0);
+    p.stages[1].colour.c = Colour(Reg::R0);
+    p.stages[1].colour.d = Colour(Reg::Constant1);
+    p.stages[1].colour.sum_output = Reg::R0;
+    // R0 = R0 x 253/255.
+    p.stages[2].colour.a = Colour(Reg::R0);
+    p.stages[2].colour.b = Colour(Reg::Constant2);
+    p.stages[2].colour.ab_output = Reg::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    const float fade = 253.0f / 255.0f;
+    SetConstant(p, 2, fade, fade, fade, fade);
+    return p;
+}
+
+CombinerProgram TvLook()
+{
+    CombinerProgram p;
+    p.stage_count = 4;
+    // q = T0 + T0 (1 - T0) = 1 - (1 - T0)^2.
+    p.stages[0].colour.a = Colour(Reg::Texture0);
+    p.stages[0].colour.b = One();
+    p.stages[0].colour.c = Colour(Reg::Texture0);
+    p.stages[0].colour.d = Colour(Reg::Texture0, InputMapping::UnsignedInvert);
+    p.stages[0].colour.sum_output = Reg::R0;
+    // R1 = luma(q) in every channel.
+    p.stages[1].colour.a = Colour(Reg::R0);
+    p.stages[1].colour.b = Colour(Reg::Constant0);
+    p.stages[1].colour.ab_dot = true;
+    p.stages[1].colour.ab_output = Reg::R1;
+    // R1 = luma(q) x the screen's tint.
+    p.stages[2].colour.a = Colour(Reg::R1);
+    p.stages[2].colour.b = Colour(Reg::Constant1);
+    p.stages[2].colour.ab_output = Reg::R1;
+    // R0 = q x 128/255 + R1 x 127/255.
+    p.stages[3].colour.a = Colour(Reg::R0);
+    p.stages[3].colour.b = Colour(Reg::Constant2);
+    p.stages[3].colour.c = Colour(Reg::R1);
+    p.stages[3].colour.d = Colour(Reg::Constant3);
+    p.stages[3].colour.sum_output = Reg::R0;
+    p.final_combiner.c = Colour(Reg::R0);
+    p.final_combiner.g = One();
+    SetConstant(p, 0, kRedWeight, kGreenWeight, kBlueWeight, 0.0f);
+    SetConstant(p, 1, 128.0f / 255.0f, 0.6f, 1.0f, 0.0f);
+    SetConstant(p, 2, 128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 0.0f);
+    SetConstant(p, 3, 127.0f / 255.0f, 127.0f / 255.0f, 127.0f / 255.0f, 0.0f);
+    return p;
+}
+
+CombinerProgram WaterDrop()
+{
+    CombinerProgram p;
+    p.stage_count = 1;
+    p.stages[0].alpha.a = Alpha(Reg::Texture1);
+    p.stages[0].alpha.b = Alpha(Reg::Diffuse);
+    p.stages[0].alpha.ab_output = Reg::R0;
+    p.final_combiner.c = Colour(Reg::Texture0);
+    p.final_combiner.d = Colour(Reg::Texture1);
+    p.final_combiner.g = Alpha(Reg::R0);
+    return p;
+}
+
+CombinerProgram SpeedBlurMix()
+{
+    CombinerProgram p;
+    p.final_combiner.a = Colour(Reg::Constant0);
+    p.final_combiner.b = Colour(Reg::Texture0);
+    p.final_combiner.c = Colour(Reg::Texture1);
+    p.final_combiner.g = Alpha(Reg::Texture0);
+    return p;
+}
+
+CombinerProgram Composite()
+{
+    CombinerProgram p;
+    p.stage_count = 4;
+    // C = T0 (1 - defocus) + T2 defocus; a = speed_blur x the vignette mask.
+    p.stages[0].colour.a = Colour(Reg::Texture0);
+    p.stages[0].colour.b = Colour(Reg::Constant1, InputMapping::UnsignedInvert);
+    p.stages[0].colour.c = Colour(Reg::Texture2);
+    p.stages[0].colour.d = Colour(Reg::Constant1);
+    p.stages[0].colour.sum_output = Reg::R0;
+    p.stages[0].alpha.a = Blue(Reg::Constant0);
+    p.stages[0].alpha.b = Alpha(Reg::Texture2);
+    p.stages[0].alpha.ab_output = Reg::R1;
+    // C = C (1 - a) + T1 a: the speed-blur feedback.
+    p.stages[1].colour.a = Colour(Reg::R0);
+    p.stages[1].colour.b = Alpha(Reg::R1, InputMapping::UnsignedInvert);
+    p.stages[1].colour.c = Colour(Reg::Texture1);
+    p.stages[1].colour.d = Alpha(Reg::R1);
+    p.stages[1].colour.sum_output = Reg::R0;
+    // C = 2 (C x exposure / 2 + glare x the streaks).
+    p.stages[2].colour.a = Colour(Reg::R0);
+    p.stages[2].colour.b = Colour(Reg::Constant2);
+    p.stages[2].colour.c = Alpha(Reg::Texture3);
+    p.stages[2].colour.d = Colour(Reg::Constant3);
+    p.stages[2].colour.sum_output = Reg::R0;
+    p.stages[2].colour.scale = CombinerScale::Two;
+    // C = C + the glow.
+    p.stages[3].colour.a = Colour(Reg::R0);
+    p.stages[3].colour.b = One();
+    p.stages[3].colour.c = Colour(Reg::Texture3);
+    p.stages[3].colour.d = One();
+    p.stages[3].colour.sum_output = Reg::R0;
+    // Written: C + g x T2, alpha 0.
+    p.final_combiner.c = Colour(Reg::R0);
+    p.final_combiner.d = Colour(Reg::EF);
+    p.final_combiner.e = Colour(Reg::Constant4);
+    p.final_combiner.f = Colour(Reg::Texture2);
+    p.final_combiner.g = In(Reg::Zero, true);
+    return p;
+}
+
+CombinerProgram FilterKernel(u32 negativeTaps, bool sampleAlpha)
+{
+    CombinerProgram p;
+    p.stage_count = 3;
+    const Reg textures[4] = {Reg::Texture0, Reg::Texture1, Reg::Texture2, Reg::Texture3};
+    const Reg weights[4] = {Reg::Constant0, Reg::Constant1, Reg::Constant2, Reg::Constant3};
+    auto weight = [&](u32 tap, bool alpha) {
+        const InputMapping sign =
+            (negativeTaps >> tap) & 1u ? InputMapping::SignedNegate : InputMapping::SignedIdentity;
+        return In(weights[tap], alpha, sign);
+    };
+    // Stage 0 the first pair into R0, stage 1 the second into R1.
+    for (u32 pair = 0; pair < 2; ++pair) {
+        platform::CombinerStage& stage = p.stages[pair];
+        const u32 t0 = pair * 2;
+        const u32 t1 = t0 + 1;
+        stage.colour.a = In(textures[t0], sampleAlpha);
+        stage.colour.b = weight(t0, false);
+        stage.colour.c = In(textures[t1], sampleAlpha);
+        stage.colour.d = weight(t1, false);
+        stage.colour.sum_output = pair == 0 ? Reg::R0 : Reg::R1;
+        stage.alpha.a = Alpha(textures[t0]);
+        stage.alpha.b = weight(t0, true);
+        stage.alpha.c = Alpha(textures[t1]);
+        stage.alpha.d = weight(t1, true);
+        stage.alpha.sum_output = pair == 0 ? Reg::R0 : Reg::R1;
+    }
+    // R0 = R0 + R1, signed.
+    platform::CombinerStage& sum = p.stages[2];
+    sum.colour.a = Colour(Reg::R0, InputMapping::SignedIdentity);
+    sum.colour.b = One();
+    sum.colour.c = Colour(Reg::R1, InputMapping::SignedIdentity);
+    sum.colour.d = One();
+    sum.colour.sum_output = Reg::R0;
+    sum.alpha.a = Alpha(Reg::R0, InputMapping::SignedIdentity);
+    sum.alpha.b = One();
+    sum.alpha.c = Alpha(Reg::R1, InputMapping::SignedIdentity);
+    sum.alpha.d = One();
+    sum.alpha.sum_output = Reg::R0;
     p.final_combiner = CombinerProgram::ShowR0();
     return p;
 }
@@ -41,14 +298,32 @@ PixelShaderTable& PixelShaderTable::Instance()
 
 PixelShaderTable::PixelShaderTable()
 {
-    // One register times "one" (zero inverted) passes it through.
-    CombinerProgram diffuse = Product(CombinerRegister::Diffuse, CombinerRegister::Zero);
-    diffuse.stages[0].colour.b.mapping = platform::InputMapping::UnsignedInvert;
-    diffuse.stages[0].alpha.b.mapping = platform::InputMapping::UnsignedInvert;
-    m_programs[kDiffuse] = diffuse;
-    m_defined[kDiffuse] = true;
-    m_programs[kTextureTimesDiffuse] = Product(CombinerRegister::Texture0, CombinerRegister::Diffuse);
-    m_defined[kTextureTimesDiffuse] = true;
+    const struct {
+        u32 index;
+        CombinerProgram program;
+    } entries[] = {
+        {kCopy, Show(Colour(Reg::Texture0), In(Reg::Zero, true))},
+        {kStreakSum, StreakSum()},
+        {kComposite, Composite()},
+        {kFilterKernel, FilterKernel(0, false)},
+        {kLuminance, Luminance()},
+        {kGlow, Glow()},
+        {kDiffuse, Diffuse()},
+        {kVignetteCopy, Show(Colour(Reg::Texture0), Alpha(Reg::Texture0))},
+        {kTextureTimesDiffuse, Product(Reg::Texture0, Reg::Diffuse)},
+        {kWaterDrop, WaterDrop()},
+        {kTvLook, TvLook()},
+        {kSpeedBlurMix, SpeedBlurMix()},
+    };
+    for (const auto& entry : entries) {
+        m_programs[entry.index] = entry.program;
+        m_defined[entry.index] = true;
+    }
+    for (u32 alpha = 0; alpha < 2; ++alpha) {
+        for (u32 signs = 0; signs < 16; ++signs) {
+            m_kernels[alpha][signs] = FilterKernel(signs, alpha != 0);
+        }
+    }
 }
 
 const CombinerProgram* PixelShaderTable::Get(u32 index) const
@@ -64,4 +339,12 @@ bool PixelShaderTable::Select(u32 index) const
     }
     RenderStateCache::Instance().SetPixelProgram(program);
     return true;
+}
+
+const CombinerProgram* PixelShaderTable::GetFilterKernel(u32 negativeTaps, bool sampleAlpha) const
+{
+    if (negativeTaps == 0 && !sampleAlpha) {
+        return &m_programs[kFilterKernel];
+    }
+    return &m_kernels[sampleAlpha ? 1 : 0][negativeTaps & 15u];
 }

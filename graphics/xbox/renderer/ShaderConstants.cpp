@@ -74,6 +74,12 @@ void LoadFixedShaderConstants()
     SetRegisters(-74, weights, 1);
 }
 
+void SetExposureConstant(float e)
+{
+    const float values[4] = {0.001f, 0.01f, e, 1.0f - e};
+    SetRegisters(-93, values, 1);
+}
+
 void UpdateViewportConstants(const FsViewport& viewport, float depthRange)
 {
     const float w = static_cast<float>(viewport.width);

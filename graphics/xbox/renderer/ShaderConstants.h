@@ -32,6 +32,9 @@ void LoadVectors(u32 slot, const float* vectors, u32 count);
 
 // The constants that never change; register -93 is (0.001, 0.01, 0.02, 0.98).
 void LoadFixedShaderConstants();
+// Register -93 (the built-in programs' slot 3) as (0.001, 0.01, e, 1 - e):
+// each view's post-processing rewrites its last two values.
+void SetExposureConstant(float e);
 
 // The viewport slot from the viewport: offset (x + width / 2, y + height / 2,
 // 0, 0) and scale (width / 2, -height / 2, depth range, 0), depthRange being

@@ -1,0 +1,5 @@
+#include "graphics/particles/ParticleModule.h"
+
+#include "core/object/FcModule.h"
+
+FC_DEFINE_MODULE(FParticle, "FParticle")
