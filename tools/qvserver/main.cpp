@@ -6,13 +6,8 @@
 #include "core/app/AppRunner.h"
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
-#include "sim/blade/qcBladeSim.h"
-// The harness's steering driver, for AI players while the program has no
-// AI driver of its own.
-#include "tools/racesim/CentreLineDriver.cpp"
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -48,10 +43,6 @@ int main(int argc, char** argv)
     if (!platform::InstallTerminationHandlers()) {
         std::fprintf(stderr, "qvserver: the termination signals could not be taken\n");
         return 1;
-    }
-    std::optional<ScopedCentreLineDrivers> drivers;
-    if (BladeAIDriverFactory == nullptr) {
-        drivers.emplace();
     }
     return RunProgramMain(argc, argv, nullptr, kUsage);
 }
