@@ -1,10 +1,11 @@
-// The cost of one whole server-track frame with eight blades racing on the
-// generated oval, at the default detail and at eight times it: race order
-// and standings, eight blade steps with their drivers, the sim-sim pass, the
-// lost-blade check and the sim-track pass.
-// The race is the racesim harness's own, through the race server (its session
-// and driver are built into this program), so the figures match what racesim
-// runs.
+// The cost of one whole server frame with eight blades racing on the
+// generated oval, at the default detail and at eight times it: the race
+// server's session step, race order and standings, eight blade steps with
+// their drivers, the sim-sim pass, the lost-blade check and the sim-track
+// pass, and the keyframe to the console. The race is the racesim harness's
+// own, through the race server (its session and drivers are built into this
+// program), so the figures match what racesim runs: the AI drivers (the
+// default), or the harness's simple steering driver, side by side.
 #include "tools/racesim/CentreLineDriver.cpp"
 #include "tools/racesim/RaceSession.cpp"
 
@@ -29,6 +30,8 @@ std::string ContentFolder(const char* name)
     return error ? std::string(name) : (program.parent_path() / ".." / name).string();
 }
 
+// Arguments: frames per second, the detail (1 or 8), then 0 for the AI
+// drivers or 1 for the harness's driver.
 void ServerTrackFrame(benchmark::State& state)
 {
     RaceSession race(stdout);
@@ -37,6 +40,7 @@ void ServerTrackFrame(benchmark::State& state)
     settings.blades = 8;
     settings.dt = 1.0f / static_cast<float>(state.range(0));
     settings.seed = 1;
+    settings.driver = state.range(2) != 0 ? RaceSession::Driver::kHarness : RaceSession::Driver::kAI;
     // A race longer than any measurement.
     settings.laps = 255;
     settings.seconds = 86400.0;
@@ -59,13 +63,14 @@ void ServerTrackFrame(benchmark::State& state)
     const double raceSeconds = static_cast<double>(state.iterations()) * settings.dt;
     state.counters["race_s_per_wall_s"] = benchmark::Counter(raceSeconds, benchmark::Counter::kIsRate);
     state.counters["substeps"] = static_cast<double>(qcBladeSim::SubStepCount(settings.dt));
+    state.SetLabel(RaceSession::DriverName(settings.driver));
 }
 // 60 Hz frames (one sub-step per blade) and the clock's longest frame,
 // 100 ms (four), on the generated oval and on the oval at eight times the
-// detail.
+// detail, each with the AI and with the harness's driver.
 BENCHMARK(ServerTrackFrame)
-    ->ArgNames({"hz", "detail"})
-    ->ArgsProduct({{60, 10}, {1, 8}})
+    ->ArgNames({"hz", "detail", "harness"})
+    ->ArgsProduct({{60, 10}, {1, 8}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

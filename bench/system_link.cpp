@@ -157,7 +157,9 @@ const char* BackendOf(const benchmark::State& state)
     return state.range(0) == 0 ? "udp" : "memory";
 }
 
-void BM_SystemLinkReliableMessages(benchmark::State& state)
+// One message after the other, reliable or not, each answered before the
+// next goes.
+void BM_SystemLink(benchmark::State& state, bool reliable)
 {
     Pair pair(BackendOf(state));
     if (!pair.ok) {
@@ -166,7 +168,7 @@ void BM_SystemLinkReliableMessages(benchmark::State& state)
     }
     u32 value = 0;
     for (auto _ : state) {
-        if (!pair.PingPong(++value, true)) {
+        if (!pair.PingPong(++value, reliable)) {
             state.SkipWithError("a message was lost on loopback");
             break;
         }
@@ -174,24 +176,7 @@ void BM_SystemLinkReliableMessages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(BackendOf(state));
 }
-BENCHMARK(BM_SystemLinkReliableMessages)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-void BM_SystemLinkRoundTrip(benchmark::State& state)
-{
-    Pair pair(BackendOf(state));
-    if (!pair.ok) {
-        state.SkipWithError("the devices did not join");
-        return;
-    }
-    u32 value = 0;
-    for (auto _ : state) {
-        if (!pair.PingPong(++value, false)) {
-            state.SkipWithError("a datagram was lost on loopback");
-            break;
-        }
-    }
-    state.SetLabel(BackendOf(state));
-}
-BENCHMARK(BM_SystemLinkRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SystemLink, ReliableMessages, true)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SystemLink, RoundTrip, false)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,18 +1,23 @@
 // Scene files come from the content volumes like any content file, and their
 // node, item and channel links are plain object references. The scene loader
 // either refuses a file with an error, leaving nothing behind, or hands over
-// a sound tree: updating it (with channels in scope), submitting, measuring,
-// walking, copying and destroying it all stay within its objects and end.
+// a sound tree: updating it (with channels in scope), submitting (to no list
+// and to a list that renders), measuring, walking, copying and destroying it
+// all stay within its objects and end. The models its items hold (recording
+// models here) go with the tree.
 #include "core/files/FcMemoryInputFile.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/string/FcString.h"
 #include "core/text/CrcOfName.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "graphics/interfaces/FiModel.h"
 #include "scene/channels/FcChannelsItem.h"
 #include "scene/items/FiCameraItem.h"
 #include "scene/nodes/FcSceneNodeIterator.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "scene/nodes/SceneFiles.h"
+#include "tests/support/tsRecordingModel.h"
+#include "tests/support/tsRecordingRenderList.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,13 +25,13 @@
 namespace {
 
 // Live instances are counted by each object's own class: the sum over the
-// scene's node, item and expression classes.
+// scene's node, item and expression classes and the models.
 u32 CountLive()
 {
     u32 live = 0;
     for (const FiClass* c = FcModuleRegistry::Instance()->GetClasses(); c != nullptr; c = c->GetNext()) {
         if (c->IsDerivedFrom(FiSceneNode::GetStaticClass()) || c->IsDerivedFrom(FiSceneItem::GetStaticClass()) ||
-            c->IsDerivedFrom(FiExpression::GetStaticClass())) {
+            c->IsDerivedFrom(FiExpression::GetStaticClass()) || c->IsDerivedFrom(FiModel::GetStaticClass())) {
             live += c->GetLiveInstances();
         }
     }
@@ -47,6 +52,15 @@ void Exercise(FiSceneNode* root)
         root->Update({scope, 0.25f});
     }
     root->Submit(nullptr);
+    // A list whose camera stands off the origin, so that level tests meet
+    // ordinary numbers as well as those of the file.
+    tsRecordingRenderList list;
+    list.camera.position = FcVector{3.0f, 4.0f, -20.0f};
+    for (int frame = 0; frame < 2; ++frame) {
+        list.BeginFrame();
+        root->Submit(&list);
+        list.Render(nullptr);
+    }
     FiSceneNode::ComputeBoundingRadius(root);
     for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
         FcTransform world;
@@ -68,6 +82,9 @@ void Exercise(FiSceneNode* root)
     FiObject* copy = root->Clone();
     if (copy != nullptr) {
         CastObject<FiSceneNode>(copy)->Update({scope, 0.0f});
+        list.BeginFrame();
+        CastObject<FiSceneNode>(copy)->Submit(&list);
+        list.Render(nullptr);
         copy->Destroy();
     }
     if (scope != nullptr) {

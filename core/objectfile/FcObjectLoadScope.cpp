@@ -100,10 +100,18 @@ bool FcObjectLoadScope::Adopt(FiObject* object)
 bool FcObjectLoadScope::IsAdopted(const FiObject* object)
 {
     for (const FcObjectLoadScope* scope = s_innermost; scope != nullptr; scope = scope->m_outer) {
-        for (const FiObject* adopted : scope->m_adopted) {
-            if (adopted == object) {
-                return true;
-            }
+        if (scope->Holds(object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FcObjectLoadScope::Holds(const FiObject* object) const
+{
+    for (const FiObject* adopted : m_adopted) {
+        if (adopted == object) {
+            return true;
         }
     }
     return false;

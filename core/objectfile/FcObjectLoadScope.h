@@ -66,6 +66,9 @@ public:
     // must leave its end to the scope (shared objects that die with their
     // last reference ask this first).
     static bool IsAdopted(const FiObject* object);
+    // True when this scope itself owns the object (it made it, or a load
+    // inside it that committed did).
+    bool Holds(const FiObject* object) const;
 
     // Resets every reflected field of the object, over its whole class
     // chain, to zero, empty or null, so that nothing it references through

@@ -4,7 +4,9 @@
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FsLight& light)
 {
-    archive.BeginBlock("FcGraphicsEngine::sLight");
+    // Under the type the reader opens: a text file holds the light as a
+    // block of that type (the binary form stores no block types).
+    archive.BeginBlock("FsLight");
     archive.Int32(light.type);
     Write(archive, light.colour);
     Write(archive, light.position);

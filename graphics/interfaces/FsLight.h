@@ -16,8 +16,8 @@ struct FsLight {
     float range = 0.0f;
 };
 
-// Value form: block "FcGraphicsEngine::sLight" with type, a colour block,
-// the position and direction blocks and range.
+// Value form: block "FsLight" with type, a colour block, the position and
+// direction blocks and range.
 FiOutputArchive& Write(FiOutputArchive& archive, const FsLight& light);
 // Named form: block "FsLight"; the light stays as it was without it.
 FiInputArchive& Read(FiInputArchive& archive, FsLight& light);

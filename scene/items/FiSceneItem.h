@@ -4,6 +4,7 @@
 #include "scene/items/FiRenderContext.h"
 #include "scene/nodes/FsSceneUpdateContext.h"
 
+class FcSceneCopyMap;
 class FiRenderList;
 class FiSceneNode;
 
@@ -28,6 +29,11 @@ public:
     // The radius around the node's origin, in the node's units, that holds
     // what the item draws.
     virtual float GetRadius() const { return 0.0f; }
+    // Once a subtree was copied whole, each item copied in it is called with
+    // the item it was copied from: an item that names other items of the
+    // subtree points its copy at their copies (copies.Find; null for an item
+    // outside the subtree).
+    virtual void RelinkCopy(const FiSceneItem& source, const FcSceneCopyMap& copies) {}
 
     // The node's world transform; a detached item answers the identity.
     const FcTransform* GetTransform() const override;

@@ -2,6 +2,7 @@
 
 #include "scene/SceneModules.h"
 #include "scene/items/FiSceneItem.h"
+#include "scene/nodes/FcSceneCopyMap.h"
 #include "scene/nodes/FcSceneNodeIterator.h"
 
 FC_DEFINE_ABSTRACT_CLASS(FiSceneNode, FiObject, GetSceneGraphModule)
@@ -17,10 +18,24 @@ namespace {
 
 const FcVector kNoVelocity{};
 
+// How many node copies are under way, one inside the other: the outermost
+// one relinks the items of the whole copied subtree once it is complete.
+u32 s_copyDepth = 0;
+
 } // namespace
 
 FiSceneNode::FiSceneNode(const FiSceneNode& other)
     : FiObject(other), transform(other.transform), world_transform(other.world_transform)
+{
+    ++s_copyDepth;
+    CopyLists(other);
+    --s_copyDepth;
+    if (s_copyDepth == 0 && m_copiedWhole) {
+        FcSceneCopyMap::RelinkCopies(&other, this);
+    }
+}
+
+void FiSceneNode::CopyLists(const FiSceneNode& other)
 {
     for (const FiSceneItem* item = other.p_item; item != nullptr; item = item->p_next) {
         FiSceneItem* copy = CastObject<FiSceneItem>(item->Clone());

@@ -87,7 +87,9 @@ protected:
     // No links; transforms copied; then a clone of every item and every
     // child, each put at the head of its list, so the copy lists both in the
     // reverse order of the source. Class copies that copy storage of their
-    // own report a failure with CopyFailed.
+    // own report a failure with CopyFailed. Once the outermost copy of a
+    // subtree is complete, its items relink to each other's copies
+    // (FiSceneItem::RelinkCopy).
     FiSceneNode(const FiSceneNode& other);
     // Destroys the items, then the children, each after its links are
     // cleared; a node still linked to a parent first unlinks itself.
@@ -96,5 +98,7 @@ protected:
     void CopyFailed() { m_copiedWhole = false; }
 
 private:
+    void CopyLists(const FiSceneNode& other);
+
     bool m_copiedWhole = true;
 };

@@ -5,9 +5,11 @@
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "core/string/FcString.h"
+#include "graphics/interfaces/FiModel.h"
 #include "scene/channels/FcChannelsItem.h"
 #include "scene/items/FiParticleEmitterItem.h"
 #include "scene/items/FiSceneItem.h"
+#include "scene/items/models/FiModelItem.h"
 #include "scene/nodes/FiSceneNode.h"
 
 #include <algorithm>
@@ -98,7 +100,7 @@ FiSceneNode* LoadChecked(const char* name, Read read, FcString& error)
     FcString reason;
     if (root == nullptr) {
         reason = "the top object is not a scene node";
-    } else if (ValidateSceneTree(root, made.GetAdoptedCount(), reason)) {
+    } else if (ValidateSceneTree(root, made.GetAdoptedCount(), reason, &made)) {
         made.Commit();
         return root;
     }
@@ -106,9 +108,22 @@ FiSceneNode* LoadChecked(const char* name, Read read, FcString& error)
     return nullptr;
 }
 
+// Notes, once each, the models in held that the load made.
+bool NoteLoadedModels(FcArray<const FiModel*>& held, const FcObjectLoadScope* load, SeenObjects& seen)
+{
+    std::sort(held.begin(), held.end(), std::less<const FiModel*>());
+    const FiModel* const* end = std::unique(held.begin(), held.end());
+    for (const FiModel* const* model = held.begin(); model != end; ++model) {
+        if (load != nullptr && load->Holds(*model) && !seen.Note(*model)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason)
+bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason, const FcObjectLoadScope* load)
 {
     if (root == nullptr) {
         return Refuse("no scene", reason);
@@ -119,6 +134,7 @@ bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason)
     SeenObjects seen(made, reason);
     FcArray<const FiSceneNode*> nodes;
     FcArray<const FiExpression*> expressions;
+    FcArray<const FiModel*> models;
     if (!seen.Note(root) || !Push(nodes, root, reason)) {
         return false;
     }
@@ -130,6 +146,9 @@ bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason)
                 return Refuse("an item does not name the node that lists it", reason);
             }
             ok = seen.Note(item);
+            if (const FiModelItem* holder = CastObject<FiModelItem>(item); ok && holder != nullptr) {
+                ok = holder->AddModelsTo(models) || Refuse("out of memory while checking the scene", reason);
+            }
             if (const FcChannelsItem* channels = CastObject<FcChannelsItem>(item)) {
                 channels->ForEachOwnedChain([&](const FiExpression* chain) {
                     ok = ok && seen.Note(chain) && Push(expressions, chain, reason);
@@ -150,7 +169,7 @@ bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason)
             ok = seen.Note(child) && Push(nodes, child, reason);
         }
     }
-    if (!ok || !ValidateExpressions(expressions, seen, reason)) {
+    if (!ok || !ValidateExpressions(expressions, seen, reason) || !NoteLoadedModels(models, load, seen)) {
         return false;
     }
     if (!seen.AllDistinct()) {

@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 
+class FcObjectLoadScope;
 class FcString;
 class FiInputFile;
 class FiSceneNode;
@@ -17,8 +18,11 @@ class FiSceneNode;
 
 // Checks the tree below root as above; made is the number of objects the
 // load made, which also bounds the walk (a list or expression tree that runs
-// in a cycle never ends). False with the reason otherwise.
-bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason);
+// in a cycle never ends). The models that the tree's model items hold are
+// shared, not linked: those that load (the scope that made the objects)
+// holds count once each, however many items hold them; others (models
+// loaded before) are not the load's. False with the reason otherwise.
+bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason, const FcObjectLoadScope* load = nullptr);
 
 // Loads a scene through the file volumes: the text form for a name ending
 // in ".xml", the binary form otherwise. The root node, or null with the

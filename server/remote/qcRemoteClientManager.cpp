@@ -37,9 +37,8 @@ bool NamesAskingConsole(u8 id)
 
 qcRemoteClientManager::~qcRemoteClientManager()
 {
-    if (m_device != nullptr || m_hosting) {
-        StopHosting();
-    }
+    // Also the connections that were added without a device.
+    StopHosting();
 }
 
 bool qcRemoteClientManager::StartHosting(const FcUnicodeString& sessionName, bool reserveIdZero, bool joinable)
@@ -165,9 +164,15 @@ void qcRemoteClientManager::OnClientMessage(u8 clientId, u8 id, fcNetworkMessage
 {
     // The body is read in any case: the device reads the next message
     // behind it.
-    if (m_in.Read(M::kToServer, id, reader) == M::kRead && clientId < kMaxConnections) {
-        Take(clientId);
+    if (m_in.Read(M::kToServer, id, reader) != M::kRead || clientId >= kMaxConnections) {
+        return;
     }
+    // A device's event is about the console it names; one that names another
+    // console cannot be the device's own.
+    if ((id == M::kConsoleJoined || id == M::kConsoleLeft) && m_in.connection != clientId) {
+        return;
+    }
+    Take(clientId);
 }
 
 void qcRemoteClientManager::Take(u8 sender)

@@ -22,6 +22,9 @@ public:
     // The race server has put the blade on its grid place (of playerCount
     // blades); startFlag marks the blades that start with their launch.
     virtual void OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bool startFlag) {}
+    // The tactic the controller is following (0 "Normal" for controllers
+    // without tactics); other drivers read it when they decide theirs.
+    virtual s32 GetTactic() const { return 0; }
     // Disposes of the controller; its owner calls this instead of delete
     // (a registered driver uncounts itself here).
     virtual void Release() { delete this; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/FcMatrix3x3.h"
+#include "sim/ai/qcAIAvoidanceKnowledge.h"
 #include "sim/bodies/qiSim.h"
 
 struct qsTrackContact;
@@ -51,6 +52,10 @@ public:
     float inverse_mass = 1.0f;
     FcMatrix3x3 inertia;
     FcMatrix3x3 inverse_inertia; // body coordinates
+    // The body as an obstacle to the AI drivers: its box in track units (the
+    // placement's track_extent, taken when a driver collects the body), its
+    // wall flags, speed and speed factor. Scratch that the drivers share.
+    qcAIAvoidanceKnowledge avoidance;
 };
 
 // The inverse inertia in world coordinates for a body whose orientation has

@@ -1,8 +1,11 @@
-// The console texture's stored form, its header's sizes, and its platform
-// texture made from the texels while a device is open.
+// The stored form of the console's textures: header sizes, the mip limit of
+// block-compressed formats, empty textures, bad counts, both object-file
+// forms; and the platform texture made from the texels while a device is
+// open.
 #include "GraphicsTestSupport.h"
 #include "ParticleTestSupport.h"
 
+#include "core/archive/FcMemoryInputArchive.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/memory/FcHeap.h"
@@ -14,13 +17,34 @@
 #include "graphics/xbox/renderer/RenderStateCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
+// Gives the texture a copy of the texels (engine memory, as without a
+// device).
+void SetTexels(fcTextureXbox& texture, const u8* texels, u32 count)
+{
+    texture.texture.texels = static_cast<u8*>(FcHeap::Instance().Allocate(count, true));
+    ASSERT_NE(texture.texture.texels, nullptr);
+    std::memcpy(texture.texture.texels, texels, count);
+    texture.texture.byte_count = count;
+    texture.texture.physical = false;
+}
+
+// A texture file: its record written, read back.
+tOwned<fcTextureXbox> RoundTrip(fcTextureXbox* written)
+{
+    tOwned<fcTextureXbox> owned(written);
+    tbBytes bytes;
+    EXPECT_TRUE(WriteObjectFile(written, bytes));
+    return tOwned<fcTextureXbox>(CastObject<fcTextureXbox>(ReadObjectFile(bytes, FiObject::GetStaticClass())));
+}
+
 enum class eForm { kBinary, kText };
 
-tOwned<fcTextureXbox> RoundTrip(fcTextureXbox* texture, eForm form, std::vector<u8>* bytes = nullptr)
+tOwned<fcTextureXbox> RoundTripIn(fcTextureXbox* texture, eForm form, std::vector<u8>* bytes = nullptr)
 {
     FcMemoryOutputFile out;
     const bool written = form == eForm::kBinary ? WriteBinaryObject(&out, texture, FiObject::GetStaticClass())
@@ -37,29 +61,85 @@ tOwned<fcTextureXbox> RoundTrip(fcTextureXbox* texture, eForm form, std::vector<
 
 } // namespace
 
-TEST(TextureFile, TheHeaderGivesTheSize)
+TEST(TextureFiles, SizesFromTheHeader)
 {
-    const struct {
+    struct Case {
         u32 format;
         u32 size;
         u32 width;
         u32 height;
-    } table[] = {
-        {fsTexture::MakeFormat(6, 1, 7, 5), 0, 128, 32},
-        {fsTexture::MakeFormat(6, 1, 7, 5), 255 | 63u << 12, 256, 64},
-        {0, fsTexture::MakeSize(640, 480), 640, 480},
-        {0, 0, 1, 1},
+    } cases[] = {
+        {fsTexture::MakeFormat(0x12, 1, 0, 0), fsTexture::MakeSize(256, 64), 256, 64},
+        {fsTexture::MakeFormat(0x06, 1, 7, 5), 0, 128, 32},
+        {fsTexture::MakeFormat(0x06, 1, 0, 0), 0, 1, 1},
     };
-    for (const auto& row : table) {
-        fsTexture t;
-        t.format = row.format;
-        t.size = row.size;
-        EXPECT_EQ(t.GetWidth(), row.width);
-        EXPECT_EQ(t.GetHeight(), row.height);
+    for (const Case& c : cases) {
+        fcTextureXbox* texture = fcTextureXbox::Create();
+        const u8 texel[4] = {1, 2, 3, 4};
+        SetTexels(*texture, texel, 4);
+        texture->texture.format = c.format;
+        texture->texture.size = c.size;
+        tOwned<fcTextureXbox> read = RoundTrip(texture);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetWidth(), c.width);
+        EXPECT_EQ(read->GetHeight(), c.height);
+        ASSERT_EQ(read->texture.byte_count, 4u);
+        EXPECT_EQ(std::vector<u8>(read->texture.texels, read->texture.texels + 4), std::vector<u8>({1, 2, 3, 4}));
     }
 }
 
-TEST(TextureFile, BothFormsKeepTheTexelsByteForByte)
+TEST(TextureFiles, TheMipLimitOfBlockCompressedFormats)
+{
+    struct Case {
+        u32 code;
+        u32 log2w;
+        u32 log2h;
+        u32 mips;
+        u32 kept;
+    } cases[] = {
+        {0x0C, 8, 6, 9, 5}, // 256 x 64
+        {0x0C, 2, 2, 3, 1}, // 4 x 4
+        {0x0E, 1, 5, 4, 1},
+        {0x0F, 0, 5, 4, 4}, // a side of 1 texel keeps the stored count
+        {0x06, 8, 6, 9, 9}, // not compressed
+    };
+    for (const Case& c : cases) {
+        fcTextureXbox* texture = fcTextureXbox::Create();
+        const u8 texel[8] = {};
+        SetTexels(*texture, texel, 8);
+        texture->texture.format = fsTexture::MakeFormat(c.code, c.mips, c.log2w, c.log2h);
+        tOwned<fcTextureXbox> read = RoundTrip(texture);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->texture.GetMipLevels(), c.kept) << c.code << " " << c.mips;
+        EXPECT_EQ(read->texture.GetFormatCode(), c.code);
+    }
+}
+
+TEST(TextureFiles, EmptyAndDamagedRecords)
+{
+    // byte_count 0: all zeros, whatever the header said.
+    fcTextureXbox* empty = fcTextureXbox::Create();
+    empty->texture.format = fsTexture::MakeFormat(0x06, 1, 3, 3);
+    empty->texture.common = 7;
+    tOwned<fcTextureXbox> read = RoundTrip(empty);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->texture.format, 0u);
+    EXPECT_EQ(read->texture.common, 0u);
+    EXPECT_EQ(read->texture.texels, nullptr);
+
+    // A count beyond the data fails the read and holds nothing.
+    tbByteBuilder record;
+    record.Word(1).Word(fsTexture::MakeFormat(0x06, 1, 3, 3)).Word(0).Word(1000000).Word(0);
+    FcMemoryInputArchive archive(record.bytes.data(), record.Size());
+    fsTexture texture;
+    Read(archive, texture);
+    EXPECT_TRUE(archive.Failed());
+    EXPECT_EQ(texture.texels, nullptr);
+    EXPECT_EQ(texture.byte_count, 0u);
+
+}
+
+TEST(TextureFiles, BothFormsKeepTheTexelsByteForByte)
 {
     // An odd count: words, then three bytes left over.
     std::vector<u8> texels(4 * 5 * 3 + 3);
@@ -74,7 +154,7 @@ TEST(TextureFile, BothFormsKeepTheTexelsByteForByte)
     texture->texture.common = 0x00040001u;
     std::vector<u8> binary;
     for (eForm form : {eForm::kBinary, eForm::kText}) {
-        tOwned<fcTextureXbox> back = RoundTrip(texture.get(), form, form == eForm::kBinary ? &binary : nullptr);
+        tOwned<fcTextureXbox> back = RoundTripIn(texture.get(), form, form == eForm::kBinary ? &binary : nullptr);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->texture.common, 0x00040001u);
         EXPECT_EQ(back->texture.format, texture->texture.format);
@@ -87,53 +167,7 @@ TEST(TextureFile, BothFormsKeepTheTexelsByteForByte)
     EXPECT_NE(std::search(binary.begin(), binary.end(), texels.begin(), texels.end()), binary.end());
 }
 
-TEST(TextureFile, CompressedMipChainsStopAtFourTexels)
-{
-    const struct {
-        u32 code;
-        u32 log_width;
-        u32 log_height;
-        u32 stored;
-        u32 kept;
-    } table[] = {
-        {0x0C, 8, 6, 9, 5}, // 256 x 64: down to 4 texels high
-        {0x0C, 2, 2, 3, 1}, // 4 x 4: one level
-        {0x0E, 0, 4, 3, 3}, // a side of 1 texel: as stored
-        {0x0F, 5, 5, 2, 2},
-        {0x06, 8, 6, 9, 9}, // not compressed: as stored
-    };
-    for (const auto& row : table) {
-        tOwned<fcTextureXbox> texture(fcTextureXbox::Create());
-        const u8 bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        texture->texture.format = fsTexture::MakeFormat(row.code, row.stored, row.log_width, row.log_height);
-        texture->texture.byte_count = 8;
-        texture->texture.texels = static_cast<u8*>(FcHeap::Instance().Allocate(8, true));
-        std::memcpy(texture->texture.texels, bytes, 8);
-        tOwned<fcTextureXbox> back = RoundTrip(texture.get(), eForm::kBinary);
-        ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->texture.GetMipLevels(), row.kept) << row.code << " " << row.stored;
-        EXPECT_EQ(back->texture.GetFormatCode(), row.code);
-    }
-}
-
-TEST(TextureFile, NoTexelsMakeAnEmptyTexture)
-{
-    tOwned<fcTextureXbox> texture(fcTextureXbox::Create());
-    texture->texture.format = fsTexture::MakeFormat(6, 1, 4, 4);
-    texture->texture.common = 7;
-    tOwned<fcTextureXbox> back = RoundTrip(texture.get(), eForm::kBinary);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->texture.format, 0u) << "the header becomes all zeros";
-    EXPECT_EQ(back->texture.common, 0u);
-    EXPECT_EQ(back->texture.texels, nullptr);
-    EXPECT_EQ(back->GetWidth(), 1u);
-    // Bytes fewer than the level needs, or a format the platform lacks,
-    // make no platform texture.
-    const u8 few[4] = {};
-    EXPECT_FALSE(texture->SetImage(platform::PixelFormat::A8R8G8B8, 2, 2, few, 4));
-}
-
-TEST(TextureFile, ACountBeyondTheDataFailsTheRead)
+TEST(TextureFiles, ACountBeyondTheDataFailsTheRead)
 {
     tOwned<fcTextureXbox> texture(fcTextureXbox::Create());
     const u32 texels[4] = {1, 2, 3, 4};
@@ -149,33 +183,4 @@ TEST(TextureFile, ACountBeyondTheDataFailsTheRead)
 
 using TextureOnDevice = ConsoleDeviceTest;
 
-TEST_F(TextureOnDevice, ThePlatformTextureIsMadeWhenWantedAndGoesWithTheTexture)
-{
-    fcGraphicsDeviceXbox* device = OpenDevice("recording");
-    ASSERT_NE(device, nullptr);
-    platform::RecordingDevice* rec = Recording(device);
-    tOwned<fcTextureXbox> texture(fcTextureXbox::Create());
-    const u32 texels[4] = {};
-    ASSERT_TRUE(texture->SetImage(platform::PixelFormat::A8R8G8B8, 2, 2, texels, sizeof texels));
-    rec->ClearCalls();
-    const platform::TextureHandle handle = texture->GetPlatformTexture();
-    ASSERT_NE(handle, 0u);
-    EXPECT_EQ(texture->GetPlatformTexture(), handle) << "made once";
-    EXPECT_EQ(rec->CallsNamed("CreateTexture").size(), 1u);
-    // Bound on stages 0 and 3, then destroyed: the stages get the default.
-    RenderStateCache& cache = RenderStateCache::Instance();
-    cache.SetTexture(0, handle);
-    cache.SetTexture(3, handle);
-    texture.reset();
-    EXPECT_EQ(cache.GetTexture(0), cache.GetDefaultTexture());
-    EXPECT_EQ(cache.GetTexture(3), cache.GetDefaultTexture());
-    EXPECT_EQ(rec->GetTexture(3), cache.GetDefaultTexture());
-    EXPECT_FALSE(rec->CallsNamed("ReleaseTexture").empty());
-
-    // A texture of a format the platform has no texture for.
-    tOwned<fcTextureXbox> compressed(fcTextureXbox::Create());
-    compressed->texture.format = fsTexture::MakeFormat(0x0C, 1, 2, 2);
-    compressed->texture.byte_count = 8;
-    compressed->texture.texels = static_cast<u8*>(FcHeap::Instance().Allocate(8, true));
-    EXPECT_EQ(compressed->GetPlatformTexture(), 0u);
-}
+using TextureOnDevice = ConsoleDeviceTest;

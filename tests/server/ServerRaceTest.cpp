@@ -12,26 +12,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Puts a blade on the track's base line at a lap distance: position,
-// segment and AI cursor.
-void PutBladeAt(qcBladeSim& blade, float distance)
-{
-    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
-    qsAISegmentCursor cursor;
-    cursor.p_segment = common->GetFirstSegment()->GetFirstAISegment();
-    const float offsets[2] = {0.0f, 0.5f};
-    FcVector p;
-    PointAtTrackDistance(cursor, WrapTrackDistance(distance), offsets, p);
-    blade.SetPosition(p);
-    blade.segment = FindTrackSegment(p, common->GetFirstSegment());
-    blade.cursor.p_segment = blade.segment->GetFirstAISegment();
-    UpdateTrackCursor(blade.cursor, p);
-}
-
-}  // namespace
-
 class RaceServerLapTest : public RaceServerTest {
 protected:
     // A race of the given players (the host's human first, then AI) that

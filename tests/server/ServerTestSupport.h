@@ -11,8 +11,12 @@
 #include "core/switches/FcSwitchSet.h"
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "sim/state/qsServerKeyframe.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 #include "tests/sim/ContentVolumeSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,22 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// Puts a blade on the current track's base line at a lap distance (and a
+// lateral offset): position, segment and AI cursor.
+inline void PutBladeAt(qcBladeSim& blade, float distance, float offset = 0.0f)
+{
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    qsAISegmentCursor cursor;
+    cursor.p_segment = common->GetFirstSegment()->GetFirstAISegment();
+    const float offsets[2] = {offset, 0.5f};
+    FcVector p;
+    PointAtTrackDistance(cursor, WrapTrackDistance(distance), offsets, p);
+    blade.SetPosition(p);
+    blade.segment = FindTrackSegment(p, common->GetFirstSegment());
+    blade.cursor.p_segment = blade.segment->GetFirstAISegment();
+    UpdateTrackCursor(blade.cursor, p);
+}
 
 // A console that writes down every notification as a line ("LoadTrack oval
 // 3"); keyframes and countdown ticks are only counted unless asked for.

@@ -150,6 +150,39 @@ TEST(StateSamples, QuantisationEdgeValues)
     }
 }
 
+// A value beyond its field is held at the field's end and leaves the fields
+// above it alone: a blade braking with 4.0 at a strip's finish sends full
+// braking, not a carry into the engine speed.
+TEST(StateSamples, AFieldBeyondItsWidthLeavesTheOthersAlone)
+{
+    struct Case {
+        const char* name;
+        void (*set)(qsBladeState&);
+        u32 d1;
+        u32 d2;
+    };
+    const Case cases[] = {
+        {"brakes 4", [](qsBladeState& s) { s.brakes = 4.0f; }, 0, 31u << 5},
+        {"throttle 40", [](qsBladeState& s) { s.throttle = 40.0f; }, 0, 31u},
+        {"rpm 2", [](qsBladeState& s) { s.rpm = 2.0f; }, 0, 63u << 10},
+        {"damage 3", [](qsBladeState& s) { s.damage = 3.0f; }, 0, 15u << 18},
+        {"skid 9", [](qsBladeState& s) { s.skid = 9.0f; }, 0, 15u << 22},
+        {"slipstream edge 5", [](qsBladeState& s) { s.slipstream_edge = 5.0f; }, 0, 7u << 26},
+        {"steer 3", [](qsBladeState& s) { s.steer = 3.0f; }, 127u << 1, 0},
+        {"power level 2", [](qsBladeState& s) { s.power_level = 2.0f; }, 31u << 19, 0},
+        {"gesture 255", [](qsBladeState& s) { s.gesture = 255; }, 7u << 12, 0},
+        {"power uses 9", [](qsBladeState& s) { s.power_uses = 9; }, 3u << 17, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsBladeState state;
+        c.set(state);
+        const qsBladeKeySample sample = Key(state);
+        EXPECT_EQ(sample.d1, c.d1);
+        EXPECT_EQ(sample.d2, c.d2);
+    }
+}
+
 TEST(StateSamples, CollisionTypeCodes)
 {
     struct Case {

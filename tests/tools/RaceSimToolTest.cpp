@@ -1,8 +1,9 @@
 // Runs the headless race harness (tools/racesim), which races through the
-// race server: a whole race to its results on each generated track, twice;
-// the golden notification traces; seeds; where it finds its content; the
-// same race through the segments' grids as by the full scan; and its
-// refusals of bad arguments.
+// race server: a whole race of AI blades to its results on each generated
+// track; the same race twice; the golden notification traces; seeds; the
+// harness's own driver; where it finds its content; the same race through
+// the segments' grids as by the full scan; and its refusals of bad
+// arguments.
 #include "core/CoreTypes.h"
 #include "tests/support/CommandRun.h"
 
@@ -72,38 +73,75 @@ std::string ReadFile(const std::string& path)
 
 }  // namespace
 
-// Three laps of a full field on each generated track: every blade is placed,
-// first to eighth, each once; the same arguments give the same output. A
-// blade that blew up is held in place until it is put back: it shows no
-// speed then, and its return counts as a respawn.
-TEST(RaceSimTool, ThreeLapsOfEightBladesToTheResultsOnEachTrack)
+// The grid line: the players from the front.
+std::vector<unsigned> GridOrder(const std::string& out)
 {
-    for (const char* track : {"oval", "strip"}) {
-        const std::string arguments = std::string("--track ") + track + " --laps 3 --blades 8 --seed 7";
-        const Outcome first = RunRaceSim(arguments);
-        ASSERT_EQ(first.status, 0) << track << "\n" << first.output;
-        if (std::string(track) == "oval") {
-            const Outcome second = RunRaceSim(arguments);
-            EXPECT_EQ(second.output, first.output) << track << ": the same arguments, another run";
+    std::smatch match;
+    std::vector<unsigned> order;
+    if (std::regex_search(out, match, std::regex("grid \\(players from the front\\):([0-9 ]*)\\n"))) {
+        std::istringstream players(match[1].str());
+        unsigned player = 0;
+        while (players >> player) {
+            order.push_back(player);
         }
+    }
+    return order;
+}
 
-        const std::string& out = first.output;
-        EXPECT_EQ(out.find("nan"), std::string::npos) << track;
-        EXPECT_EQ(Total(out, "non-finite"), 0u) << track;
-        EXPECT_EQ(Total(out, "dropped"), 0u) << track;
-        EXPECT_FALSE(HashOf(out).empty()) << track;
-        EXPECT_NE(out.find("results at "), std::string::npos) << track;
-        EXPECT_NE(out.find("(race, 3 laps)"), std::string::npos) << track;
+double LongestStall(const std::string& out)
+{
+    std::smatch match;
+    return std::regex_search(out, match, std::regex("longest stall ([0-9.]+) s")) ? std::stod(match[1].str()) : 1e9;
+}
+
+// Three laps of a full field of AI blades on each generated track (the
+// console's pilot hands its blade to the AI too): every blade is placed,
+// first to eighth, each once; none is stuck for 10 s; the places are not
+// the grid's order; and the AI's branches that the track calls for are
+// taken. A blade that blew up is held in place until it is put back: it
+// shows no speed then, and its return counts as a respawn.
+TEST(RaceSimTool, ThreeLapsOfEightAIBladesToTheResultsOnEachTrack)
+{
+    struct Case {
+        const char* track;
+        std::vector<std::string> taken;  // counts of the ai line above 0
+    } cases[] = {
+        {"oval",
+         {"line switches", "line keeps", "free holds", "obstacles", "static", "blades", "passes left",
+          "passes right", "wall clearances", "launch holds", "gestures", "positioning", "overtaking", "moods"}},
+        {"strip", {"nothing to avoid", "static", "passes left", "passes right", "strip finish brakes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        const Outcome run = RunRaceSim(std::string("--track ") + c.track + " --laps 3 --blades 8 --seed 7");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string& out = run.output;
+        EXPECT_NE(out.find("ai driver"), std::string::npos);
+        EXPECT_EQ(out.find("nan"), std::string::npos);
+        EXPECT_EQ(Total(out, "non-finite"), 0u);
+        EXPECT_EQ(Total(out, "dropped"), 0u);
+        EXPECT_FALSE(HashOf(out).empty());
+        EXPECT_NE(out.find("(race, 3 laps)"), std::string::npos);
+        EXPECT_LT(LongestStall(out), 10.0);
 
         const std::vector<Result> results = Results(out);
-        ASSERT_EQ(results.size(), 8u) << track << "\n" << out;
+        ASSERT_EQ(results.size(), 8u) << out;
         std::vector<bool> players(8, false);
+        std::vector<unsigned> places;
         for (size_t i = 0; i < results.size(); ++i) {
-            EXPECT_EQ(results[i].place, std::to_string(i + 1)) << track;
+            EXPECT_EQ(results[i].place, std::to_string(i + 1));
+            EXPECT_EQ(results[i].laps, 3);
             players[results[i].player] = true;
+            places.push_back(results[i].player);
         }
         for (size_t p = 0; p < players.size(); ++p) {
-            EXPECT_TRUE(players[p]) << track << ": player " << p << " missing from the results";
+            EXPECT_TRUE(players[p]) << "player " << p << " missing from the results";
+        }
+        const std::vector<unsigned> grid = GridOrder(out);
+        EXPECT_EQ(grid.size(), 8u);
+        EXPECT_NE(places, grid) << "the field finished in its grid order";
+        for (const std::string& name : c.taken) {
+            EXPECT_GT(Total(out, "[ ,:]" + name), 0u) << name;
         }
 
         const std::regex line(
@@ -112,12 +150,48 @@ TEST(RaceSimTool, ThreeLapsOfEightBladesToTheResultsOnEachTrack)
         for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
             const unsigned player = static_cast<unsigned>(std::stoul((*it)[1].str()));
             if ((*it)[4].str() == "1.000" && (*it)[2].str() == lastDist[player]) {
-                EXPECT_EQ((*it)[3].str(), "0.0") << track << ": a destroyed blade at dist " << (*it)[2].str();
+                EXPECT_EQ((*it)[3].str(), "0.0") << "a destroyed blade at dist " << (*it)[2].str();
             }
             lastDist[player] = (*it)[2].str();
         }
-        EXPECT_GE(Total(out, "respawns") + 1, Total(out, "explosions"))
-            << track << ": every explosion but a late one is put back";
+        EXPECT_GE(Total(out, "respawns") + 1, Total(out, "explosions")) << "every explosion but a late one is put back";
+    }
+}
+
+// The same arguments give the same race, results and hash, byte for byte
+// (the golden traces hold the oval's).
+TEST(RaceSimTool, TheSameSeedGivesTheSameRace)
+{
+    const std::string arguments = "--track strip --laps 3 --blades 8 --seed 7";
+    const Outcome first = RunRaceSim(arguments);
+    const Outcome second = RunRaceSim(arguments);
+    ASSERT_EQ(first.status, 0);
+    EXPECT_EQ(second.output, first.output);
+    EXPECT_EQ(Results(first.output).size(), 8u);
+}
+
+// In the launch modes every blade has power to use: a hot lap of eight AI
+// blades boosts on its mood stretch and repairs.
+TEST(RaceSimTool, AHotLapOfEightUsesPower)
+{
+    const Outcome run = RunRaceSim("--track oval --laps 1 --blades 8 --seed 7 --mode hotlap");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_GT(Total(run.output, "power presses"), 0u);
+    EXPECT_GT(Total(run.output, "boosts"), 0u);
+    EXPECT_EQ(Results(run.output).size(), 8u);
+}
+
+// The harness's own driver still races the field when asked.
+TEST(RaceSimTool, TheHarnessDriverOnRequest)
+{
+    const Outcome run = RunRaceSim("--track strip --laps 1 --blades 8 --driver harness");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("harness driver"), std::string::npos);
+    EXPECT_EQ(run.output.find("\nai:"), std::string::npos);
+    const std::vector<Result> results = Results(run.output);
+    ASSERT_EQ(results.size(), 8u);
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].place, std::to_string(i + 1));
     }
 }
 
@@ -145,18 +219,19 @@ TEST(RaceSimTool, GoldenNotificationTraces)
 }
 
 // The trace shows the race's course in order: join, AI fill, load, grid,
-// start, countdown (1.2 then 0 in a launch mode), laps, finish, results and
-// the lobby.
+// start, countdown (1.2 then 0 in a launch mode), laps, the finish (decided
+// by the human pilot of the harness's driver, whose lap data follows it),
+// results and the lobby.
 TEST(RaceSimTool, TraceFollowsTheRace)
 {
     struct Case {
         const char* arguments;
         std::vector<std::string> steps;
     } cases[] = {
-        {"--track strip --blades 2 --laps 1 --trace",
+        {"--track strip --blades 2 --laps 1 --driver harness --trace",
          {"SetLobbyTrack 0", "PlayerAdded player 0 owner 0", "PlayerAdded player 1 owner 1 local 1",
           "LoadTrack strip laps 1", "RaceInitialised blades 2", "StartRace", "UpdateCountdown x", "UpdateCountdown 0",
-          "SetLapData player", "RaceFinished", "RaceResults", "ReturnToLobby", "PlayerRemoved player 1"}},
+          "RaceFinished", "SetLapData player", "RaceResults", "ReturnToLobby", "PlayerRemoved player 1"}},
         {"--track oval --blades 1 --laps 1 --mode timetrial --trace",
          {"LoadTrack oval laps 1", "StartRace", "UpdateCountdown x1 1.200 .. 1.200", "UpdateCountdown 0",
           "SetLapData player 0 lap 1", "RaceResults", "ReturnToLobby"}},
@@ -251,6 +326,7 @@ TEST(RaceSimTool, HelpAndBadArguments)
         {"--laps 0", "--laps '0'"},
         {"--laps 256", "--laps '256'"},
         {"--mode sprint", "--mode 'sprint'"},
+        {"--driver robot", "--driver 'robot': ai or harness is wanted"},
         {"--track ../oval", "--track '../oval'"},
         {"--track nosuch --seconds 1", "tracks/nosuch/nosuch.fab"},
         {"--content-dir /nonexistent/content", "/nonexistent/content"},

@@ -47,12 +47,6 @@ int Failure(const std::string& message)
     return 1;
 }
 
-std::string DefaultContent()
-{
-    const std::string folder = platform::HostPaths::ProgramFolder();
-    return folder.empty() ? std::string("content") : folder + "/../content";
-}
-
 enum class eCard { Test, Text, Post };
 
 // The display shows no alpha: the picture is written opaque.
@@ -113,7 +107,9 @@ int main(int argc, char** argv)
     FcHostFolderMount content;
     if (cardKind != eCard::Test) {
         FcString error;
-        if (!content.Mount(platform::PlatformSettings::Instance().Get("content-dir", DefaultContent()), error)) {
+        const std::string folder =
+            platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
+        if (!content.Mount(folder, error)) {
             return Failure(error.GetChars());
         }
     }

@@ -54,6 +54,35 @@ bool ReadHostBytes(const std::string& path, std::vector<u8>& bytes)
     return bytes.empty() || file.Read(bytes.data(), bytes.size());
 }
 
+// Steps the blade without controls, its pads probing the floor each step,
+// until it rests on its hover springs; it keeps its pose and no motion.
+void SettleOnTheFloor(qcBladeSim& blade)
+{
+    constexpr u32 kSettleSteps = 180;
+    const qsSimFrame step = qsSimFrame::FromSeconds(1.0f / 60.0f);
+    qcYoke none;
+    none.Reset();
+    for (u32 i = 0; i < kSettleSteps; ++i) {
+        blade.ResolveGroundContact(blade.segment, blade.position, blade.orientation, blade.cursor, nullptr, 0);
+        qsSimState now;
+        blade.GetState(now);
+        qsSimState next = now;
+        blade.Integrate(&none, now, next, step, true);
+        // Only up and down: the pose's heading and place on the floor stay.
+        const FcVector up = blade.up_direction;
+        next.position = now.position + up * (next.position - now.position).Dot(up);
+        next.orientation = now.orientation;
+        next.linear_momentum = up * next.linear_momentum.Dot(up);
+        next.angular_momentum = {};
+        blade.SetState(next);
+    }
+    qsSimState rest;
+    blade.GetState(rest);
+    rest.linear_momentum = {};
+    blade.SetState(rest);
+    blade.ResolveGroundContact(blade.segment, blade.position, blade.orientation, blade.cursor, nullptr, 0);
+}
+
 bool BuildSteeringTable(qcServerTrack& server, qcAIRuntimeTuning& tuning, FcString& error)
 {
     if (server.grid_places.count == 0) {
@@ -76,13 +105,16 @@ bool BuildSteeringTable(qcServerTrack& server, qcAIRuntimeTuning& tuning, FcStri
         error = "out of memory";
         return false;
     }
-    // Hovering at its height over the grid place's floor, as a blade on the
-    // grid does.
+    // Hovering over the grid place's floor as a racing blade does: put at
+    // its ride height, then settled where its pads carry its weight (at the
+    // ride height itself they push nothing, and a prediction from there
+    // falls the whole time instead of gripping the floor).
     FcVector up;
     FcQuaternion::RotateVector(up, {0.0f, 1.0f, 0.0f}, place.orientation);
     qsSimState state;
     blade->GetState(state);
     PlaceBladeAboveFloor(*blade, state, place.position - up * kGridRideHeight, up, blade->segment);
+    SettleOnTheFloor(*blade);
     tuning.EvaluateSteering(*blade);
     tuning.NormaliseSteeringFunction();
     return true;

@@ -24,177 +24,11 @@
 #include "scene/nodes/FcSceneNode.h"
 #include "scene/nodes/FcTriggeredAnimationNode.h"
 #include "scene/nodes/FcVelocityNode.h"
+#include "tools/mkcontent/SceneBuilder.h"
 
-#include <cstdio>
-#include <initializer_list>
+#include <iterator>
 
 namespace {
-
-// Makes the objects of one scene. Every maker answers null once memory has
-// run out (and frees what it was handed), so a scene is built to its end and
-// then either written whole or not at all.
-class SceneBuilder {
-public:
-    bool Ok() const { return m_ok; }
-
-    template <typename T>
-    T* Make()
-    {
-        T* object = T::Create();
-        m_ok = m_ok && object != nullptr;
-        return object;
-    }
-
-    // A node under parent (a root when parent is null), placed by
-    // translation, heading (radians about y) and scaling.
-    template <typename T = FcSceneNode>
-    T* Node(FiSceneNode* parent, const FcVector& translation, float heading = 0.0f,
-            const FcVector& scaling = {1.0f, 1.0f, 1.0f})
-    {
-        T* node = Make<T>();
-        if (node == nullptr) {
-            return nullptr;
-        }
-        node->transform.translation = translation;
-        node->transform.rotation.SetRotationY(heading);
-        node->transform.scaling = scaling;
-        if (parent != nullptr && !FiSceneNode::AddChild(parent, node)) {
-            m_ok = false;
-            node->Destroy();
-            return nullptr;
-        }
-        return node;
-    }
-
-    // An item at the head of node's list: add a node's items last to first.
-    template <typename T>
-    T* Item(FiSceneNode* node)
-    {
-        T* item = node != nullptr ? Make<T>() : nullptr;
-        if (item != nullptr && !FiSceneNode::AddItem(node, item)) {
-            m_ok = false;
-            item->Destroy();
-            return nullptr;
-        }
-        m_ok = m_ok && item != nullptr;
-        return item;
-    }
-
-    FcBookmarkItem* Bookmark(FiSceneNode* node, u32 type)
-    {
-        FcBookmarkItem* bookmark = Item<FcBookmarkItem>(node);
-        if (bookmark != nullptr) {
-            bookmark->type = type;
-        }
-        return bookmark;
-    }
-
-    FiExpression* Constant(float value)
-    {
-        FcConstantExpression* e = Make<FcConstantExpression>();
-        if (e != nullptr) {
-            e->constant_value = value;
-        }
-        return e;
-    }
-
-    FiExpression* Driver(const char* name)
-    {
-        FcChannelDriver* e = Make<FcChannelDriver>();
-        if (e != nullptr) {
-            e->hashed_name = CrcOfName(name);
-        }
-        return e;
-    }
-
-    FiExpression* GameTime() { return Make<FcGameTimeExpression>(); }
-
-    template <typename T>
-    T* Unary(FiExpression* operand)
-    {
-        T* e = operand != nullptr ? Make<T>() : nullptr;
-        if (e == nullptr) {
-            Drop(operand);
-            return nullptr;
-        }
-        e->p_next = operand;
-        return e;
-    }
-
-    template <typename T>
-    T* Binary(FiExpression* left, FiExpression* right)
-    {
-        T* e = left != nullptr && right != nullptr ? Make<T>() : nullptr;
-        if (e == nullptr) {
-            Drop(left);
-            Drop(right);
-            return nullptr;
-        }
-        e->p_left = left;
-        e->p_right = right;
-        return e;
-    }
-
-    // Unary nodes with a range (clamp, ramp).
-    template <typename T>
-    T* Ranged(FiExpression* operand, float min, float max)
-    {
-        T* e = Unary<T>(operand);
-        if (e != nullptr) {
-            e->min = min;
-            e->max = max;
-        }
-        return e;
-    }
-
-    void Channel(FcChannelsItem* item, const char* name, FiExpression* chain, float value = 0.0f)
-    {
-        if (item == nullptr || chain == nullptr || !item->SetChannel(CrcOfName(name), {value, chain})) {
-            m_ok = false;
-            Drop(chain);
-        }
-    }
-
-    // Linear keys at times, each with the values of the channels in mask
-    // (lowest channel first); the other channels hold the node's place,
-    // unscaled and unturned.
-    void Motion(FiSceneNode* node, FcTransformEnvelope& motion, u16 mask, u8 endBehaviour,
-                std::initializer_list<float> times, std::initializer_list<float> values)
-    {
-        motion.keyframes.FreeItems();
-        motion.Values.FreeItems();
-        for (float time : times) {
-            FcTransformEnvelope::sKeyframeHeader key;
-            key.time = time;
-            m_ok = m_ok && motion.keyframes.Add(key) != nullptr;
-        }
-        for (float value : values) {
-            m_ok = m_ok && motion.Values.Add(value) != nullptr;
-        }
-        u8 count = 0;
-        for (u32 k = 0; k < FcTransformEnvelope::kChannels; ++k) {
-            count = static_cast<u8>(count + ((mask >> k) & 1u));
-            motion.InitialChannel[k] = k >= 3 && k <= 5 ? 1.0f : 0.0f;
-        }
-        const FcVector& place = node->transform.translation;
-        motion.InitialChannel[0] = place.x;
-        motion.InitialChannel[1] = place.y;
-        motion.InitialChannel[2] = place.z;
-        motion.channel_mask = mask;
-        motion.channel_count = count;
-        motion.end_behaviour = endBehaviour;
-    }
-
-private:
-    static void Drop(FiExpression* e)
-    {
-        if (e != nullptr) {
-            e->Destroy();
-        }
-    }
-
-    bool m_ok = true;
-};
 
 constexpr float kQuarterTurn = 1.5707964f;
 
@@ -324,12 +158,7 @@ FiSceneNode* BuildCamera(SceneBuilder& b)
     return root;
 }
 
-struct sScene {
-    const char* name;
-    FiSceneNode* (*build)(SceneBuilder&);
-};
-
-const sScene kScenes[] = {
+const sSceneRecipe kScenes[] = {
     {"scenes/transform_tree.fab", BuildTransformTree},
     {"scenes/channels.fab", BuildChannels},
     {"scenes/animation.fab", BuildAnimation},
@@ -340,28 +169,10 @@ const sScene kScenes[] = {
 
 std::vector<std::string> SceneFileNames()
 {
-    std::vector<std::string> names;
-    for (const sScene& scene : kScenes) {
-        names.emplace_back(scene.name);
-    }
-    return names;
+    return RecipeNames(std::begin(kScenes), std::end(kScenes));
 }
 
 bool WriteScenes(const std::string& dir, tContentWriter write)
 {
-    bool ok = true;
-    for (const sScene& scene : kScenes) {
-        SceneBuilder builder;
-        FiSceneNode* root = scene.build(builder);
-        if (root == nullptr || !builder.Ok()) {
-            std::fprintf(stderr, "mkcontent: %s: out of memory\n", scene.name);
-            ok = false;
-        } else {
-            ok = write(dir, scene.name, root) && ok;
-        }
-        if (root != nullptr) {
-            root->Destroy();
-        }
-    }
-    return ok;
+    return WriteRecipes(dir, write, std::begin(kScenes), std::end(kScenes));
 }

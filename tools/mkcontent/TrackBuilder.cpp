@@ -14,11 +14,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Each station of the track's cross-section: the floor across from u = 0 to
-// u = 1, then the wall at u = 0 and the wall at u = 1 from just above the
-// floor to the top. At the default detail the floor has vertices at u = 0,
-// 0.5 and 1 and each wall at half and full height; a finer detail cuts each
-// of those pieces again, and puts rows of vertices between the stations.
+// Each station of the track's cross-section: the floor across from its right
+// edge to its left (the AI sections' u = 1 to u = 0: lateral offsets grow to
+// the right, as steering to the right moves a blade), then the wall on the
+// right and the wall on the left from just above the floor to the top. At
+// the default detail the floor has vertices at its edges and middle and
+// each wall at half and full height; a finer detail cuts each of those
+// pieces again, and puts rows of vertices between the stations.
 constexpr s8 kSurfaceFloor = 0;
 constexpr s8 kSurfaceWall = 1;
 // Stations of the neighbouring segments whose triangles a segment repeats.
@@ -69,10 +71,12 @@ private:
     bool AddVertex(const FcVector& world, u16 colour);
     bool AddTriangle(qcTrackSegment& segment, u32 a, u32 b, u32 c, const FcVector& facing, s8 surface);
     bool AddQuad(qcTrackSegment& segment, u32 a, u32 b, u32 c, u32 d, const FcVector& facing, s8 surface);
-    // Vertex c of a row's floor, from u = 0 (c = 0) to u = 1 (c = 2 x m_across).
+    // Vertex c of a row's floor, from the right edge (u = 1, c = 0) to the
+    // left (u = 0, c = 2 x m_across).
     u32 FloorVertex(u32 row, u32 c) const { return (row % m_rowCount) * m_rowVertices + c; }
-    // Vertex h of a row's wall at u = 0 (side 0) or u = 1 (side 1), from the
-    // floor's edge (h = 0) to the top (h = 2 x m_across).
+    // Vertex h of a row's wall on the right (side 0, u = 1) or the left
+    // (side 1, u = 0), from the floor's edge (h = 0) to the top
+    // (h = 2 x m_across).
     u32 WallVertex(u32 row, u32 side, u32 h) const
     {
         if (h == 0) {
@@ -232,7 +236,7 @@ qcAISegment* Builder::MakeSection(u32 k) const
     const FcVector along = Normalised(b.position - a.position);
     const FcVector up = Normalised(a.up + b.up);
     const FcVector floorNormal = Normalised(up - along * along.Dot(up));
-    const FcVector side = Normalised(along.Cross(floorNormal));
+    const FcVector side = Normalised(floorNormal.Cross(along));  // toward u = 1, the right
     const FcVector middle = (a.position + b.position) * 0.5f;
     const float half = m_design.width * 0.5f;
 
@@ -442,7 +446,10 @@ bool Builder::GiveStations(TrackStations& out) const
     const u32 per = m_design.sectionsPerSegment;
     for (u32 k = 0; k < m_stationCount; ++k) {
         const qcAISegment* section = m_track->segments[k / per]->ai_segments[k % per];
-        out.stations.Add({m_frames[k], section->start_z});
+        // The driving lines measure their offsets as the sections do.
+        TrackLayout::Frame frame = m_frames[k];
+        frame.side = -frame.side;
+        out.stations.Add({frame, section->start_z});
     }
     out.lapLength = m_track->ai_track_length;
     out.width = m_design.width;

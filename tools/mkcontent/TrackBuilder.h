@@ -43,9 +43,10 @@ constexpr u32 kFinishSectionFlag = 4;
 // The blades' ride height above the floor, for the grid.
 constexpr float kGridRideHeight = 1.0f;
 
-// Where each AI section begins, in ring order: the track's frame there and
-// the section's lap distance (track units); with the lap length and the
-// floor's width. What the driving lines are computed from.
+// Where each AI section begins, in ring order: the track's frame there (its
+// side toward the sections' u = 1, the right) and the section's lap distance
+// (track units); with the lap length and the floor's width. What the driving
+// lines are computed from.
 struct TrackStation {
     TrackLayout::Frame frame;
     float lapDistance = 0.0f;

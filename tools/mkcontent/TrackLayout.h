@@ -14,7 +14,7 @@ public:
         FcVector position;  // the centre of the floor
         FcVector forward;   // unit tangent, along the hill's slope
         FcVector up;        // unit floor normal, tilted by the banking
-        FcVector side;      // unit, across the floor towards u = 1
+        FcVector side;      // unit, across the floor to the left
     };
 
     void AddStraight(float length);

@@ -6,11 +6,14 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/AIFiles.h"
+#include "tools/mkcontent/AITrackMarks.h"
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
+#include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
@@ -32,13 +35,17 @@ const char* const kAbout =
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
     "                          (each with the race server's eight grid places\n"
-    "                          and the AI's two driving lines)\n"
+    "                          and the AI's two driving lines, obstacle boxes,\n"
+    "                          free and mood stretches)\n"
     "  ai/<track>_catchup.pai  each track's AI catch-up tuning and packs\n"
     "  ai/personality.pai      the twelve characters' AI personalities\n"
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
+    "                          particles (emitter and field items)\n"
+    "  particles/...           emitter, field and renderable settings, atlases;\n"
+    "  graphics/sfx/particles/<name>.fab  the atlases' generated textures\n"
     "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
     "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n"
     "  graphics/fonts/<name>.fab  the fonts agency_26, agency_18 and arial_12 with its\n"
@@ -62,6 +69,10 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
     container->p_server_track = MakeServerTrack(grid);
     const std::string name = std::string("tracks/") + track.name + "/" + track.name + ".fab";
     bool written = container->p_server_track != nullptr;
+    if (written && !AddAITrackMarks(track.name, *container->p_common_track, error)) {
+        std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
+        written = false;
+    }
     if (written && !AddDrivingLines(stations, *container->p_server_track, error)) {
         std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
         written = false;
@@ -117,6 +128,8 @@ int main(int argc, char** argv)
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
+    ok = WriteItemScenes(dir, WriteObjectFile) && ok;
+    ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;

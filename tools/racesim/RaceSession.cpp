@@ -4,6 +4,7 @@
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
 #include "platform/kernel/Language.h"
+#include "server/ai/qcAIDriver.h"
 #include "server/race/qcServer.h"
 #include "server/race/qcServerPlayer.h"
 #include "server/race/qsPlayerInput.h"
@@ -16,6 +17,7 @@
 #include "sim/physics/qcPhysicsModel.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/state/qsServerKeyframe.h"
+#include "sim/track/qcCommonTrack.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -145,7 +147,9 @@ public:
         // The intro is skipped: ready on the next frame.
         state = kStateIntro;
         m_session.m_readyPending = true;
-        m_session.SetLanes();
+        if (m_session.m_settings.driver == Driver::kHarness) {
+            m_session.SetLanes();
+        }
     }
     void StartRace() override { m_session.Trace("StartRace"); }
     void RaceResults(float serverTime, const FcArray<u8>& places) override
@@ -247,6 +251,22 @@ bool RaceSession::ParseMode(const std::string& text, Mode& mode)
     return false;
 }
 
+const char* RaceSession::DriverName(Driver driver)
+{
+    return driver == Driver::kHarness ? "harness" : "ai";
+}
+
+bool RaceSession::ParseDriver(const std::string& text, Driver& driver)
+{
+    for (Driver d : {Driver::kAI, Driver::kHarness}) {
+        if (text == DriverName(d)) {
+            driver = d;
+            return true;
+        }
+    }
+    return false;
+}
+
 RaceSession::RaceSession(std::FILE* out) : m_out(out) {}
 
 RaceSession::~RaceSession()
@@ -329,6 +349,16 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
     // Names of players and blades, in the console's language.
     GetLocalisedStringRegistry().LoadLanguage(platform::GetLanguage());
 
+    // The harness's driver goes into every blade made from here on; without
+    // it the blades get their AI drivers.
+    if (settings.driver == Driver::kHarness) {
+        m_drivers.reset(new (std::nothrow) ScopedCentreLineDrivers());
+        if (m_drivers == nullptr) {
+            error = "out of memory for the harness's drivers";
+            return false;
+        }
+    }
+
     // Everything after this draws from the seeded generator only.
     FcRandom::Global();
     FcRandomGenerator::Shared().Reset(settings.seed * 2u + 1u);
@@ -347,6 +377,13 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
     pilot.character = FcRandomGenerator::Shared().NextU32() % kCharacterCount;
     m_server->AddPlayer(kConsole, 0, 0, pilot);
     m_server->SetPlayerState(0, qiPlayer::kStateReady);
+    // The console's pilot leaves the race to the AI: its player races as an
+    // AI player (its blade flagged for the AI on the grid, with a launch
+    // delay like the others'), still the console's own.
+    qcServerPlayer* own = m_server->GetPlayer(0);
+    if (settings.driver == Driver::kAI && own != nullptr) {
+        own->control_method = qiPlayer::kControlAI;
+    }
     return settings.wait_for_event || AskForEvent(error);
 }
 
@@ -424,9 +461,9 @@ void RaceSession::Step()
         return;
     }
 
-    // The console's player drives with the harness's driver.
+    // With the harness's driver, the console's player drives with it.
     qcServerPlayer* pilot = m_server->GetPlayer(0);
-    if (pilot != nullptr && pilot->blade != nullptr &&
+    if (m_settings.driver == Driver::kHarness && pilot != nullptr && pilot->blade != nullptr &&
         (state == qcServer::kStatePreStart || state == qcServer::kStateRacing)) {
         m_pilotDriver.Think(*pilot->blade, frame, pilot->blade->yoke);
         FcArray<qsPlayerInput> inputs;
@@ -450,8 +487,10 @@ void RaceSession::Step()
         qcServerPlayer* player = m_server->GetPlayer(i);
         if (player != nullptr && player->blade != nullptr) {
             CountBlade(*player->blade, i);
+            TrackProgress(i);
         }
     }
+    RecordGrid();
     // A console that cannot get its results in time stops waiting.
     if (!m_over && GetRaceTime() >= m_settings.seconds + static_cast<double>(kGraceFrames) * m_dt) {
         m_over = true;
@@ -461,8 +500,85 @@ void RaceSession::Step()
     }
 }
 
+void RaceSession::RecordGrid()
+{
+    // The race order of the first step on the grid.
+    if (!m_gridOrder.empty() || m_server->GetState() != qcServer::kStatePreStart) {
+        return;
+    }
+    std::vector<std::pair<u32, u32>> places;
+    for (u32 i = 0; i < 8; ++i) {
+        const qcServerPlayer* player = m_server->GetPlayer(i);
+        if (player != nullptr && player->blade != nullptr) {
+            places.emplace_back(player->blade->race_position, i);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    for (const auto& place : places) {
+        m_gridOrder.push_back(place.second);
+    }
+}
+
+void RaceSession::TrackProgress(u32 index)
+{
+    const qcServerPlayer* player = m_server->GetPlayer(index);
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    const u32 state = m_server->GetState();
+    if (player == nullptr || player->blade == nullptr || player->final_place != 0 || common == nullptr ||
+        (state != qcServer::kStateRacing && state != qcServer::kStateFinished) || m_server->IsCountdownRunning()) {
+        return;
+    }
+    // The race distance: laps, then the way from the start line (on a strip,
+    // whose laps are counted on its finish, the lap distance itself).
+    const float length = common->ai_track_length;
+    float along = player->blade->cursor.lap_distance;
+    if (!common->strip_track) {
+        along -= common->ai_start_finish_z;
+        if (along < 0.0f) {
+            along += length;
+        }
+    }
+    const double progress = (static_cast<double>(player->lap) * length + along) * 120.0;
+    const double now = GetRaceTime();
+    if (!m_progressKnown[index] || progress >= m_bestProgress[index] + kStallProgress) {
+        m_progressKnown[index] = true;
+        m_bestProgress[index] = progress;
+        m_progressTime[index] = now;
+    }
+    const double stall = now - m_progressTime[index];
+    if (stall > m_totals.longest_stall) {
+        m_totals.longest_stall = stall;
+        m_totals.stalled_player = index;
+    }
+}
+
 void RaceSession::CountBlade(qcBladeSim& blade, u32 player)
 {
+    // What the blade's AI driver did this frame; its stuck check puts
+    // blades back too.
+    if (const qcAIDriver* driver = dynamic_cast<const qcAIDriver*>(blade.ai_driver)) {
+        if (driver != m_aiDrivers[player]) {
+            m_aiDrivers[player] = driver;
+            m_aiSeen[player] = sAICounts();
+        }
+        sAICounts& seen = m_aiSeen[player];
+        const qcAIDriver::sCounts& counts = driver->GetCounts();
+        m_totals.respawns += counts.stuck_respawns - seen.driver.stuck_respawns;
+        for (u32 f = 0; f < qcAIDriver::kCountFieldCount; ++f) {
+            const auto member = qcAIDriver::kCountFields[f].member;
+            m_aiTotals.driver.*member += counts.*member - seen.driver.*member;
+        }
+        const qsAITacticState::sCounts& tactics = driver->GetTactics().counts;
+        for (u32 t = 0; t < qsAITacticState::kTacticCount; ++t) {
+            m_aiTotals.tactics.entered[t] += tactics.entered[t] - seen.tactics.entered[t];
+        }
+        for (u32 r = 0; r < 4; ++r) {
+            m_aiTotals.tactics.requests[r] += tactics.requests[r] - seen.tactics.requests[r];
+        }
+        m_aiTotals.tactics.moods += tactics.moods - seen.tactics.moods;
+        seen.driver = counts;
+        seen.tactics = tactics;
+    }
     const bool exploding = (blade.state_flags & qcBladeSim::kExploding) != 0;
     if (exploding && !m_exploding[player]) {
         m_totals.explosions += 1;
@@ -523,7 +639,11 @@ void RaceSession::PrintResults() const
         const u32 pb = m_results[b].place != 0 ? m_results[b].place : 1000u;
         return pa < pb;
     });
-    std::fprintf(m_out, "results at %.3f s (%s, %u laps):\n", static_cast<double>(m_resultsTime),
+    std::fprintf(m_out, "grid (players from the front):");
+    for (u32 i : m_gridOrder) {
+        std::fprintf(m_out, " %u", i);
+    }
+    std::fprintf(m_out, "\nresults at %.3f s (%s, %u laps):\n", static_cast<double>(m_resultsTime),
                  ModeName(m_settings.mode), m_lapCount);
     std::fprintf(m_out, "  place  player  pilot              laps  race time  best lap\n");
     for (u32 i : order) {
@@ -553,6 +673,21 @@ void RaceSession::PrintSummary() const
                  ", respawns %" PRIu64 ", explosions %" PRIu64 ", dropped %" PRIu64 ", non-finite %" PRIu64 "\n",
                  m_totals.frames, m_totals.notifications, m_totals.blade_pairs, m_totals.track_contacts,
                  m_totals.respawns, m_totals.explosions, m_totals.dropped, m_totals.non_finite);
+    std::fprintf(m_out, "longest stall %.1f s (player %u)\n", m_totals.longest_stall, m_totals.stalled_player);
+    if (m_settings.driver == Driver::kAI) {
+        std::fprintf(m_out, "ai:");
+        for (u32 f = 0; f < qcAIDriver::kCountFieldCount; ++f) {
+            std::fprintf(m_out, "%s %s %u", f != 0 ? "," : "", qcAIDriver::kCountFields[f].name,
+                         m_aiTotals.driver.*qcAIDriver::kCountFields[f].member);
+        }
+        const qsAITacticState::sCounts& t = m_aiTotals.tactics;
+        std::fprintf(m_out, "\ntactics: clearing %u, blocking %u, positioning %u, overtaking %u, dummying %u, moods %u, "
+                            "boosts %u, attacks %u, repairs %u\n",
+                     t.entered[qsAITacticState::kClearing], t.entered[qsAITacticState::kBlocking],
+                     t.entered[qsAITacticState::kPositioning], t.entered[qsAITacticState::kOvertaking],
+                     t.entered[qsAITacticState::kDummying], t.moods, t.requests[qsAITacticState::kRequestPower],
+                     t.requests[qsAITacticState::kRequestAttack], t.requests[qsAITacticState::kRequestRepair]);
+    }
     std::fprintf(m_out, "hash %016" PRIx64 "\n", m_finalHash);
 }
 

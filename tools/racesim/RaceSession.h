@@ -3,12 +3,14 @@
 #include "core/CoreTypes.h"
 #include "core/files/FcHostFolderMount.h"
 #include "core/string/FcString.h"
+#include "server/ai/qcAIDriver.h"
 #include "server/race/qiClientConnection.h"
 #include "server/race/qsPlayerInfo.h"
 #include "server/race/sLapData.h"
 #include "tools/racesim/CentreLineDriver.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,12 +22,16 @@ class qcServer;
 // the event; the server fills the field with AI players, has the track
 // loaded, puts the blades on the grid, counts down, races, places and
 // finishes; the console ends the race, takes the results and goes back to
-// the lobby. Every blade is driven by the harness's own driver: the AI
-// players' through their blade controller, the console's player through
+// the lobby. By default the AI races every blade: the AI players' blades
+// with their own AI drivers, and the console's pilot hands its blade to the
+// AI too (its player races as an AI player). With the harness's driver,
+// every blade is driven by the harness's own steering driver instead: the
+// AI players' through their blade controller, the console's player through
 // the inputs it sends each frame.
 class RaceSession {
 public:
     enum class Mode { kRace, kTimeTrial, kHotLap, kElimination };
+    enum class Driver { kAI, kHarness };
 
     struct sSettings {
         std::string content;  // host folder of the content tree
@@ -37,6 +43,7 @@ public:
         double seconds = 900.0;  // the console ends the race by then
         u32 seed = 1;            // 0 to kMaxSeed
         bool trace = false;      // print every notification the console gets
+        Driver driver = Driver::kAI;
         // Start leaves the session in the lobby; AskForEvent asks for the
         // race (a host waits for the consoles that join it first).
         bool wait_for_event = false;
@@ -50,15 +57,23 @@ public:
         u64 frames = 0;
         u64 blade_pairs = 0;
         u64 track_contacts = 0;
-        u64 respawns = 0;    // blades put back: lost from the track, or after an explosion
+        u64 respawns = 0;    // blades put back: lost from the track, stuck, or after an explosion
         u64 explosions = 0;
         u64 dropped = 0;
         u64 non_finite = 0;  // blade-frames with a state that is not a number
         u64 notifications = 0;
+        // The longest time a blade raced without gaining kStallProgress of
+        // race distance (seconds), and whose it was.
+        double longest_stall = 0.0;
+        u32 stalled_player = 0;
     };
+    // World units of race distance that count as getting somewhere.
+    static constexpr float kStallProgress = 120.0f;
 
     static const char* ModeName(Mode mode);
     static bool ParseMode(const std::string& text, Mode& mode);
+    static const char* DriverName(Driver driver);
+    static bool ParseDriver(const std::string& text, Driver& driver);
 
     RaceSession(std::FILE* out);
     ~RaceSession();
@@ -78,13 +93,19 @@ public:
 
     double GetRaceTime() const { return static_cast<double>(m_totals.frames) * m_dt; }
     const sTotals& GetTotals() const { return m_totals; }
+    // What the AI drivers did over the run, summed over the blades.
+    const qcAIDriver::sCounts& GetAIDriverCounts() const { return m_aiTotals.driver; }
+    const qsAITacticState::sCounts& GetAITacticCounts() const { return m_aiTotals.tactics; }
     u32 GetLapCount() const { return m_lapCount; }
+
+    // The players by grid place, from the front (empty before the grid).
+    const std::vector<u32>& GetGridOrder() const { return m_gridOrder; }
 
     // One line per racing blade: player, pilot, lap, lap distance, speed in
     // mph (0 while destroyed), damage.
     void PrintBlades() const;
-    // The results as the server sent them: place, player, pilot, laps, race
-    // time, best lap.
+    // The grid, then the results as the server sent them: place, player,
+    // pilot, laps, race time, best lap.
     void PrintResults() const;
     // The totals and the hash of every blade's state when the race ended.
     void PrintSummary() const;
@@ -110,6 +131,8 @@ private:
     void TraceRun(int kind, float value);
     void FlushRun();
     void CountBlade(qcBladeSim& blade, u32 player);
+    void RecordGrid();
+    void TrackProgress(u32 player);
     bool RaceIsDone() const;
     FcString PilotName(const sPlayer& player) const;
     u64 HashBladeStates() const;
@@ -119,7 +142,7 @@ private:
     sSettings m_settings;
     float m_dt = 0.0f;
     FcHostFolderMount m_content;
-    ScopedCentreLineDrivers m_drivers;
+    std::unique_ptr<ScopedCentreLineDrivers> m_drivers;  // with the harness's driver only
     CentreLineDriver m_pilotDriver;
     qcServer* m_server = nullptr;
     Console* m_console = nullptr;  // not counted: deleted with the session
@@ -144,5 +167,20 @@ private:
     sRun m_runs[2];  // keyframes, countdown ticks
     bool m_exploding[8] = {};
     bool m_destroyed[8] = {};
+    // Race progress: the best so far (world units) and the race time it was
+    // last raised by kStallProgress.
+    bool m_progressKnown[8] = {};
+    double m_bestProgress[8] = {};
+    double m_progressTime[8] = {};
+    std::vector<u32> m_gridOrder;
+    // What the AI drivers did: the totals, and each player's driver with
+    // its counts as last seen (a blade's driver goes with its blade).
+    struct sAICounts {
+        qcAIDriver::sCounts driver;
+        qsAITacticState::sCounts tactics;
+    };
+    sAICounts m_aiTotals;
+    sAICounts m_aiSeen[8];
+    const qcAIDriver* m_aiDrivers[8] = {};
     sTotals m_totals;
 };

@@ -1,8 +1,8 @@
 // racesim: a headless race through the race server on a generated track.
 // One console joins, the server fills the field with AI players, loads the
 // track, puts the blades on the grid, counts down, races, places and
-// finishes; the harness's own driver drives every blade at a fixed frame
-// time. Once a second a line per blade (or, with --trace, every notification
+// finishes; the AI drives every blade (or, on request, the harness's own
+// driver) at a fixed frame time. Once a second a line per blade (or, with --trace, every notification
 // the console gets), at the end the results as the server sent them and a
 // hash of every blade's state. The same arguments give the same output,
 // byte for byte.
@@ -34,11 +34,11 @@ const char* const kAbout =
     "Runs a race without presentation through the race server: one console joins\n"
     "and asks for the event, the server fills the field with AI players, loads the\n"
     "track, puts the blades on the grid, counts down, races and finishes, and the\n"
-    "console takes the results and goes back to the lobby. Every blade is driven by\n"
-    "a simple steering driver at a fixed frame time. Prints a line per blade once a\n"
-    "second (or, with --trace, the notifications the console gets), then the\n"
-    "results, the totals and a hash of all blade states. The same arguments give\n"
-    "the same output, byte for byte.\n";
+    "console takes the results and goes back to the lobby. The AI drives every blade\n"
+    "(the console's pilot hands its blade to the AI too), at a fixed frame time.\n"
+    "Prints a line per blade once a second (or, with --trace, the notifications the\n"
+    "console gets), then the grid, the results, the totals and a hash of all blade\n"
+    "states. The same arguments give the same output, byte for byte.\n";
 
 const char* const kColumns =
     "The content tree is the setting content-dir; by default the folder \"content\"\n"
@@ -58,10 +58,12 @@ const char* const kColumns =
     "  damage  0 (none) to 1 (the blade explodes)\n"
     "With --trace, a line per notification instead, after the server time; runs\n"
     "of keyframes and of countdown ticks make one line each (count, first and\n"
-    "last value). The results give the place (- for none), the player, the pilot,\n"
-    "the laps, the race time and the best lap in seconds. In the totals,\n"
-    "respawns counts the blades put back on the track, after leaving it or after\n"
-    "an explosion.\n";
+    "last value). The grid lists the players from the front; the results give the\n"
+    "place (- for none), the player, the pilot, the laps, the race time and the\n"
+    "best lap in seconds. In the totals, respawns counts the blades put back on the\n"
+    "track, after leaving it, after the AI found them stuck or after an explosion;\n"
+    "the longest stall is the longest time a blade raced (from the start to its\n"
+    "finish) without gaining 120 world units of race distance.\n";
 
 bool TakeSeconds(const std::string& value, double limit, double& out, std::string& why, const char* range)
 {
@@ -72,14 +74,6 @@ bool TakeSeconds(const std::string& value, double limit, double& out, std::strin
     }
     out = seconds;
     return true;
-}
-
-// The content tree beside the program's folder; "content" in the working
-// folder when the program's own folder cannot be had.
-std::string DefaultContent()
-{
-    const std::string folder = platform::HostPaths::ProgramFolder();
-    return folder.empty() ? std::string("content") : folder + "/../content";
 }
 
 }  // namespace
@@ -154,6 +148,15 @@ int main(int argc, char** argv)
                          settings.seed = static_cast<u32>(number);
                          return true;
                      });
+    options.AddValue("driver", "WHO",
+                     "who drives the blades: ai (the AI drivers; the default) or\nharness (a simple steering driver of the harness's own)",
+                     [&](const std::string& value, std::string& why) {
+                         if (!RaceSession::ParseDriver(value, settings.driver)) {
+                             why = "ai or harness is wanted";
+                             return false;
+                         }
+                         return true;
+                     });
     bool fullScan = false;
     options.AddFlag("full-scan",
                     "test every triangle of a segment instead of those its grid\nfinds (the same output, more slowly: "
@@ -191,7 +194,8 @@ int main(int argc, char** argv)
         return options.Refuse(text);
     }
     const unsigned long long frames = static_cast<unsigned long long>(frameCount);
-    settings.content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
+    settings.content =
+        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     if (joining) {
         remote.content = settings.content;
         remote.dt = settings.dt;
@@ -201,8 +205,9 @@ int main(int argc, char** argv)
         return RemoteConsole::Run(remote);
     }
 
-    std::printf("racesim: track %s, %u blades, %s, dt %.6f s, seed %u\n", settings.track.c_str(), settings.blades,
-                RaceSession::ModeName(settings.mode), static_cast<double>(settings.dt), settings.seed);
+    std::printf("racesim: track %s, %u blades, %s, dt %.6f s, seed %u, %s driver\n", settings.track.c_str(),
+                settings.blades, RaceSession::ModeName(settings.mode), static_cast<double>(settings.dt), settings.seed,
+                RaceSession::DriverName(settings.driver));
     if (joining && hostSettings.hosting) {
         return options.Refuse("--join and --host: a console joins or hosts, not both");
     }

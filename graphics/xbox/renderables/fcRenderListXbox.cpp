@@ -185,4 +185,7 @@ void fcRenderListXbox::BeginFrame()
 void fcRenderListXbox::Render(const u32*)
 {
     // The pipelines that draw what the list holds come with the renderer.
+    // The frame's flares belong to their items, which may go once the frame
+    // is drawn: the list keeps none of them past its frame.
+    m_flareCount = 0;
 }

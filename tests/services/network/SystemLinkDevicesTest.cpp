@@ -6,6 +6,7 @@
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
 #include "platform/net/MemoryNetwork.h"
+#include "platform/net/NetAddressRecord.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/SessionKeys.h"
 #include "services/network/FcNetworkSessionInfo.h"
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -122,12 +125,7 @@ TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
     probe.Write(packet);
     prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
     std::vector<Datagram> replies;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
-            replies.push_back(d);
-        }
-        return !replies.empty();
-    }));
+    ASSERT_TRUE(PumpReceiving(prober, replies, 1, true));
     FsSystemLinkSessionReply reply;
     ASSERT_TRUE(reply.Read(replies[0].bytes.data(), u32(replies[0].bytes.size())));
     EXPECT_EQ(std::vector<u8>(reply.key_id, reply.key_id + 8), std::vector<u8>(keyId, keyId + 8));
@@ -175,12 +173,7 @@ TEST_P(SystemLinkDevices, AProbeWhileNotJoinableGetsNoReply)
     prober.SendDiscovery(BytesOf(packet), hostDiscovery);
 
     std::vector<Datagram> replies;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : prober.ReceiveDiscovery(clock.Now())) {
-            replies.push_back(d);
-        }
-        return !replies.empty();
-    }));
+    ASSERT_TRUE(PumpReceiving(prober, replies, 1, true));
     ASSERT_EQ(replies.size(), 1u);
     ASSERT_EQ(replies[0].bytes.size(), kSystemLinkSessionReplyBytes);
     FsSystemLinkSessionReply reply;
@@ -476,12 +469,7 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     RawConsole eighth(backend(), Address(10));
     eighth.SendData(ConnectRequest(Address(10)), Address(2));
     std::vector<Datagram> answers;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : eighth.ReceiveData(clock.Now())) {
-            answers.push_back(d);
-        }
-        return !answers.empty();
-    }));
+    ASSERT_TRUE(PumpReceiving(eighth, answers, 1));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].bytes, HexBytes("01 00 04"));
 
@@ -496,12 +484,7 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleLeft, 3}));
     answers.clear();
     eighth.SendData(ConnectRequest(Address(10)), Address(2));
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : eighth.ReceiveData(clock.Now())) {
-            answers.push_back(d);
-        }
-        return answers.size() >= 2;
-    }));
+    ASSERT_TRUE(PumpReceiving(eighth, answers, 2));
     ASSERT_EQ(answers[0].bytes.size(), kSystemLinkAcceptanceBytes);
     EXPECT_EQ(FrameOf(answers[1]), HexBytes("FF 01 00 02 03 00"));
     EXPECT_EQ(host->GetClientSlot(3), 3u);
@@ -610,12 +593,7 @@ TEST_P(SystemLinkDevices, TheHostsReliableMessagesWaitForAcknowledgements)
     RawConsole console(backend(), Address(5));
     console.SendData(ConnectRequest(Address(5)), Address(2));
     std::vector<Datagram> got;
-    ASSERT_TRUE(Pump([&] {
-        for (Datagram& d : console.ReceiveData(clock.Now())) {
-            got.push_back(d);
-        }
-        return got.size() >= 2;
-    }));
+    ASSERT_TRUE(PumpReceiving(console, got, 2));
     EXPECT_EQ(FrameOf(got[1]), HexBytes("FF 01 00 02 01 00"));
 
     // Message 2 waits for its acknowledgement: the next reliable message
@@ -827,4 +805,82 @@ TEST_P(SystemLinkDevices, MoreThanASequenceRoundOfReliableMessagesArrivesWholeBo
     }
     EXPECT_EQ(heard.Values(), expected);
     EXPECT_EQ(hostHeard.Values(), expected);
+}
+
+TEST_P(SystemLinkDevices, AListenerMayEndTheSessionWhileFramesAreHandled)
+{
+    // The host's listener stops hosting at the first message it hears; the
+    // rest of that frame and the frames behind it are passed over.
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole console(backend(), Address(5));
+    console.SendData(ConnectRequest(Address(5)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
+    hostHeard.then = [&](const Heard& h) {
+        if (h.id == kTestMessage) {
+            m_host->StopHosting();
+        }
+    };
+    console.SendData(DataPacket({0x01, 0x00, 0x00, kTestMessage, 1, 0, 0, 0, kTestMessage, 2, 0, 0, 0, 0x00}),
+                     Address(2));
+    console.SendData(DataPacket({0x01, 0x00, 0x00, kTestMessage, 3, 0, 0, 0, 0x00}), Address(2));
+    ASSERT_TRUE(Pump([&] { return !host->IsHosting(); }));
+    EXPECT_EQ(hostHeard.Values(), std::vector<u32>{1});
+    UpdateAll();
+
+    // The client's listener shuts its device down the same way.
+    RawConsole rawHost(backend(), Address(6));
+    RecordingListener heard;
+    fcNetworkDeviceClientXbox* client = StartClient(7);
+    ASSERT_NE(client, nullptr);
+    const FcNetworkSessionInfo session = SessionAt(Address(6));
+    ASSERT_TRUE(client->Connect(&session, 0, &heard));
+    const std::vector<u8> accepted = {0xFF, 0x01, 0x00, kSystemLinkAccepted, 1, 0x00};
+    rawHost.SendData(DataPacket(accepted), Address(7));
+    heard.then = [&](const Heard& h) {
+        if (h.id == kTestMessage) {
+            client->Shutdown();
+        }
+    };
+    rawHost.SendData(DataPacket({0x00, 0x01, kTestMessage, 1, 0, 0, 0, kTestMessage, 2, 0, 0, 0, 0x00}),
+                     Address(7));
+    rawHost.SendData(DataPacket({0x00, 0x01, kTestMessage, 3, 0, 0, 0, 0x00}), Address(7));
+    ASSERT_TRUE(Pump([&] { return !client->IsInitialised(); }));
+    EXPECT_EQ(heard.Values(), std::vector<u32>{1});
+    EXPECT_FALSE(client->IsConnected());
+    UpdateAll();
+}
+
+TEST_P(SystemLinkDevices, AClientKeepsABoundedListOfSessions)
+{
+    // A console at the discovery target answers the probe with 300
+    // sessions of its own: 256 are kept.
+    RawConsole target(backend(), Address(2), true);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(client->StartSearch(FcString()));
+    std::vector<Datagram> probes;
+    ASSERT_TRUE(PumpReceiving(target, probes, 1, true));
+    FsSystemLinkProbe probe;
+    ASSERT_TRUE(probe.Read(probes[0].bytes.data(), u32(probes[0].bytes.size())));
+    FsSystemLinkSessionReply reply;
+    std::memcpy(reply.nonce, probe.nonce, sizeof(reply.nonce));
+    const auto record = platform::NetAddressRecord::Of(Address(2));
+    std::memcpy(reply.host_address, record.data(), sizeof(reply.host_address));
+    for (u32 n = 0; n < 300; ++n) {
+        reply.key_id[0] = static_cast<u8>(n >> 8);
+        reply.key_id[1] = static_cast<u8>(n);
+        FcNetworkMessage packet;
+        reply.Write(packet);
+        target.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(3), DiscoveryPort()});
+        // One reply is read per update.
+        ASSERT_TRUE(Pump([&] { return client->GetSessionCount() == std::min<u32>(n + 1, 256); }));
+    }
+    for (int i = 0; i < 5; ++i) {
+        UpdateAll();
+    }
+    EXPECT_EQ(client->GetSessionCount(), fcNetworkDeviceClientXbox::kSessionTableSize);
+    FsFoundSession found;
+    EXPECT_NE(client->GetSession(&found, 255), nullptr);
+    EXPECT_EQ(client->GetSession(&found, 256), nullptr);
 }

@@ -133,6 +133,16 @@ fcNetworkDeviceClientXbox* SystemLinkFixture::ClientOfRawHost(RawConsole& host, 
     return client;
 }
 
+bool SystemLinkFixture::PumpReceiving(RawConsole& raw, std::vector<Datagram>& got, size_t count, bool discovery)
+{
+    return Pump([&] {
+        for (Datagram& d : discovery ? raw.ReceiveDiscovery(clock.Now()) : raw.ReceiveData(clock.Now())) {
+            got.push_back(d);
+        }
+        return got.size() >= count;
+    });
+}
+
 std::vector<Datagram> SystemLinkFixture::Frames(RawConsole& raw, size_t expected)
 {
     UpdateAll();

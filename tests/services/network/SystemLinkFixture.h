@@ -50,6 +50,10 @@ protected:
     // machine may take a moment), and whatever else has come.
     std::vector<Datagram> Frames(RawConsole& raw, size_t expected = 0);
     std::vector<Datagram> Collect(RawConsole& raw, size_t expected);
+    // Updates the devices until at least count datagrams have reached the
+    // raw console's data port (or, with discovery, its discovery port),
+    // adding them to got.
+    bool PumpReceiving(RawConsole& raw, std::vector<Datagram>& got, size_t count, bool discovery = false);
 
     TestClock clock;
     RecordingListener hostHeard;

@@ -1,0 +1,57 @@
+#include "server/ai/AIDriverSupport.h"
+
+#include "server/race/qcServerPlayer.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/qcCommonTrack.h"
+
+float WrapHalfLap(float difference)
+{
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    const float length = common != nullptr ? common->ai_track_length : 0.0f;
+    if (!(length > 0.0f)) {
+        return difference;
+    }
+    const float half = length * 0.5f;
+    if (difference > half) {
+        return difference - length;
+    }
+    if (difference <= -half) {
+        return difference + length;
+    }
+    return difference;
+}
+
+float WrapLap(float distance)
+{
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    const float length = common != nullptr ? common->ai_track_length : 0.0f;
+    if (!(length > 0.0f)) {
+        return distance;
+    }
+    if (distance >= length) {
+        return distance - length;
+    }
+    if (distance < 0.0f) {
+        return distance + length;
+    }
+    return distance;
+}
+
+const qcServerPlayer* ServerPlayerOf(const qcBladeSim& blade)
+{
+    return blade.player != nullptr ? CastObject<qcServerPlayer>(blade.player) : nullptr;
+}
+
+bool IsBladeOnTrack(const qcBladeSim* blade, const qcServerTrack* track)
+{
+    if (blade == nullptr || track == nullptr) {
+        return false;
+    }
+    for (const qcBladeSim* listed : track->blades) {
+        if (listed == blade) {
+            return true;
+        }
+    }
+    return false;
+}

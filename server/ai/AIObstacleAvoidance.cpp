@@ -1,0 +1,241 @@
+#include "server/ai/AIObstacleAvoidance.h"
+
+#include "core/switches/FcSwitchSet.h"
+#include "server/ai/AIDriverSupport.h"
+#include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/qcTrackSegment.h"
+
+#include <cmath>
+
+namespace {
+
+// World units: what counts as near a wall, and how far an obstacle there
+// is taken to reach towards it; the clearance round every obstacle.
+constexpr float kNearWall = 40.0f;
+constexpr float kWallReach = 205.0f;
+constexpr float kClearance = 15.0f;
+// The nearest obstacle counts as at least this far (world units); beyond
+// the second distance a swerve asks for no brake.
+constexpr float kLeastNearest = 0.1f;
+constexpr float kBrakeDistance = 50.0f;
+constexpr float kBrakeScale = 4.5f / 3.14159265f;
+constexpr float kSteepnessScale = 2.0f;
+constexpr float kLeastAhead = 0.001f;
+constexpr float kLeastClosing = 0.5f;
+constexpr float kMostClosing = 1.25f;
+constexpr float kMostCloseness = 2.0f;
+
+}  // namespace
+
+float ObstacleLookAhead()
+{
+    return 500.0f * TrackDistanceScale;
+}
+
+void RefreshBodyBox(qiRigidBodySim& body)
+{
+    qcAIAvoidanceKnowledge& record = body.avoidance;
+    record.min_x = body.track_extent[0];
+    record.min_y = body.track_extent[1];
+    record.min_z = body.track_extent[2];
+    record.max_x = body.track_extent[3];
+    record.max_y = body.track_extent[4];
+    record.max_z = body.track_extent[5];
+}
+
+bool CollectObstacles(qtAIObstacleList& list, qcBladeSim& blade)
+{
+    list.count = 0;
+    RefreshBodyBox(blade);
+    const qcAISegment* first = blade.segment != nullptr ? blade.segment->GetFirstAISegment() : nullptr;
+    const bool collect = first == nullptr || (first->flags & kNoObstaclesSectionFlag) == 0;
+    if (collect) {
+        CollectStaticObstacles(list, ObstacleLookAhead(), blade.segment);
+        CollectBodyObstacles(list, blade);
+    }
+    SortObstacles(list);
+    return collect;
+}
+
+void CollectStaticObstacles(qtAIObstacleList& list, float lookAhead, qcTrackSegment* segment)
+{
+    if (GetDefaultSwitchSet().Contains(kSwitchNoStaticObstacles) || !(lookAhead > 0.0f)) {
+        return;
+    }
+    qcTrackSegment* const start = segment;
+    float remaining = lookAhead;
+    while (segment != nullptr && remaining > 0.0f) {
+        for (qcAIAvoidanceKnowledge& record : segment->obstacles) {
+            list.Add(&record);
+        }
+        const qcAISegment* section = segment->GetFirstAISegment();
+        remaining -= section != nullptr ? section->length : 0.0f;
+        segment = segment->p_next;
+        // Sections without length would never use the look-ahead up.
+        if (segment == start) {
+            break;
+        }
+    }
+}
+
+void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
+{
+    if (GetDefaultSwitchSet().Contains(kSwitchNoBodyObstacles) || blade.track == nullptr) {
+        return;
+    }
+    for (qiSim* sim : blade.track->sims) {
+        qiRigidBodySim* body = sim != nullptr ? CastObject<qiRigidBodySim>(sim) : nullptr;
+        if (body == nullptr || !body->collides_with_sims) {
+            continue;
+        }
+        RefreshBodyBox(*body);
+        qcAIAvoidanceKnowledge& record = body->avoidance;
+        record.flags = 0;
+        const qcAISegment* section = body->cursor.p_segment;
+        if (section != nullptr && section->planes.count >= qcAISegment::kPlaneCount) {
+            if (section->planes[qcAISegment::kSideU1].Distance(body->position) < kNearWall) {
+                record.flags |= kObstacleNearWallU1;
+            }
+            if (section->planes[qcAISegment::kSideU0].Distance(body->position) < kNearWall) {
+                record.flags |= kObstacleNearWallU0;
+            }
+        }
+        const qcBladeSim* other = CastObject<qcBladeSim>(body);
+        if (other != nullptr && BrakeControl(other->yoke) > 0.0f) {
+            record.flags |= kObstacleBraking;
+        }
+        record.speed = body->velocity.Length();
+        record.speed_factor = other != nullptr ? qcAICatchup::GetEffectiveFactor(*other) : 1.0f;
+        list.Add(&record);
+    }
+}
+
+void SortObstacles(qtAIObstacleList& list)
+{
+    for (u32 i = 1; i < list.count; ++i) {
+        qcAIAvoidanceKnowledge* record = list[i];
+        u32 j = i;
+        while (j > 0 && list[j - 1]->min_z > record->min_z) {
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = record;
+    }
+}
+
+float ComputeSwerveSteepness(const qtAIObstacleList& list, float lapDistance, float side, float offset)
+{
+    float steepest = 0.0f;
+    for (const qcAIAvoidanceKnowledge* record : list) {
+        if ((record->flags & kObstacleTaken) == 0 || WrapHalfLap(record->max_z - lapDistance) < 0.0f) {
+            continue;
+        }
+        const float edge = side < 0.0f ? record->min_x : record->max_x;
+        float ahead = WrapHalfLap(record->min_z - lapDistance);
+        if (!(ahead > 0.0f)) {
+            ahead = kLeastAhead;
+        }
+        steepest = std::fmax(steepest, std::fabs(edge - offset) / ahead * kSteepnessScale);
+    }
+    return steepest;
+}
+
+qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, float& x, float& y, float slope,
+                                   float lookDistance)
+{
+    const float u = TrackDistanceScale;
+    qsAIAvoidanceResult result;
+    const qcAIAvoidanceKnowledge& own = blade.avoidance;
+    const float start = WrapLap(own.min_z);
+    const float speed = blade.velocity.Length();
+    const float o = blade.cursor.offset_x;
+    const float w = blade.cursor.offset_y;
+    // The corridor from the blade to its target, and the span blocked so far.
+    const float e1 = std::fmin(o, x);
+    const float g1 = std::fmax(o, x);
+    const float c1 = std::fmin(w, y);
+    const float h1 = std::fmax(w, y);
+    float spanLeft = x;
+    float spanRight = x;
+    float spanBottom = y;
+    float spanTop = y;
+    const float reach = WrapHalfLap(lookDistance - start);
+    const float width = own.max_x - own.min_x;
+
+    bool firstPass = true;
+    bool took = true;
+    while (took) {
+        took = false;
+        for (qcAIAvoidanceKnowledge* record : list) {
+            if (firstPass) {
+                record->flags &= static_cast<u8>(~kObstacleTaken);
+            }
+            if (!(start < record->max_z && lookDistance > record->min_z) || record == &own ||
+                (record->flags & kObstacleTaken) != 0) {
+                continue;
+            }
+            const float ahead = WrapHalfLap(record->min_z - start);
+            float closeness = reach != 0.0f ? std::fmax(0.0f, 1.0f - ahead / reach) : 1.0f;
+            if (record->speed != 0.0f) {
+                const float closing = speed / record->speed;
+                closeness *= std::fmin(std::fmax(closing, kLeastClosing), kMostClosing);
+            }
+            closeness = std::fmin(closeness, kMostCloseness);
+
+            // The obstacle's lateral span grows as it comes closer.
+            const float centre = (record->min_x + record->max_x) * 0.5f;
+            float left = (record->min_x - centre) * closeness + centre - kClearance * u;
+            float right = (record->max_x - centre) * closeness + centre + kClearance * u;
+            if ((record->flags & kObstacleNearWallU0) != 0) {
+                left -= kWallReach * u;
+            }
+            if ((record->flags & kObstacleNearWallU1) != 0) {
+                right += kWallReach * u;
+            }
+
+            const float steep = std::fmax(h1 - c1, g1 - e1) * slope;
+            bool take;
+            if (ahead < steep) {
+                take = left < std::fmax(g1, spanRight) && right > std::fmin(e1, spanLeft) &&
+                       record->max_y > std::fmin(c1, spanBottom) && record->min_y < std::fmax(h1, spanTop);
+            } else {
+                take = left < spanRight && right > spanLeft && record->max_y > spanBottom && record->min_y < spanTop;
+            }
+            if (!take) {
+                continue;
+            }
+            spanLeft = std::fmin(spanLeft, left - width);
+            spanRight = std::fmax(spanRight, right + width);
+            spanBottom = std::fmin(spanBottom, record->min_y);
+            spanTop = std::fmax(spanTop, record->max_y);
+            result.count += 1;
+            result.nearest = std::fmin(result.nearest, ahead);
+            record->flags |= kObstacleTaken;
+            took = true;
+        }
+        firstPass = false;
+    }
+    if (result.count == 0) {
+        return result;
+    }
+
+    const float gapLeft = std::fabs(o - spanLeft);
+    const float gapRight = std::fabs(o - spanRight);
+    result.gap = std::fmin(gapLeft, gapRight);
+    result.nearest = std::fmax(result.nearest, kLeastNearest * u);
+    const float d = blade.cursor.lap_distance;
+    result.side = gapLeft < gapRight ? -1 : 1;
+    if (result.side < 0) {
+        result.brake = ComputeSwerveSteepness(list, d, -1.0f, o);
+        x = std::fmin(x, spanLeft);
+    } else {
+        result.brake = ComputeSwerveSteepness(list, d, 1.0f, o);
+        x = std::fmax(x, spanRight);
+    }
+    result.brake = result.nearest < kBrakeDistance * u ? std::atan(result.brake) * kBrakeScale : 0.0f;
+    return result;
+}

@@ -1,0 +1,518 @@
+#include "server/ai/qcAIDriver.h"
+
+#include "core/random/FcRandomGenerator.h"
+#include "core/switches/FcSwitchSet.h"
+#include "server/ai/AIDriverSupport.h"
+#include "server/ai/qcAIPersonalityData.h"
+#include "server/race/qcServer.h"
+#include "server/race/qcServerPlayer.h"
+#include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/ai/qcAIRuntimeTuning.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/bodies/SimRaceLinks.h"
+#include "sim/physics/qcPhysicsModel.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/qcCommonTrack.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Every blade the race server makes gets an AI driver.
+const bool s_installed = [] {
+    BladeAIDriverFactory = [](qcBladeSim&) -> qiBladeController* { return new (std::nothrow) qcAIDriver(); };
+    return true;
+}();
+
+constexpr u32 kObstacleRoom = 30;
+// The speed control.
+constexpr float kLeastSpeedShare = 0.5f;
+constexpr float kSpeedShare = 1.02f;
+constexpr float kSpeedGain = 2.25f;
+constexpr float kThrottleGain = 0.05f;
+constexpr float kBrakeOffset = 80.0f;
+constexpr float kBrakeGain = -0.02f;
+constexpr float kSteeringLoad = 0.3f;
+// The launch delay.
+constexpr float kGridSpread = 0.2f;
+constexpr float kSkillDelay = 0.6f;
+constexpr float kBaseDelay = 0.2f;
+// Look-ahead distances (world units) and the rejoin and wall rules.
+constexpr float kLookAhead = 500.0f;
+constexpr float kWallLookAhead = 200.0f;
+constexpr float kWallMargin = 20.0f;
+constexpr float kRejoinLineError = 20.0f;
+constexpr float kFreeRejoinSlope = 0.17633f;  // tan 10 degrees
+constexpr float kWayClearGap = 4.0f;
+// Steering.
+constexpr float kSteerScale = 0.4f;
+constexpr float kLeastDenominator = 0.001f;
+constexpr float kHeadingLimit = 0.2f;
+constexpr float kHeadingGain = 10.0f;
+// Line crossings (world units): a line this close is a candidate.
+constexpr float kCrossingHeight = 3.0f;
+constexpr float kCrossingWidth = 1.0f;
+// Catch-up factor bounds and the rate of the throttle and brake (per second).
+constexpr float kLeastCatchup = 0.7f;
+constexpr float kMostCatchup = 1.05f;
+constexpr float kPedalRate = 1.6f;
+constexpr float kInsignificantThrottle = 1e-6f;
+// Gestures of a finished blade.
+constexpr u32 kGestureWon = 5;
+constexpr u32 kGestureLost = 6;
+
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The entry's rule for a pressed button: both bytes 1.
+void Press(FsInputControlState& entry)
+{
+    entry.changed = 1;
+    entry.pressed = 1;
+}
+
+// The race server's settings, when the blade races on one.
+const qsRaceSettings* SettingsOf(const qcBladeSim& sim)
+{
+    return sim.track != nullptr && sim.track->race_server != nullptr ? &sim.track->race_server->GetSettings()
+                                                                      : nullptr;
+}
+
+FcVector Forward(const FcQuaternion& q)
+{
+    FcVector f;
+    FcQuaternion::RotateVector(f, {0.0f, 0.0f, 1.0f}, q);
+    return f;
+}
+
+}  // namespace
+
+const qcAIDriver::sCountField qcAIDriver::kCountFields[] = {
+    {"thinks", &sCounts::thinks},
+    {"skipped", &sCounts::skipped},
+    {"line switches", &sCounts::line_switches},
+    {"line keeps", &sCounts::line_keeps},
+    {"free holds", &sCounts::free_holds},
+    {"nothing to avoid", &sCounts::no_obstacle_steps},
+    {"obstacles", &sCounts::obstacle_steps},
+    {"static", &sCounts::static_taken},
+    {"blades", &sCounts::blades_taken},
+    {"passes left", &sCounts::passes_left},
+    {"passes right", &sCounts::passes_right},
+    {"obstacle brakes", &sCounts::obstacle_brakes},
+    {"rejoin limits", &sCounts::rejoin_limits},
+    {"wall clearances", &sCounts::wall_clearances},
+    {"reversed", &sCounts::reversed},
+    {"heading corrections", &sCounts::heading_corrections},
+    {"launch holds", &sCounts::launch_holds},
+    {"power presses", &sCounts::power_presses},
+    {"repair presses", &sCounts::repair_presses},
+    {"gestures", &sCounts::gestures},
+    {"strip finish brakes", &sCounts::strip_finish_brakes},
+    {"stuck respawns", &sCounts::stuck_respawns},
+};
+const u32 qcAIDriver::kCountFieldCount = sizeof kCountFields / sizeof kCountFields[0];
+
+qcAIDriver::qcAIDriver()
+{
+    m_obstacles.SetCapacity(kObstacleRoom);
+    m_yoke.Reset();
+    m_gestures.last_tactic = m_tactics.tactic;
+    gesture_request = 0;
+    gesture_request_timer = 0.0f;
+}
+
+qcAIDriver::sSpeedControl qcAIDriver::SpeedControl(float speed, float targetSpeed, float steeringLoad)
+{
+    const float e = (std::fmax(kLeastSpeedShare, kSpeedShare - steeringLoad) * targetSpeed - speed) * kSpeedGain;
+    return {Clamp(e * kThrottleGain, 0.0f, 1.0f), Clamp((e + kBrakeOffset) * kBrakeGain, 0.0f, 1.0f)};
+}
+
+float qcAIDriver::LaunchDelay(u32 gridPlace, u32 playerCount, float storedSkill)
+{
+    const float skill = Clamp(storedSkill - 0.5f, 0.0f, 1.0f);
+    const float n = static_cast<float>(playerCount != 0 ? playerCount : 1);
+    const float spread = 2.0f * static_cast<float>(gridPlace) / n - 1.0f;
+    return Clamp(spread * kGridSpread + (1.0f - skill) * kSkillDelay + kBaseDelay, 0.0f, 1.0f);
+}
+
+float qcAIDriver::LineTargetSpeed(float radius, float mass, float skill, float centripetalConstant)
+{
+    float speed = mass > 0.0f ? std::sqrt(std::fmax(centripetalConstant * std::fabs(radius) / mass, 0.0f)) : 0.0f;
+    speed = std::fmin(speed, kLineSpeedCap);
+    speed *= 0.8f * skill + 0.4f;
+    return Clamp(speed, kLeastTargetSpeed, kMostTargetSpeed);
+}
+
+float qcAIDriver::SteerTowards(float mean, float left, float right, float target, bool& reversed)
+{
+    reversed = left > mean && right < mean;
+    if (reversed) {
+        return 1.0f;
+    }
+    float steer;
+    if (target > mean) {
+        float denominator = right - mean;
+        if (denominator < 0.0f) {
+            denominator = kLeastDenominator;
+        }
+        steer = denominator != 0.0f ? (target - mean) / denominator : 0.0f;
+    } else {
+        float denominator = mean - left;
+        if (denominator < 0.0f) {
+            denominator = kLeastDenominator;
+        }
+        steer = denominator != 0.0f ? -(mean - target) / denominator : 0.0f;
+    }
+    return Clamp(steer * kSteerScale, -1.0f, 1.0f);
+}
+
+bool qcAIDriver::IsCrossingLine(float x, float y, float xj, float yj)
+{
+    return std::fabs(yj - y) * kTrackUnitsToWorld < kCrossingHeight &&
+           std::fabs(xj - x) * kTrackUnitsToWorld < kCrossingWidth;
+}
+
+float qcAIDriver::CorrectHeading(float steer, const FcVector& forward, const FcVector& startNormal)
+{
+    const float kappa = forward.Dot(startNormal);
+    if (!(kappa > 0.0f && kappa < kHeadingLimit)) {
+        return steer;
+    }
+    const float delta = (kHeadingLimit - kappa) * kHeadingGain;
+    if (forward.Cross(startNormal).y > 0.0f) {
+        return std::fmin(steer + delta, 1.0f);
+    }
+    return std::fmax(steer - delta, -1.0f);
+}
+
+void qcAIDriver::OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bool startFlag)
+{
+    if ((sim.ai_flags & qcBladeSim::kAIDrives) == 0) {
+        return;
+    }
+    const qsRaceSettings* settings = SettingsOf(sim);
+    start_delay = 0.0f;
+    if (settings != nullptr && ServerPlayerOf(sim) != nullptr && sim.track->sims.count != 0) {
+        start_delay = LaunchDelay(gridPlace, playerCount, settings->ai_skill);
+    }
+    m_startValue = startFlag ? 1.0f : 0.0f;
+    if (startFlag) {
+        sim.power_uses = 1;
+    }
+}
+
+void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, sPrediction& out) const
+{
+    qsSimState& state = out.state;
+    sim.GetState(state);
+    working.steer.Update(steer);
+    if (GetDefaultSwitchSet().Contains(kSwitchPhysicsPrediction)) {
+        state.steer = 0.0f;
+        state.steer_wander = 0.0f;
+        IntegrateAhead(sim, working, state);
+    } else {
+        const FcVector forward = Forward(state.orientation);
+        FcVector lateral;
+        FcQuaternion::RotateVector(lateral, {1.0f, 0.0f, 0.0f}, state.orientation);
+        const float throttle = working.throttle.value;
+        const float pedal = std::fabs(throttle) < kInsignificantThrottle ? -working.brake.value : throttle;
+        const FcVector cell = qcAIRuntimeTuning::Instance().LookupSteering(sim.velocity.Dot(forward),
+                                                                          sim.velocity.Dot(lateral), steer, pedal);
+        FcVector displacement;
+        FcQuaternion::RotateVector(displacement, cell, state.orientation);
+        state.position += displacement;
+        UpdateTrackCursor(state.cursor, state.position);
+    }
+    out.offset_x = state.cursor.offset_x;
+    out.lap_distance = state.cursor.lap_distance;
+}
+
+void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
+{
+    const qcServerTrack& track = *sim.track;
+    float offsets[2] = {0.0f, 0.0f};
+    float radius = 0.0f;
+    track.best_lines[m_lineIndex]->Sample(distance, offsets, radius);
+    // A line crossing this one here: a risky driver keeps to its own.
+    u32 candidate = track.best_lines.count;
+    for (u32 j = 0; j < track.best_lines.count && candidate == track.best_lines.count; ++j) {
+        if (j == m_lineIndex || track.best_lines[j] == nullptr) {
+            continue;
+        }
+        float other[2] = {0.0f, 0.0f};
+        float otherRadius = 0.0f;
+        track.best_lines[j]->Sample(distance, other, otherRadius);
+        if (IsCrossingLine(offsets[0], offsets[1], other[0], other[1])) {
+            candidate = j;
+        }
+    }
+    if (candidate != track.best_lines.count) {
+        FcRandomGenerator& random = FcRandomGenerator::Shared();
+        const float r = static_cast<float>(random.NextU32()) / static_cast<float>(random.Max());
+        const qcServerPlayer* player = ServerPlayerOf(sim);
+        const float risk = GetAIPersonalityData().GetRisk(player != nullptr ? player->profile.character : ~0u);
+        if (!KeepsLine(risk, r)) {
+            m_lineIndex = candidate;
+            track.best_lines[m_lineIndex]->Sample(distance, offsets, radius);
+            m_counts.line_switches += 1;
+        } else {
+            m_counts.line_keeps += 1;
+        }
+    }
+    x = offsets[0];
+    y = offsets[1];
+    const float constant = PhysicsModel != nullptr ? PhysicsModel->ai_ideal_centripedal_constant : 0.0f;
+    m_targetSpeed = LineTargetSpeed(radius, sim.mass, sim.GetAISkillFactor(), constant);
+
+    // On a free section the driver holds its own offsets.
+    const qsRaceSettings* settings = SettingsOf(sim);
+    const bool launchMode = settings != nullptr && settings->IsLaunchMode();
+    const qcAISegment* section = sim.cursor.p_segment;
+    if (!GetDefaultSwitchSet().Contains(kSwitchNoFreeSections) && !launchMode && section != nullptr &&
+        (section->flags & kFreeSectionFlag) != 0) {
+        x = sim.cursor.offset_x;
+        y = sim.cursor.offset_y;
+        m_counts.free_holds += 1;
+    }
+}
+
+void qcAIDriver::CountAvoidance()
+{
+    const qsAIAvoidanceResult& avoidance = m_lastAvoidance;
+    if (avoidance.count == 0) {
+        return;
+    }
+    m_counts.obstacle_steps += 1;
+    bool statics = false;
+    bool moving = false;
+    for (const qcAIAvoidanceKnowledge* record : m_obstacles) {
+        if ((record->flags & kObstacleTaken) != 0) {
+            statics = statics || record->speed == 0.0f;
+            moving = moving || record->speed != 0.0f;
+        }
+    }
+    m_counts.static_taken += statics ? 1 : 0;
+    m_counts.blades_taken += moving ? 1 : 0;
+    m_counts.passes_left += avoidance.side < 0 ? 1 : 0;
+    m_counts.passes_right += avoidance.side > 0 ? 1 : 0;
+}
+
+void qcAIDriver::CheckStuck(qcBladeSim& sim, float dt)
+{
+    if (m_stuckTimer == -1.0f) {
+        m_stuckPosition = sim.position;
+        m_stuckTimer = kStuckPeriod;
+        return;
+    }
+    m_stuckTimer -= dt;
+    if (m_stuckTimer < 0.0f) {
+        m_stuckTimer = kStuckPeriod;
+        if ((sim.position - m_stuckPosition).Length() < kStuckDistance) {
+            RespawnBladeAtSegment(sim.segment, sim);
+            m_counts.stuck_respawns += 1;
+        }
+        m_stuckPosition = sim.position;
+    }
+}
+
+void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& input)
+{
+    const float dt = frame.dt;
+    const FcSwitchSet& switches = GetDefaultSwitchSet();
+    const qcServerPlayer* player = ServerPlayerOf(sim);
+    // A blade whose player has gone (or that is on no track) is not driven:
+    // its controls are let go.
+    if (player == nullptr || sim.track == nullptr || sim.cursor.p_segment == nullptr) {
+        m_yoke.Reset();
+        m_counts.skipped += 1;
+        return;
+    }
+    m_counts.thinks += 1;
+    const qcServerTrack& track = *sim.track;
+    qcAIRuntimeTuning::Instance().PrepareSteeringFunction(sim);
+    if (m_lineIndex >= track.best_lines.count || track.best_lines[m_lineIndex] == nullptr) {
+        m_lineIndex = 0;
+    }
+    const bool hasLines = track.best_lines.count != 0 && track.best_lines[m_lineIndex] != nullptr;
+
+    // 2-3. Where the blade is against its line, and how fast it goes.
+    const float d = sim.cursor.lap_distance;
+    const float o = sim.cursor.offset_x;
+    float lineX = 0.0f;
+    if (hasLines) {
+        float offsets[2] = {0.0f, 0.0f};
+        float radius = 0.0f;
+        track.best_lines[m_lineIndex]->Sample(d, offsets, radius);
+        lineX = offsets[0];
+    }
+    const float lineError = std::fabs(lineX - o) * kTrackUnitsToWorld;
+    const float speed = sim.velocity.Length();
+
+    // 4-6. Throttle and brake toward the previous step's target speed.
+    qcYoke working;
+    working.Reset();
+    const sSpeedControl pedals = SpeedControl(speed, m_targetSpeed, std::fabs(m_yoke.steer.value) * kSteeringLoad);
+    working.throttle.Update(pedals.throttle);
+    working.brake.Update(pedals.brake);
+    if (switches.Contains(kSwitchCopyInput)) {
+        working = input;
+    }
+
+    // 7-8. What is ahead.
+    const float lookDistance = d + kLookAhead * TrackDistanceScale;
+    if (!CollectObstacles(m_obstacles, sim)) {
+        m_counts.no_obstacle_steps += 1;
+    }
+
+    // 9-10. Where full left and full right would carry the blade.
+    working.steer.Update(0.0f);
+    sPrediction left;
+    sPrediction right;
+    Predict(sim, working, -1.0f, left);
+    Predict(sim, working, 1.0f, right);
+    const float meanX = (left.offset_x + right.offset_x) * 0.5f;
+    // Measured across the start line the two distances are a lap apart.
+    const float meanD = WrapLap(left.lap_distance + WrapHalfLap(right.lap_distance - left.lap_distance) * 0.5f);
+
+    // 11. The line, the target offsets and the target speed.
+    float x = 0.0f;
+    float y = 0.0f;
+    if (hasLines) {
+        ChooseLine(sim, meanD, x, y);
+    } else {
+        m_targetSpeed = kNoLineTargetSpeed;
+    }
+    m_targetSpeed *= Clamp(qcAICatchup::GetEffectiveFactor(sim), kLeastCatchup, kMostCatchup);
+
+    // 12. Round what is in the way.
+    m_lastAvoidance = AvoidObstacles(m_obstacles, sim, x, y, kAvoidanceSlope, lookDistance);
+    const qsAIAvoidanceResult& avoidance = m_lastAvoidance;
+    CountAvoidance();
+    const u32 ownFlags = avoidance.gap < kWayClearGap * TrackDistanceScale ? qsAITacticState::kWayClear : 0u;
+
+    // 13-14. The tactics.
+    u32 request = qsAITacticState::kRequestNone;
+    if (!switches.Contains(kSwitchNoTactics)) {
+        if (avoidance.count == 0) {
+            m_tactics.ApplyEffects(sim, m_targetSpeed, x, y);
+        }
+        request = m_tactics.Update(sim, dt, ownFlags);
+    }
+
+    // 15-16. How sharply the target may swing back to the line.
+    float slope = kFreeRejoinSlope;
+    if (avoidance.count != 0) {
+        if (!switches.Contains(kSwitchNoObstacleBrake) && avoidance.brake > 0.0f) {
+            working.brake.Update(std::fmin(working.brake.value + avoidance.brake, 1.0f));
+            m_counts.obstacle_brakes += 1;
+        }
+        slope = std::fabs(x - o) / avoidance.nearest;
+    }
+    if (!switches.Contains(kSwitchNoRejoinLimit) && lineError > kRejoinLineError) {
+        const float reach = WrapHalfLap(meanD - d) * slope;
+        const float wanted = x;
+        x = o > x ? std::fmax(x, o - reach) : std::fmin(x, o + reach);
+        m_counts.rejoin_limits += x != wanted ? 1 : 0;
+    }
+
+    // 17. Clear of the walls a little ahead.
+    if (!switches.Contains(kSwitchNoWallClearance)) {
+        qcAISegment* from = left.state.cursor.p_segment != nullptr ? left.state.cursor.p_segment : sim.cursor.p_segment;
+        qsAISegmentCursor cursor;
+        const float t = FindAISegmentAtDistance(cursor, from, WrapLap(d + kWallLookAhead * TrackDistanceScale));
+        if (cursor.p_segment != nullptr && cursor.p_segment->HasGeometry()) {
+            float offsets[2] = {x, y};
+            m_counts.wall_clearances += cursor.p_segment->ClampLateralOffset(t, offsets, kWallMargin) ? 1 : 0;
+            x = offsets[0];
+        }
+    }
+
+    // 18. The steer.
+    bool reversed = false;
+    float steer = SteerTowards(meanX, left.offset_x, right.offset_x, x, reversed);
+    if (reversed) {
+        working.throttle.Update(0.0f);
+        working.brake.Update(1.0f);
+        m_counts.reversed += 1;
+    }
+    const qcAISegment* section = sim.cursor.p_segment;
+    if (section->planes.count > qcAISegment::kStart) {
+        const float corrected = CorrectHeading(steer, Forward(sim.orientation), section->planes[qcAISegment::kStart].n);
+        m_counts.heading_corrections += corrected != steer ? 1 : 0;
+        steer = corrected;
+    }
+    working.steer.Update(steer);
+
+    // 19-22. Gestures.
+    if (!switches.Contains(kSwitchNoTactics)) {
+        m_tactics.ApplyGestures(sim);
+    }
+    m_steeringError = std::fabs(meanX - x);
+    if (player->finished != 0) {
+        qsAIGestureState::Request(player->final_place == 1 ? kGestureWon : kGestureLost, *this);
+    }
+    gesture_request_timer -= dt;
+    if (gesture_request_timer <= 0.0f) {
+        gesture_request = 0;
+    }
+    working.gesture = gesture_request;
+    m_counts.gestures += working.gesture != 0 && working.gesture != m_yoke.gesture ? 1 : 0;
+
+    // 23. Held at the start.
+    if (!(start_delay < 0.0f)) {
+        m_counts.launch_holds += 1;
+        start_delay -= dt;
+        working.throttle.Update(0.0f);
+        working.steer.Update(0.0f);
+        working.brake.Update(0.0f);
+    }
+
+    // 24-25. The pedals move at a limited rate.
+    const float step = kPedalRate * dt;
+    const float throttle = Clamp(working.throttle.value, m_yoke.throttle.value - step, m_yoke.throttle.value + step);
+    const float brake = Clamp(working.brake.value, m_yoke.brake.value - step, m_yoke.brake.value + step);
+    m_yoke = working;
+    m_yoke.throttle.Update(throttle);
+    m_yoke.brake.Update(brake);
+
+    // 26. Power buttons.
+    const qsRaceSettings* settings = SettingsOf(sim);
+    const bool timeTrial = settings != nullptr && settings->time_trial != 0;
+    if (!switches.Contains(kSwitchNoPowerButtons) && !timeTrial && (sim.state_flags & qcBladeSim::kEliminated) == 0) {
+        if (request == qsAITacticState::kRequestPower || request == qsAITacticState::kRequestAttack) {
+            Press(m_yoke.power);
+            m_counts.power_presses += 1;
+        } else if (request == qsAITacticState::kRequestRepair) {
+            Press(m_yoke.repair);
+            m_counts.repair_presses += 1;
+        }
+    }
+
+    // 27. A finished blade stops on a strip.
+    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
+    if (player->finished != 0 && common != nullptr && common->strip_track) {
+        m_yoke.throttle.Update(0.0f);
+        m_yoke.brake.Update(kStripFinishBrake);
+        m_counts.strip_finish_brakes += 1;
+    }
+
+    // 28. A new tactic starts without a gesture.
+    if (m_tactics.tactic != m_gestures.last_tactic) {
+        m_gestures.last_tactic = m_tactics.tactic;
+        gesture_request = 0;
+        gesture_request_timer = 0.0f;
+    }
+
+    // 29. Not getting anywhere: back onto the track.
+    if ((sim.ai_flags & qcBladeSim::kAIDrives) != 0) {
+        CheckStuck(sim, dt);
+    }
+}

@@ -1,0 +1,765 @@
+// The AI driver's rules as tables (speed control, steering, launch delay,
+// target speed, line crossings, gestures), its tactics (neighbour flags and
+// transitions) and obstacle avoidance on the generated oval, the stuck
+// check and the driver in a race on the server.
+#include "tests/server/ServerTestSupport.h"
+
+#include "server/ai/AIDriverSupport.h"
+#include "server/ai/AIObstacleAvoidance.h"
+#include "server/ai/qcAIDriver.h"
+#include "server/ai/qcAIPersonalityData.h"
+#include "server/ai/qsAIGestureState.h"
+#include "server/ai/qsAITacticState.h"
+#include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAIDrivingLine.h"
+#include "sim/server/qcServerTrack.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr float kU = 1.0f / 120.0f;  // one world unit in track units
+const FsFrameTime kFrame = FsFrameTime::FromSeconds(1.0f / 60.0f);
+
+qcAIDriver* DriverOf(qcBladeSim* blade)
+{
+    return blade != nullptr ? dynamic_cast<qcAIDriver*>(blade->ai_driver) : nullptr;
+}
+
+}  // namespace
+
+TEST(AIDriverRules, SpeedControlThrottleAndBrake)
+{
+    struct Case {
+        float speed;
+        float target;
+        float load;
+        float throttle;
+        float brake;
+    };
+    // e = (max(0.5, 1.02 - load) x target - speed) x 2.25; throttle e x 0.05,
+    // brake (e + 80) x -0.02.
+    const Case cases[] = {
+        {0.0f, 100.0f, 0.0f, 1.0f, 0.0f},        // standing: full throttle
+        {102.0f, 100.0f, 0.0f, 0.0f, 0.0f},      // at 1.02 x target: neither
+        {98.0f, 100.0f, 0.0f, 0.45f, 0.0f},      // 4 short: e = 9
+        {93.11111f, 100.0f, 0.0f, 1.0f, 0.0f},   // e = 20: full throttle from here
+        {137.0f, 100.0f, 0.0f, 0.0f, 0.0f},      // 35 above: no brake yet
+        {147.55556f, 100.0f, 0.0f, 0.0f, 0.45f}, // e = -102.5
+        {300.0f, 100.0f, 0.0f, 0.0f, 1.0f},
+        {50.0f, 100.0f, 0.6f, 0.0f, 0.0f},       // a steering load halves the target at most
+        {40.0f, 100.0f, 0.3f, 1.0f, 0.0f},       // target 72
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " target " << c.target << " load " << c.load);
+        const qcAIDriver::sSpeedControl out = qcAIDriver::SpeedControl(c.speed, c.target, c.load);
+        EXPECT_NEAR(out.throttle, c.throttle, 1e-4f);
+        EXPECT_NEAR(out.brake, c.brake, 1e-4f);
+    }
+}
+
+TEST(AIDriverRules, SteerFromThePredictionsAndTheReversedRule)
+{
+    struct Case {
+        const char* what;
+        float mean;
+        float left;
+        float right;
+        float target;
+        float steer;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"reversed: full steer right, brake", 0.0f, 0.1f, -0.1f, 0.05f, 1.0f, true},
+        {"reversed whatever the target", 0.0f, 0.1f, -0.1f, -0.3f, 1.0f, true},
+        {"half way right", 0.0f, -0.1f, 0.1f, 0.05f, 0.2f, false},
+        {"half way left", 0.0f, -0.1f, 0.1f, -0.05f, -0.2f, false},
+        {"beyond full right", 0.0f, -0.1f, 0.1f, 0.5f, 1.0f, false},
+        {"beyond full left", 0.0f, -0.1f, 0.1f, -0.5f, -1.0f, false},
+        {"on the mean", 0.0f, -0.1f, 0.1f, 0.0f, 0.0f, false},
+        {"negative denominator becomes 0.001", 0.0f, -0.1f, -0.05f, 0.0001f, 0.04f, false},
+        {"zero denominator gives 0", 0.0f, -0.1f, 0.0f, 0.05f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool reversed = !c.reversed;
+        EXPECT_NEAR(qcAIDriver::SteerTowards(c.mean, c.left, c.right, c.target, reversed), c.steer, 1e-5f);
+        EXPECT_EQ(reversed, c.reversed);
+    }
+}
+
+TEST(AIDriverRules, HeadingCorrectionOfABladeAcrossTheTrack)
+{
+    const FcVector n{0.0f, 0.0f, 1.0f};
+    auto heading = [](float kappa, float side) {
+        return FcVector{side * std::sqrt(1.0f - kappa * kappa), 0.0f, kappa};
+    };
+    struct Case {
+        const char* what;
+        FcVector forward;
+        float steer;
+        float expected;
+    };
+    const Case cases[] = {
+        {"along the track", heading(1.0f, 1.0f), 0.3f, 0.3f},
+        {"kappa 0.1 turned right: steer left by 1.0", heading(0.1f, 1.0f), 0.3f, -0.7f},
+        {"kappa 0.1 turned left: steer right, held at 1", heading(0.1f, -1.0f), 0.3f, 1.0f},
+        {"kappa 0.15 turned right", heading(0.15f, 1.0f), 0.0f, -0.5f},
+        {"kappa 0.19 turned right, held at -1", heading(0.19f, 1.0f), -0.95f, -1.0f},
+        {"square across (kappa 0)", heading(0.0f, 1.0f), 0.3f, 0.3f},
+        {"kappa 0.2", heading(0.2f, 1.0f), 0.3f, 0.3f},
+        {"backwards", heading(-0.1f, 1.0f), 0.3f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(qcAIDriver::CorrectHeading(c.steer, c.forward, n), c.expected, 1e-4f);
+    }
+}
+
+TEST(AIDriverRules, LaunchDelay)
+{
+    struct Case {
+        u32 place;
+        u32 count;
+        float stored_skill;  // the settings keep skill + 0.5
+        float delay;
+    };
+    // (2 i / n - 1) x 0.2 + (1 - s) x 0.6 + 0.2 within 0..1, s = stored - 0.5.
+    const Case cases[] = {
+        {0, 8, 1.0f, 0.3f},   // the first of 8 at the default skill
+        {7, 8, 1.0f, 0.65f},  // the last of 8
+        {4, 8, 1.0f, 0.5f},
+        {0, 8, 1.5f, 0.0f},   // full skill: the front row goes at once
+        {7, 8, 1.5f, 0.35f},
+        {0, 8, 0.5f, 0.6f},   // no skill
+        {7, 8, 0.0f, 0.95f},  // a skill below 0 counts as 0
+        {7, 1, 0.5f, 1.0f},   // held to 1
+        {0, 0, 1.0f, 0.3f},   // no player count reads as one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "place " << c.place << " of " << c.count << " skill " << c.stored_skill);
+        EXPECT_NEAR(qcAIDriver::LaunchDelay(c.place, c.count, c.stored_skill), c.delay, 1e-5f);
+    }
+}
+
+TEST(AIDriverRules, TargetSpeedOnALine)
+{
+    struct Case {
+        float radius;
+        float mass;
+        float skill;
+        float constant;
+        float speed;
+    };
+    // sqrt(constant x |radius| / mass) capped at 888.889, x (0.8 s + 0.4),
+    // within 44..893.
+    const Case cases[] = {
+        {240.0f, 40.0f, 0.5f, 20030.0f, std::sqrt(20030.0f * 240.0f / 40.0f) * 0.8f},
+        {-240.0f, 40.0f, 0.5f, 20030.0f, std::sqrt(20030.0f * 240.0f / 40.0f) * 0.8f},
+        {1200.0f, 60.0f, 0.25f, 20030.0f, std::sqrt(20030.0f * 1200.0f / 60.0f) * 0.6f},
+        {1.0e6f, 40.0f, 0.0f, 20030.0f, 888.889f * 0.4f},  // the cap
+        {1.0e6f, 40.0f, 1.0f, 20030.0f, 893.0f},           // 1066.7, held at 893
+        {1.0f, 40.0f, 0.0f, 20030.0f, 44.0f},              // 8.95, held at 44
+        {240.0f, 40.0f, 0.5f, 0.0f, 44.0f},                // no physics model
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << " mass " << c.mass << " skill " << c.skill);
+        EXPECT_NEAR(qcAIDriver::LineTargetSpeed(c.radius, c.mass, c.skill, c.constant), c.speed, 0.01f);
+    }
+}
+
+TEST(AIDriverRules, LineCrossingsAndRisk)
+{
+    // Strictly less than 1 world unit across and 3 up or down.
+    EXPECT_TRUE(qcAIDriver::IsCrossingLine(0.1f, 0.0f, 0.1f + 0.5f * kU, 2.0f * kU));
+    EXPECT_FALSE(qcAIDriver::IsCrossingLine(0.0f, 0.0f, kU, 0.0f));
+    EXPECT_FALSE(qcAIDriver::IsCrossingLine(0.0f, 0.0f, 0.0f, 3.0f * kU));
+    EXPECT_FALSE(qcAIDriver::IsCrossingLine(0.0f, 0.0f, -1.5f * kU, 0.0f));
+    // Risk 1 keeps the line unless the draw is exactly 1; risk 0 never does.
+    EXPECT_TRUE(qcAIDriver::KeepsLine(1.0f, 0.999f));
+    EXPECT_FALSE(qcAIDriver::KeepsLine(1.0f, 1.0f));
+    EXPECT_FALSE(qcAIDriver::KeepsLine(0.0f, 0.0f));
+    EXPECT_FALSE(qcAIDriver::KeepsLine(0.5f, 0.5f));
+}
+
+TEST(AIDriverRules, GesturePriorities)
+{
+    struct Case {
+        u32 running;
+        u32 asked;
+        u32 result;
+    };
+    const Case cases[] = {
+        {0, 1, 1},  // anything starts when none runs
+        {0, 6, 6},
+        {1, 2, 1},  // equal priority: ignored
+        {1, 5, 5},  // 2 over 1
+        {5, 6, 5},
+        {5, 3, 3},  // 3 over 2
+        {3, 6, 3},
+        {3, 4, 3},
+        {2, 0, 2},  // gesture 0 weighs nothing
+        {1, 9, 1},  // no such gesture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "running " << c.running << " asked " << c.asked);
+        qcAIDriver driver;
+        driver.gesture_request = c.running;
+        driver.gesture_request_timer = 0.5f;
+        qsAIGestureState::Request(c.asked, driver);
+        EXPECT_EQ(driver.gesture_request, c.result);
+        if (c.result != c.running) {
+            const qsAIGestureState::sGesture& g = qsAIGestureState::Get(c.result);
+            EXPECT_GE(driver.gesture_request_timer, g.duration * (1.0f - g.spread));
+            EXPECT_LE(driver.gesture_request_timer, g.duration * (1.0f + g.spread));
+        } else {
+            EXPECT_EQ(driver.gesture_request_timer, 0.5f);
+        }
+    }
+    const u32 priorities[] = {0, 1, 1, 3, 3, 2, 2};
+    const float durations[] = {0.0f, 5.0f, 5.0f, 3.0f, 3.0f, 4.0f, 4.0f};
+    for (u32 g = 0; g < qsAIGestureState::kGestureCount; ++g) {
+        EXPECT_EQ(qsAIGestureState::Get(g).priority, priorities[g]) << g;
+        EXPECT_EQ(qsAIGestureState::Get(g).duration, durations[g]) << g;
+    }
+}
+
+TEST(AITactics, NamesAndTheOvertakeSpeedFactor)
+{
+    EXPECT_STREQ(qsAITacticState::GetTacticName(0), "Normal");
+    EXPECT_STREQ(qsAITacticState::GetTacticName(5), "Attempting overtake");
+    EXPECT_STREQ(qsAITacticState::GetTacticName(9), "Nudging");
+    EXPECT_STREQ(qsAITacticState::GetTacticName(10), "");
+    EXPECT_STREQ(qsAITacticState::GetTacticName(-1), "");
+    // 1 + (2 - b) / 7 x 0.5 from the bin b, signed: never the 3 x 10^8 of an
+    // unsigned difference of bit masks.
+    const float expected[7] = {1.142857f, 1.071429f, 1.0f, 0.928571f, 0.857143f, 0.785714f, 0.714286f};
+    for (u32 bin = 0; bin < 7; ++bin) {
+        float factor = 0.0f;
+        ASSERT_TRUE(qsAITacticState::OvertakeSpeedFactor((1u << bin) | 0x80 | 0x200, factor)) << bin;
+        EXPECT_NEAR(factor, expected[bin], 1e-5f) << bin;
+    }
+    float factor = 0.0f;
+    EXPECT_FALSE(qsAITacticState::OvertakeSpeedFactor(0x4280, factor));
+}
+
+// A race on the generated oval, with the blades of its players at hand.
+class AIDriverRaceTest : public RaceServerTest {
+protected:
+    void StartOval(u32 players, const char* track = "oval")
+    {
+        StartHostRace(1, Event(track, players, 3));
+        common = qcCommonTrack::GetCurrent();
+        ASSERT_NE(common, nullptr);
+        for (u32 i = 0; i < players; ++i) {
+            ASSERT_NE(server->GetPlayer(i), nullptr);
+            blades.push_back(server->GetPlayer(i)->blade);
+            ASSERT_NE(blades.back(), nullptr);
+            ASSERT_NE(DriverOf(blades.back()), nullptr);
+        }
+    }
+    qcServerPlayer* PlayerOf(u32 i) const { return server->GetPlayer(i); }
+
+    const qcCommonTrack* common = nullptr;
+    std::vector<qcBladeSim*> blades;
+};
+
+TEST_F(AIDriverRaceTest, NeighbourFlagsByThreshold)
+{
+    StartOval(2);
+    qcBladeSim& own = *blades[0];
+    qcBladeSim& other = *blades[1];
+    PlayerOf(0)->profile.character = 0;
+    qsAITacticState tactics;
+    const float d = 12.0f;
+    struct Case {
+        const char* what;
+        float along;   // world units ahead of the own blade
+        float across;  // world units to the right
+        u32 character;
+        u32 flags;
+    };
+    const Case cases[] = {
+        {"60 behind", -60.0f, 0.0f, 1, 0x1 | 0x80 | 0x200 | 0x4000},
+        {"49 behind", -49.0f, 0.0f, 1, 0x2 | 0x80 | 0x200 | 0x4000},
+        {"3 behind", -3.0f, 0.0f, 1, 0x2 | 0x80 | 0x200 | 0x4000},
+        {"alongside", 1.0f, 0.0f, 1, 0x4 | 0x80 | 0x200 | 0x4000},
+        {"15 ahead is bin 3", 15.0f, 0.0f, 1, 0x8 | 0x80 | 0x200 | 0x4000},
+        {"20 ahead", 20.0f, 0.0f, 1, 0x10 | 0x80 | 0x200 | 0x4000},
+        {"40 ahead", 40.0f, 0.0f, 1, 0x20 | 0x80 | 0x200 | 0x4000},
+        {"70 ahead", 70.0f, 0.0f, 1, 0x40 | 0x80 | 0x200 | 0x4000},
+        {"10 across is bin 0", 0.5f, 10.0f, 1, 0x4 | 0x80 | 0x200 | 0x4000},
+        {"20 across", 0.5f, -20.0f, 1, 0x4 | 0x80 | 0x400 | 0x4000},
+        {"40 across", 0.5f, 40.0f, 1, 0x4 | 0x80 | 0x800 | 0x4000},
+        {"liked (3)", 0.5f, 0.0f, 2, 0x4 | 0x80 | 0x200 | 0x8000},
+        {"disliked (1)", 0.5f, 0.0f, 4, 0x4 | 0x80 | 0x200 | 0x2000},
+        {"a character outside the table reads as neutral", 0.5f, 0.0f, 40, 0x4 | 0x80 | 0x200 | 0x4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own.cursor.lap_distance = d;
+        own.cursor.offset_x = 0.0f;
+        own.cursor.offset_y = 0.0f;
+        other.cursor.lap_distance = d + c.along * kU;
+        other.cursor.offset_x = c.across * TrackDistanceScale;
+        other.cursor.offset_y = 0.0f;
+        PlayerOf(1)->profile.character = c.character;
+        EXPECT_EQ(tactics.ClassifyNeighbour(other, own), c.flags);
+    }
+    // Across the start line: a blade just past it is just ahead.
+    own.cursor.lap_distance = common->ai_track_length - 10.0f * kU;
+    other.cursor.lap_distance = 10.0f * kU;
+    other.cursor.offset_x = 0.0f;
+    PlayerOf(1)->profile.character = 1;
+    EXPECT_EQ(tactics.ClassifyNeighbour(other, own) & 0x7F, 0x10u);
+    // A blade whose player has gone counts as neutral.
+    qiPlayer* player = other.player;
+    other.player = nullptr;
+    EXPECT_EQ(tactics.ClassifyNeighbour(other, own) & 0xE000, 0x4000u);
+    other.player = player;
+}
+
+// The own blade with a blade ahead and one behind, linked as the track's
+// order links them, each with its character.
+class AITacticsTest : public AIDriverRaceTest {
+protected:
+    void SetUp() override
+    {
+        AIDriverRaceTest::SetUp();
+        StartOval(3);
+        own = blades[1];
+        ahead = blades[2];
+        behind = blades[0];
+        own->next_sim = ahead;
+        own->prev_sim = behind;
+        PlayerOf(1)->profile.character = 0;
+        own->cursor.lap_distance = 12.0f;
+        own->cursor.offset_x = 0.0f;
+        own->power_uses = 0;
+        tactics = &DriverOf(own)->GetTactics();
+        tactics->time_in_tactic = 1.5f;
+    }
+    void Place(qcBladeSim* blade, u32 character, float along, float across)
+    {
+        PlayerOf(blade == ahead ? 2 : 0)->profile.character = character;
+        blade->cursor.lap_distance = 12.0f + along * kU;
+        blade->cursor.offset_x = across * kU;
+        blade->cursor.offset_y = 0.0f;
+    }
+
+    qcBladeSim* own = nullptr;
+    qcBladeSim* ahead = nullptr;
+    qcBladeSim* behind = nullptr;
+    qsAITacticState* tactics = nullptr;
+};
+
+TEST_F(AITacticsTest, ClearingForALikedBladeCloseBehind)
+{
+    Place(ahead, 1, 60.0f, 0.0f);  // not 15 to 50 ahead
+    Place(behind, 2, -10.0f, 5.0f);
+    tactics->Update(*own, 1.0f / 60.0f, 0);
+    EXPECT_EQ(tactics->tactic, qsAITacticState::kClearing);
+    EXPECT_EQ(tactics->target, behind);
+    EXPECT_EQ(tactics->time_in_tactic, 0.0f);
+    // Not before a second in "Normal".
+    tactics->tactic = qsAITacticState::kNormal;
+    tactics->time_in_tactic = 0.5f;
+    tactics->Update(*own, 1.0f / 60.0f, 0);
+    EXPECT_EQ(tactics->tactic, qsAITacticState::kNormal);
+}
+
+TEST_F(AITacticsTest, BlockingADislikedBladeBehindWideOfIt)
+{
+    Place(ahead, 1, 60.0f, 0.0f);
+    Place(behind, 4, -10.0f, 15.0f);
+    tactics->Update(*own, 1.0f / 60.0f, 0);
+    EXPECT_EQ(tactics->tactic, qsAITacticState::kBlocking);
+    EXPECT_EQ(tactics->target, behind);
+    // Blocking takes the target's offsets.
+    float speed = 300.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    tactics->ApplyEffects(*own, speed, x, y);
+    EXPECT_EQ(x, behind->cursor.offset_x);
+    EXPECT_EQ(speed, 300.0f);
+}
+
+TEST_F(AITacticsTest, DummyingABlockerAheadAndPositioningThenOvertaking)
+{
+    Place(ahead, 1, 20.0f, 0.0f);
+    Place(behind, 1, -60.0f, 0.0f);
+    DriverOf(ahead)->GetTactics().tactic = qsAITacticState::kBlocking;
+    tactics->Update(*own, 1.0f / 60.0f, 0);
+    EXPECT_EQ(tactics->tactic, qsAITacticState::kDummying);
+    EXPECT_EQ(tactics->target, ahead);
+
+    // Not blocked: positioning, then with the way clear after a second, the
+    // overtake.
+    DriverOf(ahead)->GetTactics().tactic = qsAITacticState::kNormal;
+    tactics->tactic = qsAITacticState::kNormal;
+    tactics->target = nullptr;
+    tactics->time_in_tactic = 1.5f;
+    tactics->Update(*own, 1.0f / 60.0f, 0);
+    EXPECT_EQ(tactics->tactic, qsAITacticState::kPositioning);
+    tactics->time_in_tactic = 1.5f;
+    tactics->Update(*own, 1.0f / 60.0f, qsAITacticState::kWayClear);
+    EXPECT_EQ(tactics->tactic, qsAITacticState::kOvertaking);
+}
+
+TEST_F(AITacticsTest, AnOvertakeEndsAfterFourSecondsOrWithTheTargetBehind)
+{
+    struct Case {
+        const char* what;
+        float along;
+        float time;
+        s32 tactic;
+    };
+    const Case cases[] = {
+        {"10 ahead, 3.9 s in", 10.0f, 3.9f, qsAITacticState::kOvertaking},
+        {"10 ahead, 4.1 s in", 10.0f, 4.1f, qsAITacticState::kNormal},
+        {"1 behind: still alongside", -1.0f, 1.0f, qsAITacticState::kOvertaking},
+        {"3 behind", -3.0f, 1.0f, qsAITacticState::kNormal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(ahead, 1, c.along, 0.0f);
+        Place(behind, 1, -60.0f, 0.0f);
+        tactics->tactic = qsAITacticState::kOvertaking;
+        tactics->target = ahead;
+        tactics->time_in_tactic = c.time;
+        tactics->Update(*own, 1.0f / 60.0f, 0);
+        EXPECT_EQ(tactics->tactic, c.tactic);
+        EXPECT_EQ(tactics->target, c.tactic == qsAITacticState::kNormal ? nullptr : ahead);
+    }
+    // While it lasts, the target speed is at least the target's speed times
+    // the factor of its bin (10 ahead: bin 3).
+    Place(ahead, 1, 10.0f, 0.0f);
+    ahead->velocity = {0.0f, 0.0f, 400.0f};
+    tactics->tactic = qsAITacticState::kOvertaking;
+    tactics->target = ahead;
+    tactics->neighbour_flags = tactics->ClassifyNeighbour(*ahead, *own);
+    float speed = 100.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    tactics->ApplyEffects(*own, speed, x, y);
+    EXPECT_NEAR(speed, 400.0f * (1.0f + (2.0f - 3.0f) / 7.0f * 0.5f), 0.01f);
+}
+
+TEST_F(AITacticsTest, ATargetThatHasLeftTheTrackIsForgotten)
+{
+    tactics->tactic = qsAITacticState::kBlocking;
+    tactics->target = ahead;
+    server->p_track->RemoveSim(ahead);
+    float speed = 100.0f;
+    float x = 0.25f;
+    float y = 0.0f;
+    tactics->ApplyEffects(*own, speed, x, y);
+    EXPECT_EQ(tactics->target, nullptr);
+    EXPECT_EQ(x, 0.25f);
+    server->p_track->AddSim(ahead);
+}
+
+// Avoidance against records made in the test, for a blade at lap distance
+// 12 on the oval, at offset 0, 4 world units wide.
+class AIAvoidanceTest : public AIDriverRaceTest {
+protected:
+    void SetUp() override
+    {
+        AIDriverRaceTest::SetUp();
+        StartOval(1);
+        blade = blades[0];
+        blade->cursor.lap_distance = d;
+        blade->cursor.offset_x = 0.0f;
+        blade->cursor.offset_y = 0.0f;
+        blade->velocity = {0.0f, 0.0f, 200.0f};
+        blade->avoidance = Box(0.0f, 4.0f, -2.0f, 2.0f);
+    }
+    // A box ahead of the blade's lap distance (world units), across the
+    // given lateral range, a blade's height about the base line.
+    qcAIAvoidanceKnowledge Box(float ahead, float length, float left, float right) const
+    {
+        qcAIAvoidanceKnowledge record;
+        record.min_x = left * kU;
+        record.max_x = right * kU;
+        record.min_y = -2.0f * kU;
+        record.max_y = 2.0f * kU;
+        record.min_z = d + (ahead - 2.0f) * kU;
+        record.max_z = d + (ahead - 2.0f + length) * kU;
+        return record;
+    }
+    qsAIAvoidanceResult Avoid(std::vector<qcAIAvoidanceKnowledge*> records, float& x)
+    {
+        qtAIObstacleList list;
+        for (qcAIAvoidanceKnowledge* record : records) {
+            list.Add(record);
+        }
+        float y = 0.0f;
+        return AvoidObstacles(list, *blade, x, y, kAvoidanceSlope, d + ObstacleLookAhead());
+    }
+
+    const float d = 12.0f;
+    qcBladeSim* blade = nullptr;
+};
+
+TEST_F(AIAvoidanceTest, AnEmptyListOrTheOwnRecordTakesNothing)
+{
+    float x = 0.05f;
+    qsAIAvoidanceResult result = Avoid({}, x);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_EQ(result.gap, 0.0f);
+    EXPECT_EQ(result.side, 0);
+    EXPECT_EQ(x, 0.05f);
+    // The gap of 0 is under 4 world units: the way is clear.
+    EXPECT_LT(result.gap, 4.0f * kU);
+
+    result = Avoid({&blade->avoidance}, x);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_EQ(x, 0.05f);
+}
+
+TEST_F(AIAvoidanceTest, EqualGapsPassOnTheRightOtherwiseTheNearerEdge)
+{
+    struct Case {
+        const char* what;
+        float left;
+        float right;
+        s32 side;
+    };
+    const Case cases[] = {
+        {"centred: equal gaps, the right", -1.0f, 1.0f, 1},
+        {"more to the left: pass right", -3.0f, 1.0f, 1},
+        {"more to the right: pass left", -1.0f, 3.0f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qcAIAvoidanceKnowledge box = Box(60.0f, 6.0f, c.left, c.right);
+        float x = 0.0f;
+        const qsAIAvoidanceResult result = Avoid({&box}, x);
+        EXPECT_EQ(result.count, 1u);
+        EXPECT_EQ(result.side, c.side);
+        EXPECT_NE(box.flags & kObstacleTaken, 0);
+        // The target goes to the edge of the span: the box grown by its
+        // closeness, 15 world units of clearance and the blade's width.
+        const float start = d - 2.0f * kU;
+        const float closeness = 1.0f - (box.min_z - start) / (d + ObstacleLookAhead() - start);
+        const float p = (box.min_x + box.max_x) * 0.5f;
+        const float edge = c.side > 0 ? (box.max_x - p) * closeness + p + 15.0f * kU + 4.0f * kU
+                                      : (box.min_x - p) * closeness + p - 15.0f * kU - 4.0f * kU;
+        EXPECT_NEAR(x, edge, 1e-6f);
+        EXPECT_NEAR(result.gap, std::fabs(edge), 1e-6f);
+        EXPECT_NEAR(result.nearest, box.min_z - start, 1e-6f);
+    }
+}
+
+TEST_F(AIAvoidanceTest, BrakeOnlyWithinFiftyUnits)
+{
+    struct Case {
+        float ahead;
+        bool brakes;
+    };
+    const Case cases[] = {{60.0f, false}, {52.5f, false}, {30.0f, true}, {10.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        qcAIAvoidanceKnowledge box = Box(c.ahead, 6.0f, -3.0f, 1.0f);
+        float x = 0.0f;
+        const qsAIAvoidanceResult result = Avoid({&box}, x);
+        ASSERT_EQ(result.count, 1u);
+        if (!c.brakes) {
+            EXPECT_EQ(result.brake, 0.0f);
+            continue;
+        }
+        // Steepness toward the right edges, atan x 4.5 / pi.
+        const float h = box.min_z - d;
+        const float steep = std::fabs(box.max_x - 0.0f) / h * 2.0f;
+        EXPECT_NEAR(result.brake, std::atan(steep) * 4.5f / 3.14159265f, 1e-4f);
+        EXPECT_GT(result.brake, 0.0f);
+    }
+}
+
+TEST_F(AIAvoidanceTest, ABodyNearAWallReachesToIt)
+{
+    struct Case {
+        const char* what;
+        u8 flags;
+        s32 side;
+        float reach;  // how far the span reaches on the wall's side, world units
+    };
+    const Case cases[] = {
+        {"near the wall at u = 0 (left): pass right", kObstacleNearWallU0, 1, 205.0f},
+        {"near the wall at u = 1 (right): pass left", kObstacleNearWallU1, -1, 205.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qcAIAvoidanceKnowledge box = Box(60.0f, 6.0f, -1.0f, 1.0f);
+        box.flags = c.flags;
+        qcAIAvoidanceKnowledge plain = Box(60.0f, 6.0f, -1.0f, 1.0f);
+        float x = 0.0f;
+        const qsAIAvoidanceResult result = Avoid({&box}, x);
+        float plainX = 0.0f;
+        const qsAIAvoidanceResult plainResult = Avoid({&plain}, plainX);
+        EXPECT_EQ(result.side, c.side);
+        // The passing side's edge is where the plain box has it; the gap on
+        // the wall's side grew by 205 units.
+        EXPECT_NEAR(x, c.side > 0 ? plainX : -plainX, 1e-6f);
+        EXPECT_NEAR(result.gap, plainResult.gap, 1e-6f);
+    }
+}
+
+TEST_F(AIAvoidanceTest, ClosenessScalesWithTheSpeedsAndIsHeldAtTwo)
+{
+    struct Case {
+        const char* what;
+        float own_speed;
+        float speed;
+        float ahead;
+        float scale;
+    };
+    const Case cases[] = {
+        {"static: unscaled", 200.0f, 0.0f, 60.0f, 1.0f},
+        {"a slower blade: at most 1.25", 200.0f, 50.0f, 60.0f, 1.25f},
+        {"a faster blade: at least 0.5", 200.0f, 1000.0f, 60.0f, 0.5f},
+        {"in between", 200.0f, 250.0f, 60.0f, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blade->velocity = {0.0f, 0.0f, c.own_speed};
+        qcAIAvoidanceKnowledge box = Box(c.ahead, 6.0f, -3.0f, 1.0f);
+        box.speed = c.speed;
+        float x = 0.0f;
+        Avoid({&box}, x);
+        const float start = d - 2.0f * kU;
+        const float closeness = (1.0f - (box.min_z - start) / (d + ObstacleLookAhead() - start)) * c.scale;
+        const float p = (box.min_x + box.max_x) * 0.5f;
+        EXPECT_NEAR(x, (box.max_x - p) * closeness + p + 19.0f * kU, 1e-6f);
+    }
+    // Starting behind the blade's own start, a body reaches at most twice
+    // its width.
+    blade->velocity = {0.0f, 0.0f, 200.0f};
+    qcAIAvoidanceKnowledge alongside = Box(-500.0f, 600.0f, 1.0f, 3.0f);
+    alongside.speed = 100.0f;
+    float x = 0.0f;
+    const qsAIAvoidanceResult result = Avoid({&alongside}, x);
+    EXPECT_EQ(result.side, -1);
+    // 1.996 x 1.25 held at 2: the left edge at (1 - 2) x 2 + 2, less the
+    // clearance and the blade's width.
+    EXPECT_NEAR(x, (1.0f - 2.0f) * 2.0f * kU + 2.0f * kU - 19.0f * kU, 1e-6f);
+}
+
+TEST_F(AIDriverRaceTest, TheAIBladesGetTheirLaunchDelaysAndPowerStartsOnTheGrid)
+{
+    qsRaceSettings settings = Event("oval", 8, 3);
+    StartHostRace(1, settings, qcServer::kStatePreStart);
+    // Player 0 (the host's human) takes the last place, the AI players the
+    // places from the front; four players start with the power start.
+    for (u32 i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        qcBladeSim* blade = PlayerOf(i)->blade;
+        ASSERT_NE(blade, nullptr);
+        const qcAIDriver* driver = DriverOf(blade);
+        ASSERT_NE(driver, nullptr);
+        if (i == 0) {
+            EXPECT_EQ(driver->GetLaunchDelay(), 0.0f) << "a human blade has no launch delay";
+            continue;
+        }
+        EXPECT_NEAR(driver->GetLaunchDelay(), qcAIDriver::LaunchDelay(i - 1, 8, settings.ai_skill), 1e-6f);
+        EXPECT_EQ(driver->GetStartValue(), i < 4 ? 1.0f : 0.0f);
+        EXPECT_EQ(blade->power_uses, i < 4 ? 1u : 0u);
+    }
+}
+
+TEST_F(AIDriverRaceTest, StuckCheckRespawnsABladeThatGetsNowhereInFiveSeconds)
+{
+    StartOval(2);
+    qcBladeSim& blade = *blades[1];
+    struct Case {
+        float moved;  // world units over the period
+        u32 respawns;
+    };
+    const Case cases[] = {{0.0f, 1}, {200.0f, 1}, {222.0f, 1}, {223.0f, 0}, {400.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moved);
+        qcAIDriver driver;
+        PutBladeAt(blade, 2.0f);
+        // The first think keeps the position and starts the period.
+        EXPECT_EQ(driver.GetStuckTimer(), -1.0f);
+        driver.Think(blade, kFrame, blade.yoke);
+        EXPECT_EQ(driver.GetStuckTimer(), 5.0f);
+        const FcVector start = blade.position;
+        const FcVector forward = {0.0f, 0.0f, 1.0f};
+        // 4.9 s on, the blade is where it has got to: not yet checked.
+        for (int i = 0; i < 294; ++i) {
+            blade.position = start + forward * (c.moved * static_cast<float>(i + 1) / 294.0f);
+            driver.Think(blade, kFrame, blade.yoke);
+        }
+        EXPECT_EQ(driver.GetStuckRespawns(), 0u);
+        for (int i = 0; i < 10; ++i) {
+            driver.Think(blade, kFrame, blade.yoke);
+        }
+        EXPECT_EQ(driver.GetStuckRespawns(), c.respawns);
+    }
+}
+
+TEST_F(AIDriverRaceTest, WithoutDrivingLinesTheTargetIs400TimesTheCatchup)
+{
+    StartOval(2);
+    qcBladeSim& blade = *blades[1];
+    qcAIDriver& driver = *DriverOf(&blade);
+    FcPOD32Array<qcAIDrivingLine*> lines;
+    std::swap(lines, server->p_track->best_lines);
+    PutBladeAt(blade, 3.0f);
+    driver.Think(blade, kFrame, blade.yoke);
+    const float factor = std::fmin(std::fmax(qcAICatchup::GetEffectiveFactor(blade), 0.7f), 1.05f);
+    EXPECT_NEAR(driver.GetTargetSpeed(), 400.0f * factor, 1e-3f);
+    EXPECT_EQ(driver.GetLineIndex(), 0u);
+    std::swap(lines, server->p_track->best_lines);
+    // With its lines the target comes from the line's curvature.
+    driver.Think(blade, kFrame, blade.yoke);
+    EXPECT_NE(driver.GetTargetSpeed(), 400.0f * factor);
+}
+
+TEST_F(AIDriverRaceTest, ABladeWhosePlayerHasGoneIsNotDriven)
+{
+    StartOval(2);
+    qcBladeSim& blade = *blades[1];
+    qcAIDriver& driver = *DriverOf(&blade);
+    PutBladeAt(blade, 3.0f);
+    driver.Think(blade, kFrame, blade.yoke);
+    qiPlayer* player = blade.player;
+    blade.player = nullptr;
+    driver.Think(blade, kFrame, blade.yoke);
+    qcYoke neutral;
+    neutral.Reset();
+    EXPECT_EQ(driver.GetYoke(), neutral);
+    EXPECT_EQ(driver.GetCounts().skipped, 1u);
+    blade.player = player;
+}
+
+TEST_F(AIDriverRaceTest, OnTheStripAFinishedBladeBrakesWithFourAndItsStateStaysInRange)
+{
+    StartOval(2, "strip");
+    qcBladeSim& blade = *blades[1];
+    qcAIDriver& driver = *DriverOf(&blade);
+    PutBladeAt(blade, 9.0f);
+    blade.velocity = {0.0f, 0.0f, 200.0f};
+    PlayerOf(1)->finished = 1;
+    PlayerOf(1)->final_place = 2;
+    for (int i = 0; i < 30; ++i) {
+        driver.Think(blade, kFrame, blade.yoke);
+    }
+    EXPECT_EQ(driver.GetYoke().brake.value, 4.0f);
+    EXPECT_EQ(driver.GetYoke().brake.pressed, 1);
+    EXPECT_EQ(driver.GetYoke().throttle.value, 0.0f);
+    EXPECT_EQ(driver.GetCounts().strip_finish_brakes, 30u);
+    // The loser's gesture.
+    EXPECT_EQ(driver.GetYoke().gesture, 6u);
+    // The blade takes the brake as full braking; its state's fields stay
+    // within their widths.
+    blade.yoke = driver.GetYoke();
+    blade.Update(kFrame, false);
+    qsBladeState state;
+    blade.GetBladeState(state);
+    EXPECT_LE(state.brakes, 1.0f);
+    EXPECT_GE(state.brakes, 0.0f);
+}
