@@ -9,14 +9,19 @@
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
+#include "services/resource/FcResourceClass.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
+// A texture the file names stays cached by its name once the font lets go
+// of it, as named resources do: those are purged before counting.
 u32 CountLive()
 {
+    FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+    FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
     return FcFont::GetStaticClass()->GetLiveInstances() + fcTextureXbox::GetStaticClass()->GetLiveInstances();
 }
 
