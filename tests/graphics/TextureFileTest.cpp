@@ -1,11 +1,22 @@
 // The stored form of the console's textures: header sizes, the mip limit of
-// block-compressed formats, empty textures, and bad counts.
+// block-compressed formats, empty textures, bad counts, both object-file
+// forms; and the platform texture made from the texels while a device is
+// open.
+#include "GraphicsTestSupport.h"
 #include "ParticleTestSupport.h"
 
 #include "core/archive/FcMemoryInputArchive.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
 #include "core/memory/FcHeap.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/FcXmlObjectWriter.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/renderer/RenderStateCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +40,23 @@ tOwned<fcTextureXbox> RoundTrip(fcTextureXbox* written)
     tbBytes bytes;
     EXPECT_TRUE(WriteObjectFile(written, bytes));
     return tOwned<fcTextureXbox>(CastObject<fcTextureXbox>(ReadObjectFile(bytes, FiObject::GetStaticClass())));
+}
+
+enum class eForm { kBinary, kText };
+
+tOwned<fcTextureXbox> RoundTripIn(fcTextureXbox* texture, eForm form, std::vector<u8>* bytes = nullptr)
+{
+    FcMemoryOutputFile out;
+    const bool written = form == eForm::kBinary ? WriteBinaryObject(&out, texture, FiObject::GetStaticClass())
+                                                : WriteXmlObject(&out, texture, FiObject::GetStaticClass());
+    EXPECT_TRUE(written);
+    if (bytes != nullptr) {
+        bytes->assign(out.GetData(), out.GetData() + out.GetSize());
+    }
+    FcMemoryInputFile in(out.GetData(), out.GetSize());
+    FiObject* read = form == eForm::kBinary ? ReadBinaryObject(&in, FiTextureImage::GetStaticClass())
+                                            : ReadXmlObject(FiTextureImage::GetStaticClass(), &in);
+    return tOwned<fcTextureXbox>(CastObject<fcTextureXbox>(read));
 }
 
 } // namespace
@@ -110,3 +138,49 @@ TEST(TextureFiles, EmptyAndDamagedRecords)
     EXPECT_EQ(texture.byte_count, 0u);
 
 }
+
+TEST(TextureFiles, BothFormsKeepTheTexelsByteForByte)
+{
+    // An odd count: words, then three bytes left over.
+    std::vector<u8> texels(4 * 5 * 3 + 3);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        texels[i] = static_cast<u8>(i * 37 + 11);
+    }
+    tOwned<fcTextureXbox> texture(fcTextureXbox::Create());
+    ASSERT_TRUE(texture->SetImage(platform::PixelFormat::A8R8G8B8, 5, 3, texels.data(),
+                                  static_cast<u32>(texels.size())));
+    EXPECT_EQ(texture->GetWidth(), 5u);
+    EXPECT_EQ(texture->GetHeight(), 3u);
+    texture->texture.common = 0x00040001u;
+    std::vector<u8> binary;
+    for (eForm form : {eForm::kBinary, eForm::kText}) {
+        tOwned<fcTextureXbox> back = RoundTripIn(texture.get(), form, form == eForm::kBinary ? &binary : nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->texture.common, 0x00040001u);
+        EXPECT_EQ(back->texture.format, texture->texture.format);
+        EXPECT_EQ(back->texture.size, texture->texture.size);
+        ASSERT_EQ(back->texture.byte_count, texels.size());
+        EXPECT_TRUE(std::equal(texels.begin(), texels.end(), back->texture.texels));
+        EXPECT_EQ(back->texture.data, 0u);
+    }
+    // The binary form holds the texels as they are, in one run.
+    EXPECT_NE(std::search(binary.begin(), binary.end(), texels.begin(), texels.end()), binary.end());
+}
+
+TEST(TextureFiles, ACountBeyondTheDataFailsTheRead)
+{
+    tOwned<fcTextureXbox> texture(fcTextureXbox::Create());
+    const u32 texels[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(texture->SetImage(platform::PixelFormat::A8R8G8B8, 2, 2, texels, sizeof texels));
+    FcMemoryOutputFile out;
+    ASSERT_TRUE(WriteBinaryObject(&out, texture.get(), FiObject::GetStaticClass()));
+    // Cut the file inside its texels.
+    FcMemoryInputFile in(out.GetData(), out.GetSize() - 5);
+    FsObjectLoadReport report;
+    EXPECT_EQ(ReadBinaryObject(&in, FiTextureImage::GetStaticClass(), report), nullptr);
+    EXPECT_NE(report.status, FsObjectLoadReport::kLoaded);
+}
+
+using TextureOnDevice = ConsoleDeviceTest;
+
+using TextureOnDevice = ConsoleDeviceTest;
