@@ -177,23 +177,37 @@ void FcParticleField::Apply(float dt, FcEmitter& emitter) const
     // the side a field keeps particles on counts as having been there, and a
     // particle put back is put on that side.
     const FcVector slack = Slack();
-    const FcVector& centre = transform.translation;
-    for (FsParticle* p = emitter.head; p != emitter.tail; p = emitter.NextSlot(p)) {
-        const FcVector previous = p->GetPreviousPosition();
-        const bool now = Contains(p->position);
-        if (!now) {
-            if (!s.type_containment || !Contains(previous, slack)) {
+    // Held in locals: the particles' stores could otherwise be taken to
+    // change the field and the ring, read again for every particle.
+    const FcVector centre = transform.translation;
+    const bool force = s.type_force;
+    const bool vortex = s.type_vortex;
+    const bool containment = s.type_containment;
+    const bool exclusion = s.type_exclusion;
+    FsParticle* const end = emitter.tail;
+    FsParticle* const last = emitter.ring_last;
+    FsParticle* const first = emitter.ring_start;
+    for (FsParticle* p = emitter.head; p != end; p = p == last ? first : p + 1) {
+        if (!Contains(p->position)) {
+            if (!containment) {
+                continue;
+            }
+            const FcVector previous = p->GetPreviousPosition();
+            if (!Contains(previous, slack)) {
                 continue;
             }
             p->position = Into(previous);
-        } else if (s.type_exclusion && !Contains(previous, -slack)) {
-            p->position = OutOf(previous);
-            continue;
+        } else if (exclusion) {
+            const FcVector previous = p->GetPreviousPosition();
+            if (!Contains(previous, -slack)) {
+                p->position = OutOf(previous);
+                continue;
+            }
         }
-        if (s.type_force) {
+        if (force) {
             p->velocity += push * p->inverse_mass;
         }
-        if (s.type_vortex) {
+        if (vortex) {
             p->position = (p->position - centre) * turn + centre;
         }
     }

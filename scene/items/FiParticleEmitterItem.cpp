@@ -120,8 +120,9 @@ void FiParticleEmitterItem::PostLoad()
         p_emitter = FcEmitter::Create();
         if (p_emitter != nullptr) {
             p_emitter->LoadSettings(settings_file);
-            // Detached, the item answers the identity.
-            p_emitter->Start(group_tag, p_emitter->p_settings, *GetTransform());
+            // Where the node is now (the identity while detached): a burst
+            // is made there, and the first step starts from there.
+            p_emitter->Start(group_tag, p_emitter->p_settings, ComputeWorldTransform());
         }
         p_renderable = CreateRenderable(GetApplicationGraphicsDevice(), appearance_type);
         if (p_renderable != nullptr) {

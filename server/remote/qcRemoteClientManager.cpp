@@ -3,6 +3,7 @@
 #include "server/race/qcServer.h"
 #include "server/remote/qcRemoteClientConnection.h"
 #include "services/network/FiNetworkDeviceServer.h"
+#include "services/network/device/fcNetworkDeviceServerXbox.h"
 #include "services/network/fcNetworkMessageReader.h"
 
 #include <utility>
@@ -51,8 +52,11 @@ bool qcRemoteClientManager::StartHosting(const FcUnicodeString& sessionName, boo
     if (m_device == nullptr) {
         return false;
     }
-    // The host device keeps the identity only for symmetry with the client
-    // side (nothing reads it), and its interface takes none.
+    // The console's host device keeps the identity that the joining side
+    // gives its device (the interface takes none).
+    if (auto* console = CastObject<fcNetworkDeviceServerXbox>(m_device)) {
+        console->SetIdentifier(GetNetworkIdentifier());
+    }
     if (!m_device->Init()) {
         DestroyDevice(devices.host, devices.host_module);
         devices.host_module = nullptr;

@@ -43,7 +43,7 @@ const char* const kAbout =
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
-    "                          particles (emitter and field items)\n"
+    "                          models, skeleton, lights, sounds, particles\n"
     "  particles/...           emitter, field and renderable settings, atlases;\n"
     "  graphics/sfx/particles/<name>.fab  the atlases' generated textures\n"
     "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
