@@ -211,17 +211,25 @@ void FcEmitter::Step(float dt)
     if (head != nullptr) {
         const u32 mask = live_count > 64 ? 3 : live_count > 16 ? 1 : 0;
         const float damping = 1.0f - s.drag * dt;
+        // Held in locals: the particles' stores could otherwise be taken to
+        // change the settings and the ring, read again for every particle.
+        const FcVector force = s.force;
+        FsParticle* const end = tail;
+        FsParticle* const last = ring_last;
+        FsParticle* const first = ring_start;
+        FcBoundingBox box;
         u32 n = 0;
-        for (FsParticle* p = head; p != tail; p = NextSlot(p), ++n) {
+        for (FsParticle* p = head; p != end; p = p == last ? first : p + 1, ++n) {
             const FcVector old = p->position;
             p->velocity = p->velocity * damping;
-            p->velocity += s.force * p->inverse_mass * dt;
+            p->velocity += force * p->inverse_mass * dt;
             p->position += p->velocity * dt;
             if ((mask & n) == 0) {
-                Grow(bounds, p->position);
+                Grow(box, p->position);
             }
             p->StorePreviousPosition(old);
         }
+        bounds = box;
     }
 
     // Emission. A rate of 0 or below emits nothing and leaves the

@@ -5,6 +5,7 @@
 #include "graphics/particles/FsFieldSettings.h"
 #include "graphics/particles/SettingsFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -136,10 +137,10 @@ void FcParticleField::RemoveFromGroup()
     }
 }
 
-bool FcParticleField::Contains(const FcVector& point) const
+bool FcParticleField::Contains(const FcVector& point, const FcVector& grown) const
 {
     const FcVector q = inverse_transform.TransformPoint(point);
-    return q.x >= -0.5f && q.x <= 0.5f && q.y >= -0.5f && q.y <= 0.5f && q.z >= -0.5f && q.z <= 0.5f;
+    return std::fabs(q.x) <= 0.5f + grown.x && std::fabs(q.y) <= 0.5f + grown.y && std::fabs(q.z) <= 0.5f + grown.z;
 }
 
 void FcParticleField::Apply(float dt, FcEmitter& emitter) const
@@ -167,28 +168,88 @@ void FcParticleField::Apply(float dt, FcEmitter& emitter) const
         FcMatrix3x3::Multiply(turn, inverse_transform.rotation, z);
         FcMatrix3x3::Multiply(turn, turn, r);
     }
-    const FcVector& centre = transform.translation;
-    for (FsParticle* p = emitter.head; p != emitter.tail; p = emitter.NextSlot(p)) {
-        const FcVector previous = p->GetPreviousPosition();
-        const bool before = Contains(previous);
-        const bool now = Contains(p->position);
-        if (!before && !now) {
-            continue;
-        }
-        if (before && !now) {
-            if (!s.type_containment) {
+    // The previous position read from the displacement words lies up to one
+    // encoding step below the true one along each world axis (the words
+    // truncate). Read as it is, a particle that left from within a step of a
+    // face would seem to have come from outside, and one put back there
+    // would creep along the axes it moves down: out of a containment box, or
+    // into an exclusion box. So a previous position that may have been on
+    // the side a field keeps particles on counts as having been there, and a
+    // particle put back is put on that side.
+    const FcVector slack = Slack();
+    // Held in locals: the particles' stores could otherwise be taken to
+    // change the field and the ring, read again for every particle.
+    const FcVector centre = transform.translation;
+    const bool force = s.type_force;
+    const bool vortex = s.type_vortex;
+    const bool containment = s.type_containment;
+    const bool exclusion = s.type_exclusion;
+    FsParticle* const end = emitter.tail;
+    FsParticle* const last = emitter.ring_last;
+    FsParticle* const first = emitter.ring_start;
+    for (FsParticle* p = emitter.head; p != end; p = p == last ? first : p + 1) {
+        if (!Contains(p->position)) {
+            if (!containment) {
                 continue;
             }
-            p->position = previous;
-        } else if (!before && now && s.type_exclusion) {
-            p->position = previous;
-            continue;
+            const FcVector previous = p->GetPreviousPosition();
+            if (!Contains(previous, slack)) {
+                continue;
+            }
+            p->position = Into(previous);
+        } else if (exclusion) {
+            const FcVector previous = p->GetPreviousPosition();
+            if (!Contains(previous, -slack)) {
+                p->position = OutOf(previous);
+                continue;
+            }
         }
-        if (s.type_force) {
+        if (force) {
             p->velocity += push * p->inverse_mass;
         }
-        if (s.type_vortex) {
+        if (vortex) {
             p->position = (p->position - centre) * turn + centre;
         }
     }
+}
+
+FcVector FcParticleField::Slack() const
+{
+    // One encoding step along each world axis, in field units per field
+    // axis: a point maps by scaling, then the rotation.
+    const float q = FsParticle::kDisplacementDecode;
+    const FcVector& s = inverse_transform.scaling;
+    const FcMatrix3x3& r = inverse_transform.rotation;
+    const FcVector row0 = r.Row(0) * std::fabs(s.x);
+    const FcVector row1 = r.Row(1) * std::fabs(s.y);
+    const FcVector row2 = r.Row(2) * std::fabs(s.z);
+    auto along = [&](float a, float b, float c) { return q * (std::fabs(a) + std::fabs(b) + std::fabs(c)); };
+    return {along(row0.x, row1.x, row2.x), along(row0.y, row1.y, row2.y), along(row0.z, row1.z, row2.z)};
+}
+
+FcVector FcParticleField::Into(const FcVector& point) const
+{
+    FcVector f = inverse_transform.TransformPoint(point);
+    const float edge = 0.5f - kEdgeMargin;
+    if (std::fabs(f.x) <= edge && std::fabs(f.y) <= edge && std::fabs(f.z) <= edge) {
+        return point;
+    }
+    f = {std::clamp(f.x, -edge, edge), std::clamp(f.y, -edge, edge), std::clamp(f.z, -edge, edge)};
+    return transform.TransformPoint(f);
+}
+
+FcVector FcParticleField::OutOf(const FcVector& point) const
+{
+    FcVector f = inverse_transform.TransformPoint(point);
+    const float edge = 0.5f + kEdgeMargin;
+    if (!(std::fabs(f.x) < edge && std::fabs(f.y) < edge && std::fabs(f.z) < edge)) {
+        return point;
+    }
+    // Out through the nearest face.
+    float* nearest = &f.x;
+    for (float* c : {&f.y, &f.z}) {
+        nearest = std::fabs(*c) > std::fabs(*nearest) ? c : nearest;
+    }
+    *nearest = *nearest < 0.0f ? -edge : edge;
+    return transform.TransformPoint(f);
 }

@@ -55,8 +55,13 @@ public:
     bool AddToGroup();
     void RemoveFromGroup();
 
-    // True when the point lies in the box, faces included.
-    bool Contains(const FcVector& point) const;
+    // True when the point lies in the box, faces included; or in the box
+    // grown (shrunk, for negative values) by that much in field units along
+    // each field axis.
+    bool Contains(const FcVector& point, const FcVector& grown = {}) const;
+
+    // How far from a face, in field units, a point put back in or out lies.
+    static constexpr float kEdgeMargin = 0.0001f;
 
     // The field-group table, made on first use with 5 buckets.
     static FcMap<u32, FcParticleFieldList*>& GetGroupTable();
@@ -67,4 +72,13 @@ public:
     FsFieldSettings* settings = nullptr;
     FcTransform transform;
     FcTransform inverse_transform;
+
+private:
+    // One step of the displacement encoding along every world axis, in field
+    // units along each field axis.
+    FcVector Slack() const;
+    // The point, or the nearest point of the box (just inside its faces).
+    FcVector Into(const FcVector& point) const;
+    // The point, or the point just outside the face nearest to it.
+    FcVector OutOf(const FcVector& point) const;
 };

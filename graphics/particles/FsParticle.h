@@ -27,7 +27,30 @@ struct FsParticle {
     // Writes the displacement words from previous - position. A movement
     // beyond the encoding's range is clamped to its end (it would otherwise
     // wrap round to the other side).
-    void StorePreviousPosition(const FcVector& previous);
+    void StorePreviousPosition(const FcVector& previous)
+    {
+        displacement[0] = EncodeDisplacement(previous.x - position.x);
+        displacement[1] = EncodeDisplacement(previous.y - position.y);
+        displacement[2] = EncodeDisplacement(previous.z - position.z);
+    }
     // The previous position that the displacement words give.
-    FcVector GetPreviousPosition() const;
+    FcVector GetPreviousPosition() const
+    {
+        return {DecodeDisplacement(position.x, displacement[0]), DecodeDisplacement(position.y, displacement[1]),
+                DecodeDisplacement(position.z, displacement[2])};
+    }
+
+    // One word from one axis's movement backwards, and back.
+    static u16 EncodeDisplacement(float d)
+    {
+        const float word = (d + kDisplacementOffset) * kDisplacementEncode;
+        if (!(word > 0.0f)) {
+            return 0;
+        }
+        return word >= 65535.0f ? u16(65535) : static_cast<u16>(word);
+    }
+    static float DecodeDisplacement(float current, u16 word)
+    {
+        return current + static_cast<float>(word) * kDisplacementDecode - kDisplacementOffset;
+    }
 };

@@ -55,6 +55,12 @@ std::string HostPaths::ProgramFolder()
     return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
 }
 
+std::string HostPaths::ProgramContentFolder()
+{
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? std::string("content") : folder + "/../content";
+}
+
 std::string HostPaths::DriveFolder(char drive)
 {
     const PlatformSettings& s = PlatformSettings::Instance();

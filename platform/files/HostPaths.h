@@ -35,6 +35,10 @@ public:
     // resolved (so a program run through PATH or a link finds what lies
     // beside it); empty when the system does not say.
     static std::string ProgramFolder();
+    // The content tree that tools read by default: "content" beside the
+    // program's folder, or in the working folder when the program's own
+    // folder cannot be had.
+    static std::string ProgramContentFolder();
 
     // Registers the drive settings with PlatformSettings so programs accept them.
     static void RegisterSettings();

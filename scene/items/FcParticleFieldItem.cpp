@@ -40,7 +40,7 @@ void FcParticleFieldItem::PostLoad()
     }
     m_field = new (std::nothrow) FcParticleField();
     if (m_field != nullptr) {
-        m_field->Register(group_tag, *GetTransform(), settings_file);
+        m_field->Register(group_tag, ComputeWorldTransform(), settings_file);
     }
 }
 

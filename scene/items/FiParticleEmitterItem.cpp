@@ -50,10 +50,31 @@ FiParticleEmitterItem::FiParticleEmitterItem(const FiParticleEmitterItem& other)
     if (p_renderable != nullptr) {
         p_renderable->emitter = p_emitter;
     }
-    // What the copy holds is its own, whether the source's came from a file
-    // or from PostLoad.
-    m_madeEmitter = p_emitter;
-    m_madeRenderable = p_renderable;
+    // The copies stand where the source's stood: made from the settings
+    // files, or held as a file holds them.
+    m_madeEmitter = other.p_emitter != nullptr && other.p_emitter == other.m_madeEmitter ? p_emitter : nullptr;
+    m_madeRenderable =
+        other.p_renderable != nullptr && other.p_renderable == other.m_madeRenderable ? p_renderable : nullptr;
+}
+
+void FiParticleEmitterItem::BeforeSave()
+{
+    m_hiddenForSave = true;
+    if (p_emitter != nullptr && p_emitter == m_madeEmitter) {
+        p_emitter = nullptr;
+    }
+    if (p_renderable != nullptr && p_renderable == m_madeRenderable) {
+        p_renderable = nullptr;
+    }
+}
+
+void FiParticleEmitterItem::AfterSave()
+{
+    if (m_hiddenForSave) {
+        m_hiddenForSave = false;
+        p_emitter = p_emitter != nullptr ? p_emitter : m_madeEmitter;
+        p_renderable = p_renderable != nullptr ? p_renderable : m_madeRenderable;
+    }
 }
 
 FiParticleEmitterItem::~FiParticleEmitterItem()
@@ -99,8 +120,9 @@ void FiParticleEmitterItem::PostLoad()
         p_emitter = FcEmitter::Create();
         if (p_emitter != nullptr) {
             p_emitter->LoadSettings(settings_file);
-            // Detached, the item answers the identity.
-            p_emitter->Start(group_tag, p_emitter->p_settings, *GetTransform());
+            // Where the node is now (the identity while detached): a burst
+            // is made there, and the first step starts from there.
+            p_emitter->Start(group_tag, p_emitter->p_settings, ComputeWorldTransform());
         }
         p_renderable = CreateRenderable(GetApplicationGraphicsDevice(), appearance_type);
         if (p_renderable != nullptr) {

@@ -34,6 +34,11 @@ public:
     };
 
     void PostLoad() override;
+    // What PostLoad made is left out of what is saved (it is made again from
+    // the settings files on the next load), so that an item saves as it was
+    // read.
+    void BeforeSave() override;
+    void AfterSave() override;
     // Moves and steps the emitter.
     void Update(FsSceneUpdateContext* context, float time_step) override;
     // The renderable, with the emitter's bounds as its box, while the
@@ -72,7 +77,10 @@ protected:
     void MoveEmitterVelocity();
 
 private:
+    // What PostLoad made (not what a file held), for saving and for a load
+    // that fails.
     FcEmitter* m_madeEmitter = nullptr;
     FiParticleRenderable* m_madeRenderable = nullptr;
+    bool m_hiddenForSave = false;
     bool m_copiedWhole = true;
 };

@@ -27,3 +27,21 @@ const FcTransform* FiSceneItem::GetTransform() const
 {
     return p_node != nullptr ? &p_node->world_transform : &kDetached;
 }
+
+FcTransform FiSceneItem::ComputeWorldTransform() const
+{
+    constexpr u32 kMostAncestors = 4096;
+    FcTransform world;
+    if (p_node == nullptr) {
+        return world;
+    }
+    world = p_node->transform;
+    u32 ancestors = 0;
+    for (const FiSceneNode* n = p_node->p_parent; n != nullptr; n = n->p_parent) {
+        if (++ancestors > kMostAncestors) {
+            return p_node->world_transform;
+        }
+        ComposeTransforms(world, world, n->transform);
+    }
+    return world;
+}

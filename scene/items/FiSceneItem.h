@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/maths/FcTransform.h"
 #include "core/object/ClassRegistration.h"
 #include "scene/items/FiRenderContext.h"
 #include "scene/nodes/FsSceneUpdateContext.h"
@@ -37,6 +38,12 @@ public:
 
     // The node's world transform; a detached item answers the identity.
     const FcTransform* GetTransform() const override;
+    // The node's world transform worked out through its ancestors, for items
+    // that place something while they load, before an update has cached it:
+    // the identity while detached; the cached one when the chain of parents
+    // is too long to be a tree (a file's links are checked only after every
+    // item has loaded).
+    FcTransform ComputeWorldTransform() const;
 
     FiSceneNode* p_node = nullptr;
     FiSceneItem* p_next = nullptr;

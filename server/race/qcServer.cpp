@@ -709,8 +709,12 @@ void qcServer::RemoveConnection(u8 connection)
     m_idle[connection] = 0;
     m_consolePaused[connection] = 0;
     m_connectionCount -= 1;
+    // The console's own players go; the AI players are the server's, even
+    // though they are kept under connection 0 (a stand-alone server's first
+    // console can leave).
     for (u32 i = 0; i < kMaxPlayers; ++i) {
-        if (m_players[i] != nullptr && m_players[i]->cid == connection) {
+        if (m_players[i] != nullptr && m_players[i]->cid == connection &&
+            m_players[i]->control_method == qiPlayer::kControlHuman) {
             RemovePlayerAt(static_cast<u8>(i));
         }
     }

@@ -3,6 +3,7 @@
 #include "server/race/qcServer.h"
 #include "server/remote/qcRemoteClientConnection.h"
 #include "services/network/FiNetworkDeviceServer.h"
+#include "services/network/device/fcNetworkDeviceServerXbox.h"
 #include "services/network/fcNetworkMessageReader.h"
 
 #include <utility>
@@ -37,9 +38,8 @@ bool NamesAskingConsole(u8 id)
 
 qcRemoteClientManager::~qcRemoteClientManager()
 {
-    if (m_device != nullptr || m_hosting) {
-        StopHosting();
-    }
+    // Also the connections that were added without a device.
+    StopHosting();
 }
 
 bool qcRemoteClientManager::StartHosting(const FcUnicodeString& sessionName, bool reserveIdZero, bool joinable)
@@ -52,8 +52,11 @@ bool qcRemoteClientManager::StartHosting(const FcUnicodeString& sessionName, boo
     if (m_device == nullptr) {
         return false;
     }
-    // The host device keeps the identity only for symmetry with the client
-    // side (nothing reads it), and its interface takes none.
+    // The console's host device keeps the identity that the joining side
+    // gives its device (the interface takes none).
+    if (auto* console = CastObject<fcNetworkDeviceServerXbox>(m_device)) {
+        console->SetIdentifier(GetNetworkIdentifier());
+    }
     if (!m_device->Init()) {
         DestroyDevice(devices.host, devices.host_module);
         devices.host_module = nullptr;
@@ -165,9 +168,15 @@ void qcRemoteClientManager::OnClientMessage(u8 clientId, u8 id, fcNetworkMessage
 {
     // The body is read in any case: the device reads the next message
     // behind it.
-    if (m_in.Read(M::kToServer, id, reader) == M::kRead && clientId < kMaxConnections) {
-        Take(clientId);
+    if (m_in.Read(M::kToServer, id, reader) != M::kRead || clientId >= kMaxConnections) {
+        return;
     }
+    // A device's event is about the console it names; one that names another
+    // console cannot be the device's own.
+    if ((id == M::kConsoleJoined || id == M::kConsoleLeft) && m_in.connection != clientId) {
+        return;
+    }
+    Take(clientId);
 }
 
 void qcRemoteClientManager::Take(u8 sender)

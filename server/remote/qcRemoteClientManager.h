@@ -34,7 +34,7 @@ public:
     qcRemoteClientManager() = default;
     qcRemoteClientManager(const qcRemoteClientManager&) = delete;
     qcRemoteClientManager& operator=(const qcRemoteClientManager&) = delete;
-    // Stops hosting first when it hosts.
+    // Stops hosting, and destroys every connection.
     ~qcRemoteClientManager() override;
 
     // The module whose host device StartHosting makes (tests name a module

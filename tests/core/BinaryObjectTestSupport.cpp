@@ -19,8 +19,6 @@ void ObjectFileTest::SetUp()
 void ObjectFileTest::TearDown()
 {
     tbObject::DestroyAll();
-    tbObject::PostLoads().clear();
-    tbObject::PostLoadOrder().clear();
 }
 
 void ObjectFileVolumeTest::SetUp()

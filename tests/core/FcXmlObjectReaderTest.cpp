@@ -26,8 +26,6 @@ protected:
     void TearDown() override
     {
         tbObject::DestroyAll();
-        tbObject::PostLoads().clear();
-        tbObject::PostLoadOrder().clear();
     }
 
     tAllFields* Read(const std::string& text, FiClass* expected = tAllFields::GetStaticClass())

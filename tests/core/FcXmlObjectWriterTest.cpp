@@ -20,8 +20,6 @@ protected:
     void TearDown() override
     {
         tbObject::DestroyAll();
-        tbObject::PostLoads().clear();
-        tbObject::PostLoadOrder().clear();
     }
 
     static std::string Write(FiObject* root)

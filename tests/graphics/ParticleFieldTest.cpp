@@ -164,23 +164,36 @@ TEST_F(ParticleTest, ContainmentAndExclusion)
         tOwned<FcEmitter> emitter = OneParticle(c.from, c.to);
         field->Apply(1.0f, *emitter);
         const FsParticle& p = *emitter->head;
-        EXPECT_NEAR(p.position.x, c.position_after.x, 0.005f) << c.what;
-        EXPECT_NEAR(p.position.y, c.position_after.y, 0.005f) << c.what;
+        // A particle put back lies within two steps of the 16-bit encoding of
+        // where it was: the words it is read back from, and one step further
+        // back along its movement.
+        EXPECT_NEAR(p.position.x, c.position_after.x, 0.0065f) << c.what;
+        EXPECT_NEAR(p.position.y, c.position_after.y, 0.0065f) << c.what;
         EXPECT_EQ(p.velocity.y, c.velocity_y_after) << c.what;
     }
 
-    // Step after step: a particle flying outward stays in, one flying inward
-    // stays out.
-    for (bool contain : {true, false}) {
-        tField field = RegisterField(contain ? "keep-in" : "keep-out", Box({}, 1.0f),
-                                     Settings(false, false, contain, !contain));
+    // Step after step, along either direction of an axis: a particle flying
+    // outward stays in, one flying inward stays out. Read back from the
+    // 16-bit words alone, the place a particle is put back to would creep
+    // along the axis it moves down by up to an encoding step a time, and a
+    // particle leaving from a face (-0.3 lands on -0.5) would seem to have
+    // come from outside.
+    struct Run {
+        bool contain;
+        float start;
+        float speed;
+    } runs[] = {{true, 0.27f, 1.0f},   {true, -0.27f, -1.0f}, {true, -0.3f, -1.0f},
+                {false, -0.83f, 1.0f}, {false, 0.83f, -1.0f}, {false, 0.8f, -1.0f}};
+    for (const Run& r : runs) {
+        static u32 run = 0;
+        const std::string tag = "keep-" + std::to_string(run++);
+        tField field = RegisterField(tag.c_str(), Box({}, 1.0f), Settings(false, false, r.contain, !r.contain));
         FsEmitterSettings* settings = MakeEmitterSettings(0.0f, 0.0f, 1);
-        settings->speed_initial = contain ? 1.0f : -1.0f;
-        tOwned<FcEmitter> emitter =
-            StartEmitter(settings, PointAt({0.0f, 0.0f, contain ? 0.3f : -0.8f}), contain ? "keep-in" : "keep-out");
-        for (int i = 0; i < 20; ++i) {
+        settings->speed_initial = r.speed;
+        tOwned<FcEmitter> emitter = StartEmitter(settings, PointAt({0.0f, 0.0f, r.start}), tag.c_str());
+        for (int i = 0; i < 200; ++i) {
             emitter->Step(0.1f);
-            EXPECT_EQ(field->Contains(emitter->head->position), contain) << i;
+            ASSERT_EQ(field->Contains(emitter->head->position), r.contain) << r.start << " step " << i;
         }
     }
 }
@@ -215,7 +228,7 @@ TEST_F(ParticleTest, FieldsOfAGroupActInRegistrationOrder)
         tOwned<FcEmitter> emitter = StartEmitter(settings, PointAt({0.0f, 0.0f, 0.4f}), "order-test");
         emitter->Step(0.1f);
         EXPECT_EQ(emitter->field_group, list);
-        EXPECT_NEAR(emitter->head->position.z, 0.4f, 0.005f);
+        EXPECT_NEAR(emitter->head->position.z, 0.4f, 0.0065f);
         EXPECT_FLOAT_EQ(emitter->head->velocity.x, 0.1f);
         EXPECT_EQ(emitter->head->velocity.y, 0.0f) << "a field of another group does nothing";
     }
@@ -226,7 +239,7 @@ TEST_F(ParticleTest, FieldsOfAGroupActInRegistrationOrder)
         settings->speed_initial = 6.0f;
         tOwned<FcEmitter> emitter = StartEmitter(settings, PointAt({0.0f, 0.0f, 0.4f}), "order-test-reversed");
         emitter->Step(0.1f);
-        EXPECT_NEAR(emitter->head->position.z, 0.4f, 0.005f);
+        EXPECT_NEAR(emitter->head->position.z, 0.4f, 0.0065f);
         EXPECT_EQ(emitter->head->velocity.x, 0.0f);
     }
     // The entry stays once its fields have gone.

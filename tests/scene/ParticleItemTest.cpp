@@ -234,7 +234,7 @@ TEST_F(ParticleItemTest, ControlledEmitters)
         root->Update(Frame(0.1f));
     }
     EXPECT_EQ(emitter->live_count, 0u);
-    EXPECT_EQ(emitter->current_transform.translation, (FcVector{}));
+    EXPECT_EQ(emitter->current_transform.translation, (FcVector{1, 0, 0})) << "where it started";
 
     tController controller;
     controller.local = {0, 0, 0};
@@ -426,4 +426,36 @@ TEST_F(ParticleItemTest, ARefusedSceneLeavesNothingBehind)
         EXPECT_TRUE(group == nullptr || group->count == 0);
         EXPECT_EQ(FcParticlePool::Instance().GetUsedCount(), 0u);
     }
+}
+
+TEST_F(ParticleItemTest, ALoadedItemStartsWhereItsNodeIs)
+{
+    // Before the first update no world transform is cached; the emitter
+    // still starts, and makes its burst, where the node is.
+    tSettingsFiles files("particle-item-placed");
+    tOwned<FsEmitterSettings> burst(MakeEmitterSettings(0.0f, 0.0f, 4));
+    files.WriteBinary("particles/placed_burst.fab", burst.get());
+    files.Mount();
+    FcSceneNode* root = MakeNode(nullptr, {0, 2, 0});
+    FcSceneNode* child = MakeNode(root, {5, 0, 0});
+    child->GetTransform()->scaling = {0, 0, 0};
+    FcParticleEmitterItem* item = FcParticleEmitterItem::Create();
+    item->settings_file = "particles/placed_burst.fab";
+    FiSceneNode::AddItem(child, item);
+    const std::vector<u8> bytes = WriteBinaryBytes(root);
+    root->Destroy();
+
+    FcString error;
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    FiSceneNode* read = ReadSceneFile(&file, "placed.fab", error);
+    ASSERT_NE(read, nullptr) << error.GetChars();
+    FcParticleEmitterItem* loaded = CastObject<FcParticleEmitterItem>(read->p_first_child->p_item);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetEmitter()->live_count, 4u);
+    ForEachLive(*loaded->GetEmitter(), [](const FsParticle& p) {
+        EXPECT_NEAR(p.position.x, 5.0f, 1e-5f);
+        EXPECT_NEAR(p.position.y, 2.0f, 1e-5f);
+    });
+    EXPECT_EQ(loaded->GetEmitter()->previous_transform.translation, (FcVector{5, 2, 0}));
+    read->Destroy();
 }

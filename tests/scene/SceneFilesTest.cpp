@@ -40,6 +40,7 @@ const char* const kSceneFiles[] = {
     "scenes/skeleton.fab",
     "scenes/lights.fab",
     "scenes/sounds.fab",
+    "scenes/particles.fab",
 };
 
 class ScopedClock {

@@ -168,26 +168,33 @@ TEST(AIContent, EveryAIFileConvertsToItsOtherFormAndBackUnchanged)
     for (const Case& c : cases) {
         const std::string original = ReadHost(ai + c.file);
         ASSERT_FALSE(original.empty()) << c.file;
-        const std::string option = c.record.empty() ? "" : "--record " + c.record + " ";
-        const std::string base = scratch.Path() + "/" + c.file;
-        const std::string same = base + (c.text ? ".xml" : ".fab");
-        const std::string other = base + (c.text ? ".fab" : ".xml");
-        const std::string back = base + ".back" + (c.text ? ".xml" : ".fab");
-        scratch.Write(c.file + (c.text ? ".xml" : ".fab"), reinterpret_cast<const u8*>(original.data()),
-                      original.size());
-        const tCommandOutcome there = Objfile(option + "convert " + same + " " + other);
-        ASSERT_EQ(there.status, 0) << c.file << ": " << there.output;
-        const tCommandOutcome home = Objfile(option + "convert " + other + " " + back);
-        ASSERT_EQ(home.status, 0) << c.file << ": " << home.output;
-        EXPECT_EQ(ReadHost(back), original) << c.file;
-        if (!c.text) {
-            // The text form, too, goes to binary and back unchanged.
-            const std::string text = ReadHost(other);
-            const std::string again = base + ".again.fab";
-            const std::string textBack = base + ".again.xml";
-            ASSERT_EQ(Objfile(option + "convert " + other + " " + again).status, 0);
-            ASSERT_EQ(Objfile(option + "convert " + again + " " + textBack).status, 0);
-            EXPECT_EQ(ReadHost(textBack), text) << c.file;
+        // A record file converts with its form named and, found by the tool
+        // itself, without.
+        std::vector<std::string> options = {""};
+        if (!c.record.empty()) {
+            options.push_back("--record " + c.record + " ");
+        }
+        for (const std::string& option : options) {
+            const std::string base = scratch.Path() + "/" + c.file;
+            const std::string same = base + (c.text ? ".xml" : ".fab");
+            const std::string other = base + (c.text ? ".fab" : ".xml");
+            const std::string back = base + ".back" + (c.text ? ".xml" : ".fab");
+            scratch.Write(c.file + (c.text ? ".xml" : ".fab"), reinterpret_cast<const u8*>(original.data()),
+                          original.size());
+            const tCommandOutcome there = Objfile(option + "convert " + same + " " + other);
+            ASSERT_EQ(there.status, 0) << c.file << ": " << there.output;
+            const tCommandOutcome home = Objfile(option + "convert " + other + " " + back);
+            ASSERT_EQ(home.status, 0) << c.file << ": " << home.output;
+            EXPECT_EQ(ReadHost(back), original) << c.file;
+            if (!c.text) {
+                // The text form, too, goes to binary and back unchanged.
+                const std::string text = ReadHost(other);
+                const std::string again = base + ".again.fab";
+                const std::string textBack = base + ".again.xml";
+                ASSERT_EQ(Objfile(option + "convert " + other + " " + again).status, 0);
+                ASSERT_EQ(Objfile(option + "convert " + again + " " + textBack).status, 0);
+                EXPECT_EQ(ReadHost(textBack), text) << c.file;
+            }
         }
     }
     // A record form the tool does not know is refused.

@@ -58,6 +58,8 @@ void tbObject::DestroyAll()
     while (!LiveObjects().empty()) {
         LiveObjects().back()->Destroy();
     }
+    PostLoads().clear();
+    PostLoadOrder().clear();
 }
 
 std::vector<tbObject*>& tbObject::PostLoadOrder()

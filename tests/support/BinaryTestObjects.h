@@ -33,7 +33,8 @@ public:
     u32 post_loads = 0;
 
     static u32 LiveCount();
-    // Destroys every test object still alive.
+    // Destroys every test object still alive and forgets the PostLoad
+    // records (they would point at destroyed objects).
     static void DestroyAll();
     // Names of the objects whose PostLoad ran, in order, and the objects.
     static std::vector<std::string>& PostLoads();

@@ -86,6 +86,8 @@ TEST(GfxcheckTool, ReportsBadArgumentsAndBackends)
         {"extra", 2, "extra"},
         {"--graphics nonsense --frames 1", 1, "nonsense"},
         {"--graphics recording --frames 2 --png /dev/null", 1, "\"recording\" backend"},
+        {"--card fancy", 2, "fancy"},
+        {"--card text --content-dir /nonexistent-content --frames 1", 1, "/nonexistent-content"},
     };
     for (const auto& c : cases) {
         const tCommandOutcome run = RunCommand(Gfxcheck(std::string(c.arguments) + " 2>&1"));
@@ -100,4 +102,39 @@ TEST(GfxcheckTool, ReportsBadArgumentsAndBackends)
         RunCommand(Gfxcheck("--frames 1 --png /nonexistent-folder/card.png 2>&1"));
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.output.find("/nonexistent-folder/card.png"), std::string::npos) << unwritable.output;
+}
+
+TEST(GfxcheckTool, DrawsTheTextAndPostCardsAsKept)
+{
+    // The same pictures the graphics tests keep (drawn the same way there).
+    const struct {
+        const char* card;
+        const char* frames;
+    } cards[] = {{"text", "1"}, {"post", "3"}};
+    for (const auto& c : cards) {
+        const std::string png = TempPath((std::string("gfxcheck_") + c.card + ".png").c_str());
+        std::filesystem::remove(png);
+        const tCommandOutcome run = RunCommand(Gfxcheck(std::string("--card ") + c.card + " --frames " + c.frames +
+                                                        " --content-dir " + QV_BINARY_DIR + "/content --png " + png +
+                                                        " 2>&1"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        platform::PngImage drawn;
+        platform::PngImage kept;
+        std::string error;
+        ASSERT_TRUE(drawn.ReadFile(png, error)) << error;
+        ASSERT_TRUE(kept.ReadFile(std::string(QV_SOURCE_DIR) + "/tests/graphics/reference/" + c.card + "_card.png",
+                                  error))
+            << error;
+        ASSERT_EQ(drawn.argb.size(), kept.argb.size()) << c.card;
+        u32 differing = 0;
+        for (size_t i = 0; i < kept.argb.size(); ++i) {
+            for (u32 shift = 0; shift < 32; shift += 8) {
+                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
+                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
+                differing += std::abs(a - b) > 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.card << ": channels more than one step from the kept picture";
+        std::filesystem::remove(png);
+    }
 }

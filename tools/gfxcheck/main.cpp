@@ -1,13 +1,19 @@
 // gfxcheck: opens the console graphics device as the game does (by module
-// name, the adapter's best mode), draws the generated test card for a number
-// of frames and, when asked, writes the last frame as a PNG file.
+// name, the adapter's best mode), draws a generated card for a number of
+// frames and, when asked, writes the last frame as a PNG file.
+#include "core/files/FcHostFolderMount.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/twod/FcTextCard.h"
+#include "graphics/xbox/device/FcPostCard.h"
 #include "graphics/xbox/device/FcTestCard.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "services/device/TcDeviceHolder.h"
+#include "services/resource/FcResourceClass.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,14 +28,33 @@ constexpr const char* kModule = "FGraphicsDeviceXbox";
 const char* const kAbout =
     "Opens the graphics device (in a window when there is a display, else\n"
     "headless on the software renderer; the option --graphics chooses), picks the\n"
-    "adapter's best 640-wide mode as the game does, draws a generated test card\n"
-    "for a number of frames and reports the frame rate. With --png the last\n"
-    "frame is read back and written as a PNG image.\n";
+    "adapter's best 640-wide mode as the game does, draws a generated card for a\n"
+    "number of frames and reports the frame rate. With --png the last frame is\n"
+    "read back and written as a PNG image.\n"
+    "\n"
+    "Cards (--card): \"test\" colour bars, a grey ramp, a checkerboard, a gradient,\n"
+    "the title-safe frame and a moving marker; \"text\" the fonts (alignments,\n"
+    "scale, slant, colours, button markups, a language's accents) and the 2D\n"
+    "batch's lists; \"post\" a scene through the end-of-frame chain (glow, glare,\n"
+    "speed blur, defocus, exposure) with water drops, text over it. The text and\n"
+    "post cards read the fonts and screen-effect textures of the content tree,\n"
+    "the setting content-dir (by default the folder \"content\" beside the\n"
+    "program's folder).\n";
 
 int Failure(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return 1;
+}
+
+enum class eCard { Test, Text, Post };
+
+// The display shows no alpha: the picture is written opaque.
+void SetOpaque(platform::PngImage& image)
+{
+    for (std::uint32_t& pixel : image.argb) {
+        pixel |= 0xFF000000u;
+    }
 }
 
 } // namespace
@@ -38,6 +63,7 @@ int main(int argc, char** argv)
 {
     std::uint64_t frames = 60;
     std::string pngPath;
+    eCard cardKind = eCard::Test;
     platform::ProgramOptions options(kProgram, "usage: gfxcheck [option...]", kAbout);
     options.AddValue("frames", "N", "frames to draw, 1 to 1000000 (default 60)",
                      [&](const std::string& value, std::string& why) {
@@ -56,6 +82,20 @@ int main(int argc, char** argv)
                          pngPath = value;
                          return true;
                      });
+    options.AddValue("card", "NAME", "the card to draw: test, text or post (default test)",
+                     [&](const std::string& value, std::string& why) {
+                         if (value == "test") {
+                             cardKind = eCard::Test;
+                         } else if (value == "text") {
+                             cardKind = eCard::Text;
+                         } else if (value == "post") {
+                             cardKind = eCard::Post;
+                         } else {
+                             why = "test, text or post is wanted";
+                             return false;
+                         }
+                         return true;
+                     });
     options.AcceptPlatformSettings();
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
@@ -64,6 +104,15 @@ int main(int argc, char** argv)
         return options.Refuse("unexpected argument \"" + options.Operands().front() + "\"");
     }
 
+    FcHostFolderMount content;
+    if (cardKind != eCard::Test) {
+        FcString error;
+        const std::string folder =
+            platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
+        if (!content.Mount(folder, error)) {
+            return Failure(error.GetChars());
+        }
+    }
     FiGraphicsDevice* device = CreateGraphicsDevice(kModule);
     auto* console = CastObject<fcGraphicsDeviceXbox>(device);
     if (console == nullptr) {
@@ -71,7 +120,8 @@ int main(int argc, char** argv)
         return Failure("no graphics device in the module \"" + std::string(kModule) + "\"");
     }
     int status = 0;
-    FcTestCard card;
+    FcTestCard testCard;
+    FcTextCard textCard;
     if (!console->Init(nullptr)) {
         status = Failure("the graphics device cannot start: " + console->GetLastError());
     } else {
@@ -84,14 +134,36 @@ int main(int argc, char** argv)
         if (!(chosen && console->SetDisplayMode(mode))) {
             console->UseDefaultDisplayMode();
         }
+        const char* missing = nullptr;
         if (!console->Open()) {
             status = Failure("the graphics device cannot open: " + console->GetLastError());
+        } else if (cardKind != eCard::Test && !textCard.Load(missing)) {
+            status = Failure(std::string("the font \"") + missing + "\" is not in the content tree");
+            console->Close();
         } else {
+            SetApplicationGraphicsDevice(console);
+            FcPrimitiveBatch::Get();
+            if (cardKind == eCard::Post) {
+                console->InitScreenEffects();
+            }
+            FcPostCard postCard;
             const auto start = std::chrono::steady_clock::now();
             for (std::uint64_t frame = 0; frame < frames && status == 0; ++frame) {
                 console->BeginFrame();
-                if (!card.Draw(*console, static_cast<u32>(frame))) {
-                    status = Failure("the test card cannot be drawn");
+                bool drawn = false;
+                switch (cardKind) {
+                case eCard::Test:
+                    drawn = testCard.Draw(*console, static_cast<u32>(frame));
+                    break;
+                case eCard::Text:
+                    drawn = textCard.Draw(console->GetWidth(), console->GetHeight());
+                    break;
+                case eCard::Post:
+                    drawn = postCard.Draw(*console) && textCard.DrawOverlay(console->GetWidth(), console->GetHeight());
+                    break;
+                }
+                if (!drawn) {
+                    status = Failure("the card cannot be drawn");
                 }
                 console->EndFrame();
             }
@@ -111,11 +183,13 @@ int main(int argc, char** argv)
                 if (!console->GetPlatformDevice()->ReadColour(console->back_buffer, image.argb)) {
                     status = Failure(std::string("the frame cannot be read back from the \"") +
                                      console->direct3d->GetBackendName() + "\" backend");
-                } else if (!image.Write(pngPath, error)) {
+                } else if (!(SetOpaque(image), image.Write(pngPath, error))) {
                     status = Failure(error);
                 }
             }
-            card.Release();
+            SetApplicationGraphicsDevice(nullptr);
+            testCard.Release();
+            textCard.Release();
             console->Close();
         }
         console->Shutdown();

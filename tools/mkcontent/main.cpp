@@ -10,9 +10,12 @@
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrivingLines.h"
+#include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/SceneContent.h"
+#include "tools/mkcontent/ScreenEffectContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
@@ -39,9 +42,16 @@ const char* const kAbout =
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
-    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera\n"
+    "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
+    "                          models, skeleton, lights, sounds, particles\n"
+    "  particles/...           emitter, field and renderable settings, atlases;\n"
+    "  graphics/sfx/particles/<name>.fab  the atlases' generated textures\n"
     "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
-    "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n";
+    "  xbox/videos/intro.xmv   a short movie (the movie device's folder of the disc)\n"
+    "  graphics/fonts/<name>.fab  the fonts agency_26, agency_18 and arial_12 with its\n"
+    "                          language variants: a bitmap design with the button pictures\n"
+    "  graphics/sfx/*.fab, graphics/fresnel.fab  the screen effects' textures: the\n"
+    "                          vignette, water drops, the water's fresnel ramp, flares\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -119,8 +129,11 @@ int main(int argc, char** argv)
     ok = WriteLocalisedText(dir) && ok;
     ok = WriteScenes(dir, WriteObjectFile) && ok;
     ok = WriteItemScenes(dir, WriteObjectFile) && ok;
+    ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
+    ok = WriteFonts(dir) && ok;
+    ok = WriteScreenEffectTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

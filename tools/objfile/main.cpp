@@ -17,6 +17,7 @@
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ const char* const kAbout =
     "convert  loads IN and saves its object tree as OUT; the form of each file follows\n"
     "         its extension: \".xml\" text, \".fab\" binary.\n"
     "\n"
-    "With --record FORM the files hold one record of that form instead of an\n"
-    "object tree (the AI's tables); dump then prints the record's text form.\n"
+    "Some files hold one record instead of an object tree (the AI's tables):\n"
+    "a file that one of the record forms below reads and writes back unchanged\n"
+    "is taken as that form, and --record FORM names the form outright (for a\n"
+    "file edited by hand, say); dump then prints the record's text form.\n"
     "\n"
     "Files are host paths. The files that an object file includes are found below\n"
     "the setting content-dir, by default the folder of the file read. Errors go to\n"
@@ -70,21 +73,28 @@ bool CheckForm(const std::string& path, Form form)
     return true;
 }
 
-bool ReadHostFile(const std::string& path, std::vector<char>& bytes)
+// The file's bytes; false (reported, unless quiet) when they cannot be had.
+bool ReadHostFile(const std::string& path, std::vector<char>& bytes, bool quiet = false)
 {
     platform::HostFile file;
     if (!file.Open(path, platform::HostFile::Mode::Read)) {
-        std::fprintf(stderr, "objfile: %s: cannot open the file\n", path.c_str());
+        if (!quiet) {
+            std::fprintf(stderr, "objfile: %s: cannot open the file\n", path.c_str());
+        }
         return false;
     }
     const std::uint64_t size = file.Size();
     if (size > 0xFFFFFFFFu) {
-        std::fprintf(stderr, "objfile: %s: the file is too large\n", path.c_str());
+        if (!quiet) {
+            std::fprintf(stderr, "objfile: %s: the file is too large\n", path.c_str());
+        }
         return false;
     }
     bytes.resize(static_cast<size_t>(size));
     if (size != 0 && !file.Read(bytes.data(), size)) {
-        std::fprintf(stderr, "objfile: %s: cannot read the file\n", path.c_str());
+        if (!quiet) {
+            std::fprintf(stderr, "objfile: %s: cannot read the file\n", path.c_str());
+        }
         return false;
     }
     return true;
@@ -210,6 +220,33 @@ bool DumpRecord(const std::string& path, const FiRecordFileForm& record)
     return true;
 }
 
+// The record form that a file holds, when it holds one record rather than an
+// object tree: a form that reads the file whole and writes those very bytes
+// back. Null when no form does (the file is then read as an object tree).
+std::unique_ptr<FiRecordFileForm> DetectRecordForm(const std::string& path)
+{
+    const Form form = FormOf(path);
+    std::vector<char> bytes;
+    if (form == Form::Unknown || !ReadHostFile(path, bytes, true)) {
+        return nullptr;
+    }
+    for (u32 i = 0; i < GetRecordFileFormCount(); ++i) {
+        std::unique_ptr<FiRecordFileForm> record(MakeRecordFileForm(GetRecordFileFormName(i)));
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        FcString error;
+        const bool read = form == Form::Binary ? ReadBinaryRecord(&file, *record, error)
+                                               : ReadXmlRecord(&file, path.c_str(), *record, error);
+        FcMemoryOutputFile again;
+        if (read &&
+            (form == Form::Binary ? WriteBinaryRecord(&again, *record) : WriteXmlRecord(&again, *record)) &&
+            again.GetSize() == bytes.size() &&
+            std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(again.GetData()))) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
 std::string RecordFormList()
 {
     std::string text = "Record forms:\n";
@@ -267,6 +304,9 @@ int main(int argc, char** argv)
     FcObjectLoadScope loaded;
     FiObject* root = nullptr;
     bool ok;
+    if (record == nullptr) {
+        record = DetectRecordForm(arguments[1]);
+    }
     if (record != nullptr) {
         ok = LoadRecord(arguments[1], *record) &&
              (command == "dump" ? DumpRecord(arguments[1], *record) : SaveRecord(arguments[2], *record));

@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kProgram = "racesim";
 // Race seconds before a forging console sends its forged requests.
 constexpr double kForgeAfter = 3.0;
+// Seconds between two searches for the host's session.
+constexpr double kSearchAgain = 0.5;
 
 }  // namespace
 
@@ -161,6 +163,14 @@ void RemoteConsole::Step()
     }
     if (!m_link->IsConnected() && m_link->GetTarget().name.IsEmpty() && !m_link->HasGivenUp()) {
         FindSession();
+        // A search probes a few times only: the host may not have been up.
+        m_searchTime += m_settings.dt;
+        if (m_link->GetTarget().name.IsEmpty() && m_searchTime >= kSearchAgain) {
+            m_searchTime = 0.0;
+            FiNetworkDeviceClient* device = m_link->GetDevice();
+            device->StopSearch();
+            device->StartSearch(FcString(m_settings.join.c_str()));
+        }
     }
     if (m_loadPending) {
         m_loadPending = false;
@@ -534,6 +544,8 @@ void RemoteConsole::PrintResults() const
 
 int RemoteConsole::Run(const sSettings& settings)
 {
+    // Each line as it happens: others follow a console's progress.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     RemoteConsole* console = new (std::nothrow) RemoteConsole(stdout);
     if (console == nullptr) {
         std::fprintf(stderr, "%s: out of memory\n", kProgram);

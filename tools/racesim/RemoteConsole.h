@@ -141,5 +141,6 @@ private:
     float m_resultsTime = 0.0f;
     double m_time = 0.0;
     double m_raceTime = 0.0;
+    double m_searchTime = 0.0;
     u64 m_keyframes = 0;
 };

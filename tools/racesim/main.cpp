@@ -76,14 +76,6 @@ bool TakeSeconds(const std::string& value, double limit, double& out, std::strin
     return true;
 }
 
-// The content tree beside the program's folder; "content" in the working
-// folder when the program's own folder cannot be had.
-std::string DefaultContent()
-{
-    const std::string folder = platform::HostPaths::ProgramFolder();
-    return folder.empty() ? std::string("content") : folder + "/../content";
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -202,7 +194,8 @@ int main(int argc, char** argv)
         return options.Refuse(text);
     }
     const unsigned long long frames = static_cast<unsigned long long>(frameCount);
-    settings.content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
+    settings.content =
+        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     if (joining) {
         remote.content = settings.content;
         remote.dt = settings.dt;

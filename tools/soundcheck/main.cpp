@@ -28,12 +28,6 @@ const char* const kAbout =
     "is printed. The content tree is the setting content-dir; by default the\n"
     "folder \"content\" beside the program's folder.\n";
 
-std::string DefaultContent()
-{
-    const std::string folder = platform::HostPaths::ProgramFolder();
-    return folder.empty() ? std::string("content") : folder + "/../content";
-}
-
 bool IsName(const std::string& text)
 {
     if (text.empty() || text.size() > 200) {
@@ -83,7 +77,8 @@ int main(int argc, char** argv)
         return options.Refuse("unexpected argument '" + options.Operands()[0] + "'");
     }
 
-    const std::string content = platform::PlatformSettings::Instance().Get("content-dir", DefaultContent());
+    const std::string content =
+        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     FcHostFolderMount mount;
     FcString error;
     if (!mount.Mount(content, error)) {

@@ -145,6 +145,33 @@ public:
     // One texture over the whole back buffer (the movie frames).
     void DrawTextureToScreen(platform::TextureHandle texture);
 
+    // Water drops: a vertex of program 16 (32 bytes: position, colour as
+    // a x 2^24 + r x 2^16 + g x 2^8 + b, the scene's and the drop cell's
+    // texture coordinates).
+    struct sDropVertex {
+        float x, y, z;
+        u32 colour;
+        float u0, v0;
+        float u1, v1;
+    };
+    static constexpr u32 kDropVertices = 20; // five quads
+    static constexpr u32 kDropsPerDraw = 25;
+    static constexpr u32 kDropCellCount = 4;
+    // The four drop pictures of the droplet texture: left, top, right,
+    // bottom; ring slot i uses cell i mod 4.
+    static const float kDropCells[kDropCellCount][4];
+    // The alpha of a drop of that opacity: trunc(255 x opacity), kept within
+    // 0..255.
+    static u32 DropAlpha(float opacity);
+    // The five quads of one drop at (x, y) (screen units, y upwards): the
+    // inner picture, then the left, top, right and bottom bands. The scene
+    // window is scaled to texels of a window of that size.
+    static void BuildDrop(float x, float y, float age, float sizeOffset, u32 slot, float aspect, float opacity,
+                          float windowWidth, float windowHeight, sDropVertex out[kDropVertices]);
+    // The size of the blurred scene the drops show (reduction target 1: 40
+    // x 30 at 640 x 480, 40 x 36 at 640 x 576); false while not open.
+    bool GetDropWindow(u32& width, u32& height);
+
     // The record of the view (never null): the first whose rectangle is the
     // view's, else the least recently looked-up one, taken over.
     fsViewRecord* FindViewRecord(const FsViewport& view);

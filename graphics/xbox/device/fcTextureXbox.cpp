@@ -91,14 +91,35 @@ void fsTexture::Clear()
     *this = fsTexture{};
 }
 
+// The texels go as 32-bit little-endian words and then the bytes left over:
+// in the binary form the same bytes as one array of bytes, in the text form
+// a list of numbers rather than an element a byte.
 FiOutputArchive& Write(FiOutputArchive& archive, const fsTexture& texture)
 {
+    const u32 count = texture.texels != nullptr ? texture.byte_count : 0;
+    const u32 words = count / 4;
+    u32* packed = words != 0 ? static_cast<u32*>(FcHeap::Instance().Allocate(words * 4, true)) : nullptr;
     archive.BeginBlock("fsTexture");
     archive.Nat32(texture.common);
     archive.Nat32(texture.format);
     archive.Nat32(texture.size);
-    archive.Nat32(texture.byte_count);
-    archive.Nat8Array(texture.texels, texture.texels != nullptr ? texture.byte_count : 0);
+    // Without room for the words the texture is written empty.
+    archive.Nat32(words != 0 && packed == nullptr ? 0 : count);
+    if (packed != nullptr) {
+        for (u32 i = 0; i < words; ++i) {
+            const u8* b = texture.texels + 4 * i;
+            packed[i] = static_cast<u32>(b[0]) | static_cast<u32>(b[1]) << 8 | static_cast<u32>(b[2]) << 16 |
+                        static_cast<u32>(b[3]) << 24;
+        }
+        archive.FieldName("texels");
+        archive.BeginBlock("FtNats");
+        archive.Nat32Array(packed, words);
+        archive.EndBlock();
+        FcHeap::Instance().Free(packed, true);
+    }
+    if (words == 0 || packed != nullptr) {
+        archive.Nat8Array(texture.texels + words * 4, count - words * 4);
+    }
     archive.EndBlock();
     return archive;
 }
@@ -137,20 +158,40 @@ FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture)
     }
     bool physical = false;
     u8* texels = AllocateTexels(count, physical);
-    archive.FieldName(nullptr);
-    if (texels != nullptr) {
-        archive.Nat8Array(texels, count);
-        texture.texels = texels;
-        texture.byte_count = count;
-        texture.physical = physical;
-    } else {
-        // No room: the bytes are passed over and the texture stays empty.
-        u8 discard = 0;
-        for (u32 i = 0; i < count && !archive.Failed(); ++i) {
-            archive.Nat8(&discard);
-        }
-        texture = fsTexture{};
+    if (texels == nullptr) {
+        // The physical heap is full: the texels take engine memory instead.
+        physical = false;
+        texels = static_cast<u8*>(FcHeap::Instance().Allocate(count, true));
     }
+    if (texels == nullptr) {
+        archive.Fail("no memory for the texture's texels");
+        texture = fsTexture{};
+        archive.EndBlock();
+        return archive;
+    }
+    std::memset(texels, 0, count);
+    const u32 words = count / 4;
+    if (words != 0) {
+        archive.FieldName("texels");
+        if (archive.BeginBlock("FtNats")) {
+            // The texel memory is aligned for words; each is put back as its
+            // four little-endian bytes.
+            u32* packed = reinterpret_cast<u32*>(texels);
+            archive.Nat32Array(packed, words);
+            for (u32 i = 0; i < words; ++i) {
+                const u32 word = packed[i];
+                for (u32 k = 0; k < 4; ++k) {
+                    texels[4 * i + k] = static_cast<u8>(word >> (8 * k));
+                }
+            }
+            archive.EndBlock();
+        }
+    }
+    archive.FieldName(nullptr);
+    archive.Nat8Array(texels + words * 4, count - words * 4);
+    texture.texels = texels;
+    texture.byte_count = count;
+    texture.physical = physical;
     archive.EndBlock();
     return archive;
 }
@@ -201,6 +242,32 @@ void fcTextureXbox::Attach(platform::TextureHandle handle, u32 generation, u32 t
     texture.texels = static_cast<u8*>(texels);
     texture.byte_count = size;
     texture.physical = true;
+}
+
+bool fcTextureXbox::SetImage(platform::PixelFormat pixelFormat, u32 textureWidth, u32 textureHeight,
+                             const void* texels, u32 byteCount)
+{
+    const u64 needed = static_cast<u64>(textureWidth) * textureHeight * platform::BytesPerPixel(pixelFormat);
+    if (texels == nullptr || needed == 0 || needed > byteCount || textureWidth > 4096 || textureHeight > 4096) {
+        return false;
+    }
+    bool physical = false;
+    u8* copy = AllocateTexels(byteCount, physical);
+    if (copy == nullptr) {
+        return false;
+    }
+    std::memcpy(copy, texels, byteCount);
+    texture.Clear();
+    m_texture = 0;
+    const u32 lw = Log2(textureWidth);
+    const u32 lh = Log2(textureHeight);
+    const bool powers = (1u << lw) == textureWidth && (1u << lh) == textureHeight;
+    texture.format = fsTexture::MakeFormat(static_cast<u32>(pixelFormat), 1, lw, lh);
+    texture.size = powers ? 0u : fsTexture::MakeSize(textureWidth, textureHeight);
+    texture.texels = copy;
+    texture.byte_count = byteCount;
+    texture.physical = physical;
+    return true;
 }
 
 platform::PixelFormat fcTextureXbox::GetPixelFormat() const

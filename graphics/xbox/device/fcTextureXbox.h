@@ -64,6 +64,12 @@ public:
     // heap; freed with the texture) and describes them in the header.
     void Attach(platform::TextureHandle handle, u32 generation, u32 textureWidth, u32 textureHeight,
                 platform::PixelFormat textureFormat, void* texels, u32 size);
+    // Texels of one level in the platform's layout (a copy is kept): the
+    // header describes them (a Size word only for sides that are not powers
+    // of two). False, with the texture left as it was, when the bytes are
+    // fewer than the level needs or there is no room.
+    bool SetImage(platform::PixelFormat pixelFormat, u32 textureWidth, u32 textureHeight, const void* texels,
+                  u32 byteCount);
     // The platform texture while a device is open: made from the texels at
     // the first call after the device opened; 0 when there are no texels,
     // their format is not one the platform has, or they are too few for

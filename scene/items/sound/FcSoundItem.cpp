@@ -26,9 +26,7 @@ void FcSoundItem::PostLoad()
 {
     DestroyItemSound(m_sound);
     m_sound = CreateItemSound(*this, bank_name, sound_name);
-    if (m_sound != nullptr) {
-        m_triggered = false;
-    }
+    m_triggered = false;
 }
 
 void FcSoundItem::Update(FsSceneUpdateContext* context, float time_step)

@@ -371,3 +371,21 @@ TEST_F(RemoteClientManagerTest, HostingThatFailsLeavesNoDeviceAndStoppingLetsThe
     EXPECT_FALSE(manager->StartHosting(u"box", true, true));
     EXPECT_EQ(FakeNetwork::Instance().devices_made, FakeNetwork::Instance().devices_destroyed + 1);
 }
+
+TEST_F(RemoteClientManagerTest, TheFirstConsoleOfAStandAloneServerLeavingKeepsTheAIPlayers)
+{
+    // A stand-alone server: no console of its own, the first to join is 0.
+    manager->StopHosting();
+    server->RemoveConnection(0);
+    ASSERT_TRUE(manager->StartHosting(u"box", false, true));
+    JoiningConsole& first = Join();
+    ASSERT_EQ(first.index, 0);
+    AddReadyPlayer(first, 1);
+    server->FillWithAIPlayers(3);
+    ASSERT_EQ(server->GetPlayerCount(), 4u);
+    FakeNetwork::Instance().Drop(0);
+    Pump();
+    EXPECT_EQ(server->GetConnection(0), nullptr);
+    EXPECT_EQ(server->GetPlayerCount(), 3u);
+    EXPECT_EQ(server->GetAICount(), 3u);
+}
