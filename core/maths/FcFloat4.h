@@ -2,6 +2,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 // Four floats side by side. Each lane of an operation is the same IEEE
@@ -20,6 +21,13 @@ struct FcFloat4 {
     FcFloat4(float a, float b, float c, float d) : lanes(_mm_setr_ps(a, b, c, d)) {}
 
     void Store(float (&out)[4]) const { _mm_storeu_ps(out, lanes); }
+    // Four floats from memory, in order.
+    static FcFloat4 Load(const float* p) { return FcFloat4(_mm_loadu_ps(p)); }
+    // Rows to columns: lane j of a, b, c, d becomes lanes of the j-th.
+    static void Transpose(FcFloat4& a, FcFloat4& b, FcFloat4& c, FcFloat4& d)
+    {
+        _MM_TRANSPOSE4_PS(a.lanes, b.lanes, c.lanes, d.lanes);
+    }
 
     friend FcFloat4 operator+(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_add_ps(a.lanes, b.lanes)); }
     friend FcFloat4 operator-(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_sub_ps(a.lanes, b.lanes)); }
@@ -38,6 +46,18 @@ struct FcFloat4 {
     {
         for (int i = 0; i < 4; ++i) {
             out[i] = lanes[i];
+        }
+    }
+    static FcFloat4 Load(const float* p) { return {p[0], p[1], p[2], p[3]}; }
+    static void Transpose(FcFloat4& a, FcFloat4& b, FcFloat4& c, FcFloat4& d)
+    {
+        FcFloat4* rows[4] = {&a, &b, &c, &d};
+        FcFloat4 columns[4];
+        for (int i = 0; i < 4; ++i) {
+            columns[i] = {a.lanes[i], b.lanes[i], c.lanes[i], d.lanes[i]};
+        }
+        for (int i = 0; i < 4; ++i) {
+            *rows[i] = columns[i];
         }
     }
 

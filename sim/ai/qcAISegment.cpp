@@ -90,10 +90,16 @@ void qcAISegment::EvaluatePoint(float u, float v, float t, FcVector& out) const
 
 void qcAISegment::GetSectionSize(const FcPlane& cross, float& width, float& height) const
 {
+    // The corner at ceiling and side 0, the one along the ceiling at side 1
+    // and the one down side 0 at the floor, intersected together.
     const FcPlane* p = planes.items;
-    const FcVector origin = Corner(cross, p[kCeiling], p[kSideU0]);
-    width = (Corner(cross, p[kCeiling], p[kSideU1]) - origin).Length();
-    height = (Corner(cross, p[kSideU0], p[kFloor]) - origin).Length();
+    const FcPlane* const a[3] = {&cross, &cross, &cross};
+    const FcPlane* const b[3] = {&p[kCeiling], &p[kCeiling], &p[kSideU0]};
+    const FcPlane* const c[3] = {&p[kSideU0], &p[kSideU1], &p[kFloor]};
+    FcVector corners[3];
+    IntersectThreePlanes(a, b, c, 3, corners);
+    width = (corners[1] - corners[0]).Length();
+    height = (corners[2] - corners[0]).Length();
 }
 
 void qcAISegment::FractionsToOffsets(float u, float v, float t, float offsets[2]) const
