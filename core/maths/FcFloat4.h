@@ -35,6 +35,12 @@ struct FcFloat4 {
     friend FcFloat4 operator/(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_div_ps(a.lanes, b.lanes)); }
     // The sign flipped, as -x flips a float's.
     FcFloat4 operator-() const { return FcFloat4(_mm_xor_ps(lanes, _mm_set1_ps(-0.0f))); }
+    // Bit i set where lane i of a is greater than lane i of b (false for a
+    // NaN, as the float comparison).
+    friend unsigned GreaterLanes(FcFloat4 a, FcFloat4 b)
+    {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(a.lanes, b.lanes)));
+    }
 #else
     float lanes[4] = {};
 
@@ -72,5 +78,13 @@ struct FcFloat4 {
     friend FcFloat4 operator*(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
     friend FcFloat4 operator/(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
     FcFloat4 operator-() const { return {-lanes[0], -lanes[1], -lanes[2], -lanes[3]}; }
+    friend unsigned GreaterLanes(FcFloat4 a, FcFloat4 b)
+    {
+        unsigned mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            mask |= static_cast<unsigned>(a.lanes[i] > b.lanes[i]) << i;
+        }
+        return mask;
+    }
 #endif
 };

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr float FcVector::*kAxes[3] = {&FcVector::x, &FcVector::y, &FcVector::z};
+
+}  // namespace
+
 void qcWakeTrail::Set(u32 slot, const qsWakePoint& point)
 {
     m_points[slot] = point;
@@ -18,17 +24,21 @@ void qcWakeTrail::Fade(float amount)
 
 void qcWakeTrail::Bound(u32 run)
 {
-    sBounds& bounds = m_bounds[run];
     const qsWakePoint* points = m_points + run * kRun;
-    bounds.lo = points[0].position;
-    bounds.hi = points[0].position;
-    bounds.finite = true;
-    for (u32 i = 0; i < kRun; ++i) {
-        const FcVector& p = points[i].position;
-        bounds.finite = bounds.finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-        bounds.lo = {std::min(bounds.lo.x, p.x), std::min(bounds.lo.y, p.y), std::min(bounds.lo.z, p.z)};
-        bounds.hi = {std::max(bounds.hi.x, p.x), std::max(bounds.hi.y, p.y), std::max(bounds.hi.z, p.z)};
+    bool finite = true;
+    for (u32 axis = 0; axis < 3; ++axis) {
+        float lo = points[0].position.*kAxes[axis];
+        float hi = lo;
+        for (u32 i = 0; i < kRun; ++i) {
+            const float v = points[i].position.*kAxes[axis];
+            finite = finite && std::isfinite(v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        m_lo[axis][run] = lo;
+        m_hi[axis][run] = hi;
     }
+    m_finite = finite ? m_finite | (1u << run) : m_finite & ~(1u << run);
 }
 
 s32 qcWakeTrail::Nearest(const FcVector& p, float width, float& nearestSquared) const
@@ -38,14 +48,17 @@ s32 qcWakeTrail::Nearest(const FcVector& p, float width, float& nearestSquared) 
     // difference from p is, rounded, beyond the width too (rounding keeps
     // order), so its square is at least the width's, and adding the other
     // squares cannot make the sum smaller.
-    const float reach = std::fabs(width);
-    const auto beyond = [reach](float lo, float hi, float v) { return lo - v > reach || v - hi > reach; };
+    const FcFloat4 reach(std::fabs(width));
+    u32 far = 0;
+    for (u32 axis = 0; axis < 3; ++axis) {
+        const FcFloat4 v(p.*kAxes[axis]);
+        far |= GreaterLanes(FcFloat4::Load(m_lo[axis]) - v, reach) | GreaterLanes(v - FcFloat4::Load(m_hi[axis]), reach);
+    }
+    far &= m_finite;
     nearestSquared = width * width;
     s32 nearest = -1;
-    for (u32 run = 0; run < kPoints / kRun; ++run) {
-        const sBounds& bounds = m_bounds[run];
-        if (bounds.finite && (beyond(bounds.lo.x, bounds.hi.x, p.x) || beyond(bounds.lo.y, bounds.hi.y, p.y) ||
-                              beyond(bounds.lo.z, bounds.hi.z, p.z))) {
+    for (u32 run = 0; run < kRuns; ++run) {
+        if ((far >> run) & 1u) {
             continue;
         }
         for (u32 i = run * kRun; i < (run + 1) * kRun; ++i) {

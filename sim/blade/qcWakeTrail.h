@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/maths/FcFloat4.h"
 #include "core/maths/FcVector.h"
 #include "sim/blade/qsWakePoint.h"
 
@@ -28,13 +29,14 @@ public:
 
 private:
     static constexpr u32 kRun = 4;
-    struct sBounds {
-        FcVector lo;
-        FcVector hi;
-        bool finite = true;
-    };
+    static constexpr u32 kRuns = kPoints / kRun;
     void Bound(u32 run);
 
     qsWakePoint m_points[kPoints];
-    sBounds m_bounds[kPoints / kRun];
+    // Each run's bounds, axis by axis (lane r: run r), so that the four runs
+    // are tested at once; runs holding a point that is not finite are never
+    // skipped.
+    float m_lo[3][kRuns] = {};
+    float m_hi[3][kRuns] = {};
+    u32 m_finite = (1u << kRuns) - 1u;
 };
