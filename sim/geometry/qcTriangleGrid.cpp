@@ -468,10 +468,28 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
     if (apart || m_columns == 0) {
         return count;
     }
+#if defined(__SSE2__)
+    // Column and Row of the box's corners together: the same operations,
+    // four lanes at once.
+    const __m128 corners = _mm_setr_ps(query.lo[m_across], query.hi[m_across], query.lo[m_along], query.hi[m_along]);
+    const __m128 origin = _mm_setr_ps(m_origin[0], m_origin[0], m_origin[1], m_origin[1]);
+    const __m128 scale = _mm_setr_ps(m_scale[0], m_scale[0], m_scale[1], m_scale[1]);
+    const __m128 last = _mm_setr_ps(m_last[0], m_last[0], m_last[1], m_last[1]);
+    alignas(16) s32 cells[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(corners, origin), scale),
+                                                           _mm_setzero_ps()),
+                                                last)));
+    const u32 c0 = static_cast<u32>(cells[0]);
+    const u32 c1 = static_cast<u32>(cells[1]);
+    const u32 r0 = static_cast<u32>(cells[2]);
+    const u32 r1 = static_cast<u32>(cells[3]);
+#else
     const u32 c0 = Column(query.lo[m_across]);
     const u32 c1 = Column(query.hi[m_across]);
     const u32 r0 = Row(query.lo[m_along]);
     const u32 r1 = Row(query.hi[m_along]);
+#endif
     // A row's cells from c0 to c1 list their triangles one after the other;
     // their boxes are tested four listings at a time.
     const u32* items = m_cellItems.items;
