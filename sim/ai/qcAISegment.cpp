@@ -28,6 +28,13 @@ FcVector Corner(const FcPlane& a, const FcPlane& b, const FcPlane& c)
     return point;
 }
 
+// The fraction across a section size of an offset (track units) from the
+// base line's fraction.
+float FractionFromOffset(float base, float offset, float size)
+{
+    return base + offset * kTrackUnitsToWorld / size;
+}
+
 }  // namespace
 
 FcPlane BlendPlanes(const FcPlane& a, const FcPlane& b, float s)
@@ -60,8 +67,23 @@ float qcAISegment::BaseLineV(float t) const
 
 void qcAISegment::EvaluatePoint(float u, float v, float t, FcVector& out) const
 {
-    const FcPlane* p = planes.items;
+    EvaluatePointIn(CrossPlane(t), u, v, out);
+}
+
+void qcAISegment::PointAtOffsets(float x, float y, float t, FcVector& out) const
+{
+    // OffsetsToFractions, then EvaluatePoint, in the one cross plane.
     const FcPlane cross = CrossPlane(t);
+    float width;
+    float height;
+    GetSectionSize(cross, width, height);
+    EvaluatePointIn(cross, FractionFromOffset(BaseLineU(t), x, width), FractionFromOffset(BaseLineV(t), y, height),
+                    out);
+}
+
+void qcAISegment::EvaluatePointIn(const FcPlane& cross, float u, float v, FcVector& out) const
+{
+    const FcPlane* p = planes.items;
     const bool uInside = InUnitRange(u);
     const bool vInside = InUnitRange(v);
     if (uInside && vInside) {
@@ -110,17 +132,6 @@ void qcAISegment::FractionsToOffsets(float u, float v, float t, float offsets[2]
     offsets[0] = (u - BaseLineU(t)) * width * TrackDistanceScale;
     offsets[1] = (v - BaseLineV(t)) * height * TrackDistanceScale;
 }
-
-namespace {
-
-// The fraction across a section size of an offset (track units) from the
-// base line's fraction.
-float FractionFromOffset(float base, float offset, float size)
-{
-    return base + offset * kTrackUnitsToWorld / size;
-}
-
-}  // namespace
 
 void qcAISegment::OffsetsToFractions(float x, float y, float t, float fractions[2]) const
 {

@@ -192,6 +192,23 @@ TEST_F(ThreeBoxes, TheFloorDistanceIsTheLastWallDistanceOfTheOffsetsFractions)
     }
 }
 
+TEST_F(ThreeBoxes, ThePointAtOffsetsIsTheEvaluatedPointOfTheOffsetsFractions)
+{
+    // Inside the section and beyond each pair of walls: the same floats.
+    const float offsets[][2] = {{0.0f, 0.0f}, {0.004f, -0.002f}, {-0.02f, 0.006f}, {0.003f, 0.02f}, {0.03f, -0.03f}};
+    for (const auto& offset : offsets) {
+        for (float t : {0.0f, 0.3f, 1.0f, 1.4f}) {
+            float fractions[2];
+            box[1]->OffsetsToFractions(offset[0], offset[1], t, fractions);
+            FcVector expected;
+            box[1]->EvaluatePoint(fractions[0], fractions[1], t, expected);
+            FcVector point;
+            box[1]->PointAtOffsets(offset[0], offset[1], t, point);
+            EXPECT_EQ(point, expected) << offset[0] << ", " << offset[1] << " at " << t;
+        }
+    }
+}
+
 TEST_F(ThreeBoxes, ClampLateralOffsetKeepsClearOfTheWalls)
 {
     struct Case {
