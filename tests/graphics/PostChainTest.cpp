@@ -300,3 +300,38 @@ TEST_F(PostChain, AViewOfHalfTheDisplayCompositesItsHalf)
         }
     }
 }
+
+TEST_F(PostChain, KernelsOfFiveTapsAndNegativeWeights)
+{
+    m_console = OpenDevice("headless");
+    ASSERT_NE(m_console, nullptr);
+    const Tap fiveQuarters[5] = {{0.25f, 0, 0}, {0.25f, 0, 0}, {0.25f, 0, 0}, {0.25f, 0, 0}, {0.25f, 0, 0}};
+    const Tap lessHalf[2] = {{1.0f, 0, 0}, {-0.5f, 0, 0}};
+    const Tap halfLessAll[4] = {{0.5f, 0, 0}, {0.5f, 0, 0}, {-1.0f, 0, 0}, {0.25f, 0, 0}};
+    const float x = 100.0f / 255.0f;
+    const struct {
+        const char* what;
+        const Tap* taps;
+        u32 count;
+        float expected;
+    } cases[] = {
+        // The second group is added to the first, as bytes.
+        {"five quarters", fiveQuarters, 5, Kernel(x, fiveQuarters, 4) + Kernel(x, fiveQuarters + 4, 1)},
+        {"one less a half", lessHalf, 2, Stored(x - Q(0.5f) * x)},
+        // Each pair is clamped on its own: (0.5 + 0.5) x, then (-1 + 0.25) x.
+        {"a pair less a pair", halfLessAll, 4, Stored(x * 2.0f * Q(0.5f) + (-1.0f + Q(0.25f)) * x)},
+    };
+    for (const auto& c : cases) {
+        m_console->ClearTexture(m_console->reduction_targets[0], 0xFF646464u);
+        m_console->ClearTexture(m_console->reduction_targets[1], 0u);
+        m_console->FilterTexture(m_console->reduction_targets[0], m_console->reduction_targets[1], c.count, c.taps, 2,
+                                 2);
+        const u32 grey = static_cast<u32>(std::floor(c.expected * 255.0f + 0.5f));
+        const std::vector<u32> pixels = Read(m_console->reduction_targets[1]);
+        ASSERT_EQ(pixels.size(), 40u * 30u);
+        for (u32 p : pixels) {
+            const int got = static_cast<int>(p & 0xFF);
+            ASSERT_LE(std::abs(got - static_cast<int>(grey)), 1) << c.what << ": " << got << " for " << grey;
+        }
+    }
+}
