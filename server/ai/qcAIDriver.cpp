@@ -248,8 +248,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
             continue;
         }
         float other[2] = {0.0f, 0.0f};
-        float otherRadius = 0.0f;
-        track.best_lines[j]->Sample(distance, other, otherRadius);
+        track.best_lines[j]->SampleOffsets(distance, other);
         if (IsCrossingLine(offsets[0], offsets[1], other[0], other[1])) {
             candidate = j;
         }
@@ -348,10 +347,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     const float o = sim.cursor.offset_x;
     float lineX = 0.0f;
     if (hasLines) {
-        float offsets[2] = {0.0f, 0.0f};
-        float radius = 0.0f;
-        track.best_lines[m_lineIndex]->Sample(d, offsets, radius);
-        lineX = offsets[0];
+        lineX = track.best_lines[m_lineIndex]->SampleLateral(d);
     }
     const float lineError = std::fabs(lineX - o) * kTrackUnitsToWorld;
     const float speed = sim.velocity.Length();

@@ -21,3 +21,14 @@ void qcAIDrivingLine::Sample(float distance, float offsets[2], float& radius) co
     offsets[1] = telemetry.y_or_yaw.Evaluate(distance);
     radius = telemetry.z_or_roll.Evaluate(distance);
 }
+
+void qcAIDrivingLine::SampleOffsets(float distance, float offsets[2]) const
+{
+    offsets[0] = telemetry.x_or_pitch.Evaluate(distance);
+    offsets[1] = telemetry.y_or_yaw.Evaluate(distance);
+}
+
+float qcAIDrivingLine::SampleLateral(float distance) const
+{
+    return telemetry.x_or_pitch.Evaluate(distance);
+}

@@ -29,6 +29,9 @@ public:
     // The offsets (lateral, vertical) and the radius of curvature at a lap
     // distance; a channel without keys gives 0.
     void Sample(float distance, float offsets[2], float& radius) const;
+    // Sample's offsets alone, and its lateral offset alone.
+    void SampleOffsets(float distance, float offsets[2]) const;
+    float SampleLateral(float distance) const;
 
     // Channels keyed by lap distance: x_or_pitch the lateral offset,
     // y_or_yaw the vertical offset, z_or_roll the radius of curvature.

@@ -107,8 +107,14 @@ float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, flo
 {
     // Each walk stops once it is round the ring, so a distance outside 0..L
     // ends at the last section tried instead of walking for ever.
+    // The lap length is looked up once for the walk (SectionEndDistance's).
+    const float lap = GetLapLength();
+    const auto end = [lap](const qcAISegment& section) {
+        const float next = section.p_next->start_z;
+        return section.start_z > next ? lap : next;
+    };
     qcAISegment* s = start;
-    while (distance > SectionEndDistance(*s) && s->p_next != start) {
+    while (distance > end(*s) && s->p_next != start) {
         s = s->p_next;
     }
     qcAISegment* const turn = s;
@@ -116,7 +122,7 @@ float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, flo
         s = s->p_prev;
     }
     cursor.p_segment = s;
-    return (distance - s->start_z) / (SectionEndDistance(*s) - s->start_z);
+    return (distance - s->start_z) / (end(*s) - s->start_z);
 }
 
 void PointAtTrackDistance(qsAISegmentCursor& cursor, float distance, const float offsets[2], FcVector& out)
