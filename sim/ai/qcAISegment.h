@@ -99,6 +99,9 @@ public:
     float boundary_shift = 0.0f;
     float end_distance_read = 0.0f;
     float start_distance_read = 0.0f;
+    // Not reflected: the place in the current track's section index
+    // (qcCommonTrack::BuildSectionIndex), which tells whether it holds this.
+    u32 ring_index = 0;
 
 private:
     // EvaluatePoint in the cross plane at its t.

@@ -3,6 +3,7 @@
 #include "sim/ai/qcAISegment.h"
 #include "sim/track/qcCommonTrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 float GetLapLength()
@@ -108,11 +109,53 @@ float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, flo
     // Each walk stops once it is round the ring, so a distance outside 0..L
     // ends at the last section tried instead of walking for ever.
     // The lap length is looked up once for the walk (SectionEndDistance's).
-    const float lap = GetLapLength();
+    const qcCommonTrack* track = qcCommonTrack::GetCurrent();
+    const float lap = track != nullptr ? track->ai_track_length : 0.0f;
     const auto end = [lap](const qcAISegment& section) {
         const float next = section.p_next->start_z;
         return section.start_z > next ? lap : next;
     };
+    // Through the track's section index when it holds start and the
+    // distance lies within it: with every start ascending, the walk below
+    // stops where two binary searches do.
+    if (track != nullptr && start != nullptr) {
+        const u32 n = track->section_ring.count;
+        const u32 k = start->ring_index;
+        const float* starts = track->section_starts.items;
+        if (n >= 2 && k < n && track->section_ring[k] == start && distance >= starts[0] && distance <= lap &&
+            starts[n - 1] <= lap) {
+            // Forward: start itself when the distance is within its end,
+            // else the first section after it whose end (the next start, or
+            // the lap) reaches the distance.
+            // The searches gallop out from start first: the distances asked
+            // for mostly lie near it.
+            u32 j = k;
+            if (k + 1 < n && distance > starts[k + 1]) {
+                // The first start from k + 2 on that reaches the distance
+                // ends the section before it, which starts below it.
+                u32 lo = k + 2;
+                u32 hi = lo;
+                for (u32 step = 1; hi < n && starts[hi] < distance; step *= 2) {
+                    lo = hi + 1;
+                    hi = n - hi > step ? hi + step : n;
+                }
+                j = static_cast<u32>(std::lower_bound(starts + lo, starts + hi, distance) - starts) - 1;
+            } else if (starts[k] > distance) {
+                // Back: the last section before start that starts at or
+                // before the distance (the first one does).
+                u32 hi = k;
+                u32 lo = k;
+                for (u32 step = 1; lo > 0 && starts[lo] > distance; step *= 2) {
+                    hi = lo;
+                    lo = lo > step ? lo - step : 0;
+                }
+                j = static_cast<u32>(std::upper_bound(starts + lo, starts + hi, distance) - starts) - 1;
+            }
+            qcAISegment* s = track->section_ring[j];
+            cursor.p_segment = s;
+            return (distance - s->start_z) / (end(*s) - s->start_z);
+        }
+    }
     qcAISegment* s = start;
     while (distance > end(*s) && s->p_next != start) {
         s = s->p_next;

@@ -114,6 +114,7 @@ bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* sk
         if (current == nullptr) {
             // Out of memory here only leaves segments to be scanned.
             common->BuildCollisionGrids();
+            common->BuildSectionIndex();
             qcCommonTrack::SetCurrent(common);
             current = common;
         }

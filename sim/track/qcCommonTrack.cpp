@@ -100,6 +100,9 @@ qcCommonTrack::qcCommonTrack(const qcCommonTrack& other)
     if (grids) {
         BuildCollisionGrids();
     }
+    if (other.section_ring.count != 0) {
+        BuildSectionIndex();
+    }
 }
 
 qcCommonTrack::~qcCommonTrack()
@@ -282,6 +285,37 @@ void qcCommonTrack::ExpandTriangle(const qcTrackSegment& segment, u32 index, FsT
     out.b = collision_vertices[triangle.indices[1]].GetWorldPosition();
     out.c = collision_vertices[triangle.indices[2]].GetWorldPosition();
     out.plane = triangle.plane;
+}
+
+void qcCommonTrack::BuildSectionIndex()
+{
+    section_ring.count = 0;
+    section_starts.count = 0;
+    u32 total = 0;
+    for (const qcTrackSegment* segment : segments) {
+        total += segment != nullptr ? segment->ai_segments.count : 0;
+    }
+    const qcTrackSegment* firstSegment = GetFirstSegment();
+    qcAISegment* const first = firstSegment != nullptr ? firstSegment->GetFirstAISegment() : nullptr;
+    if (first == nullptr || total < 2 || !section_ring.SetCapacity(total) || !section_starts.SetCapacity(total)) {
+        return;
+    }
+    // Round the ring once, linked both ways, each start at or past the one
+    // before and the last past the first (the one that ends at the lap).
+    bool ordered = true;
+    qcAISegment* section = first;
+    for (u32 i = 0; ordered && i < total; ++i) {
+        ordered = std::isfinite(section->start_z) && section->p_next != nullptr && section->p_next->p_prev == section &&
+                  (i == 0 || section->start_z >= section_starts[i - 1]);
+        section->ring_index = i;
+        section_ring.Add(section);
+        section_starts.Add(section->start_z);
+        section = section->p_next;
+    }
+    if (!ordered || section != first || !(section_starts[total - 1] > section_starts[0])) {
+        section_ring.count = 0;
+        section_starts.count = 0;
+    }
 }
 
 bool qcCommonTrack::BuildCollisionGrids()

@@ -12,6 +12,8 @@
 #include "sim/track/qsCollisionVertex.h"
 #include "sim/track/qsTrackContact.h"
 
+class qcAISegment;
+
 class qcTrackSegment;
 
 // The geometry that the race server and the client share: the packed
@@ -59,6 +61,14 @@ public:
     // segments without a grid are then scanned).
     bool BuildCollisionGrids();
 
+    // Lists the AI sections in ring order from the first segment's first,
+    // with their start_z, when the ring closes and start_z ascends round it
+    // (else the lists stay empty): what finds the section holding a lap
+    // distance by binary search instead of a walk. The track loader calls
+    // it; whatever changes the sections' links or start_z afterwards calls
+    // it again.
+    void BuildSectionIndex();
+
     // Casts the ray at the segment's triangles (from the 25th when skip is
     // set) and keeps the nearest hit in contact; true when contact holds one.
     // Through the segment's grid when it has one, with the scan's answer.
@@ -84,6 +94,9 @@ public:
     // The corners (u, v) = (k mod 2, k div 2) of the track's cross-section as
     // functions of the lap distance; empty until the client builds them.
     FcVectorEnvelope edge_curves[4];
+    // BuildSectionIndex's lists (each section's place is its ring_index).
+    FcPOD32Array<qcAISegment*> section_ring;
+    FcArray<float> section_starts;
 
     // How far the post-load step moves the segment boundaries back.
     static constexpr float kBoundaryShift = 8.0f;
