@@ -1,6 +1,39 @@
 #pragma once
 
+#include "core/CoreTypes.h"
+#include "core/maths/FcFloat4.h"
 #include "core/maths/FcMatrix3x3.h"
+
+// A quaternion's four parts in any number type: a float, or FcFloat4 for
+// four quaternions side by side.
+template <typename T>
+struct FsQuaternionOf {
+    T w;
+    T x;
+    T y;
+    T z;
+};
+
+// The Hamilton product p ⊗ q, term by term in this order: the one formula
+// FcQuaternion::Multiply and RotateVector compute, whatever the number type.
+template <typename T>
+inline FsQuaternionOf<T> QuaternionProduct(const FsQuaternionOf<T>& p, const FsQuaternionOf<T>& q)
+{
+    return {p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z, p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
+            p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x, p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w};
+}
+
+// (vx, vy, vz) turned by q: the vector part of q ⊗ (0, v) ⊗ q̄.
+template <typename T>
+inline void TurnByQuaternion(const FsQuaternionOf<T>& q, const T& vx, const T& vy, const T& vz, T& ox, T& oy, T& oz)
+{
+    const FsQuaternionOf<T> conjugate{q.w, -q.x, -q.y, -q.z};
+    const FsQuaternionOf<T> r = QuaternionProduct(q, FsQuaternionOf<T>{T(0.0f), vx, vy, vz});
+    const FsQuaternionOf<T> turned = QuaternionProduct(r, conjugate);
+    ox = turned.x;
+    oy = turned.y;
+    oz = turned.z;
+}
 
 // A rotation when of unit length, w first. q and ToMatrix(q) describe the
 // same rotation: v·ToMatrix(q) is the vector part of q ⊗ (0, v) ⊗ q̄.
@@ -23,22 +56,46 @@ struct FcQuaternion {
     // In the header, as Multiply: they run many times in every step.
     static FcVector& RotateVector(FcVector& out, const FcVector& v, const FcQuaternion& q)
     {
-        const FcQuaternion conjugate{q.w, -q.x, -q.y, -q.z};
-        FcQuaternion r;
-        Multiply(q, FcQuaternion{0.0f, v.x, v.y, v.z}, r);
-        Multiply(r, conjugate, r);
-        out = {r.x, r.y, r.z};
+        const FsQuaternionOf<float> p{q.w, q.x, q.y, q.z};
+        FcVector turned;
+        TurnByQuaternion(p, v.x, v.y, v.z, turned.x, turned.y, turned.z);
+        out = turned;
         return out;
+    }
+    // out[i] = in[i] rotated by q for count vectors, four at a time: each
+    // the floats RotateVector gives. out and in must not overlap.
+    static void RotateVectors(FcVector* out, const FcVector* in, u32 count, const FcQuaternion& q)
+    {
+        const FsQuaternionOf<FcFloat4> turn{q.w, q.x, q.y, q.z};
+        for (u32 first = 0; first < count; first += 4) {
+            // A group short of four turns zeros in its spare lanes.
+            const u32 n = count - first < 4 ? count - first : 4;
+            const auto part = [&](u32 i, float FcVector::*axis) { return i < n ? in[first + i].*axis : 0.0f; };
+            const auto lanes = [&](float FcVector::*axis) {
+                return FcFloat4(part(0, axis), part(1, axis), part(2, axis), part(3, axis));
+            };
+            FcFloat4 x;
+            FcFloat4 y;
+            FcFloat4 z;
+            TurnByQuaternion(turn, lanes(&FcVector::x), lanes(&FcVector::y), lanes(&FcVector::z), x, y, z);
+            float xs[4];
+            float ys[4];
+            float zs[4];
+            x.Store(xs);
+            y.Store(ys);
+            z.Store(zs);
+            for (u32 i = 0; i < n; ++i) {
+                out[first + i] = {xs[i], ys[i], zs[i]};
+            }
+        }
     }
     // out = p ⊗ q, the Hamilton product: rotating by q first, then by p.
     // out may be p or q.
     static FcQuaternion& Multiply(const FcQuaternion& p, const FcQuaternion& q, FcQuaternion& out)
     {
-        const FcQuaternion r{p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
-                             p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-                             p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                             p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w};
-        out = r;
+        const FsQuaternionOf<float> r =
+            QuaternionProduct(FsQuaternionOf<float>{p.w, p.x, p.y, p.z}, FsQuaternionOf<float>{q.w, q.x, q.y, q.z});
+        out = {r.w, r.x, r.y, r.z};
         return out;
     }
 

@@ -28,6 +28,13 @@ FcVector Corner(const FcPlane& a, const FcPlane& b, const FcPlane& c)
     return point;
 }
 
+// The fraction across a section size of an offset (track units) from the
+// base line's fraction.
+float FractionFromOffset(float base, float offset, float size)
+{
+    return base + offset * kTrackUnitsToWorld / size;
+}
+
 }  // namespace
 
 FcPlane BlendPlanes(const FcPlane& a, const FcPlane& b, float s)
@@ -60,8 +67,23 @@ float qcAISegment::BaseLineV(float t) const
 
 void qcAISegment::EvaluatePoint(float u, float v, float t, FcVector& out) const
 {
-    const FcPlane* p = planes.items;
+    EvaluatePointIn(CrossPlane(t), u, v, out);
+}
+
+void qcAISegment::PointAtOffsets(float x, float y, float t, FcVector& out) const
+{
+    // OffsetsToFractions, then EvaluatePoint, in the one cross plane.
     const FcPlane cross = CrossPlane(t);
+    float width;
+    float height;
+    GetSectionSize(cross, width, height);
+    EvaluatePointIn(cross, FractionFromOffset(BaseLineU(t), x, width), FractionFromOffset(BaseLineV(t), y, height),
+                    out);
+}
+
+void qcAISegment::EvaluatePointIn(const FcPlane& cross, float u, float v, FcVector& out) const
+{
+    const FcPlane* p = planes.items;
     const bool uInside = InUnitRange(u);
     const bool vInside = InUnitRange(v);
     if (uInside && vInside) {
@@ -90,10 +112,16 @@ void qcAISegment::EvaluatePoint(float u, float v, float t, FcVector& out) const
 
 void qcAISegment::GetSectionSize(const FcPlane& cross, float& width, float& height) const
 {
+    // The corner at ceiling and side 0, the one along the ceiling at side 1
+    // and the one down side 0 at the floor, intersected together.
     const FcPlane* p = planes.items;
-    const FcVector origin = Corner(cross, p[kCeiling], p[kSideU0]);
-    width = (Corner(cross, p[kCeiling], p[kSideU1]) - origin).Length();
-    height = (Corner(cross, p[kSideU0], p[kFloor]) - origin).Length();
+    const FcPlane* const a[3] = {&cross, &cross, &cross};
+    const FcPlane* const b[3] = {&p[kCeiling], &p[kCeiling], &p[kSideU0]};
+    const FcPlane* const c[3] = {&p[kSideU0], &p[kSideU1], &p[kFloor]};
+    FcVector corners[3];
+    IntersectThreePlanes(a, b, c, 3, corners);
+    width = (corners[1] - corners[0]).Length();
+    height = (corners[2] - corners[0]).Length();
 }
 
 void qcAISegment::FractionsToOffsets(float u, float v, float t, float offsets[2]) const
@@ -110,8 +138,16 @@ void qcAISegment::OffsetsToFractions(float x, float y, float t, float fractions[
     float width;
     float height;
     GetSectionSize(CrossPlane(t), width, height);
-    fractions[0] = BaseLineU(t) + x * kTrackUnitsToWorld / width;
-    fractions[1] = BaseLineV(t) + y * kTrackUnitsToWorld / height;
+    fractions[0] = FractionFromOffset(BaseLineU(t), x, width);
+    fractions[1] = FractionFromOffset(BaseLineV(t), y, height);
+}
+
+float qcAISegment::FloorDistance(float x, float y, float t) const
+{
+    float width;
+    float height;
+    GetSectionSize(CrossPlane(t), width, height);
+    return (1.0f - FractionFromOffset(BaseLineV(t), y, height)) * height;
 }
 
 void qcAISegment::GetWallDistances(float u, float v, float t, float distances[4]) const

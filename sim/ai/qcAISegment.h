@@ -50,6 +50,10 @@ public:
     // The point of the section at fractions u (across), v (ceiling to floor)
     // and t (along); fractions outside 0..1 extrapolate.
     void EvaluatePoint(float u, float v, float t, FcVector& out) const;
+    // The point at offsets x, y (track units) from the base line and
+    // fraction t: EvaluatePoint of OffsetsToFractions' answer, the cross
+    // plane worked out once.
+    void PointAtOffsets(float x, float y, float t, FcVector& out) const;
     // Width (plane 1 to plane 3) and height (plane 0 to plane 2) in world
     // units, measured in the given cross plane.
     void GetSectionSize(const FcPlane& cross, float& width, float& height) const;
@@ -58,6 +62,10 @@ public:
     void OffsetsToFractions(float x, float y, float t, float fractions[2]) const;
     // World distances from plane 1, to plane 3, from plane 0 and to plane 2.
     void GetWallDistances(float u, float v, float t, float distances[4]) const;
+    // The world distance to plane 2 (the floor) from the point at offsets x,
+    // y and fraction t: GetWallDistances' last of OffsetsToFractions' answer,
+    // measuring the section once.
+    float FloorDistance(float x, float y, float t) const;
     // Keeps the lateral offset at least margin (world units) inside the side
     // walls; true when it had to be changed. The vertical offset stays.
     bool ClampLateralOffset(float t, float offsets[2], float margin) const;
@@ -91,6 +99,10 @@ public:
     float boundary_shift = 0.0f;
     float end_distance_read = 0.0f;
     float start_distance_read = 0.0f;
+
+private:
+    // EvaluatePoint in the cross plane at its t.
+    void EvaluatePointIn(const FcPlane& cross, float u, float v, FcVector& out) const;
 };
 
 // The plane s·a − (1 − s)·b, normalised: the points whose fraction

@@ -122,9 +122,7 @@ float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, flo
 void PointAtTrackDistance(qsAISegmentCursor& cursor, float distance, const float offsets[2], FcVector& out)
 {
     const float t = FindAISegmentAtDistance(cursor, cursor.p_segment, distance);
-    float fractions[2];
-    cursor.p_segment->OffsetsToFractions(offsets[0], offsets[1], t, fractions);
-    cursor.p_segment->EvaluatePoint(fractions[0], fractions[1], t, out);
+    cursor.p_segment->PointAtOffsets(offsets[0], offsets[1], t, out);
 }
 
 float WrapTrackDistance(float distance)

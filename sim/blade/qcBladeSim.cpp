@@ -103,6 +103,7 @@ qcBladeSim::qcBladeSim(const qcBladeSim& other)
       ground_distance(other.ground_distance),
       ground_extra(other.ground_extra),
       hover_clearance(other.hover_clearance),
+      wake_trail(other.wake_trail),
       wake_trail_index(other.wake_trail_index),
       catchup_target(other.catchup_target),
       catchup_pack(other.catchup_pack),
@@ -131,7 +132,6 @@ qcBladeSim::qcBladeSim(const qcBladeSim& other)
       pending_event(other.pending_event)
 {
     std::copy(std::begin(other.hover_points), std::end(other.hover_points), std::begin(hover_points));
-    std::copy(std::begin(other.wake_trail), std::end(other.wake_trail), std::begin(wake_trail));
     // The hull goes with the pads computed from it.
     if (other.collision_points.count >= kHullPoints) {
         collision_points = other.collision_points;
@@ -200,9 +200,10 @@ void qcBladeSim::PostLoad()
 
 FcVector qcBladeSim::ForwardAxis() const
 {
-    FcVector f;
-    FcQuaternion::RotateVector(f, {0.0f, 0.0f, 1.0f}, orientation);
-    return f;
+    // Asked for by every other blade's wake each step: turned once for each
+    // orientation.
+    static constexpr FcVector kNose{0.0f, 0.0f, 1.0f};
+    return m_nose.Turn(&kNose, orientation)[0];
 }
 
 void qcBladeSim::LimitStatistics()
@@ -318,11 +319,9 @@ void qcBladeSim::RecordWakeTrail(float dt)
     if (std::fabs(d.x) > spacing || std::fabs(d.y) > spacing || std::fabs(d.z) > spacing ||
         d.LengthSquared() > spacing * spacing) {
         wake_trail_index = (wake_trail_index + 1) % kWakePoints;
-        wake_trail[wake_trail_index] = qsWakePoint::At(position, ForwardAxis(), surface_normal);
+        wake_trail.Set(wake_trail_index, qsWakePoint::At(position, ForwardAxis(), surface_normal));
     }
-    for (qsWakePoint& point : wake_trail) {
-        point.strength = std::fmax(point.strength - 0.1f * dt, 0.0f);
-    }
+    wake_trail.Fade(0.1f * dt);
 }
 
 void qcBladeSim::ReleaseFromGrid(bool aiDrives)

@@ -2,7 +2,8 @@
 
 #include "sim/controls/qcYoke.h"
 #include "core/CoreTypes.h"
-#include "sim/blade/qsWakePoint.h"
+#include "sim/blade/qcWakeTrail.h"
+#include "sim/bodies/qcTurnedPoints.h"
 #include "sim/bodies/qiRigidBodySim.h"
 #include "sim/state/qsBladeCollisionStateContainer.h"
 
@@ -43,7 +44,7 @@ public:
     static constexpr u32 kPowerRam = 2;
     static constexpr u32 kPowerRepair = 3;
     static constexpr u32 kMaxPowerUses = 3;
-    static constexpr u32 kWakePoints = 16;
+    static constexpr u32 kWakePoints = qcWakeTrail::kPoints;
     // Switches of the default switch set that the blade tests.
     static constexpr u32 kSwitchAIDrivesAll = 0x20000;
     static constexpr u32 kSwitchSharedInput = 0x40000;
@@ -181,7 +182,7 @@ public:
     float ground_distance = 0.0f;
     float ground_extra = 0.0f;
     float hover_clearance = 0.0f;
-    qsWakePoint wake_trail[kWakePoints];
+    qcWakeTrail wake_trail;
     u32 wake_trail_index = 0;
     qiBladeController* ai_driver = nullptr;
     // Kept by the AI catch-up; the factor scales the drag of AI blades.
@@ -219,6 +220,9 @@ private:
     void ReleaseFromGrid(bool aiDrives);
     void LowerHeldBlade(float dt, const qsSimState& cur, qsSimState& next);
     FcVector ForwardAxis() const;
+
+    // The nose turned by the last orientations ForwardAxis was asked for.
+    mutable qcTurnedPoints<1> m_nose;
 };
 
 // A control value as the simulation may use it: finite and within the

@@ -19,6 +19,24 @@ float SignedPower(float x, float p)
     return SignOf(x) * std::pow(std::fabs(x), p);
 }
 
+// The shapes of the braking wobbles at time T, before their sizes: the same
+// for every blade and every evaluation within a frame, so worked out once
+// for each time.
+struct sWobbles {
+    float time;
+    float roll;
+    float yaw;
+};
+
+const sWobbles& WobblesAt(float T)
+{
+    thread_local sWobbles wobbles{NAN, 0.0f, 0.0f};
+    if (!(wobbles.time == T)) {
+        wobbles = {T, std::cos(0.019f * T) + std::sin(0.013f * T), std::cos(0.023f * T) + std::sin(0.017f * T)};
+    }
+    return wobbles;
+}
+
 // a normalised, or fallback when a is too short to have a direction.
 FcVector NormalisedOr(FcVector a, const FcVector& fallback)
 {
@@ -39,9 +57,13 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
     const float brakeValue = controls != nullptr ? BrakeControl(*controls) : 0.0f;
 
     const FcQuaternion q = NormalisedOrIdentity(s.orientation);
-    const FcVector X = RotatedBy(q, {1.0f, 0.0f, 0.0f});
-    const FcVector Y = RotatedBy(q, {0.0f, 1.0f, 0.0f});
-    const FcVector Z = RotatedBy(q, {0.0f, 0.0f, 1.0f});
+    // The body's axes in the world, turned together.
+    static constexpr FcVector kAxes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    FcVector axes[3];
+    FcQuaternion::RotateVectors(axes, kAxes, 3, q);
+    const FcVector X = axes[0];
+    const FcVector Y = axes[1];
+    const FcVector Z = axes[2];
     const FcVector A = s.up_direction;
     // Right and heading across the up direction; a nose along the up
     // direction has no heading of its own and takes the body's axes.
@@ -130,15 +152,14 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
                     t = RotateAboutAxis(normal, n, wallride);
                 }
             }
-            const float roll = (std::cos(0.019f * T) + std::sin(0.013f * T)) * model.max_braking_roll_wobble_angle *
-                                   brakeValue * kDegreesToRadians +
-                               yawRate / maxYawRate;
+            const sWobbles& wobbles = WobblesAt(T);
+            const float roll =
+                wobbles.roll * model.max_braking_roll_wobble_angle * brakeValue * kDegreesToRadians + yawRate / maxYawRate;
             const float rollScale = ClampValue((forwardMph - model.min_roll_speed_mph) /
                                                    (model.max_roll_speed_mph - model.min_roll_speed_mph),
                                                0.0f, 1.0f);
             t = RotateAboutAxis(t, Z, -(roll * rollScale * rollScale));
-            const float yawWobble = (std::cos(0.023f * T) + std::sin(0.017f * T)) * model.max_braking_yaw_wobble_angle *
-                                    brakeValue * kDegreesToRadians;
+            const float yawWobble = wobbles.yaw * model.max_braking_yaw_wobble_angle * brakeValue * kDegreesToRadians;
             t = RotateAboutAxis(t, {0.0f, 1.0f, 0.0f}, -yawWobble);
             const float climb = ClampValue(v.Dot(A) / (model.max_pitch_speed_mph * kMphToWorldSpeed) *
                                                ClampValue(speedMph / model.max_pitch_speed_mph, 0.0f, 1.0f),

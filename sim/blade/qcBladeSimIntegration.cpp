@@ -290,15 +290,8 @@ bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim&
         return false;
     }
     const float widthSquared = model.max_wake_width * model.max_wake_width;
-    s32 nearest = -1;
     float nearestSquared = widthSquared;
-    for (u32 i = 0; i < kWakePoints; ++i) {
-        const float d = (follower.position - source.wake_trail[i].position).LengthSquared();
-        if (d < nearestSquared) {
-            nearestSquared = d;
-            nearest = static_cast<s32>(i);
-        }
-    }
+    const s32 nearest = source.wake_trail.Nearest(follower.position, model.max_wake_width, nearestSquared);
     // Nearer to the source itself than to its trail: the wake starts at the
     // source.
     const float sourceSquared = (follower.position - source.position).LengthSquared();

@@ -189,6 +189,17 @@ void qiSim::SetPlacement(const qsSimState& in)
     track_extent[5] = cursor.lap_distance + hz;
 }
 
+const FcVector* qiSim::TurnedHull(const FcQuaternion& q, FcVector (&room)[kHullPoints]) const
+{
+    if (collision_points.count >= kHullPoints) {
+        return m_turnedHull.Turn(collision_points.items, q);
+    }
+    for (u32 i = 0; i < collision_points.count; ++i) {
+        FcQuaternion::RotateVector(room[i], collision_points[i], q);
+    }
+    return room;
+}
+
 u32 qiSim::BuildSweepRays(FsRay* out, u32 room) const
 {
     // No move in any of the seven components of the pose: no sweep.
@@ -199,14 +210,13 @@ u32 qiSim::BuildSweepRays(FsRay* out, u32 room) const
         return 0;
     }
     const u32 points = std::min(collision_points.count, kHullPoints);
+    FcVector turned[2][kHullPoints];
+    const FcVector* before = TurnedHull(previous_orientation, turned[0]);
+    const FcVector* after = TurnedHull(orientation, turned[1]);
     u32 rays = 0;
     for (u32 i = 0; i < points; ++i) {
-        FcVector start;
-        FcQuaternion::RotateVector(start, collision_points[i], previous_orientation);
-        start += previous_position;
-        FcVector end;
-        FcQuaternion::RotateVector(end, collision_points[i], orientation);
-        end += position;
+        const FcVector start = before[i] + previous_position;
+        const FcVector end = after[i] + position;
         if ((end - start).IsSmall()) {
             continue;
         }

@@ -9,6 +9,7 @@
 #include "core/object/FiObject.h"
 #include "core/string/FcString.h"
 #include "sim/ai/qsAISegmentCursor.h"
+#include "sim/bodies/qcTurnedPoints.h"
 #include "sim/bodies/qsSimFrame.h"
 #include "sim/bodies/qsSimState.h"
 
@@ -76,6 +77,10 @@ public:
     // room rays into out and returns how many the sweep has (at most
     // kHullPoints), so that a result above room shows what did not fit.
     u32 BuildSweepRays(FsRay* out, u32 room) const;
+    // The hull points (at most kHullPoints) turned by q, body axes to world
+    // axes, not moved: kept from an earlier call for the same orientation
+    // and hull, else turned into room.
+    const FcVector* TurnedHull(const FcQuaternion& q, FcVector (&room)[kHullPoints]) const;
 
     FcArray<FcVector> collision_points; // registered; body coordinates
     FcString name;
@@ -94,6 +99,10 @@ public:
     // Minimum (lateral, vertical, lap distance), then the maximum, in track
     // units; recomputed by SetPlacement.
     float track_extent[6] = {};
+
+private:
+    // The hull turned at the last orientations asked for.
+    mutable qcTurnedPoints<kHullPoints> m_turnedHull;
 };
 
 // The default hull's box in body coordinates.

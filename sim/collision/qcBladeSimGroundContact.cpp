@@ -5,7 +5,7 @@
 #include "sim/blade/BladeMaths.h"
 #include "sim/collision/CollisionMaths.h"
 #include "sim/collision/qsGroundRecord.h"
-#include "sim/collision/qsSweepHit.h"
+#include "sim/geometry/qcTriangleGrid.h"
 #include "sim/physics/qcPhysicsModel.h"
 #include "sim/track/qcCommonTrack.h"
 
@@ -38,11 +38,15 @@ void qcBladeSim::ResolveGroundContact(qcTrackSegment* probeSegment, const FcVect
         FsRay ray;
         ray.SetFromPoints(p, p - reach);
         if (triangles != nullptr) {
-            qsSweepHit hit;
-            if (CastSweepRays(&ray, 1, triangles, count, hit, grid)) {
-                heights[i] = hit.t * kNoGround;
-                points[i] = ray.PointAt(hit.t);
-                normals[i] = triangles[hit.triangle].plane.n;
+            // The ground lies near where it lay at the last probe: looked
+            // for there first.
+            const float reach = (ground_distance + 1.0f) * (1.25f / kNoGround);
+            float t = qsTrackContact::kNoContact;
+            u32 triangle = 0;
+            if (qcTriangleGrid::RayCastWithin(grid, triangles, count, ray, t, triangle, reach)) {
+                heights[i] = t * kNoGround;
+                points[i] = ray.PointAt(t);
+                normals[i] = triangles[triangle].plane.n;
             }
         } else if (common != nullptr && probeSegment != nullptr) {
             qsTrackContact contact;

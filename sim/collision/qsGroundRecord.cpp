@@ -21,13 +21,9 @@ void ResetGroundFromAISegment(const qsAISegmentCursor& cursor, qsGroundRecord& r
         t = 0.0f;
     }
 
-    float fractions[2];
-    section.OffsetsToFractions(cursor.offset_x, cursor.offset_y, t, fractions);
-    float distances[4];
-    section.GetWallDistances(fractions[0], fractions[1], t, distances);
-    // distances[3] is the way down to the floor; a section too thin to
-    // measure reads as no ground below.
-    const float clearance = std::isfinite(distances[3]) ? distances[3] : qsGroundRecord::kProbeLength;
+    // A section too thin to measure reads as no ground below.
+    const float down = section.FloorDistance(cursor.offset_x, cursor.offset_y, t);
+    const float clearance = std::isfinite(down) ? down : qsGroundRecord::kProbeLength;
     record.ground_distance = clearance;
     record.ground_extra = clearance;
 

@@ -188,3 +188,31 @@ bool OrientedBoxesOverlap(const FcBox& boxA, const FcBox& boxB)
     }
     return true;
 }
+
+void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], const FcPlane* const c[], u32 count,
+                          FcVector* out)
+{
+    // Each plane is four floats in a row (normal, distance): four planes
+    // loaded and turned into lanes of normals and distances. Spare lanes
+    // repeat the first triple; their answers are dropped.
+    static_assert(sizeof(FcPlane) == 4 * sizeof(float));
+    const auto lanes = [count](const FcPlane* const planes[]) {
+        const auto row = [&](u32 i) { return FcFloat4::Load(&planes[i < count ? i : 0]->n.x); };
+        FsPlaneOf<FcFloat4> out{row(0), row(1), row(2), row(3)};
+        FcFloat4::Transpose(out.nx, out.ny, out.nz, out.d);
+        return out;
+    };
+    FcFloat4 x;
+    FcFloat4 y;
+    FcFloat4 z;
+    IntersectPlanesOf(lanes(a), lanes(b), lanes(c), x, y, z);
+    float xs[4];
+    float ys[4];
+    float zs[4];
+    x.Store(xs);
+    y.Store(ys);
+    z.Store(zs);
+    for (u32 i = 0; i < count && i < 4; ++i) {
+        out[i] = {xs[i], ys[i], zs[i]};
+    }
+}

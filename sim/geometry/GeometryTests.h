@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/maths/FcBoundingSphere.h"
+#include "core/maths/FcFloat4.h"
 #include "core/maths/FcBox.h"
 #include "core/maths/FcPlane.h"
 #include "core/maths/FsRay.h"
@@ -60,17 +61,51 @@ inline bool RayHitsTriangle(const FsTriangle& triangle, const FsRay& ray, float 
     return RayMeetsPlane(triangle, ray, t) && t < limit && PointInTriangle(triangle, ray.PointAt(t));
 }
 
+// A plane's normal and distance in any number type: a float, or FcFloat4
+// for four planes side by side.
+template <typename T>
+struct FsPlaneOf {
+    T nx;
+    T ny;
+    T nz;
+    T d;
+};
+
+// The point common to three planes, (b.n × c.n) a.d + (c.n × a.n) b.d +
+// (a.n × b.n) c.d over -(a.n · (b.n × c.n)), term by term in the order of
+// FcVector's operations: the one formula for a float and for four at once.
+template <typename T>
+inline void IntersectPlanesOf(const FsPlaneOf<T>& a, const FsPlaneOf<T>& b, const FsPlaneOf<T>& c, T& x, T& y, T& z)
+{
+    const T bcx = b.ny * c.nz - b.nz * c.ny;
+    const T bcy = b.nz * c.nx - b.nx * c.nz;
+    const T bcz = b.nx * c.ny - b.ny * c.nx;
+    const T cax = c.ny * a.nz - c.nz * a.ny;
+    const T cay = c.nz * a.nx - c.nx * a.nz;
+    const T caz = c.nx * a.ny - c.ny * a.nx;
+    const T abx = a.ny * b.nz - a.nz * b.ny;
+    const T aby = a.nz * b.nx - a.nx * b.nz;
+    const T abz = a.nx * b.ny - a.ny * b.nx;
+    const T scale = T(1.0f) / (T(0.0f) - (a.nx * bcx + a.ny * bcy + a.nz * bcz));
+    x = (bcx * a.d + cax * b.d + abx * c.d) * scale;
+    y = (bcy * a.d + cay * b.d + aby * c.d) * scale;
+    z = (bcz * a.d + caz * b.d + abz * c.d) * scale;
+}
+
 // The point common to three planes; their normals must not be linearly
 // dependent. In the header: the AI sections' corners call it many times in
 // every step.
 inline void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPlane& c, FcVector& out)
 {
-    const FcVector bc = b.n.Cross(c.n);
-    const FcVector ca = c.n.Cross(a.n);
-    const FcVector ab = a.n.Cross(b.n);
-    const FcVector sum = bc * a.d + ca * b.d + ab * c.d;
-    out = sum * (1.0f / (0.0f - a.n.Dot(bc)));
+    const auto planeOf = [](const FcPlane& p) { return FsPlaneOf<float>{p.n.x, p.n.y, p.n.z, p.d}; };
+    IntersectPlanesOf(planeOf(a), planeOf(b), planeOf(c), out.x, out.y, out.z);
 }
+
+// IntersectThreePlanes for up to four triples at once (count, 1 to 4):
+// out[i] is the point common to a[i], b[i] and c[i], the floats the single
+// intersection gives.
+void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], const FcPlane* const c[], u32 count,
+                          FcVector* out);
 
 // Whether two oriented boxes overlap (touching counts), by the 15 separating
 // axes.

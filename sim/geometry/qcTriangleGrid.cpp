@@ -3,6 +3,7 @@
 #include "sim/geometry/GeometryTests.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -239,6 +240,8 @@ bool qcTriangleGrid::BuildIndex()
     m_boxes.count = 0;
     m_cellStart.count = 0;
     m_cellItems.count = 0;
+    m_listingBoxes.count = 0;
+    m_listingStride = 0;
     m_loose.count = 0;
     m_columns = 0;
     m_rows = 0;
@@ -416,6 +419,27 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, co
         m_cellStart[cell] = m_cellStart[cell - 1];
     }
     m_cellStart[0] = 0;
+
+    // Each listing's box, by axis: the lows of every listing along x, along
+    // y, along z, then the highs likewise, and three floats of padding (a
+    // group of four starting at the last listings reads into the next run
+    // or the padding).
+    m_listingStride = m_cellItems.count;
+    m_listingBoxes.count = 0;
+    if (!m_listingBoxes.SetCapacity(6u * m_listingStride + 3u)) {
+        return false;
+    }
+    m_listingBoxes.count = 6u * m_listingStride + 3u;
+    for (float& value : m_listingBoxes) {
+        value = 0.0f;
+    }
+    for (u32 k = 0; k < m_cellItems.count; ++k) {
+        const sBox& box = m_boxes[m_cellItems[k]];
+        for (u32 axis = 0; axis < 3; ++axis) {
+            m_listingBoxes[axis * m_listingStride + k] = box.lo[axis];
+            m_listingBoxes[(axis + 3) * m_listingStride + k] = box.hi[axis];
+        }
+    }
     return true;
 }
 
@@ -444,29 +468,77 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
     if (apart || m_columns == 0) {
         return count;
     }
+#if defined(__SSE2__)
+    // Column and Row of the box's corners together: the same operations,
+    // four lanes at once.
+    const __m128 corners = _mm_setr_ps(query.lo[m_across], query.hi[m_across], query.lo[m_along], query.hi[m_along]);
+    const __m128 origin = _mm_setr_ps(m_origin[0], m_origin[0], m_origin[1], m_origin[1]);
+    const __m128 scale = _mm_setr_ps(m_scale[0], m_scale[0], m_scale[1], m_scale[1]);
+    const __m128 last = _mm_setr_ps(m_last[0], m_last[0], m_last[1], m_last[1]);
+    alignas(16) s32 cells[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(corners, origin), scale),
+                                                           _mm_setzero_ps()),
+                                                last)));
+    const u32 c0 = static_cast<u32>(cells[0]);
+    const u32 c1 = static_cast<u32>(cells[1]);
+    const u32 r0 = static_cast<u32>(cells[2]);
+    const u32 r1 = static_cast<u32>(cells[3]);
+#else
     const u32 c0 = Column(query.lo[m_across]);
     const u32 c1 = Column(query.hi[m_across]);
     const u32 r0 = Row(query.lo[m_along]);
     const u32 r1 = Row(query.hi[m_along]);
-    const sBox* boxes = m_boxes.items;
+#endif
+    // A row's cells from c0 to c1 list their triangles one after the other;
+    // their boxes are tested four listings at a time.
+    const u32* items = m_cellItems.items;
+    const float* const loX = m_listingBoxes.items;
+    const float* const loY = loX + m_listingStride;
+    const float* const loZ = loY + m_listingStride;
+    const float* const hiX = loZ + m_listingStride;
+    const float* const hiY = hiX + m_listingStride;
+    const float* const hiZ = hiY + m_listingStride;
+#if defined(__SSE2__)
+    const __m128 queryLoX = _mm_set1_ps(query.lo[0]);
+    const __m128 queryLoY = _mm_set1_ps(query.lo[1]);
+    const __m128 queryLoZ = _mm_set1_ps(query.lo[2]);
+    const __m128 queryHiX = _mm_set1_ps(query.hi[0]);
+    const __m128 queryHiY = _mm_set1_ps(query.hi[1]);
+    const __m128 queryHiZ = _mm_set1_ps(query.hi[2]);
+#endif
     for (u32 r = r0; r <= r1; ++r) {
-        const u32* item = m_cellItems.items + m_cellStart[r * m_columns + c0];
-        const u32* last = m_cellItems.items + m_cellStart[r * m_columns + c1 + 1];
-        if (static_cast<u32>(last - item) > kGatherRoom - count) {
+        const u32 first = m_cellStart[r * m_columns + c0];
+        const u32 last = m_cellStart[r * m_columns + c1 + 1];
+        if (last - first > kGatherRoom - count) {
             return kGatherRoom + 1;
         }
-        for (; item != last; ++item) {
-            const sBox& box = boxes[*item];
-            out[count] = *item;
+        for (u32 k = first; k < last; k += 4) {
 #if defined(__SSE2__)
-            const __m128 meets =
-                _mm_and_ps(_mm_cmple_ps(queryLo, _mm_loadu_ps(box.hi)), _mm_cmpge_ps(queryHi, _mm_loadu_ps(box.lo)));
-            count += static_cast<u32>(_mm_movemask_ps(meets) == 15);
+            const __m128 x = _mm_and_ps(_mm_cmple_ps(queryLoX, _mm_loadu_ps(hiX + k)),
+                                        _mm_cmpge_ps(queryHiX, _mm_loadu_ps(loX + k)));
+            const __m128 y = _mm_and_ps(_mm_cmple_ps(queryLoY, _mm_loadu_ps(hiY + k)),
+                                        _mm_cmpge_ps(queryHiY, _mm_loadu_ps(loY + k)));
+            const __m128 z = _mm_and_ps(_mm_cmple_ps(queryLoZ, _mm_loadu_ps(hiZ + k)),
+                                        _mm_cmpge_ps(queryHiZ, _mm_loadu_ps(loZ + k)));
+            u32 meets = static_cast<u32>(_mm_movemask_ps(_mm_and_ps(x, _mm_and_ps(y, z))));
 #else
-            count += static_cast<u32>((query.lo[0] <= box.hi[0]) & (query.hi[0] >= box.lo[0]) &
-                                      (query.lo[1] <= box.hi[1]) & (query.hi[1] >= box.lo[1]) &
-                                      (query.lo[2] <= box.hi[2]) & (query.hi[2] >= box.lo[2]));
+            u32 meets = 0;
+            for (u32 lane = 0; lane < 4; ++lane) {
+                const u32 n = k + lane;
+                const bool inside = query.lo[0] <= hiX[n] && query.hi[0] >= loX[n] && query.lo[1] <= hiY[n] &&
+                                    query.hi[1] >= loY[n] && query.lo[2] <= hiZ[n] && query.hi[2] >= loZ[n];
+                meets |= static_cast<u32>(inside) << lane;
+            }
 #endif
+            // Lanes past the row's last listing read the next row's or the
+            // padding: left out.
+            if (last - k < 4) {
+                meets &= (1u << (last - k)) - 1u;
+            }
+            for (; meets != 0; meets &= meets - 1) {
+                out[count++] = items[k + static_cast<u32>(std::countr_zero(meets))];
+            }
         }
     }
     return count;
@@ -487,16 +559,18 @@ bool qcTriangleGrid::ScanRay(const FsRay& ray, float& best, u32& index, u32 from
     return true;
 }
 
-bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
+bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box, float reach)
 {
     // The points the ray reaches at the fractions its test accepts, a
-    // little before its origin to a little past its end.
+    // little before its origin to a little past the fraction reach (the
+    // slack is the whole ray's).
+    const float last = reach * kJustAboveOne;
 #if defined(__SSE2__)
     const __m128 origin = _mm_setr_ps(ray.origin.x, ray.origin.y, ray.origin.z, 0.0f);
     const __m128 step =
         _mm_mul_ps(_mm_setr_ps(ray.direction.x, ray.direction.y, ray.direction.z, 0.0f), _mm_set1_ps(ray.length));
     const __m128 start = _mm_sub_ps(origin, _mm_mul_ps(step, _mm_set1_ps(kGeometryEpsilon)));
-    const __m128 end = _mm_add_ps(origin, _mm_mul_ps(step, _mm_set1_ps(kJustAboveOne)));
+    const __m128 end = _mm_add_ps(origin, _mm_mul_ps(step, _mm_set1_ps(last)));
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 size = _mm_add_ps(_mm_and_ps(origin, magnitude), _mm_and_ps(step, magnitude));
     const __m128 slack = _mm_add_ps(_mm_set1_ps(kQuerySlack), _mm_mul_ps(_mm_set1_ps(kQueryRelativeSlack), size));
@@ -509,7 +583,7 @@ bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box)
 #else
     const FcVector step = ray.direction * ray.length;
     const FcVector start = ray.origin - step * kGeometryEpsilon;
-    const FcVector end = ray.origin + step * kJustAboveOne;
+    const FcVector end = ray.origin + step * last;
     const auto span = [&box](int axis, float origin, float step, float a, float b) {
         const float slack = kQuerySlack + kQueryRelativeSlack * (std::fabs(origin) + std::fabs(step));
         box.lo[axis] = std::min(a, b) - slack;
@@ -568,6 +642,28 @@ bool qcTriangleGrid::RayCast(const FsRay& ray, float& best, u32& index, u32 from
     return TestRay(ray, gathered, count, best, index, from);
 }
 
+bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, float reach) const
+{
+    // A hit on the first part of the ray is the answer: a nearer hit, or
+    // one as near on an earlier triangle, would lie on that part too.
+    if (!(reach >= 0.0f && reach < 1.0f) || Scans() || m_triangles.count == 0) {
+        return RayCast(ray, best, index);
+    }
+    sBox near;
+    u32 gathered[kGatherRoom];
+    const u32 count = RayBox(ray, near, reach) ? Gather(near, gathered) : kGatherRoom + 1;
+    if (count <= kGatherRoom) {
+        float t = best;
+        u32 nearest = index;
+        if (TestRay(ray, gathered, count, t, nearest, 0) && t <= reach) {
+            best = t;
+            index = nearest;
+            return true;
+        }
+    }
+    return RayCast(ray, best, index);
+}
+
 bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from) const
 {
     bool improved = false;
@@ -620,6 +716,15 @@ bool qcTriangleGrid::CollectTouching(const FcBoundingSphere& sphere, FcArray<u32
     std::sort(out.items + start, out.items + out.count);
     out.count = static_cast<u32>(std::unique(out.items + start, out.items + out.count) - out.items);
     return kept;
+}
+
+bool qcTriangleGrid::RayCastWithin(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count,
+                                   const FsRay& ray, float& best, u32& index, float reach)
+{
+    if (grid != nullptr && grid->Indexes(triangles, count)) {
+        return grid->RayCastWithin(ray, best, index, reach);
+    }
+    return triangles != nullptr && RayCastTriangles(triangles, triangles + count, ray, best, index);
 }
 
 bool qcTriangleGrid::CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,

@@ -58,6 +58,14 @@ public:
     // triangle and ray the ray's place.
     bool CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from = 0) const;
 
+    // RayCast from the start of the run, looking first along the ray up to
+    // the fraction reach (0 to 1): the same answer whatever the reach, and
+    // a cheaper query when the hit lies within it.
+    bool RayCastWithin(const FsRay& ray, float& best, u32& index, float reach) const;
+    // RayCastWithin over the run (triangles, count) as CastRays below.
+    static bool RayCastWithin(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay& ray,
+                              float& best, u32& index, float reach);
+
     // CastRays over the run (triangles, count), through the grid when it
     // indexes exactly that run (it may be null), else by RayCastTriangles.
     static bool CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,
@@ -93,8 +101,9 @@ private:
     bool Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, const sFootprint* footprints);
     bool Scans() const;
     bool ScanRay(const FsRay& ray, float& best, u32& index, u32 from) const;
-    // The box a ray reaches; false when the ray lies beyond the grids' range.
-    static bool RayBox(const FsRay& ray, sBox& box);
+    // The box a ray reaches up to the fraction reach; false when the ray
+    // lies beyond the grids' range.
+    static bool RayBox(const FsRay& ray, sBox& box, float reach = 1.0f);
     // The ray against the candidates Gather found for it, as RayCast.
     bool TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index, u32 from) const;
 
@@ -102,6 +111,8 @@ private:
     FcArray<sBox> m_boxes;       // per triangle; the loose ones' are empty
     FcArray<u32> m_cellStart;    // where each cell's list starts, and the end
     FcArray<u32> m_cellItems;    // the cells' triangles, ascending in each
+    FcArray<float> m_listingBoxes;  // the boxes of m_cellItems' triangles, by axis
+    u32 m_listingStride = 0;     //   (lows along x, y, z, then highs)
     FcArray<u32> m_loose;        // triangles every query tests, ascending
     sBox m_bounds{};             // of every bounded triangle's box
     int m_across = 0;            // the grid's axes: columns along one,

@@ -27,23 +27,17 @@ constexpr float kRestitution = 0.1f;
 constexpr float kPushShare = 0.70710677f;
 constexpr float kLeastPush = 0.1f;
 
-struct sWorldBox {
-    FcBox box;
-    float radius = 0.0f;
-};
-
 // The body's bounds in world space: centred on the bounds' centre, turned
-// by the orientation; the radius is half the bounds' diagonal.
-sWorldBox WorldBox(const qiSim& sim)
+// by the orientation; the radius is half the bounds' diagonal. The box's
+// centre is left relative to the body's position (see Placed).
+qsSimWorldBox TurnedBox(const qiSim& sim)
 {
     const FcBoundingBox& b = sim.bounds;
     const FcVector lo{b.xmin, b.ymin, b.zmin};
     const FcVector hi{b.xmax, b.ymax, b.zmax};
-    sWorldBox out;
+    qsSimWorldBox out;
     out.box.extents = (hi - lo) * 0.5f;
-    FcVector centre;
-    FcQuaternion::RotateVector(centre, (lo + hi) * 0.5f, sim.orientation);
-    out.box.centre = sim.position + centre;
+    FcQuaternion::RotateVector(out.box.centre, (lo + hi) * 0.5f, sim.orientation);
     FcMatrix3x3 m;
     sim.orientation.ToMatrix(m);
     out.box.x_axis = {m.m00, m.m01, m.m02};
@@ -51,6 +45,13 @@ sWorldBox WorldBox(const qiSim& sim)
     out.box.z_axis = {m.m20, m.m21, m.m22};
     out.radius = out.box.extents.Length();
     return out;
+}
+
+// A turned box moved to the body's position.
+qsSimWorldBox Placed(qsSimWorldBox turned, const qiSim& sim)
+{
+    turned.box.centre = sim.position + turned.box.centre;
+    return turned;
 }
 
 bool AnyComponentAtLeast(const FcVector& v, float e)
@@ -95,6 +96,20 @@ void qcServerTrack::CollideSims()
     for (qiSim* sim : sims) {
         sim->collides_with_sims = CollidesWithSims(*sim);
     }
+    // The pass moves bodies (the pushes below) but never turns them: each
+    // body's box is turned once, and placed at the body's position whenever
+    // it is needed.
+    const bool turnedOnce = m_turnedBoxes.capacity >= sims.count || m_turnedBoxes.SetCapacity(sims.count);
+    if (turnedOnce) {
+        m_turnedBoxes.count = sims.count;
+        for (u32 i = 0; i < sims.count; ++i) {
+            m_turnedBoxes[i] = TurnedBox(*sims[i]);
+        }
+    }
+    const auto worldBox = [&](u32 i) {
+        const qiSim& sim = *sims[i];
+        return Placed(turnedOnce ? m_turnedBoxes[i] : TurnedBox(sim), sim);
+    };
     for (u32 i = 0; i < sims.count; ++i) {
         qiRigidBodySim* a = CastObject<qiRigidBodySim>(sims[i]);
         if (a == nullptr || !a->collides_with_sims) {
@@ -102,10 +117,10 @@ void qcServerTrack::CollideSims()
         }
         // A's box is built once: a push below does not move it for the
         // rest of its pairs.
-        const sWorldBox boxA = WorldBox(*a);
+        const qsSimWorldBox boxA = worldBox(i);
         qcBladeSim* bladeA = CastObject<qcBladeSim>(a);
         for (u32 j = i + 1; j < sims.count; ++j) {
-            const sWorldBox boxB = WorldBox(*sims[j]);
+            const qsSimWorldBox boxB = worldBox(j);
             const float r = boxA.radius + boxB.radius;
             const FcVector d = boxB.box.centre - boxA.box.centre;
             if (std::fabs(d.z) > r || std::fabs(d.x) > r || std::fabs(d.y) > r || d.Dot(d) > r * r) {

@@ -308,10 +308,23 @@ void qcServerTrack::SortByRaceDistance(FcPOD32Array<qcBladeSim*>& list) const
         const bool backFromElimination = (blade->state_flags & qcBladeSim::kEliminated) != 0 && !blade->eliminated;
         return GetRaceDistance(*blade) - (backFromElimination ? kEliminatedPenalty : 0.0f);
     };
+    // Each blade's key is worked out once and moves with it: the same
+    // comparisons as working it out for every pair, without the pair's
+    // player look-ups. Without room for the keys they are worked out afresh.
+    const bool kept = m_raceKeys.capacity >= list.count || m_raceKeys.SetCapacity(list.count);
+    if (kept) {
+        m_raceKeys.count = list.count;
+        for (u32 i = 0; i < list.count; ++i) {
+            m_raceKeys[i] = key(list[i]);
+        }
+    }
     for (u32 i = 0; i < list.count; ++i) {
         for (u32 j = i + 1; j < list.count; ++j) {
-            if (key(list[j]) > key(list[i])) {
+            if (kept ? m_raceKeys[j] > m_raceKeys[i] : key(list[j]) > key(list[i])) {
                 std::swap(list[i], list[j]);
+                if (kept) {
+                    std::swap(m_raceKeys[i], m_raceKeys[j]);
+                }
             }
         }
     }

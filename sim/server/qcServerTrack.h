@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/containers/FcArray.h"
+#include "core/maths/FcBox.h"
 #include "core/maths/FcQuaternion.h"
 #include "core/maths/FcVector.h"
 #include "core/maths/FsRay.h"
@@ -38,6 +39,13 @@ struct qsServerTrackCounts {
     u32 track_contacts = 0;  // bodies whose sweep hit a triangle
     u32 ground_contacts = 0; // blades handed to the ground contact
     u32 dropped = 0;         // rays, records, contacts or triangles left out
+};
+
+// A body's hull bounds as an oriented box in world space, and the radius of
+// the sphere round it: what the sim-sim pass tests pairs with.
+struct qsSimWorldBox {
+    FcBox box;
+    float radius = 0.0f;
 };
 
 // The race server's side of a loaded track: the sims racing on it (the
@@ -176,6 +184,10 @@ private:
     FcArray<sTrackHit> m_hits;
     FcArray<qcBladeSim*> m_groupBlades;
     FcArray<FsTriangle> m_triangles;
+    // The race distances of the blades being sorted.
+    mutable FcArray<float> m_raceKeys;
+    // The sim-sim pass's boxes of the sims, turned but not yet placed.
+    FcArray<qsSimWorldBox> m_turnedBoxes;
 };
 
 // The serialised forms of a grid place and of the grid (block "FcArray").

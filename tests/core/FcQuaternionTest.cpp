@@ -1,10 +1,13 @@
 #include "core/maths/FcQuaternion.h"
 
+#include "core/random/FcRandomGenerator.h"
+
 #include "ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -140,4 +143,86 @@ TEST(FcQuaternion, ArchiveFormsAreWFirstAndReadStoresAllFourAtOnce)
     FcQuaternion kept{1, 2, 3, 4};
     EXPECT_EQ(ReadWithBlockAbsent(kept, "FcQuaternion"), "BeginBlock FcQuaternion (absent)");
     EXPECT_EQ(kept, (FcQuaternion{1, 2, 3, 4}));
+}
+
+namespace {
+
+u32 FloatBits(float f)
+{
+    u32 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The turn as q ⊗ (0, v) ⊗ q̄ written out term by term, the order the
+// single and the four-at-a-time turns must both keep.
+FcVector ReferenceTurn(const FcVector& v, const FcQuaternion& q)
+{
+    const float rw = q.w * 0.0f - q.x * v.x - q.y * v.y - q.z * v.z;
+    const float rx = q.w * v.x + q.x * 0.0f + q.y * v.z - q.z * v.y;
+    const float ry = q.w * v.y - q.x * v.z + q.y * 0.0f + q.z * v.x;
+    const float rz = q.w * v.z + q.x * v.y - q.y * v.x + q.z * 0.0f;
+    const float cw = q.w;
+    const float cx = -q.x;
+    const float cy = -q.y;
+    const float cz = -q.z;
+    return {rw * cx + rx * cw + ry * cz - rz * cy, rw * cy - rx * cz + ry * cw + rz * cx,
+            rw * cz + rx * cy - ry * cx + rz * cw};
+}
+
+} // namespace
+
+TEST(FcQuaternion, TurningSeveralVectorsGivesTheFloatsOfTurningEachAlone)
+{
+    FcRandomGenerator random;
+    random.Reset(7);
+    const auto uniform = [&random](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(random.NextU32() >> 8) * (1.0f / 16777216.0f);
+    };
+    // Awkward values among the random ones: signed zeros, units, a
+    // quaternion far from unit length, an infinity.
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, 3e5f, INFINITY};
+    for (u32 round = 0; round < 200; ++round) {
+        const auto pick = [&](float lo, float hi) {
+            return random.NextU32() % 5 == 0 ? specials[random.NextU32() % 7] : uniform(lo, hi);
+        };
+        const FcQuaternion q{pick(-2, 2), pick(-2, 2), pick(-2, 2), pick(-2, 2)};
+        const u32 count = 1 + round % 9;
+        FcVector in[9];
+        for (u32 i = 0; i < count; ++i) {
+            in[i] = {pick(-100, 100), pick(-100, 100), pick(-100, 100)};
+        }
+        FcVector out[9];
+        FcQuaternion::RotateVectors(out, in, count, q);
+        for (u32 i = 0; i < count; ++i) {
+            FcVector alone;
+            FcQuaternion::RotateVector(alone, in[i], q);
+            const FcVector reference = ReferenceTurn(in[i], q);
+            // NaN has no one bit pattern: both NaN counts as the same.
+            const auto part = [](float a, float b) {
+                return FloatBits(a) == FloatBits(b) || (std::isnan(a) && std::isnan(b));
+            };
+            const auto same = [&part](const FcVector& a, const FcVector& b) {
+                return part(a.x, b.x) && part(a.y, b.y) && part(a.z, b.z);
+            };
+            EXPECT_TRUE(same(alone, reference)) << "round " << round << " vector " << i;
+            EXPECT_TRUE(same(out[i], reference)) << "round " << round << " vector " << i << " of " << count;
+        }
+    }
+}
+
+TEST(FcQuaternion, MultiplyKeepsItsTermOrder)
+{
+    const FcQuaternion p{0.3f, -1.7f, 2.9f, 1e-3f};
+    const FcQuaternion q{-0.0f, 5.5f, -0.25f, 7.0f};
+    FcQuaternion r;
+    FcQuaternion::Multiply(p, q, r);
+    EXPECT_EQ(FloatBits(r.w), FloatBits(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z));
+    EXPECT_EQ(FloatBits(r.x), FloatBits(p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y));
+    EXPECT_EQ(FloatBits(r.y), FloatBits(p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x));
+    EXPECT_EQ(FloatBits(r.z), FloatBits(p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w));
+    // out may be an operand.
+    FcQuaternion s = p;
+    FcQuaternion::Multiply(s, q, s);
+    EXPECT_EQ(s, r);
 }

@@ -233,6 +233,33 @@ TEST(ServerTrack, StandingsRankByRaceDistanceWithEliminatedBladesBackOnTrackLast
     EXPECT_EQ(track->GetCatchup()->leader, nullptr);
 }
 
+TEST(ServerTrack, StandingsAreTheExchangeSortOfRaceDistancesTiesAndNumbersThatAreNotIncluded)
+{
+    // More blades than a race has, equal distances and distances that are
+    // not numbers: the order is the one the exchange sort gives comparing
+    // freshly worked-out distances pair by pair.
+    ScopedLapLength lap(100.0f);
+    TrackPtr track = MakeServerTrack();
+    const float distances[] = {30, 30, 70, NAN, 10, 70, 30, 99, NAN, 0, 55, 30};
+    const u32 laps[] = {1, 1, 0, 1, 2, 0, 1, 0, 0, 3, 1, 1};
+    for (u32 i = 0; i < 12; ++i) {
+        AddBlade(*track, laps[i], distances[i]);
+    }
+    std::vector<qcBladeSim*> expected(track->blades.begin(), track->blades.end());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t j = i + 1; j < expected.size(); ++j) {
+            if (track->GetRaceDistance(*expected[j]) > track->GetRaceDistance(*expected[i])) {
+                std::swap(expected[i], expected[j]);
+            }
+        }
+    }
+    track->SortByRaceDistance(track->blades);
+    ASSERT_EQ(track->blades.count, expected.size());
+    for (u32 i = 0; i < track->blades.count; ++i) {
+        EXPECT_EQ(track->blades[i], expected[i]) << "place " << i + 1;
+    }
+}
+
 TEST(ServerTrack, ASimIsListedOnceOnOneTrackAndLeavesWhenDestroyed)
 {
     ScopedLapLength lap(100.0f);

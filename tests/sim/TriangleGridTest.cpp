@@ -223,6 +223,24 @@ void CompareOnRandomQueries(const qcTriangleGrid& grid, Random& random, u32 rays
                                : random.Uniform(0, 1);
         }
         failures += ExpectSameRay(grid, ray, best, from, what) ? 0 : 1;
+        if (from == 0) {
+            // Looking first along part of the ray: the whole ray's answer,
+            // whether the hit lies in that part, just beyond it or not at
+            // all.
+            const sRayAnswer whole = Cast(grid, ray, best, 0);
+            const float reaches[] = {0.0f, random.Uniform(0, 1), whole.found ? whole.best : 0.5f,
+                                     whole.found ? std::nextafter(whole.best, 0.0f) : 1.0f, 1.0f, NAN};
+            const float reach = reaches[random.Below(6)];
+            sRayAnswer near;
+            near.best = best;
+            near.index = 0xDEADu;
+            near.found = grid.RayCastWithin(ray, near.best, near.index, reach);
+            const bool same =
+                near.found == whole.found && Bits(near.best) == Bits(whole.best) && near.index == whole.index;
+            EXPECT_TRUE(same) << what << ": looking first up to " << reach << ", t " << near.best << " triangle "
+                              << near.index << ", the whole ray t " << whole.best << " triangle " << whole.index;
+            failures += same ? 0 : 1;
+        }
     }
     // Groups of rays as a body's sweep casts them: the nearest hit over all,
     // ties to the earlier ray; two of them the same ray, so that ties occur.

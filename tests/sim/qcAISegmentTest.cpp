@@ -175,6 +175,40 @@ TEST_F(ThreeBoxes, WallDistancesOffsetsAndTheirInverse)
     EXPECT_NEAR(fractions[1], 0.3f, 1e-5f);
 }
 
+TEST_F(ThreeBoxes, TheFloorDistanceIsTheLastWallDistanceOfTheOffsetsFractions)
+{
+    // The same float, offsets in and beyond the section, along it and past
+    // its ends.
+    const float offsets[][2] = {{0.0f, 0.0f}, {0.004f, -0.002f}, {-0.01f, 0.006f}, {0.02f, 0.02f}};
+    for (const auto& offset : offsets) {
+        for (float t : {0.0f, 0.3f, 0.6f, 1.0f, 1.7f, -0.2f}) {
+            float fractions[2];
+            box[1]->OffsetsToFractions(offset[0], offset[1], t, fractions);
+            float walls[4];
+            box[1]->GetWallDistances(fractions[0], fractions[1], t, walls);
+            EXPECT_EQ(box[1]->FloorDistance(offset[0], offset[1], t), walls[3])
+                << offset[0] << ", " << offset[1] << " at " << t;
+        }
+    }
+}
+
+TEST_F(ThreeBoxes, ThePointAtOffsetsIsTheEvaluatedPointOfTheOffsetsFractions)
+{
+    // Inside the section and beyond each pair of walls: the same floats.
+    const float offsets[][2] = {{0.0f, 0.0f}, {0.004f, -0.002f}, {-0.02f, 0.006f}, {0.003f, 0.02f}, {0.03f, -0.03f}};
+    for (const auto& offset : offsets) {
+        for (float t : {0.0f, 0.3f, 1.0f, 1.4f}) {
+            float fractions[2];
+            box[1]->OffsetsToFractions(offset[0], offset[1], t, fractions);
+            FcVector expected;
+            box[1]->EvaluatePoint(fractions[0], fractions[1], t, expected);
+            FcVector point;
+            box[1]->PointAtOffsets(offset[0], offset[1], t, point);
+            EXPECT_EQ(point, expected) << offset[0] << ", " << offset[1] << " at " << t;
+        }
+    }
+}
+
 TEST_F(ThreeBoxes, ClampLateralOffsetKeepsClearOfTheWalls)
 {
     struct Case {
