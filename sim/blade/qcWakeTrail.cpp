@@ -12,6 +12,9 @@ constexpr float FcVector::*kAxes[3] = {&FcVector::x, &FcVector::y, &FcVector::z}
 void qcWakeTrail::Set(u32 slot, const qsWakePoint& point)
 {
     m_points[slot] = point;
+    for (u32 axis = 0; axis < 3; ++axis) {
+        m_positions[axis][slot] = point.position.*kAxes[axis];
+    }
     Bound(slot / kRun);
 }
 
@@ -24,13 +27,13 @@ void qcWakeTrail::Fade(float amount)
 
 void qcWakeTrail::Bound(u32 run)
 {
-    const qsWakePoint* points = m_points + run * kRun;
     bool finite = true;
     for (u32 axis = 0; axis < 3; ++axis) {
-        float lo = points[0].position.*kAxes[axis];
+        const float* values = m_positions[axis] + run * kRun;
+        float lo = values[0];
         float hi = lo;
         for (u32 i = 0; i < kRun; ++i) {
-            const float v = points[i].position.*kAxes[axis];
+            const float v = values[i];
             finite = finite && std::isfinite(v);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
@@ -57,15 +60,24 @@ s32 qcWakeTrail::Nearest(const FcVector& p, float width, float& nearestSquared) 
     far &= m_finite;
     nearestSquared = width * width;
     s32 nearest = -1;
+    const FcFloat4 px(p.x);
+    const FcFloat4 py(p.y);
+    const FcFloat4 pz(p.z);
     for (u32 run = 0; run < kRuns; ++run) {
         if ((far >> run) & 1u) {
             continue;
         }
-        for (u32 i = run * kRun; i < (run + 1) * kRun; ++i) {
-            const float d = (p - m_points[i].position).LengthSquared();
-            if (d < nearestSquared) {
-                nearestSquared = d;
-                nearest = static_cast<s32>(i);
+        // (p - point).LengthSquared() of the run's four points at once.
+        const u32 first = run * kRun;
+        const FcFloat4 dx = px - FcFloat4::Load(m_positions[0] + first);
+        const FcFloat4 dy = py - FcFloat4::Load(m_positions[1] + first);
+        const FcFloat4 dz = pz - FcFloat4::Load(m_positions[2] + first);
+        float squared[kRun];
+        (dx * dx + dy * dy + dz * dz).Store(squared);
+        for (u32 i = 0; i < kRun; ++i) {
+            if (squared[i] < nearestSquared) {
+                nearestSquared = squared[i];
+                nearest = static_cast<s32>(first + i);
             }
         }
     }

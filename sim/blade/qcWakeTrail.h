@@ -33,6 +33,8 @@ private:
     void Bound(u32 run);
 
     qsWakePoint m_points[kPoints];
+    // The points' positions axis by axis, for measuring a run at once.
+    float m_positions[3][kPoints] = {};
     // Each run's bounds, axis by axis (lane r: run r), so that the four runs
     // are tested at once; runs holding a point that is not finite are never
     // skipped.

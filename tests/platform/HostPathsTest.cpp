@@ -85,6 +85,7 @@ TEST(HostFile, WriteReadSeekList)
     EXPECT_EQ(files, std::vector<std::string>{"data.bin"});
     EXPECT_EQ(dirs, std::vector<std::string>{"sub"});
     EXPECT_TRUE(HostFile::Remove(path));
+    std::filesystem::remove_all(root);
 }
 
 // A name below a drive's folder may not lead out of it through a link: a
