@@ -2,12 +2,16 @@
 // whose font holds its glyph tables and, inside it, its texture. Whatever the
 // bytes (the first picks the binary or the text form), a load either fails
 // leaving nothing behind or gives a font that draws, measures, converts and
-// copies text of every kind within its tables, and goes with its tables.
+// copies text of every kind within its tables, and goes with everything it
+// made. A file may give its texture twice: two of one name are one texture,
+// and a first one that the second leaves in no field goes with the load (or,
+// named, stays cached).
 #include "core/files/FcMemoryInputFile.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
 #include "services/resource/FcResourceClass.h"
 
 #include <cstdint>
@@ -15,15 +19,13 @@
 
 namespace {
 
-// Fonts the file names stay cached by their names once let go of, as named
-// resources do: those are purged before counting. (Textures are not
-// counted: a file that names two textures alike leaves the first, displaced
-// from the name index, to the resource system, whatever the font does.)
+// Fonts and textures the file names stay cached by their names once let go
+// of, as named resources do: those are purged before counting.
 u32 CountLive()
 {
     FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
     FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
-    return FcFont::GetStaticClass()->GetLiveInstances();
+    return FcFont::GetStaticClass()->GetLiveInstances() + fcTextureXbox::GetStaticClass()->GetLiveInstances();
 }
 
 void Exercise(FcFont& font)
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         font->Destroy();
     }
     if (CountLive() != before) {
-        std::abort(); // the font owned everything the load made
+        std::abort(); // nothing the load made outlives the font
     }
     return 0;
 }

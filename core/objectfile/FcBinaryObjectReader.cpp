@@ -284,16 +284,18 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
     if (reference == nullptr) {
         return;
     }
+    FiObject* const before = *reference;
     *reference = nullptr;
     if (m_file == nullptr || HasFailed()) {
         return;
     }
     const u32 number = TakeWord();
-    if (HasFailed() || number == 0) {
+    if (HasFailed()) {
         return;
     }
     if (number <= m_objects.GetCount()) {
         *reference = m_objects.Get(number);
+        m_objects.NoteReference(before, number);
         return;
     }
     if (number != m_objects.GetCount() + 1) {
@@ -326,9 +328,9 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         return;
     }
     *reference = record.object;
+    m_objects.NoteReference(before, number);
     if (outermost) {
-        m_objects.PostLoadFilled();
-        m_scope.Commit();
+        m_objects.Complete(record.object, m_scope);
     }
 }
 
@@ -430,8 +432,9 @@ FiObject* FcBinaryObjectReader::MakeObject(FiClass* c, const FcString& name, FiC
     if (!ClassFitsExpected(c, expected)) {
         return nullptr;
     }
-    FiObject* live = c->FindInstance(name);
-    if (live != nullptr) {
+    bool unfit = false;
+    FiObject* live = FindLiveInstance(c, name, expected, unfit);
+    if (live != nullptr || unfit) {
         return live;
     }
     FiObject* object = nullptr;

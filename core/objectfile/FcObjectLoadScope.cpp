@@ -58,16 +58,9 @@ FcObjectLoadScope::FcObjectLoadScope() : m_outer(s_innermost)
 
 FcObjectLoadScope::~FcObjectLoadScope()
 {
-    if (m_adopted.count != 0) {
-        // Every reference between the objects goes first, so that no
-        // destructor reaches an object that is already gone.
-        for (u32 i = 0; i < m_adopted.count; ++i) {
-            ClearReflectedFields(m_adopted.items[i]);
-        }
-        for (u32 i = m_adopted.count; i-- > 0;) {
-            m_adopted.items[i]->Destroy();
-        }
-    }
+    // The discarded objects are among the adopted ones; the deferred ones
+    // go with them.
+    DestroyObjects(m_adopted);
     // Scopes close in the reverse order of opening; should one be closed out
     // of turn, it is still taken out of the chain.
     if (s_innermost == this) {
@@ -97,6 +90,11 @@ bool FcObjectLoadScope::Adopt(FiObject* object)
     return object == nullptr || m_adopted.Add(object) != nullptr;
 }
 
+bool FcObjectLoadScope::Discard(FiObject* object)
+{
+    return object != nullptr && Holds(object) && m_discarded.Add(object) != nullptr;
+}
+
 bool FcObjectLoadScope::IsAdopted(const FiObject* object)
 {
     for (const FcObjectLoadScope* scope = s_innermost; scope != nullptr; scope = scope->m_outer) {
@@ -117,21 +115,103 @@ bool FcObjectLoadScope::Holds(const FiObject* object) const
     return false;
 }
 
-void FcObjectLoadScope::Commit()
+bool FcObjectLoadScope::Defers(const FiObject* object) const
 {
-    if (m_outer != nullptr) {
-        for (u32 i = 0; i < m_adopted.count; ++i) {
-            // Out of memory the enclosing load can no longer take the object
-            // back should it fail; it is then left to whoever holds it.
-            m_outer->Adopt(m_adopted.items[i]);
+    for (const sDeferred& deferred : m_deferred) {
+        if (deferred.object == object) {
+            return true;
         }
     }
-    m_adopted.count = 0;
+    return false;
 }
 
-void FcObjectLoadScope::Release()
+bool FcObjectLoadScope::DeferUnreferenced(FiObject* object, void (*recheck)(FiObject*))
 {
+    for (FcObjectLoadScope* scope = s_innermost; scope != nullptr; scope = scope->m_outer) {
+        // Already waiting (also while the last scope lets go): it is looked
+        // at once, in its turn.
+        if (scope->Defers(object)) {
+            return true;
+        }
+        if (scope->Holds(object)) {
+            // Out of memory the object stays with the load all the same:
+            // should the load succeed, it is left to whoever holds it.
+            scope->m_deferred.Add(sDeferred{object, recheck});
+            return true;
+        }
+    }
+    return false;
+}
+
+void FcObjectLoadScope::Forget(const FiObject* object)
+{
+    u32 kept = 0;
+    for (u32 i = 0; i < m_deferred.count; ++i) {
+        if (m_deferred.items[i].object != object) {
+            m_deferred.items[kept++] = m_deferred.items[i];
+        }
+    }
+    m_deferred.count = kept;
+}
+
+void FcObjectLoadScope::Commit(const FiObject* result)
+{
+    if (m_outer == nullptr) {
+        LetGo(result);
+        return;
+    }
+    Forget(result);
+    // Out of memory the enclosing load can no longer take an object back
+    // should it fail; it is then left to whoever holds it.
+    for (FiObject* object : m_adopted) {
+        m_outer->Adopt(object);
+    }
+    for (FiObject* object : m_discarded) {
+        m_outer->m_discarded.Add(object);
+    }
+    for (const sDeferred& deferred : m_deferred) {
+        m_outer->m_deferred.Add(deferred);
+    }
     m_adopted.count = 0;
+    m_discarded.count = 0;
+    m_deferred.count = 0;
+}
+
+void FcObjectLoadScope::Release(const FiObject* result)
+{
+    LetGo(result);
+}
+
+void FcObjectLoadScope::LetGo(const FiObject* result)
+{
+    Forget(result);
+    // The discarded objects go while the scope still owns them, so that
+    // what they release is left to it too; then they are forgotten.
+    DestroyObjects(m_discarded);
+    for (const FiObject* discarded : m_discarded) {
+        Forget(discarded);
+    }
+    m_discarded.count = 0;
+    m_adopted.count = 0;
+    // No scope owns the objects any more: those whose last reference went
+    // during the load decide now. One that goes may release others waiting
+    // here; they stay waiting and come in their turn.
+    while (m_deferred.count != 0) {
+        const sDeferred deferred = m_deferred.items[--m_deferred.count];
+        deferred.recheck(deferred.object);
+    }
+}
+
+void FcObjectLoadScope::DestroyObjects(const FcArray<FiObject*>& objects)
+{
+    // Every reference between the objects goes first, so that no destructor
+    // reaches an object that is already gone.
+    for (FiObject* object : objects) {
+        ClearReflectedFields(object);
+    }
+    for (u32 i = objects.count; i-- > 0;) {
+        objects.items[i]->Destroy();
+    }
 }
 
 void FcObjectLoadScope::ClearReflectedFields(FiObject* object)

@@ -33,6 +33,14 @@ struct FsObjectLoadReport {
 // that checks what it loaded (a track, say) opens a scope of its own around
 // the load and commits only once it accepts the result.
 //
+// What a load made and then left referenced by nothing (a text file that
+// gives an object field twice leaves the first object in no field) is not
+// handed over: the reader discards it, and it is destroyed once the objects
+// leave the last scope (with the others, should a load fail). Shared objects
+// that go with their last reference (resources) leave that to the load while
+// a scope owns them (DeferUnreferenced); they are looked at again when the
+// objects leave the last scope.
+//
 // Scopes nest like the loads they serve (one thread, stack order); each
 // reader keeps one for the objects it creates.
 class FcObjectLoadScope {
@@ -50,15 +58,29 @@ public:
     // not taken) when memory runs out.
     bool Adopt(FiObject* object);
     // The load succeeded: the objects adopted so far go to the enclosing
-    // scope, or to the caller.
-    void Commit();
+    // scope, or to the caller. result is what the load hands to its caller:
+    // it is kept whatever became of its references during the load.
+    void Commit(const FiObject* result = nullptr);
     // The load succeeded and what it made belongs to its caller alone, also
     // inside an enclosing load: the objects adopted so far are let go of
     // without being handed to the enclosing scope, whose failure then leaves
     // them alone. (An object made while another file loads, such as the
     // settings an item loads for itself, lives and dies with its owner.)
-    void Release();
+    void Release(const FiObject* result = nullptr);
     u32 GetAdoptedCount() const { return m_adopted.count; }
+
+    // An object this scope adopted that the load left referenced by nothing:
+    // it is destroyed when the objects leave the last scope, and with the
+    // rest should a load fail. False (the object left as it is) when memory
+    // runs out.
+    bool Discard(FiObject* object);
+    u32 GetDiscardedCount() const { return m_discarded.count; }
+
+    // For objects that go with their last reference: true when an open
+    // scope owns the object, which then calls recheck (object) once the
+    // objects leave the last scope, for it to decide again (by then no scope
+    // owns it); false when no scope owns it.
+    static bool DeferUnreferenced(FiObject* object, void (*recheck)(FiObject*));
 
     // The innermost open scope, or null.
     static FcObjectLoadScope* GetInnermost() { return s_innermost; }
@@ -76,8 +98,23 @@ public:
     static void ClearReflectedFields(FiObject* object);
 
 private:
+    struct sDeferred {
+        FiObject* object;
+        void (*recheck)(FiObject*);
+    };
+
+    bool Defers(const FiObject* object) const;
+    void Forget(const FiObject* object);
+    // The objects leave the last scope: the discarded ones are destroyed,
+    // the deferred ones looked at again.
+    void LetGo(const FiObject* result);
+    // Clears the reflected fields of all, then destroys each.
+    static void DestroyObjects(const FcArray<FiObject*>& objects);
+
     FcObjectLoadScope* m_outer = nullptr;
     FcArray<FiObject*> m_adopted;
+    FcArray<FiObject*> m_discarded;
+    FcArray<sDeferred> m_deferred;
 
     static FcObjectLoadScope* s_innermost;
 };

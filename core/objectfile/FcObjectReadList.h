@@ -3,6 +3,8 @@
 #include "core/CoreTypes.h"
 #include "core/containers/FcArray.h"
 
+class FcObjectLoadScope;
+class FcString;
 class FiClass;
 class FiObject;
 
@@ -12,12 +14,18 @@ class FiObject;
 // references use. Entries whose fields the reader filled get PostLoad once
 // the outermost object is complete; objects taken from elsewhere (a live
 // instance, an included file whose own reader ran PostLoad) do not.
+//
+// The list also counts the slots the reader fills with each object, less
+// the slots it fills again with another (a text file may give a field
+// twice), so that what the reader made and then left in no slot can be
+// discarded when the read is complete.
 class FcObjectReadList {
 public:
     struct Entry {
         FiObject* object;
-        bool filled;  // the fields were read here: PostLoad is due
-        bool created; // made by this reader (not shared, not included)
+        bool filled;    // the fields were read here: PostLoad is due
+        bool created;   // made by this reader (not shared, not included)
+        u32 references; // slots the reader filled with the object and left so
     };
 
     // False when memory ran out (the entry is then not added).
@@ -28,15 +36,41 @@ public:
     // beyond the entries.
     FiObject* Get(u32 number) const;
     const Entry& GetEntry(u32 index) const { return m_entries[index]; }
+    // The reader set a reference that held before (null, an object from
+    // elsewhere or one it read) to the object of entry number (0: null).
+    void NoteReference(FiObject* before, u32 number);
+    // The outermost object is complete and is the read's result. What this
+    // reader made and the read left in no slot, nor in the fields of another
+    // object it kept, goes to the scope to be discarded (it gets no
+    // PostLoad, and its entry reads null from then on); objects of that name
+    // that their class finds (shared ones) are left to their class. Then
+    // PostLoad runs on the filled entries and the scope commits with the
+    // result.
+    void Complete(FiObject* result, FcObjectLoadScope& scope);
     // PostLoad on every filled entry, in list order. Each entry is called at
     // most once, even when the round is asked for again.
     void PostLoadFilled();
-    void Clear() { m_entries.FreeItems(); }
+    void Clear()
+    {
+        m_entries.FreeItems();
+        m_displaced.FreeItems();
+    }
 
 private:
+    void DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope);
+
     FcArray<Entry> m_entries;
+    // Objects whose slots the reader filled again with another.
+    FcArray<FiObject*> m_displaced;
 };
 
 // True when c is the expected class or derives from it; any class fits when
 // nothing is expected. A null class fits nothing.
 bool ClassFitsExpected(const FiClass* c, const FiClass* expected);
+
+// The live object of that name that c finds (a shared resource), which an
+// object record of class c and that name stands for instead of making one;
+// null when there is none. unfit tells that there is one but it is not of
+// the expected class: the reference then reads as null (making another of
+// the name would take the name from it).
+FiObject* FindLiveInstance(FiClass* c, const FcString& name, const FiClass* expected, bool& unfit);

@@ -516,6 +516,7 @@ void FcXmlObjectReader::Object(FiClass* expected, FiObject** reference)
     }
     m_openedObject = true;
     FcXmlTokenizer& tokens = *m_tokenizer;
+    FiObject* const before = *reference;
     *reference = nullptr;
     u32 index = 0;
     if (tokens.GetTokenKind() == FcXmlTokenizer::kAttributeToken) {
@@ -530,32 +531,35 @@ void FcXmlObjectReader::Object(FiClass* expected, FiObject** reference)
     if (Failed() || index == 0 || index <= m_objects.GetCount()) {
         // Null and back references: the element has nothing more to give.
         *reference = m_objects.Get(index);
+        m_objects.NoteReference(before, index);
         EndBlock();
         return;
     }
     const bool outermost = m_objects.GetCount() == 0;
-    bool included = false;
-    FiObject* object = ResolveObject(expected, included);
-    if (!m_objects.Add(object, !included, !included)) {
+    bool created = false;
+    FiObject* object = ResolveObject(expected, created);
+    if (!m_objects.Add(object, created, created)) {
         // The object stays with the load scope, which destroys it.
         Fail("out of memory for the objects read");
         object = nullptr;
     }
     *reference = object;
-    if (object != nullptr && !included && !Failed()) {
+    m_objects.NoteReference(before, m_objects.GetCount());
+    // Only an object made here is filled from the element; the children of
+    // any other are passed over.
+    if (object != nullptr && created && !Failed()) {
         ReadFields(object);
     }
     EndBlock();
     if (outermost && !Failed()) {
-        m_objects.PostLoadFilled();
-        m_scope.Commit();
+        m_objects.Complete(object, m_scope);
     }
 }
 
-FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
+FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& created)
 {
     FcXmlTokenizer& tokens = *m_tokenizer;
-    included = false;
+    created = false;
     const bool root = m_objects.GetCount() == 0;
     char module[kAttributeRoom];
     char className[kAttributeRoom];
@@ -624,18 +628,32 @@ FiObject* FcXmlObjectReader::ResolveObject(FiClass* expected, bool& included)
              expected->GetName().GetChars());
         return nullptr;
     }
+    // The object the element stands for may be alive already (a resource
+    // that other files name too): it is shared, not made again. An included
+    // object goes by the name of its file.
+    const FcString objectName(hasInclude ? path : hasName ? name : className);
+    bool unfit = false;
+    FiObject* live = FindLiveInstance(c, objectName, expected, unfit);
+    if (unfit) {
+        Warn("the live object %.80s is not of class %.60s and is read as null", objectName.GetChars(),
+             expected != nullptr ? expected->GetName().GetChars() : "");
+        return nullptr;
+    }
+    if (live != nullptr) {
+        return live;
+    }
     if (c->GetEffectiveLoadPolicy() <= 0) {
         // Left out on purpose by the loader (load policy 0).
         return nullptr;
     }
     if (hasInclude) {
-        included = true;
         return Include(path, expected);
     }
-    FiObject* object = m_scope.CreateObject(c, FcString(hasName ? name : className));
+    FiObject* object = m_scope.CreateObject(c, objectName);
     if (object == nullptr) {
         Error("out of memory for an object of class %.60s", className);
     }
+    created = object != nullptr;
     return object;
 }
 

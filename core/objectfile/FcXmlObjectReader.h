@@ -23,7 +23,10 @@ struct FsXmlLoadReport : FsObjectLoadReport {
 // The reading side of the archive interface for text object files (".xml").
 // Each value is an element named by the pending field name whose first
 // attribute gives its type; the field elements of an object may come in any
-// order and are matched to the class's fields by name.
+// order and are matched to the class's fields by name. As in the binary
+// form, an object element whose class knows a live instance of its name (a
+// shared resource) stands for that instance, which is neither made again
+// nor filled from the element; an include goes by the name of its file.
 //
 // Elements named kUnnamedElement match any pending name: the writer uses it
 // for values that no serialiser named (members of records, items of arrays),
@@ -89,10 +92,12 @@ public:
     void ReadFields(FiObject* object);
 
 private:
-    // The object of the new-object element whose attributes follow; null
-    // when its module or class is unknown or unfit. included tells that it
-    // came from another file.
-    FiObject* ResolveObject(FiClass* expected, bool& included);
+    // The object of the new-object element whose attributes follow: the
+    // live object of its name when its class finds one, else the one its
+    // include names, else a new one; null when its module or class is
+    // unknown or unfit. created tells that it was made here, to be filled
+    // from the element.
+    FiObject* ResolveObject(FiClass* expected, bool& created);
     // The path is the include attribute's value; each '\' becomes '/' in place.
     // Fails the read with the message of an include that failed or was
     // refused, adding the place of the include when asked.

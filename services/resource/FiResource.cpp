@@ -27,10 +27,18 @@ void FiResource::SetName(const FcString& name)
 
 void FiResource::OnUnreferenced()
 {
-    // A load that is still open owns what it made, and destroys it itself
-    // should it fail.
-    if (m_name.IsEmpty() && !FcObjectLoadScope::IsAdopted(this)) {
+    // A load that is still open owns what it made: it destroys it should it
+    // fail, and asks again once it lets go of it.
+    if (m_name.IsEmpty() && !FcObjectLoadScope::DeferUnreferenced(this, &RecheckUnreferenced)) {
         Destroy();
+    }
+}
+
+void FiResource::RecheckUnreferenced(FiObject* object)
+{
+    FiResource* resource = CastObject<FiResource>(object);
+    if (resource != nullptr && resource->GetReferenceCount() == 0) {
+        resource->OnUnreferenced();
     }
 }
 

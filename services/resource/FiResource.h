@@ -26,8 +26,9 @@ public:
     const FcString& GetName() const override { return m_name; }
     // Renames and indexes under the new name (no change for the same name).
     void SetName(const FcString& name) override;
-    // An unnamed resource goes with its last reference (unless a load that
-    // is still open made it); a named one stays.
+    // An unnamed resource goes with its last reference; a named one stays.
+    // While a load that is still open owns it, that is decided once the
+    // load lets go of it.
     void OnUnreferenced() override;
 
 protected:
@@ -36,6 +37,10 @@ protected:
     FiResource(const FiResource& other) : FiObject(other), FiReferenceCounted(other) {}
 
 private:
+    // OnUnreferenced again, once no load owns the resource, when it still
+    // has no reference.
+    static void RecheckUnreferenced(FiObject* object);
+
     FcString m_name;
 };
 

@@ -256,6 +256,61 @@ TEST_F(FcXmlObjectReaderTest, ClassesMustFitAndBeLoadable)
     EXPECT_EQ(thing->count, 12u);
 }
 
+TEST_F(FcXmlObjectReaderTest, AnElementNamingALiveInstanceStandsForIt)
+{
+    // tbResource's class finds its live instances by name, as resource
+    // classes do. An element of that name, inside another object, as the
+    // root or as an include, is the live one: neither made again nor filled
+    // from the element, and given no PostLoad.
+    tbResource* live = tbResource::Create();
+    ASSERT_NE(live, nullptr);
+    live->name = "tex";
+    live->size = 99;
+    const auto element = [](const char* tag, const char* index, const char* naming) {
+        return std::string("<") + tag + " type=\"FiObject*\" index=\"" + index +
+               "\" module=\"FTestObjects\" class=\"tbResource\" " + naming + "><size type=\"FtNat32\">5</size></" +
+               tag + ">";
+    };
+    const auto owner = [](const std::string& inside) {
+        return "<p_root type=\"FiObject*\" index=\"1\" module=\"FTestObjects\" class=\"tbOwner\" name=\"owner\">" +
+               inside + "</p_root>";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool shared;              // the object read is the live one
+        std::vector<std::string> post_loads;
+    };
+    const Case cases[] = {
+        {"a field", owner(element("p_owned", "2", "name=\"tex\"")), true, {"owner"}},
+        {"an include of the name", owner(element("p_owned", "2", "include=\"tex\"")), true, {"owner"}},
+        {"another name", owner(element("p_owned", "2", "name=\"other\"")), false, {"owner", "other"}},
+        {"the root", element("p_root", "1", "name=\"tex\""), true, {}},
+    };
+    for (const Case& c : cases) {
+        tbObject::PostLoads().clear();
+        FcMemoryInputFile file(c.text.data(), static_cast<u32>(c.text.size()));
+        report = FsXmlLoadReport();
+        FiObject* read = ReadXmlObject(tbObject::GetStaticClass(), &file, report, "live.xml");
+        ASSERT_NE(read, nullptr) << c.what << ": " << report.message.GetChars();
+        EXPECT_EQ(report.warnings, 0u) << c.what << ": " << report.warning.GetChars();
+        tbOwner* holder = CastObject<tbOwner>(read);
+        FiObject* found = holder != nullptr ? holder->p_owned : read;
+        EXPECT_EQ(found == live, c.shared) << c.what;
+        EXPECT_EQ(tbObject::PostLoads(), c.post_loads) << c.what;
+        EXPECT_EQ(live->size, 99u) << c.what;
+        if (holder != nullptr) {
+            if (c.shared) {
+                holder->p_owned = nullptr; // the owner does not own the shared one
+            } else {
+                EXPECT_EQ(CastObject<tbResource>(holder->p_owned)->size, 5u) << c.what;
+            }
+            holder->Destroy();
+        }
+        EXPECT_EQ(tbObject::LiveCount(), 1u) << c.what;
+    }
+}
+
 TEST_F(FcXmlObjectReaderTest, StringsKeepTheirBytes)
 {
     struct Case {

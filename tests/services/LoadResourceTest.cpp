@@ -167,23 +167,124 @@ TEST_F(LoadResourceTest, ASetInBothObjectForms)
             *slot = Make<tcTestFont>(name);
         }
     }
+    FiResource* const cached[] = {set->resources[0].Get(), set->resources[1].Get()};
     const std::string binary = FileOf(set);
     FcMemoryOutputFile text;
     ASSERT_TRUE(WriteXmlObject(&text, set, FcResourceSet::GetStaticClass()));
     set->Destroy();
-    EXPECT_EQ(FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass()), 2u);
 
-    // Read from the text form, the set holds resources of the same names and
-    // kinds again, and is the same binary file.
+    // Read from either form while they are cached, the set holds the same
+    // resources again (made once, shared by name), and is the same binary
+    // file; purged first, it holds resources of the same names and kinds.
+    for (const bool purgeFirst : {false, true}) {
+        if (purgeFirst) {
+            EXPECT_EQ(FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass()), 2u);
+        }
+        for (const bool fromText : {true, false}) {
+            SCOPED_TRACE(std::string(fromText ? "text" : "binary") + (purgeFirst ? ", purged first" : ", cached"));
+            FcMemoryInputFile textIn(text.GetData(), text.GetSize());
+            FcMemoryInputFile binaryIn(reinterpret_cast<const u8*>(binary.data()), static_cast<u32>(binary.size()));
+            FcResourceSet* again = CastObject<FcResourceSet>(
+                fromText ? ReadXmlObject(FcResourceSet::GetStaticClass(), &textIn)
+                         : ReadBinaryObject(&binaryIn, FcResourceSet::GetStaticClass()));
+            ASSERT_NE(again, nullptr);
+            ASSERT_EQ(again->resources.count, 2u);
+            if (!purgeFirst) {
+                EXPECT_EQ(again->resources[0].Get(), cached[0]);
+                EXPECT_EQ(again->resources[1].Get(), cached[1]);
+            }
+            EXPECT_EQ(tcTestTexture::GetStaticClass()->FindInstance("textures/c.fab"), again->resources[0].Get());
+            EXPECT_EQ(tcTestFont::GetStaticClass()->FindInstance("fonts/d.fab"), again->resources[1].Get());
+            EXPECT_EQ(again->resources[1].Get()->GetReferenceCount(), 1);
+            EXPECT_EQ(tcTestTexture::GetStaticClass()->GetLiveInstances(), 1u);
+            EXPECT_EQ(tcTestFont::GetStaticClass()->GetLiveInstances(), 1u);
+            EXPECT_EQ(FileOf(again), binary);
+            again->Destroy();
+        }
+    }
+}
+
+TEST_F(LoadResourceTest, ARecordOfACachedNameOfAnotherImplementationReadsAsNull)
+{
+    // Textures of every implementation share one index. A record of an
+    // implementation class whose name a texture of another class holds
+    // cannot be that texture: it reads as null in both forms, and the
+    // cached texture keeps its name.
+    tcTestTextureXbox* written = Make<tcTestTextureXbox>("textures/x.fab");
+    ASSERT_NE(written, nullptr);
+    const std::string binary = FileOf(written);
+    FcMemoryOutputFile text;
+    ASSERT_TRUE(WriteXmlObject(&text, written, tcTestTextureXbox::GetStaticClass()));
+    written->Destroy();
+    tcTestTexture* cached = Make<tcTestTexture>("textures/x.fab");
+    ASSERT_NE(cached, nullptr);
+
+    FcMemoryInputFile binaryIn(reinterpret_cast<const u8*>(binary.data()), static_cast<u32>(binary.size()));
+    EXPECT_EQ(ReadBinaryObject(&binaryIn, tcTestTextureXbox::GetStaticClass()), nullptr);
     FcMemoryInputFile textIn(text.GetData(), text.GetSize());
-    FcResourceSet* again = CastObject<FcResourceSet>(ReadXmlObject(FcResourceSet::GetStaticClass(), &textIn));
-    ASSERT_NE(again, nullptr);
-    ASSERT_EQ(again->resources.count, 2u);
-    EXPECT_EQ(tcTestTexture::GetStaticClass()->FindInstance("textures/c.fab"), again->resources[0].Get());
-    EXPECT_EQ(tcTestFont::GetStaticClass()->FindInstance("fonts/d.fab"), again->resources[1].Get());
-    EXPECT_EQ(again->resources[1].Get()->GetReferenceCount(), 1);
-    EXPECT_EQ(FileOf(again), binary);
-    again->Destroy();
+    FsXmlLoadReport report;
+    EXPECT_EQ(ReadXmlObject(tcTestTextureXbox::GetStaticClass(), &textIn, report), nullptr);
+    EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded);
+    EXPECT_EQ(report.warnings, 1u);
+    EXPECT_EQ(tcTestTexture::GetStaticClass()->FindInstance("textures/x.fab"), cached);
+    EXPECT_EQ(tcTestTextureXbox::GetStaticClass()->GetLiveInstances(), 0u);
+    // Expecting any texture, the record is the cached one.
+    FcMemoryInputFile again(reinterpret_cast<const u8*>(binary.data()), static_cast<u32>(binary.size()));
+    EXPECT_EQ(ReadBinaryObject(&again, tcTestTexture::GetStaticClass()), cached);
+}
+
+TEST_F(LoadResourceTest, AResourceListGivenTwiceKeepsOnlyWhatItHolds)
+{
+    // A text file that gives a set's list twice: the textures of the first
+    // list that the second does not hold are let go of once the load is
+    // done, the unnamed one destroyed, the named one cached (until a purge).
+    const auto texture = [](u32 index, const char* name) {
+        return "<item type=\"FiObject*\" index=\"" + std::to_string(index) +
+               "\" module=\"FTestResource\" class=\"tcTestTexture\" name=\"" + name + "\"/>";
+    };
+    const auto back = [](u32 index) {
+        return "<item type=\"FiObject*\" index=\"" + std::to_string(index) + "\"/>";
+    };
+    const auto list = [](const std::vector<std::string>& items) {
+        std::string text = "<resources type=\"FcArray\"><item_count type=\"FtNat32\">" +
+                           std::to_string(items.size()) + "</item_count>";
+        for (const std::string& item : items) {
+            text += item;
+        }
+        return text + "</resources>";
+    };
+    const std::string first = list({texture(2, ""), texture(3, "textures/b.fab")});
+    struct Case {
+        const char* what;
+        std::string second;
+        std::vector<std::string> destroyed; // by the load
+        u32 held;                            // textures the set holds
+    };
+    const Case cases[] = {
+        {"another texture", list({texture(4, "")}), {"texture "}, 1},
+        {"the unnamed one again", list({back(2)}), {}, 1},
+        {"nothing", list({}), {"texture "}, 0},
+    };
+    for (const Case& c : cases) {
+        DestroyedResources().clear();
+        const std::string file =
+            "<p_root type=\"FiObject*\" index=\"1\" module=\"FResource\" class=\"FcResourceSet\" name=\"\">" + first +
+            c.second + "</p_root>";
+        FcMemoryInputFile in(reinterpret_cast<const u8*>(file.data()), static_cast<u32>(file.size()));
+        FsXmlLoadReport report;
+        FcResourceSet* set =
+            CastObject<FcResourceSet>(ReadXmlObject(FcResourceSet::GetStaticClass(), &in, report, "set.xml"));
+        ASSERT_NE(set, nullptr) << c.what << ": " << report.message.GetChars();
+        EXPECT_EQ(DestroyedResources(), c.destroyed) << c.what;
+        ASSERT_EQ(set->resources.count, c.held) << c.what;
+        FiResource* b = CastObject<FiResource>(tcTestTexture::GetStaticClass()->FindInstance("textures/b.fab"));
+        ASSERT_NE(b, nullptr) << c.what;
+        EXPECT_EQ(b->GetReferenceCount(), 0) << c.what;
+        EXPECT_EQ(tcTestTexture::GetStaticClass()->GetLiveInstances(), 1u + c.held) << c.what;
+        set->Destroy();
+        EXPECT_EQ(tcTestTexture::GetStaticClass()->GetLiveInstances(), 1u) << c.what;
+        EXPECT_EQ(FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass()), 1u) << c.what;
+    }
 }
 
 TEST_F(LoadResourceTest, AFailedReadLeavesNothingBehind)
