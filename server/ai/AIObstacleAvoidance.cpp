@@ -47,6 +47,36 @@ void RefreshBodyBox(qiRigidBodySim& body)
     record.max_z = body.track_extent[5];
 }
 
+namespace {
+
+// Each segment from segment on while the look-ahead (less the length of each
+// segment's first section) is above 0, once round at most.
+template <typename Visit>
+void WalkLookAhead(float lookAhead, qcTrackSegment* segment, Visit visit)
+{
+    qcTrackSegment* const start = segment;
+    float remaining = lookAhead;
+    while (segment != nullptr && remaining > 0.0f) {
+        visit(*segment);
+        const qcAISegment* section = segment->GetFirstAISegment();
+        remaining -= section != nullptr ? section->length : 0.0f;
+        segment = segment->p_next;
+        // Sections without length would never use the look-ahead up.
+        if (segment == start) {
+            break;
+        }
+    }
+}
+
+void AddObstacles(qtAIObstacleList& list, qcTrackSegment& segment)
+{
+    for (qcAIAvoidanceKnowledge& record : segment.obstacles) {
+        list.Add(&record);
+    }
+}
+
+}  // namespace
+
 bool CollectObstacles(qtAIObstacleList& list, qcBladeSim& blade)
 {
     list.count = 0;
@@ -66,19 +96,31 @@ void CollectStaticObstacles(qtAIObstacleList& list, float lookAhead, qcTrackSegm
     if (GetDefaultSwitchSet().Contains(kSwitchNoStaticObstacles) || !(lookAhead > 0.0f)) {
         return;
     }
-    qcTrackSegment* const start = segment;
-    float remaining = lookAhead;
-    while (segment != nullptr && remaining > 0.0f) {
-        for (qcAIAvoidanceKnowledge& record : segment->obstacles) {
-            list.Add(&record);
+    if (segment == nullptr) {
+        return;
+    }
+    // The walk, once per segment and look-ahead: after that only the
+    // segments it found obstacles in are visited.
+    if (segment->obstacles_ahead_reach != lookAhead) {
+        FcPOD32Array<qcTrackSegment*>& ahead = segment->obstacles_ahead;
+        ahead.count = 0;
+        bool kept = true;
+        WalkLookAhead(lookAhead, segment, [&](qcTrackSegment& holder) {
+            if (holder.obstacles.count != 0) {
+                kept = ahead.Add(&holder) != nullptr && kept;
+            }
+        });
+        if (!kept) {
+            // Out of memory: walked each time.
+            ahead.count = 0;
+            segment->obstacles_ahead_reach = -1.0f;
+            WalkLookAhead(lookAhead, segment, [&](qcTrackSegment& holder) { AddObstacles(list, holder); });
+            return;
         }
-        const qcAISegment* section = segment->GetFirstAISegment();
-        remaining -= section != nullptr ? section->length : 0.0f;
-        segment = segment->p_next;
-        // Sections without length would never use the look-ahead up.
-        if (segment == start) {
-            break;
-        }
+        segment->obstacles_ahead_reach = lookAhead;
+    }
+    for (qcTrackSegment* holder : segment->obstacles_ahead) {
+        AddObstacles(list, *holder);
     }
 }
 

@@ -56,7 +56,8 @@ bool CollectObstacles(qtAIObstacleList& list, qcBladeSim& blade);
 // Every record of the track segments from segment on, while the look-ahead
 // (less the length of each segment's first section) is above 0; nothing
 // under switch 0x80000 or for a look-ahead not above 0. Stops after one lap
-// of segments.
+// of segments. The segments the walk finds obstacles in are kept in the
+// first one (qcTrackSegment::obstacles_ahead) for the next time.
 void CollectStaticObstacles(qtAIObstacleList& list, float lookAhead, qcTrackSegment* segment);
 // The record of every rigid body on the blade's track that takes part in
 // collisions (the blade's own included), with its box, wall flags (within

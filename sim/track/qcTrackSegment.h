@@ -83,6 +83,14 @@ public:
     // that finds those near a ray or sphere, built once when the track loads
     // (qcCommonTrack::BuildCollisionGrids). A copy starts without one.
     qcTriangleGrid collision_grid;
+
+    // Not reflected: the segments whose obstacles the AI's look-ahead of
+    // obstacles_ahead_reach from here takes in (those holding any, in ring
+    // order), worked out the first time the AI looks from here: the ring,
+    // the sections' lengths and the obstacles stay as the track loaded. A
+    // copy starts without them.
+    FcPOD32Array<qcTrackSegment*> obstacles_ahead;
+    float obstacles_ahead_reach = -1.0f;
 };
 
 // The segment that holds p, searched round the ring from start: the first

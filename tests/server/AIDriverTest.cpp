@@ -11,6 +11,7 @@
 #include "server/ai/qsAIGestureState.h"
 #include "server/ai/qsAITacticState.h"
 #include "sim/ai/TrackDistanceScale.h"
+#include "sim/ai/qcAISegment.h"
 #include "sim/ai/qcAICatchup.h"
 #include "sim/ai/qcAIDrivingLine.h"
 #include "sim/server/qcServerTrack.h"
@@ -762,4 +763,50 @@ TEST_F(AIDriverRaceTest, OnTheStripAFinishedBladeBrakesWithFourAndItsStateStaysI
     blade.GetBladeState(state);
     EXPECT_LE(state.brakes, 1.0f);
     EXPECT_GE(state.brakes, 0.0f);
+}
+
+// Six segments of first sections 10 long in a ring, obstacles in the 2nd,
+// 3rd and 5th: a look-ahead takes the records of the segments it reaches in
+// ring order, the same when the segments it found are reused, and again
+// from the walk for another look-ahead.
+TEST(AIStaticObstacles, TheLookAheadTakesTheRecordsOfTheSegmentsItReaches)
+{
+    qcTrackSegment* segments[6];
+    for (u32 i = 0; i < 6; ++i) {
+        segments[i] = qcTrackSegment::Create();
+        qcAISegment* section = qcAISegment::Create();
+        section->length = 10.0f;
+        segments[i]->ai_segments.Add(section);
+    }
+    for (u32 i = 0; i < 6; ++i) {
+        segments[i]->p_next = segments[(i + 1) % 6];
+        segments[(i + 1) % 6]->p_prev = segments[i];
+    }
+    for (u32 i : {1u, 2u, 4u}) {
+        for (u32 k = 0; k <= i % 2; ++k) {
+            segments[i]->obstacles.Add({});
+        }
+    }
+    const auto collect = [&](float lookAhead, u32 from) {
+        qtAIObstacleList list;
+        CollectStaticObstacles(list, lookAhead, segments[from]);
+        return std::vector<qcAIAvoidanceKnowledge*>(list.begin(), list.end());
+    };
+    const std::vector<qcAIAvoidanceKnowledge*> firstThree = {&segments[1]->obstacles[0], &segments[1]->obstacles[1],
+                                                             &segments[2]->obstacles[0]};
+    for (int pass = 0; pass < 2; ++pass) {
+        // 25 reaches the 3rd segment (25, 15, 5 left on entering each).
+        EXPECT_EQ(collect(25.0f, 0), firstThree);
+        // 30 stops on entering the 4th.
+        EXPECT_EQ(collect(30.0f, 0), firstThree);
+    }
+    // From the 4th, round past the start: the 5th, then the 2nd.
+    EXPECT_EQ(collect(45.0f, 3).size(), 3u);
+    EXPECT_EQ(collect(45.0f, 3)[0], &segments[4]->obstacles[0]);
+    // Round the whole ring at most once.
+    EXPECT_EQ(collect(1000.0f, 2).size(), 4u);
+
+    for (qcTrackSegment* segment : segments) {
+        segment->Destroy();
+    }
 }
