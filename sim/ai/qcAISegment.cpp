@@ -163,13 +163,14 @@ void qcAISegment::GetWallDistances(float u, float v, float t, float distances[4]
 
 bool qcAISegment::ClampLateralOffset(float t, float offsets[2], float margin) const
 {
-    float fractions[2];
-    OffsetsToFractions(offsets[0], offsets[1], t, fractions);
-    float side[2];
-    FractionsToOffsets(0.0f, fractions[1], t, side);
-    float lo = side[0] + margin * TrackDistanceScale;
-    FractionsToOffsets(1.0f, fractions[1], t, side);
-    float hi = side[0] - margin * TrackDistanceScale;
+    // The lateral offsets of the side walls (FractionsToOffsets at u 0 and
+    // 1), the section measured once; the vertical offset plays no part.
+    float width;
+    float height;
+    GetSectionSize(CrossPlane(t), width, height);
+    const float base = BaseLineU(t);
+    float lo = (0.0f - base) * width * TrackDistanceScale + margin * TrackDistanceScale;
+    float hi = (1.0f - base) * width * TrackDistanceScale - margin * TrackDistanceScale;
     if (lo > hi) {
         lo = hi = (lo + hi) * 0.5f;
     }
