@@ -8,13 +8,6 @@ void FcSwitchSet::Intersect(u32 constant)
         words[i] = (i == word) ? (words[i] & mask) : 0u;
 }
 
-bool FcSwitchSet::Contains(u32 constant) const
-{
-    FcSwitchSet copy = *this;
-    copy.Intersect(constant);
-    return ((copy.words[0] | copy.words[1] | copy.words[2] | copy.words[3]) & kMaskBits) != 0;
-}
-
 void FcSwitchSet::TurnOn(u32 constant)
 {
     words[constant >> 30] |= constant & kMaskBits;

@@ -12,8 +12,9 @@ struct FcSwitchSet {
     // The flag is untouched.
     void Intersect(u32 constant);
 
-    // Whether any of the constant's switches is on.
-    bool Contains(u32 constant) const;
+    // Whether any of the constant's switches is on: its bits of its word
+    // (asked many times a frame, so worked out here, without a copy).
+    bool Contains(u32 constant) const { return (words[constant >> 30] & constant & kMaskBits) != 0; }
 
     // Turns the constant's switches on or off.
     void TurnOn(u32 constant);
