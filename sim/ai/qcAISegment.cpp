@@ -3,6 +3,8 @@
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/geometry/GeometryTests.h"
 
+#include <cstring>
+
 FC_DEFINE_CLASS(qcAISegment, FiObject, GetGameModule)
 {
     FC_FIELD(planes);
@@ -110,16 +112,46 @@ void qcAISegment::EvaluatePointIn(const FcPlane& cross, float u, float v, FcVect
     }
 }
 
+namespace {
+
+// The side planes of GetSectionSize's corners: the corner at ceiling and
+// side 0, the one along the ceiling at side 1 and the one down side 0 at the
+// floor, each with the cross plane.
+constexpr u32 kCornerB[3] = {qcAISegment::kCeiling, qcAISegment::kCeiling, qcAISegment::kSideU0};
+constexpr u32 kCornerC[3] = {qcAISegment::kSideU0, qcAISegment::kSideU1, qcAISegment::kFloor};
+constexpr u32 kSidePlanes = 4;
+static_assert(qcAISegment::kCeiling < kSidePlanes && qcAISegment::kSideU0 < kSidePlanes &&
+              qcAISegment::kSideU1 < kSidePlanes && qcAISegment::kFloor < kSidePlanes);
+
+}  // namespace
+
+void qcAISegment::PrepareSectionPairs()
+{
+    m_sectionPairsSet = planes.count >= kSidePlanes;
+    if (!m_sectionPairsSet) {
+        return;
+    }
+    const FcPlane* p = planes.items;
+    const FcPlane* const b[3] = {&p[kCornerB[0]], &p[kCornerB[1]], &p[kCornerB[2]]};
+    const FcPlane* const c[3] = {&p[kCornerC[0]], &p[kCornerC[1]], &p[kCornerC[2]]};
+    m_sectionPairs.Set(b, c, 3);
+    std::memcpy(m_sectionSides, p, sizeof m_sectionSides);
+}
+
 void qcAISegment::GetSectionSize(const FcPlane& cross, float& width, float& height) const
 {
-    // The corner at ceiling and side 0, the one along the ceiling at side 1
-    // and the one down side 0 at the floor, intersected together.
+    // The three corners intersected together; the side planes' part done
+    // when the section loaded, while they are the planes it was done for.
     const FcPlane* p = planes.items;
-    const FcPlane* const a[3] = {&cross, &cross, &cross};
-    const FcPlane* const b[3] = {&p[kCeiling], &p[kCeiling], &p[kSideU0]};
-    const FcPlane* const c[3] = {&p[kSideU0], &p[kSideU1], &p[kFloor]};
     FcVector corners[3];
-    IntersectThreePlanes(a, b, c, 3, corners);
+    if (m_sectionPairsSet && planes.count >= kSidePlanes && std::memcmp(p, m_sectionSides, sizeof m_sectionSides) == 0) {
+        m_sectionPairs.Intersect(cross, corners);
+    } else {
+        const FcPlane* const a[3] = {&cross, &cross, &cross};
+        const FcPlane* const b[3] = {&p[kCornerB[0]], &p[kCornerB[1]], &p[kCornerB[2]]};
+        const FcPlane* const c[3] = {&p[kCornerC[0]], &p[kCornerC[1]], &p[kCornerC[2]]};
+        IntersectThreePlanes(a, b, c, 3, corners);
+    }
     width = (corners[1] - corners[0]).Length();
     height = (corners[2] - corners[0]).Length();
 }
@@ -226,4 +258,5 @@ void qcAISegment::PostLoad()
     // The reader runs this before the loader has validated the track, so a
     // malformed section gets no length rather than a read out of bounds.
     length = HasGeometry() ? ComputeLength() : 0.0f;
+    PrepareSectionPairs();
 }

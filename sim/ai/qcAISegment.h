@@ -5,6 +5,7 @@
 #include "core/maths/FcPlane.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
+#include "sim/geometry/GeometryTests.h"
 
 // One AI section of the track: a six-sided volume in a closed ring of
 // sections, which gives a body its track coordinate (section, fractions
@@ -106,6 +107,15 @@ public:
 private:
     // EvaluatePoint in the cross plane at its t.
     void EvaluatePointIn(const FcPlane& cross, float u, float v, FcVector& out) const;
+    // Sets m_sectionPairs from the side planes as they are now.
+    void PrepareSectionPairs();
+
+    // The pairs of side planes GetSectionSize meets the cross plane with,
+    // set when the section loads, with the side planes they were set from:
+    // used while the planes are still those, bit for bit.
+    FcPlanePairs m_sectionPairs;
+    FcPlane m_sectionSides[4];
+    bool m_sectionPairsSet = false;
 };
 
 // The plane s·a − (1 − s)·b, normalised: the points whose fraction

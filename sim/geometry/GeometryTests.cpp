@@ -189,23 +189,21 @@ bool OrientedBoxesOverlap(const FcBox& boxA, const FcBox& boxB)
     return true;
 }
 
-void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], const FcPlane* const c[], u32 count,
-                          FcVector* out)
+namespace {
+
+// Up to four planes turned into lanes of normals and distances; spare lanes
+// repeat the first plane.
+FsPlaneOf<FcFloat4> PlaneLanes(const FcPlane* const planes[], u32 count)
 {
-    // Each plane is four floats in a row (normal, distance): four planes
-    // loaded and turned into lanes of normals and distances. Spare lanes
-    // repeat the first triple; their answers are dropped.
-    static_assert(sizeof(FcPlane) == 4 * sizeof(float));
-    const auto lanes = [count](const FcPlane* const planes[]) {
-        const auto row = [&](u32 i) { return FcFloat4::Load(&planes[i < count ? i : 0]->n.x); };
-        FsPlaneOf<FcFloat4> out{row(0), row(1), row(2), row(3)};
-        FcFloat4::Transpose(out.nx, out.ny, out.nz, out.d);
-        return out;
-    };
-    FcFloat4 x;
-    FcFloat4 y;
-    FcFloat4 z;
-    IntersectPlanesOf(lanes(a), lanes(b), lanes(c), x, y, z);
+    const auto row = [&](u32 i) { return FcFloat4::Load(&planes[i < count ? i : 0]->n.x); };
+    FsPlaneOf<FcFloat4> out{row(0), row(1), row(2), row(3)};
+    FcFloat4::Transpose(out.nx, out.ny, out.nz, out.d);
+    return out;
+}
+
+// The first count (up to four) points of lanes of coordinates.
+void StorePoints(const FcFloat4& x, const FcFloat4& y, const FcFloat4& z, u32 count, FcVector* out)
+{
     float xs[4];
     float ys[4];
     float zs[4];
@@ -215,4 +213,44 @@ void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], co
     for (u32 i = 0; i < count && i < 4; ++i) {
         out[i] = {xs[i], ys[i], zs[i]};
     }
+}
+
+}  // namespace
+
+void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], const FcPlane* const c[], u32 count,
+                          FcVector* out)
+{
+    // Each plane is four floats in a row (normal, distance): four planes
+    // loaded and turned into lanes of normals and distances. Spare lanes
+    // repeat the first triple; their answers are dropped.
+    static_assert(sizeof(FcPlane) == 4 * sizeof(float));
+    FcFloat4 x;
+    FcFloat4 y;
+    FcFloat4 z;
+    IntersectPlanesOf(PlaneLanes(a, count), PlaneLanes(b, count), PlaneLanes(c, count), x, y, z);
+    StorePoints(x, y, z, count, out);
+}
+
+void FcPlanePairs::Set(const FcPlane* const b[], const FcPlane* const c[], u32 count)
+{
+    m_count = count < 4 ? count : 4;
+    const FsPlaneOf<FcFloat4> bs = PlaneLanes(b, count);
+    const FsPlaneOf<FcFloat4> cs = PlaneLanes(c, count);
+    const FsCrossOf<FcFloat4> bc = NormalsCrossOf(bs, cs);
+    const FcFloat4 lanes[11] = {bs.nx, bs.ny, bs.nz, bs.d, cs.nx, cs.ny, cs.nz, cs.d, bc.x, bc.y, bc.z};
+    for (u32 i = 0; i < 11; ++i) {
+        lanes[i].Store(m_lanes[i]);
+    }
+}
+
+void FcPlanePairs::Intersect(const FcPlane& a, FcVector* out) const
+{
+    const auto lane = [this](u32 i) { return FcFloat4::Load(m_lanes[i]); };
+    const FsPlaneOf<FcFloat4> as{FcFloat4(a.n.x), FcFloat4(a.n.y), FcFloat4(a.n.z), FcFloat4(a.d)};
+    FcFloat4 x;
+    FcFloat4 y;
+    FcFloat4 z;
+    IntersectPlanesWith(as, {lane(0), lane(1), lane(2), lane(3)}, {lane(4), lane(5), lane(6), lane(7)},
+                        {lane(8), lane(9), lane(10)}, x, y, z);
+    StorePoints(x, y, z, m_count, out);
 }

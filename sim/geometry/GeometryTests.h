@@ -75,21 +75,41 @@ struct FsPlaneOf {
 // (a.n × b.n) c.d over -(a.n · (b.n × c.n)), term by term in the order of
 // FcVector's operations: the one formula for a float and for four at once.
 template <typename T>
-inline void IntersectPlanesOf(const FsPlaneOf<T>& a, const FsPlaneOf<T>& b, const FsPlaneOf<T>& c, T& x, T& y, T& z)
+struct FsCrossOf {
+    T x;
+    T y;
+    T z;
+};
+
+// b.n × c.n, the part of the meeting point that the first plane plays no
+// part in.
+template <typename T>
+inline FsCrossOf<T> NormalsCrossOf(const FsPlaneOf<T>& b, const FsPlaneOf<T>& c)
 {
-    const T bcx = b.ny * c.nz - b.nz * c.ny;
-    const T bcy = b.nz * c.nx - b.nx * c.nz;
-    const T bcz = b.nx * c.ny - b.ny * c.nx;
+    return {b.ny * c.nz - b.nz * c.ny, b.nz * c.nx - b.nx * c.nz, b.nx * c.ny - b.ny * c.nx};
+}
+
+// The meeting point with b.n × c.n given.
+template <typename T>
+inline void IntersectPlanesWith(const FsPlaneOf<T>& a, const FsPlaneOf<T>& b, const FsPlaneOf<T>& c,
+                                const FsCrossOf<T>& bc, T& x, T& y, T& z)
+{
     const T cax = c.ny * a.nz - c.nz * a.ny;
     const T cay = c.nz * a.nx - c.nx * a.nz;
     const T caz = c.nx * a.ny - c.ny * a.nx;
     const T abx = a.ny * b.nz - a.nz * b.ny;
     const T aby = a.nz * b.nx - a.nx * b.nz;
     const T abz = a.nx * b.ny - a.ny * b.nx;
-    const T scale = T(1.0f) / (T(0.0f) - (a.nx * bcx + a.ny * bcy + a.nz * bcz));
-    x = (bcx * a.d + cax * b.d + abx * c.d) * scale;
-    y = (bcy * a.d + cay * b.d + aby * c.d) * scale;
-    z = (bcz * a.d + caz * b.d + abz * c.d) * scale;
+    const T scale = T(1.0f) / (T(0.0f) - (a.nx * bc.x + a.ny * bc.y + a.nz * bc.z));
+    x = (bc.x * a.d + cax * b.d + abx * c.d) * scale;
+    y = (bc.y * a.d + cay * b.d + aby * c.d) * scale;
+    z = (bc.z * a.d + caz * b.d + abz * c.d) * scale;
+}
+
+template <typename T>
+inline void IntersectPlanesOf(const FsPlaneOf<T>& a, const FsPlaneOf<T>& b, const FsPlaneOf<T>& c, T& x, T& y, T& z)
+{
+    IntersectPlanesWith(a, b, c, NormalsCrossOf(b, c), x, y, z);
 }
 
 // The point common to three planes; their normals must not be linearly
@@ -106,6 +126,23 @@ inline void IntersectThreePlanes(const FcPlane& a, const FcPlane& b, const FcPla
 // intersection gives.
 void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], const FcPlane* const c[], u32 count,
                           FcVector* out);
+
+// The second and third planes of up to four triples, side by side, with
+// their normals' cross products: where many first planes meet the same
+// pairs, the pairs' part of IntersectThreePlanes is done once.
+class FcPlanePairs {
+public:
+    // The pairs (b[i], c[i]) of the first count (1 to 4).
+    void Set(const FcPlane* const b[], const FcPlane* const c[], u32 count);
+    // IntersectThreePlanes(a, b[i], c[i], out[i]) for each pair: the same
+    // floats.
+    void Intersect(const FcPlane& a, FcVector* out) const;
+
+private:
+    // Lanes of b's normal and distance, c's, then b.n × c.n.
+    float m_lanes[11][4] = {};
+    u32 m_count = 0;
+};
 
 // Whether two oriented boxes overlap (touching counts), by the 15 separating
 // axes.

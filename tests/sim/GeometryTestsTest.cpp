@@ -1,6 +1,7 @@
 #include "sim/geometry/GeometryTests.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,5 +250,42 @@ TEST(OrientedBoxesOverlap, TouchingOverlapsAndEverySeparatingAxisCounts)
     for (const Case& c : cases) {
         EXPECT_EQ(OrientedBoxesOverlap(c.a, c.b), c.overlap) << c.what;
         EXPECT_EQ(OrientedBoxesOverlap(c.b, c.a), c.overlap) << c.what << " (swapped)";
+    }
+}
+
+TEST(FcPlanePairs, MeetFirstPlanesAtTheFloatsOfEachIntersectionAlone)
+{
+    auto plane = [](const FcVector& n, float d) {
+        FcPlane p;
+        p.Set(n, d);
+        return p;
+    };
+    const FcPlane b[4] = {plane({0.1f, 0.97f, 0.2f}, -3.3f), plane({0.9f, -0.1f, 0.3f}, 7.1f),
+                          plane({-0.2f, 0.3f, 0.93f}, 0.37f), plane({0.6f, 0.6f, -0.5f}, -11.0f)};
+    const FcPlane c[4] = {plane({0.95f, 0.05f, -0.3f}, 2.9f), plane({0.05f, 0.2f, -0.98f}, -0.6f),
+                          plane({0.7f, -0.7f, 0.1f}, 5.5f), plane({-0.1f, 0.2f, 0.9f}, 1.25f)};
+    const FcPlane firsts[] = {plane({0.0f, 0.0f, 1.0f}, -4.0f), plane({0.31f, -0.2f, 0.93f}, 123.456f),
+                              plane({-0.6f, 0.1f, -0.79f}, -0.001f)};
+    const FcPlane* const bs[4] = {&b[0], &b[1], &b[2], &b[3]};
+    const FcPlane* const cs[4] = {&c[0], &c[1], &c[2], &c[3]};
+    for (u32 count = 1; count <= 4; ++count) {
+        FcPlanePairs pairs;
+        pairs.Set(bs, cs, count);
+        for (const FcPlane& a : firsts) {
+            FcVector out[4];
+            const FcVector untouched{-1.0f, -2.0f, -3.0f};
+            for (FcVector& v : out) {
+                v = untouched;
+            }
+            pairs.Intersect(a, out);
+            for (u32 i = 0; i < 4; ++i) {
+                FcVector alone = untouched;
+                if (i < count) {
+                    IntersectThreePlanes(a, b[i], c[i], alone);
+                }
+                EXPECT_EQ(std::memcmp(&out[i], &alone, sizeof alone), 0)
+                    << "pair " << i << " of " << count << ": " << out[i].x << ", " << out[i].y << ", " << out[i].z;
+            }
+        }
     }
 }

@@ -1,7 +1,11 @@
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/ai/TrackDistanceScale.h"
+#include "sim/geometry/GeometryTests.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 
+#include "GeneratedTrackSupport.h"
 #include "TrackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -337,4 +341,70 @@ TEST(SectionIndex, FindsWhatTheWalkFinds)
 
     qcCommonTrack::SetCurrent(previous);
     track->Destroy();
+}
+
+namespace {
+
+// GetSectionSize as the three corners measure it, each intersected alone.
+void MeasureByCorners(const qcAISegment& section, const FcPlane& cross, float& width, float& height)
+{
+    const FcPlane* p = section.planes.items;
+    FcVector corners[3];
+    IntersectThreePlanes(cross, p[qcAISegment::kCeiling], p[qcAISegment::kSideU0], corners[0]);
+    IntersectThreePlanes(cross, p[qcAISegment::kCeiling], p[qcAISegment::kSideU1], corners[1]);
+    IntersectThreePlanes(cross, p[qcAISegment::kSideU0], p[qcAISegment::kFloor], corners[2]);
+    width = (corners[1] - corners[0]).Length();
+    height = (corners[2] - corners[0]).Length();
+}
+
+::testing::AssertionResult SizeIsTheCornersOnes(const qcAISegment& section, float t)
+{
+    const FcPlane cross = section.CrossPlane(t);
+    float width;
+    float height;
+    section.GetSectionSize(cross, width, height);
+    float cornerWidth;
+    float cornerHeight;
+    MeasureByCorners(section, cross, cornerWidth, cornerHeight);
+    if (std::bit_cast<u32>(width) == std::bit_cast<u32>(cornerWidth) &&
+        std::bit_cast<u32>(height) == std::bit_cast<u32>(cornerHeight)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "at t " << t << ": " << width << " x " << height << ", the corners give "
+                                         << cornerWidth << " x " << cornerHeight;
+}
+
+}  // namespace
+
+TEST(SectionSize, ALoadedSectionMeasuresAsItsCornersDoAndFollowsItsPlanesWhenTheyChange)
+{
+    LoadedDemoTrack loaded;
+    loaded.Load("oval");
+    ASSERT_NE(loaded.Track(), nullptr) << loaded.Error();
+    const qcCommonTrack& track = *loaded.Track();
+    u32 measured = 0;
+    for (const qcTrackSegment* segment : track.segments) {
+        for (const qcAISegment* section : segment->ai_segments) {
+            for (float t : {0.0f, 0.37f, 1.0f, -0.25f, 1.5f}) {
+                ASSERT_TRUE(SizeIsTheCornersOnes(*section, t)) << "segment " << segment->index;
+                measured += 1;
+            }
+        }
+    }
+    EXPECT_GT(measured, 100u);
+
+    // Side planes changed after the load: the section measures the new ones.
+    qcAISegment& section = *track.segments[0]->ai_segments[0];
+    float before[2];
+    section.GetSectionSize(section.CrossPlane(0.5f), before[0], before[1]);
+    for (u32 side : {qcAISegment::kCeiling, qcAISegment::kSideU0, qcAISegment::kFloor, qcAISegment::kSideU1}) {
+        const FcPlane kept = section.planes[side];
+        section.planes[side].d -= 0.75f;
+        EXPECT_TRUE(SizeIsTheCornersOnes(section, 0.5f)) << "side " << side;
+        float after[2];
+        section.GetSectionSize(section.CrossPlane(0.5f), after[0], after[1]);
+        EXPECT_TRUE(after[0] != before[0] || after[1] != before[1]) << "side " << side;
+        section.planes[side] = kept;
+    }
+    EXPECT_TRUE(SizeIsTheCornersOnes(section, 0.5f));
 }
