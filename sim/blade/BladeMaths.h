@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/CoreTypes.h"
 #include "core/maths/FcQuaternion.h"
 #include "core/maths/FcVector.h"
 
+#include <bit>
 #include <cmath>
 
 // Small helpers of the blade's step and force model.
@@ -46,3 +48,25 @@ inline FcVector RotateAboutAxis(const FcVector& v, const FcVector& k, float angl
     const float s = std::sin(angle);
     return v * c + k.Cross(v) * s + k * (k.Dot(v) * (1.0f - c));
 }
+
+// std::acos that keeps its last argument and answer: asked again for the
+// same float, bit for bit, it answers without working it out again. The
+// pads' ground normals and a step's surface and up directions repeat.
+class FcRememberedAcos {
+public:
+    float operator()(float x)
+    {
+        const u32 bits = std::bit_cast<u32>(x);
+        if (!m_known || bits != m_bits) {
+            m_bits = bits;
+            m_value = std::acos(x);
+            m_known = true;
+        }
+        return m_value;
+    }
+
+private:
+    u32 m_bits = 0;
+    float m_value = 0.0f;
+    bool m_known = false;
+};

@@ -2,6 +2,7 @@
 
 #include "sim/controls/qcYoke.h"
 #include "core/CoreTypes.h"
+#include "sim/blade/BladeMaths.h"
 #include "sim/blade/qcWakeTrail.h"
 #include "sim/bodies/qcTurnedPoints.h"
 #include "sim/bodies/qiRigidBodySim.h"
@@ -223,6 +224,9 @@ private:
 
     // The nose turned by the last orientations ForwardAxis was asked for.
     mutable qcTurnedPoints<1> m_nose;
+    // The angle between the ground's normal and the up direction, as the
+    // force model last measured it (both its derivatives of a step ask).
+    FcRememberedAcos m_surfaceAngle;
 };
 
 // A control value as the simulation may use it: finite and within the

@@ -145,7 +145,7 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
             FcVector t = A;
             const FcVector& normal = s.surface_normal;
             const float wallride = model.max_wallride_angle * kDegreesToRadians;
-            if (std::acos(ClampValue(normal.Dot(A), 0.0f, 1.0f)) > wallride) {
+            if (m_surfaceAngle(ClampValue(normal.Dot(A), 0.0f, 1.0f)) > wallride) {
                 FcVector n = normal.Cross(A);
                 if (!n.IsSmall()) {
                     n.Normalise();

@@ -63,8 +63,9 @@ void qcBladeSim::ResolveGroundContact(qcTrackSegment* probeSegment, const FcVect
     const float limit = PhysicsModel->max_wallride_angle * kDegreesToRadians;
     FcVector sum;
     u32 grounded = 0;
+    FcRememberedAcos acos;
     for (u32 i = 0; i < 3; ++i) {
-        const float a = std::acos(ClampValue(up.Dot(normals[i]), 0.0f, 1.0f));
+        const float a = acos(ClampValue(up.Dot(normals[i]), 0.0f, 1.0f));
         if (a < limit) {
             sum += normals[i];
             grounded += heights[i] != kNoGround ? 1u : 0u;

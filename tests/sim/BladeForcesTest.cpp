@@ -1,9 +1,11 @@
+#include "sim/blade/BladeMaths.h"
 #include "sim/blade/qcBladeSim.h"
 
 #include "tests/sim/BladeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -198,4 +200,17 @@ TEST_F(BladeForces, GravityLeansTowardsTheWorldsDownOnlyPartly)
     // The weight 200 x 40 along three quarters of the surface's up and one
     // of the world's: (0.375, 0.8995, 0) made a unit vector.
     ExpectVectorNear(force, {-3078.32f, -7384.03f, 0.0f}, 1e-2f);
+}
+
+TEST(FcRememberedAcos, AnswersAsAcosWhetherTheArgumentRepeatsOrChanges)
+{
+    // Repeats, a change, zeros of either sign, the ends of the range and
+    // values beyond them (not a number).
+    const float arguments[] = {0.5f, 0.5f, 0.25f, 0.5f, 0.0f, -0.0f, -0.0f, 1.0f, 1.0f, -1.0f, 1.5f, 1.5f, 0.5f};
+    FcRememberedAcos acos;
+    for (float x : arguments) {
+        const float expected = std::acos(x);
+        const float answer = acos(x);
+        EXPECT_EQ(std::bit_cast<u32>(answer), std::bit_cast<u32>(expected)) << "acos " << x;
+    }
 }
