@@ -29,12 +29,16 @@ void qcBladeSim::ResolveGroundContact(qcTrackSegment* probeSegment, const FcVect
     float heights[3] = {kNoGround, kNoGround, kNoGround};
     FcVector points[3];
     FcVector normals[3] = {up, up, up};
+    // The pads turned by the probe's orientation, the three together.
+    const FcVector pads[3] = {hover_points[0].position, hover_points[1].position, hover_points[2].position};
+    FcVector turned[3];
+    FcQuaternion::RotateVectors(turned, pads, 3, probeOrientation);
     for (u32 i = 0; i < 3; ++i) {
         const FcVector reach = up * kNoGround;
         if (reach.IsSmall()) {
             continue;
         }
-        const FcVector p = RotatedBy(probeOrientation, hover_points[i].position) + probePosition;
+        const FcVector p = turned[i] + probePosition;
         FsRay ray;
         ray.SetFromPoints(p, p - reach);
         if (triangles != nullptr) {
