@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -35,6 +37,11 @@ struct FcFloat4 {
     friend FcFloat4 operator/(FcFloat4 a, FcFloat4 b) { return FcFloat4(_mm_div_ps(a.lanes, b.lanes)); }
     // The sign flipped, as -x flips a float's.
     FcFloat4 operator-() const { return FcFloat4(_mm_xor_ps(lanes, _mm_set1_ps(-0.0f))); }
+    // Every lane the first lane.
+    FcFloat4 FirstLane() const { return FcFloat4(_mm_shuffle_ps(lanes, lanes, 0)); }
+    // The square root of each lane, as std::sqrt of a float (correctly
+    // rounded).
+    friend FcFloat4 Sqrt(FcFloat4 a) { return FcFloat4(_mm_sqrt_ps(a.lanes)); }
     // Bit i set where lane i of a is greater than lane i of b (false for a
     // NaN, as the float comparison).
     friend unsigned GreaterLanes(FcFloat4 a, FcFloat4 b)
@@ -78,6 +85,11 @@ struct FcFloat4 {
     friend FcFloat4 operator*(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
     friend FcFloat4 operator/(FcFloat4 a, FcFloat4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
     FcFloat4 operator-() const { return {-lanes[0], -lanes[1], -lanes[2], -lanes[3]}; }
+    FcFloat4 FirstLane() const { return FcFloat4(lanes[0]); }
+    friend FcFloat4 Sqrt(FcFloat4 a)
+    {
+        return {std::sqrt(a.lanes[0]), std::sqrt(a.lanes[1]), std::sqrt(a.lanes[2]), std::sqrt(a.lanes[3])};
+    }
     friend unsigned GreaterLanes(FcFloat4 a, FcFloat4 b)
     {
         unsigned mask = 0;

@@ -143,15 +143,19 @@ void qcAISegment::GetSectionSize(const FcPlane& cross, float& width, float& heig
     // The three corners intersected together; the side planes' part done
     // when the section loaded, while they are the planes it was done for.
     const FcPlane* p = planes.items;
-    FcVector corners[3];
     if (m_sectionPairsSet && planes.count >= kSidePlanes && std::memcmp(p, m_sectionSides, sizeof m_sectionSides) == 0) {
-        m_sectionPairs.Intersect(cross, corners);
-    } else {
-        const FcPlane* const a[3] = {&cross, &cross, &cross};
-        const FcPlane* const b[3] = {&p[kCornerB[0]], &p[kCornerB[1]], &p[kCornerB[2]]};
-        const FcPlane* const c[3] = {&p[kCornerC[0]], &p[kCornerC[1]], &p[kCornerC[2]]};
-        IntersectThreePlanes(a, b, c, 3, corners);
+        // The corners' distances from the first, measured in lanes too.
+        float distances[4];
+        m_sectionPairs.DistancesFromFirst(cross, distances);
+        width = distances[1];
+        height = distances[2];
+        return;
     }
+    const FcPlane* const a[3] = {&cross, &cross, &cross};
+    const FcPlane* const b[3] = {&p[kCornerB[0]], &p[kCornerB[1]], &p[kCornerB[2]]};
+    const FcPlane* const c[3] = {&p[kCornerC[0]], &p[kCornerC[1]], &p[kCornerC[2]]};
+    FcVector corners[3];
+    IntersectThreePlanes(a, b, c, 3, corners);
     width = (corners[1] - corners[0]).Length();
     height = (corners[2] - corners[0]).Length();
 }

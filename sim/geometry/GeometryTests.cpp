@@ -233,7 +233,6 @@ void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], co
 
 void FcPlanePairs::Set(const FcPlane* const b[], const FcPlane* const c[], u32 count)
 {
-    m_count = count < 4 ? count : 4;
     const FsPlaneOf<FcFloat4> bs = PlaneLanes(b, count);
     const FsPlaneOf<FcFloat4> cs = PlaneLanes(c, count);
     const FsCrossOf<FcFloat4> bc = NormalsCrossOf(bs, cs);
@@ -243,14 +242,22 @@ void FcPlanePairs::Set(const FcPlane* const b[], const FcPlane* const c[], u32 c
     }
 }
 
-void FcPlanePairs::Intersect(const FcPlane& a, FcVector* out) const
+void FcPlanePairs::Meet(const FcPlane& a, FcFloat4& x, FcFloat4& y, FcFloat4& z) const
 {
     const auto lane = [this](u32 i) { return FcFloat4::Load(m_lanes[i]); };
     const FsPlaneOf<FcFloat4> as{FcFloat4(a.n.x), FcFloat4(a.n.y), FcFloat4(a.n.z), FcFloat4(a.d)};
+    IntersectPlanesWith(as, {lane(0), lane(1), lane(2), lane(3)}, {lane(4), lane(5), lane(6), lane(7)},
+                        {lane(8), lane(9), lane(10)}, x, y, z);
+}
+
+void FcPlanePairs::DistancesFromFirst(const FcPlane& a, float (&distances)[4]) const
+{
     FcFloat4 x;
     FcFloat4 y;
     FcFloat4 z;
-    IntersectPlanesWith(as, {lane(0), lane(1), lane(2), lane(3)}, {lane(4), lane(5), lane(6), lane(7)},
-                        {lane(8), lane(9), lane(10)}, x, y, z);
-    StorePoints(x, y, z, m_count, out);
+    Meet(a, x, y, z);
+    const FcFloat4 dx = x - x.FirstLane();
+    const FcFloat4 dy = y - y.FirstLane();
+    const FcFloat4 dz = z - z.FirstLane();
+    Sqrt(dx * dx + dy * dy + dz * dz).Store(distances);
 }

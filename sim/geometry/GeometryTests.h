@@ -134,14 +134,17 @@ class FcPlanePairs {
 public:
     // The pairs (b[i], c[i]) of the first count (1 to 4).
     void Set(const FcPlane* const b[], const FcPlane* const c[], u32 count);
-    // IntersectThreePlanes(a, b[i], c[i], out[i]) for each pair: the same
-    // floats.
-    void Intersect(const FcPlane& a, FcVector* out) const;
+    // With p[i] the point IntersectThreePlanes(a, b[i], c[i], p[i]) gives,
+    // the distance (p[i] - p[0]).Length() of each pair: the same floats.
+    // Lanes past the pairs set repeat the first pair.
+    void DistancesFromFirst(const FcPlane& a, float (&distances)[4]) const;
 
 private:
+    // The pairs' points with a, in lanes.
+    void Meet(const FcPlane& a, FcFloat4& x, FcFloat4& y, FcFloat4& z) const;
+
     // Lanes of b's normal and distance, c's, then b.n × c.n.
     float m_lanes[11][4] = {};
-    u32 m_count = 0;
 };
 
 // Whether two oriented boxes overlap (touching counts), by the 15 separating

@@ -1,7 +1,7 @@
 #include "sim/geometry/GeometryTests.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -253,7 +253,7 @@ TEST(OrientedBoxesOverlap, TouchingOverlapsAndEverySeparatingAxisCounts)
     }
 }
 
-TEST(FcPlanePairs, MeetFirstPlanesAtTheFloatsOfEachIntersectionAlone)
+TEST(FcPlanePairs, MeasureFromTheFirstPairsPointAsTheIntersectionsAloneDo)
 {
     auto plane = [](const FcVector& n, float d) {
         FcPlane p;
@@ -272,19 +272,18 @@ TEST(FcPlanePairs, MeetFirstPlanesAtTheFloatsOfEachIntersectionAlone)
         FcPlanePairs pairs;
         pairs.Set(bs, cs, count);
         for (const FcPlane& a : firsts) {
-            FcVector out[4];
-            const FcVector untouched{-1.0f, -2.0f, -3.0f};
-            for (FcVector& v : out) {
-                v = untouched;
-            }
-            pairs.Intersect(a, out);
+            float distances[4];
+            pairs.DistancesFromFirst(a, distances);
+            FcVector first;
+            IntersectThreePlanes(a, b[0], c[0], first);
             for (u32 i = 0; i < 4; ++i) {
-                FcVector alone = untouched;
-                if (i < count) {
-                    IntersectThreePlanes(a, b[i], c[i], alone);
-                }
-                EXPECT_EQ(std::memcmp(&out[i], &alone, sizeof alone), 0)
-                    << "pair " << i << " of " << count << ": " << out[i].x << ", " << out[i].y << ", " << out[i].z;
+                // Past the pairs set, the first pair again.
+                const u32 pair = i < count ? i : 0;
+                FcVector point;
+                IntersectThreePlanes(a, b[pair], c[pair], point);
+                const float alone = (point - first).Length();
+                EXPECT_EQ(std::bit_cast<u32>(distances[i]), std::bit_cast<u32>(alone))
+                    << "pair " << i << " of " << count << ": " << distances[i] << ", alone " << alone;
             }
         }
     }
