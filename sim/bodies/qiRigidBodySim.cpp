@@ -1,6 +1,7 @@
 #include "sim/bodies/qiRigidBodySim.h"
 
 #include <cmath>
+#include <cstring>
 
 FC_DEFINE_ABSTRACT_CLASS(qiRigidBodySim, qiSim, GetGameModule) {}
 
@@ -69,6 +70,21 @@ FcQuaternion OrientationRate(const FcVector& w, const FcQuaternion& q)
     return rate;
 }
 
+const FcMatrix3x3& qiRigidBodySim::WorldInverseInertia(const FcQuaternion& q)
+{
+    sWorldInverse& kept = m_worldInverse;
+    if (!kept.known || std::memcmp(&kept.orientation, &q, sizeof q) != 0 ||
+        std::memcmp(&kept.inverse_inertia, &inverse_inertia, sizeof inverse_inertia) != 0) {
+        FcMatrix3x3 R;
+        q.ToMatrix(R);
+        ComputeWorldInverseInertia(R, inverse_inertia, kept.world);
+        kept.orientation = q;
+        kept.inverse_inertia = inverse_inertia;
+        kept.known = true;
+    }
+    return kept.world;
+}
+
 void qiRigidBodySim::GetState(qsSimState& out) const
 {
     GetPlacement(out);
@@ -87,11 +103,7 @@ void qiRigidBodySim::SetState(const qsSimState& in)
         velocity = {};
         linear_momentum = {};
     }
-    FcMatrix3x3 R;
-    orientation.ToMatrix(R);
-    FcMatrix3x3 worldInverse;
-    ComputeWorldInverseInertia(R, inverse_inertia, worldInverse);
-    angular_velocity = angular_momentum * worldInverse;
+    angular_velocity = angular_momentum * WorldInverseInertia(orientation);
     if (ExceedsLimit(angular_velocity, kMaxAngularSpeed)) {
         angular_velocity = {};
         angular_momentum = {};
@@ -102,11 +114,7 @@ void qiRigidBodySim::ComputeDerivative(const qcYoke* controls, const qsSimState&
 {
     const FcQuaternion q = NormalisedOrIdentity(s.orientation);
     const FcVector v = s.linear_momentum * inverse_mass;
-    FcMatrix3x3 R;
-    q.ToMatrix(R);
-    FcMatrix3x3 worldInverse;
-    ComputeWorldInverseInertia(R, inverse_inertia, worldInverse);
-    const FcVector w = s.angular_momentum * worldInverse;
+    const FcVector w = s.angular_momentum * WorldInverseInertia(q);
 
     FcVector force;
     FcVector torque;

@@ -56,6 +56,20 @@ public:
     // placement's track_extent, taken when a driver collects the body), its
     // wall flags, speed and speed factor. Scratch that the drivers share.
     qcAIAvoidanceKnowledge avoidance;
+
+private:
+    // ComputeWorldInverseInertia of q's rotation matrix and inverse_inertia,
+    // kept with the two it was worked out for: the orientation SetState
+    // takes is the one the next step's first derivative asks for.
+    const FcMatrix3x3& WorldInverseInertia(const FcQuaternion& q);
+
+    struct sWorldInverse {
+        FcQuaternion orientation;
+        FcMatrix3x3 inverse_inertia;
+        FcMatrix3x3 world;
+        bool known = false;
+    };
+    sWorldInverse m_worldInverse;
 };
 
 // The inverse inertia in world coordinates for a body whose orientation has

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -339,4 +341,46 @@ TEST(SimBases, SetPositionMovesTheCursorOnlyWithAnAISection)
     body->cursor.p_segment = nullptr;
     qcCommonTrack::SetCurrent(previous);
     track->Destroy();
+}
+
+TEST(SimBases, TheWorldInertiaKeptFromSetStateAnswersAsWorkingItOutAgain)
+{
+    const auto prepare = [](tRecordingBody& body, float m11) {
+        body.inverse_inertia.m00 = 1.0f;
+        body.inverse_inertia.m01 = 0.125f;
+        body.inverse_inertia.m11 = m11;
+        body.inverse_inertia.m22 = 0.25f;
+    };
+    qsSimState s;
+    s.orientation = NormalisedOrIdentity({0.9f, 0.1f, -0.3f, 0.2f});
+    s.angular_momentum = {1.5f, -2.0f, 0.75f};
+    const auto bits = [](const FcVector& v) {
+        return std::array<u32, 3>{std::bit_cast<u32>(v.x), std::bit_cast<u32>(v.y), std::bit_cast<u32>(v.z)};
+    };
+    // A body that has taken the state, and fresh ones that work it out.
+    BodyPtr kept = MakeBody();
+    for (float m11 : {0.5f, 0.5f, 0.75f}) {
+        prepare(*kept, m11);
+        kept->SetState(s);
+        BodyPtr fresh = MakeBody();
+        prepare(*fresh, m11);
+        fresh->SetState(s);
+        EXPECT_EQ(bits(kept->angular_velocity), bits(fresh->angular_velocity)) << m11;
+        qsSimState d;
+        kept->ComputeDerivative(nullptr, s, d);
+        BodyPtr other = MakeBody();
+        prepare(*other, m11);
+        other->ComputeDerivative(nullptr, s, d);
+        EXPECT_EQ(bits(kept->seen_angular_velocity), bits(other->seen_angular_velocity)) << m11;
+    }
+    // Another orientation, then the first again.
+    qsSimState turned = s;
+    turned.orientation = NormalisedOrIdentity({0.2f, 0.9f, 0.1f, -0.4f});
+    BodyPtr fresh = MakeBody();
+    prepare(*fresh, 0.75f);
+    for (const qsSimState* state : {&turned, &s}) {
+        kept->SetState(*state);
+        fresh->SetState(*state);
+        EXPECT_EQ(bits(kept->angular_velocity), bits(fresh->angular_velocity));
+    }
 }
