@@ -130,7 +130,9 @@ void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
         return;
     }
     for (qiSim* sim : blade.track->sims) {
-        qiRigidBodySim* body = sim != nullptr ? CastObject<qiRigidBodySim>(sim) : nullptr;
+        // Mostly blades: their own class answers the first cast at once.
+        qcBladeSim* const other = CastObject<qcBladeSim>(sim);
+        qiRigidBodySim* body = other != nullptr ? other : CastObject<qiRigidBodySim>(sim);
         if (body == nullptr || !body->collides_with_sims) {
             continue;
         }
@@ -146,7 +148,6 @@ void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
                 record.flags |= kObstacleNearWallU0;
             }
         }
-        const qcBladeSim* other = CastObject<qcBladeSim>(body);
         if (other != nullptr && BrakeControl(other->yoke) > 0.0f) {
             record.flags |= kObstacleBraking;
         }
