@@ -111,14 +111,15 @@ void qcServerTrack::CollideSims()
         return Placed(turnedOnce ? m_turnedBoxes[i] : TurnedBox(sim), sim);
     };
     for (u32 i = 0; i < sims.count; ++i) {
-        qiRigidBodySim* a = CastObject<qiRigidBodySim>(sims[i]);
+        // Mostly blades: their own class answers the first cast at once.
+        qcBladeSim* bladeA = CastObject<qcBladeSim>(sims[i]);
+        qiRigidBodySim* a = bladeA != nullptr ? bladeA : CastObject<qiRigidBodySim>(sims[i]);
         if (a == nullptr || !a->collides_with_sims) {
             continue;
         }
         // A's box is built once: a push below does not move it for the
         // rest of its pairs.
         const qsSimWorldBox boxA = worldBox(i);
-        qcBladeSim* bladeA = CastObject<qcBladeSim>(a);
         for (u32 j = i + 1; j < sims.count; ++j) {
             const qsSimWorldBox boxB = worldBox(j);
             const float r = boxA.radius + boxB.radius;
@@ -227,7 +228,9 @@ void qcServerTrack::CollideWithTrack(float dt)
 
     // Every ray of every body first, before any response moves a body.
     for (u32 i = 0; i < sims.count; ++i) {
-        qiRigidBodySim* body = CastObject<qiRigidBodySim>(sims[i]);
+        // A blade's own class answers the cast to it at once.
+        qcBladeSim* blade = CastObject<qcBladeSim>(sims[i]);
+        qiRigidBodySim* body = blade != nullptr ? blade : CastObject<qiRigidBodySim>(sims[i]);
         if (body == nullptr || !body->collides_with_track || body->segment == nullptr) {
             continue;
         }
