@@ -242,20 +242,15 @@ void FcPlanePairs::Set(const FcPlane* const b[], const FcPlane* const c[], u32 c
     }
 }
 
-void FcPlanePairs::Meet(const FcPlane& a, FcFloat4& x, FcFloat4& y, FcFloat4& z) const
+void FcPlanePairs::DistancesFromFirst(const FcPlane& a, float (&distances)[4]) const
 {
     const auto lane = [this](u32 i) { return FcFloat4::Load(m_lanes[i]); };
     const FsPlaneOf<FcFloat4> as{FcFloat4(a.n.x), FcFloat4(a.n.y), FcFloat4(a.n.z), FcFloat4(a.d)};
-    IntersectPlanesWith(as, {lane(0), lane(1), lane(2), lane(3)}, {lane(4), lane(5), lane(6), lane(7)},
-                        {lane(8), lane(9), lane(10)}, x, y, z);
-}
-
-void FcPlanePairs::DistancesFromFirst(const FcPlane& a, float (&distances)[4]) const
-{
     FcFloat4 x;
     FcFloat4 y;
     FcFloat4 z;
-    Meet(a, x, y, z);
+    IntersectPlanesWith(as, {lane(0), lane(1), lane(2), lane(3)}, {lane(4), lane(5), lane(6), lane(7)},
+                        {lane(8), lane(9), lane(10)}, x, y, z);
     const FcFloat4 dx = x - x.FirstLane();
     const FcFloat4 dy = y - y.FirstLane();
     const FcFloat4 dz = z - z.FirstLane();

@@ -140,9 +140,6 @@ public:
     void DistancesFromFirst(const FcPlane& a, float (&distances)[4]) const;
 
 private:
-    // The pairs' points with a, in lanes.
-    void Meet(const FcPlane& a, FcFloat4& x, FcFloat4& y, FcFloat4& z) const;
-
     // Lanes of b's normal and distance, c's, then b.n × c.n.
     float m_lanes[11][4] = {};
 };
