@@ -39,14 +39,6 @@ float FractionFromOffset(float base, float offset, float size)
 
 }  // namespace
 
-FcPlane BlendPlanes(const FcPlane& a, const FcPlane& b, float s)
-{
-    const float r = 1.0f - s;
-    FcPlane blended;
-    blended.Set(a.n * s - b.n * r, a.d * s - b.d * r);
-    return blended;
-}
-
 bool qcAISegment::HasGeometry() const
 {
     return planes.count >= kPlaneCount && p_next != nullptr && p_next->planes.count >= kPlaneCount;

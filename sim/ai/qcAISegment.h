@@ -119,5 +119,12 @@ private:
 };
 
 // The plane s·a − (1 − s)·b, normalised: the points whose fraction
-// d_b / (d_b + d_a) is s.
-FcPlane BlendPlanes(const FcPlane& a, const FcPlane& b, float s);
+// d_b / (d_b + d_a) is s. In the header: every point of a section the AI
+// asks for blends three.
+inline FcPlane BlendPlanes(const FcPlane& a, const FcPlane& b, float s)
+{
+    const float r = 1.0f - s;
+    FcPlane blended;
+    blended.Set(a.n * s - b.n * r, a.d * s - b.d * r);
+    return blended;
+}
