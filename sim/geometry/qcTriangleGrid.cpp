@@ -559,7 +559,7 @@ bool qcTriangleGrid::ScanRay(const FsRay& ray, float& best, u32& index, u32 from
     return true;
 }
 
-bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box, float reach)
+inline bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box, float reach)
 {
     // The points the ray reaches at the fractions its test accepts, a
     // little before its origin to a little past the fraction reach (the
