@@ -2,14 +2,6 @@
 
 #include <cmath>
 
-void FsRay::SetFromPoints(const FcVector& from, const FcVector& to)
-{
-    origin = from;
-    const FcVector delta = to - from;
-    length = delta.Length();
-    direction = {delta.x / length, delta.y / length, delta.z / length};
-}
-
 float LineCrossingFactor(const FcVector& a, const FcVector& p, const FcVector& b, const FcVector& c)
 {
     const FcVector u = p - a;

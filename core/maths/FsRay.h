@@ -9,8 +9,15 @@ struct FsRay {
     FcVector direction;  // unit length
     float length = 0.0f;
 
-    // The ray from one point to another; the points must differ.
-    void SetFromPoints(const FcVector& from, const FcVector& to);
+    // The ray from one point to another; the points must differ. In the
+    // header: every body's sweep sets one for each of its hull points.
+    void SetFromPoints(const FcVector& from, const FcVector& to)
+    {
+        origin = from;
+        const FcVector delta = to - from;
+        length = delta.Length();
+        direction = {delta.x / length, delta.y / length, delta.z / length};
+    }
     FcVector PointAt(float t) const { return origin + direction * (t * length); }
 };
 
