@@ -597,7 +597,7 @@ inline bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box, float reach)
 #endif
 }
 
-bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index,
+inline bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index,
                              u32 from) const
 {
     // The nearest hit, ties to the earlier triangle: whatever order the
