@@ -5,6 +5,8 @@
 #include "core/maths/FcVector.h"
 #include "sim/blade/qsWakePoint.h"
 
+#include <cmath>
+
 // The trail of wake points a blade leaves (a ring of kPoints slots), with
 // the bounds of each run of four slots' positions, so that a blade far from
 // a run does not measure its distance to each of the run's points.
@@ -24,7 +26,8 @@ public:
     // The slot of the point nearest to p among those strictly nearer than
     // width (squared distances measured as FcVector::LengthSquared does;
     // on a tie the lower slot), with its squared distance; -1 (and the
-    // squared width) when there is none.
+    // squared width) when there is none. In the header: every blade asks of
+    // every other's trail at every step.
     s32 Nearest(const FcVector& p, float width, float& nearestSquared) const;
 
 private:
@@ -42,3 +45,43 @@ private:
     float m_hi[3][kRuns] = {};
     u32 m_finite = (1u << kRuns) - 1u;
 };
+
+inline s32 qcWakeTrail::Nearest(const FcVector& p, float width, float& nearestSquared) const
+{
+    // A run whose bounds lie more than the width from p along some axis
+    // holds no point nearer than the width: along that axis each point's
+    // difference from p is, rounded, beyond the width too (rounding keeps
+    // order), so its square is at least the width's, and adding the other
+    // squares cannot make the sum smaller.
+    const FcFloat4 reach(std::fabs(width));
+    u32 far = 0;
+    for (u32 axis = 0; axis < 3; ++axis) {
+        const FcFloat4 v(axis == 0 ? p.x : (axis == 1 ? p.y : p.z));
+        far |= GreaterLanes(FcFloat4::Load(m_lo[axis]) - v, reach) | GreaterLanes(v - FcFloat4::Load(m_hi[axis]), reach);
+    }
+    far &= m_finite;
+    nearestSquared = width * width;
+    s32 nearest = -1;
+    const FcFloat4 px(p.x);
+    const FcFloat4 py(p.y);
+    const FcFloat4 pz(p.z);
+    for (u32 run = 0; run < kRuns; ++run) {
+        if ((far >> run) & 1u) {
+            continue;
+        }
+        // (p - point).LengthSquared() of the run's four points at once.
+        const u32 first = run * kRun;
+        const FcFloat4 dx = px - FcFloat4::Load(m_positions[0] + first);
+        const FcFloat4 dy = py - FcFloat4::Load(m_positions[1] + first);
+        const FcFloat4 dz = pz - FcFloat4::Load(m_positions[2] + first);
+        float squared[kRun];
+        (dx * dx + dy * dy + dz * dz).Store(squared);
+        for (u32 i = 0; i < kRun; ++i) {
+            if (squared[i] < nearestSquared) {
+                nearestSquared = squared[i];
+                nearest = static_cast<s32>(first + i);
+            }
+        }
+    }
+    return nearest;
+}
