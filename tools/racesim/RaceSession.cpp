@@ -1,4 +1,5 @@
 #include "tools/racesim/RaceSession.h"
+#include "tools/racesim/ResultsTable.h"
 
 #include "core/maths/FcQuaternion.h"
 #include "core/random/FcRandom.h"
@@ -597,10 +598,7 @@ void RaceSession::CountBlade(qcBladeSim& blade, u32 player)
 
 FcString RaceSession::PilotName(const sPlayer& player) const
 {
-    if (!player.info.name.IsEmpty()) {
-        return player.info.name;
-    }
-    return GetLocalisedStringRegistry().Lookup(FcString("player_short_") + GetPilotName(player.info.character));
+    return ResultsPilotName(player.info);
 }
 
 void RaceSession::PrintBlades() const
@@ -627,18 +625,7 @@ void RaceSession::PrintResults() const
         std::fprintf(m_out, "no results: the race did not end\n");
         return;
     }
-    // Placed players by place, then the others in player order.
-    std::vector<u32> order;
-    for (u32 i = 0; i < 8; ++i) {
-        if (m_results[i].present && m_results[i].state != qiPlayer::kStateSpectator) {
-            order.push_back(i);
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [this](u32 a, u32 b) {
-        const u32 pa = m_results[a].place != 0 ? m_results[a].place : 1000u;
-        const u32 pb = m_results[b].place != 0 ? m_results[b].place : 1000u;
-        return pa < pb;
-    });
+    const std::vector<u32> order = ResultsOrder(m_results);
     std::fprintf(m_out, "grid (players from the front):");
     for (u32 i : m_gridOrder) {
         std::fprintf(m_out, " %u", i);
@@ -648,20 +635,17 @@ void RaceSession::PrintResults() const
     std::fprintf(m_out, "  place  player  pilot              laps  race time  best lap\n");
     for (u32 i : order) {
         const sPlayer& p = m_results[i];
-        char place[8] = "-";
-        if (p.place != 0) {
-            std::snprintf(place, sizeof place, "%u", p.place);
-        }
+        const ResultsPlace place(p.place);
         const FcString name = PilotName(p);
         if (p.has_lap) {
             char best[16] = "-";
             if (p.lap.best_lap_time > 0.0f) {
                 std::snprintf(best, sizeof best, "%.3f", static_cast<double>(p.lap.best_lap_time));
             }
-            std::fprintf(m_out, "  %5s  %6u  %-17s  %4d  %9.3f  %8s\n", place, i, name.GetChars(),
+            std::fprintf(m_out, "  %5s  %6u  %-17s  %4d  %9.3f  %8s\n", place.text, i, name.GetChars(),
                          std::max(p.lap.lap_count, 0), static_cast<double>(p.lap.total_race_time), best);
         } else {
-            std::fprintf(m_out, "  %5s  %6u  %-17s  %4d  %9s  %8s\n", place, i, name.GetChars(), 0, "-", "-");
+            std::fprintf(m_out, "  %5s  %6u  %-17s  %4d  %9s  %8s\n", place.text, i, name.GetChars(), 0, "-", "-");
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "tools/racesim/RemoteConsole.h"
+#include "tools/racesim/ResultsTable.h"
 
 #include "core/maths/FcQuaternion.h"
 #include "platform/kernel/CycleSource.h"
@@ -504,10 +505,7 @@ void RemoteConsole::SetLobbyTrack(u32 track, u32 value)
 
 FcString RemoteConsole::PilotName(const sPlayer& player) const
 {
-    if (!player.info.name.IsEmpty()) {
-        return player.info.name;
-    }
-    return GetLocalisedStringRegistry().Lookup(FcString("player_short_") + GetPilotName(player.info.character));
+    return ResultsPilotName(player.info);
 }
 
 void RemoteConsole::PrintResults() const
@@ -516,27 +514,14 @@ void RemoteConsole::PrintResults() const
         std::fprintf(m_out, "no results: the race did not end\n");
         return;
     }
-    std::vector<u32> order;
-    for (u32 i = 0; i < 8; ++i) {
-        if (m_results[i].present && m_results[i].state != qiPlayer::kStateSpectator) {
-            order.push_back(i);
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [this](u32 a, u32 b) {
-        const u32 pa = m_results[a].place != 0 ? m_results[a].place : 1000u;
-        const u32 pb = m_results[b].place != 0 ? m_results[b].place : 1000u;
-        return pa < pb;
-    });
+    const std::vector<u32> order = ResultsOrder(m_results);
     std::fprintf(m_out, "results at %.3f s (%s, %u laps):\n", static_cast<double>(m_resultsTime), m_track.GetChars(),
                  m_lapCount);
     std::fprintf(m_out, "  place  player  pilot              laps\n");
     for (u32 i : order) {
         const sPlayer& p = m_results[i];
-        char place[8] = "-";
-        if (p.place != 0) {
-            std::snprintf(place, sizeof place, "%u", p.place);
-        }
-        std::fprintf(m_out, "  %5s  %6u  %-17s  %4d\n", place, i, PilotName(p).GetChars(),
+        const ResultsPlace place(p.place);
+        std::fprintf(m_out, "  %5s  %6u  %-17s  %4d\n", place.text, i, PilotName(p).GetChars(),
                      p.has_lap ? std::max(p.lap.lap_count, 0) : 0);
     }
     std::fprintf(m_out, "keyframes %llu\n", static_cast<unsigned long long>(m_keyframes));
