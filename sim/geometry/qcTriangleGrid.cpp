@@ -695,7 +695,7 @@ bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& in
         }
         if (inRange) {
             sBox all = boxes[0];
-            for (u32 r = 1; r < 1; ++r) {
+            for (u32 r = 1; r < count; ++r) {
                 for (int axis = 0; axis < 3; ++axis) {
                     all.lo[axis] = std::min(all.lo[axis], boxes[r].lo[axis]);
                     all.hi[axis] = std::max(all.hi[axis], boxes[r].hi[axis]);
