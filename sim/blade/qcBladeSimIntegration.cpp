@@ -33,10 +33,16 @@ bool qcBladeSim::ShouldChangeGear(bool high, float engineSpeed, float factor)
 {
     const qcPhysicsModel& model = *PhysicsModel;
     const FcUnitCurve& current = high ? model.high_gear : model.low_gear;
+    return OtherGearPullsHarder(high, engineSpeed, current.Evaluate(engineSpeed), factor);
+}
+
+bool qcBladeSim::OtherGearPullsHarder(bool high, float engineSpeed, float pull, float factor)
+{
+    const qcPhysicsModel& model = *PhysicsModel;
     const FcUnitCurve& other = high ? model.low_gear : model.high_gear;
     const float currentRatio = high ? model.high_gear_ratio : model.low_gear_ratio;
     const float otherRatio = high ? model.low_gear_ratio : model.high_gear_ratio;
-    return other.Evaluate(engineSpeed * otherRatio / currentRatio) > current.Evaluate(engineSpeed) * factor;
+    return other.Evaluate(engineSpeed * otherRatio / currentRatio) > pull * factor;
 }
 
 void qcBladeSim::Integrate(const qcYoke* controls, const qsSimState& from, qsSimState& to, const qsSimFrame& frame,
@@ -127,6 +133,9 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
     out = in;
 
     const float ratio = in.high_gear ? model.high_gear_ratio : model.low_gear_ratio;
+    // The current gear's pull at in's engine speed: the gear change, the
+    // thrust and the skid recovery all ask for it.
+    const float pull = (in.high_gear ? model.high_gear : model.low_gear).Evaluate(in.rpm);
     const FcVector v = in.linear_momentum * inverse_mass;
     const float speed = v.Length();
     const FcVector forward = RotatedBy(in.orientation, {0.0f, 0.0f, 1.0f});
@@ -191,12 +200,15 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
         }
     } else {
         const float factor = aiDriven ? (1.0f - GetAISkillFactor()) * 0.2f + 1.0001f : 1.1f;
-        if (ShouldChangeGear(in.high_gear, in.rpm, factor)) {
+        if (OtherGearPullsHarder(in.high_gear, in.rpm, pull, factor)) {
             out.high_gear = !in.high_gear;
         }
     }
 
-    // The rigid body. Every sub-step's forces see in's blade words.
+    // The rigid body. Every sub-step's forces see in's blade words, and so
+    // share the terms worked out from them.
+    const sStepTerms terms = StepTerms(&y, in, pull);
+    m_stepTerms = &terms;
     const u32 n = SubStepCount(dt);
     const float h = dt / static_cast<float>(n);
     if (n == 1) {
@@ -210,6 +222,7 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
         }
         out.CopyMotion(work[newest]);
     }
+    m_stepTerms = nullptr;
     out.orientation = NormalisedOrIdentity(out.orientation);
 
     // Steering drift of a damaged blade at speed.
@@ -239,8 +252,7 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
             const float t = M > m ? InverseLerpClamped(a, m, M) : 1.0f;
             s += t * t * model.skid_entry_rate * dt;
         }
-        const FcUnitCurve& curve = in.high_gear ? model.high_gear : model.low_gear;
-        s -= model.thrust_skid_recovery_rate * dt * curve.Evaluate(in.rpm) * std::fmin(throttleValue, in.throttle);
+        s -= model.thrust_skid_recovery_rate * dt * pull * std::fmin(throttleValue, in.throttle);
         if (in.brake > 0.0f) {
             s += model.brake_skid_rate * dt;
         }
