@@ -266,12 +266,18 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
     out.wake_force = {};
     out.wake_strength = 0.0f;
     if (model.wake_enabled) {
-        const u32 count = GetTrackSimCount(track);
+        u32 count = 0;
+        qiSim* const* sims = GetTrackSims(track, count);
+        const FiClass* bladeClass = GetStaticClass();
+        const FcVector nose = ForwardAxis();
         for (u32 i = 0; i < count; ++i) {
-            const qcBladeSim* other = CastObject<qcBladeSim>(GetTrackSim(track, i));
+            const qiSim* other = sims[i];
+            if (other == this || other == nullptr || !other->IsA(bladeClass)) {
+                continue;
+            }
             FcVector force;
             float strength = 0.0f;
-            if (other != nullptr && other != this && ComputeWakeEffect(*this, *other, force, strength)) {
+            if (WakeFrom(static_cast<const qcBladeSim&>(*other), nose, force, strength)) {
                 out.wake_force += force;
                 out.wake_strength += strength;
             }
@@ -296,6 +302,12 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
 bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim& source, FcVector& force,
                                    float& strength)
 {
+    return follower.WakeFrom(source, follower.ForwardAxis(), force, strength);
+}
+
+bool qcBladeSim::WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const
+{
+    const qcBladeSim& follower = *this;
     const qcPhysicsModel& model = *PhysicsModel;
     const float speedMph = kWorldSpeedToMph * source.velocity.Length();
     if (!(speedMph > model.min_wake_speed_mph)) {
@@ -327,7 +339,7 @@ bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim&
     const float width = model.min_wake_width * (1.0f - u) + model.max_wake_width * u;
     const float a = ClampValue(std::fabs((follower.position - p.position).Dot(p.side)) / width, 0.0f, 1.0f);
     const float f1 = 1.0f - a * a;
-    const float g = std::fmax(0.0f, follower.ForwardAxis().Dot(p.forward));
+    const float g = std::fmax(0.0f, nose.Dot(p.forward));
     const float h = ClampValue((speedMph - model.min_wake_speed_mph) / (model.max_wake_speed_mph - model.min_wake_speed_mph),
                           0.0f, 1.0f);
     float k = 1.0f;
