@@ -5,27 +5,20 @@
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 
-float WrapHalfLap(float difference)
+float CurrentLapLength()
 {
     const qcCommonTrack* common = qcCommonTrack::GetCurrent();
-    const float length = common != nullptr ? common->ai_track_length : 0.0f;
-    if (!(length > 0.0f)) {
-        return difference;
-    }
-    const float half = length * 0.5f;
-    if (difference > half) {
-        return difference - length;
-    }
-    if (difference <= -half) {
-        return difference + length;
-    }
-    return difference;
+    return common != nullptr ? common->ai_track_length : 0.0f;
+}
+
+float WrapHalfLap(float difference)
+{
+    return WrapHalfLap(difference, CurrentLapLength());
 }
 
 float WrapLap(float distance)
 {
-    const qcCommonTrack* common = qcCommonTrack::GetCurrent();
-    const float length = common != nullptr ? common->ai_track_length : 0.0f;
+    const float length = CurrentLapLength();
     if (!(length > 0.0f)) {
         return distance;
     }

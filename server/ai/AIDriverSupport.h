@@ -15,12 +15,43 @@ inline constexpr u32 kFreeSectionFlag = 0x1;
 inline constexpr u32 kMoodSectionFlag = 0x2;
 inline constexpr u32 kNoObstaclesSectionFlag = 0x100;
 
-// A difference of lap distances brought into (-L/2, L/2] on the current
-// track by adding or taking one lap (unchanged without a lap length).
+// The current track's lap length in track units (0 without a track).
+float CurrentLapLength();
+
+// A difference of lap distances brought into (-L/2, L/2] by adding or
+// taking one lap of length L (unchanged without a lap length). Inline for
+// the loops that wrap every obstacle with the one length.
+inline float WrapHalfLap(float difference, float length)
+{
+    if (!(length > 0.0f)) {
+        return difference;
+    }
+    const float half = length * 0.5f;
+    if (difference > half) {
+        return difference - length;
+    }
+    if (difference <= -half) {
+        return difference + length;
+    }
+    return difference;
+}
+
+// The same on the current track.
 float WrapHalfLap(float difference);
 
 // A lap distance brought into [0, L) by adding or taking one lap.
 float WrapLap(float distance);
+
+// std::fmax and std::fmin without the library call: the larger (smaller)
+// of two floats, the second on a tie, the other when one is not a number.
+inline float Larger(float a, float b)
+{
+    return b != b ? a : (a > b ? a : b);
+}
+inline float Smaller(float a, float b)
+{
+    return b != b ? a : (a < b ? a : b);
+}
 
 // The blade's player when it is a race server's player; null for a blade
 // without a player (one whose player has gone) or with another kind.

@@ -172,17 +172,18 @@ void SortObstacles(qtAIObstacleList& list)
 
 float ComputeSwerveSteepness(const qtAIObstacleList& list, float lapDistance, float side, float offset)
 {
+    const float lap = CurrentLapLength();
     float steepest = 0.0f;
     for (const qcAIAvoidanceKnowledge* record : list) {
-        if ((record->flags & kObstacleTaken) == 0 || WrapHalfLap(record->max_z - lapDistance) < 0.0f) {
+        if ((record->flags & kObstacleTaken) == 0 || WrapHalfLap(record->max_z - lapDistance, lap) < 0.0f) {
             continue;
         }
         const float edge = side < 0.0f ? record->min_x : record->max_x;
-        float ahead = WrapHalfLap(record->min_z - lapDistance);
+        float ahead = WrapHalfLap(record->min_z - lapDistance, lap);
         if (!(ahead > 0.0f)) {
             ahead = kLeastAhead;
         }
-        steepest = std::fmax(steepest, std::fabs(edge - offset) / ahead * kSteepnessScale);
+        steepest = Larger(steepest, std::fabs(edge - offset) / ahead * kSteepnessScale);
     }
     return steepest;
 }
@@ -193,20 +194,21 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
     const float u = TrackDistanceScale;
     qsAIAvoidanceResult result;
     const qcAIAvoidanceKnowledge& own = blade.avoidance;
+    const float lap = CurrentLapLength();
     const float start = WrapLap(own.min_z);
     const float speed = blade.velocity.Length();
     const float o = blade.cursor.offset_x;
     const float w = blade.cursor.offset_y;
     // The corridor from the blade to its target, and the span blocked so far.
-    const float e1 = std::fmin(o, x);
-    const float g1 = std::fmax(o, x);
-    const float c1 = std::fmin(w, y);
-    const float h1 = std::fmax(w, y);
+    const float e1 = Smaller(o, x);
+    const float g1 = Larger(o, x);
+    const float c1 = Smaller(w, y);
+    const float h1 = Larger(w, y);
     float spanLeft = x;
     float spanRight = x;
     float spanBottom = y;
     float spanTop = y;
-    const float reach = WrapHalfLap(lookDistance - start);
+    const float reach = WrapHalfLap(lookDistance - start, lap);
     const float width = own.max_x - own.min_x;
 
     bool firstPass = true;
@@ -221,13 +223,13 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
                 (record->flags & kObstacleTaken) != 0) {
                 continue;
             }
-            const float ahead = WrapHalfLap(record->min_z - start);
-            float closeness = reach != 0.0f ? std::fmax(0.0f, 1.0f - ahead / reach) : 1.0f;
+            const float ahead = WrapHalfLap(record->min_z - start, lap);
+            float closeness = reach != 0.0f ? Larger(0.0f, 1.0f - ahead / reach) : 1.0f;
             if (record->speed != 0.0f) {
                 const float closing = speed / record->speed;
-                closeness *= std::fmin(std::fmax(closing, kLeastClosing), kMostClosing);
+                closeness *= Smaller(Larger(closing, kLeastClosing), kMostClosing);
             }
-            closeness = std::fmin(closeness, kMostCloseness);
+            closeness = Smaller(closeness, kMostCloseness);
 
             // The obstacle's lateral span grows as it comes closer.
             const float centre = (record->min_x + record->max_x) * 0.5f;
@@ -240,23 +242,23 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
                 right += kWallReach * u;
             }
 
-            const float steep = std::fmax(h1 - c1, g1 - e1) * slope;
+            const float steep = Larger(h1 - c1, g1 - e1) * slope;
             bool take;
             if (ahead < steep) {
-                take = left < std::fmax(g1, spanRight) && right > std::fmin(e1, spanLeft) &&
-                       record->max_y > std::fmin(c1, spanBottom) && record->min_y < std::fmax(h1, spanTop);
+                take = left < Larger(g1, spanRight) && right > Smaller(e1, spanLeft) &&
+                       record->max_y > Smaller(c1, spanBottom) && record->min_y < Larger(h1, spanTop);
             } else {
                 take = left < spanRight && right > spanLeft && record->max_y > spanBottom && record->min_y < spanTop;
             }
             if (!take) {
                 continue;
             }
-            spanLeft = std::fmin(spanLeft, left - width);
-            spanRight = std::fmax(spanRight, right + width);
-            spanBottom = std::fmin(spanBottom, record->min_y);
-            spanTop = std::fmax(spanTop, record->max_y);
+            spanLeft = Smaller(spanLeft, left - width);
+            spanRight = Larger(spanRight, right + width);
+            spanBottom = Smaller(spanBottom, record->min_y);
+            spanTop = Larger(spanTop, record->max_y);
             result.count += 1;
-            result.nearest = std::fmin(result.nearest, ahead);
+            result.nearest = Smaller(result.nearest, ahead);
             record->flags |= kObstacleTaken;
             took = true;
         }
@@ -268,16 +270,16 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
 
     const float gapLeft = std::fabs(o - spanLeft);
     const float gapRight = std::fabs(o - spanRight);
-    result.gap = std::fmin(gapLeft, gapRight);
-    result.nearest = std::fmax(result.nearest, kLeastNearest * u);
+    result.gap = Smaller(gapLeft, gapRight);
+    result.nearest = Larger(result.nearest, kLeastNearest * u);
     const float d = blade.cursor.lap_distance;
     result.side = gapLeft < gapRight ? -1 : 1;
     if (result.side < 0) {
         result.brake = ComputeSwerveSteepness(list, d, -1.0f, o);
-        x = std::fmin(x, spanLeft);
+        x = Smaller(x, spanLeft);
     } else {
         result.brake = ComputeSwerveSteepness(list, d, 1.0f, o);
-        x = std::fmax(x, spanRight);
+        x = Larger(x, spanRight);
     }
     result.brake = result.nearest < kBrakeDistance * u ? std::atan(result.brake) * kBrakeScale : 0.0f;
     return result;

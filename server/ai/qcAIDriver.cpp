@@ -209,7 +209,8 @@ void qcAIDriver::OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bo
     }
 }
 
-void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, sPrediction& out) const
+void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading,
+                         sPrediction& out) const
 {
     qsSimState& state = out.state;
     sim.GetState(state);
@@ -219,13 +220,10 @@ void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, sPredict
         state.steer_wander = 0.0f;
         IntegrateAhead(sim, working, state);
     } else {
-        const FcVector forward = Forward(state.orientation);
-        FcVector lateral;
-        FcQuaternion::RotateVector(lateral, {1.0f, 0.0f, 0.0f}, state.orientation);
         const float throttle = working.throttle.value;
         const float pedal = std::fabs(throttle) < kInsignificantThrottle ? -working.brake.value : throttle;
-        const FcVector cell = qcAIRuntimeTuning::Instance().LookupSteering(sim.velocity.Dot(forward),
-                                                                          sim.velocity.Dot(lateral), steer, pedal);
+        const FcVector cell = qcAIRuntimeTuning::Instance().LookupSteering(heading.forward_speed,
+                                                                          heading.lateral_speed, steer, pedal);
         FcVector displacement;
         FcQuaternion::RotateVector(displacement, cell, state.orientation);
         state.position += displacement;
@@ -369,11 +367,17 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     }
 
     // 9-10. Where full left and full right would carry the blade.
+    sHeading heading;
+    heading.forward = Forward(sim.orientation);
+    FcVector lateral;
+    FcQuaternion::RotateVector(lateral, {1.0f, 0.0f, 0.0f}, sim.orientation);
+    heading.forward_speed = sim.velocity.Dot(heading.forward);
+    heading.lateral_speed = sim.velocity.Dot(lateral);
     working.steer.Update(0.0f);
     sPrediction left;
     sPrediction right;
-    Predict(sim, working, -1.0f, left);
-    Predict(sim, working, 1.0f, right);
+    Predict(sim, working, -1.0f, heading, left);
+    Predict(sim, working, 1.0f, heading, right);
     const float meanX = (left.offset_x + right.offset_x) * 0.5f;
     // Measured across the start line the two distances are a lap apart.
     const float meanD = WrapLap(left.lap_distance + WrapHalfLap(right.lap_distance - left.lap_distance) * 0.5f);
@@ -441,7 +445,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     }
     const qcAISegment* section = sim.cursor.p_segment;
     if (section->planes.count > qcAISegment::kStart) {
-        const float corrected = CorrectHeading(steer, Forward(sim.orientation), section->planes[qcAISegment::kStart].n);
+        const float corrected = CorrectHeading(steer, heading.forward, section->planes[qcAISegment::kStart].n);
         m_counts.heading_corrections += corrected != steer ? 1 : 0;
         steer = corrected;
     }

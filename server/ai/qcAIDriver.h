@@ -148,7 +148,14 @@ private:
         float offset_x = 0.0f;
         float lap_distance = 0.0f;
     };
-    void Predict(qcBladeSim& sim, qcYoke& working, float steer, sPrediction& out) const;
+    // The blade's axes and its speed along them: the same for both
+    // predictions of a step and for the heading correction.
+    struct sHeading {
+        FcVector forward;
+        float forward_speed = 0.0f;
+        float lateral_speed = 0.0f;
+    };
+    void Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading, sPrediction& out) const;
     void ChooseLine(qcBladeSim& sim, float distance, float& x, float& y);
     void CheckStuck(qcBladeSim& sim, float dt);
     void CountAvoidance();

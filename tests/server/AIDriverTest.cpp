@@ -61,6 +61,43 @@ TEST(AIDriverRules, SpeedControlThrottleAndBrake)
     }
 }
 
+TEST(AIDriverSupport, LargerAndSmallerGiveWhatFmaxAndFminGive)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        float a;
+        float b;
+    };
+    const Case cases[] = {{1.0f, 2.0f}, {2.0f, 1.0f}, {-3.0f, -3.0f}, {nan, 1.0f}, {1.0f, nan}, {-5.0f, 1e30f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
+        EXPECT_EQ(Larger(c.a, c.b), std::fmax(c.a, c.b));
+        EXPECT_EQ(Smaller(c.a, c.b), std::fmin(c.a, c.b));
+    }
+    EXPECT_TRUE(std::isnan(Larger(nan, nan)));
+    EXPECT_TRUE(std::isnan(Smaller(nan, nan)));
+    // Zeros of either sign tie: the second is taken.
+    EXPECT_TRUE(std::signbit(Larger(0.0f, -0.0f)));
+    EXPECT_FALSE(std::signbit(Smaller(-0.0f, 0.0f)));
+}
+
+TEST(AIDriverSupport, WrapHalfLapWithALength)
+{
+    struct Case {
+        float difference;
+        float length;
+        float wrapped;
+    };
+    const Case cases[] = {
+        {60.0f, 100.0f, -40.0f}, {50.0f, 100.0f, 50.0f},  {-50.0f, 100.0f, 50.0f},
+        {-20.0f, 100.0f, -20.0f}, {70.0f, 0.0f, 70.0f},   {70.0f, -1.0f, 70.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.difference << " on " << c.length);
+        EXPECT_EQ(WrapHalfLap(c.difference, c.length), c.wrapped);
+    }
+}
+
 TEST(AIDriverRules, SteerFromThePredictionsAndTheReversedRule)
 {
     struct Case {
