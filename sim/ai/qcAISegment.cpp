@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 FC_DEFINE_CLASS(qcAISegment, FiObject, GetGameModule)
 {
     FC_FIELD(planes);
@@ -37,6 +41,30 @@ float FractionFromOffset(float base, float offset, float size)
     return base + offset * kTrackUnitsToWorld / size;
 }
 
+// The side planes of GetSectionSize's corners: the corner at ceiling and
+// side 0, the one along the ceiling at side 1 and the one down side 0 at the
+// floor, each with the cross plane.
+constexpr u32 kCornerB[3] = {qcAISegment::kCeiling, qcAISegment::kCeiling, qcAISegment::kSideU0};
+constexpr u32 kCornerC[3] = {qcAISegment::kSideU0, qcAISegment::kSideU1, qcAISegment::kFloor};
+constexpr u32 kSidePlanes = 4;
+static_assert(qcAISegment::kCeiling < kSidePlanes && qcAISegment::kSideU0 < kSidePlanes &&
+              qcAISegment::kSideU1 < kSidePlanes && qcAISegment::kFloor < kSidePlanes);
+
+// Whether the four side planes at a are, bit for bit, those at b.
+bool SameSides(const FcPlane* a, const FcPlane* b)
+{
+    static_assert(sizeof(FcPlane) == 4 * sizeof(float));
+#if defined(__SSE2__)
+    // Four 16-byte compares rather than eight 8-byte ones.
+    const auto at = [](const FcPlane* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i low = _mm_and_si128(_mm_cmpeq_epi32(at(a), at(b)), _mm_cmpeq_epi32(at(a + 1), at(b + 1)));
+    const __m128i high = _mm_and_si128(_mm_cmpeq_epi32(at(a + 2), at(b + 2)), _mm_cmpeq_epi32(at(a + 3), at(b + 3)));
+    return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
+#else
+    return std::memcmp(a, b, kSidePlanes * sizeof(FcPlane)) == 0;
+#endif
+}
+
 }  // namespace
 
 bool qcAISegment::HasGeometry() const
@@ -64,15 +92,50 @@ void qcAISegment::EvaluatePoint(float u, float v, float t, FcVector& out) const
     EvaluatePointIn(CrossPlane(t), u, v, out);
 }
 
+// The three corners intersected together; the side planes' part done when
+// the section loaded, while they are the planes it was done for.
+inline void qcAISegment::MeasureIn(const FcPlane& cross, float& width, float& height) const
+{
+    if (m_sectionPairsSet && planes.count >= kSidePlanes && SameSides(planes.items, m_sectionSides)) {
+        // The corners' distances from the first, measured in lanes too.
+        float distances[4];
+        m_sectionPairs.DistancesFromFirst(cross, distances);
+        width = distances[1];
+        height = distances[2];
+        return;
+    }
+    MeasureByCorners(cross, width, height);
+}
+
+void qcAISegment::MeasureByCorners(const FcPlane& cross, float& width, float& height) const
+{
+    const FcPlane* p = planes.items;
+    const FcPlane* const a[3] = {&cross, &cross, &cross};
+    const FcPlane* const b[3] = {&p[kCornerB[0]], &p[kCornerB[1]], &p[kCornerB[2]]};
+    const FcPlane* const c[3] = {&p[kCornerC[0]], &p[kCornerC[1]], &p[kCornerC[2]]};
+    FcVector corners[3];
+    IntersectThreePlanes(a, b, c, 3, corners);
+    width = (corners[1] - corners[0]).Length();
+    height = (corners[2] - corners[0]).Length();
+}
+
 void qcAISegment::PointAtOffsets(float x, float y, float t, FcVector& out) const
 {
-    // OffsetsToFractions, then EvaluatePoint, in the one cross plane.
+    // OffsetsToFractions, then EvaluatePoint, in the one cross plane, with
+    // the usual case (a point inside the section) worked out here.
     const FcPlane cross = CrossPlane(t);
     float width;
     float height;
-    GetSectionSize(cross, width, height);
-    EvaluatePointIn(cross, FractionFromOffset(BaseLineU(t), x, width), FractionFromOffset(BaseLineV(t), y, height),
-                    out);
+    MeasureIn(cross, width, height);
+    const float u = FractionFromOffset(BaseLineU(t), x, width);
+    const float v = FractionFromOffset(BaseLineV(t), y, height);
+    if (InUnitRange(u) && InUnitRange(v)) {
+        const FcPlane* p = planes.items;
+        IntersectThreePlanes(BlendPlanes(p[kSideU1], p[kSideU0], u), cross, BlendPlanes(p[kFloor], p[kCeiling], v),
+                             out);
+        return;
+    }
+    EvaluatePointIn(cross, u, v, out);
 }
 
 void qcAISegment::EvaluatePointIn(const FcPlane& cross, float u, float v, FcVector& out) const
@@ -104,19 +167,6 @@ void qcAISegment::EvaluatePointIn(const FcPlane& cross, float u, float v, FcVect
     }
 }
 
-namespace {
-
-// The side planes of GetSectionSize's corners: the corner at ceiling and
-// side 0, the one along the ceiling at side 1 and the one down side 0 at the
-// floor, each with the cross plane.
-constexpr u32 kCornerB[3] = {qcAISegment::kCeiling, qcAISegment::kCeiling, qcAISegment::kSideU0};
-constexpr u32 kCornerC[3] = {qcAISegment::kSideU0, qcAISegment::kSideU1, qcAISegment::kFloor};
-constexpr u32 kSidePlanes = 4;
-static_assert(qcAISegment::kCeiling < kSidePlanes && qcAISegment::kSideU0 < kSidePlanes &&
-              qcAISegment::kSideU1 < kSidePlanes && qcAISegment::kFloor < kSidePlanes);
-
-}  // namespace
-
 void qcAISegment::PrepareSectionPairs()
 {
     m_sectionPairsSet = planes.count >= kSidePlanes;
@@ -132,24 +182,7 @@ void qcAISegment::PrepareSectionPairs()
 
 void qcAISegment::GetSectionSize(const FcPlane& cross, float& width, float& height) const
 {
-    // The three corners intersected together; the side planes' part done
-    // when the section loaded, while they are the planes it was done for.
-    const FcPlane* p = planes.items;
-    if (m_sectionPairsSet && planes.count >= kSidePlanes && std::memcmp(p, m_sectionSides, sizeof m_sectionSides) == 0) {
-        // The corners' distances from the first, measured in lanes too.
-        float distances[4];
-        m_sectionPairs.DistancesFromFirst(cross, distances);
-        width = distances[1];
-        height = distances[2];
-        return;
-    }
-    const FcPlane* const a[3] = {&cross, &cross, &cross};
-    const FcPlane* const b[3] = {&p[kCornerB[0]], &p[kCornerB[1]], &p[kCornerB[2]]};
-    const FcPlane* const c[3] = {&p[kCornerC[0]], &p[kCornerC[1]], &p[kCornerC[2]]};
-    FcVector corners[3];
-    IntersectThreePlanes(a, b, c, 3, corners);
-    width = (corners[1] - corners[0]).Length();
-    height = (corners[2] - corners[0]).Length();
+    MeasureIn(cross, width, height);
 }
 
 void qcAISegment::FractionsToOffsets(float u, float v, float t, float offsets[2]) const

@@ -107,6 +107,10 @@ public:
 private:
     // EvaluatePoint in the cross plane at its t.
     void EvaluatePointIn(const FcPlane& cross, float u, float v, FcVector& out) const;
+    // GetSectionSize, inline for the queries of this section's own file.
+    void MeasureIn(const FcPlane& cross, float& width, float& height) const;
+    // Its corners each met afresh: for side planes changed since the load.
+    void MeasureByCorners(const FcPlane& cross, float& width, float& height) const;
     // Sets m_sectionPairs from the side planes as they are now.
     void PrepareSectionPairs();
 

@@ -222,11 +222,35 @@ private:
     void LowerHeldBlade(float dt, const qsSimState& cur, qsSimState& next);
     FcVector ForwardAxis() const;
 
+    // The force model's terms that depend only on the controls, the state's
+    // blade words (which every derivative of a step shares) and the blade
+    // itself: the step works them out once for all its derivatives.
+    struct sStepTerms {
+        float throttle = 0.0f; // the controls' throttle and brake
+        float brake = 0.0f;
+        float thrust = 0.0f; // along the nose, before a boost
+        // The catch-up's scaling of the drag: none, of the nose's drag under
+        // throttle, or of every axis's under brakes.
+        enum eCatchup : u8 { kNoCatchup, kCatchupNose, kCatchupAll } catchup = kNoCatchup;
+        float catchup_scale = 1.0f;
+    };
+    // The terms for controls (null: none) and s, where pull is the current
+    // gear's curve at s's engine speed.
+    sStepTerms StepTerms(const qcYoke* controls, const qsSimState& s, float pull) const;
+    // Whether the other gear pulls harder than the current one, whose curve
+    // gives pull at this engine speed, by factor.
+    static bool OtherGearPullsHarder(bool high, float engineSpeed, float pull, float factor);
+    // The wake of source felt by this blade, whose nose points along nose.
+    bool WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const;
+
     // The nose turned by the last orientations ForwardAxis was asked for.
     mutable qcTurnedPoints<1> m_nose;
     // The angle between the ground's normal and the up direction, as the
     // force model last measured it (both its derivatives of a step ask).
     FcRememberedAcos m_surfaceAngle;
+    // The terms of the step whose rigid body is being integrated (null
+    // outside it): its derivatives are the only calls of ComputeForces then.
+    const sStepTerms* m_stepTerms = nullptr;
 };
 
 // A control value as the simulation may use it: finite and within the

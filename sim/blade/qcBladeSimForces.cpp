@@ -49,12 +49,45 @@ FcVector NormalisedOr(FcVector a, const FcVector& fallback)
 
 }  // namespace
 
+qcBladeSim::sStepTerms qcBladeSim::StepTerms(const qcYoke* controls, const qsSimState& s, float pull) const
+{
+    const qcPhysicsModel& model = *PhysicsModel;
+    sStepTerms terms;
+    terms.throttle = controls != nullptr ? ThrottleControl(*controls) : 0.0f;
+    terms.brake = controls != nullptr ? BrakeControl(*controls) : 0.0f;
+    const bool dying = damage == 1.0f && explode_delay > 0.0f;
+    terms.thrust = pull * model.engine_thrust * std::fmin(terms.throttle, s.throttle) *
+                   (1.0f - (dying ? model.max_thrust_penalty : 0.0f)) * (1.0f + model.skid_thrust_boost * s.skid) *
+                   thrust_stat;
+    if (model.drag_enabled && model.catchup_enabled) {
+        const bool aiDriven = (ai_flags & kAIDrives) != 0;
+        float accelerationFactor = 0.0f;
+        float brakingConstant = 0.0f;
+        float holdOff = 0.0f;
+        GetTrackCatchup(track, accelerationFactor, brakingConstant, holdOff);
+        const float c = ClampValue(qcAICatchup::GetEffectiveFactor(*this), 0.1f, 1.9f);
+        if (terms.throttle > 0.0f) {
+            terms.catchup = sStepTerms::kCatchupNose;
+            terms.catchup_scale = 1.0f - (c - 1.0f) * accelerationFactor;
+        } else if (s.brake > 0.0f && c > 1.0f) {
+            terms.catchup = sStepTerms::kCatchupAll;
+            terms.catchup_scale = (c - 1.0f) * accelerationFactor + 1.0f + (aiDriven ? brakingConstant : 0.0f);
+        }
+    }
+    return terms;
+}
+
 void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, const FcVector& v, const FcVector& w,
                                FcVector& force, FcVector& torque)
 {
     const qcPhysicsModel& model = *PhysicsModel;
-    const float throttleValue = controls != nullptr ? ThrottleControl(*controls) : 0.0f;
-    const float brakeValue = controls != nullptr ? BrakeControl(*controls) : 0.0f;
+    sStepTerms own;
+    if (m_stepTerms == nullptr) {
+        const FcUnitCurve& curve = s.high_gear ? model.high_gear : model.low_gear;
+        own = StepTerms(controls, s, curve.Evaluate(s.rpm));
+    }
+    const sStepTerms& terms = m_stepTerms != nullptr ? *m_stepTerms : own;
+    const float brakeValue = terms.brake;
 
     const FcQuaternion q = NormalisedOrIdentity(s.orientation);
     // The body's axes in the world, turned together.
@@ -130,11 +163,7 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
         }
 
         // Thrust along the nose; a boost pushes on top, unscaled.
-        const FcUnitCurve& curve = s.high_gear ? model.high_gear : model.low_gear;
-        const float thrust = curve.Evaluate(s.rpm) * model.engine_thrust * std::fmin(throttleValue, s.throttle) *
-                             (1.0f - (dying ? model.max_thrust_penalty : 0.0f)) *
-                             (1.0f + model.skid_thrust_boost * s.skid) * thrust_stat;
-        force += Z * thrust;
+        force += Z * terms.thrust;
         if (power_move == kPowerBoost) {
             force += RotatedBy(q, {0.0f, 0.0f, model.power_boost_thrust});
         }
@@ -236,21 +265,12 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
         float dy = SignedPower(local.y, pxy);
         float dz = SignedPower(local.z, pz);
 
-        if (model.catchup_enabled) {
-            const bool aiDriven = (ai_flags & kAIDrives) != 0;
-            float accelerationFactor = 0.0f;
-            float brakingConstant = 0.0f;
-            float holdOff = 0.0f;
-            GetTrackCatchup(track, accelerationFactor, brakingConstant, holdOff);
-            const float c = ClampValue(qcAICatchup::GetEffectiveFactor(*this), 0.1f, 1.9f);
-            if (throttleValue > 0.0f) {
-                dz *= 1.0f - (c - 1.0f) * accelerationFactor;
-            } else if (s.brake > 0.0f && c > 1.0f) {
-                const float m = (c - 1.0f) * accelerationFactor + 1.0f + (aiDriven ? brakingConstant : 0.0f);
-                dx *= m;
-                dy *= m;
-                dz *= m;
-            }
+        if (terms.catchup == sStepTerms::kCatchupNose) {
+            dz *= terms.catchup_scale;
+        } else if (terms.catchup == sStepTerms::kCatchupAll) {
+            dx *= terms.catchup_scale;
+            dy *= terms.catchup_scale;
+            dz *= terms.catchup_scale;
         }
 
         const FcVector D{ax * dx, ay * dy, az * dz};

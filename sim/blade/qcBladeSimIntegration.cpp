@@ -33,10 +33,16 @@ bool qcBladeSim::ShouldChangeGear(bool high, float engineSpeed, float factor)
 {
     const qcPhysicsModel& model = *PhysicsModel;
     const FcUnitCurve& current = high ? model.high_gear : model.low_gear;
+    return OtherGearPullsHarder(high, engineSpeed, current.Evaluate(engineSpeed), factor);
+}
+
+bool qcBladeSim::OtherGearPullsHarder(bool high, float engineSpeed, float pull, float factor)
+{
+    const qcPhysicsModel& model = *PhysicsModel;
     const FcUnitCurve& other = high ? model.low_gear : model.high_gear;
     const float currentRatio = high ? model.high_gear_ratio : model.low_gear_ratio;
     const float otherRatio = high ? model.low_gear_ratio : model.high_gear_ratio;
-    return other.Evaluate(engineSpeed * otherRatio / currentRatio) > current.Evaluate(engineSpeed) * factor;
+    return other.Evaluate(engineSpeed * otherRatio / currentRatio) > pull * factor;
 }
 
 void qcBladeSim::Integrate(const qcYoke* controls, const qsSimState& from, qsSimState& to, const qsSimFrame& frame,
@@ -127,6 +133,9 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
     out = in;
 
     const float ratio = in.high_gear ? model.high_gear_ratio : model.low_gear_ratio;
+    // The current gear's pull at in's engine speed: the gear change, the
+    // thrust and the skid recovery all ask for it.
+    const float pull = (in.high_gear ? model.high_gear : model.low_gear).Evaluate(in.rpm);
     const FcVector v = in.linear_momentum * inverse_mass;
     const float speed = v.Length();
     const FcVector forward = RotatedBy(in.orientation, {0.0f, 0.0f, 1.0f});
@@ -191,12 +200,15 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
         }
     } else {
         const float factor = aiDriven ? (1.0f - GetAISkillFactor()) * 0.2f + 1.0001f : 1.1f;
-        if (ShouldChangeGear(in.high_gear, in.rpm, factor)) {
+        if (OtherGearPullsHarder(in.high_gear, in.rpm, pull, factor)) {
             out.high_gear = !in.high_gear;
         }
     }
 
-    // The rigid body. Every sub-step's forces see in's blade words.
+    // The rigid body. Every sub-step's forces see in's blade words, and so
+    // share the terms worked out from them.
+    const sStepTerms terms = StepTerms(&y, in, pull);
+    m_stepTerms = &terms;
     const u32 n = SubStepCount(dt);
     const float h = dt / static_cast<float>(n);
     if (n == 1) {
@@ -210,6 +222,7 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
         }
         out.CopyMotion(work[newest]);
     }
+    m_stepTerms = nullptr;
     out.orientation = NormalisedOrIdentity(out.orientation);
 
     // Steering drift of a damaged blade at speed.
@@ -239,8 +252,7 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
             const float t = M > m ? InverseLerpClamped(a, m, M) : 1.0f;
             s += t * t * model.skid_entry_rate * dt;
         }
-        const FcUnitCurve& curve = in.high_gear ? model.high_gear : model.low_gear;
-        s -= model.thrust_skid_recovery_rate * dt * curve.Evaluate(in.rpm) * std::fmin(throttleValue, in.throttle);
+        s -= model.thrust_skid_recovery_rate * dt * pull * std::fmin(throttleValue, in.throttle);
         if (in.brake > 0.0f) {
             s += model.brake_skid_rate * dt;
         }
@@ -254,12 +266,18 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
     out.wake_force = {};
     out.wake_strength = 0.0f;
     if (model.wake_enabled) {
-        const u32 count = GetTrackSimCount(track);
+        u32 count = 0;
+        qiSim* const* sims = GetTrackSims(track, count);
+        const FiClass* bladeClass = GetStaticClass();
+        const FcVector nose = ForwardAxis();
         for (u32 i = 0; i < count; ++i) {
-            const qcBladeSim* other = CastObject<qcBladeSim>(GetTrackSim(track, i));
+            const qiSim* other = sims[i];
+            if (other == this || other == nullptr || !other->IsA(bladeClass)) {
+                continue;
+            }
             FcVector force;
             float strength = 0.0f;
-            if (other != nullptr && other != this && ComputeWakeEffect(*this, *other, force, strength)) {
+            if (WakeFrom(static_cast<const qcBladeSim&>(*other), nose, force, strength)) {
                 out.wake_force += force;
                 out.wake_strength += strength;
             }
@@ -284,6 +302,12 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
 bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim& source, FcVector& force,
                                    float& strength)
 {
+    return follower.WakeFrom(source, follower.ForwardAxis(), force, strength);
+}
+
+bool qcBladeSim::WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const
+{
+    const qcBladeSim& follower = *this;
     const qcPhysicsModel& model = *PhysicsModel;
     const float speedMph = kWorldSpeedToMph * source.velocity.Length();
     if (!(speedMph > model.min_wake_speed_mph)) {
@@ -315,7 +339,7 @@ bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim&
     const float width = model.min_wake_width * (1.0f - u) + model.max_wake_width * u;
     const float a = ClampValue(std::fabs((follower.position - p.position).Dot(p.side)) / width, 0.0f, 1.0f);
     const float f1 = 1.0f - a * a;
-    const float g = std::fmax(0.0f, follower.ForwardAxis().Dot(p.forward));
+    const float g = std::fmax(0.0f, nose.Dot(p.forward));
     const float h = ClampValue((speedMph - model.min_wake_speed_mph) / (model.max_wake_speed_mph - model.min_wake_speed_mph),
                           0.0f, 1.0f);
     float k = 1.0f;

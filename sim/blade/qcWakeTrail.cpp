@@ -20,8 +20,11 @@ void qcWakeTrail::Set(u32 slot, const qsWakePoint& point)
 
 void qcWakeTrail::Fade(float amount)
 {
+    // std::fmax(s, 0) without the library call: s when above 0, else 0
+    // (a NaN too), as fmax answers for every quiet s.
     for (qsWakePoint& point : m_points) {
-        point.strength = std::fmax(point.strength - amount, 0.0f);
+        const float s = point.strength - amount;
+        point.strength = s > 0.0f ? s : 0.0f;
     }
 }
 

@@ -45,6 +45,12 @@ qiSim* GetTrackSim(const qcServerTrack* track, u32 index)
     return track != nullptr && index < track->sims.count ? track->sims[index] : nullptr;
 }
 
+qiSim* const* GetTrackSims(const qcServerTrack* track, u32& count)
+{
+    count = track != nullptr ? track->sims.count : 0;
+    return count != 0 ? &track->sims[0] : nullptr;
+}
+
 bool HasRaceServer(const qcServerTrack* track)
 {
     return track != nullptr && track->race_server != nullptr;

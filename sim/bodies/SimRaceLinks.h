@@ -53,6 +53,9 @@ void RemoveSimFromTrack(qcServerTrack* track, qiSim* sim);
 // The sims on the track, for the wakes: count and the i-th (0 without a track).
 u32 GetTrackSimCount(const qcServerTrack* track);
 qiSim* GetTrackSim(const qcServerTrack* track, u32 index);
+// All of them at once: the first, with their count in count (0 without a
+// track). Valid until a sim joins or leaves the track.
+qiSim* const* GetTrackSims(const qcServerTrack* track, u32& count);
 
 // The race server behind the track (none on a prediction track).
 bool HasRaceServer(const qcServerTrack* track);

@@ -291,56 +291,86 @@ TEST(BlendPlanes, IsTheInverseOfTheFractionFormula)
 
 // The section index answers FindAISegmentAtDistance as the walk does, from
 // every section, on the boundaries and either side of them (sections of no
-// length among them); a ring whose starts do not ascend gets no index.
+// length among them, and sections of very different lengths, which the index
+// searches cannot guess their way to); a ring whose starts do not ascend gets
+// no index.
 TEST(SectionIndex, FindsWhatTheWalkFinds)
 {
-    qcCommonTrack* track = MakeStraightTrack(4, 5);
-    qcCommonTrack* previous = qcCommonTrack::GetCurrent();
-    qcCommonTrack::SetCurrent(track);
-    FcArray<qcAISegment*> sections;
-    for (qcTrackSegment* segment : track->segments) {
-        for (qcAISegment* section : segment->ai_segments) {
-            sections.Add(section);
+    struct Layout {
+        const char* name;
+        void (*arrange)(FcArray<qcAISegment*>& sections);
+    };
+    const Layout layouts[] = {
+        {"two sections of no length",
+         [](FcArray<qcAISegment*>& sections) {
+             // The 5th and 6th start where the 7th does.
+             sections[5]->start_z = sections[6]->start_z;
+             sections[4]->start_z = sections[6]->start_z;
+         }},
+        {"all but the last two crowded into the first",
+         [](FcArray<qcAISegment*>& sections) {
+             const float first = sections[0]->start_z;
+             const float gap = sections[1]->start_z - first;
+             for (u32 i = 1; i + 2 < sections.count; ++i) {
+                 sections[i]->start_z = first + gap * static_cast<float>(i) / static_cast<float>(sections.count);
+             }
+         }},
+        {"the last ones crowded at the end of the lap",
+         [](FcArray<qcAISegment*>& sections) {
+             const float last = sections[sections.count - 1]->start_z;
+             for (u32 i = 2; i + 1 < sections.count; ++i) {
+                 sections[i]->start_z = last - 0.001f * static_cast<float>(sections.count - i);
+             }
+         }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        qcCommonTrack* track = MakeStraightTrack(4, 5);
+        qcCommonTrack* previous = qcCommonTrack::GetCurrent();
+        qcCommonTrack::SetCurrent(track);
+        FcArray<qcAISegment*> sections;
+        for (qcTrackSegment* segment : track->segments) {
+            for (qcAISegment* section : segment->ai_segments) {
+                sections.Add(section);
+            }
         }
-    }
-    // Two sections of no length: the 5th and 6th start where the 7th does.
-    sections[5]->start_z = sections[6]->start_z;
-    sections[4]->start_z = sections[6]->start_z;
-    track->BuildSectionIndex();
-    ASSERT_EQ(track->section_ring.count, sections.count);
+        layout.arrange(sections);
+        track->BuildSectionIndex();
+        ASSERT_EQ(track->section_ring.count, sections.count);
 
-    FcArray<float> distances;
-    const float lap = track->ai_track_length;
-    for (qcAISegment* section : sections) {
-        const float z = section->start_z;
-        for (float d : {z, std::nextafter(z, -1.0f), std::nextafter(z, 1.0f), z + 0.3f * TrackDistanceScale}) {
+        FcArray<float> distances;
+        const float lap = track->ai_track_length;
+        for (qcAISegment* section : sections) {
+            const float z = section->start_z;
+            for (float d : {z, std::nextafter(z, -1.0f), std::nextafter(z, 1.0f), z + 0.3f * TrackDistanceScale}) {
+                distances.Add(d);
+            }
+        }
+        for (float d : {0.0f, lap, std::nextafter(lap, 0.0f), std::nextafter(lap, 1.0f), -0.01f, lap * 3.0f}) {
             distances.Add(d);
         }
-    }
-    for (float d : {0.0f, lap, std::nextafter(lap, 0.0f), std::nextafter(lap, 1.0f), -0.01f, lap * 3.0f}) {
-        distances.Add(d);
-    }
-    for (qcAISegment* start : sections) {
-        for (float d : distances) {
-            qsAISegmentCursor indexed;
-            const float t = FindAISegmentAtDistance(indexed, start, d);
-            const u32 count = track->section_ring.count;
-            track->section_ring.count = 0;
-            qsAISegmentCursor walked;
-            const float expected = FindAISegmentAtDistance(walked, start, d);
-            track->section_ring.count = count;
-            SCOPED_TRACE(testing::Message() << "from " << start->start_z << " to " << d);
-            EXPECT_EQ(indexed.p_segment, walked.p_segment);
-            EXPECT_EQ(std::bit_cast<u32>(t), std::bit_cast<u32>(expected));
+        for (qcAISegment* start : sections) {
+            for (float d : distances) {
+                qsAISegmentCursor indexed;
+                const float t = FindAISegmentAtDistance(indexed, start, d);
+                const u32 count = track->section_ring.count;
+                track->section_ring.count = 0;
+                qsAISegmentCursor walked;
+                const float expected = FindAISegmentAtDistance(walked, start, d);
+                track->section_ring.count = count;
+                SCOPED_TRACE(testing::Message() << "from " << start->start_z << " to " << d);
+                EXPECT_EQ(indexed.p_segment, walked.p_segment);
+                EXPECT_EQ(std::bit_cast<u32>(t), std::bit_cast<u32>(expected));
+            }
         }
+
+        sections[7]->start_z = sections[3]->start_z;
+        track->BuildSectionIndex();
+        EXPECT_EQ(track->section_ring.count, 0u);
+
+        qcCommonTrack::SetCurrent(previous);
+        track->Destroy();
     }
-
-    sections[7]->start_z = sections[3]->start_z;
-    track->BuildSectionIndex();
-    EXPECT_EQ(track->section_ring.count, 0u);
-
-    qcCommonTrack::SetCurrent(previous);
-    track->Destroy();
 }
 
 namespace {
