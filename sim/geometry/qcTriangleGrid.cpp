@@ -695,12 +695,23 @@ bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& in
         }
         if (inRange) {
             sBox all = boxes[0];
+#if defined(__SSE2__)
+            __m128 lo = _mm_loadu_ps(all.lo);
+            __m128 hi = _mm_loadu_ps(all.hi);
+            for (u32 r = 1; r < count; ++r) {
+                lo = _mm_min_ps(lo, _mm_loadu_ps(boxes[r].lo));
+                hi = _mm_max_ps(hi, _mm_loadu_ps(boxes[r].hi));
+            }
+            _mm_storeu_ps(all.lo, lo);
+            _mm_storeu_ps(all.hi, hi);
+#else
             for (u32 r = 1; r < count; ++r) {
                 for (int axis = 0; axis < 3; ++axis) {
                     all.lo[axis] = std::min(all.lo[axis], boxes[r].lo[axis]);
                     all.hi[axis] = std::max(all.hi[axis], boxes[r].hi[axis]);
                 }
             }
+#endif
             if (Gather<true>(all, nullptr) == 0) {
                 return false;
             }
