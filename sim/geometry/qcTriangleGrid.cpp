@@ -238,6 +238,7 @@ bool qcTriangleGrid::BuildIndex()
 {
     m_indexed = false;
     m_boxes.count = 0;
+    m_projected.count = 0;
     m_cellStart.count = 0;
     m_cellItems.count = 0;
     m_listingBoxes.count = 0;
@@ -250,8 +251,12 @@ bool qcTriangleGrid::BuildIndex()
     FcArray<double> lifted;  // nine a triangle: its corners lifted onto its plane
     FcArray<double> margins;
     if (!m_boxes.SetCapacity(count) || !bounded.SetCapacity(count) || !lifted.SetCapacity(count * 9u) ||
-        !margins.SetCapacity(count)) {
+        !margins.SetCapacity(count) || !m_projected.SetCapacity(count)) {
         return false;
+    }
+    m_projected.count = count;
+    for (u32 i = 0; i < count; ++i) {
+        m_projected[i] = ProjectTriangle(m_triangles[i]);
     }
     lifted.count = count * 9u;
     margins.count = count;
@@ -626,7 +631,7 @@ inline bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32
         if (!(t < best || (found && t == best && i < foundIndex))) {
             continue;
         }
-        if (PointInTriangle(triangles[i], ray.PointAt(t))) {
+        if (PointInProjectedTriangle(m_projected.items[i], ray.PointAt(t))) {
             best = t;
             foundIndex = i;
             found = true;
