@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 qtBladeControllerFactory BladeAIDriverFactory = nullptr;
 
@@ -202,8 +203,12 @@ FcVector qcBladeSim::ForwardAxis() const
 {
     // Asked for by every other blade's wake each step: turned once for each
     // orientation.
-    static constexpr FcVector kNose{0.0f, 0.0f, 1.0f};
-    return m_nose.Turn(&kNose, orientation)[0];
+    if (!m_noseKnown || std::memcmp(&m_noseOrientation, &orientation, sizeof orientation) != 0) {
+        FcQuaternion::RotateVector(m_nose, {0.0f, 0.0f, 1.0f}, orientation);
+        m_noseOrientation = orientation;
+        m_noseKnown = true;
+    }
+    return m_nose;
 }
 
 void qcBladeSim::LimitStatistics()
