@@ -64,6 +64,7 @@ float SteerControl(const qcYoke& y)
 
 qcBladeSim::qcBladeSim()
 {
+    m_blade = true;
     yoke.Reset();
     if (BladeAIDriverFactory != nullptr) {
         ai_driver = BladeAIDriverFactory(*this);
@@ -142,6 +143,7 @@ qcBladeSim::qcBladeSim(const qcBladeSim& other)
             UseDefaultHull();
         }
     }
+    m_blade = true;
     // The player's blade is the source; a driver is owned by one blade only.
     player = nullptr;
     if (BladeAIDriverFactory != nullptr) {
@@ -159,6 +161,7 @@ qcBladeSim::~qcBladeSim()
         ai_driver = nullptr;
     }
     FcModuleRegistry::Instance()->RemoveLiveObject(this);
+    m_blade = false;
 }
 
 void qcBladeSim::SetMass(float m)
