@@ -443,12 +443,16 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, co
     return true;
 }
 
+template <bool kFirstOnly>
 u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
 {
     // The triangles without a box first, then those of the cells the query
     // reaches whose boxes meet it (the box test without a branch on each).
     u32 count = 0;
     for (u32 i : m_loose) {
+        if constexpr (kFirstOnly) {
+            return 1;
+        }
         if (count == kGatherRoom) {
             return kGatherRoom + 1;
         }
@@ -510,7 +514,7 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
     for (u32 r = r0; r <= r1; ++r) {
         const u32 first = m_cellStart[r * m_columns + c0];
         const u32 last = m_cellStart[r * m_columns + c1 + 1];
-        if (last - first > kGatherRoom - count) {
+        if (!kFirstOnly && last - first > kGatherRoom - count) {
             return kGatherRoom + 1;
         }
         for (u32 k = first; k < last; k += 4) {
@@ -535,6 +539,12 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
             // padding: left out.
             if (last - k < 4) {
                 meets &= (1u << (last - k)) - 1u;
+            }
+            if constexpr (kFirstOnly) {
+                if (meets != 0) {
+                    return 1;
+                }
+                continue;
             }
             for (; meets != 0; meets &= meets - 1) {
                 out[count++] = items[k + static_cast<u32>(std::countr_zero(meets))];
@@ -634,8 +644,15 @@ bool qcTriangleGrid::RayCast(const FsRay& ray, float& best, u32& index, u32 from
         return false;
     }
     sBox reach;
+    const bool inRange = !Scans() && RayBox(ray, reach);
+    return RayCastInBox(ray, reach, inRange, best, index, from);
+}
+
+inline bool qcTriangleGrid::RayCastInBox(const FsRay& ray, const sBox& box, bool inRange, float& best, u32& index,
+                                         u32 from) const
+{
     u32 gathered[kGatherRoom];
-    const u32 count = !Scans() && RayBox(ray, reach) ? Gather(reach, gathered) : kGatherRoom + 1;
+    const u32 count = inRange ? Gather(box, gathered) : kGatherRoom + 1;
     if (count > kGatherRoom) {
         return ScanRay(ray, best, index, from);
     }
@@ -666,6 +683,37 @@ bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, fl
 
 bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from) const
 {
+    // A body's sweep rays lie close together, and as often as not nowhere
+    // near a triangle: when nothing the grid holds meets the box around all
+    // of them, none of them can hit (each ray's candidates meet that box).
+    constexpr u32 kMostTogether = 8;
+    if (count <= kMostTogether && count > 1 && from < m_triangles.count && !Scans()) {
+        sBox boxes[kMostTogether];
+        bool inRange = true;
+        for (u32 r = 0; r < count; ++r) {
+            inRange = RayBox(rays[r], boxes[r]) && inRange;
+        }
+        if (inRange) {
+            sBox all = boxes[0];
+            for (u32 r = 1; r < count; ++r) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    all.lo[axis] = std::min(all.lo[axis], boxes[r].lo[axis]);
+                    all.hi[axis] = std::max(all.hi[axis], boxes[r].hi[axis]);
+                }
+            }
+            if (Gather<true>(all, nullptr) == 0) {
+                return false;
+            }
+            bool improved = false;
+            for (u32 r = 0; r < count; ++r) {
+                if (RayCastInBox(rays[r], boxes[r], true, best, index, from)) {
+                    ray = r;
+                    improved = true;
+                }
+            }
+            return improved;
+        }
+    }
     bool improved = false;
     for (u32 r = 0; r < count; ++r) {
         if (RayCast(rays[r], best, index, from)) {

@@ -93,7 +93,10 @@ private:
     // come more than once). Their number, or more than kGatherRoom when they
     // would not fit: a query that reaches that many (a ray or sphere across
     // much of the run) scans instead.
+    // With kFirstOnly, stops at the first such triangle and answers 1 (out
+    // may then be null): whether the query may touch anything at all.
     static constexpr u32 kGatherRoom = 256;
+    template <bool kFirstOnly = false>
     u32 Gather(const sBox& query, u32* out) const;
     u32 Column(float p) const;
     u32 Row(float q) const;
@@ -104,6 +107,8 @@ private:
     // The box a ray reaches up to the fraction reach; false when the ray
     // lies beyond the grids' range.
     static bool RayBox(const FsRay& ray, sBox& box, float reach = 1.0f);
+    // RayCast with the ray's box already worked out (inRange: RayBox's answer).
+    bool RayCastInBox(const FsRay& ray, const sBox& box, bool inRange, float& best, u32& index, u32 from) const;
     // The ray against the candidates Gather found for it, as RayCast.
     bool TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index, u32 from) const;
 

@@ -244,20 +244,27 @@ void CompareOnRandomQueries(const qcTriangleGrid& grid, Random& random, u32 rays
     }
     // Groups of rays as a body's sweep casts them: the nearest hit over all,
     // ties to the earlier ray; two of them the same ray, so that ties occur.
+    // Most gather about a point on a triangle, some about a point anywhere
+    // (often nothing near any of them); some groups are smaller, and some
+    // have a ray from beyond the grids' range.
     for (u32 n = 0; n < rays / 8 && failures < 5; ++n) {
         FsRay group[8];
-        const FcVector base = onTriangle(triangles[random.Below(count)]);
+        const FcVector base = n % 3 == 0 ? anywhere() : onTriangle(triangles[random.Below(count)]);
         for (FsRay& ray : group) {
             ray.direction = random.Direction();
             ray.origin = base + random.Direction() * random.Uniform(0, 2) - ray.direction * random.Uniform(0, 1);
             ray.length = random.Uniform(0.5f, 3.0f);
         }
         group[5] = group[2];
+        if (n % 7 == 0) {
+            group[7].origin = {1e6f, base.y, base.z};
+        }
+        const u32 size = n % 5 == 0 ? 1 + random.Below(8) : 8;
         const auto cast = [&](float& best, u32& index, u32& ray) {
             best = kLargest;
             index = 0xDEADu;
             ray = 0xDEADu;
-            return grid.CastRays(group, 8, best, index, ray);
+            return grid.CastRays(group, size, best, index, ray);
         };
         float best[2];
         u32 index[2];
