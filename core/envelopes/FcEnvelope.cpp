@@ -198,25 +198,26 @@ float FcEnvelope::Evaluate(float time) const
         return keyframes[0].value;
     }
     const sKeyframeSearch found = FindKeyframe(time);
-    const sKeyframe& k = keyframes[found.index];
     if (!found.between) {
-        return k.value;
+        return keyframes[found.index].value;
     }
-    const u32 nextIndex = found.index + 1 < n ? found.index + 1 : 0;
-    const sKeyframe& next = keyframes[nextIndex];
-    const float span = next.time - k.time;
-    // Keys at one time have no fraction between them: the later one holds.
-    if (span == 0.0f) {
-        return next.value;
+    return EvaluateSegment(found.index, found.time);
+}
+
+bool FcEnvelope::KeysAscending() const
+{
+    const u32 n = keyframes.count;
+    const sKeyframe* keys = keyframes.items;
+    if (n != 0 && keys[0].time != keys[0].time) {
+        return false;
     }
-    const float s = (found.time - k.time) / span;
-    if (k.interpolation == kCurved || k.interpolation == kCurvedTcb) {
-        const sKeyframe* previous = found.index > 0 ? &keyframes[found.index - 1] : nullptr;
-        const sKeyframe* following = nextIndex + 1 < n ? &keyframes[nextIndex + 1] : nullptr;
-        return EvaluateTcbSegment(previous, k, next, following, s, k.interpolation);
+    for (u32 i = 1; i < n; ++i) {
+        // Fails on a time that is not a number too.
+        if (!(keys[i].time >= keys[i - 1].time)) {
+            return false;
+        }
     }
-    // Linear, and any shape this code does not know.
-    return (1.0f - s) * k.value + s * next.value;
+    return true;
 }
 
 void FcEnvelope::WriteKeyframes(FiOutputArchive& archive) const

@@ -147,6 +147,18 @@ public:
     float Evaluate(float time) const;
     // With no key, nothing is found (between false, index 0).
     sKeyframeSearch FindKeyframe(float time) const;
+    // The value at a time on the segment from key index to the next one
+    // (the first after the last), as Evaluate gives it between two keys.
+    float EvaluateSegment(u32 index, float time) const;
+
+    // Whether every key's time is a number at or after the one before.
+    bool KeysAscending() const;
+    // Evaluate's value for keys that are ascending (the caller has checked
+    // KeysAscending). A time strictly between the first and last of three or
+    // more keys is looked for from key hint and the next one before the
+    // binary search; hint becomes the key found there. For callers that ask
+    // at nearby times in turn.
+    float EvaluateNear(float time, u32& hint) const;
 
     // Value form: block "FcEnvelope"; a one-key envelope keeps only its value.
     FiOutputArchive& Write(FiOutputArchive& archive) const;
@@ -166,6 +178,47 @@ float EvaluateTcbSegment(const FcEnvelope::sKeyframe* previous, const FcEnvelope
 // Value form: block "FcEnvelope::sKeyframe" with time, value and the
 // interpolation as a Nat8. Tension, continuity and bias are not stored: a key
 // read has them zero (the plain curve).
+inline float FcEnvelope::EvaluateSegment(u32 index, float time) const
+{
+    const u32 n = keyframes.count;
+    const sKeyframe& k = keyframes[index];
+    const u32 nextIndex = index + 1 < n ? index + 1 : 0;
+    const sKeyframe& next = keyframes[nextIndex];
+    const float span = next.time - k.time;
+    // Keys at one time have no fraction between them: the later one holds.
+    if (span == 0.0f) {
+        return next.value;
+    }
+    const float s = (time - k.time) / span;
+    if (k.interpolation == kCurved || k.interpolation == kCurvedTcb) {
+        const sKeyframe* previous = index > 0 ? &keyframes[index - 1] : nullptr;
+        const sKeyframe* following = nextIndex + 1 < n ? &keyframes[nextIndex + 1] : nullptr;
+        return EvaluateTcbSegment(previous, k, next, following, s, k.interpolation);
+    }
+    // Linear, and any shape this code does not know.
+    return (1.0f - s) * k.value + s * next.value;
+}
+
+inline float FcEnvelope::EvaluateNear(float time, u32& hint) const
+{
+    const u32 n = keyframes.count;
+    const sKeyframe* keys = keyframes.items;
+    // Strictly inside the range every wrap mode takes the time as it is and
+    // the key found is the one before it (never the last).
+    if (n < 3 || !(time > keys[0].time && time < keys[n - 1].time)) {
+        return Evaluate(time);
+    }
+    u32 k = hint < n - 2 ? hint : n - 2;
+    if (!(keys[k].time <= time && time < keys[k + 1].time)) {
+        k += 1;
+        if (!(k < n - 1 && keys[k].time <= time && time < keys[k + 1].time)) {
+            k = FindLastKeyAtOrBefore(keys, n, time);
+        }
+    }
+    hint = k;
+    return EvaluateSegment(k, time);
+}
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcEnvelope::sKeyframe& key);
 // Leaves the key as it was when its block is absent.
 FiInputArchive& Read(FiInputArchive& archive, FcEnvelope::sKeyframe& key);

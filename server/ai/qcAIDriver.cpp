@@ -238,7 +238,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
     const qcServerTrack& track = *sim.track;
     float offsets[2] = {0.0f, 0.0f};
     float radius = 0.0f;
-    track.best_lines[m_lineIndex]->Sample(distance, offsets, radius);
+    LineSampler(m_lineIndex, kAhead).Sample(*track.best_lines[m_lineIndex], distance, offsets, radius);
     // A line crossing this one here: a risky driver keeps to its own.
     u32 candidate = track.best_lines.count;
     for (u32 j = 0; j < track.best_lines.count && candidate == track.best_lines.count; ++j) {
@@ -246,7 +246,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
             continue;
         }
         float other[2] = {0.0f, 0.0f};
-        track.best_lines[j]->SampleOffsets(distance, other);
+        LineSampler(j, kAhead).Offsets(*track.best_lines[j], distance, other);
         if (IsCrossingLine(offsets[0], offsets[1], other[0], other[1])) {
             candidate = j;
         }
@@ -258,7 +258,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
         const float risk = GetAIPersonalityData().GetRisk(player != nullptr ? player->profile.character : ~0u);
         if (!KeepsLine(risk, r)) {
             m_lineIndex = candidate;
-            track.best_lines[m_lineIndex]->Sample(distance, offsets, radius);
+            LineSampler(m_lineIndex, kAhead).Sample(*track.best_lines[m_lineIndex], distance, offsets, radius);
             m_counts.line_switches += 1;
         } else {
             m_counts.line_keeps += 1;
@@ -345,7 +345,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     const float o = sim.cursor.offset_x;
     float lineX = 0.0f;
     if (hasLines) {
-        lineX = track.best_lines[m_lineIndex]->SampleLateral(d);
+        lineX = LineSampler(m_lineIndex, kAtBlade).Lateral(*track.best_lines[m_lineIndex], d);
     }
     const float lineError = std::fabs(lineX - o) * kTrackUnitsToWorld;
     const float speed = sim.velocity.Length();

@@ -3,6 +3,7 @@
 #include "core/CoreTypes.h"
 #include "core/maths/FcVector.h"
 #include "server/ai/AIObstacleAvoidance.h"
+#include "server/ai/qcAILineSampler.h"
 #include "server/ai/qsAIGestureState.h"
 #include "server/ai/qsAITacticState.h"
 #include "sim/blade/qiBladeController.h"
@@ -157,6 +158,12 @@ private:
     };
     void Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading, sPrediction& out) const;
     void ChooseLine(qcBladeSim& sim, float distance, float& x, float& y);
+    // The sampler of a line at the blade's distance or at the predictions'.
+    enum : u32 { kAtBlade = 0, kAhead = 1 };
+    qcAILineSampler& LineSampler(u32 index, u32 where)
+    {
+        return index < kSampledLines ? m_lineSamplers[index][where] : m_spareSamplers[where];
+    }
     void CheckStuck(qcBladeSim& sim, float dt);
     void CountAvoidance();
 
@@ -172,4 +179,9 @@ private:
     float m_stuckTimer = -1.0f;
     sCounts m_counts;
     qsAIAvoidanceResult m_lastAvoidance;
+    // The lines sampled step by step, each of the first few with its own
+    // samplers (any further one shares the spares).
+    static constexpr u32 kSampledLines = 8;
+    qcAILineSampler m_lineSamplers[kSampledLines][2];
+    qcAILineSampler m_spareSamplers[2];
 };

@@ -104,6 +104,52 @@ float FindNearestAISegment(const FcVector& p, qsAISegmentCursor& cursor)
     return best != nullptr ? bestT : 0.0f;
 }
 
+namespace {
+
+// The index of the first start past a distance if the n sections shared the
+// lap evenly; only a place to begin a search.
+u32 GuessStart(float distance, float lap, u32 n)
+{
+    const float share = distance / lap * static_cast<float>(n);
+    return share >= 0.0f && share < static_cast<float>(n) ? static_cast<u32>(share) + 1 : n;
+}
+
+// The first index of [lo, hi) whose start is not below (below holds for a
+// leading run of the ascending starts), or hi: galloping out from guess, then
+// halving.
+template <typename Below>
+u32 SearchStarts(const float* starts, u32 lo, u32 hi, u32 guess, Below below)
+{
+    if (lo >= hi) {
+        return lo;
+    }
+    u32 at = guess < lo ? lo : guess < hi ? guess : hi - 1;
+    if (below(starts[at])) {
+        // Up: the answer is past at.
+        for (u32 step = 1;; step *= 2) {
+            if (hi - 1 == at) {
+                return hi;
+            }
+            const u32 probe = hi - 1 - at > step ? at + step : hi - 1;
+            if (!below(starts[probe])) {
+                return static_cast<u32>(std::partition_point(starts + at + 1, starts + probe, below) - starts);
+            }
+            at = probe;
+        }
+    }
+    // Down: the answer is at or before at.
+    for (u32 step = 1; at > lo; step *= 2) {
+        const u32 probe = at - lo > step ? at - step : lo;
+        if (below(starts[probe])) {
+            return static_cast<u32>(std::partition_point(starts + probe + 1, starts + at, below) - starts);
+        }
+        at = probe;
+    }
+    return lo;
+}
+
+}  // namespace
+
 float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, float distance)
 {
     // Each walk stops once it is round the ring, so a distance outside 0..L
@@ -127,29 +173,21 @@ float FindAISegmentAtDistance(qsAISegmentCursor& cursor, qcAISegment* start, flo
             // Forward: start itself when the distance is within its end,
             // else the first section after it whose end (the next start, or
             // the lap) reaches the distance.
-            // The searches gallop out from start first: the distances asked
-            // for mostly lie near it.
+            // The sections are about as long as each other, so the searches
+            // go out from where an even share of the lap puts the distance.
             u32 j = k;
             if (k + 1 < n && distance > starts[k + 1]) {
                 // The first start from k + 2 on that reaches the distance
                 // ends the section before it, which starts below it.
-                u32 lo = k + 2;
-                u32 hi = lo;
-                for (u32 step = 1; hi < n && starts[hi] < distance; step *= 2) {
-                    lo = hi + 1;
-                    hi = n - hi > step ? hi + step : n;
-                }
-                j = static_cast<u32>(std::lower_bound(starts + lo, starts + hi, distance) - starts) - 1;
+                j = SearchStarts(starts, k + 2, n, GuessStart(distance, lap, n),
+                                 [distance](float z) { return z < distance; }) -
+                    1;
             } else if (starts[k] > distance) {
                 // Back: the last section before start that starts at or
                 // before the distance (the first one does).
-                u32 hi = k;
-                u32 lo = k;
-                for (u32 step = 1; lo > 0 && starts[lo] > distance; step *= 2) {
-                    hi = lo;
-                    lo = lo > step ? lo - step : 0;
-                }
-                j = static_cast<u32>(std::upper_bound(starts + lo, starts + hi, distance) - starts) - 1;
+                j = SearchStarts(starts, 0, k, GuessStart(distance, lap, n),
+                                 [distance](float z) { return z <= distance; }) -
+                    1;
             }
             qcAISegment* s = track->section_ring[j];
             cursor.p_segment = s;

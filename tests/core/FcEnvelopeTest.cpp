@@ -331,6 +331,49 @@ TEST(FcEnvelope, EqualKeyTimesAndEmptyRepeatRangesGiveDefinedValues)
     ExpectValues(backwards, {{-1, 1}, {0.5f, 1}, {1.5f, 1}, {3, 3}});
 }
 
+TEST(FcEnvelope, KeysAscendingOnlyWithEveryTimeANumberInOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(MakeEnvelope({}, FcEnvelope::kClamp).KeysAscending());
+    EXPECT_TRUE(MakeEnvelope({{0, 1}, {1, 2}, {1, 3}, {4, 0}}, FcEnvelope::kClamp).KeysAscending());
+    EXPECT_FALSE(MakeEnvelope({{2, 1}, {0, 5}, {1, 3}}, FcEnvelope::kClamp).KeysAscending());
+    EXPECT_FALSE(MakeEnvelope({{0, 1}, {nan, 5}, {1, 3}}, FcEnvelope::kClamp).KeysAscending());
+    EXPECT_FALSE(MakeEnvelope({{nan, 1}}, FcEnvelope::kClamp).KeysAscending());
+}
+
+TEST(FcEnvelope, EvaluateNearGivesEvaluatesValueFromAnyHint)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float times[] = {-7.0f, 0.0f, 0.25f, 1.0f, 2.0f, 2.5f, 3.0f, 4.999f, 5.0f, 6.0f, 13.5f, nan};
+    for (s32 wrap : {FcEnvelope::kClamp, FcEnvelope::kRepeat}) {
+        for (u32 interpolation : {FcEnvelope::kLinear, FcEnvelope::kCurved}) {
+            // Two keys, three, and keys that share a time.
+            const FcEnvelope envelopes[] = {
+                MakeEnvelope({{0, 1}, {5, -3}}, wrap, interpolation),
+                MakeEnvelope({{0, 1}, {2, 4}, {5, -3}}, wrap, interpolation),
+                MakeEnvelope({{0, 1}, {1, 2}, {2, 4}, {2, 6}, {3, 0}, {4, 8}, {5, -3}}, wrap, interpolation),
+            };
+            for (const FcEnvelope& envelope : envelopes) {
+                ASSERT_TRUE(envelope.KeysAscending());
+                for (float time : times) {
+                    for (u32 start = 0; start < envelope.keyframes.count + 2; ++start) {
+                        SCOPED_TRACE(testing::Message() << "wrap " << wrap << " shape " << interpolation << " keys "
+                                                        << envelope.keyframes.count << " time " << time << " hint "
+                                                        << start);
+                        u32 hint = start;
+                        const float near = envelope.EvaluateNear(time, hint);
+                        const float plain = envelope.Evaluate(time);
+                        EXPECT_TRUE(near == plain || (std::isnan(near) && std::isnan(plain))) << near << " " << plain;
+                        if (envelope.keyframes.count > 2 && time > 0.0f && time < 5.0f) {
+                            EXPECT_EQ(hint, envelope.FindKeyframe(time).index);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FcEnvelope, UnknownShapesInterpolateLinearlyAndUnknownWrapModesClamp)
 {
     FcEnvelope envelope = MakeEnvelope({{0, 0}, {2, 4}}, 7, 9);

@@ -7,6 +7,7 @@
 #include "server/ai/AIDriverSupport.h"
 #include "server/ai/AIObstacleAvoidance.h"
 #include "server/ai/qcAIDriver.h"
+#include "server/ai/qcAILineSampler.h"
 #include "server/ai/qcAIPersonalityData.h"
 #include "server/ai/qsAIGestureState.h"
 #include "server/ai/qsAITacticState.h"
@@ -17,6 +18,7 @@
 #include "sim/server/qcServerTrack.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -95,6 +97,56 @@ TEST(AIDriverSupport, WrapHalfLapWithALength)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.difference << " on " << c.length);
         EXPECT_EQ(WrapHalfLap(c.difference, c.length), c.wrapped);
+    }
+}
+
+TEST(AILineSampler, SamplesAsTheLineDoesAsTheDistanceMovesOnAndWhenTheKeysChange)
+{
+    struct LineDeleter {
+        void operator()(qcAIDrivingLine* line) const { line->Destroy(); }
+    };
+    std::unique_ptr<qcAIDrivingLine, LineDeleter> line(qcAIDrivingLine::Create());
+    std::unique_ptr<qcAIDrivingLine, LineDeleter> backwards(qcAIDrivingLine::Create());
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(backwards, nullptr);
+    for (u32 i = 0; i < 40; ++i) {
+        const float t = 0.5f * static_cast<float>(i);
+        line->telemetry.AddKeyframe(t, {0.01f * std::sin(t), 0.002f * t, 100.0f + 7.0f * t}, i % 3 == 1);
+        backwards->telemetry.AddKeyframe(20.0f - t, {0.01f * t, -0.001f * t, 300.0f - t}, false);
+    }
+    const auto expectSame = [](qcAILineSampler& sampler, const qcAIDrivingLine& sampled, float distance) {
+        SCOPED_TRACE(testing::Message() << "at " << distance);
+        float offsets[2];
+        float radius;
+        float expected[2];
+        float expectedRadius;
+        sampled.Sample(distance, expected, expectedRadius);
+        sampler.Sample(sampled, distance, offsets, radius);
+        EXPECT_EQ(offsets[0], expected[0]);
+        EXPECT_EQ(offsets[1], expected[1]);
+        EXPECT_EQ(radius, expectedRadius);
+        sampler.Offsets(sampled, distance, offsets);
+        EXPECT_EQ(offsets[0], expected[0]);
+        EXPECT_EQ(offsets[1], expected[1]);
+        EXPECT_EQ(sampler.Lateral(sampled, distance), sampled.SampleLateral(distance));
+    };
+    // Small steps round more than a lap, a jump back, and the line's ends.
+    qcAILineSampler sampler;
+    for (float d = 0.0f; d < 25.0f; d += 0.37f) {
+        expectSame(sampler, *line, d);
+    }
+    for (float d : {3.0f, 19.5f, 0.0f, -0.2f, 1e9f}) {
+        expectSame(sampler, *line, d);
+    }
+    // Keys added after sampling are sampled too.
+    line->telemetry.AddKeyframe(20.0f, {0.0f, 0.0f, 50.0f}, false);
+    for (float d = 18.0f; d < 21.0f; d += 0.25f) {
+        expectSame(sampler, *line, d);
+    }
+    // Keys out of order, and back to the first line.
+    for (float d = 0.0f; d < 21.0f; d += 1.3f) {
+        expectSame(sampler, *backwards, d);
+        expectSame(sampler, *line, d);
     }
 }
 

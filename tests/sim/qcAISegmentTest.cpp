@@ -291,56 +291,86 @@ TEST(BlendPlanes, IsTheInverseOfTheFractionFormula)
 
 // The section index answers FindAISegmentAtDistance as the walk does, from
 // every section, on the boundaries and either side of them (sections of no
-// length among them); a ring whose starts do not ascend gets no index.
+// length among them, and sections of very different lengths, which the index
+// searches cannot guess their way to); a ring whose starts do not ascend gets
+// no index.
 TEST(SectionIndex, FindsWhatTheWalkFinds)
 {
-    qcCommonTrack* track = MakeStraightTrack(4, 5);
-    qcCommonTrack* previous = qcCommonTrack::GetCurrent();
-    qcCommonTrack::SetCurrent(track);
-    FcArray<qcAISegment*> sections;
-    for (qcTrackSegment* segment : track->segments) {
-        for (qcAISegment* section : segment->ai_segments) {
-            sections.Add(section);
+    struct Layout {
+        const char* name;
+        void (*arrange)(FcArray<qcAISegment*>& sections);
+    };
+    const Layout layouts[] = {
+        {"two sections of no length",
+         [](FcArray<qcAISegment*>& sections) {
+             // The 5th and 6th start where the 7th does.
+             sections[5]->start_z = sections[6]->start_z;
+             sections[4]->start_z = sections[6]->start_z;
+         }},
+        {"all but the last two crowded into the first",
+         [](FcArray<qcAISegment*>& sections) {
+             const float first = sections[0]->start_z;
+             const float gap = sections[1]->start_z - first;
+             for (u32 i = 1; i + 2 < sections.count; ++i) {
+                 sections[i]->start_z = first + gap * static_cast<float>(i) / static_cast<float>(sections.count);
+             }
+         }},
+        {"the last ones crowded at the end of the lap",
+         [](FcArray<qcAISegment*>& sections) {
+             const float last = sections[sections.count - 1]->start_z;
+             for (u32 i = 2; i + 1 < sections.count; ++i) {
+                 sections[i]->start_z = last - 0.001f * static_cast<float>(sections.count - i);
+             }
+         }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        qcCommonTrack* track = MakeStraightTrack(4, 5);
+        qcCommonTrack* previous = qcCommonTrack::GetCurrent();
+        qcCommonTrack::SetCurrent(track);
+        FcArray<qcAISegment*> sections;
+        for (qcTrackSegment* segment : track->segments) {
+            for (qcAISegment* section : segment->ai_segments) {
+                sections.Add(section);
+            }
         }
-    }
-    // Two sections of no length: the 5th and 6th start where the 7th does.
-    sections[5]->start_z = sections[6]->start_z;
-    sections[4]->start_z = sections[6]->start_z;
-    track->BuildSectionIndex();
-    ASSERT_EQ(track->section_ring.count, sections.count);
+        layout.arrange(sections);
+        track->BuildSectionIndex();
+        ASSERT_EQ(track->section_ring.count, sections.count);
 
-    FcArray<float> distances;
-    const float lap = track->ai_track_length;
-    for (qcAISegment* section : sections) {
-        const float z = section->start_z;
-        for (float d : {z, std::nextafter(z, -1.0f), std::nextafter(z, 1.0f), z + 0.3f * TrackDistanceScale}) {
+        FcArray<float> distances;
+        const float lap = track->ai_track_length;
+        for (qcAISegment* section : sections) {
+            const float z = section->start_z;
+            for (float d : {z, std::nextafter(z, -1.0f), std::nextafter(z, 1.0f), z + 0.3f * TrackDistanceScale}) {
+                distances.Add(d);
+            }
+        }
+        for (float d : {0.0f, lap, std::nextafter(lap, 0.0f), std::nextafter(lap, 1.0f), -0.01f, lap * 3.0f}) {
             distances.Add(d);
         }
-    }
-    for (float d : {0.0f, lap, std::nextafter(lap, 0.0f), std::nextafter(lap, 1.0f), -0.01f, lap * 3.0f}) {
-        distances.Add(d);
-    }
-    for (qcAISegment* start : sections) {
-        for (float d : distances) {
-            qsAISegmentCursor indexed;
-            const float t = FindAISegmentAtDistance(indexed, start, d);
-            const u32 count = track->section_ring.count;
-            track->section_ring.count = 0;
-            qsAISegmentCursor walked;
-            const float expected = FindAISegmentAtDistance(walked, start, d);
-            track->section_ring.count = count;
-            SCOPED_TRACE(testing::Message() << "from " << start->start_z << " to " << d);
-            EXPECT_EQ(indexed.p_segment, walked.p_segment);
-            EXPECT_EQ(std::bit_cast<u32>(t), std::bit_cast<u32>(expected));
+        for (qcAISegment* start : sections) {
+            for (float d : distances) {
+                qsAISegmentCursor indexed;
+                const float t = FindAISegmentAtDistance(indexed, start, d);
+                const u32 count = track->section_ring.count;
+                track->section_ring.count = 0;
+                qsAISegmentCursor walked;
+                const float expected = FindAISegmentAtDistance(walked, start, d);
+                track->section_ring.count = count;
+                SCOPED_TRACE(testing::Message() << "from " << start->start_z << " to " << d);
+                EXPECT_EQ(indexed.p_segment, walked.p_segment);
+                EXPECT_EQ(std::bit_cast<u32>(t), std::bit_cast<u32>(expected));
+            }
         }
+
+        sections[7]->start_z = sections[3]->start_z;
+        track->BuildSectionIndex();
+        EXPECT_EQ(track->section_ring.count, 0u);
+
+        qcCommonTrack::SetCurrent(previous);
+        track->Destroy();
     }
-
-    sections[7]->start_z = sections[3]->start_z;
-    track->BuildSectionIndex();
-    EXPECT_EQ(track->section_ring.count, 0u);
-
-    qcCommonTrack::SetCurrent(previous);
-    track->Destroy();
 }
 
 namespace {
@@ -407,4 +437,84 @@ TEST(SectionSize, ALoadedSectionMeasuresAsItsCornersDoAndFollowsItsPlanesWhenThe
         section.planes[side] = kept;
     }
     EXPECT_TRUE(SizeIsTheCornersOnes(section, 0.5f));
+}
+
+namespace {
+
+// The plain formula of a point inside a section: the blended side planes met
+// with the cross plane.
+FcVector PlainPoint(const qcAISegment& section, float u, float v, float t)
+{
+    const FcPlane* p = section.planes.items;
+    FcVector point;
+    IntersectThreePlanes(BlendPlanes(p[qcAISegment::kSideU1], p[qcAISegment::kSideU0], u), section.CrossPlane(t),
+                         BlendPlanes(p[qcAISegment::kFloor], p[qcAISegment::kCeiling], v), point);
+    return point;
+}
+
+::testing::AssertionResult SameFloats(const FcVector& a, const FcVector& b)
+{
+    if (std::bit_cast<u32>(a.x) == std::bit_cast<u32>(b.x) && std::bit_cast<u32>(a.y) == std::bit_cast<u32>(b.y) &&
+        std::bit_cast<u32>(a.z) == std::bit_cast<u32>(b.z)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
+                                         << b.y << ", " << b.z << ")";
+}
+
+// EvaluatePoint at fractions inside, and PointAtOffsets at offsets whose
+// fractions are inside, give the plain formula's floats; counts the points.
+void ExpectPlainPointsInside(const qcAISegment& section, u32& count)
+{
+    const float offsets[][2] = {{0.0f, 0.0f}, {0.05f, 0.0f}, {-0.05f, 0.001f}, {0.002f, -0.001f}};
+    for (float t : {0.0f, 0.37f, 0.81f, 1.0f}) {
+        for (float u : {0.0f, 0.3f, 1.0f}) {
+            for (float v : {0.0f, 0.45f, 1.0f}) {
+                FcVector point;
+                section.EvaluatePoint(u, v, t, point);
+                EXPECT_TRUE(SameFloats(point, PlainPoint(section, u, v, t))) << u << ", " << v << " at " << t;
+                count += 1;
+            }
+        }
+        for (const auto& offset : offsets) {
+            float fractions[2];
+            section.OffsetsToFractions(offset[0], offset[1], t, fractions);
+            if (!(fractions[0] >= 0.0f && fractions[0] <= 1.0f && fractions[1] >= 0.0f && fractions[1] <= 1.0f)) {
+                continue;
+            }
+            FcVector point;
+            section.PointAtOffsets(offset[0], offset[1], t, point);
+            EXPECT_TRUE(SameFloats(point, PlainPoint(section, fractions[0], fractions[1], t)))
+                << "offsets " << offset[0] << ", " << offset[1] << " at " << t;
+            count += 1;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SectionPoints, ALoadedSectionsPointsInsideAreThePlainFormulas)
+{
+    LoadedDemoTrack loaded;
+    loaded.Load("oval");
+    ASSERT_NE(loaded.Track(), nullptr) << loaded.Error();
+    u32 count = 0;
+    for (const qcTrackSegment* segment : loaded.Track()->segments) {
+        for (const qcAISegment* section : segment->ai_segments) {
+            SCOPED_TRACE(testing::Message() << "segment " << segment->index);
+            ExpectPlainPointsInside(*section, count);
+        }
+    }
+    EXPECT_GT(count, 1000u);
+}
+
+// Walls that lean and a floor that slopes: the blended planes are not of unit
+// length and are scaled to it, as the plain formula scales them.
+TEST_F(ThreeBoxes, PointsInsideLeaningWallsAreThePlainFormulas)
+{
+    box[1]->planes[qcAISegment::kSideU1] = MakePlane({-1.0f, 0.3f, 0.1f}, 2.0f);
+    box[1]->planes[qcAISegment::kFloor] = MakePlane({0.1f, -1.0f, 0.05f}, 1.0f);
+    u32 count = 0;
+    ExpectPlainPointsInside(*box[1], count);
+    EXPECT_GT(count, 30u);
 }
