@@ -3,6 +3,7 @@
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/geometry/GeometryTests.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -64,6 +65,75 @@ bool SameSides(const FcPlane* a, const FcPlane* b)
     return std::memcmp(a, b, kSidePlanes * sizeof(FcPlane)) == 0;
 #endif
 }
+
+// The point of a section at fractions u and v (both within 0..1) in a cross
+// plane: IntersectThreePlanes of the blended side planes and the cross
+// plane. With SSE2 each plane's four floats sit in one register and every
+// product, difference and sum is the one the plain formulas make, in the same
+// order, lane by lane: the same floats, in fewer instructions.
+#if defined(__SSE2__)
+__m128 PlaneLanes(const FcPlane& p)
+{
+    static_assert(sizeof(FcPlane) == 4 * sizeof(float));
+    return _mm_loadu_ps(&p.n.x);
+}
+
+template <int i>
+__m128 Broadcast(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+}
+
+// The first three lanes' sum, first plus second, then the third.
+float SumOfThree(__m128 v)
+{
+    return (_mm_cvtss_f32(v) + _mm_cvtss_f32(Broadcast<1>(v))) + _mm_cvtss_f32(Broadcast<2>(v));
+}
+
+// u × v in the first three lanes: u.yzx v.zxy - u.zxy v.yzx.
+__m128 CrossLanes(__m128 u, __m128 v)
+{
+    const auto yzx = [](__m128 w) { return _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 0, 2, 1)); };
+    const auto zxy = [](__m128 w) { return _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 1, 0, 2)); };
+    return _mm_sub_ps(_mm_mul_ps(yzx(u), zxy(v)), _mm_mul_ps(zxy(u), yzx(v)));
+}
+
+// BlendPlanes, FcPlane::Set's normalising included.
+__m128 BlendLanes(const FcPlane& a, const FcPlane& b, float s)
+{
+    const float r = 1.0f - s;
+    const __m128 blended = _mm_sub_ps(_mm_mul_ps(PlaneLanes(a), _mm_set1_ps(s)), _mm_mul_ps(PlaneLanes(b), _mm_set1_ps(r)));
+    const float m = SumOfThree(_mm_mul_ps(blended, blended));
+    if (std::fabs(m - 1.0f) < 0.000001f) {
+        return blended;
+    }
+    return _mm_mul_ps(blended, _mm_set1_ps(1.0f / std::sqrt(m)));
+}
+
+void PointInside(const FcPlane* p, const FcPlane& cross, float u, float v, FcVector& out)
+{
+    // IntersectThreePlanes(a, b, c) with a the blend across, b the cross
+    // plane and c the blend down.
+    const __m128 a = BlendLanes(p[qcAISegment::kSideU1], p[qcAISegment::kSideU0], u);
+    const __m128 b = PlaneLanes(cross);
+    const __m128 c = BlendLanes(p[qcAISegment::kFloor], p[qcAISegment::kCeiling], v);
+    const __m128 bc = CrossLanes(b, c);
+    const __m128 ca = CrossLanes(c, a);
+    const __m128 ab = CrossLanes(a, b);
+    const float scale = 1.0f / (0.0f - SumOfThree(_mm_mul_ps(a, bc)));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(bc, Broadcast<3>(a)), _mm_mul_ps(ca, Broadcast<3>(b))),
+                                  _mm_mul_ps(ab, Broadcast<3>(c)));
+    float point[4];
+    _mm_storeu_ps(point, _mm_mul_ps(sum, _mm_set1_ps(scale)));
+    out = {point[0], point[1], point[2]};
+}
+#else
+void PointInside(const FcPlane* p, const FcPlane& cross, float u, float v, FcVector& out)
+{
+    IntersectThreePlanes(BlendPlanes(p[qcAISegment::kSideU1], p[qcAISegment::kSideU0], u), cross,
+                         BlendPlanes(p[qcAISegment::kFloor], p[qcAISegment::kCeiling], v), out);
+}
+#endif
 
 }  // namespace
 
@@ -130,9 +200,7 @@ void qcAISegment::PointAtOffsets(float x, float y, float t, FcVector& out) const
     const float u = FractionFromOffset(BaseLineU(t), x, width);
     const float v = FractionFromOffset(BaseLineV(t), y, height);
     if (InUnitRange(u) && InUnitRange(v)) {
-        const FcPlane* p = planes.items;
-        IntersectThreePlanes(BlendPlanes(p[kSideU1], p[kSideU0], u), cross, BlendPlanes(p[kFloor], p[kCeiling], v),
-                             out);
+        PointInside(planes.items, cross, u, v, out);
         return;
     }
     EvaluatePointIn(cross, u, v, out);
@@ -144,8 +212,7 @@ void qcAISegment::EvaluatePointIn(const FcPlane& cross, float u, float v, FcVect
     const bool uInside = InUnitRange(u);
     const bool vInside = InUnitRange(v);
     if (uInside && vInside) {
-        IntersectThreePlanes(BlendPlanes(p[kSideU1], p[kSideU0], u), cross, BlendPlanes(p[kFloor], p[kCeiling], v),
-                             out);
+        PointInside(p, cross, u, v, out);
     } else if (vInside) {
         const FcPlane planeV = BlendPlanes(p[kFloor], p[kCeiling], v);
         const FcVector a = Corner(p[kSideU0], cross, planeV);

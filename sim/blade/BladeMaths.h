@@ -44,8 +44,11 @@ inline FcVector RotatedBy(const FcQuaternion& q, const FcVector& v)
 // v turned by angle (right-handed) about the unit axis k.
 inline FcVector RotateAboutAxis(const FcVector& v, const FcVector& k, float angle)
 {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    // cos(±0) is exactly 1 and sin(±0) exactly ±0: a turn by no angle (a
+    // wobble without brakes) does without the library.
+    const bool none = angle == 0.0f;
+    const float c = none ? 1.0f : std::cos(angle);
+    const float s = none ? angle : std::sin(angle);
     return v * c + k.Cross(v) * s + k * (k.Dot(v) * (1.0f - c));
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 qtBladeControllerFactory BladeAIDriverFactory = nullptr;
 
@@ -63,6 +64,7 @@ float SteerControl(const qcYoke& y)
 
 qcBladeSim::qcBladeSim()
 {
+    m_blade = true;
     yoke.Reset();
     if (BladeAIDriverFactory != nullptr) {
         ai_driver = BladeAIDriverFactory(*this);
@@ -141,6 +143,7 @@ qcBladeSim::qcBladeSim(const qcBladeSim& other)
             UseDefaultHull();
         }
     }
+    m_blade = true;
     // The player's blade is the source; a driver is owned by one blade only.
     player = nullptr;
     if (BladeAIDriverFactory != nullptr) {
@@ -158,6 +161,7 @@ qcBladeSim::~qcBladeSim()
         ai_driver = nullptr;
     }
     FcModuleRegistry::Instance()->RemoveLiveObject(this);
+    m_blade = false;
 }
 
 void qcBladeSim::SetMass(float m)
@@ -202,8 +206,12 @@ FcVector qcBladeSim::ForwardAxis() const
 {
     // Asked for by every other blade's wake each step: turned once for each
     // orientation.
-    static constexpr FcVector kNose{0.0f, 0.0f, 1.0f};
-    return m_nose.Turn(&kNose, orientation)[0];
+    if (!m_noseKnown || std::memcmp(&m_noseOrientation, &orientation, sizeof orientation) != 0) {
+        FcQuaternion::RotateVector(m_nose, {0.0f, 0.0f, 1.0f}, orientation);
+        m_noseOrientation = orientation;
+        m_noseKnown = true;
+    }
+    return m_nose;
 }
 
 void qcBladeSim::LimitStatistics()

@@ -4,7 +4,6 @@
 #include "core/CoreTypes.h"
 #include "sim/blade/BladeMaths.h"
 #include "sim/blade/qcWakeTrail.h"
-#include "sim/bodies/qcTurnedPoints.h"
 #include "sim/bodies/qiRigidBodySim.h"
 #include "sim/state/qsBladeCollisionStateContainer.h"
 
@@ -243,8 +242,12 @@ private:
     // The wake of source felt by this blade, whose nose points along nose.
     bool WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const;
 
-    // The nose turned by the last orientations ForwardAxis was asked for.
-    mutable qcTurnedPoints<1> m_nose;
+    // The nose turned by the orientation ForwardAxis was last asked for (the
+    // blade's own, which changes once a step while every other blade's wake
+    // asks for it).
+    mutable FcQuaternion m_noseOrientation;
+    mutable FcVector m_nose;
+    mutable bool m_noseKnown = false;
     // The angle between the ground's normal and the up direction, as the
     // force model last measured it (both its derivatives of a step ask).
     FcRememberedAcos m_surfaceAngle;

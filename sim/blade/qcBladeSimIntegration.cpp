@@ -268,11 +268,10 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
     if (model.wake_enabled) {
         u32 count = 0;
         qiSim* const* sims = GetTrackSims(track, count);
-        const FiClass* bladeClass = GetStaticClass();
         const FcVector nose = ForwardAxis();
         for (u32 i = 0; i < count; ++i) {
             const qiSim* other = sims[i];
-            if (other == this || other == nullptr || !other->IsA(bladeClass)) {
+            if (other == this || other == nullptr || !other->IsBlade()) {
                 continue;
             }
             FcVector force;

@@ -5,6 +5,7 @@
 #include "core/maths/FcVector.h"
 #include "sim/blade/qsWakePoint.h"
 
+#include <bit>
 #include <cmath>
 
 // The trail of wake points a blade leaves (a ring of kPoints slots), with
@@ -54,23 +55,19 @@ inline s32 qcWakeTrail::Nearest(const FcVector& p, float width, float& nearestSq
     // order), so its square is at least the width's, and adding the other
     // squares cannot make the sum smaller.
     const FcFloat4 reach(std::fabs(width));
-    u32 far = 0;
-    for (u32 axis = 0; axis < 3; ++axis) {
-        const FcFloat4 v(axis == 0 ? p.x : (axis == 1 ? p.y : p.z));
-        far |= GreaterLanes(FcFloat4::Load(m_lo[axis]) - v, reach) | GreaterLanes(v - FcFloat4::Load(m_hi[axis]), reach);
-    }
-    far &= m_finite;
-    nearestSquared = width * width;
-    s32 nearest = -1;
     const FcFloat4 px(p.x);
     const FcFloat4 py(p.y);
     const FcFloat4 pz(p.z);
-    for (u32 run = 0; run < kRuns; ++run) {
-        if ((far >> run) & 1u) {
-            continue;
-        }
+    u32 far = GreaterLanes(FcFloat4::Load(m_lo[0]) - px, reach) | GreaterLanes(px - FcFloat4::Load(m_hi[0]), reach);
+    far |= GreaterLanes(FcFloat4::Load(m_lo[1]) - py, reach) | GreaterLanes(py - FcFloat4::Load(m_hi[1]), reach);
+    far |= GreaterLanes(FcFloat4::Load(m_lo[2]) - pz, reach) | GreaterLanes(pz - FcFloat4::Load(m_hi[2]), reach);
+    nearestSquared = width * width;
+    s32 nearest = -1;
+    // The runs left (those not far, and any not finite), lowest first.
+    const u32 allRuns = (1u << kRuns) - 1u;
+    for (u32 near = ~(far & m_finite) & allRuns; near != 0; near &= near - 1) {
         // (p - point).LengthSquared() of the run's four points at once.
-        const u32 first = run * kRun;
+        const u32 first = static_cast<u32>(std::countr_zero(near)) * kRun;
         const FcFloat4 dx = px - FcFloat4::Load(m_positions[0] + first);
         const FcFloat4 dy = py - FcFloat4::Load(m_positions[1] + first);
         const FcFloat4 dz = pz - FcFloat4::Load(m_positions[2] + first);

@@ -71,6 +71,10 @@ public:
     // Gives the sim the default hull: the corners of the default box.
     void UseDefaultHull();
 
+    // Whether the sim is a blade: the class test answered from a word the
+    // blade sets, for the wakes that ask it of every sim at every step.
+    bool IsBlade() const { return m_blade; }
+
     // The sweep of this step: one ray per hull point from where it was at
     // the previous pose to where it is now, leaving out points that did not
     // move (and every point when the pose did not change). Writes at most
@@ -99,6 +103,11 @@ public:
     // Minimum (lateral, vertical, lap distance), then the maximum, in track
     // units; recomputed by SetPlacement.
     float track_extent[6] = {};
+
+protected:
+    // Set by the blade's constructors and cleared at the end of its
+    // destructor: exactly while the sim answers IsA for the blade's class.
+    bool m_blade = false;
 
 private:
     // The hull turned at the last orientations asked for.

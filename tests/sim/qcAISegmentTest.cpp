@@ -438,3 +438,83 @@ TEST(SectionSize, ALoadedSectionMeasuresAsItsCornersDoAndFollowsItsPlanesWhenThe
     }
     EXPECT_TRUE(SizeIsTheCornersOnes(section, 0.5f));
 }
+
+namespace {
+
+// The plain formula of a point inside a section: the blended side planes met
+// with the cross plane.
+FcVector PlainPoint(const qcAISegment& section, float u, float v, float t)
+{
+    const FcPlane* p = section.planes.items;
+    FcVector point;
+    IntersectThreePlanes(BlendPlanes(p[qcAISegment::kSideU1], p[qcAISegment::kSideU0], u), section.CrossPlane(t),
+                         BlendPlanes(p[qcAISegment::kFloor], p[qcAISegment::kCeiling], v), point);
+    return point;
+}
+
+::testing::AssertionResult SameFloats(const FcVector& a, const FcVector& b)
+{
+    if (std::bit_cast<u32>(a.x) == std::bit_cast<u32>(b.x) && std::bit_cast<u32>(a.y) == std::bit_cast<u32>(b.y) &&
+        std::bit_cast<u32>(a.z) == std::bit_cast<u32>(b.z)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
+                                         << b.y << ", " << b.z << ")";
+}
+
+// EvaluatePoint at fractions inside, and PointAtOffsets at offsets whose
+// fractions are inside, give the plain formula's floats; counts the points.
+void ExpectPlainPointsInside(const qcAISegment& section, u32& count)
+{
+    const float offsets[][2] = {{0.0f, 0.0f}, {0.05f, 0.0f}, {-0.05f, 0.001f}, {0.002f, -0.001f}};
+    for (float t : {0.0f, 0.37f, 0.81f, 1.0f}) {
+        for (float u : {0.0f, 0.3f, 1.0f}) {
+            for (float v : {0.0f, 0.45f, 1.0f}) {
+                FcVector point;
+                section.EvaluatePoint(u, v, t, point);
+                EXPECT_TRUE(SameFloats(point, PlainPoint(section, u, v, t))) << u << ", " << v << " at " << t;
+                count += 1;
+            }
+        }
+        for (const auto& offset : offsets) {
+            float fractions[2];
+            section.OffsetsToFractions(offset[0], offset[1], t, fractions);
+            if (!(fractions[0] >= 0.0f && fractions[0] <= 1.0f && fractions[1] >= 0.0f && fractions[1] <= 1.0f)) {
+                continue;
+            }
+            FcVector point;
+            section.PointAtOffsets(offset[0], offset[1], t, point);
+            EXPECT_TRUE(SameFloats(point, PlainPoint(section, fractions[0], fractions[1], t)))
+                << "offsets " << offset[0] << ", " << offset[1] << " at " << t;
+            count += 1;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SectionPoints, ALoadedSectionsPointsInsideAreThePlainFormulas)
+{
+    LoadedDemoTrack loaded;
+    loaded.Load("oval");
+    ASSERT_NE(loaded.Track(), nullptr) << loaded.Error();
+    u32 count = 0;
+    for (const qcTrackSegment* segment : loaded.Track()->segments) {
+        for (const qcAISegment* section : segment->ai_segments) {
+            SCOPED_TRACE(testing::Message() << "segment " << segment->index);
+            ExpectPlainPointsInside(*section, count);
+        }
+    }
+    EXPECT_GT(count, 1000u);
+}
+
+// Walls that lean and a floor that slopes: the blended planes are not of unit
+// length and are scaled to it, as the plain formula scales them.
+TEST_F(ThreeBoxes, PointsInsideLeaningWallsAreThePlainFormulas)
+{
+    box[1]->planes[qcAISegment::kSideU1] = MakePlane({-1.0f, 0.3f, 0.1f}, 2.0f);
+    box[1]->planes[qcAISegment::kFloor] = MakePlane({0.1f, -1.0f, 0.05f}, 1.0f);
+    u32 count = 0;
+    ExpectPlainPointsInside(*box[1], count);
+    EXPECT_GT(count, 30u);
+}

@@ -329,6 +329,10 @@ TEST_F(BladeSim, ACopyHasItsOwnDriverNoPlayerAndTheSourceHull)
     {
         BladePtr copy(static_cast<qcBladeSim*>(blade->Clone()));
         ASSERT_NE(copy, nullptr);
+        // Both answer as blades to the wakes, as to the class test.
+        EXPECT_TRUE(blade->IsBlade());
+        EXPECT_TRUE(copy->IsBlade());
+        EXPECT_TRUE(copy->IsA(qcBladeSim::GetStaticClass()));
         EXPECT_EQ(ScriptedController::s_live, liveBefore + 1);
         ASSERT_NE(copy->ai_driver, nullptr);
         EXPECT_NE(copy->ai_driver, blade->ai_driver);

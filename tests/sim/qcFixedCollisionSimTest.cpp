@@ -61,6 +61,8 @@ TEST(FixedCollisionSim, RegistersItsPathAndRadiusAndNeverCollidesWithTheTrack)
 
     ObstaclePtr sim = MakeObstacle();
     EXPECT_FALSE(sim->collides_with_track);
+    // The wakes pass it by.
+    EXPECT_FALSE(sim->IsBlade());
     bool out = true;
     sim->CollideWithSegment(qsTrackContact{}, out);
     EXPECT_FALSE(out);
