@@ -212,25 +212,29 @@ void qcAIDriver::OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bo
 void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading,
                          sPrediction& out) const
 {
-    qsSimState& state = out.state;
-    sim.GetState(state);
     working.steer.Update(steer);
     if (GetDefaultSwitchSet().Contains(kSwitchPhysicsPrediction)) {
+        qsSimState state;
+        sim.GetState(state);
         state.steer = 0.0f;
         state.steer_wander = 0.0f;
         IntegrateAhead(sim, working, state);
+        out.cursor = state.cursor;
     } else {
+        // The blade moved by the steering table's displacement for the controls.
         const float throttle = working.throttle.value;
         const float pedal = std::fabs(throttle) < kInsignificantThrottle ? -working.brake.value : throttle;
         const FcVector cell = qcAIRuntimeTuning::Instance().LookupSteering(heading.forward_speed,
                                                                           heading.lateral_speed, steer, pedal);
         FcVector displacement;
-        FcQuaternion::RotateVector(displacement, cell, state.orientation);
-        state.position += displacement;
-        UpdateTrackCursor(state.cursor, state.position);
+        FcQuaternion::RotateVector(displacement, cell, sim.orientation);
+        FcVector position = sim.position;
+        position += displacement;
+        out.cursor = sim.cursor;
+        UpdateTrackCursor(out.cursor, position);
     }
-    out.offset_x = state.cursor.offset_x;
-    out.lap_distance = state.cursor.lap_distance;
+    out.offset_x = out.cursor.offset_x;
+    out.lap_distance = out.cursor.lap_distance;
 }
 
 void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
@@ -425,7 +429,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
 
     // 17. Clear of the walls a little ahead.
     if (!switches.Contains(kSwitchNoWallClearance)) {
-        qcAISegment* from = left.state.cursor.p_segment != nullptr ? left.state.cursor.p_segment : sim.cursor.p_segment;
+        qcAISegment* from = left.cursor.p_segment != nullptr ? left.cursor.p_segment : sim.cursor.p_segment;
         qsAISegmentCursor cursor;
         const float t = FindAISegmentAtDistance(cursor, from, WrapLap(d + kWallLookAhead * TrackDistanceScale));
         if (cursor.p_segment != nullptr && cursor.p_segment->HasGeometry()) {

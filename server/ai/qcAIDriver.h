@@ -144,8 +144,9 @@ public:
     u32 GetStuckRespawns() const { return m_counts.stuck_respawns; }
 
 private:
+    // Where a prediction ends: its cursor on the track.
     struct sPrediction {
-        qsSimState state;
+        qsAISegmentCursor cursor;
         float offset_x = 0.0f;
         float lap_distance = 0.0f;
     };

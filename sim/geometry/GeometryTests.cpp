@@ -38,38 +38,29 @@ void ProjectionAxes(const FcVector& n, int& i, int& j)
     }
 }
 
-bool PointInTriangle(const FsTriangle& triangle, const FcVector& p)
+FsProjectedTriangle ProjectTriangle(const FsTriangle& triangle)
 {
     int i;
     int j;
     ProjectionAxes(triangle.plane.n, i, j);
-
     const FcVector b = triangle.b - triangle.a;
     const FcVector c = triangle.c - triangle.a;
-    const FcVector q = p - triangle.a;
-    const float bi = Component(b, i);
-    const float bj = Component(b, j);
-    const float ci = Component(c, i);
-    const float cj = Component(c, j);
-    const float qi = Component(q, i);
-    const float qj = Component(q, j);
+    FsProjectedTriangle out;
+    out.i = static_cast<u8>(i);
+    out.j = static_cast<u8>(j);
+    out.ai = Component(triangle.a, i);
+    out.aj = Component(triangle.a, j);
+    out.bi = Component(b, i);
+    out.bj = Component(b, j);
+    out.ci = Component(c, i);
+    out.cj = Component(c, j);
+    out.divisor = out.cj * out.bi - out.bj * out.ci;
+    return out;
+}
 
-    float u;
-    float v;
-    if (bi == 0.0f) {
-        u = qi / ci;
-        if (!Within(u, kGeometryEpsilon, kJustBelowOne)) {
-            return false;
-        }
-        v = (qj - u * cj) / bj;
-    } else {
-        u = (qj * bi - bj * qi) / (cj * bi - bj * ci);
-        if (!Within(u, -kGeometryEpsilon, kJustAboveOne)) {
-            return false;
-        }
-        v = (qi - u * ci) / bi;
-    }
-    return v >= -kGeometryEpsilon && u + v <= kJustAboveOne;
+bool PointInTriangle(const FsTriangle& triangle, const FcVector& p)
+{
+    return PointInProjectedTriangle(ProjectTriangle(triangle), p);
 }
 
 bool SegmentHitsSphere(const FcVector& p0, const FcVector& p1, const FcBoundingSphere& sphere)

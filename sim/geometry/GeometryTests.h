@@ -23,6 +23,47 @@ constexpr float kJustAboveOne = 0x1.00001p0f;    // 1.00000095: 8 units in the l
 // looked at.
 bool PointInTriangle(const FsTriangle& triangle, const FcVector& p);
 
+// A triangle as PointInTriangle projects it: the two axes it keeps, the
+// first corner and the edges from it along them, and the divisor of the
+// first coordinate. Worked out once for a triangle tested many times.
+struct FsProjectedTriangle {
+    float ai = 0.0f;
+    float aj = 0.0f;
+    float bi = 0.0f;  // b - a
+    float bj = 0.0f;
+    float ci = 0.0f;  // c - a
+    float cj = 0.0f;
+    float divisor = 0.0f;  // cj bi - bj ci
+    u8 i = 0;
+    u8 j = 0;
+};
+FsProjectedTriangle ProjectTriangle(const FsTriangle& triangle);
+
+// PointInTriangle of the triangle that was projected: the same answer.
+inline bool PointInProjectedTriangle(const FsProjectedTriangle& triangle, const FcVector& p)
+{
+    const float pi = triangle.i == 0 ? p.x : (triangle.i == 1 ? p.y : p.z);
+    const float pj = triangle.j == 1 ? p.y : (triangle.j == 2 ? p.z : p.x);
+    const float qi = pi - triangle.ai;
+    const float qj = pj - triangle.aj;
+    float u;
+    float v;
+    if (triangle.bi == 0.0f) {
+        u = qi / triangle.ci;
+        if (!(u >= kGeometryEpsilon && u <= kJustBelowOne)) {
+            return false;
+        }
+        v = (qj - u * triangle.cj) / triangle.bj;
+    } else {
+        u = (qj * triangle.bi - triangle.bj * qi) / triangle.divisor;
+        if (!(u >= -kGeometryEpsilon && u <= kJustAboveOne)) {
+            return false;
+        }
+        v = (qi - u * triangle.ci) / triangle.bi;
+    }
+    return v >= -kGeometryEpsilon && u + v <= kJustAboveOne;
+}
+
 // The two axes (0 x, 1 y, 2 z, in that order) that PointInTriangle keeps for
 // a normal: the dominant one is dropped, ties going to x first, then y.
 void ProjectionAxes(const FcVector& normal, int& i, int& j);

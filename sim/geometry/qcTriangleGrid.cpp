@@ -238,6 +238,7 @@ bool qcTriangleGrid::BuildIndex()
 {
     m_indexed = false;
     m_boxes.count = 0;
+    m_projected.count = 0;
     m_cellStart.count = 0;
     m_cellItems.count = 0;
     m_listingBoxes.count = 0;
@@ -250,8 +251,12 @@ bool qcTriangleGrid::BuildIndex()
     FcArray<double> lifted;  // nine a triangle: its corners lifted onto its plane
     FcArray<double> margins;
     if (!m_boxes.SetCapacity(count) || !bounded.SetCapacity(count) || !lifted.SetCapacity(count * 9u) ||
-        !margins.SetCapacity(count)) {
+        !margins.SetCapacity(count) || !m_projected.SetCapacity(count)) {
         return false;
+    }
+    m_projected.count = count;
+    for (u32 i = 0; i < count; ++i) {
+        m_projected[i] = ProjectTriangle(m_triangles[i]);
     }
     lifted.count = count * 9u;
     margins.count = count;
@@ -626,7 +631,7 @@ inline bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32
         if (!(t < best || (found && t == best && i < foundIndex))) {
             continue;
         }
-        if (PointInTriangle(triangles[i], ray.PointAt(t))) {
+        if (PointInProjectedTriangle(m_projected.items[i], ray.PointAt(t))) {
             best = t;
             foundIndex = i;
             found = true;
@@ -695,12 +700,23 @@ bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& in
         }
         if (inRange) {
             sBox all = boxes[0];
+#if defined(__SSE2__)
+            __m128 lo = _mm_loadu_ps(all.lo);
+            __m128 hi = _mm_loadu_ps(all.hi);
+            for (u32 r = 1; r < count; ++r) {
+                lo = _mm_min_ps(lo, _mm_loadu_ps(boxes[r].lo));
+                hi = _mm_max_ps(hi, _mm_loadu_ps(boxes[r].hi));
+            }
+            _mm_storeu_ps(all.lo, lo);
+            _mm_storeu_ps(all.hi, hi);
+#else
             for (u32 r = 1; r < count; ++r) {
                 for (int axis = 0; axis < 3; ++axis) {
                     all.lo[axis] = std::min(all.lo[axis], boxes[r].lo[axis]);
                     all.hi[axis] = std::max(all.hi[axis], boxes[r].hi[axis]);
                 }
             }
+#endif
             if (Gather<true>(all, nullptr) == 0) {
                 return false;
             }

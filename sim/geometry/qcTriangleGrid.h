@@ -5,6 +5,7 @@
 #include "core/maths/FcBoundingSphere.h"
 #include "core/maths/FsRay.h"
 #include "sim/geometry/FsTriangle.h"
+#include "sim/geometry/GeometryTests.h"
 
 // A run of world-space triangles (a track segment's collision triangles,
 // expanded once when the track loads) with a grid over them, so that a ray or
@@ -114,6 +115,7 @@ private:
 
     FcArray<FsTriangle> m_triangles;
     FcArray<sBox> m_boxes;       // per triangle; the loose ones' are empty
+    FcArray<FsProjectedTriangle> m_projected;  // per triangle, for the ray tests
     FcArray<u32> m_cellStart;    // where each cell's list starts, and the end
     FcArray<u32> m_cellItems;    // the cells' triangles, ascending in each
     FcArray<float> m_listingBoxes;  // the boxes of m_cellItems' triangles, by axis

@@ -7,7 +7,6 @@
 #include "core/maths/FcBox.h"
 #include "core/maths/FcMatrix3x3.h"
 #include "core/switches/FcSwitchSet.h"
-#include "core/text/TextUtilities.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/bodies/qiRigidBodySim.h"
 #include "sim/collision/qsSweepHit.h"
@@ -15,6 +14,7 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -246,14 +246,10 @@ void qcServerTrack::CollideWithTrack(float dt)
     }
 
     // By segment, so that each segment's triangles are expanded once; by
-    // place in sims within a segment, so that the order is repeatable.
-    SortWithCallback(m_records.items, m_records.count, sizeof(sSweepRecord), [](const void* a, const void* b) -> s32 {
-        const sSweepRecord& ra = *static_cast<const sSweepRecord*>(a);
-        const sSweepRecord& rb = *static_cast<const sSweepRecord*>(b);
-        if (ra.segment_index != rb.segment_index) {
-            return ra.segment_index < rb.segment_index ? -1 : 1;
-        }
-        return ra.order < rb.order ? -1 : (ra.order > rb.order ? 1 : 0);
+    // place in sims within a segment, so that the order is repeatable (no
+    // two records share a place: any sort gives this one order).
+    std::sort(m_records.begin(), m_records.end(), [](const sSweepRecord& a, const sSweepRecord& b) {
+        return a.segment_index != b.segment_index ? a.segment_index < b.segment_index : a.order < b.order;
     });
 
     const sSweepRecord* end = m_records.end();

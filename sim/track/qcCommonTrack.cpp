@@ -16,17 +16,6 @@ FC_DEFINE_CLASS(qcCommonTrack, FiObject, GetGameModule)
     FC_FIELD(ai_start_finish_z);
 }
 
-namespace {
-
-qcCommonTrack* s_current = nullptr;
-
-}  // namespace
-
-qcCommonTrack* qcCommonTrack::GetCurrent()
-{
-    return s_current;
-}
-
 void qcCommonTrack::SetCurrent(qcCommonTrack* track)
 {
     s_current = track;

@@ -78,8 +78,9 @@ public:
     // blended from its vertices' colours.
     FcColour& GetContactColour(const qsTrackContact& contact, u32 triangleIndex, FcColour& out) const;
 
-    // The current common track (null when none is loaded).
-    static qcCommonTrack* GetCurrent();
+    // The current common track (null when none is loaded). In the header:
+    // every lap-distance query asks for it.
+    static qcCommonTrack* GetCurrent() { return s_current; }
     static void SetCurrent(qcCommonTrack* track);
 
     FcArray<qsCollisionVertex> collision_vertices;
@@ -100,6 +101,9 @@ public:
 
     // How far the post-load step moves the segment boundaries back.
     static constexpr float kBoundaryShift = 8.0f;
+
+private:
+    static inline qcCommonTrack* s_current = nullptr;
 };
 
 // Links the segments, in list order, into one closed ring, and their AI
