@@ -524,12 +524,17 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
         }
         for (u32 k = first; k < last; k += 4) {
 #if defined(__SSE2__)
-            const __m128 x = _mm_and_ps(_mm_cmple_ps(queryLoX, _mm_loadu_ps(hiX + k)),
-                                        _mm_cmpge_ps(queryHiX, _mm_loadu_ps(loX + k)));
-            const __m128 y = _mm_and_ps(_mm_cmple_ps(queryLoY, _mm_loadu_ps(hiY + k)),
-                                        _mm_cmpge_ps(queryHiY, _mm_loadu_ps(loY + k)));
-            const __m128 z = _mm_and_ps(_mm_cmple_ps(queryLoZ, _mm_loadu_ps(hiZ + k)),
-                                        _mm_cmpge_ps(queryHiZ, _mm_loadu_ps(loZ + k)));
+            // Written with the listing first, so that no query lane is
+            // copied before each comparison; "not high below the query's
+            // low" differs from "low at most high" only for a NaN, which a
+            // bounded box never holds (and an extra candidate changes no
+            // answer).
+            const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiX + k), queryLoX),
+                                        _mm_cmple_ps(_mm_loadu_ps(loX + k), queryHiX));
+            const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiY + k), queryLoY),
+                                        _mm_cmple_ps(_mm_loadu_ps(loY + k), queryHiY));
+            const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiZ + k), queryLoZ),
+                                        _mm_cmple_ps(_mm_loadu_ps(loZ + k), queryHiZ));
             u32 meets = static_cast<u32>(_mm_movemask_ps(_mm_and_ps(x, _mm_and_ps(y, z))));
 #else
             u32 meets = 0;
