@@ -212,28 +212,32 @@ void qcAIDriver::OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bo
 void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading,
                          sPrediction& out) const
 {
-    qsSimState& state = out.state;
-    sim.GetState(state);
     working.steer.Update(steer);
     if (GetDefaultSwitchSet().Contains(kSwitchPhysicsPrediction)) {
+        qsSimState state;
+        sim.GetState(state);
         state.steer = 0.0f;
         state.steer_wander = 0.0f;
         IntegrateAhead(sim, working, state);
+        out.cursor = state.cursor;
     } else {
+        // The blade moved by the steering table's displacement for the controls.
         const float throttle = working.throttle.value;
         const float pedal = std::fabs(throttle) < kInsignificantThrottle ? -working.brake.value : throttle;
         const FcVector cell = qcAIRuntimeTuning::Instance().LookupSteering(heading.forward_speed,
                                                                           heading.lateral_speed, steer, pedal);
         FcVector displacement;
-        FcQuaternion::RotateVector(displacement, cell, state.orientation);
-        state.position += displacement;
-        UpdateTrackCursor(state.cursor, state.position);
+        FcQuaternion::RotateVector(displacement, cell, sim.orientation);
+        FcVector position = sim.position;
+        position += displacement;
+        out.cursor = sim.cursor;
+        UpdateTrackCursor(out.cursor, position);
     }
-    out.offset_x = state.cursor.offset_x;
-    out.lap_distance = state.cursor.lap_distance;
+    out.offset_x = out.cursor.offset_x;
+    out.lap_distance = out.cursor.lap_distance;
 }
 
-void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
+void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float skill, float& x, float& y)
 {
     const qcServerTrack& track = *sim.track;
     float offsets[2] = {0.0f, 0.0f};
@@ -267,7 +271,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
     x = offsets[0];
     y = offsets[1];
     const float constant = PhysicsModel != nullptr ? PhysicsModel->ai_ideal_centripedal_constant : 0.0f;
-    m_targetSpeed = LineTargetSpeed(radius, sim.mass, sim.GetAISkillFactor(), constant);
+    m_targetSpeed = LineTargetSpeed(radius, sim.mass, skill, constant);
 
     // On a free section the driver holds its own offsets.
     const qsRaceSettings* settings = SettingsOf(sim);
@@ -382,11 +386,13 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     // Measured across the start line the two distances are a lap apart.
     const float meanD = WrapLap(left.lap_distance + WrapHalfLap(right.lap_distance - left.lap_distance) * 0.5f);
 
-    // 11. The line, the target offsets and the target speed.
+    // 11. The line, the target offsets and the target speed. The skill
+    // factor serves the tactics too: nothing in the step changes it.
+    const float skill = sim.GetAISkillFactor();
     float x = 0.0f;
     float y = 0.0f;
     if (hasLines) {
-        ChooseLine(sim, meanD, x, y);
+        ChooseLine(sim, meanD, skill, x, y);
     } else {
         m_targetSpeed = kNoLineTargetSpeed;
     }
@@ -404,7 +410,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
         if (avoidance.count == 0) {
             m_tactics.ApplyEffects(sim, m_targetSpeed, x, y);
         }
-        request = m_tactics.Update(sim, dt, ownFlags);
+        request = m_tactics.Update(sim, dt, ownFlags, skill);
     }
 
     // 15-16. How sharply the target may swing back to the line.
@@ -425,7 +431,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
 
     // 17. Clear of the walls a little ahead.
     if (!switches.Contains(kSwitchNoWallClearance)) {
-        qcAISegment* from = left.state.cursor.p_segment != nullptr ? left.state.cursor.p_segment : sim.cursor.p_segment;
+        qcAISegment* from = left.cursor.p_segment != nullptr ? left.cursor.p_segment : sim.cursor.p_segment;
         qsAISegmentCursor cursor;
         const float t = FindAISegmentAtDistance(cursor, from, WrapLap(d + kWallLookAhead * TrackDistanceScale));
         if (cursor.p_segment != nullptr && cursor.p_segment->HasGeometry()) {

@@ -166,6 +166,16 @@ qcBladeSim::~qcBladeSim()
 
 void qcBladeSim::SetMass(float m)
 {
+    // Every step sets the mass its weight gives, nearly always the one set
+    // before: while m and the four words it gave are as they were, bit for
+    // bit, working them out again would give them again.
+    sMassWords& kept = m_massWords;
+    if (kept.known && std::memcmp(&kept.m, &m, sizeof m) == 0 && std::memcmp(&kept.mass, &mass, sizeof mass) == 0 &&
+        std::memcmp(&kept.inverse_mass, &inverse_mass, sizeof inverse_mass) == 0 &&
+        std::memcmp(&kept.inertia, &inertia, sizeof inertia) == 0 &&
+        std::memcmp(&kept.inverse_inertia, &inverse_inertia, sizeof inverse_inertia) == 0) {
+        return;
+    }
     mass = m;
     inverse_mass = std::fabs(m) < 0.000001f ? 0.0f : 1.0f / m;
     inertia = FcMatrix3x3{};
@@ -179,6 +189,7 @@ void qcBladeSim::SetMass(float m)
         inverse_inertia = inertia;
         inverse_inertia.Invert();
     }
+    kept = {m, mass, inverse_mass, inertia, inverse_inertia, true};
 }
 
 void qcBladeSim::PostLoad()

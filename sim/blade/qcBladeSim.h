@@ -251,6 +251,16 @@ private:
     // The angle between the ground's normal and the up direction, as the
     // force model last measured it (both its derivatives of a step ask).
     FcRememberedAcos m_surfaceAngle;
+    // The mass SetMass was last given and the words it set from it.
+    struct sMassWords {
+        float m = 0.0f;
+        float mass = 0.0f;
+        float inverse_mass = 0.0f;
+        FcMatrix3x3 inertia;
+        FcMatrix3x3 inverse_inertia;
+        bool known = false;
+    };
+    sMassWords m_massWords;
     // The terms of the step whose rigid body is being integrated (null
     // outside it): its derivatives are the only calls of ComputeForces then.
     const sStepTerms* m_stepTerms = nullptr;

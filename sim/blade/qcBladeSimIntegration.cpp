@@ -318,14 +318,17 @@ bool qcBladeSim::WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVect
     // Nearer to the source itself than to its trail: the wake starts at the
     // source.
     const float sourceSquared = (follower.position - source.position).LengthSquared();
-    qsWakePoint p;
+    qsWakePoint atSource;
+    const qsWakePoint* point = nullptr;
     if (nearest >= 0 ? sourceSquared < nearestSquared : sourceSquared < widthSquared) {
-        p = qsWakePoint::At(source.position, source.ForwardAxis(), source.surface_normal);
+        atSource = qsWakePoint::At(source.position, source.ForwardAxis(), source.surface_normal);
+        point = &atSource;
     } else if (nearest >= 0) {
-        p = source.wake_trail[nearest];
+        point = &source.wake_trail[nearest];
     } else {
         return false;
     }
+    const qsWakePoint& p = *point;
 
     const float s = (source.position - p.position).Length();
     if (!(s < model.wake_length)) {
@@ -338,7 +341,9 @@ bool qcBladeSim::WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVect
     const float width = model.min_wake_width * (1.0f - u) + model.max_wake_width * u;
     const float a = ClampValue(std::fabs((follower.position - p.position).Dot(p.side)) / width, 0.0f, 1.0f);
     const float f1 = 1.0f - a * a;
-    const float g = std::fmax(0.0f, nose.Dot(p.forward));
+    // std::fmax(0, x) without the library call: x unless below 0 or NaN.
+    const float along = nose.Dot(p.forward);
+    const float g = along >= 0.0f ? along : 0.0f;
     const float h = ClampValue((speedMph - model.min_wake_speed_mph) / (model.max_wake_speed_mph - model.min_wake_speed_mph),
                           0.0f, 1.0f);
     float k = 1.0f;

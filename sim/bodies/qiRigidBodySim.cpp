@@ -13,12 +13,6 @@ bool ExceedsLimit(const FcVector& v, float limit)
     return !(std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit);
 }
 
-FcMatrix3x3 Transposed(FcMatrix3x3 m)
-{
-    m.Transpose();
-    return m;
-}
-
 }  // namespace
 
 qiRigidBodySim::qiRigidBodySim(const qiRigidBodySim& other)
@@ -37,10 +31,17 @@ qiRigidBodySim::qiRigidBodySim(const qiRigidBodySim& other)
 void ComputeWorldInverseInertia(const FcMatrix3x3& R, const FcMatrix3x3& inverseInertia, FcMatrix3x3& out)
 {
     // Row vectors: a world vector goes to body axes through R-transposed, is
-    // scaled by the body inverse inertia, and comes back through R.
-    FcMatrix3x3 t;
-    FcMatrix3x3::Multiply(t, Transposed(R), inverseInertia);
-    FcMatrix3x3::Multiply(out, t, R);
+    // scaled by the body inverse inertia, and comes back through R. The two
+    // products row by row as FcMatrix3x3::Multiply forms them (row i of
+    // R-transposed is column i of R), every element read before out is
+    // written.
+    const FcVector t0 = FcVector{R.m00, R.m10, R.m20} * inverseInertia;
+    const FcVector t1 = FcVector{R.m01, R.m11, R.m21} * inverseInertia;
+    const FcVector t2 = FcVector{R.m02, R.m12, R.m22} * inverseInertia;
+    const FcVector r0 = t0 * R;
+    const FcVector r1 = t1 * R;
+    const FcVector r2 = t2 * R;
+    out = {r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z};
 }
 
 FcQuaternion QuaternionFromAxisAngle(float angle, const FcVector& axis)

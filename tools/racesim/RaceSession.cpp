@@ -558,27 +558,16 @@ void RaceSession::CountBlade(qcBladeSim& blade, u32 player)
     // What the blade's AI driver did this frame; its stuck check puts
     // blades back too.
     if (const qcAIDriver* driver = dynamic_cast<const qcAIDriver*>(blade.ai_driver)) {
+        sAICounts& seen = m_aiSeen[player];
         if (driver != m_aiDrivers[player]) {
             m_aiDrivers[player] = driver;
-            m_aiSeen[player] = sAICounts();
+            AddAICounts(m_aiPast, seen);
+            seen = sAICounts();
         }
-        sAICounts& seen = m_aiSeen[player];
         const qcAIDriver::sCounts& counts = driver->GetCounts();
         m_totals.respawns += counts.stuck_respawns - seen.driver.stuck_respawns;
-        for (u32 f = 0; f < qcAIDriver::kCountFieldCount; ++f) {
-            const auto member = qcAIDriver::kCountFields[f].member;
-            m_aiTotals.driver.*member += counts.*member - seen.driver.*member;
-        }
-        const qsAITacticState::sCounts& tactics = driver->GetTactics().counts;
-        for (u32 t = 0; t < qsAITacticState::kTacticCount; ++t) {
-            m_aiTotals.tactics.entered[t] += tactics.entered[t] - seen.tactics.entered[t];
-        }
-        for (u32 r = 0; r < 4; ++r) {
-            m_aiTotals.tactics.requests[r] += tactics.requests[r] - seen.tactics.requests[r];
-        }
-        m_aiTotals.tactics.moods += tactics.moods - seen.tactics.moods;
         seen.driver = counts;
-        seen.tactics = tactics;
+        seen.tactics = driver->GetTactics().counts;
     }
     const bool exploding = (blade.state_flags & qcBladeSim::kExploding) != 0;
     if (exploding && !m_exploding[player]) {
@@ -594,6 +583,30 @@ void RaceSession::CountBlade(qcBladeSim& blade, u32 player)
     if (!IsFiniteBlade(blade)) {
         m_totals.non_finite += 1;
     }
+}
+
+void RaceSession::AddAICounts(sAICounts& total, const sAICounts& counts)
+{
+    for (u32 f = 0; f < qcAIDriver::kCountFieldCount; ++f) {
+        const auto member = qcAIDriver::kCountFields[f].member;
+        total.driver.*member += counts.driver.*member;
+    }
+    for (u32 t = 0; t < qsAITacticState::kTacticCount; ++t) {
+        total.tactics.entered[t] += counts.tactics.entered[t];
+    }
+    for (u32 r = 0; r < 4; ++r) {
+        total.tactics.requests[r] += counts.tactics.requests[r];
+    }
+    total.tactics.moods += counts.tactics.moods;
+}
+
+RaceSession::sAICounts RaceSession::AITotals() const
+{
+    sAICounts total = m_aiPast;
+    for (const sAICounts& seen : m_aiSeen) {
+        AddAICounts(total, seen);
+    }
+    return total;
 }
 
 FcString RaceSession::PilotName(const sPlayer& player) const
@@ -659,12 +672,13 @@ void RaceSession::PrintSummary() const
                  m_totals.respawns, m_totals.explosions, m_totals.dropped, m_totals.non_finite);
     std::fprintf(m_out, "longest stall %.1f s (player %u)\n", m_totals.longest_stall, m_totals.stalled_player);
     if (m_settings.driver == Driver::kAI) {
+        const sAICounts totals = AITotals();
         std::fprintf(m_out, "ai:");
         for (u32 f = 0; f < qcAIDriver::kCountFieldCount; ++f) {
             std::fprintf(m_out, "%s %s %u", f != 0 ? "," : "", qcAIDriver::kCountFields[f].name,
-                         m_aiTotals.driver.*qcAIDriver::kCountFields[f].member);
+                         totals.driver.*qcAIDriver::kCountFields[f].member);
         }
-        const qsAITacticState::sCounts& t = m_aiTotals.tactics;
+        const qsAITacticState::sCounts& t = totals.tactics;
         std::fprintf(m_out, "\ntactics: clearing %u, blocking %u, positioning %u, overtaking %u, dummying %u, moods %u, "
                             "boosts %u, attacks %u, repairs %u\n",
                      t.entered[qsAITacticState::kClearing], t.entered[qsAITacticState::kBlocking],

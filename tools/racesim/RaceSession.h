@@ -94,8 +94,8 @@ public:
     double GetRaceTime() const { return static_cast<double>(m_totals.frames) * m_dt; }
     const sTotals& GetTotals() const { return m_totals; }
     // What the AI drivers did over the run, summed over the blades.
-    const qcAIDriver::sCounts& GetAIDriverCounts() const { return m_aiTotals.driver; }
-    const qsAITacticState::sCounts& GetAITacticCounts() const { return m_aiTotals.tactics; }
+    qcAIDriver::sCounts GetAIDriverCounts() const { return AITotals().driver; }
+    qsAITacticState::sCounts GetAITacticCounts() const { return AITotals().tactics; }
     u32 GetLapCount() const { return m_lapCount; }
 
     // The players by grid place, from the front (empty before the grid).
@@ -173,13 +173,17 @@ private:
     double m_bestProgress[8] = {};
     double m_progressTime[8] = {};
     std::vector<u32> m_gridOrder;
-    // What the AI drivers did: the totals, and each player's driver with
-    // its counts as last seen (a blade's driver goes with its blade).
+    // What the AI drivers did: the counts of the drivers no longer
+    // followed, and each player's driver with its counts as last seen (a
+    // blade's driver goes with its blade). A driver's counts only grow, so
+    // the totals are these counts summed, when they are asked for.
     struct sAICounts {
         qcAIDriver::sCounts driver;
         qsAITacticState::sCounts tactics;
     };
-    sAICounts m_aiTotals;
+    static void AddAICounts(sAICounts& total, const sAICounts& counts);
+    sAICounts AITotals() const;
+    sAICounts m_aiPast;
     sAICounts m_aiSeen[8];
     const qcAIDriver* m_aiDrivers[8] = {};
     sTotals m_totals;
