@@ -21,7 +21,7 @@ class qcAISegment;
 // wanted offset, round obstacles and other blades, clear of the walls, with
 // the tactics' moves, power buttons and gestures on top. The blade uses
 // the yoke while the AI drives it.
-class qcAIDriver : public qiBladeController {
+class qcAIDriver final : public qiBladeController {
 public:
     // Switches of the default switch set that the driver tests.
     static constexpr u32 kSwitchCopyInput = 0x20000;

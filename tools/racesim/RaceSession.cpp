@@ -26,6 +26,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -35,6 +36,15 @@ constexpr int kRunKeyframes = 1;
 constexpr int kRunCountdown = 2;
 // Frames the console waits for the lobby after the race time is up.
 constexpr u64 kGraceFrames = 600;
+
+// The blade's controller when it is an AI driver: a class nothing derives
+// from, which the controller's type tells without the search of a cast.
+const qcAIDriver* AIDriverOf(const qiBladeController* controller)
+{
+    return controller != nullptr && typeid(*controller) == typeid(qcAIDriver)
+               ? static_cast<const qcAIDriver*>(controller)
+               : nullptr;
+}
 
 bool IsFiniteBlade(const qcBladeSim& blade)
 {
@@ -557,7 +567,7 @@ void RaceSession::CountBlade(qcBladeSim& blade, u32 player)
 {
     // What the blade's AI driver did this frame; its stuck check puts
     // blades back too.
-    if (const qcAIDriver* driver = dynamic_cast<const qcAIDriver*>(blade.ai_driver)) {
+    if (const qcAIDriver* driver = AIDriverOf(blade.ai_driver)) {
         sAICounts& seen = m_aiSeen[player];
         if (driver != m_aiDrivers[player]) {
             m_aiDrivers[player] = driver;
