@@ -237,7 +237,7 @@ void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, const sH
     out.lap_distance = out.cursor.lap_distance;
 }
 
-void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
+void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float skill, float& x, float& y)
 {
     const qcServerTrack& track = *sim.track;
     float offsets[2] = {0.0f, 0.0f};
@@ -271,7 +271,7 @@ void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float& x, float& y)
     x = offsets[0];
     y = offsets[1];
     const float constant = PhysicsModel != nullptr ? PhysicsModel->ai_ideal_centripedal_constant : 0.0f;
-    m_targetSpeed = LineTargetSpeed(radius, sim.mass, sim.GetAISkillFactor(), constant);
+    m_targetSpeed = LineTargetSpeed(radius, sim.mass, skill, constant);
 
     // On a free section the driver holds its own offsets.
     const qsRaceSettings* settings = SettingsOf(sim);
@@ -386,11 +386,13 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     // Measured across the start line the two distances are a lap apart.
     const float meanD = WrapLap(left.lap_distance + WrapHalfLap(right.lap_distance - left.lap_distance) * 0.5f);
 
-    // 11. The line, the target offsets and the target speed.
+    // 11. The line, the target offsets and the target speed. The skill
+    // factor serves the tactics too: nothing in the step changes it.
+    const float skill = sim.GetAISkillFactor();
     float x = 0.0f;
     float y = 0.0f;
     if (hasLines) {
-        ChooseLine(sim, meanD, x, y);
+        ChooseLine(sim, meanD, skill, x, y);
     } else {
         m_targetSpeed = kNoLineTargetSpeed;
     }
@@ -408,7 +410,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
         if (avoidance.count == 0) {
             m_tactics.ApplyEffects(sim, m_targetSpeed, x, y);
         }
-        request = m_tactics.Update(sim, dt, ownFlags);
+        request = m_tactics.Update(sim, dt, ownFlags, skill);
     }
 
     // 15-16. How sharply the target may swing back to the line.

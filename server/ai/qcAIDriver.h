@@ -158,7 +158,7 @@ private:
         float lateral_speed = 0.0f;
     };
     void Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading, sPrediction& out) const;
-    void ChooseLine(qcBladeSim& sim, float distance, float& x, float& y);
+    void ChooseLine(qcBladeSim& sim, float distance, float skill, float& x, float& y);
     // The sampler of a line at the blade's distance or at the predictions'.
     enum : u32 { kAtBlade = 0, kAhead = 1 };
     qcAILineSampler& LineSampler(u32 index, u32 where)

@@ -84,6 +84,12 @@ const char* qsAITacticState::GetTacticName(s32 tactic)
 
 u32 qsAITacticState::ClassifyNeighbour(const qcBladeSim& neighbour, const qcBladeSim& own) const
 {
+    return Classify(neighbour, own, ServerPlayerOf(neighbour), ServerPlayerOf(own));
+}
+
+u32 qsAITacticState::Classify(const qcBladeSim& neighbour, const qcBladeSim& own, const qcServerPlayer* theirs,
+                              const qcServerPlayer* mine) const
+{
     const float along = WrapHalfLap(neighbour.cursor.lap_distance - own.cursor.lap_distance) * kTrackUnitsToWorld;
     u32 flags = 1u << Bin(longitudinal_thresholds, along);
     // The ratio is never measured: every neighbour falls in the first bin.
@@ -92,8 +98,6 @@ u32 qsAITacticState::ClassifyNeighbour(const qcBladeSim& neighbour, const qcBlad
     const float dy = neighbour.cursor.offset_y - own.cursor.offset_y;
     flags |= 1u << (kSeparationShift + Bin(separation_thresholds, std::sqrt(dx * dx + dy * dy)));
 
-    const qcServerPlayer* mine = ServerPlayerOf(own);
-    const qcServerPlayer* theirs = ServerPlayerOf(neighbour);
     if (mine == nullptr || theirs == nullptr) {
         return flags | kNeutral;
     }
@@ -170,18 +174,25 @@ s32 qsAITacticState::SelectBehind(u32 flags)
 
 u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags)
 {
+    return Update(own, dt, ownFlags, own.GetAISkillFactor());
+}
+
+u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags, float skill)
+{
     FcRandom& random = *FcRandom::Global();
     check_timer -= dt;
     u32 flags = 0;
+    // The own blade's player, asked for once: nothing here changes it.
+    const qcServerPlayer* const mine = ServerPlayerOf(own);
     qcBladeSim* current = GetTarget(own);
-    if (current != nullptr && ServerPlayerOf(*current) != nullptr && ServerPlayerOf(own) != nullptr) {
-        neighbour_flags = ClassifyNeighbour(*current, own);
+    const qcServerPlayer* currentPlayer = current != nullptr ? ServerPlayerOf(*current) : nullptr;
+    if (currentPlayer != nullptr && mine != nullptr) {
+        neighbour_flags = Classify(*current, own, currentPlayer, mine);
         flags = neighbour_flags | ownFlags;
     }
 
     // The mood, redrawn at most once a second on the stretches that call
     // for it.
-    const float skill = own.GetAISkillFactor();
     bool moodDrawn = false;
     const qcAISegment* section = own.cursor.p_segment;
     if (section != nullptr && (section->flags & kMoodSectionFlag) != 0) {
@@ -204,12 +215,11 @@ u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags)
 
     qcBladeSim* ahead = NeighbourBlade(own.next_sim, own);
     qcBladeSim* behind = NeighbourBlade(own.prev_sim, own);
-    const bool ownPlayer = ServerPlayerOf(own) != nullptr;
+    const bool ownPlayer = mine != nullptr;
 
     u32 request = kRequestNone;
     if (own.power_uses > 0) {
-        const qcServerPlayer* player = ServerPlayerOf(own);
-        const float risk = GetAIPersonalityData().GetRisk(player != nullptr ? player->profile.character : ~0u);
+        const float risk = GetAIPersonalityData().GetRisk(mine != nullptr ? mine->profile.character : ~0u);
         if (check_timer < 0.0f &&
             own.damage > random.Float(kRepairLow, kRepairHigh) + risk * kRepairWeight - skill * kRepairWeight &&
             (own.state_flags & qcBladeSim::kEliminated) == 0) {
@@ -218,9 +228,11 @@ u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags)
             // A blade alongside: the one ahead, else the one behind.
             qcBladeSim* alongside = nullptr;
             for (qcBladeSim* other : {ahead, behind}) {
-                if (alongside == nullptr && other != nullptr && ownPlayer && ServerPlayerOf(*other) != nullptr &&
-                    (ClassifyNeighbour(*other, own) & 0x4) != 0) {
-                    alongside = other;
+                if (alongside == nullptr && other != nullptr && ownPlayer) {
+                    const qcServerPlayer* theirs = ServerPlayerOf(*other);
+                    if (theirs != nullptr && (Classify(*other, own, theirs, mine) & 0x4) != 0) {
+                        alongside = other;
+                    }
                 }
             }
             const bool attack = alongside != nullptr && (flags & 0x18) != 0 &&
@@ -247,9 +259,10 @@ u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags)
     const s32 aheadTactic = TacticOf(*ahead);
     s32 next = tactic;
     switch (tactic) {
-    case kNormal:
-        if (time_in_tactic > 1.0f && ownPlayer && ServerPlayerOf(*ahead) != nullptr) {
-            const u32 a = ClassifyNeighbour(*ahead, own) | ownFlags;
+    case kNormal: {
+        const qcServerPlayer* aheadPlayer = time_in_tactic > 1.0f && ownPlayer ? ServerPlayerOf(*ahead) : nullptr;
+        if (aheadPlayer != nullptr) {
+            const u32 a = Classify(*ahead, own, aheadPlayer, mine) | ownFlags;
             if ((a & 0x7C) != 0) {
                 next = SelectAhead(a, aheadTactic);
                 if (next != kNormal) {
@@ -257,8 +270,9 @@ u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags)
                 }
             }
             if (next == kNormal) {
-                if (ServerPlayerOf(*behind) != nullptr) {
-                    next = SelectBehind(ClassifyNeighbour(*behind, own) | ownFlags);
+                const qcServerPlayer* behindPlayer = ServerPlayerOf(*behind);
+                if (behindPlayer != nullptr) {
+                    next = SelectBehind(Classify(*behind, own, behindPlayer, mine) | ownFlags);
                     if (next != kNormal) {
                         target = behind;
                     }
@@ -268,6 +282,7 @@ u32 qsAITacticState::Update(qcBladeSim& own, float dt, u32 ownFlags)
             }
         }
         break;
+    }
     case kClearing:
         if ((flags & 0x7C) != 0) {
             if (current != nullptr) {

@@ -4,6 +4,7 @@
 #include "core/containers/FcArray.h"
 
 class qcBladeSim;
+class qcServerPlayer;
 
 // The tactic layer of an AI driver: against the blades just ahead of and
 // behind its own it decides whether to overtake, block, dummy or let a blade
@@ -71,6 +72,9 @@ public:
     // (the result) and the transitions between tactics. ownFlags holds the
     // driver's way-is-clear bit of this step.
     u32 Update(qcBladeSim& own, float dt, u32 ownFlags);
+    // The same for a driver that knows the blade's skill factor this step
+    // (its GetAISkillFactor).
+    u32 Update(qcBladeSim& own, float dt, u32 ownFlags, float skill);
 
     // The gestures of the tactic under way: a blocker glares at the blade it
     // holds up, a blade positioning to overtake glances at its target.
@@ -101,6 +105,9 @@ public:
     sCounts counts;
 
 private:
+    // ClassifyNeighbour with the two blades' players (ServerPlayerOf) known.
+    u32 Classify(const qcBladeSim& neighbour, const qcBladeSim& own, const qcServerPlayer* theirs,
+                 const qcServerPlayer* mine) const;
     static s32 SelectAhead(u32 flags, s32 aheadTactic);
     static s32 SelectBehind(u32 flags);
 };

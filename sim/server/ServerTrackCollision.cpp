@@ -29,8 +29,9 @@ constexpr float kLeastPush = 0.1f;
 
 // The body's bounds in world space: centred on the bounds' centre, turned
 // by the orientation; the radius is half the bounds' diagonal. The box's
-// centre is left relative to the body's position (see Placed).
-qsSimWorldBox TurnedBox(const qiSim& sim)
+// centre is left relative to the body's position. The axes are
+// left to TurnAxes: most pairs are told apart by the spheres alone.
+qsSimWorldBox TurnedCentre(const qiSim& sim)
 {
     const FcBoundingBox& b = sim.bounds;
     const FcVector lo{b.xmin, b.ymin, b.zmin};
@@ -38,20 +39,17 @@ qsSimWorldBox TurnedBox(const qiSim& sim)
     qsSimWorldBox out;
     out.box.extents = (hi - lo) * 0.5f;
     FcQuaternion::RotateVector(out.box.centre, (lo + hi) * 0.5f, sim.orientation);
-    FcMatrix3x3 m;
-    sim.orientation.ToMatrix(m);
-    out.box.x_axis = {m.m00, m.m01, m.m02};
-    out.box.y_axis = {m.m10, m.m11, m.m12};
-    out.box.z_axis = {m.m20, m.m21, m.m22};
     out.radius = out.box.extents.Length();
     return out;
 }
 
-// A turned box moved to the body's position.
-qsSimWorldBox Placed(qsSimWorldBox turned, const qiSim& sim)
+void TurnAxes(const qiSim& sim, FcBox& box)
 {
-    turned.box.centre = sim.position + turned.box.centre;
-    return turned;
+    FcMatrix3x3 m;
+    sim.orientation.ToMatrix(m);
+    box.x_axis = {m.m00, m.m01, m.m02};
+    box.y_axis = {m.m10, m.m11, m.m12};
+    box.z_axis = {m.m20, m.m21, m.m22};
 }
 
 bool AnyComponentAtLeast(const FcVector& v, float e)
@@ -66,10 +64,10 @@ FcVector InPlane(const FcVector& v, const FcVector& n)
 }
 
 // Whether the sim takes part in the sim-sim pass this frame: every body but
-// a blade that is destroyed, or eliminated and already back on the track.
-bool CollidesWithSims(const qiSim& sim)
+// a blade (the sim as a blade, else null) that is destroyed, or eliminated
+// and already back on the track.
+bool CollidesWithSims(const qcBladeSim* blade)
 {
-    const qcBladeSim* blade = CastObject<qcBladeSim>(&sim);
     if (blade == nullptr) {
         return true;
     }
@@ -93,44 +91,68 @@ bool qcServerTrack::Append(FcArray<T>& array, const T& value)
 void qcServerTrack::CollideSims()
 {
     m_counts.sim_pairs = 0;
-    for (qiSim* sim : sims) {
-        sim->collides_with_sims = CollidesWithSims(*sim);
-    }
     // The pass moves bodies (the pushes below) but never turns them: each
     // body's box is turned once, and placed at the body's position whenever
-    // it is needed.
-    const bool turnedOnce = m_turnedBoxes.capacity >= sims.count || m_turnedBoxes.SetCapacity(sims.count);
-    if (turnedOnce) {
-        m_turnedBoxes.count = sims.count;
+    // it is needed. Without room for the boxes each is worked out afresh.
+    const bool kept = m_passBodies.capacity >= sims.count || m_passBodies.SetCapacity(sims.count);
+    const auto makeEntry = [this](u32 i, sPassBody& entry) {
+        qiSim* sim = sims[i];
+        entry.blade = CastObject<qcBladeSim>(sim);
+        entry.body = entry.blade != nullptr ? entry.blade : CastObject<qiRigidBodySim>(sim);
+        entry.turned = TurnedCentre(*sim);
+        entry.axes = false;
+    };
+    if (kept) {
+        m_passBodies.count = sims.count;
         for (u32 i = 0; i < sims.count; ++i) {
-            m_turnedBoxes[i] = TurnedBox(*sims[i]);
+            makeEntry(i, m_passBodies[i]);
         }
     }
-    const auto worldBox = [&](u32 i) {
-        const qiSim& sim = *sims[i];
-        return Placed(turnedOnce ? m_turnedBoxes[i] : TurnedBox(sim), sim);
-    };
     for (u32 i = 0; i < sims.count; ++i) {
-        // Mostly blades: their own class answers the first cast at once.
-        qcBladeSim* bladeA = CastObject<qcBladeSim>(sims[i]);
-        qiRigidBodySim* a = bladeA != nullptr ? bladeA : CastObject<qiRigidBodySim>(sims[i]);
+        sims[i]->collides_with_sims = CollidesWithSims(kept ? m_passBodies[i].blade : CastObject<qcBladeSim>(sims[i]));
+    }
+    const auto entryOf = [&](u32 i, sPassBody& scratch) -> sPassBody& {
+        if (kept) {
+            return m_passBodies[i];
+        }
+        makeEntry(i, scratch);
+        return scratch;
+    };
+    const auto withAxes = [&](u32 i, sPassBody& entry) -> const qsSimWorldBox& {
+        if (!entry.axes) {
+            TurnAxes(*sims[i], entry.turned.box);
+            entry.axes = true;
+        }
+        return entry.turned;
+    };
+    sPassBody scratchA;
+    sPassBody scratchB;
+    for (u32 i = 0; i < sims.count; ++i) {
+        sPassBody& entryA = entryOf(i, scratchA);
+        qcBladeSim* bladeA = entryA.blade;
+        qiRigidBodySim* a = entryA.body;
         if (a == nullptr || !a->collides_with_sims) {
             continue;
         }
-        // A's box is built once: a push below does not move it for the
+        // A's box is placed once: a push below does not move it for the
         // rest of its pairs.
-        const qsSimWorldBox boxA = worldBox(i);
+        const FcVector centreA = sims[i]->position + entryA.turned.box.centre;
         for (u32 j = i + 1; j < sims.count; ++j) {
-            const qsSimWorldBox boxB = worldBox(j);
-            const float r = boxA.radius + boxB.radius;
-            const FcVector d = boxB.box.centre - boxA.box.centre;
+            sPassBody& entryB = entryOf(j, scratchB);
+            const float r = entryA.turned.radius + entryB.turned.radius;
+            const FcVector centreB = sims[j]->position + entryB.turned.box.centre;
+            const FcVector d = centreB - centreA;
             if (std::fabs(d.z) > r || std::fabs(d.x) > r || std::fabs(d.y) > r || d.Dot(d) > r * r) {
                 continue;
             }
+            qsSimWorldBox boxA = withAxes(i, entryA);
+            boxA.box.centre = centreA;
+            qsSimWorldBox boxB = withAxes(j, entryB);
+            boxB.box.centre = centreB;
             if (!OrientedBoxesOverlap(boxA.box, boxB.box)) {
                 continue;
             }
-            qiRigidBodySim* b = CastObject<qiRigidBodySim>(sims[j]);
+            qiRigidBodySim* b = entryB.body;
             if (b == nullptr || !b->collides_with_sims) {
                 continue;
             }
@@ -146,7 +168,7 @@ void qcServerTrack::CollideSims()
             }
             m_counts.sim_pairs += 1;
 
-            qcBladeSim* bladeB = CastObject<qcBladeSim>(b);
+            qcBladeSim* bladeB = entryB.blade;
             if (bladeA != nullptr && bladeB != nullptr) {
                 qcBladeSim::CollideWithBlade(*bladeA, *bladeB);
             } else {

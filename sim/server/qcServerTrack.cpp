@@ -63,9 +63,16 @@ bool AddReference(FcArray<T>& array, T value)
     return array.Add(value) != nullptr;
 }
 
-float AbsMax(const FcVector& v)
+bool AllFinite(const FcVector& v)
 {
-    return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Whether the largest magnitude of v's components passes limit; v holds no
+// NaN (where a NaN would be passed over).
+bool AnyBeyond(const FcVector& v, float limit)
+{
+    return std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit;
 }
 
 }  // namespace
@@ -318,6 +325,17 @@ void qcServerTrack::SortByRaceDistance(FcPOD32Array<qcBladeSim*>& list) const
             m_raceKeys[i] = key(list[i]);
         }
     }
+    // Mostly the order of the frame before: keys already in order (no NaN,
+    // each at least the next) are ones the sort leaves as they are.
+    if (kept) {
+        u32 ordered = 1;
+        while (ordered < list.count && m_raceKeys[ordered - 1] >= m_raceKeys[ordered]) {
+            ++ordered;
+        }
+        if (ordered >= list.count) {
+            return;
+        }
+    }
     for (u32 i = 0; i < list.count; ++i) {
         for (u32 j = i + 1; j < list.count; ++j) {
             if (kept ? m_raceKeys[j] > m_raceKeys[i] : key(list[j]) > key(list[i])) {
@@ -332,6 +350,15 @@ void qcServerTrack::SortByRaceDistance(FcPOD32Array<qcBladeSim*>& list) const
 
 void qcServerTrack::SortByLapDistance(FcPOD32Array<qiSim*>& list) const
 {
+    // Mostly the order of the frame before: a list already in order (no
+    // NaN, each distance at most the next) is one the sort leaves as it is.
+    u32 ordered = 1;
+    while (ordered < list.count && list[ordered - 1]->cursor.lap_distance <= list[ordered]->cursor.lap_distance) {
+        ++ordered;
+    }
+    if (ordered >= list.count) {
+        return;
+    }
     for (u32 i = 0; i < list.count; ++i) {
         for (u32 j = i + 1; j < list.count; ++j) {
             if (list[i]->cursor.lap_distance > list[j]->cursor.lap_distance) {
@@ -413,11 +440,12 @@ void qcServerTrack::RespawnLostBlades()
         qcBladeSim* blade = blades[i];
         const FcVector jump = blade->position - blade->previous_position;
         // A pose that is no longer a number has left the track too (every
-        // comparison below would pass it by).
-        const bool lost = !IsFiniteVector(blade->velocity) || !IsFiniteVector(blade->position) ||
-                          !IsFiniteVector(blade->previous_position) || blade->velocity.y < kLostFallSpeed ||
-                          blade->position.y < kLostDepth || AbsMax(blade->velocity) > kLostSpeed ||
-                          AbsMax(jump) > kLostJump;
+        // comparison below would pass it by). Past that test the jump, a
+        // difference of finite points, holds no NaN either.
+        const bool lost = !AllFinite(blade->velocity) || !AllFinite(blade->position) ||
+                          !AllFinite(blade->previous_position) || blade->velocity.y < kLostFallSpeed ||
+                          blade->position.y < kLostDepth || AnyBeyond(blade->velocity, kLostSpeed) ||
+                          AnyBeyond(jump, kLostJump);
         if (!lost || first == nullptr) {
             continue;
         }

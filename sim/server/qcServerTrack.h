@@ -186,8 +186,16 @@ private:
     FcArray<FsTriangle> m_triangles;
     // The race distances of the blades being sorted.
     mutable FcArray<float> m_raceKeys;
-    // The sim-sim pass's boxes of the sims, turned but not yet placed.
-    FcArray<qsSimWorldBox> m_turnedBoxes;
+    // A sim as the sim-sim pass sees it: the body and the blade it is (each
+    // null when it is not one), and its box turned but not yet placed. The
+    // box's axes are worked out only for a sim that comes near another.
+    struct sPassBody {
+        qiRigidBodySim* body = nullptr;
+        qcBladeSim* blade = nullptr;
+        qsSimWorldBox turned;
+        bool axes = false;
+    };
+    FcArray<sPassBody> m_passBodies;
 };
 
 // The serialised forms of a grid place and of the grid (block "FcArray").
