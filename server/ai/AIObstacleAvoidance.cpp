@@ -138,20 +138,32 @@ void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
         }
         RefreshBodyBox(*body);
         qcAIAvoidanceKnowledge& record = body->avoidance;
-        record.flags = 0;
+        qcAIAvoidanceKnowledge::sMeasure& measure = record.measure;
         const qcAISegment* section = body->cursor.p_segment;
-        if (section != nullptr && section->planes.count >= qcAISegment::kPlaneCount) {
-            if (section->planes[qcAISegment::kSideU1].Distance(body->position) < kNearWall) {
-                record.flags |= kObstacleNearWallU1;
+        const float brake = other != nullptr ? other->yoke.brake.value : 0.0f;
+        if (!(measure.known && measure.section == section && measure.position == body->position &&
+              measure.velocity == body->velocity && measure.brake == brake)) {
+            measure.flags = 0;
+            if (section != nullptr && section->planes.count >= qcAISegment::kPlaneCount) {
+                if (section->planes[qcAISegment::kSideU1].Distance(body->position) < kNearWall) {
+                    measure.flags |= kObstacleNearWallU1;
+                }
+                if (section->planes[qcAISegment::kSideU0].Distance(body->position) < kNearWall) {
+                    measure.flags |= kObstacleNearWallU0;
+                }
             }
-            if (section->planes[qcAISegment::kSideU0].Distance(body->position) < kNearWall) {
-                record.flags |= kObstacleNearWallU0;
+            if (other != nullptr && BrakeControl(other->yoke) > 0.0f) {
+                measure.flags |= kObstacleBraking;
             }
+            measure.speed = body->velocity.Length();
+            measure.section = section;
+            measure.position = body->position;
+            measure.velocity = body->velocity;
+            measure.brake = brake;
+            measure.known = true;
         }
-        if (other != nullptr && BrakeControl(other->yoke) > 0.0f) {
-            record.flags |= kObstacleBraking;
-        }
-        record.speed = body->velocity.Length();
+        record.flags = measure.flags;
+        record.speed = measure.speed;
         record.speed_factor = other != nullptr ? qcAICatchup::GetEffectiveFactor(*other) : 1.0f;
         list.Add(&record);
     }

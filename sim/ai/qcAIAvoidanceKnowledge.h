@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/maths/FcVector.h"
 
 class FiInputArchive;
 class FiOutputArchive;
+class qcAISegment;
 
 // An obstacle box in AI-segment coordinates (track units): lateral offset,
 // vertical offset and lap distance ranges. The track segments carry the static
@@ -19,6 +21,19 @@ struct qcAIAvoidanceKnowledge {
     u8 flags = 0;
     float speed = 0.0f;
     float speed_factor = 0.0f;
+    // A moving body's flags and speed as last measured, and what from: its
+    // section, place, velocity and brake. Every AI driver measures every
+    // body once a step; a body that has not moved since gives the same.
+    struct sMeasure {
+        bool known = false;
+        u8 flags = 0;
+        float speed = 0.0f;
+        const qcAISegment* section = nullptr;
+        FcVector position;
+        FcVector velocity;
+        float brake = 0.0f;
+    };
+    sMeasure measure;
 };
 
 // Block "qcAIAvoidanceKnowledge" with "min_x" ... "max_z"; a block that does

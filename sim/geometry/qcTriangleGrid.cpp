@@ -340,7 +340,7 @@ u32 qcTriangleGrid::Column(float p) const
 
 u32 qcTriangleGrid::Row(float q) const
 {
-    const float cell = std::min(std::max((q - m_origin[1]) * m_scale[1], 0.0f), m_last[1]);
+    const float cell = std::min(std::max((q - m_origin[2]) * m_scale[2], 0.0f), m_last[2]);
     return static_cast<u32>(cell);
 }
 
@@ -349,11 +349,19 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, co
     m_columns = columns;
     m_rows = rows;
     m_origin[0] = m_bounds.lo[m_across];
-    m_origin[1] = m_bounds.lo[m_along];
+    m_origin[2] = m_bounds.lo[m_along];
     m_scale[0] = static_cast<float>(columns / std::max(static_cast<double>(m_bounds.hi[m_across]) - m_origin[0], 0.001));
-    m_scale[1] = static_cast<float>(rows / std::max(static_cast<double>(m_bounds.hi[m_along]) - m_origin[1], 0.001));
+    m_scale[2] = static_cast<float>(rows / std::max(static_cast<double>(m_bounds.hi[m_along]) - m_origin[2], 0.001));
     m_last[0] = static_cast<float>(columns - 1);
-    m_last[1] = static_cast<float>(rows - 1);
+    m_last[2] = static_cast<float>(rows - 1);
+    // The lanes a gathering's corners are worked out in: the low and high
+    // column, then the low and high row.
+    m_origin[1] = m_origin[0];
+    m_origin[3] = m_origin[2];
+    m_scale[1] = m_scale[0];
+    m_scale[3] = m_scale[2];
+    m_last[1] = m_last[0];
+    m_last[3] = m_last[2];
 
     // A box's cells come from the same functions as a query's, each rising
     // with its argument (every step rounds monotonically), so that a box
@@ -372,7 +380,7 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, co
     // coordinates Column and Row give it, so that rounding cannot leave out
     // a point that they put in it.
     const double cellWidth = 1.0 / m_scale[0];
-    const double cellDepth = 1.0 / m_scale[1];
+    const double cellDepth = 1.0 / m_scale[2];
     const auto forEachCell = [&, columns](u32 i, auto&& list) {
         const sBox& box = m_boxes[i];
         const sFootprint& f = footprints[i];
@@ -381,7 +389,7 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, co
         const u32 r0 = Row(box.lo[m_along]);
         const u32 r1 = Row(box.hi[m_along]);
         for (u32 r = r0; r <= r1; ++r) {
-            const double y0 = m_origin[1] + r * cellDepth;
+            const double y0 = m_origin[2] + r * cellDepth;
             const double slackY = cellDepth * 0.01 + 0.001 + kQueryRelativeSlack * std::fabs(y0);
             for (u32 c = c0; c <= c1; ++c) {
                 const double x0 = m_origin[0] + c * cellWidth;
@@ -481,9 +489,9 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
     // Column and Row of the box's corners together: the same operations,
     // four lanes at once.
     const __m128 corners = _mm_setr_ps(query.lo[m_across], query.hi[m_across], query.lo[m_along], query.hi[m_along]);
-    const __m128 origin = _mm_setr_ps(m_origin[0], m_origin[0], m_origin[1], m_origin[1]);
-    const __m128 scale = _mm_setr_ps(m_scale[0], m_scale[0], m_scale[1], m_scale[1]);
-    const __m128 last = _mm_setr_ps(m_last[0], m_last[0], m_last[1], m_last[1]);
+    const __m128 origin = _mm_loadu_ps(m_origin);
+    const __m128 scale = _mm_loadu_ps(m_scale);
+    const __m128 last = _mm_loadu_ps(m_last);
     alignas(16) s32 cells[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(cells),
                     _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(corners, origin), scale),
@@ -524,12 +532,17 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
         }
         for (u32 k = first; k < last; k += 4) {
 #if defined(__SSE2__)
-            const __m128 x = _mm_and_ps(_mm_cmple_ps(queryLoX, _mm_loadu_ps(hiX + k)),
-                                        _mm_cmpge_ps(queryHiX, _mm_loadu_ps(loX + k)));
-            const __m128 y = _mm_and_ps(_mm_cmple_ps(queryLoY, _mm_loadu_ps(hiY + k)),
-                                        _mm_cmpge_ps(queryHiY, _mm_loadu_ps(loY + k)));
-            const __m128 z = _mm_and_ps(_mm_cmple_ps(queryLoZ, _mm_loadu_ps(hiZ + k)),
-                                        _mm_cmpge_ps(queryHiZ, _mm_loadu_ps(loZ + k)));
+            // Written with the listing first, so that no query lane is
+            // copied before each comparison; "not high below the query's
+            // low" differs from "low at most high" only for a NaN, which a
+            // bounded box never holds (and an extra candidate changes no
+            // answer).
+            const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiX + k), queryLoX),
+                                        _mm_cmple_ps(_mm_loadu_ps(loX + k), queryHiX));
+            const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiY + k), queryLoY),
+                                        _mm_cmple_ps(_mm_loadu_ps(loY + k), queryHiY));
+            const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiZ + k), queryLoZ),
+                                        _mm_cmple_ps(_mm_loadu_ps(loZ + k), queryHiZ));
             u32 meets = static_cast<u32>(_mm_movemask_ps(_mm_and_ps(x, _mm_and_ps(y, z))));
 #else
             u32 meets = 0;
@@ -661,7 +674,8 @@ inline bool qcTriangleGrid::RayCastInBox(const FsRay& ray, const sBox& box, bool
     if (count > kGatherRoom) {
         return ScanRay(ray, best, index, from);
     }
-    return TestRay(ray, gathered, count, best, index, from);
+    // Most of a body's sweep rays meet no candidate at all.
+    return count != 0 && TestRay(ray, gathered, count, best, index, from);
 }
 
 bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, float reach) const

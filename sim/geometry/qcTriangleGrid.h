@@ -124,9 +124,9 @@ private:
     sBox m_bounds{};             // of every bounded triangle's box
     int m_across = 0;            // the grid's axes: columns along one,
     int m_along = 2;             //   rows along the other
-    float m_origin[2] = {};
-    float m_scale[2] = {};       // cells per world unit
-    float m_last[2] = {};        // the last column and row
+    float m_origin[4] = {};      // across twice, then along twice
+    float m_scale[4] = {};       // cells per world unit, likewise
+    float m_last[4] = {};        // the last column twice, the last row twice
     u32 m_columns = 0;
     u32 m_rows = 0;
     bool m_indexed = false;

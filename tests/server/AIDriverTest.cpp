@@ -17,6 +17,7 @@
 #include "sim/ai/qcAIDrivingLine.h"
 #include "sim/server/qcServerTrack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -413,6 +414,47 @@ TEST_F(AIDriverRaceTest, NeighbourFlagsByThreshold)
 
 // The own blade with a blade ahead and one behind, linked as the track's
 // order links them, each with its character.
+TEST_F(AIDriverRaceTest, BodiesAreMeasuredAgainWhenTheyMoveSpeedUpOrBrake)
+{
+    StartOval(2);
+    qcBladeSim& own = *blades[0];
+    qcBladeSim& other = *blades[1];
+    ASSERT_NE(other.cursor.p_segment, nullptr);
+    ASSERT_GE(other.cursor.p_segment->planes.count, qcAISegment::kPlaneCount);
+    const auto collect = [&]() {
+        qtAIObstacleList list;
+        CollectBodyObstacles(list, own);
+        return std::find(list.begin(), list.end(), &other.avoidance) != list.end();
+    };
+    const FcPlane& wall = other.cursor.p_segment->planes[qcAISegment::kSideU1];
+    const FcVector centre = other.position;
+
+    other.velocity = {0.0f, 0.0f, 100.0f};
+    other.yoke.brake.value = 0.0f;
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(other.avoidance.speed, 100.0f);
+    EXPECT_EQ(other.avoidance.flags & kObstacleBraking, 0u);
+    const u8 wallsAtCentre = other.avoidance.flags & (kObstacleNearWallU0 | kObstacleNearWallU1);
+
+    // The same state again gives the same measure; each change shows.
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(other.avoidance.speed, 100.0f);
+    other.velocity = {0.0f, 30.0f, 40.0f};
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(other.avoidance.speed, 50.0f);
+    other.yoke.brake.value = 0.5f;
+    ASSERT_TRUE(collect());
+    EXPECT_NE(other.avoidance.flags & kObstacleBraking, 0u);
+    // Moved to 10 world units off the wall at u = 1.
+    other.position = centre - wall.n * (wall.Distance(centre) - 10.0f);
+    ASSERT_TRUE(collect());
+    EXPECT_NE(other.avoidance.flags & kObstacleNearWallU1, 0u);
+    other.position = centre;
+    other.yoke.brake.value = 0.0f;
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(other.avoidance.flags, wallsAtCentre);
+}
+
 class AITacticsTest : public AIDriverRaceTest {
 protected:
     void SetUp() override
