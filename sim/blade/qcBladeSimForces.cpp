@@ -37,8 +37,9 @@ const sWobbles& WobblesAt(float T)
     return wobbles;
 }
 
-// a normalised, or fallback when a is too short to have a direction.
-FcVector NormalisedOr(FcVector a, const FcVector& fallback)
+// a normalised, or fallback when a is too short to have a direction. Asked
+// three times by every derivative: inline.
+inline FcVector NormalisedOr(FcVector a, const FcVector& fallback)
 {
     if (a.IsSmall()) {
         return fallback;

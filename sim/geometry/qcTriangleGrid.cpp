@@ -674,7 +674,8 @@ inline bool qcTriangleGrid::RayCastInBox(const FsRay& ray, const sBox& box, bool
     if (count > kGatherRoom) {
         return ScanRay(ray, best, index, from);
     }
-    return TestRay(ray, gathered, count, best, index, from);
+    // Most of a body's sweep rays meet no candidate at all.
+    return count != 0 && TestRay(ray, gathered, count, best, index, from);
 }
 
 bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, float reach) const

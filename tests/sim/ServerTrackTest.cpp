@@ -260,6 +260,31 @@ TEST(ServerTrack, StandingsAreTheExchangeSortOfRaceDistancesTiesAndNumbersThatAr
     }
 }
 
+TEST(ServerTrack, ListsAlreadyInOrderTiesIncludedAreLeftAsTheyAre)
+{
+    // The order of the frame before: the exchange sorts would swap none of
+    // these pairs, equal distances included.
+    ScopedLapLength lap(100.0f);
+    TrackPtr track = MakeServerTrack();
+    const u32 laps[] = {2, 1, 1, 1, 0};
+    const float distances[] = {10, 60, 30, 30, 30};
+    for (u32 i = 0; i < 5; ++i) {
+        AddBlade(*track, laps[i], distances[i]);
+    }
+    const std::vector<qcBladeSim*> byRace(track->blades.begin(), track->blades.end());
+    track->SortByRaceDistance(track->blades);
+    EXPECT_EQ(std::vector<qcBladeSim*>(track->blades.begin(), track->blades.end()), byRace);
+
+    // By lap distance, ascending: the three at 30 keep their places.
+    FcPOD32Array<qiSim*> sims;
+    for (u32 i : {4u, 2u, 3u, 1u}) {
+        sims.Add(track->blades[i]);
+    }
+    const std::vector<qiSim*> byLap(sims.begin(), sims.end());
+    track->SortByLapDistance(sims);
+    EXPECT_EQ(std::vector<qiSim*>(sims.begin(), sims.end()), byLap);
+}
+
 TEST(ServerTrack, ASimIsListedOnceOnOneTrackAndLeavesWhenDestroyed)
 {
     ScopedLapLength lap(100.0f);
