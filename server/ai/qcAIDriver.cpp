@@ -356,7 +356,6 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
 
     // 4-6. Throttle and brake toward the previous step's target speed.
     qcYoke working;
-    working.Reset();
     const sSpeedControl pedals = SpeedControl(speed, m_targetSpeed, std::fabs(m_yoke.steer.value) * kSteeringLoad);
     working.throttle.Update(pedals.throttle);
     working.brake.Update(pedals.brake);
