@@ -58,12 +58,13 @@ inline float Smaller(float a, float b)
 
 // The object as a T when it is one, as CastObject gives it. The object's
 // type is asked first: an object of T's own class, the common case in the
-// driver's loops, is told without the class search; derived classes and
-// others still go through the cast.
+// driver's loops, is told without the class search (the one type_info
+// object is the one type); derived classes and others still go through the
+// cast.
 template <typename T, typename From>
-T* CastToClass(From* object)
+inline T* CastToClass(From* object)
 {
-    if (object != nullptr && typeid(*object) == typeid(T)) {
+    if (object != nullptr && &typeid(*object) == &typeid(T)) {
         return static_cast<T*>(object);
     }
     return CastObject<T>(object);
