@@ -342,17 +342,14 @@ bool qcBladeSim::WakeNear(const qcBladeSim& source, const FcVector& nose, float 
     // Nearer to the source itself than to its trail: the wake starts at the
     // source.
     const float sourceSquared = (follower.position - source.position).LengthSquared();
-    qsWakePoint atSource;
-    const qsWakePoint* point = nullptr;
+    qsWakePoint p;
     if (nearest >= 0 ? sourceSquared < nearestSquared : sourceSquared < widthSquared) {
-        atSource = qsWakePoint::At(source.position, source.ForwardAxis(), source.surface_normal);
-        point = &atSource;
+        p = qsWakePoint::At(source.position, source.ForwardAxis(), source.surface_normal);
     } else if (nearest >= 0) {
-        point = &source.wake_trail[nearest];
+        p = source.wake_trail[nearest];
     } else {
         return false;
     }
-    const qsWakePoint& p = *point;
 
     const float s = (source.position - p.position).Length();
     if (!(s < model.wake_length)) {
