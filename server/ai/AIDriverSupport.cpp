@@ -33,7 +33,7 @@ float WrapLap(float distance)
 
 const qcServerPlayer* ServerPlayerOf(const qcBladeSim& blade)
 {
-    return blade.player != nullptr ? CastObject<qcServerPlayer>(blade.player) : nullptr;
+    return blade.player != nullptr ? CastToClass<qcServerPlayer>(blade.player) : nullptr;
 }
 
 bool IsBladeOnTrack(const qcBladeSim* blade, const qcServerTrack* track)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/object/FiObject.h"
+
+#include <typeinfo>
 
 class qcBladeSim;
 class qcServerPlayer;
@@ -51,6 +54,19 @@ inline float Larger(float a, float b)
 inline float Smaller(float a, float b)
 {
     return b != b ? a : (a < b ? a : b);
+}
+
+// The object as a T when it is one, as CastObject gives it. The object's
+// type is asked first: an object of T's own class, the common case in the
+// driver's loops, is told without the class search; derived classes and
+// others still go through the cast.
+template <typename T, typename From>
+T* CastToClass(From* object)
+{
+    if (object != nullptr && typeid(*object) == typeid(T)) {
+        return static_cast<T*>(object);
+    }
+    return CastObject<T>(object);
 }
 
 // The blade's player when it is a race server's player; null for a blade

@@ -130,8 +130,8 @@ void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
         return;
     }
     for (qiSim* sim : blade.track->sims) {
-        // Mostly blades: their own class answers the first cast at once.
-        qcBladeSim* const other = CastObject<qcBladeSim>(sim);
+        // Mostly blades: their own type answers the first cast at once.
+        qcBladeSim* const other = CastToClass<qcBladeSim>(sim);
         qiRigidBodySim* body = other != nullptr ? other : CastObject<qiRigidBodySim>(sim);
         if (body == nullptr || !body->collides_with_sims) {
             continue;

@@ -41,7 +41,7 @@ u32 Bin(const FcArray<float>& thresholds, float value)
 // A neighbour round the track that is another blade.
 qcBladeSim* NeighbourBlade(qiSim* sim, const qcBladeSim& own)
 {
-    qcBladeSim* blade = sim != nullptr ? CastObject<qcBladeSim>(sim) : nullptr;
+    qcBladeSim* blade = sim != nullptr ? CastToClass<qcBladeSim>(sim) : nullptr;
     return blade != &own ? blade : nullptr;
 }
 

@@ -15,6 +15,16 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
+// Whether follower is plainly out of source's wake: far from the whole of
+// its trail and from source itself (where the wake starts). Most pairs of
+// blades are, so this comes before the full measure.
+bool OutOfWake(const qcBladeSim& follower, const qcBladeSim& source)
+{
+    const float width = PhysicsModel->max_wake_width;
+    return source.wake_trail.Far(follower.position, width) &&
+           !((follower.position - source.position).LengthSquared() < width * width);
+}
+
 }  // namespace
 
 u32 qcBladeSim::SubStepCount(float dt)
@@ -274,9 +284,13 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
             if (other == this || other == nullptr || !other->IsBlade()) {
                 continue;
             }
+            const qcBladeSim& source = static_cast<const qcBladeSim&>(*other);
+            if (OutOfWake(*this, source)) {
+                continue;
+            }
             FcVector force;
             float strength = 0.0f;
-            if (WakeFrom(static_cast<const qcBladeSim&>(*other), nose, force, strength)) {
+            if (WakeNear(source, nose, force, strength)) {
                 out.wake_force += force;
                 out.wake_strength += strength;
             }
@@ -305,6 +319,11 @@ bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim&
 }
 
 bool qcBladeSim::WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const
+{
+    return !OutOfWake(*this, source) && WakeNear(source, nose, force, strength);
+}
+
+bool qcBladeSim::WakeNear(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const
 {
     const qcBladeSim& follower = *this;
     const qcPhysicsModel& model = *PhysicsModel;

@@ -43,6 +43,8 @@ void qcWakeTrail::Bound(u32 run)
         }
         m_lo[axis][run] = lo;
         m_hi[axis][run] = hi;
+        m_trailLo[axis] = *std::min_element(m_lo[axis], m_lo[axis] + kRuns);
+        m_trailHi[axis] = *std::max_element(m_hi[axis], m_hi[axis] + kRuns);
     }
     m_finite = finite ? m_finite | (1u << run) : m_finite & ~(1u << run);
 }

@@ -1,6 +1,7 @@
 // The wake trail: points laid in slots and faded, and the nearest point
 // within a width, which skips runs of points far from the query but answers
-// exactly as measuring every point does.
+// exactly as measuring every point does; the whole-trail test for a point
+// far from every one.
 #include "sim/blade/qcWakeTrail.h"
 
 #include "core/random/FcRandomGenerator.h"
@@ -69,6 +70,7 @@ TEST(qcWakeTrail, TheNearestPointIsTheOneMeasuringEveryPointFinds)
         return FcVector{c.x + uniform(-r, r), c.y + uniform(-r, r), c.z + uniform(-r, r)};
     };
     u32 failures = 0;
+    u32 farQueries = 0;
     for (u32 round = 0; round < 400 && failures < 5; ++round) {
         // A trail along a curve far from the origin, some points repeated,
         // now and then one that is not a number or is infinite.
@@ -122,8 +124,15 @@ TEST(qcWakeTrail, TheNearestPointIsTheOneMeasuringEveryPointFinds)
             EXPECT_TRUE(same) << "round " << round << " query " << n << ": slot " << nearest << " " << squared
                               << ", measuring every point " << expected << " " << expectedSquared;
             failures += same ? 0 : 1;
+            // Far only when no point is nearer than the width.
+            if (trail.Far(p, width)) {
+                ++farQueries;
+                EXPECT_EQ(expected, -1) << "round " << round << " query " << n << " told far";
+                failures += expected == -1 ? 0 : 1;
+            }
         }
     }
+    EXPECT_GT(farQueries, 0u);
 }
 
 TEST(qcWakeTrail, ACopyKeepsThePointsAndFindsTheSameNearest)
@@ -138,4 +147,18 @@ TEST(qcWakeTrail, ACopyKeepsThePointsAndFindsTheSameNearest)
     EXPECT_EQ(squared, 34.0f);
     EXPECT_EQ(copy.Nearest({950, 0, 0}, 10.0f, squared), -1);
     EXPECT_EQ(squared, 100.0f);
+    // Between points but within the trail's bounds: not provably far.
+    EXPECT_FALSE(copy.Far({950, 0, 0}, 10.0f));
+    EXPECT_TRUE(copy.Far({1520, 0, 0}, 10.0f));
+    EXPECT_TRUE(copy.Far({700, 0, -11}, 10.0f));
+}
+
+TEST(qcWakeTrail, APointNotFiniteLeavesTheTrailNeverFar)
+{
+    qcWakeTrail trail;
+    trail.Set(3, PointAt({NAN, 0, 0}));
+    EXPECT_FALSE(trail.Far({500, 500, 500}, 1.0f));
+    // Laid over, the trail's bounds are sure again.
+    trail.Set(3, PointAt({0, 0, 0}));
+    EXPECT_TRUE(trail.Far({500, 500, 500}, 1.0f));
 }
