@@ -232,10 +232,24 @@ private:
         // throttle, or of every axis's under brakes.
         enum eCatchup : u8 { kNoCatchup, kCatchupNose, kCatchupAll } catchup = kNoCatchup;
         float catchup_scale = 1.0f;
+        // Righting: the target up before the turns that follow the motion
+        // (tilted off a surface too steep to ride), and the brakes' wobbles.
+        FcVector righting_up;
+        float roll_wobble = 0.0f;
+        float yaw_wobble = 0.0f;
+        // The hover springs' push, when the pads are within reach.
+        bool springs = false;
+        float spring_push = 0.0f;
+        // The drag's powers across and along the body, and the shares of the
+        // nose's drag.
+        float drag_power_xy = 0.0f;
+        float drag_power_z = 0.0f;
+        float drag_fix = 0.0f;
+        float wake_drag_share = 0.0f;
     };
     // The terms for controls (null: none) and s, where pull is the current
     // gear's curve at s's engine speed.
-    sStepTerms StepTerms(const qcYoke* controls, const qsSimState& s, float pull) const;
+    sStepTerms StepTerms(const qcYoke* controls, const qsSimState& s, float pull);
     // Whether the other gear pulls harder than the current one, whose curve
     // gives pull at this engine speed, by factor.
     static bool OtherGearPullsHarder(bool high, float engineSpeed, float pull, float factor);

@@ -50,7 +50,7 @@ inline FcVector NormalisedOr(FcVector a, const FcVector& fallback)
 
 }  // namespace
 
-qcBladeSim::sStepTerms qcBladeSim::StepTerms(const qcYoke* controls, const qsSimState& s, float pull) const
+qcBladeSim::sStepTerms qcBladeSim::StepTerms(const qcYoke* controls, const qsSimState& s, float pull)
 {
     const qcPhysicsModel& model = *PhysicsModel;
     sStepTerms terms;
@@ -75,6 +75,48 @@ qcBladeSim::sStepTerms qcBladeSim::StepTerms(const qcYoke* controls, const qsSim
             terms.catchup_scale = (c - 1.0f) * accelerationFactor + 1.0f + (aiDriven ? brakingConstant : 0.0f);
         }
     }
+
+    if (model.righting_enabled) {
+        const FcVector& A = s.up_direction;
+        FcVector t = A;
+        const FcVector& normal = s.surface_normal;
+        const float wallride = model.max_wallride_angle * kDegreesToRadians;
+        if (m_surfaceAngle(ClampValue(normal.Dot(A), 0.0f, 1.0f)) > wallride) {
+            FcVector n = normal.Cross(A);
+            if (!n.IsSmall()) {
+                n.Normalise();
+                t = RotateAboutAxis(normal, n, wallride);
+            }
+        }
+        terms.righting_up = t;
+        const sWobbles& wobbles = WobblesAt(static_cast<float>(FcFrameClock::Global().application_total));
+        terms.roll_wobble = wobbles.roll * model.max_braking_roll_wobble_angle * terms.brake * kDegreesToRadians;
+        terms.yaw_wobble = wobbles.yaw * model.max_braking_yaw_wobble_angle * terms.brake * kDegreesToRadians;
+    }
+
+    if (model.antigrav_enabled) {
+        const float h = hover_clearance + model.antigrav_ride_height;
+        if (h > 0.0f && h > s.ground_distance) {
+            const float x = std::fmax(0.5f * h, s.ground_distance) / h;
+            terms.springs = true;
+            terms.spring_push = (1.0f - x) * model.antigrav_stiffness * kBaseMass;
+        }
+    }
+
+    if (model.drag_enabled) {
+        const float k = ClampValue(skid_stat * s.skid * s.skid, 0.0f, 2.0f);
+        terms.drag_power_xy = (1.0f - k) * model.normal_drag_power_xy + k * model.skid_drag_power_xy;
+        const float b = s.brake;
+        float pz = (1.0f - b) * model.normal_drag_power_z + b * model.braking_drag_power_z;
+        if (wall_contact_time > 0.0f) {
+            const float scraping = wall_contact ? (model.scraping_drag_power_z + model.normal_drag_power_z) * 0.5f
+                                                : model.scraping_drag_power_z;
+            pz = std::fmax(pz, scraping);
+        }
+        terms.drag_power_z = pz;
+        terms.drag_fix = (1.0f - s.skid) * model.z_drag_fix;
+        terms.wake_drag_share = 1.0f - s.wake_strength + s.wake_strength * model.wake_z_drag_reduction;
+    }
     return terms;
 }
 
@@ -88,7 +130,6 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
         own = StepTerms(controls, s, curve.Evaluate(s.rpm));
     }
     const sStepTerms& terms = m_stepTerms != nullptr ? *m_stepTerms : own;
-    const float brakeValue = terms.brake;
 
     const FcQuaternion q = NormalisedOrIdentity(s.orientation);
     // The body's axes in the world, turned together.
@@ -113,7 +154,6 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
     const float yawRate = w.Dot(A);
     const bool dying = damage == 1.0f && explode_delay > 0.0f;
     const bool exploding = (state_flags & kExploding) != 0;
-    const float T = static_cast<float>(FcFrameClock::Global().application_total);
     const float maxYawRate = model.max_yaw_rate * kDegreesToRadians;
 
     if ((state_flags & kHeld) == 0 && !(control_loss_time > 0.0f)) {
@@ -172,25 +212,13 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
         // Righting: turns the body's up towards a target up that banks into
         // turns, pitches with climbing and braking, and wobbles under brakes.
         if (model.righting_enabled) {
-            FcVector t = A;
-            const FcVector& normal = s.surface_normal;
-            const float wallride = model.max_wallride_angle * kDegreesToRadians;
-            if (m_surfaceAngle(ClampValue(normal.Dot(A), 0.0f, 1.0f)) > wallride) {
-                FcVector n = normal.Cross(A);
-                if (!n.IsSmall()) {
-                    n.Normalise();
-                    t = RotateAboutAxis(normal, n, wallride);
-                }
-            }
-            const sWobbles& wobbles = WobblesAt(T);
-            const float roll =
-                wobbles.roll * model.max_braking_roll_wobble_angle * brakeValue * kDegreesToRadians + yawRate / maxYawRate;
+            FcVector t = terms.righting_up;
+            const float roll = terms.roll_wobble + yawRate / maxYawRate;
             const float rollScale = ClampValue((forwardMph - model.min_roll_speed_mph) /
                                                    (model.max_roll_speed_mph - model.min_roll_speed_mph),
                                                0.0f, 1.0f);
             t = RotateAboutAxis(t, Z, -(roll * rollScale * rollScale));
-            const float yawWobble = wobbles.yaw * model.max_braking_yaw_wobble_angle * brakeValue * kDegreesToRadians;
-            t = RotateAboutAxis(t, {0.0f, 1.0f, 0.0f}, -yawWobble);
+            t = RotateAboutAxis(t, {0.0f, 1.0f, 0.0f}, -terms.yaw_wobble);
             const float climb = ClampValue(v.Dot(A) / (model.max_pitch_speed_mph * kMphToWorldSpeed) *
                                                ClampValue(speedMph / model.max_pitch_speed_mph, 0.0f, 1.0f),
                                            -1.0f, 1.0f);
@@ -225,13 +253,8 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
 
     // Hover springs under the pads: they stop growing at half the hover
     // height.
-    if (model.antigrav_enabled) {
-        const float h = hover_clearance + model.antigrav_ride_height;
-        if (h > 0.0f && h > s.ground_distance) {
-            const float x = std::fmax(0.5f * h, s.ground_distance) / h;
-            force += A * ((1.0f - x) * model.antigrav_stiffness * kBaseMass -
-                          v.Dot(A) * model.antigrav_damping * kBaseMass);
-        }
+    if (model.antigrav_enabled && terms.springs) {
+        force += A * (terms.spring_push - v.Dot(A) * model.antigrav_damping * kBaseMass);
     }
 
     // Hover drag: a fixed drag while moving, fading quadratically near rest.
@@ -253,18 +276,9 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
         const float ax = model.airframe_drag_x;
         const float ay = model.airframe_drag_y;
         const float az = u.z > 0.0f ? model.airframe_drag_z_front : model.airframe_drag_z_rear;
-        const float k = ClampValue(skid_stat * s.skid * s.skid, 0.0f, 2.0f);
-        const float pxy = (1.0f - k) * model.normal_drag_power_xy + k * model.skid_drag_power_xy;
-        const float b = s.brake;
-        float pz = (1.0f - b) * model.normal_drag_power_z + b * model.braking_drag_power_z;
-        if (wall_contact_time > 0.0f) {
-            const float scraping = wall_contact ? (model.scraping_drag_power_z + model.normal_drag_power_z) * 0.5f
-                                                : model.scraping_drag_power_z;
-            pz = std::fmax(pz, scraping);
-        }
-        float dx = SignedPower(local.x, pxy);
-        float dy = SignedPower(local.y, pxy);
-        float dz = SignedPower(local.z, pz);
+        float dx = SignedPower(local.x, terms.drag_power_xy);
+        float dy = SignedPower(local.y, terms.drag_power_xy);
+        float dz = SignedPower(local.z, terms.drag_power_z);
 
         if (terms.catchup == sStepTerms::kCatchupNose) {
             dz *= terms.catchup_scale;
@@ -276,8 +290,8 @@ void qcBladeSim::ComputeForces(const qcYoke* controls, const qsSimState& s, cons
 
         const FcVector D{ax * dx, ay * dy, az * dz};
         const float P = D.Dot(u);
-        const float f = (1.0f - s.skid) * model.z_drag_fix;
-        const float W = 1.0f - s.wake_strength + s.wake_strength * model.wake_z_drag_reduction;
+        const float f = terms.drag_fix;
+        const float W = terms.wake_drag_share;
         FcVector drag{(D.x - f * u.x * P) / speed_stat, (D.y - f * u.y * P) / speed_stat,
                       ((1.0f - f) * W * D.z + f * (2.0f * D.z - u.z * P)) / speed_stat};
         if (exploding) {
