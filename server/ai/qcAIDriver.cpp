@@ -209,32 +209,49 @@ void qcAIDriver::OnGridPlace(qcBladeSim& sim, u32 gridPlace, u32 playerCount, bo
     }
 }
 
-void qcAIDriver::Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading,
-                         sPrediction& out) const
+void qcAIDriver::PredictBoth(qcBladeSim& sim, qcYoke& working, const sHeading& heading, sPrediction& left,
+                             sPrediction& right) const
 {
-    working.steer.Update(steer);
+    constexpr float kLeft = -1.0f;
+    constexpr float kRight = 1.0f;
+    const auto end = [](sPrediction& out) {
+        out.offset_x = out.cursor.offset_x;
+        out.lap_distance = out.cursor.lap_distance;
+    };
     if (GetDefaultSwitchSet().Contains(kSwitchPhysicsPrediction)) {
-        qsSimState state;
-        sim.GetState(state);
-        state.steer = 0.0f;
-        state.steer_wander = 0.0f;
-        IntegrateAhead(sim, working, state);
-        out.cursor = state.cursor;
-    } else {
-        // The blade moved by the steering table's displacement for the controls.
-        const float throttle = working.throttle.value;
-        const float pedal = std::fabs(throttle) < kInsignificantThrottle ? -working.brake.value : throttle;
-        const FcVector cell = qcAIRuntimeTuning::Instance().LookupSteering(heading.forward_speed,
-                                                                          heading.lateral_speed, steer, pedal);
+        for (sPrediction* out : {&left, &right}) {
+            working.steer.Update(out == &left ? kLeft : kRight);
+            qsSimState state;
+            sim.GetState(state);
+            state.steer = 0.0f;
+            state.steer_wander = 0.0f;
+            IntegrateAhead(sim, working, state);
+            out->cursor = state.cursor;
+            end(*out);
+        }
+        return;
+    }
+    // The blade moved by the steering table's displacement for the controls;
+    // only the steer differs between the two, so the table's other inputs
+    // are stepped once.
+    working.steer.Update(kLeft);
+    working.steer.Update(kRight);
+    const float throttle = working.throttle.value;
+    const float pedal = std::fabs(throttle) < kInsignificantThrottle ? -working.brake.value : throttle;
+    FcVector cells[2];
+    qcAIRuntimeTuning::Instance().LookupSteeringPair(heading.forward_speed, heading.lateral_speed, kLeft, kRight,
+                                                     pedal, cells[0], cells[1]);
+    sPrediction* outs[2] = {&left, &right};
+    for (u32 i = 0; i < 2; ++i) {
         FcVector displacement;
-        FcQuaternion::RotateVector(displacement, cell, sim.orientation);
+        FcQuaternion::RotateVector(displacement, cells[i], sim.orientation);
         FcVector position = sim.position;
         position += displacement;
+        sPrediction& out = *outs[i];
         out.cursor = sim.cursor;
         UpdateTrackCursor(out.cursor, position);
+        end(out);
     }
-    out.offset_x = out.cursor.offset_x;
-    out.lap_distance = out.cursor.lap_distance;
 }
 
 void qcAIDriver::ChooseLine(qcBladeSim& sim, float distance, float skill, float& x, float& y)
@@ -379,8 +396,7 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     working.steer.Update(0.0f);
     sPrediction left;
     sPrediction right;
-    Predict(sim, working, -1.0f, heading, left);
-    Predict(sim, working, 1.0f, heading, right);
+    PredictBoth(sim, working, heading, left, right);
     const float meanX = (left.offset_x + right.offset_x) * 0.5f;
     // Measured across the start line the two distances are a lap apart.
     const float meanD = WrapLap(left.lap_distance + WrapHalfLap(right.lap_distance - left.lap_distance) * 0.5f);

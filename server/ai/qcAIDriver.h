@@ -157,7 +157,10 @@ private:
         float forward_speed = 0.0f;
         float lateral_speed = 0.0f;
     };
-    void Predict(qcBladeSim& sim, qcYoke& working, float steer, const sHeading& heading, sPrediction& out) const;
+    // Where full left (steer -1) and full right (+1) would carry the blade;
+    // the working steer is left at full right.
+    void PredictBoth(qcBladeSim& sim, qcYoke& working, const sHeading& heading, sPrediction& left,
+                     sPrediction& right) const;
     void ChooseLine(qcBladeSim& sim, float distance, float skill, float& x, float& y);
     // The sampler of a line at the blade's distance or at the predictions'.
     enum : u32 { kAtBlade = 0, kAhead = 1 };

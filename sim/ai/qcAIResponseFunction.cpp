@@ -74,28 +74,42 @@ bool qcAIResponseFunction::Setup(const sIndependentVariable* axes, u32 count)
     return true;
 }
 
+namespace {
+
+// The nearest step of an input value on an axis.
+inline u32 AxisStep(const qcAIResponseFunction::sIndependentVariable& axis, float x)
+{
+    // Held to the axis; a value that is not a number takes the first step.
+    if (!(x >= axis.min)) {
+        x = axis.min;
+    }
+    if (x > axis.max) {
+        x = axis.max;
+    }
+    const float step = (x - axis.min + 0.5f * axis.delta) / axis.delta;
+    // A step that is no number or beyond the axis (a zero delta read from
+    // outside) is the axis's first or last.
+    u32 k = 0;
+    if (step >= static_cast<float>(axis.divisions)) {
+        k = axis.divisions;
+    } else if (step > 0.0f) {
+        k = static_cast<u32>(step);
+    }
+    return k;
+}
+
+inline float AxisInput(const qcAIResponseFunction::sIndependentVariable& axis)
+{
+    return axis.input != nullptr ? *axis.input : axis.min;
+}
+
+}  // namespace
+
 u32 qcAIResponseFunction::ComputeIndex() const
 {
     u32 index = 0;
     for (const sIndependentVariable& axis : independent_variables) {
-        float x = axis.input != nullptr ? *axis.input : axis.min;
-        // Held to the axis; a value that is not a number takes the first step.
-        if (!(x >= axis.min)) {
-            x = axis.min;
-        }
-        if (x > axis.max) {
-            x = axis.max;
-        }
-        const float step = (x - axis.min + 0.5f * axis.delta) / axis.delta;
-        // A step that is no number or beyond the axis (a zero delta read from
-        // outside) is the axis's first or last.
-        u32 k = 0;
-        if (step >= static_cast<float>(axis.divisions)) {
-            k = axis.divisions;
-        } else if (step > 0.0f) {
-            k = static_cast<u32>(step);
-        }
-        index += k * axis.index_multiplier;
+        index += AxisStep(axis, AxisInput(axis)) * axis.index_multiplier;
     }
     return index;
 }
@@ -104,6 +118,24 @@ FcVector qcAIResponseFunction::Lookup() const
 {
     const u32 index = ComputeIndex();
     return index < data.count ? data[index] : FcVector{};
+}
+
+void qcAIResponseFunction::LookupPair(const float* varying, float a, float b, FcVector& outA, FcVector& outB) const
+{
+    u32 indexA = 0;
+    u32 indexB = 0;
+    for (const sIndependentVariable& axis : independent_variables) {
+        if (varying != nullptr && axis.input == varying) {
+            indexA += AxisStep(axis, a) * axis.index_multiplier;
+            indexB += AxisStep(axis, b) * axis.index_multiplier;
+        } else {
+            const u32 k = AxisStep(axis, AxisInput(axis)) * axis.index_multiplier;
+            indexA += k;
+            indexB += k;
+        }
+    }
+    outA = indexA < data.count ? data[indexA] : FcVector{};
+    outB = indexB < data.count ? data[indexB] : FcVector{};
 }
 
 u64 qcAIResponseFunction::GetCellCount() const

@@ -39,6 +39,10 @@ public:
     u32 ComputeIndex() const;
     // The vector of that cell; zero when the index lies outside the table.
     FcVector Lookup() const;
+    // Lookup with the input at varying reading a (into outA), then reading b
+    // (into outB), every other input as it is: the other axes' steps are
+    // found once for both.
+    void LookupPair(const float* varying, float a, float b, FcVector& outA, FcVector& outB) const;
 
     // The number of cells the axes describe (0 when it passes 32 bits).
     u64 GetCellCount() const;

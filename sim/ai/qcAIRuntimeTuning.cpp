@@ -265,6 +265,19 @@ FcVector qcAIRuntimeTuning::LookupSteering(float forwardSpeed, float lateralSpee
     return steering_function.Lookup();
 }
 
+void qcAIRuntimeTuning::LookupSteeringPair(float forwardSpeed, float lateralSpeed, float a, float b,
+                                           float throttleOrMinusBrake, FcVector& outA, FcVector& outB)
+{
+    forward_speed = forwardSpeed;
+    lateral_speed = lateralSpeed;
+    FsInputControlState& steer = working_controls.steer;
+    steer.Update(a);
+    const float readA = steer.value;
+    steer.Update(b);
+    throttle_or_minus_brake = throttleOrMinusBrake;
+    steering_function.LookupPair(&steer.value, readA, steer.value, outA, outB);
+}
+
 void qcAIRuntimeTuning::UpdateRecording(qcBladeSim& blade, float dt)
 {
     if (m_recordCatchup) {

@@ -82,6 +82,11 @@ public:
 
     // The cell of the given inputs (written into the bound inputs first).
     FcVector LookupSteering(float forwardSpeed, float lateralSpeed, float steer, float throttleOrMinusBrake);
+    // LookupSteering for steer a (into outA), then for steer b (into outB),
+    // the other inputs the same: the inputs are left as the second leaves
+    // them.
+    void LookupSteeringPair(float forwardSpeed, float lateralSpeed, float a, float b, float throttleOrMinusBrake,
+                            FcVector& outA, FcVector& outB);
 
     // The development recordings, once a step for every blade.
     void UpdateRecording(qcBladeSim& blade, float dt);

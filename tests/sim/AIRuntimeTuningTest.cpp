@@ -118,6 +118,40 @@ TEST(AIRuntimeTuning, TheCellIndexRoundsEachInputToItsNearestStep)
     EXPECT_EQ(empty.data.count, 1u);
 }
 
+TEST(AIRuntimeTuning, ThePairedSteeringLookupGivesEachSingleLookupsCell)
+{
+    TuningPtr tuning(qcAIRuntimeTuning::Create());
+    FcArray<FcVector>& cells = tuning->steering_function.data;
+    for (u32 i = 0; i < cells.count; ++i) {
+        cells[i] = {static_cast<float>(i), 0.0f, 0.0f};
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float forward, lateral, a, b, pedal;
+    } cases[] = {
+        {250, 20, -1, 1, 0.4f},
+        {900, -500, 1, -1, -0.7f},  // beyond the axes: their last and first steps
+        {nan, 0, nan, 0.5f, nan},
+    };
+    for (const Case& c : cases) {
+        const FcVector a = tuning->LookupSteering(c.forward, c.lateral, c.a, c.pedal);
+        const FcVector b = tuning->LookupSteering(c.forward, c.lateral, c.b, c.pedal);
+        const FsInputControlState steer = tuning->working_controls.steer;
+        tuning->LookupSteering(0, 0, 0, 0);
+        tuning->LookupSteering(0, 0, c.a, 0);
+        FcVector pairA;
+        FcVector pairB;
+        tuning->LookupSteeringPair(c.forward, c.lateral, c.a, c.b, c.pedal, pairA, pairB);
+        EXPECT_EQ(pairA, a) << c.forward;
+        EXPECT_EQ(pairB, b) << c.forward;
+        // The inputs as the second single lookup left them.
+        EXPECT_EQ(tuning->working_controls.steer.value, steer.value);
+        EXPECT_EQ(tuning->working_controls.steer.changed, steer.changed);
+        EXPECT_EQ(tuning->working_controls.steer.pressed, steer.pressed);
+        EXPECT_EQ(IndexOf(*tuning, c.forward, c.lateral, c.b, c.pedal), static_cast<u32>(b.x));
+    }
+}
+
 TEST(AIRuntimeTuning, NormalisingAveragesTheAccumulatedPasses)
 {
     TuningPtr tuning(qcAIRuntimeTuning::Create());
