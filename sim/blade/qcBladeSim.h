@@ -255,9 +255,10 @@ private:
     static bool OtherGearPullsHarder(bool high, float engineSpeed, float pull, float factor);
     // The wake of source felt by this blade, whose nose points along nose.
     bool WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const;
-    // WakeFrom once the cheap test for a blade far from source and its
-    // trail has not ruled the wake out.
-    bool WakeNear(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const;
+    // WakeFrom once the cheap tests have not ruled the wake out; source
+    // moves at speedMph.
+    bool WakeNear(const qcBladeSim& source, const FcVector& nose, float speedMph, FcVector& force,
+                  float& strength) const;
 
     // The nose turned by the orientation ForwardAxis was last asked for (the
     // blade's own, which changes once a step while every other blade's wake

@@ -15,14 +15,19 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// Whether follower is plainly out of source's wake: far from the whole of
-// its trail and from source itself (where the wake starts). Most pairs of
-// blades are, so this comes before the full measure.
-bool OutOfWake(const qcBladeSim& follower, const qcBladeSim& source)
+// Whether a blade at `at` may feel source's wake, and then source's speed in
+// mph as the wake measures it. Most pairs of blades are plainly out of it
+// (far from the whole of source's trail and from source itself, where the
+// wake starts, or source too slow), so this comes before the full measure.
+inline bool MayFeelWake(const FcVector& at, const qcBladeSim& source, float& speedMph)
 {
-    const float width = PhysicsModel->max_wake_width;
-    return source.wake_trail.Far(follower.position, width) &&
-           !((follower.position - source.position).LengthSquared() < width * width);
+    const qcPhysicsModel& model = *PhysicsModel;
+    const float width = model.max_wake_width;
+    if (source.wake_trail.Far(at, width) && !((at - source.position).LengthSquared() < width * width)) {
+        return false;
+    }
+    speedMph = kWorldSpeedToMph * source.velocity.Length();
+    return speedMph > model.min_wake_speed_mph;
 }
 
 }  // namespace
@@ -279,18 +284,20 @@ void qcBladeSim::IntegrateSubSteps(const qcYoke& y, const qsSimState& in, qsSimS
         u32 count = 0;
         qiSim* const* sims = GetTrackSims(track, count);
         const FcVector nose = ForwardAxis();
+        const FcVector at = position;
         for (u32 i = 0; i < count; ++i) {
             const qiSim* other = sims[i];
             if (other == this || other == nullptr || !other->IsBlade()) {
                 continue;
             }
             const qcBladeSim& source = static_cast<const qcBladeSim&>(*other);
-            if (OutOfWake(*this, source)) {
+            float speedMph = 0.0f;
+            if (!MayFeelWake(at, source, speedMph)) {
                 continue;
             }
             FcVector force;
             float strength = 0.0f;
-            if (WakeNear(source, nose, force, strength)) {
+            if (WakeNear(source, nose, speedMph, force, strength)) {
                 out.wake_force += force;
                 out.wake_strength += strength;
             }
@@ -320,34 +327,29 @@ bool qcBladeSim::ComputeWakeEffect(const qcBladeSim& follower, const qcBladeSim&
 
 bool qcBladeSim::WakeFrom(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const
 {
-    return !OutOfWake(*this, source) && WakeNear(source, nose, force, strength);
+    float speedMph = 0.0f;
+    return MayFeelWake(position, source, speedMph) && WakeNear(source, nose, speedMph, force, strength);
 }
 
-bool qcBladeSim::WakeNear(const qcBladeSim& source, const FcVector& nose, FcVector& force, float& strength) const
+bool qcBladeSim::WakeNear(const qcBladeSim& source, const FcVector& nose, float speedMph, FcVector& force,
+                          float& strength) const
 {
     const qcBladeSim& follower = *this;
     const qcPhysicsModel& model = *PhysicsModel;
-    const float speedMph = kWorldSpeedToMph * source.velocity.Length();
-    if (!(speedMph > model.min_wake_speed_mph)) {
-        return false;
-    }
     const float widthSquared = model.max_wake_width * model.max_wake_width;
     float nearestSquared = widthSquared;
     const s32 nearest = source.wake_trail.Nearest(follower.position, model.max_wake_width, nearestSquared);
     // Nearer to the source itself than to its trail: the wake starts at the
     // source.
     const float sourceSquared = (follower.position - source.position).LengthSquared();
-    qsWakePoint atSource;
-    const qsWakePoint* point = nullptr;
+    qsWakePoint p;
     if (nearest >= 0 ? sourceSquared < nearestSquared : sourceSquared < widthSquared) {
-        atSource = qsWakePoint::At(source.position, source.ForwardAxis(), source.surface_normal);
-        point = &atSource;
+        p = qsWakePoint::At(source.position, source.ForwardAxis(), source.surface_normal);
     } else if (nearest >= 0) {
-        point = &source.wake_trail[nearest];
+        p = source.wake_trail[nearest];
     } else {
         return false;
     }
-    const qsWakePoint& p = *point;
 
     const float s = (source.position - p.position).Length();
     if (!(s < model.wake_length)) {

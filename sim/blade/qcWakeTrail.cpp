@@ -12,6 +12,7 @@ constexpr float FcVector::*kAxes[3] = {&FcVector::x, &FcVector::y, &FcVector::z}
 void qcWakeTrail::Set(u32 slot, const qsWakePoint& point)
 {
     m_points[slot] = point;
+    m_strengths[slot] = point.strength;
     for (u32 axis = 0; axis < 3; ++axis) {
         m_positions[axis][slot] = point.position.*kAxes[axis];
     }
@@ -22,9 +23,9 @@ void qcWakeTrail::Fade(float amount)
 {
     // std::fmax(s, 0) without the library call: s when above 0, else 0
     // (a NaN too), as fmax answers for every quiet s.
-    for (qsWakePoint& point : m_points) {
-        const float s = point.strength - amount;
-        point.strength = s > 0.0f ? s : 0.0f;
+    for (float& strength : m_strengths) {
+        const float s = strength - amount;
+        strength = s > 0.0f ? s : 0.0f;
     }
 }
 

@@ -15,9 +15,13 @@ class qcWakeTrail {
 public:
     static constexpr u32 kPoints = 16;
 
-    const qsWakePoint& operator[](u32 slot) const { return m_points[slot]; }
-    const qsWakePoint* begin() const { return m_points; }
-    const qsWakePoint* end() const { return m_points + kPoints; }
+    // The point in a slot (below kPoints), with its strength now.
+    qsWakePoint operator[](u32 slot) const
+    {
+        qsWakePoint point = m_points[slot];
+        point.strength = m_strengths[slot];
+        return point;
+    }
 
     // Lays a point in a slot (below kPoints).
     void Set(u32 slot, const qsWakePoint& point);
@@ -42,7 +46,10 @@ private:
     static constexpr u32 kAllRuns = (1u << kRuns) - 1u;
     void Bound(u32 run);
 
+    // The points as laid; their strengths, faded every step, apart (where
+    // the fading runs four at a time).
     qsWakePoint m_points[kPoints];
+    float m_strengths[kPoints] = {};
     // The points' positions axis by axis, for measuring a run at once.
     float m_positions[3][kPoints] = {};
     // Each run's bounds, axis by axis (lane r: run r), so that the four runs

@@ -1,5 +1,7 @@
 #include "sim/bodies/qiRigidBodySim.h"
 
+#include "core/maths/FcFloat4.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -31,17 +33,27 @@ qiRigidBodySim::qiRigidBodySim(const qiRigidBodySim& other)
 void ComputeWorldInverseInertia(const FcMatrix3x3& R, const FcMatrix3x3& inverseInertia, FcMatrix3x3& out)
 {
     // Row vectors: a world vector goes to body axes through R-transposed, is
-    // scaled by the body inverse inertia, and comes back through R. The two
-    // products row by row as FcMatrix3x3::Multiply forms them (row i of
-    // R-transposed is column i of R), every element read before out is
-    // written.
-    const FcVector t0 = FcVector{R.m00, R.m10, R.m20} * inverseInertia;
-    const FcVector t1 = FcVector{R.m01, R.m11, R.m21} * inverseInertia;
-    const FcVector t2 = FcVector{R.m02, R.m12, R.m22} * inverseInertia;
-    const FcVector r0 = t0 * R;
-    const FcVector r1 = t1 * R;
-    const FcVector r2 = t2 * R;
-    out = {r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z};
+    // scaled by the body inverse inertia, and comes back through R. Row i of
+    // the first product is (R.m0i, R.m1i, R.m2i) * inverseInertia, each
+    // element summed in row order as FcVector * FcMatrix3x3 sums it; row i of
+    // out is that row * R. Worked column by column, four lanes at a time
+    // (lane i for row i), with every element read before out is written.
+    const FcMatrix3x3& I = inverseInertia;
+    const FcFloat4 r0(R.m00, R.m01, R.m02, 0.0f);
+    const FcFloat4 r1(R.m10, R.m11, R.m12, 0.0f);
+    const FcFloat4 r2(R.m20, R.m21, R.m22, 0.0f);
+    // Column j of the first product.
+    const FcFloat4 t0 = r0 * FcFloat4(I.m00) + r1 * FcFloat4(I.m10) + r2 * FcFloat4(I.m20);
+    const FcFloat4 t1 = r0 * FcFloat4(I.m01) + r1 * FcFloat4(I.m11) + r2 * FcFloat4(I.m21);
+    const FcFloat4 t2 = r0 * FcFloat4(I.m02) + r1 * FcFloat4(I.m12) + r2 * FcFloat4(I.m22);
+    // Column j of out.
+    float c0[4];
+    float c1[4];
+    float c2[4];
+    (t0 * FcFloat4(R.m00) + t1 * FcFloat4(R.m10) + t2 * FcFloat4(R.m20)).Store(c0);
+    (t0 * FcFloat4(R.m01) + t1 * FcFloat4(R.m11) + t2 * FcFloat4(R.m21)).Store(c1);
+    (t0 * FcFloat4(R.m02) + t1 * FcFloat4(R.m12) + t2 * FcFloat4(R.m22)).Store(c2);
+    out = {c0[0], c1[0], c2[0], c0[1], c1[1], c2[1], c0[2], c1[2], c2[2]};
 }
 
 FcQuaternion QuaternionFromAxisAngle(float angle, const FcVector& axis)

@@ -242,6 +242,7 @@ bool qcTriangleGrid::BuildIndex()
     m_cellStart.count = 0;
     m_cellItems.count = 0;
     m_listingBoxes.count = 0;
+    m_cellBoxes.count = 0;
     m_listingStride = 0;
     m_loose.count = 0;
     m_columns = 0;
@@ -453,6 +454,25 @@ bool qcTriangleGrid::Fill(u32 columns, u32 rows, const FcArray<u32>& bounded, co
             m_listingBoxes[(axis + 3) * m_listingStride + k] = box.hi[axis];
         }
     }
+
+    // Each cell's listings boxed together: a query that misses a cell's box
+    // misses every box the cell lists. An empty cell's box meets nothing.
+    m_cellBoxes.count = 0;
+    if (!m_cellBoxes.SetCapacity(cellCount)) {
+        return false;
+    }
+    m_cellBoxes.count = cellCount;
+    for (u32 cell = 0; cell < cellCount; ++cell) {
+        sBox& around = m_cellBoxes[cell];
+        around = {{INFINITY, INFINITY, INFINITY, 0.0f}, {-INFINITY, -INFINITY, -INFINITY, 0.0f}};
+        for (u32 k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+            const sBox& box = m_boxes[m_cellItems[k]];
+            for (int axis = 0; axis < 3; ++axis) {
+                around.lo[axis] = std::min(around.lo[axis], box.lo[axis]);
+                around.hi[axis] = std::max(around.hi[axis], box.hi[axis]);
+            }
+        }
+    }
     return true;
 }
 
@@ -507,8 +527,6 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
     const u32 r0 = Row(query.lo[m_along]);
     const u32 r1 = Row(query.hi[m_along]);
 #endif
-    // A row's cells from c0 to c1 list their triangles one after the other;
-    // their boxes are tested four listings at a time.
     const u32* items = m_cellItems.items;
     const float* const loX = m_listingBoxes.items;
     const float* const loY = loX + m_listingStride;
@@ -524,47 +542,78 @@ u32 qcTriangleGrid::Gather(const sBox& query, u32* out) const
     const __m128 queryHiY = _mm_set1_ps(query.hi[1]);
     const __m128 queryHiZ = _mm_set1_ps(query.hi[2]);
 #endif
+    // Which of the four listings from k on (before end) have boxes that
+    // meet the query.
+    const auto meetsAt = [&](u32 k, u32 end) {
+#if defined(__SSE2__)
+        // Written with the listing first, so that no query lane is copied
+        // before each comparison; "not high below the query's low" differs
+        // from "low at most high" only for a NaN, which a bounded box never
+        // holds (and an extra candidate changes no answer).
+        const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiX + k), queryLoX),
+                                    _mm_cmple_ps(_mm_loadu_ps(loX + k), queryHiX));
+        const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiY + k), queryLoY),
+                                    _mm_cmple_ps(_mm_loadu_ps(loY + k), queryHiY));
+        const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiZ + k), queryLoZ),
+                                    _mm_cmple_ps(_mm_loadu_ps(loZ + k), queryHiZ));
+        u32 meets = static_cast<u32>(_mm_movemask_ps(_mm_and_ps(x, _mm_and_ps(y, z))));
+#else
+        u32 meets = 0;
+        for (u32 lane = 0; lane < 4; ++lane) {
+            const u32 n = k + lane;
+            const bool inside = query.lo[0] <= hiX[n] && query.hi[0] >= loX[n] && query.lo[1] <= hiY[n] &&
+                                query.hi[1] >= loY[n] && query.lo[2] <= hiZ[n] && query.hi[2] >= loZ[n];
+            meets |= static_cast<u32>(inside) << lane;
+        }
+#endif
+        // Lanes past the last listing read the next cell's or the padding:
+        // left out.
+        if (end - k < 4) {
+            meets &= (1u << (end - k)) - 1u;
+        }
+        return meets;
+    };
+    const sBox* cellBoxes = m_cellBoxes.items;
+    const auto cellMeets = [&](u32 cell) {
+#if defined(__SSE2__)
+        return _mm_movemask_ps(_mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(cellBoxes[cell].hi), queryLo),
+                                          _mm_cmple_ps(_mm_loadu_ps(cellBoxes[cell].lo), queryHi))) == 15;
+#else
+        bool meets = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            meets = meets && query.lo[axis] <= cellBoxes[cell].hi[axis] && query.hi[axis] >= cellBoxes[cell].lo[axis];
+        }
+        return meets;
+#endif
+    };
+    if constexpr (kFirstOnly) {
+        // Whether anything at all meets the query: a cell whose box misses
+        // it is passed over without a look at its listings.
+        for (u32 r = r0; r <= r1; ++r) {
+            for (u32 cell = r * m_columns + c0, end = r * m_columns + c1; cell <= end; ++cell) {
+                if (!cellMeets(cell)) {
+                    continue;
+                }
+                const u32 last = m_cellStart[cell + 1];
+                for (u32 k = m_cellStart[cell]; k < last; k += 4) {
+                    if (meetsAt(k, last) != 0) {
+                        return 1;
+                    }
+                }
+            }
+        }
+        return count;
+    }
     for (u32 r = r0; r <= r1; ++r) {
+        // A row's cells from c0 to c1 list their triangles one after the
+        // other; their boxes are tested four listings at a time.
         const u32 first = m_cellStart[r * m_columns + c0];
         const u32 last = m_cellStart[r * m_columns + c1 + 1];
-        if (!kFirstOnly && last - first > kGatherRoom - count) {
+        if (last - first > kGatherRoom - count) {
             return kGatherRoom + 1;
         }
         for (u32 k = first; k < last; k += 4) {
-#if defined(__SSE2__)
-            // Written with the listing first, so that no query lane is
-            // copied before each comparison; "not high below the query's
-            // low" differs from "low at most high" only for a NaN, which a
-            // bounded box never holds (and an extra candidate changes no
-            // answer).
-            const __m128 x = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiX + k), queryLoX),
-                                        _mm_cmple_ps(_mm_loadu_ps(loX + k), queryHiX));
-            const __m128 y = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiY + k), queryLoY),
-                                        _mm_cmple_ps(_mm_loadu_ps(loY + k), queryHiY));
-            const __m128 z = _mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(hiZ + k), queryLoZ),
-                                        _mm_cmple_ps(_mm_loadu_ps(loZ + k), queryHiZ));
-            u32 meets = static_cast<u32>(_mm_movemask_ps(_mm_and_ps(x, _mm_and_ps(y, z))));
-#else
-            u32 meets = 0;
-            for (u32 lane = 0; lane < 4; ++lane) {
-                const u32 n = k + lane;
-                const bool inside = query.lo[0] <= hiX[n] && query.hi[0] >= loX[n] && query.lo[1] <= hiY[n] &&
-                                    query.hi[1] >= loY[n] && query.lo[2] <= hiZ[n] && query.hi[2] >= loZ[n];
-                meets |= static_cast<u32>(inside) << lane;
-            }
-#endif
-            // Lanes past the row's last listing read the next row's or the
-            // padding: left out.
-            if (last - k < 4) {
-                meets &= (1u << (last - k)) - 1u;
-            }
-            if constexpr (kFirstOnly) {
-                if (meets != 0) {
-                    return 1;
-                }
-                continue;
-            }
-            for (; meets != 0; meets &= meets - 1) {
+            for (u32 meets = meetsAt(k, last); meets != 0; meets &= meets - 1) {
                 out[count++] = items[k + static_cast<u32>(std::countr_zero(meets))];
             }
         }

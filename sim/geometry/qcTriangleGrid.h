@@ -120,6 +120,7 @@ private:
     FcArray<u32> m_cellItems;    // the cells' triangles, ascending in each
     FcArray<float> m_listingBoxes;  // the boxes of m_cellItems' triangles, by axis
     u32 m_listingStride = 0;     //   (lows along x, y, z, then highs)
+    FcArray<sBox> m_cellBoxes;   // per cell, the box around its listings' boxes
     FcArray<u32> m_loose;        // triangles every query tests, ascending
     sBox m_bounds{};             // of every bounded triangle's box
     int m_across = 0;            // the grid's axes: columns along one,

@@ -45,9 +45,9 @@ qsWakePoint PointAt(const FcVector& position)
 TEST(qcWakeTrail, PointsAreLaidInTheirSlotsAndFadeToZero)
 {
     qcWakeTrail trail;
-    for (const qsWakePoint& point : trail) {
-        EXPECT_EQ(point.position, FcVector{});
-        EXPECT_EQ(point.strength, 0.0f);
+    for (u32 i = 0; i < qcWakeTrail::kPoints; ++i) {
+        EXPECT_EQ(trail[i].position, FcVector{});
+        EXPECT_EQ(trail[i].strength, 0.0f);
     }
     trail.Set(5, PointAt({1, 2, 3}));
     EXPECT_EQ(trail[5].position, (FcVector{1, 2, 3}));
