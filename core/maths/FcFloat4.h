@@ -100,3 +100,19 @@ struct FcFloat4 {
     }
 #endif
 };
+
+// The first count (up to four) lanes of x, y and z written out as points
+// (any type built from three floats, such as FcVector).
+template <class Point>
+void StoreLanesAsPoints(const FcFloat4& x, const FcFloat4& y, const FcFloat4& z, unsigned count, Point* out)
+{
+    float xs[4];
+    float ys[4];
+    float zs[4];
+    x.Store(xs);
+    y.Store(ys);
+    z.Store(zs);
+    for (unsigned i = 0; i < count && i < 4; ++i) {
+        out[i] = {xs[i], ys[i], zs[i]};
+    }
+}

@@ -78,15 +78,7 @@ struct FcQuaternion {
             FcFloat4 y;
             FcFloat4 z;
             TurnByQuaternion(turn, lanes(&FcVector::x), lanes(&FcVector::y), lanes(&FcVector::z), x, y, z);
-            float xs[4];
-            float ys[4];
-            float zs[4];
-            x.Store(xs);
-            y.Store(ys);
-            z.Store(zs);
-            for (u32 i = 0; i < n; ++i) {
-                out[first + i] = {xs[i], ys[i], zs[i]};
-            }
+            StoreLanesAsPoints(x, y, z, n, out + first);
         }
     }
     // out = p ⊗ q, the Hamilton product: rotating by q first, then by p.

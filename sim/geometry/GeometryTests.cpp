@@ -192,20 +192,6 @@ FsPlaneOf<FcFloat4> PlaneLanes(const FcPlane* const planes[], u32 count)
     return out;
 }
 
-// The first count (up to four) points of lanes of coordinates.
-void StorePoints(const FcFloat4& x, const FcFloat4& y, const FcFloat4& z, u32 count, FcVector* out)
-{
-    float xs[4];
-    float ys[4];
-    float zs[4];
-    x.Store(xs);
-    y.Store(ys);
-    z.Store(zs);
-    for (u32 i = 0; i < count && i < 4; ++i) {
-        out[i] = {xs[i], ys[i], zs[i]};
-    }
-}
-
 }  // namespace
 
 void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], const FcPlane* const c[], u32 count,
@@ -219,7 +205,7 @@ void IntersectThreePlanes(const FcPlane* const a[], const FcPlane* const b[], co
     FcFloat4 y;
     FcFloat4 z;
     IntersectPlanesOf(PlaneLanes(a, count), PlaneLanes(b, count), PlaneLanes(c, count), x, y, z);
-    StorePoints(x, y, z, count, out);
+    StoreLanesAsPoints(x, y, z, count, out);
 }
 
 void FcPlanePairs::Set(const FcPlane* const b[], const FcPlane* const c[], u32 count)
