@@ -4,17 +4,21 @@ cmake_minimum_required(VERSION 3.25)
 # Every library folder may include its own headers and those of the libraries
 # it declares (DEPENDS), directly or through theirs, and nothing else: no
 # folder above it, no tool or test. Declared dependencies must not form a cycle.
-# Entries are name=deps=folder; a file or an include belongs to the library
+# A library may also include its declared peers (libraries of the same layer,
+# which may include each other) and what they reach.
+# Entries are name=deps=folder=peers; a file or an include belongs to the library
 # whose folder is the longest that holds it (a sub-folder may be a library of
 # its own).
 file(STRINGS ${LAYERS_FILE} entries)
 set(libs)
 foreach(entry ${entries})
-  string(REGEX MATCH "^([^=]+)=([^=]*)=?(.*)$" matched "${entry}")
+  string(REGEX MATCH "^([^=]+)=([^=]*)=?([^=]*)=?(.*)$" matched "${entry}")
   set(name ${CMAKE_MATCH_1})
   string(REPLACE "," ";" deps "${CMAKE_MATCH_2}")
+  string(REPLACE "," ";" peers "${CMAKE_MATCH_4}")
   list(APPEND libs ${name})
   set(direct_${name} ${deps})
+  set(peers_${name} ${peers})
   set(folder_${name} ${CMAKE_MATCH_3})
   if(NOT folder_${name})
     set(folder_${name} ${name})
@@ -58,6 +62,14 @@ foreach(lib ${libs})
   endwhile()
   set(reach_${lib} ${lib} ${seen})
 endforeach()
+foreach(lib ${libs})
+  set(extended ${reach_${lib}})
+  foreach(peer ${peers_${lib}})
+    list(APPEND extended ${reach_${peer}})
+  endforeach()
+  list(REMOVE_DUPLICATES extended)
+  set(full_reach_${lib} ${extended})
+endforeach()
 
 set(checked 0)
 foreach(lib ${libs})
@@ -73,8 +85,8 @@ foreach(lib ${libs})
     foreach(line ${lines})
       string(REGEX MATCH "\"([^\"]+)\"" matched "${line}")
       owner_of(${CMAKE_MATCH_1} top)
-      if(NOT top IN_LIST reach_${lib})
-        string(REPLACE ";" ", " allowed "${reach_${lib}}")
+      if(NOT top IN_LIST full_reach_${lib})
+        string(REPLACE ";" ", " allowed "${full_reach_${lib}}")
         message(SEND_ERROR "${shown}: ${line}: ${lib}/ may include only ${allowed}")
         set(failed TRUE)
       endif()

@@ -1,20 +1,26 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# qv_add_library(<name> [DEPENDS <lib>...])
+# qv_add_library(<name> [DEPENDS <lib>...] [PEERS <lib>...])
 # One library per subsystem folder, from every source below it, except those
 # of a sub-folder with a CMakeLists.txt of its own (a library of its own). They
 # are object libraries: classes register themselves from static initialisers,
 # so every object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PEERS" ${ARGN})
   # Kept for the layer check (tests/layers): a folder may include only itself
   # and what it declares here, directly or through its dependencies. The
   # library's folder goes with it, since a sub-folder may be a library of its
   # own (graphics/camera, below the scene graph that the rest of graphics
   # stands on).
+  # PEERS names libraries of the same layer whose headers this one may
+  # include without linking them: the game's presentation (client session,
+  # blades, track, cameras, GUI) is one module whose parts call each other,
+  # as the race server and the client call each other through their
+  # connections. Every program links every library, so peers always resolve.
   string(REPLACE ";" "," deps "${ARG_DEPENDS}")
+  string(REPLACE ";" "," peers "${ARG_PEERS}")
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}=${folder}")
+  set_property(GLOBAL APPEND PROPERTY QV_LAYERS "${name}=${deps}=${folder}=${peers}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
