@@ -24,8 +24,11 @@ namespace {
 
 // One row of the lists below. A named shot gives its camera class by name
 // (null: any camera); a generated shot gives its block (G0 to G17), its kind
-// and its preset. Named shots keep the preset of the generated shot built
-// before them, as they are all built through one scratch shot.
+// and its preset. Every shot is built through one scratch shot, so a named
+// shot keeps the preset of the generated shot built before it (its own
+// preset column is not read). The lists are built in the order of the rows,
+// which puts the source lists 24 and 23 after lists 12 and 13 and lists 25
+// and 26 before list 21: the presets of their named shots depend on it.
 struct ShotRow {
     u32 list;
     const char* type;       // null for a generated shot
@@ -133,9 +136,15 @@ const ShotRow kRows[] = {
     {12, "Random", nullptr, 1, 13, 14, true, 24, kNone, kNone, 0, "Random selection from face shots"},
     {12, nullptr, nullptr, 2, 13, 14, true, kNone, 0, 0, 12, "Two shot, overtaker, overtaken"},
 
+    {24, "CAM_CloseUpFace", nullptr, 1, 13, 14, true, kNone, kNone, kNone, 0, "Static close up of face"},
+    {24, "CAM_CharacterPan", nullptr, 1, 13, 14, true, kNone, kNone, kNone, 0, "Character pan"},
+
     {13, nullptr, nullptr, 1, 13, 14, true, kNone, 4, 1, 11, "Fast zoom, forward tracking dolly on new leader to be"},
     {13, nullptr, nullptr, 2, 13, 14, true, kNone, 0, 0, 12, "Two shot, leader, previous leader"},
     {13, nullptr, nullptr, 1, 13, 14, true, kNone, 5, 1, 11, "Fast zoom, reverse tracking dolly on new leader"},
+
+    {23, "CAM_GestureCamLeft", nullptr, 4, 13, 14, true, kNone, kNone, kNone, 0, "Left gesture camera"},
+    {23, "CAM_GestureCamRight", nullptr, 4, 13, 14, true, kNone, kNone, kNone, 0, "Right gesture camera"},
 
     {14, "Random", nullptr, 1.5f, 13, 14, true, 23, kNone, kNone, 0, "Random selection from gesture shots"},
 
@@ -159,16 +168,6 @@ const ShotRow kRows[] = {
     {20, "CAM_CloseUpFace", nullptr, 1, 14, 13, true, kNone, kNone, kNone, 0, "Close up of player 2"},
     {20, nullptr, nullptr, 2, 14, 13, true, kNone, 0, 0, 12, "Two shot of the collision"},
 
-    {21, "Random", nullptr, 1, 13, 14, true, 24, kNone, kNone, 0, "Random selection from face shots"},
-    {21, nullptr, nullptr, 2, 13, 14, true, kNone, 7, 1, 13, "Fast tracking, delayed zoom, RHS, forward dolly"},
-    {21, "Random", nullptr, 3.4f, 13, 13, true, 26, kNone, kNone, 0, "Random explosion"},
-
-    {23, "CAM_GestureCamLeft", nullptr, 4, 13, 14, true, kNone, kNone, kNone, 0, "Left gesture camera"},
-    {23, "CAM_GestureCamRight", nullptr, 4, 13, 14, true, kNone, kNone, kNone, 0, "Right gesture camera"},
-
-    {24, "CAM_CloseUpFace", nullptr, 1, 13, 14, true, kNone, kNone, kNone, 0, "Static close up of face"},
-    {24, "CAM_CharacterPan", nullptr, 1, 13, 14, true, kNone, kNone, kNone, 0, "Character pan"},
-
     {25, nullptr, nullptr, 6.5f, 13, 13, true, kNone, 13, 0, 15, "GS_AIExplosionCam1 high left of blade."},
     {25, nullptr, nullptr, 6.5f, 13, 13, true, kNone, 14, 0, 15, "GS_AIExplosionCam2 mid height left of blade"},
     {25, nullptr, nullptr, 6.5f, 13, 13, true, kNone, 15, 0, 15, "GS_AIExplosionCam3 low height left of blade."},
@@ -180,6 +179,10 @@ const ShotRow kRows[] = {
     {26, nullptr, nullptr, 3.2f, 13, 13, true, kNone, 15, 0, 15, "GS_AIExplosionCam3 low height left of blade."},
     {26, nullptr, nullptr, 3.2f, 13, 13, true, kNone, 16, 0, 15, "GS_AIExplosionCam4 dolly cam following blade to left."},
     {26, nullptr, nullptr, 3.2f, 13, 13, true, kNone, 17, 0, 15, "GS_AIExplosionCam5 Dolly cam in front of blade."},
+
+    {21, "Random", nullptr, 1, 13, 14, true, 24, kNone, kNone, 0, "Random selection from face shots"},
+    {21, nullptr, nullptr, 2, 13, 14, true, kNone, 7, 1, 13, "Fast tracking, delayed zoom, RHS, forward dolly"},
+    {21, "Random", nullptr, 3.4f, 13, 13, true, 26, kNone, kNone, 0, "Random explosion"},
 };
 // clang-format on
 
