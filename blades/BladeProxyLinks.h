@@ -1,18 +1,48 @@
 #pragma once
 
+#include "core/CoreTypes.h"
+
 class FcString;
 class FiClass;
 class qcBladeProxy;
 class qiCameraItem;
 class qiProxy;
+class qcYoke;
 struct qsCameraContext;
 
 // Where the blade proxy meets the camera system and the client session:
-// kept in one place, so that the proxy's own code reads plainly.
+// kept in one place, so that the proxy's own code reads plainly and the
+// links are easy to rewire as those classes grow.
+
+// What the proxy reads of the client session: its state, whether it plays
+// a recording or a time trial, and the network client device's ping. The
+// session writes it; tests set it directly.
+struct sProxySessionView {
+    static constexpr u32 kStateIntro = 6;
+    static constexpr u32 kStateRacing = 8;
+
+    u32 client_state = kStateRacing;
+    bool playing_recording = false;
+    bool time_trial = false;
+    // A joining client has a network client device, which knows the ping
+    // given at connection (milliseconds; 0 when none was given).
+    bool network_client = false;
+    u32 ping_ms = 0;
+    // The four local players: each one's blade proxy and control record.
+    qcBladeProxy* local_proxies[4] = {};
+    qcYoke* local_controls[4] = {};
+};
+sProxySessionView& ProxySessionView();
+
+// The control record of the local player whose proxy this is (the last
+// match of the four); null for a blade of no local player.
+qcYoke* FindLocalControl(const qcBladeProxy& proxy);
 
 // The proxy's own shot state and camera context, made and destroyed with it.
 void CreateProxyCameraState(qcBladeProxy& proxy);
 void DestroyProxyCameraState(qcBladeProxy& proxy);
+// The proxy's own shot back to idle.
+void ResetProxyShot(qcBladeProxy& proxy);
 // The director's context while the director has no focus blade; else null.
 const qsCameraContext* GetDirectorContext();
 // The director's camera of that name and class; null without a director.

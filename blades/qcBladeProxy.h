@@ -105,8 +105,11 @@ public:
     // Local prediction.
     void SetLocalSim(qcBladeSim* sim);
     void PredictLocalBlade(const float* frame);
-    void LocalStep(bool resolveGround, qcBladeSim& sim, const qcYoke& controls, const float* frame,
-                   qsBladeSnapshot& out);
+    // One step of the local simulation with the controls into out's pose;
+    // a runaway blade is put back on the track. Virtual so that a test can
+    // watch the steps a replay takes.
+    virtual void LocalStep(bool resolveGround, qcBladeSim& sim, const qcYoke& controls, const float* frame,
+                           qsBladeSnapshot& out);
 
     // The pose between the snapshots: position and velocity from splines
     // through the four, orientation by slerp between S1 and S2.
@@ -203,13 +206,16 @@ public:
     float fade_pulse = 0.0f;
 
 private:
-    void ChooseSnapshots(float& displayTime, float& alpha, bool& interpolate);
+    // live: the choice by the proxy's clock even while a recording plays.
+    void ChooseSnapshots(float& displayTime, float& alpha, bool& interpolate, bool live);
     void InterpolateScalars(float alpha);
-    void UpdateCursorAfterMove();
     float OneWayLatency();
     void ReplayFromServer(const qsBladeState& state, float serverTime, float latency);
     void PlaceLocalSim(const FcVector& position, const FcVector& velocity, const FcQuaternion& orientation);
     void ApplyIntroOverrides(float dt);
-    void UpdateChannels(float dt);
     void UpdateSegment();
 };
+
+// Spherical interpolation the shorter way round (linear weights when the two
+// are within 1e-6 of each other), normalised.
+FcQuaternion SlerpShorter(const FcQuaternion& from, const FcQuaternion& to, float alpha);
