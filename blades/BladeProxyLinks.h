@@ -31,6 +31,18 @@ struct sProxySessionView {
     // The four local players: each one's blade proxy and control record.
     qcBladeProxy* local_proxies[4] = {};
     qcYoke* local_controls[4] = {};
+    // The player slots by player index: whether a human controls the slot.
+    bool human_player[8] = {};
+    // The recording in use: each player's elimination time (negative when
+    // the player was not eliminated), the playable range of its frame ring,
+    // and how to read its next frame in the playing direction (false at an
+    // end). end_of_playback is set when the playback clock clamps.
+    float elimination_times[8] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    float playback_earliest = 0.0f;
+    float playback_latest = 0.0f;
+    bool (*read_recorded_frame)(void* context) = nullptr;
+    void* read_context = nullptr;
+    bool end_of_playback = false;
 };
 sProxySessionView& ProxySessionView();
 
