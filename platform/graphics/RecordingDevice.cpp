@@ -207,6 +207,38 @@ void RecordingDevice::SetVertexProgram(std::uint32_t number)
     Log(Format("SetVertexProgram %u", number));
 }
 
+void RecordingDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t*, std::uint32_t instructions)
+{
+    Log(Format("LoadVertexProgram %u %u", slot, instructions));
+}
+
+void RecordingDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format)
+{
+    m_programSlot = slot;
+    if (format != nullptr) {
+        m_format = *format;
+    }
+    Log(Format("SelectVertexProgram %u %s", slot, format != nullptr ? "format" : "same"));
+}
+
+void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count,
+                                      std::uint32_t stride)
+{
+    if (stream < kVertexStreams) {
+        m_streams[stream] = data;
+    }
+    if (data != nullptr) {
+        Log(Format("SetStreamSource %u %u %u", stream, count, stride));
+    } else {
+        Log(Format("SetStreamSource %u none", stream));
+    }
+}
+
+void RecordingDevice::RunPushBuffer(const std::uint16_t*, std::uint32_t count)
+{
+    Log(Format("RunPushBuffer %u", count));
+}
+
 void RecordingDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
 {
     for (std::uint32_t i = 0; i < count && firstRegister + i < kVertexConstantRegisters; ++i) {
