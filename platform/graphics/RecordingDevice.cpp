@@ -1,5 +1,7 @@
 #include "platform/graphics/RecordingDevice.h"
 
+#include "platform/graphics/VertexProgramWords.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -207,14 +209,24 @@ void RecordingDevice::SetVertexProgram(std::uint32_t number)
     Log(Format("SetVertexProgram %u", number));
 }
 
-void RecordingDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t*, std::uint32_t instructions)
+void RecordingDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions)
 {
+    if (words != nullptr) {
+        m_programMemory[slot].assign(words, words + 1 + 4 * static_cast<std::size_t>(instructions));
+    }
     Log(Format("LoadVertexProgram %u %u", slot, instructions));
 }
 
 void RecordingDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format)
 {
     m_programSlot = slot;
+    m_vertexProgram = 0xFFFFFFFFu;
+    auto it = m_programMemory.find(slot);
+    std::uint32_t number = 0;
+    if (it != m_programMemory.end() &&
+        BuiltInVertexProgramNumber(it->second.data(), static_cast<std::uint32_t>(it->second.size()), number)) {
+        m_vertexProgram = number;
+    }
     if (format != nullptr) {
         m_format = *format;
     }

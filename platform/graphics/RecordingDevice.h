@@ -73,6 +73,8 @@ public:
         return m_stageStates[stage % kTextureStages][static_cast<std::uint32_t>(state)];
     }
     TextureHandle GetTexture(std::uint32_t stage) const { return m_stageTextures[stage % kTextureStages]; }
+    // The built-in program selected last (by number, or found at the slot
+    // selected in program memory); 0xFFFFFFFF for none or another program.
     std::uint32_t GetVertexProgram() const { return m_vertexProgram; }
     // The slot selected last in program memory, and the format selected last.
     std::uint32_t GetVertexProgramSlot() const { return m_programSlot; }
@@ -111,6 +113,7 @@ private:
     TextureHandle m_stageTextures[kTextureStages] = {};
     std::uint32_t m_vertexProgram = 0xFFFFFFFFu;
     std::uint32_t m_programSlot = 0xFFFFFFFFu;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> m_programMemory;
     VertexAttributeFormat m_format;
     const void* m_streams[kVertexStreams] = {};
     float m_offset[2] = {0.0f, 0.0f};

@@ -4,6 +4,7 @@
 #include "core/memory/FcPhysicalHeap.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/fcTextureStageCache.h"
 
 #include <cstring>
 
@@ -214,6 +215,7 @@ fcTextureXbox::fcTextureXbox(const fcTextureXbox& other) : FiTextureImage(other)
 
 fcTextureXbox::~fcTextureXbox()
 {
+    fcTextureStageCache::Get().Unbind(this);
     const platform::TextureHandle handle = m_texture != 0 && m_generation == fcGraphicsDeviceXbox::GetOpenGeneration()
                                                ? m_texture
                                                : 0;
