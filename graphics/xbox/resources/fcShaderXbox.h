@@ -31,7 +31,7 @@ public:
     void Apply(FiRenderContext* context) override;
     void Unapply() override;
     u32 GetConstantGroups() override { return constant_groups; }
-    u32 GetBlendClass() override { return BlendClassOf(src_blend, dest_blend); }
+    u32 GetBlendClass() override { return BlendClassOf(PlatformBlend(src_blend), PlatformBlend(dest_blend)); }
     void SetScrollSpeeds(float u, float v) override
     {
         u_speed = u;
