@@ -15,6 +15,8 @@ FC_DEFINE_RESOURCE_CLASS(fcTextureXbox, FiTextureImage, GetGraphicsDeviceXboxMod
     FC_FIELD(texture);
 }
 
+QV_DEFINE_POOLED_CLASS(fcTextureXbox)
+
 namespace {
 
 constexpr u32 kTexelAlignment = 128;
