@@ -62,8 +62,10 @@ const char* const kTransformBody = R"(
 // rows c[15-17], diffuse colour and alpha c[19], light colour term c[20],
 // luminous colour c[23], light direction c[24], global colour term c[25],
 // texture scroll c[27], morph weights c[44], bones from c[48] (three rows
-// each). The light is the colour term plus the global term times the
-// facing of the world-space normal towards the light direction.
+// each), the fixed (0, 0.5, 1, 2) in c[1]. The light: the colour term
+// (a quarter of the light's colour, so four times it) all round, and the
+// global term plus one half times the facing of the world-space normal
+// towards the light direction.
 const char* const kLitHead = R"(
     vec3 pos = v0.xyz;
     vec3 nrm = v1.xyz;
@@ -90,7 +92,7 @@ const char* const kLitTail = R"(
     vec3 wn = vec3(dot(c[15].xyz, nrm), dot(c[16].xyz, nrm), dot(c[17].xyz, nrm));
     float len = length(wn);
     float facing = len > 0.0 ? max(dot(wn / len, c[24].xyz), 0.0) : 0.0;
-    vec3 light = c[20].rgb + c[25].rgb * facing;
+    vec3 light = c[20].rgb * 4.0 + (c[25].rgb + c[1].yyy) * facing;
     vD0 = vec4(c[19].rgb * light * VERTEX_COLOUR.rgb + c[23].rgb, c[19].a * VERTEX_COLOUR.a);
     vD0 = clamp(vD0, 0.0, 1.0);
     vD1 = vec4(0.0);

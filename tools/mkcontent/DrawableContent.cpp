@@ -400,7 +400,7 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         fcShaderXbox* shader = nullptr;
         if (g == 0) {
             shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.8f, 0.8f, 0.85f}, 1.0f,
-                              MakeMippedTexture(6, 64, Checker(64, 4, 0xFF6A6A70u, 0xFF505058u)), 1, 0);
+                              MakeMippedTexture(6, 64, Checker(64, 4, 0xFFB0B0B8u, 0xFF8A8A94u)), 1, 0);
             fcShaderXbox* detail = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 0.3f,
                                             MakeMippedTexture(5, 32, Checker(32, 2, 0xFF3080FFu, 0xFF000000u)),
                                             fcShaderXbox::kBlendSourceAlpha, fcShaderXbox::kBlendInvSourceAlpha);

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-bool fcModelPreview::SetCamera(fcGraphicsDeviceXbox& device, const fiModelXbox& model, float yaw)
+bool fcModelPreview::SetCamera(fcGraphicsDeviceXbox& device, const fiModelXbox& model, float yaw, float distanceScale)
 {
     const FcBoundingBox& box = model.bounding_box;
     if (!box.valid) {
@@ -19,7 +19,7 @@ bool fcModelPreview::SetCamera(fcGraphicsDeviceXbox& device, const fiModelXbox& 
     const FcVector centre{(box.xmin + box.xmax) * 0.5f, (box.ymin + box.ymax) * 0.5f, (box.zmin + box.zmax) * 0.5f};
     const float dx = box.xmax - box.xmin, dy = box.ymax - box.ymin, dz = box.zmax - box.zmin;
     const float radius = std::max(0.01f, 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz));
-    const float distance = radius * 2.2f;
+    const float distance = radius * distanceScale;
     const FcVector eye{centre.x + distance * std::sin(yaw) * 0.9f, centre.y + distance * 0.45f,
                        centre.z - distance * std::cos(yaw) * 0.9f};
     FsCameraFrame frame;

@@ -16,8 +16,10 @@ public:
     const FcTransform& GetTransform() override { return m_world; }
 
     // Places the camera and uploads the view constants for the model at the
-    // device's current viewport. False for a model without bounds.
-    bool SetCamera(fcGraphicsDeviceXbox& device, const fiModelXbox& model, float yawRadians);
+    // device's current viewport, at distanceScale times the radius of the
+    // model's box from its centre. False for a model without bounds.
+    bool SetCamera(fcGraphicsDeviceXbox& device, const fiModelXbox& model, float yawRadians,
+                   float distanceScale = 1.7f);
     // Clears colour (ARGB) and depth, then draws the model.
     void Draw(fcGraphicsDeviceXbox& device, fiModelXbox& model, u32 clearColour);
 
