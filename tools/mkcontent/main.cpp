@@ -9,6 +9,7 @@
 #include "tools/mkcontent/AITrackMarks.h"
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
@@ -51,7 +52,10 @@ const char* const kAbout =
     "  graphics/fonts/<name>.fab  the fonts agency_26, agency_18 and arial_12 with its\n"
     "                          language variants: a bitmap design with the button pictures\n"
     "  graphics/sfx/*.fab, graphics/fresnel.fab  the screen effects' textures: the\n"
-    "                          vignette, water drops, the water's fresnel ramp, flares\n";
+    "                          vignette, water drops, the water's fresnel ramp, flares\n"
+    "  graphics/models/*.fab, blades/<name>/<name>_hull.fab  drawable models: the tracks'\n"
+    "                          floors and walls, the blade hulls, a morphed pilot head;\n"
+    "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -134,6 +138,7 @@ int main(int argc, char** argv)
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
+    ok = WriteDrawableContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
