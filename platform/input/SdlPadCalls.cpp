@@ -119,6 +119,8 @@ void SdlPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& removed)
         port.controller = controller;
         port.instance = instance;
         port.wheel = SDL_JoystickGetDeviceType(index) == SDL_JOYSTICK_TYPE_WHEEL;
+        const SDL_GameControllerType type = SDL_GameControllerTypeForIndex(index);
+        port.adapter = type == SDL_CONTROLLER_TYPE_PS3 || type == SDL_CONTROLLER_TYPE_PS4 || type == SDL_CONTROLLER_TYPE_PS5;
         ++port.generation;
         inserted |= 1u << free;
     }
@@ -164,6 +166,7 @@ bool SdlPadCalls::GetCapabilities(PadHandle handle, PadCapabilities& capabilitie
         return false;
     }
     capabilities.sub_type = m_ports[port].wheel ? kPadSubTypeWheel : kPadSubTypeGamepad;
+    capabilities.family = m_ports[port].adapter ? kPadFamilyAdapter : kPadFamilyConsole;
     return true;
 }
 

@@ -16,7 +16,9 @@ namespace platform {
 // Mapping: the d-pad, start, back and the stick clicks are the digital
 // buttons; A, B, X, Y are analog buttons at 0 or 255, the right and left
 // shoulders are black and white, the triggers 0 to 255; stick y grows
-// upward. Rumble lasts until the next request (or a quarter second).
+// upward. Rumble lasts until the next request (or a quarter second). A wheel
+// (SDL's joystick type) is a wheel; the other maker's pads, as SDL names
+// their type, are its family on the adapter.
 class SdlPadCalls final : public PadCalls {
 public:
     SdlPadCalls() = default;
@@ -41,6 +43,7 @@ private:
         std::uint32_t generation = 0;
         bool open = false;
         bool wheel = false;
+        bool adapter = false;
         std::uint32_t packet = 0;
     };
     int PortOf(PadHandle handle) const;
