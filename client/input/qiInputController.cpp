@@ -169,7 +169,13 @@ void qiInputController::ApplyRepeat(qcYoke& yoke)
             continue;
         }
         FsInputControlState* entry = yoke.GetEntry(binding.target);
-        if (entry == nullptr || entry->changed != 0) {
+        if (entry == nullptr) {
+            continue;
+        }
+        if (entry->changed != 0) {
+            // A press or a release starts the wait anew, also when the
+            // stick is pushed again in the very next frame.
+            hold_times[i] = 0.0f;
             continue;
         }
         const bool held = Signed(entry->pressed) == 1 || Signed(entry->pressed) == -1;
