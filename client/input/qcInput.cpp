@@ -133,6 +133,15 @@ bool qcInput::ScanAfterLoad()
     // make on the controllers read with the set: those are handed to the
     // load, which destroys them after its last PostLoad.
     FcObjectLoadScope* load = FcObjectLoadScope::GetInnermost();
+    // A file may name one controller twice (a back reference): the set holds
+    // it once, so that it goes once.
+    for (u32 i = 0; i < controllers.count; ++i) {
+        for (u32 j = controllers.count; j-- > i + 1;) {
+            if (controllers[j] == controllers[i]) {
+                TakeOut(j);
+            }
+        }
+    }
     u32 i = 0;
     while (i < controllers.count) {
         qiInputController* controller = controllers[i];

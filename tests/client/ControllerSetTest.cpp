@@ -234,6 +234,30 @@ TEST(ControllerSet, AFileReadWithoutPadsLeavesNoControllerBehind)
     loaded->Destroy();
 }
 
+TEST_F(ControllerSetTest, AControllerTheFileNamesTwiceGoesOnce)
+{
+    m_pads.Insert(0, 2);
+    Updates(1);
+    const u32 pads = qcXboxController::GetStaticClass()->GetLiveInstances();
+    const std::string text = R"(<p_root type="FiObject*" index="1" module="Quintavale" class="qcInput">
+  <controllers type="FcPOD32Array">
+    <item_count type="FtNat32">3</item_count>
+    <item type="FiObject*" index="2" module="Quintavale" class="qcXboxController">
+      <controller_name type="FcString&amp;">XBox Gamepad2</controller_name>
+    </item>
+    <item type="FiObject*" index="2"/>
+    <item type="FiObject*" index="0"/>
+  </controllers>
+</p_root>)";
+    qcInput* loaded = LoadSet(text);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->controllers.count, 1u);
+    EXPECT_EQ(loaded->controllers[0]->device, Entries()[0]);
+    EXPECT_EQ(qcXboxController::GetStaticClass()->GetLiveInstances(), pads + 1);
+    loaded->Destroy();
+    EXPECT_EQ(qcXboxController::GetStaticClass()->GetLiveInstances(), pads);
+}
+
 TEST(ControllerSet, RemovingAStrangerAnswersFalseAndDestroysNothing)
 {
     tsPadEntry entry;
