@@ -7,6 +7,9 @@
 #include "client/input/qcXboxController.h"
 #include "client/input/qcXboxWheelController.h"
 #include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "services/device/TcDeviceHolder.h"
@@ -219,6 +222,36 @@ TEST_F(ControllerSetTest, AFileOfTwoControllersEndsLikeAnEmptySetAfterOneScan)
     loaded->Destroy();
     empty->Destroy();
     EXPECT_EQ(padClass->GetLiveInstances(), pads);
+}
+
+TEST_F(ControllerSetTest, TheBinaryFormEndsTheSameWay)
+{
+    m_pads.Insert(0, 0);
+    m_pads.Insert(0, 1, platform::kPadSubTypeWheel);
+    Updates(1);
+    // Written with controllers named for ports 3 and 1 (neither bound).
+    qcInput* written = qcInput::Create();
+    for (const char* name : {"XBox Gamepad3", "XBox Gamepad1"}) {
+        qcXboxController* c = qcXboxController::Create();
+        c->controller_name = FcString(name);
+        written->controllers.Add(c);
+    }
+    FcMemoryOutputFile file;
+    ASSERT_TRUE(WriteBinaryObject(&file, written, qcInput::GetStaticClass()));
+    written->Destroy();
+    const u32 pads = qcXboxController::GetStaticClass()->GetLiveInstances();
+
+    FcMemoryInputFile in(file.GetData(), file.GetSize());
+    qcInput* loaded = CastObject<qcInput>(ReadBinaryObject(&in, qcInput::GetStaticClass()));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->controllers.count, 2u);
+    EXPECT_STREQ(ClassName(loaded->controllers[0]), "qcXboxController");
+    EXPECT_STREQ(ClassName(loaded->controllers[1]), "qcXboxWheelController");
+    EXPECT_EQ(loaded->controllers[0]->device, Entries()[0]);
+    EXPECT_EQ(loaded->controllers[1]->device, Entries()[1]);
+    EXPECT_EQ(qcXboxController::GetStaticClass()->GetLiveInstances(), pads + 1);
+    loaded->Destroy();
+    EXPECT_EQ(qcXboxController::GetStaticClass()->GetLiveInstances(), pads);
 }
 
 TEST(ControllerSet, AFileReadWithoutPadsLeavesNoControllerBehind)
