@@ -62,7 +62,8 @@ public:
     // and the shared pedal axis.
     virtual void Update(qcYoke& yoke);
     // Key repeat: an axis entry held past its threshold reports a change
-    // after 400 ms and every 150 ms after that.
+    // after 400 ms and every 150 ms after that; each press or release starts
+    // the wait anew. Buttons never repeat.
     virtual void ApplyRepeat(qcYoke& yoke);
     // Binds to the entry, takes its name and adds the class's control table.
     virtual void AttachDevice(FiInputController* entry) = 0;
