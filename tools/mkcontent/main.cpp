@@ -15,6 +15,7 @@
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ParticleContent.h"
+#include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
@@ -35,6 +36,9 @@ const char* const kAbout =
     "Writes the demo content tree under DIR (created when missing):\n"
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
+    "  tracks/ridgeway/ridgeway.fab  a circuit of about 5.8 km: long straights,\n"
+    "                          hairpins, sweepers, esses, narrow and wide floors,\n"
+    "                          climbs, a dip and banked turns\n"
     "                          (each with the race server's eight grid places\n"
     "                          and the AI's two driving lines, obstacle boxes,\n"
     "                          free and mood stretches)\n"
@@ -89,7 +93,7 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
     }
     container->p_common_track->Destroy();
     container->Destroy();
-    return written && WriteCatchupFile(dir, track.name);
+    return written && WriteCatchupFile(dir, track.name, track.tuneCatchup);
 }
 
 }  // namespace
@@ -127,6 +131,7 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
     ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
+    ok = WriteTrack(dir, MakeRidgewayDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WritePersonalityFile(dir) && ok;
     ok = WriteSteeringTable(dir, "strip") && ok;
