@@ -132,7 +132,9 @@ void qcServer::Reset()
         m_connections[i] = nullptr;
         m_consolePaused[i] = 0;
         m_idle[i] = 0;
+        m_lateConnection[i] = 0;
     }
+    m_waitingCount = 0;
     m_playerCount = 0;
     m_connectionCount = 0;
     EnterState(kStateLobby);
@@ -708,6 +710,8 @@ void qcServer::RemoveConnection(u8 connection)
     m_connections[connection] = nullptr;
     m_idle[connection] = 0;
     m_consolePaused[connection] = 0;
+    m_lateConnection[connection] = 0;
+    DropWaitingPlayers(connection);
     m_connectionCount -= 1;
     // The console's own players go; the AI players are the server's, even
     // though they are kept under connection 0 (a stand-alone server's first
