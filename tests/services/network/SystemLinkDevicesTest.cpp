@@ -146,6 +146,19 @@ TEST_P(SystemLinkDevices, DiscoveryWorksThroughAMulticastGroup)
     EXPECT_EQ(client->GetClientId(), 1);
 }
 
+// A host on the default broadcast discovery answers a console that probes it
+// at its address: on loopback the broadcast reply would come back only to the
+// host itself.
+TEST_P(SystemLinkDevices, ABroadcastHostAnswersTheProberAtItsAddress)
+{
+    ASSERT_NE(StartHost(8, "broadcast"), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    EXPECT_EQ(client->GetClientId(), 1);
+}
+
 TEST_P(SystemLinkDevices, AProbeWhileNotJoinableGetsNoReply)
 {
     fcNetworkDeviceServerXbox* host = StartHost();
