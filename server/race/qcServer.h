@@ -12,6 +12,8 @@
 #include "server/race/qsRaceSettings.h"
 #include "sim/bodies/qsSimFrame.h"
 
+#include <string>
+
 class qcBladeSim;
 class qcServerPlayer;
 class qcServerTrack;
@@ -64,6 +66,7 @@ public:
     static constexpr float kFirstCrossingLapTime = 600.0f;
     // Seconds a console may take to report its track loaded or ready.
     static constexpr float kDefaultReadyTimeout = 60.0f;
+    static constexpr float kMaxReadyTimeout = 3600.0f;
     // The host network device's extra time-out once the race starts (ms).
     static constexpr u32 kNetworkTimeoutExtraMs = 2000;
 
@@ -200,6 +203,9 @@ public:
     }
     // Players asked for outside the lobby that are added at the return to it.
     u32 GetWaitingPlayerCount() const { return m_waitingCount; }
+    // The setting "race-ready-timeout": false with why (naming it and its
+    // value) when it is not a number of seconds above 0 and at most an hour.
+    static bool ReadReadyTimeout(float& seconds, std::string& why);
     // Seconds a console may take to report its track loaded or ready
     // (setting "race-ready-timeout", default 60).
     float ready_timeout = kDefaultReadyTimeout;

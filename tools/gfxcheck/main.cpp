@@ -195,5 +195,9 @@ int main(int argc, char** argv)
         console->Shutdown();
     }
     DestroyDevice(device, kModule);
+    // The summary line is the run's report: a failed write fails the run.
+    if (!platform::FinishStandardOutput(kProgram) && status == 0) {
+        status = 1;
+    }
     return status;
 }

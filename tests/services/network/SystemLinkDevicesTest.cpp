@@ -504,6 +504,40 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleJoined, 3}));
 }
 
+// A console that the host will not take (no id left for it, or the session
+// no longer joinable) hears the refusal at once: the connection is over, not
+// lost after a time-out.
+TEST_P(SystemLinkDevices, ARefusedConsoleKnowsItWasRefused)
+{
+    fcNetworkDeviceServerXbox* host = StartHost(2);
+    ASSERT_NE(host, nullptr);
+    RecordingListener firstHeard;
+    ASSERT_TRUE(Join(StartClient(3), firstHeard));
+
+    struct Case {
+        const char* why;
+        bool joinable;
+    };
+    const Case cases[] = {{"no id left", true}, {"not joinable", false}};
+    u32 n = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fcNetworkDeviceClientXbox* client = StartClient(n++);
+        ASSERT_NE(client, nullptr);
+        RecordingListener heard;
+        ASSERT_TRUE(client->StartSearch(FcString()));
+        ASSERT_TRUE(Pump([&] { return client->GetSessionCount() > 0; }));
+        ASSERT_TRUE(host->SetJoinable(c.joinable));
+        ASSERT_TRUE(client->ConnectToSession(0, &heard));
+        EXPECT_FALSE(client->WasRefused());
+        ASSERT_TRUE(Pump([&] { return client->WasRefused(); }));
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(heard.Count(FiNetworkListener::kConnectionLost), 0u);
+        ASSERT_TRUE(host->SetJoinable(true));
+    }
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
+}
+
 TEST_P(SystemLinkDevices, OnlyAWholeRequestWhileJoinableIsAdmittedAndOnlyOnce)
 {
     fcNetworkDeviceServerXbox* host = StartHost();
