@@ -7,6 +7,7 @@
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "server/race/qcServer.h"
+#include "server/race/qcServerPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
@@ -15,6 +16,7 @@
 #include "sim/catalogue/qcBladeCatalogue.h"
 
 #include <new>
+#include <cstdio>
 
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
 {
@@ -248,7 +250,8 @@ void qcClient::ConnectToServer(u8 connection)
         server->ConnectClient(connection, this);
     }
     const FiClass* serverClass = server != nullptr ? server->GetClass() : nullptr;
-    local_server = serverClass != nullptr && serverClass->IsDerivedFrom(qcServer::GetStaticClass());
+    const FiClass* serverBase = qcServer::GetStaticClass();
+    local_server = serverClass != nullptr && (serverClass == serverBase || serverClass->IsDerivedFrom(serverBase));
     state = kStateLobby;
 }
 
@@ -332,15 +335,25 @@ FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
 
 void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
 {
+
     if (server == nullptr) {
         return;
     }
     if (event_pending && state == kStateLobby && local_server) {
         event_pending = false;
-        // The race server fills the field with AI players; the local
-        // players join with the input mapping.
+        // One local pilot, whom the AI drives until the controllers are
+        // mapped; the race server fills the field with AI players.
         qcServer* race = static_cast<qcServer*>(server);
-        race->LoadTrack(settings);
+        if (local_player_count == 0) {
+            qsPlayerInfo pilot;
+            pilot.name = "Player 1";
+            local_players[0].kind = qsLocalPlayer::kWaiting;
+            ++local_player_count;
+            race->AddPlayer(own_connection, 0, 0, pilot);
+        }
+        if (!race->LoadTrack(settings)) {
+            std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
+        }
     }
     if (load_reply_pending) {
         load_reply_pending = false;
@@ -384,9 +397,19 @@ void qcClient::ConnectionRemoved(u8 connection)
     }
 }
 
-void qcClient::PlayerAdded(u8, u8, u8, u32, const qsPlayerInfo&, u8, u32)
+void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32, const qsPlayerInfo&, u8, u32)
 {
     ++session_player_count;
+    if (owner == own_connection && localPlayer < kLocalSlots && local_players[localPlayer].kind == qsLocalPlayer::kWaiting) {
+        local_players[localPlayer].kind = qsLocalPlayer::kJoined;
+        if (local_server && server != nullptr) {
+            // The AI drives the local pilot until the controllers are mapped.
+            if (qcServerPlayer* own = static_cast<qcServer*>(server)->GetPlayer(player)) {
+                own->control_method = qiPlayer::kControlAI;
+            }
+            server->SetPlayerState(player, qiPlayer::kStateReady);
+        }
+    }
 }
 
 void qcClient::PlayerRejected(u8) {}

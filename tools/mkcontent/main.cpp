@@ -16,6 +16,7 @@
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
@@ -51,7 +52,9 @@ const char* const kAbout =
     "  graphics/fonts/<name>.fab  the fonts agency_26, agency_18 and arial_12 with its\n"
     "                          language variants: a bitmap design with the button pictures\n"
     "  graphics/sfx/*.fab, graphics/fresnel.fab  the screen effects' textures: the\n"
-    "                          vignette, water drops, the water's fresnel ramp, flares\n";
+    "                          vignette, water drops, the water's fresnel ramp, flares\n"
+    "  graphics/loading.fab, graphics/gui/*.fab, graphics/gui.fab  the loading screen's\n"
+    "                          art, the logos and the GUI resource set\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -134,6 +137,7 @@ int main(int argc, char** argv)
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
+    ok = WriteStartupContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
