@@ -357,6 +357,7 @@ void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
     }
     if (load_reply_pending) {
         load_reply_pending = false;
+        overview.TakeTrack();
         state = kStateLoadReported;
         server->TrackLoaded(own_connection);
     }
@@ -372,8 +373,10 @@ void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
 
 void qcClient::Render(const qsDisplayMode&, const FsFrameTime&, qcClientApp*)
 {
-    if (state >= kStateWaiting && state <= kStateReady) {
+    if (state >= kStateWaiting && state <= kStateLoadReported) {
         DrawLoadingScreen(FcString::GetEmpty(), true, settings.time_trial != 0 ? 6 : 1);
+    } else if (state >= kStateIntro && state <= kStateFinished) {
+        overview.Draw(last_keyframe, blade_places, lap_count, state >= kStateRacing);
     }
 }
 
@@ -425,6 +428,11 @@ void qcClient::PlayerInfoChanged(u8, const qsPlayerInfo&) {}
 
 void qcClient::LoadTrack(const FcString& track, u8 laps)
 {
+    overview.Forget();
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        racing_slot[i] = false;
+        blade_places[i] = 0;
+    }
     track_name = track;
     lap_count = laps;
     ++load_count;
@@ -441,10 +449,19 @@ void qcClient::UpdateCountdown(float progress)
     countdown_display = progress;
 }
 
-void qcClient::PlaceOnGrid(u8, const FcVector&, const FcQuaternion&, u32, bool) {}
-
-void qcClient::RaceInitialised(const qsServerKeyframe&, const FcArray<u8>&)
+void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32, bool)
 {
+    if (player < kPlayerSlots) {
+        racing_slot[player] = true;
+    }
+}
+
+void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
+{
+    last_keyframe = keyframe;
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        blade_places[i] = i < positions.count ? positions[i] : 0;
+    }
     qcLoadingScreen::Get().ForgetTip();
     state = kStateIntro;
     ready_reply_pending = true;
@@ -476,8 +493,9 @@ void qcClient::ReturnToLobby()
 
 void qcClient::PlayerStateChanged(u8, u32) {}
 
-void qcClient::UpdateKeyframe(const qsServerKeyframe&)
+void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
 {
+    last_keyframe = keyframe;
     keyframe_seen = true;
 }
 
@@ -485,7 +503,18 @@ void qcClient::SetLapData(u8, const sLapData&) {}
 
 void qcClient::RaceFinished(u8) {}
 
-void qcClient::SetPlayerPosition(u8, u8) {}
+void qcClient::SetPlayerPosition(u8 player, u8 position)
+{
+    // Keyframe entry k belongs to the k-th racing player slot.
+    if (player >= kPlayerSlots || !racing_slot[player]) {
+        return;
+    }
+    u32 entry = 0;
+    for (u32 i = 0; i < player; ++i) {
+        entry += racing_slot[i] ? 1 : 0;
+    }
+    blade_places[entry] = position;
+}
 
 void qcClient::SetPaused(bool isPaused, u8 player)
 {
