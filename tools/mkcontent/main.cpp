@@ -18,6 +18,7 @@
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
@@ -59,7 +60,9 @@ const char* const kAbout =
     "                          vignette, water drops, the water's fresnel ramp, flares\n"
     "  graphics/models/*.fab, blades/<name>/<name>_hull.fab  drawable models: the tracks'\n"
     "                          floors and walls, the blade hulls, a morphed pilot head;\n"
-    "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n";
+    "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n"
+    "  graphics/loading.fab, graphics/gui/*.fab, graphics/gui.fab  the loading screen's\n"
+    "                          art, the logos and the GUI resource set\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -144,6 +147,7 @@ int main(int argc, char** argv)
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
+    ok = WriteStartupContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
