@@ -7,7 +7,9 @@
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/AIFiles.h"
 #include "tools/mkcontent/AITrackMarks.h"
+#include "tools/mkcontent/BladeProxyContent.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/ClientTrackContent.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/DrivingLines.h"
@@ -47,6 +49,8 @@ const char* const kAbout =
     "  ai/personality.pai      the twelve characters' AI personalities\n"
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+    "  blades/<name>/<name>_proxy.fab  the twelve blade proxies with their avatar scenes\n"
+    "  tracks/<track>/tweaks.xml  each track's look settings\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
     "                          models, skeleton, lights, sounds, particles\n"
@@ -88,6 +92,10 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
         std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
         written = false;
     }
+    if (written && !AddClientTrack(dir, track.name, *container, error)) {
+        std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
+        written = false;
+    }
     written = written && WriteObjectFile(dir, name, container);
     if (container->p_server_track == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", name.c_str());
@@ -95,6 +103,9 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
         container->p_server_track->Destroy();
     }
     container->p_common_track->Destroy();
+    if (container->p_client_track != nullptr) {
+        container->p_client_track->Destroy();
+    }
     container->Destroy();
     return written && WriteCatchupFile(dir, track.name, track.tuneCatchup);
 }
@@ -136,6 +147,7 @@ int main(int argc, char** argv)
     ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
     ok = WriteTrack(dir, MakeRidgewayDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
+    ok = WriteBladeProxies(dir, WriteObjectFile) && ok;
     ok = WritePersonalityFile(dir) && ok;
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
