@@ -5,6 +5,7 @@
 // then it leaves its session and exits with 0.
 #include "core/app/AppRunner.h"
 #include "platform/kernel/TerminationSignal.h"
+#include "server/remote/qcServerApp.h"
 #include "platform/settings/PlatformSettings.h"
 
 #include <cstdio>
@@ -44,5 +45,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qvserver: the termination signals could not be taken\n");
         return 1;
     }
-    return RunProgramMain(argc, argv, nullptr, kUsage);
+    // Every program links the game's application classes too: this one runs
+    // the server's by name.
+    return RunProgramMain(argc, argv, qcServerApp::GetStaticClass(), kUsage);
 }
