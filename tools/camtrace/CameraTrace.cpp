@@ -164,19 +164,35 @@ bool WriteCameraTracePng(const sCameraTrace& trace, const std::string& path, std
             }
         }
 
-        // Right: two seconds up to the middle frame, 40 units around the
-        // blade there.
+        // Right: the two seconds up to the middle frame, framed round the
+        // blade and the eye then (at least 40 units across).
         const std::size_t middle = s.size() / 2;
         const double from = s[middle].time - 2.0;
         const FcVector centre = s[middle].blade;
-        const View close = Fit(centre.x - 20.0f, centre.x + 20.0f, centre.z - 20.0f, centre.z + 20.0f, kPanel);
         std::size_t first = middle;
         while (first > 0 && s[first - 1].time >= from) {
             --first;
         }
+        float lo_x = centre.x - 20.0f;
+        float hi_x = centre.x + 20.0f;
+        float lo_z = centre.z - 20.0f;
+        float hi_z = centre.z + 20.0f;
+        for (std::size_t i = first; i <= middle; ++i) {
+            for (const FcVector& p : {s[i].blade, s[i].eye}) {
+                if (std::isfinite(p.x) && std::isfinite(p.z)) {
+                    lo_x = std::min(lo_x, p.x - 5.0f);
+                    hi_x = std::max(hi_x, p.x + 5.0f);
+                    lo_z = std::min(lo_z, p.z - 5.0f);
+                    hi_z = std::max(hi_z, p.z + 5.0f);
+                }
+            }
+        }
+        const View close = Fit(lo_x, hi_x, lo_z, hi_z, kPanel);
         for (std::size_t i = first; i <= middle; ++i) {
             if ((middle - i) % 10 == 0) {
-                const FcVector look = s[i].eye + (s[i].target - s[i].eye) * 8.0f;
+                // The view line a tenth of the panel long.
+                const float length = 0.1f * (hi_x - lo_x > hi_z - lo_z ? hi_x - lo_x : hi_z - lo_z);
+                const FcVector look = s[i].eye + (s[i].target - s[i].eye) * length;
                 canvas.Line(close, s[i].eye, look, kViewLine);
             }
             if (i > first) {

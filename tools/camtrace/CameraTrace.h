@@ -30,8 +30,8 @@ bool WriteCameraTraceCsv(const sCameraTrace& trace, const std::string& path, std
 
 // The trace seen from above (x across, z up the picture), for a person to
 // look at: on the left the whole race (the blade's path grey, the camera's
-// eye coloured from blue to yellow as time passes), on the right the last
-// two seconds around the blade at the race's middle frame, with a line from
-// each eye along its view every few frames. A cut to a new shot is not
-// drawn as a path.
+// eye coloured from blue to yellow as time passes), on the right the two
+// seconds up to the race's middle frame, framed round the blade and the
+// eye, with a line from each eye along its view every tenth frame. A cut to
+// a new shot is not drawn as a path.
 bool WriteCameraTracePng(const sCameraTrace& trace, const std::string& path, std::string& error);

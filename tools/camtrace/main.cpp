@@ -45,9 +45,9 @@ const char* const kAbout =
     "              target_y,target_z,up_x,up_y,up_z,fov,blade_x,blade_y,blade_z,\n"
     "              speed (target: one unit along the view; fov in radians)\n"
     "  <name>.png  the paths from above: the whole race on the left (the blade\n"
-    "              grey, the eye blue to yellow over time), two seconds round the\n"
-    "              blade at the middle of the race on the right, with the view\n"
-    "              direction drawn every tenth frame\n"
+    "              grey, the eye blue to yellow over time), on the right the two\n"
+    "              seconds up to the middle of the race, framed round the blade\n"
+    "              and the eye, with the view direction every tenth frame\n"
     "The same seed gives the same files. The content tree is the setting\n"
     "content-dir; by default the folder \"content\" beside the program's folder.\n";
 
