@@ -2,6 +2,7 @@
 #include "cameras/CameraLinks.h"
 #include "cameras/items/qcGeneratedCam.h"
 #include "cameras/items/qsCameraContext.h"
+#include "cameras/qcCameraDirector.h"
 #include "cameras/shots/qsShotState.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "tests/cameras/CameraTestSupport.h"
@@ -80,4 +81,38 @@ TEST(GeneratedCam, ShakeFollowsTheSettingButRollAlwaysApplies)
     rig.item->GetViewTransform(untouched, &empty);
     rig.item->GetViewTransform(untouched, static_cast<const qsCameraContext*>(nullptr));
     EXPECT_EQ(untouched.position, (FcVector{1.0f, 2.0f, 3.0f}));
+}
+
+TEST(GeneratedCam, ADelayedZoomHoldsTheCamerasViewForItsFirstSecond)
+{
+    // List 5 shot 3: G4 under preset 5, whose zoom waits 1 s and then moves
+    // at 0.6 rad/s. No track: both points stand at the target, so the zoom
+    // heads for its widest (90 degrees) from the camera's 1.2.
+    qcCameraDirector director;
+    director.mode = qcCameraDirector::kInGame;
+    FcSceneNode* root = FcSceneNode::Create();
+    qcGeneratedCam* camera = qcGeneratedCam::Create();
+    camera->SetName(FcString("CAM_GeneratedTrack"));
+    FiSceneNode::AddItem(root, camera);
+    director.track_cameras.Set(camera->type, camera);
+    qsShotState state;
+    state.mode = director.mode;
+    // Without a blade: the shot aimed at self/other (0/0), its camera found
+    // in the director's map.
+    qsCameraShot& shot = director.lists[5].shots[3];
+    shot.own_provider = 0;
+    shot.first_target = 0;
+    shot.second_target = 0;
+    ASSERT_TRUE(state.StartShot(5, 3, nullptr, nullptr, &director, false));
+    EXPECT_EQ(state.motion.zoom.start_delay, 1.0f);
+    EXPECT_FLOAT_EQ(state.motion.zoom.value, 1.2f);  // through the settling
+    const struct Step {
+        float dt;
+        float zoom;
+    } steps[] = {{0.5f, 1.2f}, {0.4f, 1.2f}, {0.2f, 1.32f}, {0.1f, 1.38f}};
+    for (const Step& step : steps) {
+        state.Advance(step.dt, &director);
+        EXPECT_NEAR(state.motion.zoom.value, step.zoom, 1e-5f) << state.elapsed;
+    }
+    root->Destroy();
 }
