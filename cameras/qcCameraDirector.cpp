@@ -134,6 +134,16 @@ void qcCameraDirector::Reset()
     ResetShotState(shot_state);
 }
 
+void qcCameraDirector::DetachTrack()
+{
+    track_cameras.Clear();
+    if (listener != nullptr) {
+        listener->Destroy();
+        listener = nullptr;
+    }
+    client_track = nullptr;
+}
+
 void qcCameraDirector::SetMode(u32 new_mode)
 {
     mode = new_mode;

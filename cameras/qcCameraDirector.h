@@ -49,6 +49,9 @@ public:
     // The race was unloaded: the context's shot cleared, pre-race mode, the
     // own shot state reset.
     void Reset();
+    // The client track is being torn down: its cameras leave the map, the
+    // listener goes, and the director forgets the track.
+    void DetachTrack();
     // A new phase of the race; every shot state resets at its next Advance.
     void SetMode(u32 new_mode);
     // blade is going away: every reference of the context to it is dropped,
