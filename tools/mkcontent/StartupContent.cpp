@@ -2,7 +2,7 @@
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "services/locale/FcLocalisedTextParser.h"
-#include "services/resource/FcResourceSet.h"
+#include "gui/qcGUIResourceSet.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 
@@ -178,8 +178,9 @@ bool WriteStartupContent(const std::string& dir)
     ok = WriteTexture(dir, kLogo, logo) && ok;
     ok = WriteTexture(dir, kEuLogo, euLogo) && ok;
 
-    // The GUI's resource set holds its own copies of the textures.
-    FcResourceSet* set = FcResourceSet::Create();
+    // The GUI's resource set holds its own copies of the textures; the
+    // logos are also the gallery's icons.
+    qcGUIResourceSet* set = qcGUIResourceSet::Create();
     if (set == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
         return false;
@@ -192,7 +193,8 @@ bool WriteStartupContent(const std::string& dir)
         fcTextureXbox* texture = MakeTexture(member.t->width, member.t->height, *member.argb);
         FcResourcePtr held;
         held = texture;
-        if (texture == nullptr || set->resources.Add(held) == nullptr) {
+        if (texture == nullptr || set->textures.Add(held) == nullptr ||
+            (member.t != &kCorner && set->gallery_icons.Add(held) == nullptr)) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
             ok = false;
         }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The GUI's pictures and preview scenes:
+//   the 192 rows of the GUI texture table (icons, medals in their twelve
+//   frames, selection and split pictures, option pictures; row 0 the
+//   fallback), the widgets' panel textures under graphics/gui/, and the 24
+//   preview scenes: blades/<blade>/<blade>_setup.fab and each pilot's
+//   blades/<blade>/<pilot>_setup_gui_loop.fab.
+// False when one could not be written (the reason is on standard error).
+bool WriteGuiContent(const std::string& dir);
