@@ -2,8 +2,8 @@
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
+#include "cameras/items/qcFixedCam.h"
 #include "gui/GuiTextureTable.h"
-#include "scene/items/FcCameraItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrawableContent.h"
@@ -231,7 +231,7 @@ FiSceneNode* PilotLoop(SceneBuilder& b, u32 blade)
 {
     FcSceneNode* root = b.Node(nullptr, {});
     FcSceneNode* eye = b.Node(root, {0.0f, 1.5f, -9.0f});
-    FcCameraItem* camera = b.Item<FcCameraItem>(eye);
+    qcFixedCam* camera = b.Item<qcFixedCam>(eye);
     if (camera != nullptr && camera->field_of_view.keyframes.count != 0) {
         camera->field_of_view.keyframes[0].value = 0.9f;
     }

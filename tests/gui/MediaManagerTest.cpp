@@ -1,0 +1,266 @@
+// The GUI media manager over the generated content: modes, the texture
+// table and its fallback, sprites by number, the resource file's load
+// policies, shaders, and the blade previews on a recording render list.
+#include "tests/graphics/PrimitiveCapture.h"
+#include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/tsRecordingRenderList.h"
+
+#include "cameras/items/qcFixedCam.h"
+#include "core/object/FcModuleRegistry.h"
+#include "graphics/interfaces/FiShader.h"
+#include "graphics/interfaces/FsLight.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
+#include "gui/qcGUIMediaManager.h"
+#include "gui/qcGUIResourceSet.h"
+#include "scene/items/FcCameraItem.h"
+#include "scene/items/FcParticleEmitterItem.h"
+#include "scene/nodes/FcSceneNode.h"
+#include "services/resource/FcResourceClass.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// Records the policy of the skipped classes whenever progress is reported.
+class tcWatchedMedia : public qcGUIMediaManager {
+public:
+    void OnProgress(float percent) override
+    {
+        policies.push_back(FcParticleEmitterItem::GetStaticClass()->load_policy);
+        qcGUIMediaManager::OnProgress(percent);
+    }
+    std::vector<s32> policies;
+};
+
+// A render list that also keeps the lights, environment and sun.
+class tcPreviewList : public tsRecordingRenderList {
+public:
+    void AddLight(const FsLight& light) override { lights.push_back(light); }
+    void SetEnvironment(const FsRenderEnvironment& e) override { environment = e; }
+    void SetGlobalConstants(const float c[6]) override { std::copy(c, c + 6, sun); }
+    std::vector<FsLight> lights;
+    FsRenderEnvironment environment;
+    float sun[6] = {};
+};
+
+u32 LiveTextures()
+{
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+    return fcTextureXbox::GetStaticClass()->GetLiveInstances();
+}
+
+} // namespace
+
+TEST(MediaManager, FrontEndRaceFrontEndLeavesNoTextureBehind)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    const u32 before = LiveTextures();
+    tcWatchedMedia media;
+    EXPECT_EQ(media.mode, qcGUIMediaManager::kRace);
+    ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd));
+    EXPECT_EQ(media.mode, qcGUIMediaManager::kFrontEnd);
+    // Every class skipped while the file is read, then back to normal.
+    ASSERT_FALSE(media.policies.empty());
+    for (s32 p : media.policies) {
+        EXPECT_EQ(p, FiClass::kLoadSkip);
+    }
+    EXPECT_EQ(FcParticleEmitterItem::GetStaticClass()->load_policy, FiClass::kLoadNormal);
+    for (u32 n = 0; n < kGuiTextureCount; ++n) {
+        EXPECT_NE(media.GetTexture(n), nullptr) << n;
+    }
+    EXPECT_EQ(media.set_textures.count, 3u);
+    EXPECT_EQ(media.gallery_icons.count, 2u);
+    for (u32 slot = 0; slot < kPreviewSlots; ++slot) {
+        EXPECT_NE(media.previews[slot], nullptr) << slot;
+        EXPECT_NE(media.preview_roots[slot], nullptr) << slot;
+    }
+    EXPECT_GT(LiveTextures(), before);
+
+    // The mode in force only clears the hooks.
+    FiSceneNode* kept = media.previews[0];
+    EXPECT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd));
+    EXPECT_EQ(media.previews[0], kept);
+    EXPECT_EQ(media.frame_hooks, nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kRace));
+        for (u32 n = 0; n < kGuiTextureCount; ++n) {
+            EXPECT_EQ(media.GetTexture(n), nullptr);
+        }
+        EXPECT_EQ(media.previews[3], nullptr);
+        EXPECT_EQ(media.gallery_icons.count, 0u);
+        EXPECT_EQ(media.set_textures.count, 0u);
+        EXPECT_EQ(LiveTextures(), before) << round;
+        ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd));
+    }
+    ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kRace));
+    EXPECT_EQ(LiveTextures(), before);
+}
+
+TEST(MediaManager, MissingRowsShowTextureZero)
+{
+    ScratchFolder scratch("gui-rows");
+    const std::string from = GeneratedContentFolder() + "/graphics/gui/selection/dummy.fab";
+    std::filesystem::create_directories(scratch.Path() + "/graphics/gui/selection");
+    std::filesystem::copy_file(from, scratch.Path() + "/graphics/gui/selection/dummy.fab");
+    // A damaged resource file: the GUI runs on without a set.
+    const u8 junk[16] = {'F', 'A', 'R', '4', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
+    scratch.Write("graphics/gui.fab", junk, sizeof junk);
+    ScopedContentVolume content(scratch.Path());
+    qcGUIMediaManager media;
+    EXPECT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd));
+    ASSERT_NE(media.GetTexture(0), nullptr);
+    for (u32 n : {1u, 46u, 143u, 191u}) {
+        EXPECT_EQ(media.GetTexture(n), media.GetTexture(0)) << n;
+    }
+    EXPECT_EQ(media.GetTexture(192), nullptr);
+    EXPECT_EQ(media.set_textures.count, 0u);
+    EXPECT_EQ(media.previews[0], nullptr);
+}
+
+TEST(MediaManager, IconsDrawByNumberAndMedalsSpin)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    qcGUIMediaManager media;
+    ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd));
+    tcCaptureScope scope;
+    const struct {
+        u32 icon;
+        u32 frame;
+        u32 texture;
+        float x;
+        float y;
+        float side;
+    } cases[] = {
+        {46, 0, 143, 13, 25, 24}, {46, 5, 148, 13, 25, 24}, {47, 2, 157, 13, 25, 24},
+        {48, 11, 178, 13, 25, 24}, {23, 0, 23, 10, 20, 40},
+    };
+    for (const auto& c : cases) {
+        scope.device.draws.clear();
+        media.cycle_frame = c.frame;
+        media.DrawIcon(c.icon, 10.0f, 20.0f, 40.0f, 40.0f, 1.0f, 1, 1, 1, 0);
+        ASSERT_EQ(scope.device.draws.size(), 1u) << c.icon;
+        const auto& draw = scope.device.draws[0];
+        EXPECT_EQ(draw.image, media.GetTexture(c.texture)) << c.icon;
+        EXPECT_FLOAT_EQ(draw.vertices[0].x, c.x);
+        EXPECT_FLOAT_EQ(draw.vertices[0].y, c.y);
+        EXPECT_FLOAT_EQ(draw.vertices[3].x - draw.vertices[0].x, c.side);
+    }
+    // Bad numbers draw nothing.
+    scope.device.draws.clear();
+    media.DrawIcon(192, 0, 0, 10, 10, 1, 1, 1, 1, 0);
+    media.DrawMedal(4, 0, 0, 1, 1);
+    media.DrawClippedIcon(500, 0, 100, 0, 0, 10, 10, 1, 1, 1, 1, 1);
+    EXPECT_TRUE(scope.device.draws.empty());
+    media.PlayGuiSound(7);
+    media.PlayCharacterSelectSound(12);
+    EXPECT_EQ(qcGUIMediaManager::GuiCueName(3), nullptr);
+    EXPECT_EQ(qcGUIMediaManager::CharacterCueName(12), nullptr);
+    EXPECT_STREQ(qcGUIMediaManager::CharacterCueName(4), "select_zoz");
+    ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kRace));
+}
+
+TEST(MediaManager, RaceModeDestroysOnlyTheShadersLeft)
+{
+    qcGUIMediaManager media;
+    media.mode = qcGUIMediaManager::kFrontEnd;
+    FiClass* shaderClass = FcModuleRegistry::Instance()->FindClass("fcShaderXbox");
+    ASSERT_NE(shaderClass, nullptr);
+    const u32 before = shaderClass->GetLiveInstances();
+    FiShader* taken = CastObject<FiShader>(shaderClass->CreateInstance(FcString("taken")));
+    for (int i = 0; i < 3; ++i) {
+        media.shaders.Add(CastObject<FiShader>(shaderClass->CreateInstance(FcString("s"))));
+    }
+    // An effect took entry 0 and cleared it.
+    media.shaders[0]->Destroy();
+    media.shaders[0] = nullptr;
+    EXPECT_EQ(shaderClass->GetLiveInstances(), before + 3);
+    EXPECT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kRace));
+    EXPECT_EQ(shaderClass->GetLiveInstances(), before + 1);
+    EXPECT_EQ(media.shaders.count, 0u);
+    taken->Destroy();
+}
+
+TEST(MediaManager, ResourceSetCopiesDoNotOwnScenesAndShaders)
+{
+    qcGUIResourceSet* set = qcGUIResourceSet::Create();
+    ASSERT_NE(set, nullptr);
+    set->models.Add(FcSceneNode::Create());
+    const u32 nodes = FcSceneNode::GetStaticClass()->GetLiveInstances();
+    FiObject* copy = set->Clone();
+    ASSERT_NE(copy, nullptr);
+    copy->Destroy();
+    EXPECT_EQ(FcSceneNode::GetStaticClass()->GetLiveInstances(), nodes);
+    set->Destroy();
+    EXPECT_EQ(FcSceneNode::GetStaticClass()->GetLiveInstances(), nodes - 1);
+}
+
+TEST(MediaManager, PreviewsRenderWithTheirCameraLightAndFog)
+{
+    tcCaptureScope scope;
+    qcGUIMediaManager media;
+    media.render_list = tsRecordingRenderList::Create();
+    tcPreviewList* list = new (std::nothrow) tcPreviewList;
+    media.render_list->Destroy();
+    media.render_list = list;
+
+    // A blade scene of the set: one game camera of its own, which is
+    // disabled, and an engine camera, which is not a game camera.
+    qcGUIResourceSet* set = qcGUIResourceSet::Create();
+    FcSceneNode* blade = FcSceneNode::Create();
+    qcFixedCam* own = qcFixedCam::Create();
+    FcCameraItem* engine = FcCameraItem::Create();
+    FiSceneNode::AddItem(blade, engine);
+    FiSceneNode::AddItem(blade, own);
+    set->models.Add(blade);
+    EXPECT_TRUE(media.LoadPreviewScenes(set, nullptr));
+    EXPECT_EQ(set->models[0], nullptr);
+    set->Destroy();
+    FiSceneNode* root = media.previews[0];
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(media.preview_roots[0], root);
+    EXPECT_EQ(root->p_first_child, blade);
+    EXPECT_FLOAT_EQ(root->transform.translation.z, -30.0f);
+    EXPECT_FALSE(own->enabled);
+    EXPECT_TRUE(engine->enabled);
+    EXPECT_FLOAT_EQ(media.viewport.near, 1.0f);
+    EXPECT_FLOAT_EQ(media.viewport.far, 200.0f);
+    EXPECT_FLOAT_EQ(media.viewport.aspect, 1.3333f);
+
+    // Width 0: the full screen whatever x and y.
+    media.SetPreviewViewport(50, 60, 0, 100, 2.0f, 300.0f, 1.5f);
+    EXPECT_EQ(media.viewport.x, 0);
+    EXPECT_EQ(media.viewport.width, 640);
+    media.SetPreviewViewport(50, 60, 200, 100, 2.0f, 300.0f, 1.5f);
+    EXPECT_EQ(media.viewport.x, 50);
+    EXPECT_EQ(media.viewport.height, 100);
+
+    media.RenderPreview(0, 0.016f);
+    ASSERT_EQ(list->lights.size(), 1u);
+    EXPECT_FLOAT_EQ(list->lights[0].colour.r, 0.3f);
+    EXPECT_FLOAT_EQ(list->lights[0].colour.b, 0.8f);
+    EXPECT_FLOAT_EQ(list->lights[0].direction.y, 0.55f);
+    EXPECT_EQ(list->environment.first_flag, 1u);
+    const float fog[5] = {0.58f, 0.52f, 0.54f, 50.0f, 1500.0f};
+    for (u32 i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(list->environment.first[i], fog[i]);
+    }
+    EXPECT_FLOAT_EQ(list->sun[0], 1.0f);
+    EXPECT_FLOAT_EQ(list->sun[1], 0.76f);
+    EXPECT_FLOAT_EQ(list->sun[2], 0.52f);
+    // The preview's camera is its own: 30 units behind, a quarter turn wide.
+    EXPECT_FLOAT_EQ(list->camera.position.z, -30.0f);
+    EXPECT_NEAR(list->camera.field_of_view, 0.785398f, 1e-6f);
+    EXPECT_EQ(scope.device.viewport.width, 640);
+    EXPECT_FLOAT_EQ(scope.device.viewport.near, 1.0f);
+    EXPECT_FLOAT_EQ(scope.device.viewport.far, 200.0f);
+    EXPECT_FLOAT_EQ(scope.device.viewport.aspect, 1.3333f);
+
+    // Empty slots and pilot slots without a camera do nothing.
+    media.RenderPreview(5, 0.016f);
+    media.SetPreviewTransform(FcVector{1, 2, 3}, 13, FcMatrix3x3());
+    media.RenderPreview(99, 0.016f);
+    EXPECT_EQ(list->lights.size(), 1u);
+}
