@@ -6,7 +6,11 @@
 #include "tests/support/tsRecordingRenderList.h"
 
 #include "cameras/items/qcFixedCam.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
 #include "core/object/FcModuleRegistry.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "graphics/interfaces/FiShader.h"
 #include "graphics/interfaces/FsLight.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
@@ -19,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -263,4 +269,48 @@ TEST(MediaManager, PreviewsRenderWithTheirCameraLightAndFog)
     media.SetPreviewTransform(FcVector{1, 2, 3}, 13, FcMatrix3x3());
     media.RenderPreview(99, 0.016f);
     EXPECT_EQ(list->lights.size(), 1u);
+}
+
+TEST(MediaManager, ResourceSetRoundTripsWithScenesAndShaders)
+{
+    FiClass* shaderClass = FcModuleRegistry::Instance()->FindClass("fcShaderXbox");
+    ASSERT_NE(shaderClass, nullptr);
+    const u32 shadersBefore = shaderClass->GetLiveInstances();
+    const u32 nodesBefore = FcSceneNode::GetStaticClass()->GetLiveInstances();
+    qcGUIResourceSet* set = qcGUIResourceSet::Create();
+    FcSceneNode* scene = FcSceneNode::Create();
+    FiSceneNode::AddItem(scene, qcFixedCam::Create());
+    set->models.Add(scene);
+    set->models.Add(nullptr);
+    set->shaders.Add(CastObject<FiShader>(shaderClass->CreateInstance(FcString("smoke"))));
+    set->shaders.Add(nullptr);
+    FcMemoryOutputFile out;
+    ASSERT_TRUE(WriteBinaryObject(&out, set, qcGUIResourceSet::GetStaticClass()));
+    set->Destroy();
+    if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
+        // The fuzz target's seed of a set that holds a scene and a shader.
+        std::ofstream(std::string(QV_SOURCE_DIR) + "/fuzz/corpus/gui_resources/with_scene.fab", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+    }
+
+    FcMemoryInputFile in(out.GetData(), out.GetSize());
+    qcGUIResourceSet* read =
+        CastObject<qcGUIResourceSet>(ReadBinaryObject(&in, qcGUIResourceSet::GetStaticClass()));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->models.count, 2u);
+    ASSERT_NE(read->models[0], nullptr);
+    EXPECT_EQ(read->models[1], nullptr);
+    ASSERT_EQ(read->shaders.count, 2u);
+    EXPECT_NE(read->shaders[0], nullptr);
+    {
+        qcGUIMediaManager media;
+        EXPECT_TRUE(media.LoadPreviewScenes(read, nullptr));
+        EXPECT_EQ(read->models[0], nullptr);
+        EXPECT_NE(media.previews[0], nullptr);
+        media.shaders = read->shaders;
+        read->shaders = FcPOD32Array<FiShader*>();
+        read->Destroy();
+    }
+    EXPECT_EQ(shaderClass->GetLiveInstances(), shadersBefore);
+    EXPECT_EQ(FcSceneNode::GetStaticClass()->GetLiveInstances(), nodesBefore);
 }

@@ -3,7 +3,12 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
 #include "cameras/items/qcFixedCam.h"
+#include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/resources/fcPixelShader.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
 #include "gui/GuiTextureTable.h"
+#include "gui/qcGUIResourceSet.h"
 #include "scene/items/models/FcModelItem.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrawableContent.h"
@@ -279,7 +284,69 @@ bool WritePreviews(const std::string& dir)
     return ok;
 }
 
+// A soft round puff, white, fading out from its centre.
+std::vector<u32> Puff()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSide - 0.5f;
+            const float v = (static_cast<float>(y) + 0.5f) / kSide - 0.5f;
+            const float d = std::sqrt(u * u + v * v) * 2.0f;
+            argb.push_back(Argb(d < 1.0f ? (1.0f - d) * (1.0f - d) : 0.0f, 1.0f, 1.0f, 1.0f));
+        }
+    }
+    return argb;
+}
+
+// One blended pass over the puff in the colour.
+fcShaderXbox* EffectShader(const FcColour& colour, float alpha, u32 dest)
+{
+    fcShaderXbox* shader = fcShaderXbox::Create();
+    fcVertexShader* vs = fcVertexShader::Create();
+    fcPixelShader* ps = fcPixelShader::Create();
+    fcTextureXbox* texture = MakeTexture(kSide, kSide, Puff());
+    if (shader == nullptr || vs == nullptr || ps == nullptr || texture == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{shader, vs, ps, texture}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        return nullptr;
+    }
+    vs->program = 6;
+    vs->diffuse_colour = colour;
+    vs->alpha = alpha;
+    ps->pixel_program = PixelShaderTable::kTextureTimesDiffuse;
+    ps->texture_0.image = texture;
+    shader->src_blend = fcShaderXbox::kBlendSourceAlpha;
+    shader->dest_blend = dest;
+    shader->cull_mode = fcShaderXbox::kCullNone;
+    shader->p_vertex_shader = vs;
+    shader->p_pixel_shader = ps;
+    return shader;
+}
+
 } // namespace
+
+bool AddGuiEffectShaders(qcGUIResourceSet& set)
+{
+    fcShaderXbox* shaders[3] = {
+        EffectShader({0.7f, 0.7f, 0.72f}, 0.5f, fcShaderXbox::kBlendInvSourceAlpha), // smoke trail
+        EffectShader({0.4f, 0.6f, 1.0f}, 0.8f, fcShaderXbox::kBlendOne),             // engine cone
+        EffectShader({1.0f, 1.0f, 1.0f}, 0.35f, fcShaderXbox::kBlendOne),            // air streaks
+    };
+    bool ok = true;
+    for (fcShaderXbox* shader : shaders) {
+        if (shader == nullptr || set.shaders.Add(shader) == nullptr) {
+            if (shader != nullptr) {
+                shader->Destroy();
+            }
+            ok = false;
+        }
+    }
+    return ok;
+}
 
 bool WriteGuiContent(const std::string& dir)
 {

@@ -10,3 +10,10 @@
 //   blades/<blade>/<pilot>_setup_gui_loop.fab.
 // False when one could not be written (the reason is on standard error).
 bool WriteGuiContent(const std::string& dir);
+
+class qcGUIResourceSet;
+
+// The three effect shaders the GUI's resource set carries for the track
+// effects (smoke trail, engine cone, air streaks), in that order, appended
+// to the set's shaders. False when memory ran out.
+bool AddGuiEffectShaders(qcGUIResourceSet& set);

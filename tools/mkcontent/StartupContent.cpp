@@ -4,6 +4,7 @@
 #include "services/locale/FcLocalisedTextParser.h"
 #include "gui/qcGUIResourceSet.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/GuiContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 
 #include <cmath>
@@ -198,6 +199,10 @@ bool WriteStartupContent(const std::string& dir)
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
             ok = false;
         }
+    }
+    if (!AddGuiEffectShaders(*set)) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
+        ok = false;
     }
     ok = WriteObjectFile(dir, kGuiResources, set) && ok;
     set->Destroy();
