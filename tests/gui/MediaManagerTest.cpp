@@ -6,6 +6,7 @@
 #include "tests/support/tsRecordingRenderList.h"
 
 #include "cameras/items/qcFixedCam.h"
+#include "client/session/qcClient.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/object/FcModuleRegistry.h"
@@ -62,6 +63,8 @@ u32 LiveTextures()
 TEST(MediaManager, FrontEndRaceFrontEndLeavesNoTextureBehind)
 {
     ScopedContentVolume content(GeneratedContentFolder());
+    // The loading screen keeps its own art for the rest of the run.
+    qcClient::LoadLoadingScreenArt();
     const u32 before = LiveTextures();
     tcWatchedMedia media;
     EXPECT_EQ(media.mode, qcGUIMediaManager::kRace);
