@@ -9,6 +9,7 @@
 #include "graphics/xbox/device/FcPostCard.h"
 #include "graphics/xbox/device/FcTestCard.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "gui/qcGUIGalleryCard.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FiResource.h"
@@ -41,7 +42,9 @@ const char* const kAbout =
     "speed blur, defocus, exposure) with water drops, text over it. The text and\n"
     "post cards read the fonts and screen-effect textures of the content tree,\n"
     "the setting content-dir (by default the folder \"content\" beside the\n"
-    "program's folder).\n";
+    "program's folder). \"gui\" the GUI's drawing helpers, a widget frame, its\n"
+    "sprites, icons, every medal frame and two live blade previews, from the\n"
+    "content tree as well.\n";
 
 int Failure(const std::string& message)
 {
@@ -49,7 +52,7 @@ int Failure(const std::string& message)
     return 1;
 }
 
-enum class eCard { Test, Text, Post };
+enum class eCard { Test, Text, Post, Gui };
 
 // The display shows no alpha: the picture is written opaque.
 void SetOpaque(platform::PngImage& image)
@@ -84,7 +87,7 @@ int main(int argc, char** argv)
                          pngPath = value;
                          return true;
                      });
-    options.AddValue("card", "NAME", "the card to draw: test, text or post (default test)",
+    options.AddValue("card", "NAME", "the card to draw: test, text, post or gui (default test)",
                      [&](const std::string& value, std::string& why) {
                          if (value == "test") {
                              cardKind = eCard::Test;
@@ -92,8 +95,10 @@ int main(int argc, char** argv)
                              cardKind = eCard::Text;
                          } else if (value == "post") {
                              cardKind = eCard::Post;
+                         } else if (value == "gui") {
+                             cardKind = eCard::Gui;
                          } else {
-                             why = "test, text or post is wanted";
+                             why = "test, text, post or gui is wanted";
                              return false;
                          }
                          return true;
@@ -124,6 +129,7 @@ int main(int argc, char** argv)
     int status = 0;
     FcTestCard testCard;
     FcTextCard textCard;
+    qcGUIGalleryCard guiCard;
     if (!console->Init(nullptr)) {
         status = Failure("the graphics device cannot start: " + console->GetLastError());
     } else {
@@ -147,6 +153,11 @@ int main(int argc, char** argv)
                                  ? std::string("the font \"") + missing + "\" is not in the content tree"
                                  : std::string("the font \"") + missing + "\" is damaged: " + report.message.GetChars());
             console->Close();
+        } else if (cardKind == eCard::Gui && (SetApplicationGraphicsDevice(console), !guiCard.Load(missing))) {
+            SetApplicationGraphicsDevice(nullptr);
+            guiCard.Release();
+            status = Failure(std::string("the GUI's content \"") + missing + "\" is not in the content tree");
+            console->Close();
         } else {
             SetApplicationGraphicsDevice(console);
             FcPrimitiveBatch::Get();
@@ -167,6 +178,9 @@ int main(int argc, char** argv)
                     break;
                 case eCard::Post:
                     drawn = postCard.Draw(*console) && textCard.DrawOverlay(console->GetWidth(), console->GetHeight());
+                    break;
+                case eCard::Gui:
+                    drawn = guiCard.Draw(console->GetWidth(), console->GetHeight());
                     break;
                 }
                 if (!drawn) {
@@ -194,6 +208,7 @@ int main(int argc, char** argv)
                     status = Failure(error);
                 }
             }
+            guiCard.Release();
             SetApplicationGraphicsDevice(nullptr);
             testCard.Release();
             textCard.Release();
