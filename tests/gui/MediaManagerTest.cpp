@@ -3,6 +3,7 @@
 // policies, shaders, and the blade previews on a recording render list.
 #include "tests/graphics/PrimitiveCapture.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/RecordingSoundDevice.h"
 #include "tests/support/tsRecordingRenderList.h"
 
 #include "cameras/items/qcFixedCam.h"
@@ -316,4 +317,64 @@ TEST(MediaManager, ResourceSetRoundTripsWithScenesAndShaders)
     }
     EXPECT_EQ(shaderClass->GetLiveInstances(), shadersBefore);
     EXPECT_EQ(FcSceneNode::GetStaticClass()->GetLiveInstances(), nodesBefore);
+}
+
+namespace {
+
+// The recording sound device as the program's sound device for a test.
+class tcSoundScope {
+public:
+    tcSoundScope() : m_previous(GetSoundDevice()) { SetSoundDevice(sound.Get()); }
+    ~tcSoundScope() { SetSoundDevice(m_previous); }
+    tcSoundScope(const tcSoundScope&) = delete;
+    tcSoundScope& operator=(const tcSoundScope&) = delete;
+
+    bool Has(const char* bank, const char* cue) const
+    {
+        return sound.Get()->FindSound(FcString(bank), FcString(cue)) != 0xFFFFFFFFu;
+    }
+
+    tRecordingSoundDevice sound;
+
+private:
+    FiSoundDevice* m_previous;
+};
+
+} // namespace
+
+TEST(MediaManager, BanksFollowTheModeAndCuesPlay)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    tcSoundScope scope;
+    ASSERT_NE(scope.sound.Get(), nullptr);
+    {
+        qcGUIMediaManager media;
+        EXPECT_EQ(media.gui_bank_loaded, 1);
+        EXPECT_TRUE(scope.Has("audio/gui", "event"));
+        for (u32 cue = 0; cue < 3; ++cue) {
+            EXPECT_TRUE(scope.Has("audio/gui", qcGUIMediaManager::GuiCueName(cue))) << cue;
+        }
+        for (u32 c = 0; c < qcGUIMediaManager::kCharacters; ++c) {
+            EXPECT_TRUE(scope.Has("audio/gui", qcGUIMediaManager::CharacterCueName(c))) << c;
+        }
+        scope.sound.Output().ClearLog();
+        media.PlayGuiSound(1);
+        media.PlayCharacterSelectSound(5);
+        EXPECT_FALSE(scope.sound.Output().GetLog().empty());
+        scope.sound.Output().ClearLog();
+        media.PlayGuiSound(3);
+        media.PlayCharacterSelectSound(12);
+        EXPECT_TRUE(scope.sound.Output().GetLog().empty());
+
+        // Race mode: the GUI's bank goes, the effects' comes.
+        media.mode = qcGUIMediaManager::kFrontEnd;
+        EXPECT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kRace));
+        EXPECT_EQ(media.gui_bank_loaded, 0);
+        EXPECT_EQ(media.effects_bank_loaded, 1);
+        EXPECT_FALSE(scope.Has("audio/gui", "event"));
+        EXPECT_TRUE(scope.Has("audio/effects", "engine"));
+    }
+    // Destroyed in race mode: only the effects' bank was left to unload.
+    EXPECT_FALSE(scope.Has("audio/effects", "engine"));
+    EXPECT_FALSE(scope.Has("audio/gui", "event"));
 }
