@@ -37,7 +37,7 @@ void DrawTextCentred(FcFont* font, float y, const char* text)
         return;
     }
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
-    const float x = device != nullptr ? static_cast<float>(device->GetWidth() / 2) : 320.0f;
+    const float x = device != nullptr ? static_cast<float>(device->GetWidth()) * 0.5f : 320.0f;
     font->DrawText(x, y, text, FcFont::kAlignCentre);
 }
 

@@ -1,8 +1,6 @@
 #include "gui/qcGUI.h"
 
-#include "graphics/interfaces/FiGraphicsDevice.h"
-#include "graphics/twod/FcFont.h"
-#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/qcGUIMediaManager.h"
 
 #include <cmath>
 #include <string>
@@ -12,6 +10,9 @@ FC_DEFINE_CLASS(qcGUI, FiObject, GetGameModule) {}
 void qcGUI::Update(float dt)
 {
     update_time += dt;
+    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
+        media->AdvanceClocks(dt);
+    }
     if (transition == kFadingOut) {
         // Without screens a fade ends at once.
         transition = kFadingIn;

@@ -295,6 +295,27 @@ const char* qcGUIMediaManager::CharacterCueName(u32 character)
     return character < kCharacters ? kCharacterCues[character] : nullptr;
 }
 
+void qcGUIMediaManager::AdvanceClocks(float dt)
+{
+    time += dt;
+    if (time > 3000.0f) {
+        time -= 3000.0f;
+    }
+    cycle_timer += dt;
+    if (cycle_timer > cycle_period) {
+        cycle_frame = (cycle_frame + 1) % kMedalFrameCount;
+        cycle_timer -= cycle_period;
+    }
+    slow_phase += dt * 0.5f;
+    if (slow_phase > 1.0f) {
+        slow_phase -= 1.0f;
+    }
+    fast_phase += dt;
+    if (fast_phase > 1.0f) {
+        fast_phase -= 1.0f;
+    }
+}
+
 FiTextureImage* qcGUIMediaManager::GetTexture(u32 n) const
 {
     return n < kGuiTextureCount ? static_cast<FiTextureImage*>(textures[n].Get()) : nullptr;

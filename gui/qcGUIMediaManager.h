@@ -57,6 +57,11 @@ public:
     static const char* GuiCueName(u32 cue);
     static const char* CharacterCueName(u32 character);
 
+    // Advances the animation clocks by a frame (the GUI manager's part):
+    // time wraps at 3000 s, the phases at 1 (half a unit and one unit a
+    // second), the 12-frame cycle steps once every cycle_period.
+    void AdvanceClocks(float dt);
+
     // GUI texture n; null past the table.
     FiTextureImage* GetTexture(u32 n) const;
 

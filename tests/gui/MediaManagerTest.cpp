@@ -271,6 +271,8 @@ TEST(MediaManager, PreviewsRenderWithTheirCameraLightAndFog)
     // Empty slots and pilot slots without a camera do nothing.
     media.RenderPreview(5, 0.016f);
     media.SetPreviewTransform(FcVector{1, 2, 3}, 13, FcMatrix3x3());
+    media.SetPreviewTransform(FcVector{1, 2, 3}, kPreviewSlots, FcMatrix3x3());
+    media.SetPreviewModelTransform(kPreviewSlots, FcVector{1, 2, 3}, FcMatrix3x3());
     media.RenderPreview(99, 0.016f);
     EXPECT_EQ(list->lights.size(), 1u);
 }
@@ -377,4 +379,32 @@ TEST(MediaManager, BanksFollowTheModeAndCuesPlay)
     // Destroyed in race mode: only the effects' bank was left to unload.
     EXPECT_FALSE(scope.Has("audio/effects", "engine"));
     EXPECT_FALSE(scope.Has("audio/gui", "event"));
+}
+
+TEST(MediaManager, ClocksWrapAndTheCycleSteps)
+{
+    qcGUIMediaManager media;
+    const struct {
+        float dt;
+        float time;
+        float slow;
+        float fast;
+        u32 frame;
+    } steps[] = {
+        {0.03f, 0.03f, 0.015f, 0.03f, 0},  {0.03f, 0.06f, 0.03f, 0.06f, 1},
+        {0.9f, 0.96f, 0.48f, 0.96f, 2},    {0.1f, 1.06f, 0.53f, 0.06f, 3},
+    };
+    for (const auto& s : steps) {
+        media.AdvanceClocks(s.dt);
+        EXPECT_NEAR(media.time, s.time, 1e-5f);
+        EXPECT_NEAR(media.slow_phase, s.slow, 1e-5f);
+        EXPECT_NEAR(media.fast_phase, s.fast, 1e-5f);
+        EXPECT_EQ(media.cycle_frame, s.frame);
+    }
+    media.cycle_frame = 11;
+    media.cycle_timer = 0.041f;
+    media.time = 2999.99f;
+    media.AdvanceClocks(0.02f);
+    EXPECT_EQ(media.cycle_frame, 0u);
+    EXPECT_NEAR(media.time, 0.01f, 1e-3f);
 }
