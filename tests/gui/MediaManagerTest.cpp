@@ -7,6 +7,7 @@
 #include "tests/support/tsRecordingRenderList.h"
 
 #include "cameras/items/qcFixedCam.h"
+#include "client/app/FiFramePump.h"
 #include "client/session/qcClient.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
@@ -407,4 +408,47 @@ TEST(MediaManager, ClocksWrapAndTheCycleSteps)
     media.AdvanceClocks(0.02f);
     EXPECT_EQ(media.cycle_frame, 0u);
     EXPECT_NEAR(media.time, 0.01f, 1e-3f);
+}
+
+namespace {
+
+// Counts what a load asks of the application's frame interface.
+class tcCountingPump : public FiFramePump {
+public:
+    bool PumpFrame() override
+    {
+        ++pumps;
+        return true;
+    }
+    bool BeginFrame() override
+    {
+        ++begun;
+        return true;
+    }
+    void EndFrame() override { ++ended; }
+    u32 pumps = 0;
+    u32 begun = 0;
+    u32 ended = 0;
+};
+
+} // namespace
+
+TEST(MediaManager, LoadingPumpsFramesThroughTheHooks)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    qcGUIMediaManager media;
+    tcCountingPump pump;
+    ASSERT_TRUE(media.SwitchResources(&pump, qcGUIMediaManager::kFrontEnd));
+    EXPECT_EQ(media.frame_hooks, nullptr);
+    // One pump a texture row and a preview slot, one frame a progress report.
+    EXPECT_GE(pump.pumps, kGuiTextureCount + kPreviewSlots + pump.begun);
+    EXPECT_GE(pump.begun, 1u);
+    EXPECT_EQ(pump.ended, pump.begun);
+    // The mode in force: the hooks are cleared and nothing is pumped.
+    const u32 pumped = pump.pumps;
+    ASSERT_TRUE(media.SwitchResources(&pump, qcGUIMediaManager::kFrontEnd));
+    EXPECT_EQ(pump.pumps, pumped);
+    EXPECT_EQ(media.frame_hooks, nullptr);
+    ASSERT_TRUE(media.SwitchResources(&pump, qcGUIMediaManager::kRace));
+    EXPECT_EQ(pump.pumps, pumped);
 }
