@@ -101,7 +101,7 @@ TEST(GuiDrawing, WordWrapBreaksAtSeparatorsAndNeverBreaksWords)
     const struct {
         const char* text;
         u32 width;
-        std::vector<std::string> lines;
+        std::vector<const char*> lines;
     } cases[] = {
         {"", 1000, {}},
         {"aaa bbb ccc", whole + 10, {"aaa bbb ccc"}},
@@ -115,7 +115,7 @@ TEST(GuiDrawing, WordWrapBreaksAtSeparatorsAndNeverBreaksWords)
         WordWrap(FcString(c.text), lines, font, c.width, FcString(" "));
         ASSERT_EQ(lines.count, c.lines.size()) << c.text;
         for (u32 i = 0; i < lines.count; ++i) {
-            EXPECT_STREQ(lines[i].GetChars(), c.lines[i].c_str()) << c.text;
+            EXPECT_STREQ(lines[i].GetChars(), c.lines[i]) << c.text;
         }
     }
     // The wide form appends.
