@@ -9,7 +9,9 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "gui/GuiTextureTable.h"
 #include "gui/qcGUIResourceSet.h"
+#include "platform/files/HostFile.h"
 #include "scene/items/models/FcModelItem.h"
+#include "services/movie/FcMovieFile.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
@@ -327,6 +329,50 @@ fcShaderXbox* EffectShader(const FcColour& colour, float alpha, u32 dest)
     return shader;
 }
 
+// The menus' movies (the movie device's folder of the disc): a looping menu
+// background of drifting amber bands and the gallery's short reel of
+// sweeping colour, each a second or less at 48 x 36.
+constexpr u32 kMovieWidth = 48;
+constexpr u32 kMovieHeight = 36;
+
+std::vector<u32> MovieFrame(u32 frame, u32 frames, bool gallery)
+{
+    std::vector<u32> argb;
+    const float t = static_cast<float>(frame) / static_cast<float>(frames);
+    for (u32 y = 0; y < kMovieHeight; ++y) {
+        for (u32 x = 0; x < kMovieWidth; ++x) {
+            const float u = static_cast<float>(x) / kMovieWidth;
+            const float v = static_cast<float>(y) / kMovieHeight;
+            if (gallery) {
+                float r = 0, g = 0, b = 0;
+                Hue(u * 0.5f + t, r, g, b);
+                argb.push_back(Argb(1.0f, r * (0.5f + 0.5f * v), g * (0.5f + 0.5f * v), b * (0.5f + 0.5f * v)));
+            } else {
+                const float band = 0.5f + 0.5f * std::sin((v * 3.0f + u + t) * 6.2831853f);
+                argb.push_back(Argb(1.0f, 0.08f + 0.5f * band, 0.1f + 0.4f * band, 0.2f + 0.08f * band));
+            }
+        }
+    }
+    return argb;
+}
+
+bool WriteMovie(const std::string& dir, const char* name, u32 frames, bool gallery)
+{
+    std::vector<std::vector<u32>> pictures;
+    for (u32 f = 0; f < frames; ++f) {
+        pictures.push_back(MovieFrame(f, frames, gallery));
+    }
+    const std::vector<std::uint8_t> bytes = FcMovieFile::Write(kMovieWidth, kMovieHeight, 25000, pictures, {});
+    const std::string path = dir + "/" + name;
+    platform::HostFile file;
+    if (!platform::HostFile::MakeDirectories(path.substr(0, path.find_last_of('/'))) ||
+        !file.Open(path, platform::HostFile::Mode::Write) || !file.Write(bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool AddGuiEffectShaders(qcGUIResourceSet& set)
@@ -353,5 +399,7 @@ bool WriteGuiContent(const std::string& dir)
     bool ok = WriteTextureRows(dir);
     ok = WriteWidgetTextures(dir) && ok;
     ok = WritePreviews(dir) && ok;
+    ok = WriteMovie(dir, "xbox/videos/menu_loop.xmv", 25, false) && ok;
+    ok = WriteMovie(dir, "xbox/videos/gallery.xmv", 12, true) && ok;
     return ok;
 }

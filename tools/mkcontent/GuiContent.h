@@ -7,7 +7,8 @@
 //   frames, selection and split pictures, option pictures; row 0 the
 //   fallback), the widgets' panel textures under graphics/gui/, and the 24
 //   preview scenes: blades/<blade>/<blade>_setup.fab and each pilot's
-//   blades/<blade>/<pilot>_setup_gui_loop.fab.
+//   blades/<blade>/<pilot>_setup_gui_loop.fab; and the menus' movies
+//   xbox/videos/menu_loop.xmv and xbox/videos/gallery.xmv.
 // False when one could not be written (the reason is on standard error).
 bool WriteGuiContent(const std::string& dir);
 
