@@ -452,3 +452,27 @@ TEST(MediaManager, LoadingPumpsFramesThroughTheHooks)
     ASSERT_TRUE(media.SwitchResources(&pump, qcGUIMediaManager::kRace));
     EXPECT_EQ(pump.pumps, pumped);
 }
+
+TEST(MediaManager, ABladeRenderedTwiceInAFrameIsDrawnTwiceWhereItWasPut)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    tcCaptureScope scope;
+    qcGUIMediaManager media;
+    tcPreviewList* list = new (std::nothrow) tcPreviewList;
+    ASSERT_NE(list, nullptr);
+    media.render_list = list;
+    ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd));
+    ASSERT_NE(media.previews[2], nullptr);
+    std::vector<FcVector> drawnAt;
+    for (float x : {-4.0f, 4.0f}) {
+        media.SetPreviewModelTransform(2, FcVector{x, 0.0f, 30.0f}, FcMatrix3x3());
+        media.RenderPreview(2, 0.016f);
+        ASSERT_EQ(list->submissions.size(), 1u);
+        drawnAt.push_back(list->submissions[0].context->GetTransform()->translation);
+    }
+    ASSERT_EQ(drawnAt.size(), 2u);
+    EXPECT_NEAR(drawnAt[1].x - drawnAt[0].x, 8.0f, 1e-4f);
+    // The camera stays 30 units before the blade's node.
+    EXPECT_FLOAT_EQ(list->camera.position.z, -30.0f);
+    ASSERT_TRUE(media.SwitchResources(nullptr, qcGUIMediaManager::kRace));
+}
