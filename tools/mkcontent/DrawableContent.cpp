@@ -685,6 +685,9 @@ bool WriteDrawableContent(const std::string& dir)
             if (container->p_common_track != nullptr) {
                 container->p_common_track->Destroy();
             }
+            if (container->p_client_track != nullptr) {
+                container->p_client_track->Destroy();
+            }
             container->Destroy();
         }
     }
