@@ -6,6 +6,7 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcXmlObjectReader.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/twod/FcTextCard.h"
 #include "graphics/xbox/device/FcPostCard.h"
@@ -15,6 +16,7 @@
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
+#include "services/resource/FiResource.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "services/device/TcDeviceHolder.h"
@@ -184,7 +186,12 @@ int main(int argc, char** argv)
         if (!console->Open()) {
             status = Failure("the graphics device cannot open: " + console->GetLastError());
         } else if ((cardKind == eCard::Text || cardKind == eCard::Post) && !textCard.Load(missing)) {
-            status = Failure(std::string("the font \"") + missing + "\" is not in the content tree");
+            // Missing and damaged are told apart, with what is wrong.
+            FsObjectLoadReport report;
+            LoadResource(FcFont::GetStaticClass(), missing, report);
+            status = Failure(report.status == FsObjectLoadReport::kNotFound
+                                 ? std::string("the font \"") + missing + "\" is not in the content tree"
+                                 : std::string("the font \"") + missing + "\" is damaged: " + report.message.GetChars());
             console->Close();
         } else {
             SetApplicationGraphicsDevice(console);
@@ -261,5 +268,9 @@ int main(int argc, char** argv)
         console->Shutdown();
     }
     DestroyDevice(device, kModule);
+    // The summary line is the run's report: a failed write fails the run.
+    if (!platform::FinishStandardOutput(kProgram) && status == 0) {
+        status = 1;
+    }
     return status;
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kTracks[] = {"oval", "strip"};
+constexpr const char* kTracks[] = {"oval", "strip", "ridgeway"};
 constexpr u32 kLitStride = 32;      // program 6: position, normal, two coordinate sets
 constexpr u32 kSkinnedStride = 38;  // program 5
 constexpr u32 kMorphStride = 8;     // two packed offsets
@@ -684,6 +684,9 @@ bool WriteDrawableContent(const std::string& dir)
             }
             if (container->p_common_track != nullptr) {
                 container->p_common_track->Destroy();
+            }
+            if (container->p_client_track != nullptr) {
+                container->p_client_track->Destroy();
             }
             container->Destroy();
         }
