@@ -1,5 +1,5 @@
 // The records of drawable resources (vertex data, push buffers, input
-// layouts, textures, morph targets) are read from object files: whatever the
+// layouts, textures, morph targets, program words) are read from object files: whatever the
 // bytes, a read stays within them, a push buffer holds at least a triangle
 // or nothing, vertex memory matches its count and stride, and the record can
 // be copied, written again and released once.
@@ -10,6 +10,11 @@
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
 #include "graphics/xbox/resources/fsPushBuffer.h"
 #include "graphics/xbox/resources/fsVertices.h"
+#include "platform/graphics/CombinerProgram.h"
+#include "platform/graphics/VertexProgramWords.h"
+
+#include <string>
+#include <vector>
 
 #include <cstdint>
 #include <cstdlib>
@@ -86,7 +91,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     }
     // The first byte picks the record; the rest is its stored form.
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
+    case 5: {
+        // Program words: our vertex instruction set translated, and a
+        // combiner definition decoded, from the same words.
+        std::vector<u32> words((size - 1) / 4);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::uint8_t* b = data + 1 + 4 * i;
+            words[i] = static_cast<u32>(b[0]) | static_cast<u32>(b[1]) << 8 | static_cast<u32>(b[2]) << 16 |
+                       static_cast<u32>(b[3]) << 24;
+        }
+        std::string body;
+        std::string error;
+        if (!platform::TranslateVertexProgram(words.data(), static_cast<u32>(words.size()), body, error) &&
+            error.empty()) {
+            std::abort(); // a refusal says why
+        }
+        platform::CombinerProgram program;
+        if (platform::DecodeCombinerProgram(words.data(), static_cast<u32>(words.size()), program)) {
+            const std::vector<u32> again = platform::EncodeCombinerProgram(program);
+            if (again.size() != words.size()) {
+                std::abort();
+            }
+        }
+        break;
+    }
     case 0:
         ReadAndWriteBack<fsVertices>(data + 1, size - 1);
         break;

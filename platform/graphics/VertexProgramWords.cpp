@@ -74,7 +74,7 @@ bool SourceText(std::uint32_t word, std::string& out, std::string& error)
         return false;
     }
     const std::uint32_t swizzle = (word >> 12) & 0xFF;
-    if (swizzle != 0) {
+    if (swizzle != kSwizzleIdentity) {
         static const char kComponent[4] = {'x', 'y', 'z', 'w'};
         reg += '.';
         for (std::uint32_t k = 0; k < 4; ++k) {

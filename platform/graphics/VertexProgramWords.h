@@ -22,11 +22,10 @@ bool BuiltInVertexProgramNumber(const std::uint32_t* words, std::uint32_t wordCo
 // words an instruction:
 //   word 0: opcode (bits 0-7), destination file (8-11), destination index
 //           (12-19), write mask x y z w (20-23; 0 writes all four);
-//   words 1-3: sources 0-2: file (bits 0-3), index (4-11), swizzle (12-19,
-//           two bits a component, x first; 0 is xyzw as it stands... see
-//           below), negate (bit 20).
-// The swizzle's two-bit fields pick the component read for x, y, z and w
-// (0 x, 1 y, 2 z, 3 w); the all-zero swizzle reads .xyzw unchanged.
+//   words 1-3: sources 0-2: file (bits 0-3), index (4-11), swizzle (12-19),
+//           negate (bit 20).
+// The swizzle's two-bit fields, x first, pick the component read for x, y,
+// z and w (0 x, 1 y, 2 z, 3 w): 0xE4 reads .xyzw as it stands, 0 .xxxx.
 // Files: 1 temporaries r0-r11, 2 inputs v0-v15, 3 constants c0-c191 (the
 // console's registers -96 to 95), 4 outputs (destination only): 0 the
 // position, 1-2 the colours, 3-6 the texture coordinates 0-3.
@@ -40,7 +39,8 @@ enum VertexFile : std::uint32_t { FileNone, FileTemp, FileInput, FileConstant, F
 
 std::uint32_t VertexInstructionWord(std::uint32_t opcode, std::uint32_t file, std::uint32_t index,
                                     std::uint32_t mask = 0);
-std::uint32_t VertexSourceWord(std::uint32_t file, std::uint32_t index, std::uint32_t swizzle = 0,
+constexpr std::uint32_t kSwizzleIdentity = 0xE4;
+std::uint32_t VertexSourceWord(std::uint32_t file, std::uint32_t index, std::uint32_t swizzle = kSwizzleIdentity,
                                bool negate = false);
 
 // The body of GLSL (after the shared head) of a program of our instruction

@@ -17,6 +17,7 @@
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
+#include "graphics/xbox/resources/fcWaterPixelShader.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/BinaryTestObjects.h"
@@ -125,6 +126,7 @@ TEST_F(ModelPixels, GeneratedModelsMatchTheirPictures)
         {"graphics/models/ridgeway_track.fab", "model_ridgeway_track.png", 2.0f},
         {"blades/blue/blue_hull.fab", "model_blue_hull.png", 0.7f},
         {"graphics/models/pilot_head.fab", "model_pilot_head.png", 0.3f},
+        {"graphics/models/custom_panel.fab", "model_custom_panel.png", 0.5f},
     };
     for (const auto& m : models) {
         tOwned<FiObject> object(ReadGenerated(m.file));
@@ -178,6 +180,16 @@ TEST_F(ModelPixels, EveryBladeHullInItsOwnView)
         pixel |= 0xFF000000u;
     }
     Compare(image, "model_blade_hulls.png");
+}
+
+TEST_F(ModelPixels, WaterSurfacesAreLeftToTheWaterPass)
+{
+    tOwned<FiObject> object(ReadGenerated("graphics/models/water_plane.fab"));
+    fiModelXbox* model = CastObject<fiModelXbox>(object.get());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->surfaces.count, 1u);
+    EXPECT_TRUE(fcWaterPixelShader::MarksWater(model->surfaces[0]->p_shader));
+    EXPECT_EQ(LowestCoveredRow(Draw(*model, 0.0f)), -1);
 }
 
 TEST_F(ModelPixels, MorphWeightsMoveTheHeadsVertices)

@@ -7,6 +7,7 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
+#include "graphics/xbox/resources/fcWaterPixelShader.h"
 
 #include <cmath>
 
@@ -55,7 +56,8 @@ void fcModelPreview::Draw(fcGraphicsDeviceXbox& device, fiModelXbox& model, u32 
     cache.SetRenderState(platform::RenderState::DepthFunction, platform::CompareLessEqual);
     fcSoftModelXbox* soft = CastObject<fcSoftModelXbox>(&model);
     for (fcSurfaceXbox* surface : model.surfaces) {
-        if (surface == nullptr) {
+        // Water surfaces are the water pass's to draw.
+        if (surface == nullptr || fcWaterPixelShader::MarksWater(surface->p_shader)) {
             continue;
         }
         if (soft != nullptr) {

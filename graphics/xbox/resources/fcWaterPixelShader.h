@@ -3,6 +3,8 @@
 #include "core/maths/FcColour.h"
 #include "graphics/interfaces/FsTexture.h"
 #include "graphics/xbox/resources/fiPixelShader.h"
+
+class fiShaderXbox;
 #include "services/resource/FcResourcePtr.h"
 
 // Marks a surface for the water pass: only the program is kept; textures
@@ -12,6 +14,10 @@ class fcWaterPixelShader : public fiPixelShader {
 
 public:
     void Apply(FiRenderContext*) override {}
+
+    // Whether a surface with this first shader belongs to the water pass
+    // (its pixel shader is a water pixel shader).
+    static bool MarksWater(const fiShaderXbox* shader);
 
     FcResourcePtr program;
     FsTexture texture_0;
