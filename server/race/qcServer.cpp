@@ -613,6 +613,11 @@ bool qcServer::LoadTrack(const qsRaceSettings& settings)
     if (PhysicsModel != nullptr) {
         PhysicsModel->strip_track = strip;
     }
+    // A strip race is one run, from the grid to the finish stretch: the
+    // return road that closes the ring is no part of it.
+    if (strip) {
+        m_settings.lap_count = kStripRaceLaps;
+    }
     qcAIRuntimeTuning::Instance().current_track_name = m_trackName;
     m_lastError = FcString::GetEmpty();
     return true;

@@ -64,6 +64,8 @@ public:
     static constexpr float kCrossingWindow = 500.0f;
     // The lap time of the first crossing of a circuit's line.
     static constexpr float kFirstCrossingLapTime = 600.0f;
+    // The laps of a race on a strip track, whatever the event asks for.
+    static constexpr u32 kStripRaceLaps = 1;
     // Seconds a console may take to report its track loaded or ready.
     static constexpr float kDefaultReadyTimeout = 60.0f;
     static constexpr float kMaxReadyTimeout = 3600.0f;

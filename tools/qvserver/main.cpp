@@ -69,7 +69,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const s32 result = RunMainApplication(args);
+    // Every program links the game's application classes too: this one runs
+    // the server's.
+    const s32 result = RunMainApplication(args, qcServerApp::GetStaticClass());
     const bool written = platform::FinishStandardOutput("qvserver");
     if (result == -1 && !written) {
         return 1;

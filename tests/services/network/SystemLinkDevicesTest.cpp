@@ -366,20 +366,35 @@ TEST_P(SystemLinkDevices, AnIdleClientSendsKeepalivesAndLinkReports)
             frames.push_back(d);
         }
     }
+    u32 keepalives = 0;
+    u32 reports = 0;
+    auto count = [&] {
+        keepalives = 0;
+        reports = 0;
+        for (const Datagram& d : frames) {
+            if (d.bytes == HexBytes("06 00 06 03 00 01 05 00")) {
+                ++keepalives;
+            } else if (d.bytes.size() == 16 && d.bytes[6] == kSystemLinkLinkReport) {
+                ++reports;
+            }
+        }
+    };
+    // Datagrams still on their way through a busy machine's loopback: read
+    // until the last expected ones are in, or a generous deadline passes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (count(); (keepalives < 7 || reports < 1) && std::chrono::steady_clock::now() < deadline; count()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (Datagram& d : host.ReceiveData(clock.Now())) {
+            frames.push_back(d);
+        }
+    }
+    // Anything further would be a surplus frame: one more look.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (Datagram& d : host.ReceiveData(clock.Now())) {
         frames.push_back(d);
     }
+    count();
     ASSERT_TRUE(client->IsConnected());
-    u32 keepalives = 0;
-    u32 reports = 0;
-    for (const Datagram& d : frames) {
-        if (d.bytes == HexBytes("06 00 06 03 00 01 05 00")) {
-            ++keepalives;
-        } else if (d.bytes.size() == 16 && d.bytes[6] == kSystemLinkLinkReport) {
-            ++reports;
-        }
-    }
     // 2.5 s: a keepalive every 300 ms or so, one link report after 2 s.
     EXPECT_GE(keepalives, 7u);
     EXPECT_LE(keepalives, 8u);
