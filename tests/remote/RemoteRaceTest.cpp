@@ -256,3 +256,22 @@ TEST_F(RemoteRaceTest, AConsoleJoiningMidRaceTakesNoRacersPlace)
     EXPECT_EQ(places.find("Console 1."), std::string::npos) << places;
     EXPECT_NE(run.output.find("server exit 0"), std::string::npos) << run.output << Output("server.out");
 }
+
+// A server whose track file is there at the start but cannot be loaded when
+// the event begins stops with the reason and a failure, never exit 0.
+TEST_F(RemoteRaceTest, ATrackThatCannotBeLoadedAtTheEventEndsTheServerWithAFailure)
+{
+    std::ostringstream script;
+    script << kWaitFor;
+    script << "cp -r " << QV_BINARY_DIR << "/content resources && truncate -s 100 resources/tracks/oval/oval.fab\n";
+    script << Bin("qvserver") << Net("127.0.0.2") << Discovery()
+           << " --resource-dir resources --race-players 1 --server-sleep-ms 5 box > server.out 2>&1 &\nserver=$!\n";
+    script << Console("127.0.0.3", "--join-wait 20") << " > a.out 2>&1 &\na=$!\n";
+    script << "wait $server; echo \"server exit $?\"\n";
+    script << "kill -INT $a 2>/dev/null; wait $a\n";
+    const tCommandOutcome run = RunScript(script.str());
+    ASSERT_TRUE(run.started);
+    const std::string server = Output("server.out");
+    EXPECT_NE(run.output.find("server exit 1"), std::string::npos) << run.output << server << Output("a.out");
+    EXPECT_NE(server.find("qvserver: track \"oval\""), std::string::npos) << server;
+}
