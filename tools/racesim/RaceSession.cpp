@@ -628,7 +628,11 @@ void RaceSession::PrintBlades() const
 {
     for (u32 i = 0; i < 8; ++i) {
         const qcServerPlayer* player = m_server->GetPlayer(i);
-        if (player == nullptr || player->blade == nullptr) {
+        // An eliminated blade has left the race: its place and laps are in
+        // the results (the server's own lap count of it only keeps it out of
+        // the next elimination).
+        if (player == nullptr || player->blade == nullptr ||
+            (player->blade->state_flags & qcBladeSim::kEliminated) != 0) {
             continue;
         }
         const qcBladeSim& blade = *player->blade;
@@ -704,7 +708,11 @@ u64 RaceSession::HashBladeStates() const
     Fnv1a hash;
     for (u32 i = 0; i < 8; ++i) {
         const qcServerPlayer* player = m_server->GetPlayer(i);
-        if (player == nullptr || player->blade == nullptr) {
+        // An eliminated blade has left the race: its place and laps are in
+        // the results (the server's own lap count of it only keeps it out of
+        // the next elimination).
+        if (player == nullptr || player->blade == nullptr ||
+            (player->blade->state_flags & qcBladeSim::kEliminated) != 0) {
             continue;
         }
         const qcBladeSim& blade = *player->blade;
