@@ -30,8 +30,11 @@
 namespace {
 
 constexpr const char* kProgram = "racesim";
-// Race seconds before a forging console sends its forged requests.
-constexpr double kForgeAfter = 3.0;
+// Race seconds before a forging console sends its forged requests: early,
+// since a test server races many times faster than this console's own clock
+// runs on a busy machine, and a short race may be over within a few of its
+// seconds.
+constexpr double kForgeAfter = 0.25;
 // Seconds between two searches for the host's session.
 constexpr double kSearchAgain = 0.5;
 
