@@ -7,7 +7,9 @@
 
 void HandDriverTableToScene(FiSceneNode& scene, const FcMap<u32, float>& table)
 {
-    for (FiSceneItem* item = scene.p_item; item != nullptr; item = item->p_next) {
+    // PostLoad runs before the scene's links are checked: a bounded walk.
+    u32 left = 4096;
+    for (FiSceneItem* item = scene.p_item; item != nullptr && left-- > 0; item = item->p_next) {
         if (FcChannelsItem* channels = CastObject<FcChannelsItem>(item)) {
             channels->p_driver_table = &table;
             return;
