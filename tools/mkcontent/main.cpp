@@ -11,13 +11,16 @@
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ClientTrackContent.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ParticleContent.h"
+#include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
@@ -36,6 +39,9 @@ const char* const kAbout =
     "Writes the demo content tree under DIR (created when missing):\n"
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
+    "  tracks/ridgeway/ridgeway.fab  a circuit of about 5.8 km: long straights,\n"
+    "                          hairpins, sweepers, esses, narrow and wide floors,\n"
+    "                          climbs, a dip and banked turns\n"
     "                          (each with the race server's eight grid places\n"
     "                          and the AI's two driving lines, obstacle boxes,\n"
     "                          free and mood stretches)\n"
@@ -55,7 +61,12 @@ const char* const kAbout =
     "  graphics/fonts/<name>.fab  the fonts agency_26, agency_18 and arial_12 with its\n"
     "                          language variants: a bitmap design with the button pictures\n"
     "  graphics/sfx/*.fab, graphics/fresnel.fab  the screen effects' textures: the\n"
-    "                          vignette, water drops, the water's fresnel ramp, flares\n";
+    "                          vignette, water drops, the water's fresnel ramp, flares\n"
+    "  graphics/models/*.fab, blades/<name>/<name>_hull.fab  drawable models: the tracks'\n"
+    "                          floors and walls, the blade hulls, a morphed pilot head;\n"
+    "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n"
+    "  graphics/loading.fab, graphics/gui/*.fab, graphics/gui.fab  the loading screen's\n"
+    "                          art, the logos and the GUI resource set\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -96,7 +107,7 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
         container->p_client_track->Destroy();
     }
     container->Destroy();
-    return written && WriteCatchupFile(dir, track.name);
+    return written && WriteCatchupFile(dir, track.name, track.tuneCatchup);
 }
 
 }  // namespace
@@ -134,6 +145,7 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
     ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
+    ok = WriteTrack(dir, MakeRidgewayDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WriteBladeProxies(dir, WriteObjectFile) && ok;
     ok = WritePersonalityFile(dir) && ok;
@@ -146,6 +158,8 @@ int main(int argc, char** argv)
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
+    ok = WriteDrawableContent(dir) && ok;
+    ok = WriteStartupContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
