@@ -1,7 +1,8 @@
 #include "track/ClientTrackLinks.h"
 
 #include "scene/channels/FcChannelsItem.h"
-#include "scene/items/FcCameraItem.h"
+#include "cameras/items/qcGeneratedCam.h"
+#include "cameras/qcCameraDirector.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "track/qcClientTrack.h"
 
@@ -19,9 +20,7 @@ void HandDriverTableToScene(FiSceneNode& scene, const FcMap<u32, float>& table)
 
 FiSceneItem* AddGeneratedTrackCamera(FiSceneNode& scene)
 {
-    // Until the generated camera class lands, an engine camera of that name
-    // holds the place at the head of the scene's items.
-    FcCameraItem* camera = FcCameraItem::Create();
+    qcGeneratedCam* camera = qcGeneratedCam::Create();
     if (camera == nullptr) {
         return nullptr;
     }
@@ -30,9 +29,22 @@ FiSceneItem* AddGeneratedTrackCamera(FiSceneNode& scene)
         camera->Destroy();
         return nullptr;
     }
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->track_cameras.Set(camera->GetName(), camera);
+    }
     return camera;
 }
 
 void DetachTrackFromCameras(qcClientTrack& track)
 {
+    qcCameraDirector* director = qcCameraDirector::Get();
+    if (director == nullptr) {
+        return;
+    }
+    if (director->client_track != &track && director->client_track != nullptr) {
+        return;  // attached to another track: its cameras stay
+    }
+    // Its own item leaves the scene before the scene goes.
+    director->Reset();
+    director->DetachTrack();
 }
