@@ -216,6 +216,7 @@ int main(int argc, char** argv)
         remote.seconds = seconds;
         remote.seed = settings.seed;
         remote.trace = settings.trace;
+        remote.trace_proxies = settings.trace_proxies;
         return RemoteConsole::Run(remote);
     }
 
