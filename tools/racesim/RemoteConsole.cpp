@@ -456,9 +456,6 @@ void RemoteConsole::RaceInitialised(const qsServerKeyframe& keyframe, const FcAr
     }
     m_keyframe = keyframe;
     m_haveKeyframe = true;
-    if (m_proxyTrace != nullptr) {
-        m_proxyTrace->Receive(keyframe);
-    }
     for (u32 i = 0; i < 8; ++i) {
         const sPlayer& p = m_players[i];
         if (!IsMine(p) || p.slot == 255 || m_serverTrack == nullptr || m_shadows[p.local] != nullptr) {
@@ -525,6 +522,9 @@ void RemoteConsole::UpdateKeyframe(const qsServerKeyframe& keyframe)
 {
     m_keyframe = keyframe;
     m_haveKeyframe = true;
+    if (m_proxyTrace != nullptr) {
+        m_proxyTrace->Receive(keyframe);
+    }
     m_keyframes += 1;
 }
 
