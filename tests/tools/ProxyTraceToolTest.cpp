@@ -107,6 +107,20 @@ TEST(ProxyTraceTool, ShownBladesFollowTheServerWithinTheInterpolationDelay)
     }
 }
 
+TEST(ProxyTraceTool, TracingDoesNotChangeTheRace)
+{
+    const std::string path = Scratch("proxy-trace-same");
+    const std::string racesim = "env -u QV_CONTENT_DIR " + std::string(QV_BINARY_DIR) + "/bin/racesim --laps 1 --seed 9";
+    const tCommandOutcome plain = RunCommand(racesim + " 2>/dev/null");
+    const tCommandOutcome traced = RunCommand(racesim + " --trace-proxies " + path + " 2>/dev/null");
+    std::filesystem::remove(path);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(traced.status, 0);
+    const size_t hash = plain.output.find("hash ");
+    ASSERT_NE(hash, std::string::npos);
+    EXPECT_EQ(traced.output, plain.output);
+}
+
 TEST(ProxyTraceTool, AFileThatCannotBeWrittenIsReported)
 {
     const tCommandOutcome run =

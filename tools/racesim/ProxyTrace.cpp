@@ -1,6 +1,7 @@
 #include "tools/racesim/ProxyTrace.h"
 
 #include "blades/qcBladeProxy.h"
+#include "core/random/FcRandomGenerator.h"
 #include "scene/nodes/FcSceneNode.h"
 #include "scene/nodes/FcVelocityNode.h"
 #include "sim/state/qsServerKeyframe.h"
@@ -10,6 +11,32 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Keeps the shared generator's state for the scope's length.
+class GeneratorKept {
+public:
+    explicit GeneratorKept(FcRandomGenerator* saved) : m_saved(saved)
+    {
+        if (m_saved != nullptr) {
+            m_saved->CopyStateFrom(FcRandomGenerator::Shared());
+        }
+    }
+    ~GeneratorKept()
+    {
+        if (m_saved != nullptr) {
+            FcRandomGenerator::Shared().CopyStateFrom(*m_saved);
+        }
+    }
+    GeneratorKept(const GeneratorKept&) = delete;
+    GeneratorKept& operator=(const GeneratorKept&) = delete;
+
+private:
+    FcRandomGenerator* m_saved;
+};
+
+} // namespace
+
 ProxyTrace::~ProxyTrace()
 {
     Close();
@@ -17,6 +44,7 @@ ProxyTrace::~ProxyTrace()
         m_track->Destroy();  // with its proxies
     }
     delete m_newest;
+    delete m_saved;
 }
 
 bool ProxyTrace::Open(const std::string& path, FcString& error)
@@ -28,7 +56,8 @@ bool ProxyTrace::Open(const std::string& path, FcString& error)
     }
     m_track = qcClientTrack::Create();
     m_newest = new (std::nothrow) qsServerKeyframe();
-    if (m_track == nullptr || m_newest == nullptr) {
+    m_saved = new (std::nothrow) FcRandomGenerator();
+    if (m_track == nullptr || m_newest == nullptr || m_saved == nullptr) {
         error = "out of memory for the proxy trace";
         return false;
     }
@@ -55,6 +84,7 @@ void ProxyTrace::EnsureProxies(u32 count)
 
 void ProxyTrace::Initialise(const qsServerKeyframe& keyframe)
 {
+    GeneratorKept kept(m_saved);
     EnsureProxies(keyframe.blade_count);
     for (u32 i = 0; i < m_count && i < keyframe.blade_count; ++i) {
         m_proxies[i]->ResetToState(keyframe.blades[i], keyframe.server_time);
@@ -66,6 +96,7 @@ void ProxyTrace::Initialise(const qsServerKeyframe& keyframe)
 
 void ProxyTrace::Receive(const qsServerKeyframe& keyframe)
 {
+    GeneratorKept kept(m_saved);
     EnsureProxies(keyframe.blade_count);
     for (u32 i = 0; i < m_count && i < keyframe.blade_count; ++i) {
         m_proxies[i]->ReceiveState(keyframe.blades[i], keyframe.server_time);
@@ -80,6 +111,7 @@ void ProxyTrace::Frame(double time, float dt)
     if (m_file == nullptr || m_track == nullptr || m_newest == nullptr) {
         return;
     }
+    GeneratorKept kept(m_saved);
     m_track->Update(dt);
     for (u32 i = 0; i < m_count && i < m_newest->blade_count; ++i) {
         const FcVector& shown = *m_proxies[i]->GetPosition();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+class FcRandomGenerator;
 class qcBladeProxy;
 class qcClientTrack;
 struct qsServerKeyframe;
@@ -13,7 +14,9 @@ struct qsServerKeyframe;
 // What a client would show of the race: a client track with a blade proxy
 // per blade of the keyframes, fed every keyframe the console receives and
 // updated every frame, with interpolation on (as a client whose server is
-// elsewhere has it). Each frame writes, per blade, the shown position beside
+// elsewhere has it). The trace only watches: the shared random generator,
+// which the proxies draw from, is put back after each of its steps, so a
+// race runs the same with and without it. Each frame writes, per blade, the shown position beside
 // the newest keyframe's, as CSV:
 //   frame,time,blade,shown_x,shown_y,shown_z,server_x,server_y,server_z,server_time
 class ProxyTrace {
@@ -42,5 +45,6 @@ private:
     qcBladeProxy* m_proxies[8] = {};
     u32 m_count = 0;
     qsServerKeyframe* m_newest = nullptr;
+    FcRandomGenerator* m_saved = nullptr;  // the shared generator's state
     u64 m_frame = 0;
 };
