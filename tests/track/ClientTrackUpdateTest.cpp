@@ -136,17 +136,20 @@ TEST(ClientTrackUpdate, HumanBladesTriggerTheirSectionsAnimations)
     struct Case {
         const char* name;
         bool human;
+        u8 player;
         float expect[5];
     } cases[] = {
-        {"human", true, {1.0f, 0.0f, 1.0f, 0.0f, 0.0f}},
-        {"AI", false, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"human", true, 3, {1.0f, 0.0f, 1.0f, 0.0f, 0.0f}},
+        {"AI", false, 3, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        // A player index beyond the eight slots is no slot's: no trigger.
+        {"no slot", true, 200, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlatTrack flat(2, 0x28);
         qcClientTrack* track = qcClientTrack::Create();
         qcBladeProxy* blade = BladeAt({0.0f, 5.0f, 0.0f}, flat.segment);
-        blade->player_index = 3;
+        blade->player_index = c.player;
         ProxySessionView().human_player[3] = c.human;
         track->AddProxy(blade);
         blade->segment = flat.segment;
