@@ -164,6 +164,17 @@ int main(int argc, char** argv)
                     "the reference)",
                     fullScan);
     options.AddFlag("trace", "print every notification the console gets instead of the\nlines per blade", settings.trace);
+    options.AddValue("trace-proxies", "FILE",
+                     "write, per frame of the race, each blade proxy's shown position\n(interpolated from the "
+                     "keyframes as a client shows it) beside the\nserver's, as CSV",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty()) {
+                             why = "a file name is wanted";
+                             return false;
+                         }
+                         settings.trace_proxies = value;
+                         return true;
+                     });
     RemoteConsole::sSettings remote;
     bool joining = false;
     RemoteConsole::AddOptions(options, remote, joining);
@@ -206,6 +217,7 @@ int main(int argc, char** argv)
         remote.seconds = seconds;
         remote.seed = settings.seed;
         remote.trace = settings.trace;
+        remote.trace_proxies = settings.trace_proxies;
         return RemoteConsole::Run(remote);
     }
 
@@ -266,6 +278,12 @@ int main(int argc, char** argv)
     }
     race.PrintResults();
     race.PrintSummary();
+    if (!race.FinishProxyTrace()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s: the proxy trace could not be written\n", kProgram,
+                     settings.trace_proxies.c_str());
+        return 1;
+    }
     if (!platform::FinishStandardOutput(kProgram)) {
         return 1;
     }
