@@ -5,6 +5,7 @@
 #include "client/app/qcClientApp.h"
 #include "core/app/AppRunner.h"
 #include "platform/files/HostPaths.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 
@@ -49,6 +50,10 @@ bool TakeWhole(const std::string& value, std::uint64_t lo, std::uint64_t hi, std
 int main(int argc, char** argv)
 {
     RegisterGameRegionSetting();
+    if (!platform::InstallTerminationHandlers()) {
+        std::fprintf(stderr, "%s: the termination signals could not be taken\n", kProgram);
+        return 1;
+    }
     qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
     launch.race_track = "oval";
     launch.race_laps = 3;
