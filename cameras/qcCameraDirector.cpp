@@ -71,9 +71,7 @@ qcClient* qcCameraDirector::GetClient() const
 
 qsCameraRoster qcCameraDirector::GetRoster() const
 {
-    qsCameraRoster roster = qsCameraRoster::FromClient(GetClient());
-    roster.lap_length = GetLapLength();
-    return roster;
+    return qsCameraRoster::FromTrack(client_track);
 }
 
 qiCameraItem* qcCameraDirector::FindCamera(const FcString& type_name, FiClass* required_class, qiProxy* target)
@@ -134,6 +132,16 @@ void qcCameraDirector::Reset()
     finished = 0;
     mode = kPreRace;
     ResetShotState(shot_state);
+}
+
+void qcCameraDirector::DetachTrack()
+{
+    track_cameras.Clear();
+    if (listener != nullptr) {
+        listener->Destroy();
+        listener = nullptr;
+    }
+    client_track = nullptr;
 }
 
 void qcCameraDirector::SetMode(u32 new_mode)
@@ -303,13 +311,6 @@ u32 qcCameraDirector::CollectShots(qsShotCandidate* out, u32 capacity, s32 list,
     return count;
 }
 
-qsCameraRoster qsCameraRoster::FromClient(qcClient*)
-{
-    // The client's players reach the cameras here once the client session
-    // lists them.
-    return {};
-}
-
 qiProxy* PickRandomBlade(const qsCameraRoster& roster, qiProxy* exclude, bool filter, u32 kind)
 {
     if (!(roster.player_count > 1 || exclude == nullptr)) {
@@ -345,7 +346,10 @@ qiProxy* FindNearest(const qsCameraRoster& roster, qiProxy* self, bool ahead)
         return nullptr;
     }
     const u32 players = roster.player_count < qsCameraRoster::kMaxPlayers ? roster.player_count : qsCameraRoster::kMaxPlayers;
-    float selfDistance = 0.0f;
+    // Self's lap distance: its roster entry's, or its own track position's
+    // when it is no player's blade.
+    const qsAISegmentCursor* selfTrack = GetProxyTrackPosition(self);
+    float selfDistance = selfTrack != nullptr ? selfTrack->lap_distance : 0.0f;
     for (u32 i = 0; i < players; ++i) {
         if (roster.players[i].exists && roster.players[i].blade == self) {
             selfDistance = roster.players[i].lap_distance;

@@ -49,6 +49,9 @@ public:
     // The race was unloaded: the context's shot cleared, pre-race mode, the
     // own shot state reset.
     void Reset();
+    // The client track is being torn down: its cameras leave the map, the
+    // listener goes, and the director forgets the track.
+    void DetachTrack();
     // A new phase of the race; every shot state resets at its next Advance.
     void SetMode(u32 new_mode);
     // blade is going away: every reference of the context to it is dropped,
@@ -104,8 +107,8 @@ private:
 // The blades of the race as the camera code sees them: for each of the
 // client's player slots in index order, whether it exists, its blade, its
 // control method (0 human, 2 computer), whether it has finished the race and
-// its lap distance. Gathered in one place from the client, so that the
-// selection rules work on it alone.
+// its lap distance. Gathered in one place (CameraLinks.cpp) from the client
+// and its track, so that the selection rules work on it alone.
 struct qsCameraRoster {
     static constexpr u32 kMaxPlayers = 12;
     struct Entry {
@@ -121,8 +124,9 @@ struct qsCameraRoster {
     // The lap length of the loaded track (0 without one).
     float lap_length = 0.0f;
 
-    // The client's players; an empty roster without a client.
-    static qsCameraRoster FromClient(qcClient* client);
+    // The players whose blades a client track shows, with the client's
+    // player count; an empty roster without a track.
+    static qsCameraRoster FromTrack(qcClientTrack* track);
 };
 
 // A random blade of the roster other than exclude that has not finished,

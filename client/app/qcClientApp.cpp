@@ -585,6 +585,8 @@ bool qcClientApp::StartInputDevice()
         DestroyDevice(s_input, kInputModule);
         return false;
     }
+    // The controller set and its controllers find the device here.
+    SetInputDevice(s_input);
     return true;
 }
 
@@ -593,6 +595,7 @@ void qcClientApp::StopInputDevice()
     if (s_input == nullptr) {
         return;
     }
+    SetInputDevice(nullptr);
     s_input->Shutdown();
     DestroyDevice(s_input, kInputModule);
 }

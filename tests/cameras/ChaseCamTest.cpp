@@ -4,7 +4,13 @@
 #include "cameras/CameraLinks.h"
 #include "cameras/items/qcChaseCam.h"
 #include "cameras/items/qsCameraContext.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
 #include "core/object/FcModuleRegistry.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/FcXmlObjectWriter.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "tests/cameras/CameraTestSupport.h"
@@ -214,4 +220,30 @@ TEST_F(ChaseCamTest, EachCameraIsALiveTunableObjectButItsCopiesAreNot)
     copy->Destroy();
     camera->Destroy();
     EXPECT_EQ(registry->GetLiveObjectCount(), before);
+}
+
+TEST_F(ChaseCamTest, ACameraReadFromAFileKeepsItsTypeButNotItsTuning)
+{
+    qcChaseCam* written = qcChaseCam::Create();
+    ASSERT_NE(written, nullptr);
+    written->SetName(FcString("CAM_Chase"));
+    written->chase_delay = 0.5f;
+    written->max_shake_speed_kmh = 10.0f;
+    written->to_point_z_offset = 7.0f;
+    for (bool binary : {true, false}) {
+        FcMemoryOutputFile out;
+        ASSERT_TRUE(binary ? WriteBinaryObject(&out, written, FiObject::GetStaticClass())
+                           : WriteXmlObject(&out, written, FiObject::GetStaticClass()));
+        FcMemoryInputFile in(out.GetData(), out.GetSize());
+        FiObject* object = binary ? ReadBinaryObject(&in, qiCameraItem::GetStaticClass())
+                                  : ReadXmlObject(qiCameraItem::GetStaticClass(), &in);
+        qcChaseCam* read = CastObject<qcChaseCam>(object);
+        ASSERT_NE(read, nullptr) << binary;
+        EXPECT_EQ(read->GetName(), FcString("CAM_Chase")) << binary;
+        EXPECT_EQ(read->chase_delay, 0.014f) << binary;
+        EXPECT_EQ(read->max_shake_speed_kmh, 2500.0f) << binary;
+        EXPECT_EQ(read->to_point_z_offset, 50.0f) << binary;
+        read->Destroy();
+    }
+    written->Destroy();
 }

@@ -416,3 +416,18 @@ TEST(GeneratedCameraMotion, ShakesOfEachKind)
     EXPECT_EQ(DrawsSinceRestart(), 3);
     EXPECT_TRUE(rotation.IsIdentity());
 }
+
+TEST(GeneratedCameraMotion, TwoTargetFramingOfTargetsInOnePlaceStaysFinite)
+{
+    qsGeneratedCameraBlock block = qsGeneratedCameraBlock::BuiltIn(0);  // G0: type 6, height 1
+    block.camera.a = block.camera.b = FcVector{};  // no height: d is zero
+    qsTargetFrame frame;
+    frame.position = {3.0f, 0.0f, 3.0f};
+    FcVector camera;
+    FcVector look;
+    PlaceShotPoints(block, frame, frame, 0.5f, 1.0f, camera, look);
+    for (float v : {camera.x, camera.y, camera.z, look.x, look.y, look.z}) {
+        EXPECT_TRUE(std::isfinite(v));
+    }
+    EXPECT_NE(camera, look);
+}
