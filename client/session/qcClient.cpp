@@ -2,6 +2,7 @@
 
 #include "client/app/FiFramePump.h"
 #include "client/app/qcClientApp.h"
+#include "track/qcClientTrack.h"
 #include "client/app/qcLoadingScreen.h"
 #include "client/app/GameRegion.h"
 #include "core/time/FcFrameClock.h"
@@ -21,7 +22,7 @@
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
 {
     FC_FIELD(replay_sample_rate);
-    // "p_track" joins the fields once the client track class exists.
+    FC_FIELD(p_track);
     FC_FIELD(hud_enabled);
     FC_FIELD(replay_controls_enabled);
     FC_FIELD(vis_enabled);
