@@ -14,7 +14,7 @@
 #include "server/race/qiServerConnection.h"
 #include "services/resource/FcResourceSet.h"
 #include "services/resource/FiResource.h"
-#include "sim/catalogue/qcBladeCatalogue.h"
+#include "server/race/qsPlayerInfo.h"
 
 #include <new>
 #include <cstdio>
@@ -61,7 +61,7 @@ u32 qcClient::GetHudArtLoadCount()
 
 const char* GetPortraitName(u32 character)
 {
-    return qcBladeCatalogue::GetBladeName(character);
+    return GetPilotName(character);
 }
 
 qcClient::qcClient()
