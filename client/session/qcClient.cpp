@@ -4,6 +4,7 @@
 #include "client/app/qcClientApp.h"
 #include "track/qcClientTrack.h"
 #include "client/app/qcLoadingScreen.h"
+#include "client/input/qcInput.h"
 #include "client/app/GameRegion.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -208,7 +209,11 @@ bool qcClient::Start(FiFramePump* framePump)
 {
     started = false;
     ClearLocalSlots(local_players);
-    // The controller set ("input.ini") arrives with the input mapping.
+    // The controller set: "input.ini", or an empty default set.
+    if (input != nullptr) {
+        input->Destroy();
+    }
+    input = qcInput::LoadSettings();
     for (qcClientPlayer*& player : players) {
         player = nullptr;
     }
@@ -234,6 +239,10 @@ void qcClient::Stop()
         } else {
             ReturnToLobby();
         }
+    }
+    if (input != nullptr) {
+        input->Destroy();
+        input = nullptr;
     }
     ClearLocalSlots(local_players);
     for (qcClientPlayer*& player : players) {

@@ -134,7 +134,10 @@ TEST(ClientSession, HudArtLoadsOnceAndAStopWithoutATrackSendsNothing)
         server->Reset();
         client->server = server;
         ASSERT_TRUE(client->Start(nullptr));
+        // No "input.ini" in the content: an empty default controller set.
+        EXPECT_NE(client->input, nullptr);
         client->Stop();
+        EXPECT_EQ(client->input, nullptr);
         EXPECT_EQ(server->GetConnectionCount(), 0u);
         EXPECT_FALSE(client->started);
         client->server = nullptr;
