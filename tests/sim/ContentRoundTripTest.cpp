@@ -186,5 +186,5 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
 // is not read back a second time).
 TEST(ContentRoundTrip, TheDetailedTracksSurviveConversionAndLoadingAndSaving)
 {
-    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false), 2u);
+    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false), 3u);
 }
