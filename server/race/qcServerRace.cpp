@@ -542,4 +542,9 @@ void qcServer::ReturnToLobby()
     m_settings.lap_count = 0;
     EnterState(kStateLobby);
     paused = false;
+    // Consoles that came during the event are in the session now.
+    for (u8& late : m_lateConnection) {
+        late = 0;
+    }
+    AddWaitingPlayers();
 }

@@ -28,9 +28,9 @@ void AddPieces(TrackLayout& layout, float backStraight, float westStraight)
     layout.AddArc(180.0f, Degrees(-60.0f), Degrees(5.0f), 40.0f);  // esses
     layout.AddArc(180.0f, Degrees(60.0f), Degrees(5.0f), 40.0f);
     layout.AddStraight(400.0f);                                     // the climb
-    layout.AddArc(260.0f, Degrees(95.0f), Degrees(20.0f), 100.0f);  // banked turn
+    layout.AddArc(260.0f, Degrees(95.0f), Degrees(16.0f), 200.0f);  // banked turn
     layout.AddStraight(westStraight);
-    layout.AddArc(70.0f, Degrees(85.0f), Degrees(6.0f), 30.0f);  // onto the main straight
+    layout.AddArc(70.0f, Degrees(85.0f), Degrees(6.0f), 50.0f);  // onto the main straight
 }
 
 FcVector EndOf(float backStraight, float westStraight)
@@ -92,7 +92,7 @@ void MakeRidgewayDesign(TrackDesign& design)
         {0.0f, 30.0f},    {300.0f, 30.0f},  {400.0f, 44.0f},  {700.0f, 44.0f},  {850.0f, 30.0f},
         {1800.0f, 30.0f}, {2000.0f, 52.0f}, {2250.0f, 52.0f}, {2480.0f, 16.0f}, {2750.0f, 16.0f},
         {3000.0f, 26.0f}, {3900.0f, 36.0f}, {4150.0f, 18.0f}, {4550.0f, 18.0f}, {4800.0f, 26.0f},
-        {5000.0f, 46.0f}, {5250.0f, 46.0f}, {5450.0f, 20.0f},
+        {5000.0f, 40.0f}, {5250.0f, 40.0f}, {5450.0f, 20.0f},
     };
     // Segments of two sections: the lap has over 250 of them, and the
     // finest detail still keeps its vertices within 16-bit indices.
