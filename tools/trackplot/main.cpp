@@ -97,6 +97,9 @@ int main(int argc, char** argv)
     if (parts.server_track != nullptr) {
         parts.server_track->Destroy();
     }
+    if (parts.client_track != nullptr) {
+        parts.client_track->Destroy();
+    }
     ReleaseCommonTrack();
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
