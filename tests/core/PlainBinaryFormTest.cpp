@@ -48,8 +48,12 @@ TEST(PlainBinaryForm, NumbersButNotFlagsArePlain)
     EXPECT_EQ(DescribePlainFormMismatch(static_cast<s32>(-123456789)), "");
     EXPECT_EQ(DescribePlainFormMismatch(F(20)), "");
     EXPECT_EQ(DescribePlainFormMismatch(-1.0 / 3.0), "");
-    // Any byte but 0 reads as true: a bool's byte is not its value.
+    // Any byte but 0 reads as true: a bool's byte is not its value. Numbers
+    // that archives do not store themselves keep the form their own
+    // serialisers give them.
     EXPECT_EQ(FcPlainBinarySize<bool>, 0u);
+    EXPECT_EQ(FcPlainBinarySize<u64>, 0u);
+    EXPECT_EQ(FcPlainBinarySize<char>, 0u);
 }
 
 // Runs: empty, short, and longer than the pieces a padded type goes in.
