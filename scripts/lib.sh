@@ -29,7 +29,7 @@ qv_ensure_packages() {
 # headless drawing), SDL2 (windows and pads), libpng, OpenAL Soft (sound; its
 # loopback device renders without a sound card) and libcrypto (save signatures).
 qv_base_packages() {
-  qv_ensure_packages cmake ninja-build g++ make pkg-config \
+  qv_ensure_packages cmake ninja-build g++ make pkg-config ccache \
     libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev
 }
 

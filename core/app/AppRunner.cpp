@@ -12,7 +12,7 @@ namespace {
 
 bool IsCandidate(const FiClass* c, const FiClass* base)
 {
-    return c->GetFactory() != nullptr && c->IsDerivedFrom(base);
+    return c->GetFactory() != nullptr && (c == base || c->IsDerivedFrom(base));
 }
 
 // A new instance of the class as an application, or null (no object, or an

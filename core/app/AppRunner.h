@@ -12,8 +12,9 @@ class FiClass;
 // and everything else comes from the classes that its build registers.
 
 // Finds, creates, runs and destroys the application object. Candidates are
-// the classes with a factory that strictly derive from applicationBase
-// (FiApp when null), walked from the head of the class list (newest first).
+// the classes with a factory that derive from applicationBase (FiApp when
+// null), and applicationBase itself when it has a factory (a program that
+// names its application class exactly), walked from the head of the class list (newest first).
 // Pass 1 creates each candidate in turn and keeps the first that answers
 // IsMainApplication with true, destroying the others; pass 2, when pass 1
 // kept nothing, keeps the first candidate that can be created. The kept

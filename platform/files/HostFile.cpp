@@ -240,4 +240,24 @@ bool HostFile::Remove(const std::string& hostPath)
     return ::unlink(hostPath.c_str()) == 0;
 }
 
+bool HostFile::SetTime(const std::string& hostPath, const HostFileTime& time)
+{
+    std::tm calendar{};
+    calendar.tm_year = time.year - 1900;
+    calendar.tm_mon = time.month - 1;
+    calendar.tm_mday = time.day;
+    calendar.tm_hour = time.hour;
+    calendar.tm_min = time.minute;
+    calendar.tm_sec = time.second;
+    const std::time_t seconds = ::timegm(&calendar);
+    if (seconds == static_cast<std::time_t>(-1)) {
+        return false;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = seconds;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, hostPath.c_str(), times, 0) == 0;
+}
+
 } // namespace platform

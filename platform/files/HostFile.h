@@ -58,6 +58,8 @@ public:
     static bool ListDirectories(const std::string& hostFolder, std::vector<std::string>& names);
     static bool MakeDirectories(const std::string& hostFolder);
     static bool Remove(const std::string& hostPath);
+    // Sets the file's last-write (and access) time.
+    static bool SetTime(const std::string& hostPath, const HostFileTime& time);
 
 private:
     int m_fd = -1;

@@ -3,6 +3,9 @@
 #include "core/CoreTypes.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
+#include "core/string/FcString.h"
+
+class qiClientConnection;
 
 // The online service manager as the race server reaches it. There is one at
 // most, and none while no online service is there (a console that is not
@@ -17,6 +20,19 @@ public:
     // Publishes the hosted session's state; skillBracket 1 to 3.
     virtual void UpdateSession(u32 maxPlayers, u32 reserved1, u32 humanPlayers, u32 reserved2, u32 lobbyTrack,
                                u32 skillBracket) = 0;
+
+    // What the client application asks of the manager. The defaults stand
+    // for a manager with no service behind it.
+    virtual bool Startup() { return true; }
+    virtual void Shutdown() {}
+    // The client session the manager serves (null: none).
+    virtual void SetClient(qiClientConnection* client) {}
+    virtual bool IsSessionRegistered() const { return false; }
+    virtual void UnregisterSession() {}
+    // The localised text of the stored online error; empty when none.
+    virtual FcString GetErrorText() const { return FcString(); }
+    // The signed-in user's name; empty when nobody is signed in.
+    virtual FcString GetSignedInName() const { return FcString(); }
 };
 
 // The manager, or null when there is none.

@@ -31,6 +31,12 @@ public:
     // The target time of a medal of an event: 1 bronze, 2 silver, 3 gold; 4
     // gives 0, any other medal the largest float.
     virtual float HotLapTargetTime(u32 event, u32 medal) const = 0;
+    // The kind of a championship event: 1 challenge, 2 hot lap, 4 hardcore,
+    // 5 eliminator; 0 when the database does not say.
+    virtual u32 GetEventKind(u32 event) const { return 0; }
+    // The controller configuration (0-2) of the saved settings of the
+    // player on a controller port (0-3); 0 for any other port.
+    virtual u32 GetControllerConfiguration(u32 port) const { return 0; }
 };
 
 // The installed database, or null.

@@ -96,5 +96,14 @@ TEST(FcFileVolumeList, InsertPopFrontAndDestroyAll)
 
 TEST(FcFileVolumeList, InstanceIsOneList)
 {
-    EXPECT_EQ(&FcFileVolumeList::Instance(), &FcFileVolumeList::Instance());
+    // A volume put in front through one call is read through the next, and
+    // given back, leaves the process-wide list as it was.
+    const u32 before = FcFileVolumeList::Instance().GetCount();
+    FakeFileVolume* volume = MakeVolume({{"instance-only.fab", {7}}});
+    ASSERT_NE(FcFileVolumeList::Instance().PushFront(volume), nullptr);
+    EXPECT_EQ(FcFileVolumeList::Instance().GetCount(), before + 1);
+    EXPECT_EQ(FirstByte(FcFileVolumeList::Instance(), "instance-only.fab"), 7);
+    EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
+    volume->Destroy();
+    EXPECT_EQ(FcFileVolumeList::Instance().GetCount(), before);
 }

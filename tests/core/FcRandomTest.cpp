@@ -12,7 +12,14 @@ TEST(FcRandom, MakingOneReseedsTheSharedGeneratorWithZero)
     // The first 397 words are those of seed 0 (= seed 1).
     EXPECT_EQ(shared.GetState()[0], 1u);
     EXPECT_EQ(shared.GetState()[1], 69069u);
-    EXPECT_EQ(FcRandom::Global(), FcRandom::Global());
+    // The global (made, and so reseeding, on its first use) draws from that
+    // same shared generator.
+    FcRandom* global = FcRandom::Global();
+    ASSERT_NE(global, nullptr);
+    shared.Reset(5);
+    const u32 draw = shared.NextU32();
+    shared.Reset(5);
+    EXPECT_EQ(global->Int(0, 0xFFFFFFFFu), draw);
 }
 
 TEST(FcRandom, IntStaysInItsRangeWhicheverWayRound)

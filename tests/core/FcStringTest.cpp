@@ -43,8 +43,10 @@ TEST(FcString, EveryEmptyStringSharesTheOneEmptyRepresentation)
             EXPECT_STREQ(s->GetChars(), "");
         }
         EXPECT_EQ(Empty()->reference_count, before + 10);
-        EXPECT_EQ(&FcString::GetEmpty(), &FcString::GetEmpty());
         EXPECT_EQ(FcString::GetEmpty().GetRep(), Empty());
+        const FcString copied = FcString::GetEmpty();
+        EXPECT_EQ(copied.GetRep(), Empty());
+        EXPECT_EQ(Empty()->reference_count, before + 11);
     }
     // Counted and uncounted, but never released.
     EXPECT_EQ(Empty()->reference_count, before);

@@ -5,6 +5,7 @@
 // The consoles race in real time (the server at a few times real time), so
 // the sanitizer build runs one lap and the release build three.
 #include "core/CoreTypes.h"
+#include "platform/net/UdpDatagramSocket.h"
 #include "tests/support/CommandRun.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,10 +33,27 @@ std::string Bin(const char* program)
     return std::string(QV_BINARY_DIR) + "/bin/" + program;
 }
 
-// Ports of this run: away from the defaults and from other runs.
+// Ports of this run (the data port and the discovery port after it): a pair
+// free on every address when the run starts, drawn at random below the
+// kernel's own range of ports for unbound sockets (32768 on), so that runs
+// side by side, and the other sockets of the machine, never take the same.
 int BasePort()
 {
-    return 41000 + static_cast<int>(getpid() % 4000) * 2;
+    static const int port = [] {
+        std::random_device random;
+        std::uniform_int_distribution<int> pick(20000, 29998);
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const int data = pick(random);
+            auto first = platform::UdpDatagramSocket::Open();
+            auto second = platform::UdpDatagramSocket::Open();
+            if (first && second && first->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data)}, false) &&
+                second->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data + 1)}, false)) {
+                return data;
+            }
+        }
+        return 20000 + static_cast<int>(getpid() % 4999) * 2;
+    }();
+    return port;
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -178,4 +197,32 @@ TEST_F(RemoteRaceTest, AConsoleKilledMidRaceIsDroppedAndTheRaceFinishes)
     EXPECT_EQ(places.find("Console 0.0"), std::string::npos) << places;
     EXPECT_NE(places.find("Console 1.0"), std::string::npos) << places;
     EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 7) << places;
+}
+
+// With the default discovery (broadcast) on loopback a console that joins
+// by the server's address finds it; with no server there it gives up after
+// its wait and says what to try.
+TEST_F(RemoteRaceTest, OnLoopbackTheDefaultsFindTheServerAndAJoinWithNothingThereGivesUp)
+{
+    const std::string content = std::string(" --content-dir ") + QV_BINARY_DIR + "/content";
+    std::ostringstream script;
+    script << kWaitFor;
+    script << Bin("racesim") << Net("127.0.0.3") << content << " --join 127.0.0.2 --join-wait 1 > lonely.out 2>&1\n";
+    script << "echo \"lonely exit $?\"\n";
+    script << Bin("qvserver") << Net("127.0.0.2") << " --resource-dir " << QV_BINARY_DIR
+           << "/content --race-players 2 --server-sleep-ms 5 box > server.out 2>&1 &\nserver=$!\n";
+    script << Bin("racesim") << Net("127.0.0.3") << content
+           << " --join 127.0.0.2 --join-wait 30 --seconds 60 > a.out 2>&1 &\na=$!\n";
+    script << "wait_for a.out 'joined as connection' 30\n";
+    script << "kill -INT $server; wait $server; echo \"server exit $?\"\n";
+    script << "kill -INT $a 2>/dev/null; wait $a\n";
+    const tCommandOutcome run = RunScript(script.str());
+    ASSERT_TRUE(run.started);
+    const std::string lonely = Output("lonely.out");
+    EXPECT_NE(run.output.find("lonely exit 1"), std::string::npos) << run.output << lonely;
+    EXPECT_NE(lonely.find("racesim: no session joined at 127.0.0.2 in 1 s"), std::string::npos) << lonely;
+    EXPECT_NE(lonely.find("--net-address"), std::string::npos) << lonely;
+    const std::string a = Output("a.out");
+    EXPECT_NE(a.find("joined as connection 0"), std::string::npos) << run.output << a << Output("server.out");
+    EXPECT_NE(run.output.find("server exit 0"), std::string::npos) << run.output << Output("server.out");
 }

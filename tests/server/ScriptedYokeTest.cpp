@@ -22,26 +22,57 @@ qsScriptedYokeState FromTheStart()
 
 }  // namespace
 
-TEST(ScriptedYoke, TheScriptsRows)
+TEST(ScriptedYoke, TheScriptHoldsItsButtonsOverAPass)
 {
-    struct Row {
-        u32 bit;
-        u8 on;
+    // Played from the start in steps of 10 ms, the buttons held between the
+    // script's presses and releases, and nothing once the pass has ended.
+    struct Held {
         float time;
+        u32 buttons;
     };
-    const Row rows[qsScriptedYokeState::kStepCount] = {
-        {1, 1, 0.0f},  {2, 1, 0.3f},  {2, 0, 0.6f},  {2, 1, 0.9f},  {0, 1, 1.0f},  {2, 0, 1.2f},
-        {7, 1, 1.5f},  {7, 0, 1.8f},  {0, 0, 1.9f},  {1, 0, 2.0f},  {8, 1, 2.1f},  {8, 0, 2.4f},
-        {1, 1, 3.0f},  {5, 1, 3.2f},  {5, 0, 3.5f},  {6, 1, 3.8f},  {6, 0, 4.1f},  {0, 1, 4.15f},
-        {3, 1, 4.3f},  {3, 0, 4.9f},  {0, 0, 4.95f}, {1, 0, 5.0f},  {4, 1, 5.1f},  {4, 0, 5.5f},
+    const Held held[] = {
+        {0.15f, 1u << 1},
+        {0.45f, (1u << 1) | (1u << 2)},
+        {0.75f, 1u << 1},
+        {0.95f, (1u << 1) | (1u << 2)},
+        {1.10f, (1u << 0) | (1u << 1) | (1u << 2)},
+        {1.35f, (1u << 0) | (1u << 1)},
+        {1.65f, (1u << 0) | (1u << 1) | (1u << 7)},
+        {1.85f, (1u << 0) | (1u << 1)},
+        {1.95f, 1u << 1},
+        {2.05f, 0},
+        {2.25f, 1u << 8},
+        {2.70f, 0},
+        {3.10f, 1u << 1},
+        {3.35f, (1u << 1) | (1u << 5)},
+        {3.65f, 1u << 1},
+        {3.95f, (1u << 1) | (1u << 6)},
+        {4.12f, 1u << 1},
+        {4.22f, (1u << 0) | (1u << 1)},
+        {4.60f, (1u << 0) | (1u << 1) | (1u << 3)},
+        {4.92f, (1u << 0) | (1u << 1)},
+        {4.97f, 1u << 1},
+        {5.05f, 0},
+        {5.30f, 1u << 4},
+        {5.48f, 1u << 4},
     };
-    for (u32 i = 0; i < qsScriptedYokeState::kStepCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(qsScriptedYokeState::kSteps[i].bit, rows[i].bit);
-        EXPECT_EQ(qsScriptedYokeState::kSteps[i].on, rows[i].on);
-        EXPECT_EQ(qsScriptedYokeState::kSteps[i].time, rows[i].time);
+    qsScriptedYokeState state = FromTheStart();
+    qcYoke yoke;
+    yoke.Reset();
+    float time = 0.0f;
+    for (const Held& h : held) {
+        while (time + 0.005f < h.time) {
+            PlayScriptedYoke(yoke, state, 0.01f);
+            time += 0.01f;
+        }
+        EXPECT_EQ(state.buttons, h.buttons) << "at " << h.time << " s";
     }
-    EXPECT_EQ(qsScriptedYokeState::kPassLength, qsScriptedYokeState::kSteps[23].time);
+    // Every press of the pass is released by its end.
+    while (time < qsScriptedYokeState::kPassLength - 0.005f) {
+        PlayScriptedYoke(yoke, state, 0.01f);
+        time += 0.01f;
+    }
+    EXPECT_EQ(state.buttons, 0u);
 }
 
 TEST(ScriptedYoke, WhatTheHeldButtonsDrive)

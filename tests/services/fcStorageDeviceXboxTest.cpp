@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,7 @@ protected:
     }
 
     FiStorageDevice& Device() { return *m_device.Get(); }
+    fcStorageDeviceXbox& Console() { return *CastObject<fcStorageDeviceXbox>(m_device.Get()); }
 
     static tbPair* MakePair(u32 a, const char* b)
     {
@@ -226,15 +228,46 @@ TEST_F(StorageDeviceTest, DamagedOrMalformedFilesAreReportedByLoadAndInfo)
         }
         WriteHostFile(path.lexically_relative(m_root).string(), bytes);
         u8 extra[16];
+        // Told as damaged, never as absent, with the file at fault.
+        auto expectDamaged = [&] {
+            EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kDamaged);
+            EXPECT_NE(Console().GetLastLoadError().find(std::string("\"HURT\" is damaged: ") + c.file),
+                      std::string::npos)
+                << Console().GetLastLoadError();
+        };
         EXPECT_EQ(LoadA(u"hurt", extra, sizeof extra), -1);
+        expectDamaged();
         // Without a buffer the extra block is not read: only the data file counts.
         EXPECT_EQ(LoadA(u"hurt"), std::string(c.file) == "save.dat" ? -1 : 5);
         EXPECT_EQ(Info(u"hurt", true), FiStorageDevice::kInfoInvalid);
+        expectDamaged();
         EXPECT_EQ(Info(u"hurt", false), FiStorageDevice::kInfoInvalid);
+        expectDamaged();
         // Reading repairs and deletes nothing.
         EXPECT_EQ(ReadHostFile(path.lexically_relative(m_root).string()), bytes);
         ASSERT_TRUE(Device().DeleteSave(kVolume, u"hurt"));
     }
+}
+
+// A save that is not there, or has no file of the kind asked for, is told
+// as absent.
+TEST_F(StorageDeviceTest, AMissingSaveOrFileIsToldAsAbsent)
+{
+    u8 extra[16];
+    EXPECT_EQ(LoadA(u"nowhere", extra, sizeof extra), -1);
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kAbsent);
+    EXPECT_NE(Console().GetLastLoadError().find("\"NOWHERE\" does not exist"), std::string::npos)
+        << Console().GetLastLoadError();
+
+    ASSERT_EQ(Save(u"game", 5, kExtra), FiStorageDevice::kSaveDone);
+    FiObject* object = nullptr;
+    u32 size = 0;
+    EXPECT_FALSE(Device().Load(kVolume, u"game", FiStorageDevice::kKindReplay, object, nullptr, 0, size));
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kAbsent);
+    EXPECT_NE(Console().GetLastLoadError().find("has no replay.dat"), std::string::npos)
+        << Console().GetLastLoadError();
+    EXPECT_EQ(LoadA(u"game"), 5);
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kNone);
 }
 
 TEST_F(StorageDeviceTest, AnExtraBlockLargerThanTheBufferFailsWithItsSize)
@@ -373,12 +406,21 @@ TEST_F(StorageDeviceTest, VolumesFlagsAndTheStorageManager)
 }
 
 // A helper program overwrites one save 100 times and is killed with SIGKILL
-// at points chosen by the seeded generator: every time, the save that is
-// left loads whole, holding the generation saved last or the one after.
+// at a point chosen by the seeded generator anywhere across those 100
+// overwrites, and within one: every time, the save that is left loads whole,
+// holding the generation saved last or the one after.
 TEST_F(StorageDeviceTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewSave)
 {
-    const std::string program = std::string(QV_BINARY_DIR) + "/bin/savechurn";
-    const std::string saveDir = Path("drives/u");
+    const std::string program = std::string(QV_BINARY_DIR) + "/test-bin/savechurn";
+    // A kill loses what the process had not handed to the system, never
+    // what it had, so memory-backed files show the same as a disk's: there a
+    // save takes a few milliseconds instead of a flush's twenty, and rounds
+    // that stop anywhere in 100 overwrites stay quick.
+    const bool inMemory = fs::is_directory("/dev/shm");
+    const std::string saveDir = inMemory ? "/dev/shm/qv-savechurn-" + std::to_string(getpid()) : Path("drives/u");
+    const u32 saveMicroseconds = inMemory ? 3000 : 20000;
+    fs::remove_all(saveDir);
+    fs::create_directories(saveDir);
     const std::string options = " --save-dir " + saveDir + " --size 2048";
     // A first run that is not stopped: the save exists and holds 1..20.
     const tCommandOutcome first = RunCommand(program + options + " --count 20 write churn");
@@ -387,7 +429,7 @@ TEST_F(StorageDeviceTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewSave)
     FcRandomGenerator random;
     random.Seed(20);
     u32 kills = 0;
-    for (u32 round = 0; round < 8; ++round) {
+    for (u32 round = 0; round < 10; ++round) {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         const pid_t child = fork();
@@ -401,19 +443,26 @@ TEST_F(StorageDeviceTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewSave)
             _exit(127);
         }
         close(out[1]);
-        // Killed after some of its saves have begun: a few lines, then a
-        // pause of up to 20 ms.
+        // Killed after any number of its 100 saves, then a pause of up to one
+        // save's time.
         FILE* lines = fdopen(out[0], "r");
-        const u32 waitLines = random.NextU32() % 12;
+        const u32 waitLines = random.NextU32() % 100;
         char line[64];
         u32 saved = lastSaved;
         for (u32 i = 0; i < waitLines && std::fgets(line, sizeof line, lines) != nullptr; ++i) {
             saved = static_cast<u32>(std::strtoul(line + 6, nullptr, 10));
         }
-        usleep(random.NextU32() % 20000);
-        kills += kill(child, SIGKILL) == 0 ? 1 : 0;
+        usleep(random.NextU32() % saveMicroseconds);
+        kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Only a process that was still saving dies of the signal; one that
+        // had finished exits 0.
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+            ++kills;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
         while (std::fgets(line, sizeof line, lines) != nullptr) {
             saved = static_cast<u32>(std::strtoul(line + 6, nullptr, 10));
         }
@@ -427,5 +476,8 @@ TEST_F(StorageDeviceTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewSave)
     }
     EXPECT_GT(kills, 0u);
     // Nothing is left beside the container once it was opened again.
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "drives/u"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(saveDir), fs::directory_iterator()), 1);
+    if (inMemory) {
+        fs::remove_all(saveDir);
+    }
 }

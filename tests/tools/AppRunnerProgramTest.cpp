@@ -13,7 +13,7 @@ using Outcome = tCommandOutcome;
 
 Outcome RunFixture(const std::string& arguments)
 {
-    const std::string command = std::string(QV_BINARY_DIR) + "/bin/apprunner_fixture " + arguments;
+    const std::string command = std::string(QV_BINARY_DIR) + "/test-bin/apprunner_fixture " + arguments;
     const Outcome outcome = RunCommand(command);
     if (!outcome.started) {
         ADD_FAILURE() << "cannot run " << command;

@@ -12,8 +12,17 @@
 
 namespace {
 
+// The programs of the build (bin/) and those only tests run (test-bin/).
+const char* const kProgramFolders[] = {"/bin/", "/test-bin/"};
+
 std::string PathOf(const std::string& name)
 {
+    for (const char* folder : kProgramFolders) {
+        const std::string path = std::string(QV_BINARY_DIR) + folder + name;
+        if (std::filesystem::exists(path)) {
+            return path;
+        }
+    }
     return std::string(QV_BINARY_DIR) + "/bin/" + name;
 }
 
@@ -22,11 +31,17 @@ std::string PathOf(const std::string& name)
 std::vector<std::string> Programs()
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QV_BINARY_DIR) + "/bin")) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.rfind("tests_", 0) != 0 && name.rfind("fuzzreplay_", 0) != 0 &&
-            name.rfind("bench_", 0) != 0) {
-            names.push_back(name);
+    for (const char* folder : kProgramFolders) {
+        const std::string path = std::string(QV_BINARY_DIR) + folder;
+        if (!std::filesystem::is_directory(path)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.rfind("tests_", 0) != 0 && name.rfind("fuzzreplay_", 0) != 0 &&
+                name.rfind("bench_", 0) != 0) {
+                names.push_back(name);
+            }
         }
     }
     std::sort(names.begin(), names.end());
@@ -42,6 +57,7 @@ const Writing kWritingRuns[] = {
     {"objfile", "dump " + std::string(QV_BINARY_DIR) + "/content/tracks/strip/strip.fab"},
     {"racesim", "--seconds 1 --blades 1"},
     {"apprunner_fixture", "one two"},
+    {"gfxcheck", "--graphics headless --frames 1"},
 };
 
 } // namespace

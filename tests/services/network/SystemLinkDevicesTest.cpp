@@ -146,6 +146,19 @@ TEST_P(SystemLinkDevices, DiscoveryWorksThroughAMulticastGroup)
     EXPECT_EQ(client->GetClientId(), 1);
 }
 
+// A host on the default broadcast discovery answers a console that probes it
+// at its address: on loopback the broadcast reply would come back only to the
+// host itself.
+TEST_P(SystemLinkDevices, ABroadcastHostAnswersTheProberAtItsAddress)
+{
+    ASSERT_NE(StartHost(8, "broadcast"), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    EXPECT_EQ(client->GetClientId(), 1);
+}
+
 TEST_P(SystemLinkDevices, AProbeWhileNotJoinableGetsNoReply)
 {
     fcNetworkDeviceServerXbox* host = StartHost();
@@ -353,20 +366,35 @@ TEST_P(SystemLinkDevices, AnIdleClientSendsKeepalivesAndLinkReports)
             frames.push_back(d);
         }
     }
+    u32 keepalives = 0;
+    u32 reports = 0;
+    auto count = [&] {
+        keepalives = 0;
+        reports = 0;
+        for (const Datagram& d : frames) {
+            if (d.bytes == HexBytes("06 00 06 03 00 01 05 00")) {
+                ++keepalives;
+            } else if (d.bytes.size() == 16 && d.bytes[6] == kSystemLinkLinkReport) {
+                ++reports;
+            }
+        }
+    };
+    // Datagrams still on their way through a busy machine's loopback: read
+    // until the last expected ones are in, or a generous deadline passes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (count(); (keepalives < 7 || reports < 1) && std::chrono::steady_clock::now() < deadline; count()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (Datagram& d : host.ReceiveData(clock.Now())) {
+            frames.push_back(d);
+        }
+    }
+    // Anything further would be a surplus frame: one more look.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (Datagram& d : host.ReceiveData(clock.Now())) {
         frames.push_back(d);
     }
+    count();
     ASSERT_TRUE(client->IsConnected());
-    u32 keepalives = 0;
-    u32 reports = 0;
-    for (const Datagram& d : frames) {
-        if (d.bytes == HexBytes("06 00 06 03 00 01 05 00")) {
-            ++keepalives;
-        } else if (d.bytes.size() == 16 && d.bytes[6] == kSystemLinkLinkReport) {
-            ++reports;
-        }
-    }
     // 2.5 s: a keepalive every 300 ms or so, one link report after 2 s.
     EXPECT_GE(keepalives, 7u);
     EXPECT_LE(keepalives, 8u);
@@ -489,6 +517,40 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     EXPECT_EQ(FrameOf(answers[1]), HexBytes("FF 01 00 02 03 00"));
     EXPECT_EQ(host->GetClientSlot(3), 3u);
     EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleJoined, 3}));
+}
+
+// A console that the host will not take (no id left for it, or the session
+// no longer joinable) hears the refusal at once: the connection is over, not
+// lost after a time-out.
+TEST_P(SystemLinkDevices, ARefusedConsoleKnowsItWasRefused)
+{
+    fcNetworkDeviceServerXbox* host = StartHost(2);
+    ASSERT_NE(host, nullptr);
+    RecordingListener firstHeard;
+    ASSERT_TRUE(Join(StartClient(3), firstHeard));
+
+    struct Case {
+        const char* why;
+        bool joinable;
+    };
+    const Case cases[] = {{"no id left", true}, {"not joinable", false}};
+    u32 n = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fcNetworkDeviceClientXbox* client = StartClient(n++);
+        ASSERT_NE(client, nullptr);
+        RecordingListener heard;
+        ASSERT_TRUE(client->StartSearch(FcString()));
+        ASSERT_TRUE(Pump([&] { return client->GetSessionCount() > 0; }));
+        ASSERT_TRUE(host->SetJoinable(c.joinable));
+        ASSERT_TRUE(client->ConnectToSession(0, &heard));
+        EXPECT_FALSE(client->WasRefused());
+        ASSERT_TRUE(Pump([&] { return client->WasRefused(); }));
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(heard.Count(FiNetworkListener::kConnectionLost), 0u);
+        ASSERT_TRUE(host->SetJoinable(true));
+    }
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
 }
 
 TEST_P(SystemLinkDevices, OnlyAWholeRequestWhileJoinableIsAdmittedAndOnlyOnce)

@@ -1,0 +1,5 @@
+#include "blades/qcCharacter.h"
+
+FC_DEFINE_CLASS(qcCharacter, FiSkeletonNode, GetGameModule)
+{
+}

@@ -1,0 +1,132 @@
+#include "cameras/CameraLinks.h"
+
+#include "blades/BladeProxyLinks.h"
+#include "blades/qcBladeProxy.h"
+#include "blades/qiProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/session/qcClient.h"
+#include "sim/state/qsBladeState.h"
+#include "track/qcClientTrack.h"
+
+FcVector GetProxyVelocity(qiProxy* proxy)
+{
+    const FcVector* v = proxy != nullptr ? proxy->GetVelocity() : nullptr;
+    return v != nullptr ? *v : FcVector{};
+}
+
+FcVector GetProxyPosition(qiProxy* proxy)
+{
+    const FcVector* p = proxy != nullptr ? proxy->GetPosition() : nullptr;
+    return p != nullptr ? *p : FcVector{};
+}
+
+FcQuaternion GetProxyOrientation(qiProxy* proxy)
+{
+    const FcQuaternion* q = proxy != nullptr ? proxy->GetOrientation() : nullptr;
+    return q != nullptr ? *q : FcQuaternion{};
+}
+
+const qsAISegmentCursor* GetProxyTrackPosition(qiProxy* proxy)
+{
+    return proxy != nullptr ? proxy->GetTrackPosition() : nullptr;
+}
+
+qiCameraProvider* GetProxyCameraProvider(qiProxy* proxy)
+{
+    return proxy;
+}
+
+qcBladeProxy* AsBladeProxy(qiProxy* proxy)
+{
+    return CastObject<qcBladeProxy>(proxy);
+}
+
+qiProxy* AsProxy(qcBladeProxy* blade)
+{
+    return blade;
+}
+
+float GetBladeGlance(const qcBladeProxy* blade)
+{
+    return blade != nullptr ? blade->glance : 0.0f;
+}
+
+float GetBladeDamage(const qcBladeProxy* blade)
+{
+    return blade != nullptr ? blade->display_state.damage : 0.0f;
+}
+
+float GetBladeRpm(const qcBladeProxy* blade)
+{
+    return blade != nullptr ? blade->display_state.rpm : 0.0f;
+}
+
+bool HasBladeFinished(const qcBladeProxy*)
+{
+    // The proxy keeps no finished flag yet: every blade is still racing.
+    return false;
+}
+
+FcVector GetBladeReferenceUp(const qcBladeProxy*)
+{
+    // The proxy keeps no reference up vector yet: the world's up.
+    return {0.0f, 1.0f, 0.0f};
+}
+
+qcClient* GetTrackClient(qcClientTrack* track)
+{
+    return track != nullptr ? track->client : nullptr;
+}
+
+u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity)
+{
+    if (track == nullptr) {
+        return 0;
+    }
+    u32 count = 0;
+    for (u32 i = 0; i < track->proxies.count && count < capacity; ++i) {
+        out[count++] = track->proxies[i];
+    }
+    return count;
+}
+
+qsCameraRoster qsCameraRoster::FromTrack(qcClientTrack* track)
+{
+    // The client's players by player index: the blade proxies the track
+    // shows, with the control method the session gave their slots.
+    qsCameraRoster roster;
+    roster.lap_length = GetLapLength();
+    qcClient* client = GetTrackClient(track);
+    if (client == nullptr) {
+        return roster;
+    }
+    roster.player_count = client->session_player_count < kMaxPlayers ? client->session_player_count : kMaxPlayers;
+    const sProxySessionView& session = ProxySessionView();
+    for (u32 i = 0; i < track->proxies.count; ++i) {
+        qcBladeProxy* blade = AsBladeProxy(track->proxies[i]);
+        if (blade == nullptr || blade->player_index >= kMaxPlayers) {
+            continue;
+        }
+        Entry& entry = roster.players[blade->player_index];
+        entry.exists = true;
+        entry.blade = blade;
+        entry.control = blade->player_index < 8 && session.human_player[blade->player_index] ? 0u : 2u;
+        entry.finished = HasBladeFinished(blade);
+        entry.lap_distance = blade->cursor.lap_distance;
+    }
+    return roster;
+}
+
+namespace {
+bool s_cameraShake = true;
+}
+
+bool IsCameraShakeOn()
+{
+    return s_cameraShake;
+}
+
+void SetCameraShakeOn(bool on)
+{
+    s_cameraShake = on;
+}

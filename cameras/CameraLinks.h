@@ -1,0 +1,46 @@
+#pragma once
+
+// What the cameras read of the blade proxies, the client and the settings,
+// gathered here so that the rest of the camera code needs no other
+// subsystem's details.
+
+#include "core/maths/FcMatrix3x3.h"
+#include "core/maths/FcQuaternion.h"
+
+class qcBladeProxy;
+class qcClient;
+class qcClientTrack;
+class qiCameraProvider;
+class qiProxy;
+struct qsAISegmentCursor;
+
+// The proxy's world velocity, position and orientation; zero, zero and the
+// identity for null.
+FcVector GetProxyVelocity(qiProxy* proxy);
+FcVector GetProxyPosition(qiProxy* proxy);
+FcQuaternion GetProxyOrientation(qiProxy* proxy);
+// The proxy's track cursor (null for null).
+const qsAISegmentCursor* GetProxyTrackPosition(qiProxy* proxy);
+// The proxy's own camera provider (the blade's scene, then the director).
+qiCameraProvider* GetProxyCameraProvider(qiProxy* proxy);
+
+// The proxy as a blade proxy (its class or a derived one), else null.
+qcBladeProxy* AsBladeProxy(qiProxy* proxy);
+qiProxy* AsProxy(qcBladeProxy* blade);
+// Of a blade proxy: the glance (-1 to 1), damage and engine rpm, whether
+// its race is finished, and its reference up vector.
+float GetBladeGlance(const qcBladeProxy* blade);
+float GetBladeDamage(const qcBladeProxy* blade);
+float GetBladeRpm(const qcBladeProxy* blade);
+bool HasBladeFinished(const qcBladeProxy* blade);
+FcVector GetBladeReferenceUp(const qcBladeProxy* blade);
+
+// The client of a client track (null for null).
+qcClient* GetTrackClient(qcClientTrack* track);
+// The proxies a client track shows, in its order, at most capacity of them;
+// the count written.
+u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity);
+
+// The current player's camera-shake setting (on unless switched off).
+bool IsCameraShakeOn();
+void SetCameraShakeOn(bool on);

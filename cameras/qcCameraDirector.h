@@ -1,0 +1,141 @@
+#pragma once
+
+#include "cameras/items/qiCameraProvider.h"
+#include "cameras/items/qsCameraContext.h"
+#include "cameras/shots/qsCameraShotList.h"
+#include "cameras/shots/qsShotState.h"
+#include "core/containers/FcMap.h"
+#include "core/string/FcString.h"
+
+class FiListener;
+class qcClientTrack;
+struct qsCameraRoster;
+
+// Decides what every view of a race shows. One director lives for the whole
+// run (the client application makes it after its start-up stages and keeps
+// it in the global below). It owns the 27 shot lists, the camera context it
+// hands to cameras, a shot state of its own, and the track's cameras by
+// type name, through which it is the camera provider of track cameras.
+class qcCameraDirector : public qiCameraProvider {
+public:
+    enum Mode : u32 { kInGame = 0, kEventDriven = 1, kPreRace = 2, kPostRace = 3 };
+    static constexpr u32 kTrackCameraBuckets = 11;
+    static constexpr u32 kViewCount = 4;
+
+    // Builds the lists and the map, and becomes the global director when
+    // there is none yet.
+    qcCameraDirector();
+    // Stops being the global director (when it was), releases the listener.
+    virtual ~qcCameraDirector();
+    qcCameraDirector(const qcCameraDirector&) = delete;
+    qcCameraDirector& operator=(const qcCameraDirector&) = delete;
+
+    // The one director, or null outside its lifetime.
+    static qcCameraDirector* Get() { return s_director; }
+
+    // False when the constructor ran out of memory building the lists.
+    bool IsBuilt() const { return m_built; }
+
+    // The track cameras, by name:
+    //   "CAM_TrackDolly" / "CAM_TrackFixed": the first camera of that class
+    //     (map order) usable for target;
+    //   "": with a class, the first camera of that class; without, null;
+    //   any other name: that entry when it fits the class.
+    qiCameraItem* FindCamera(const FcString& type_name, FiClass* required_class, qiProxy* target) override;
+
+    // A client track was built: a new listener (with a sound device), the
+    // track kept, pre-race mode.
+    void Attach(qcClientTrack* track);
+    // The race was unloaded: the context's shot cleared, pre-race mode, the
+    // own shot state reset.
+    void Reset();
+    // The client track is being torn down: its cameras leave the map, the
+    // listener goes, and the director forgets the track.
+    void DetachTrack();
+    // A new phase of the race; every shot state resets at its next Advance.
+    void SetMode(u32 new_mode);
+    // blade is going away: every reference of the context to it is dropped,
+    // and the own shot state is reset.
+    void ForgetTarget(qcBladeProxy* blade);
+    // The finish line's lap distance, into the offsets of the three shots
+    // that stand on it (lists 11, 15, 16), in world units.
+    void SetFinishLinePosition(float z);
+
+    // Shot selection (used by every shot state).
+    //
+    // Whether shot of list can play on self and other, and with what: the
+    // targets its selectors give, its camera from the provider (the first
+    // target's own provider when the shot says so), or for a "Random" shot
+    // the shot drawn from its source list.
+    bool TestShot(s32 list, s32 shot, qiProxy* self, qiProxy* other, qiCameraProvider* provider,
+                  qsShotCandidate& out);
+    // The playable shots of list, in order, at most capacity of them.
+    u32 CollectShots(qsShotCandidate* out, u32 capacity, s32 list, qiProxy* self, qiProxy* other,
+                     qiCameraProvider* provider);
+    // The blade a target selector names (see qsCameraShot::Selector).
+    qiProxy* SelectShotTarget(qiProxy* self, u32 selector, bool second, qiProxy* other);
+
+    // The list, or null for an index out of range.
+    qsCameraShotList* GetList(s32 index);
+
+    // Where the track's cameras reach the client; null without a track.
+    qcClient* GetClient() const;
+    // The client's blades and the lap length, as the selectors read them.
+    virtual qsCameraRoster GetRoster() const;
+
+    u32 mode = kPreRace;
+    u8 finished = 0;
+    qcClientTrack* client_track = nullptr;
+    qsShotState shot_state;
+    qsCameraContext context;
+    FcMap<FcString, qiCameraItem*> track_cameras;
+    u8 manual_control = 1;
+    u8 fast_playback = 0;
+    u8 manual_replay = 0;
+    u8 trails_suppressed = 0;
+    // Usage counts of lists 5 and 3 for the random replay shots.
+    FcArray<u32> track_shot_usage;
+    FcArray<u32> blade_shot_usage;
+    qsCameraShotList lists[kCameraShotListCount];
+    FiListener* listener = nullptr;
+
+private:
+    static inline qcCameraDirector* s_director = nullptr;
+    bool m_built = false;
+};
+
+// The blades of the race as the camera code sees them: for each of the
+// client's player slots in index order, whether it exists, its blade, its
+// control method (0 human, 2 computer), whether it has finished the race and
+// its lap distance. Gathered in one place (CameraLinks.cpp) from the client
+// and its track, so that the selection rules work on it alone.
+struct qsCameraRoster {
+    static constexpr u32 kMaxPlayers = 12;
+    struct Entry {
+        bool exists = false;
+        qiProxy* blade = nullptr;
+        u32 control = 0;
+        bool finished = false;
+        float lap_distance = 0.0f;
+    };
+    // The client's player count (slots below it may still be empty).
+    u32 player_count = 0;
+    Entry players[kMaxPlayers];
+    // The lap length of the loaded track (0 without one).
+    float lap_length = 0.0f;
+
+    // The players whose blades a client track shows, with the client's
+    // player count; an empty roster without a track.
+    static qsCameraRoster FromTrack(qcClientTrack* track);
+};
+
+// A random blade of the roster other than exclude that has not finished,
+// with filter of the control method kind: only when there is more than one
+// player or no exclude; when filtering for humans (kind 0) finds none, a
+// computer blade instead. Null when none fits.
+qiProxy* PickRandomBlade(const qsCameraRoster& roster, qiProxy* exclude, bool filter, u32 kind);
+// The blade nearest ahead of (behind) self along the lap of length
+// the lap, across the start line too; null when none, or with a single
+// player.
+qiProxy* FindNearestAhead(const qsCameraRoster& roster, qiProxy* self);
+qiProxy* FindNearestBehind(const qsCameraRoster& roster, qiProxy* self);

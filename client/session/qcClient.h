@@ -1,0 +1,298 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/containers/FcArray.h"
+#include "core/containers/FcList.h"
+#include "core/containers/FcMap.h"
+#include "core/files/FiProgressListener.h"
+#include "core/string/FcString.h"
+#include "core/string/FcUnicodeString.h"
+#include "server/race/qsPlayerInput.h"
+#include "server/race/qsRaceSettings.h"
+#include "server/remote/qiJoiningClient.h"
+#include "services/resource/FcResourcePtr.h"
+#include "client/session/qcRaceOverview.h"
+#include "sim/bodies/qsSimFrame.h"
+#include "sim/state/qsServerKeyframe.h"
+#include "sim/controls/qcYoke.h"
+
+class FcResourceSet;
+class FiFramePump;
+class qcClientApp;
+class qcClientPlayer;
+class qcClientTrack;
+class qcInput;
+class qcOverlayMenu;
+class qcRaceReplay;
+class qcRadioChatter;
+class qcServerTrack;
+class qcTimeTrial;
+class qcVisorEffects;
+class qiInputController;
+class qiServerConnection;
+struct qsDisplayMode;
+struct qsInGameMenuState;
+
+// One of the four local controller slots; all zero when free.
+struct qsLocalPlayer {
+    static constexpr u32 kFree = 0;
+    static constexpr u32 kControllerBound = 1;
+    static constexpr u32 kWaiting = 2;
+    static constexpr u32 kJoined = 3;
+
+    struct sView {
+        u32 x = 0;
+        u32 y = 0;
+        u32 width = 0;
+        u32 height = 0;
+        float aspect = 0.0f;
+        float near_distance = 0.0f;
+        float far_distance = 0.0f;
+        u32 camera = 0;
+    };
+
+    u32 kind = kFree;
+    qiInputController* controller = nullptr;
+    qcYoke yoke;
+    qcClientPlayer* player = nullptr;
+    sView view;
+    qcVisorEffects* visor = nullptr;  // owned
+};
+
+// One player's race result as the client keeps it.
+struct qsRaceResult {
+    bool has_result = false;
+    u32 control_method = 0;
+    u32 final_place = 0;  // 0: not placed
+    float total_time = 0.0f;
+    float best_lap = 0.0f;
+    u32 character = 0;
+    FcString name;
+
+    bool operator==(const qsRaceResult&) const = default;
+};
+
+// An in-race popup: the overlay menu while open, and three bytes whose use
+// differs per menu (visible flag, the port or local player that opened it).
+struct qsPopupMenu {
+    qcOverlayMenu* menu = nullptr;
+    u8 a = 0;
+    u8 b = 0;
+    u8 c = 0;
+};
+
+// The client session: this console's end of the race protocol. It keeps the
+// four local controller slots, the eight player slots, the session recording,
+// the in-race menus and the HUD art, follows the race server through its
+// states and presents the race. The application makes one per race wiring,
+// starts it, lets it connect and drives it once a frame.
+class qcClient : public qiJoiningClient, public FiProgressListener {
+    FC_DECLARE_CLASS(qcClient);
+
+public:
+    static constexpr u32 kLocalSlots = 4;
+    static constexpr u32 kPlayerSlots = 8;
+    static constexpr u32 kPortraits = 12;
+    // The art and menus of the first client are handed over by the resources
+    // stage; every later client loads them as soon as it is made.
+    static u32 GetHudArtLoadCount();
+
+    qcClient();
+    qcClient(const qcClient& other);
+    qcClient& operator=(const qcClient&) = delete;
+    ~qcClient() override;
+
+    // Starts the session with the application's frame pump: the controller
+    // set, an empty recording, state 0. True.
+    bool Start(FiFramePump* pump);
+    // Leaves a loaded race, destroys the recording, the controller set and
+    // the players; the session cannot be started again.
+    void Stop();
+    // Joins the server connection as that connection index; state 2.
+    void ConnectToServer(u8 connection) override;
+    // Leaves the race (if any) and goes back to the front end: state 1.
+    void ResetToFrontEnd() override;
+    // The loading screen's art, the logo, the portraits and the in-race menus
+    // (once).
+    void LoadHudArt();
+    // The loading screen's art (also called by the cache stage).
+    static void LoadLoadingScreenArt();
+    // Draws the loading screen (caption key, a tip, the tip's lowest number).
+    static void DrawLoadingScreen(const FcString& caption, bool showTip, u32 tipBound);
+
+    // FiProgressListener: a long load keeps frames going with the loading
+    // screen.
+    void OnProgress(float percent) override;
+
+    // Asks for an event with these settings: the session issue completes the
+    // request; here the settings are kept and the event is asked for once the
+    // session is in the lobby.
+    void StartEvent(const qsRaceSettings& settings);
+    // The scaled frame time of the session (the real one until the session
+    // issue adds pausing and replay speeds).
+    FsFrameTime GetFrameTime(const FsFrameTime& real) const;
+    void Update(const FsFrameTime& real, const FsFrameTime& scaled);
+    void Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp* application);
+    // Binds new controllers to free slots and notices removed ones.
+    void HandleControllerChanges();
+
+    // qiClientConnection.
+    void ConnectionAdded(u8 connection) override;
+    void ConnectionRemoved(u8 connection) override;
+    void PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPort, const qsPlayerInfo& info,
+                     u8 controlMethod, u32 state) override;
+    void PlayerRejected(u8 localPlayer) override;
+    void PlayerRemoved(u8 player, float serverTime) override;
+    void PlayerInfoChanged(u8 player, const qsPlayerInfo& info) override;
+    void LoadTrack(const FcString& track, u8 laps) override;
+    void UpdateCountdown(float progress) override;
+    void PlaceOnGrid(u8 player, const FcVector& position, const FcQuaternion& orientation, u32 gridPlace,
+                     bool startFlag) override;
+    void RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions) override;
+    void StartRace() override;
+    void RaceResults(float serverTime, const FcArray<u8>& places) override;
+    void ReturnToLobby() override;
+    void PlayerStateChanged(u8 player, u32 state) override;
+    void UpdateKeyframe(const qsServerKeyframe& keyframe) override;
+    void SetLapData(u8 player, const sLapData& lap) override;
+    void RaceFinished(u8 winner) override;
+    void SetPlayerPosition(u8 player, u8 position) override;
+    void SetPaused(bool paused, u8 player) override;
+    void ReceiveVoiceData(u8 source, const qsVoicePacketList& packets) override;
+    void SetVoiceMute(u8 connection, u8 a, u8 b, bool flag) override;
+    void SetCommunicatorState(u8 connection, u8 localPlayer, bool flag) override;
+    void SetLobbyTrack(u32 track, u32 value) override;
+
+    // Reflected.
+    float replay_sample_rate = 0.4f;
+    qcClientTrack* p_track = nullptr;
+    bool hud_enabled = true;
+    bool replay_controls_enabled = true;
+    bool vis_enabled = true;
+    bool post_enabled = true;
+    bool video_capture_enabled = false;
+
+    // 1. Connection.
+    u32 pending_state = kStateRacing;
+    bool started = false;
+    u8 own_connection = 0;
+    qiServerConnection* server = nullptr;  // not owned
+    bool local_server = false;
+    qcClientApp* app = nullptr;  // not owned
+    // 2. Pause.
+    bool previous_paused = false;
+    bool paused = false;
+    float dim_level = 0.0f;
+    u8 pausing_player = 0;
+    u8 pause_port = 0;
+    // 3. The other consoles of the session, in announcement order.
+    FcArray<u8> connections;
+    // 4. HUD message.
+    s32 hud_message_id = -1;
+    FcString hud_message;
+    float hud_message_time = 0.0f;
+    // 5. Controller set (owned).
+    qcInput* input = nullptr;
+    // 6-9. Local and player slots.
+    qsLocalPlayer local_players[kLocalSlots];
+    u32 local_player_count = 0;
+    qcClientPlayer* players[kPlayerSlots] = {};  // owned
+    u32 session_player_count = 0;
+    // 10. Viewing.
+    u32 followed_player = 0;
+    u8 time_trial_view = 0;
+    FcArray<qsPlayerInput> send_list;
+    // 11. Race.
+    u8 lap_count = 0;
+    FiFramePump* pump = nullptr;  // not owned
+    u32 load_count = 0;
+    u32 load_word = 0;
+    bool keyframe_seen = false;
+    bool replay = false;
+    bool time_trial_start = false;
+    qcTimeTrial* time_trial = nullptr;  // owned
+    // 12.
+    qsRaceSettings settings;
+    // 13.
+    FcUnicodeString replay_name;
+    u8 replay_byte = 0;
+    bool attract = false;
+    s32 replay_menu_port = -1;
+    // 14.
+    qsRaceResult results[kPlayerSlots];
+    // 15. Session recording (owned).
+    qcRaceReplay* recording = nullptr;
+    float sample_accumulator = 0.0f;
+    float last_server_time = 0.0f;
+    // 16. Replay control overlay record; frame step; countdown display.
+    struct sReplayOverlay {
+        bool minimised = true;
+        u32 selected = 2;  // play and pause
+        bool activated = false;
+        FcResourcePtr textures[4];
+    } replay_overlay;
+    bool frame_step = false;
+    float countdown_display = -1.0f;
+    // 17. In-race menus (owned, made by LoadHudArt).
+    qsPopupMenu* pause_menu = nullptr;
+    qsInGameMenuState* menu_state = nullptr;
+    qsPopupMenu* post_race_menu = nullptr;
+    qsPopupMenu* replay_save_menu = nullptr;
+    qsPopupMenu* replay_exit_menu = nullptr;
+    qsPopupMenu* confirm_menu = nullptr;
+    // 18.
+    bool unsaved_recording = true;
+    FcResourceSet* track_resources = nullptr;
+    qcRadioChatter* radio_chatter = nullptr;
+    FcString track_name;
+    qcServerTrack* prediction_track = nullptr;
+    // 19. Standings.
+    FcArray<qsRaceResult> standings_lines;
+    u32 finish_order[kPlayerSlots] = {};
+    u8 finished[kPlayerSlots] = {};
+    u32 finish_count = 0;
+    float winner_time = 0.0f;
+    // 20-21.
+    float recording_tail = 0.0f;
+    bool playback_step_pending = false;
+    // 22. HUD portraits, in character order.
+    FcResourcePtr portraits[kPortraits];
+    // 23. Prompt.
+    u8 prompt_open[3] = {};
+    u8 prompt_byte = 0;
+    FcString prompt_title;
+    FcString prompt_message;
+    FcArray<FcString> prompt_lines;
+    // 24. Controller port -> local slot.
+    FcMap<u32, qsLocalPlayer*> port_map;
+    // 25.
+    FcResourcePtr logo;
+    // 26. Online statistics.
+    FcList<u32> stats_read;
+    FcList<u32> stats_write;
+    u32 stats_state = 0;
+    // 27.
+    bool restart_event = false;
+    bool resources_loaded = false;
+    bool save_replay = false;
+
+    // Least session bookkeeping until the session issue: an event asked for
+    // before the session reached the lobby, and the answers the server waits
+    // for after a track load.
+    bool event_pending = false;
+    bool load_reply_pending = false;
+    bool ready_reply_pending = false;
+    bool race_over = false;
+    // A copy shares the menus of the client it was made from.
+    bool owns_menus = true;
+    // The newest keyframe, the race positions by keyframe entry and which
+    // player slots race, for the plan view drawn until the race is
+    // presented in 3D.
+    qsServerKeyframe last_keyframe;
+    u8 blade_places[kPlayerSlots] = {};
+    bool racing_slot[kPlayerSlots] = {};
+    qcRaceOverview overview;
+};
+
+// The twelve HUD portrait names, in character order.
+const char* GetPortraitName(u32 character);

@@ -1,0 +1,153 @@
+// quintavale: the game. Brings the services up through the client
+// application's start-up stages and runs its frame loop in a window when a
+// display is there, else headless; closing the window ends it.
+#include "client/app/GameRegion.h"
+#include "client/app/qcClientApp.h"
+#include "core/app/AppRunner.h"
+#include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "quintavale";
+
+const char* const kUsage = "usage: quintavale [option...] [--] [connect | demo | server [NAME] | fullscreen]...";
+
+const char* const kAbout =
+    "Runs the game: the thirteen start-up stages (file system, storage, window,\n"
+    "graphics, input, sound, client, fonts, text, hard-disk cache, resources,\n"
+    "network mode, online manager), then the frame loop until the window is\n"
+    "closed (or --frames have been drawn). The drives are host folders:\n"
+    "\"d:\" the content tree (content-dir), \"u:\" the saves (save-dir), \"z:\" the\n"
+    "hard-disk cache (cache-dir), \"t:\" scratch (temp-dir).\n"
+    "\n"
+    "The launch arguments reach the game as a console's would: \"connect\",\n"
+    "\"demo\" and \"server\" [NAME] mark the network mode, \"fullscreen\" (exactly)\n"
+    "opens the window full screen.\n"
+    "\n"
+    "Until the front end exists, the game asks the race server for an event at\n"
+    "start: --race TRACK (default: the first generated track, \"oval\") with the\n"
+    "field filled by AI players; --no-race starts with none.\n";
+
+bool TakeWhole(const std::string& value, std::uint64_t lo, std::uint64_t hi, std::uint64_t& out, std::string& why)
+{
+    if (!platform::ProgramOptions::ParseWholeNumber(value, lo, hi, out)) {
+        why = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is wanted";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterGameRegionSetting();
+    qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
+    launch.race_track = "oval";
+    launch.race_laps = 3;
+
+    // "--png-every K DIR" takes two values, which the option grammar does
+    // not: it is taken out before the rest is read.
+    std::vector<std::string> args;
+    bool pngAsked = false;
+    std::uint64_t pngEvery = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            for (; i < argc; ++i) {
+                args.push_back(argv[i]);
+            }
+            break;
+        }
+        if (arg == "--png-every") {
+            std::string why;
+            if (i + 2 >= argc) {
+                std::fprintf(stderr, "%s: --png-every wants K and DIR\n", kProgram);
+                return 2;
+            }
+            if (!TakeWhole(argv[i + 1], 1, 1000000, pngEvery, why)) {
+                std::fprintf(stderr, "%s: --png-every %s: %s\n", kProgram, argv[i + 1], why.c_str());
+                return 2;
+            }
+            launch.png_every = static_cast<u32>(pngEvery);
+            launch.png_folder = argv[i + 2];
+            pngAsked = true;
+            i += 2;
+            continue;
+        }
+        args.push_back(arg);
+    }
+
+    platform::ProgramOptions options(kProgram, kUsage, kAbout);
+    bool noRace = false;
+    options.AddValue("frames", "N", "stop after N frames, 1 to 100000000 (default: until the window closes)",
+                     [&](const std::string& value, std::string& why) {
+                         return TakeWhole(value, 1, 100000000, launch.frames, why);
+                     });
+    options.AddFlag("fixed-step", "every frame counts 40 ms (video capture)", launch.fixed_step);
+    options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
+    options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty()) {
+                             why = "a track name is wanted";
+                             return false;
+                         }
+                         launch.race_track = value;
+                         return true;
+                     });
+    options.AddFlag("no-race", "ask for no event at start", noRace);
+    options.AddValue("laps", "N", "laps of the event, 1 to 255 (default: 3)",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!TakeWhole(value, 1, 255, n, why)) {
+                             return false;
+                         }
+                         launch.race_laps = static_cast<u32>(n);
+                         return true;
+                     });
+    options.AddValue("blades", "N", "blades of the event, 1 to 8, AI players filling the field (default: 8)",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!TakeWhole(value, 1, 8, n, why)) {
+                             return false;
+                         }
+                         launch.race_blades = static_cast<u32>(n);
+                         return true;
+                     });
+    options.AddValue("mode", "MODE", "race, timetrial, hotlap or elimination (default: race)",
+                     [&](const std::string& value, std::string& why) {
+                         if (value != "race" && value != "timetrial" && value != "hotlap" && value != "elimination") {
+                             why = "race, timetrial, hotlap or elimination is wanted";
+                             return false;
+                         }
+                         launch.race_mode = value;
+                         return true;
+                     });
+    options.AcceptPlatformSettings();
+    options.SetEpilogue("  --png-every K DIR    write every K-th frame into the folder DIR as a PNG image\n");
+    if (!options.Parse(args)) {
+        return options.ExitStatus();
+    }
+    (void)pngAsked;
+    if (noRace) {
+        launch.race_track.clear();
+    }
+    FcArray<FcString> operands;
+    for (const std::string& text : options.Operands()) {
+        if (operands.Add(FcString(text.c_str())) == nullptr) {
+            std::fprintf(stderr, "%s: out of memory for the launch arguments\n", kProgram);
+            return 1;
+        }
+    }
+    const s32 result = RunMainApplication(operands, qcClientApp::GetStaticClass());
+    const bool written = platform::FinishStandardOutput(kProgram);
+    if (result == 0 && !written) {
+        return 1;
+    }
+    return result >= 0 && result <= 255 ? result : 1;
+}

@@ -1,0 +1,5 @@
+#include "track/qcCrowdItem.h"
+
+FC_DEFINE_CLASS(qcCrowdItem, FiSceneItem, GetGameModule)
+{
+}
