@@ -43,9 +43,15 @@ struct sStartup {
 const sStartup gStartup;
 
 // The first bone item on a node (the class or one derived from it).
+// Walks run before a file's links are checked: every loop over a list has
+// a bound, so that a looped list in a damaged file cannot hang the load.
+constexpr u32 kListLimit = 4096;
+
 FcBoneItem* FirstBone(const FiSceneNode* node)
 {
-    for (FiSceneItem* item = node != nullptr ? node->p_item : nullptr; item != nullptr; item = item->p_next) {
+    u32 guard = 0;
+    for (FiSceneItem* item = node != nullptr ? node->p_item : nullptr; item != nullptr && guard++ < kListLimit;
+         item = item->p_next) {
         if (FcBoneItem* bone = CastObject<FcBoneItem>(item)) {
             return bone;
         }
@@ -65,7 +71,7 @@ void WalkSubtree(FiSceneNode* root, Visit visit)
             node = node->p_first_child;
             continue;
         }
-        while (node != nullptr && node != root && node->p_next_sibling == nullptr) {
+        while (node != nullptr && node != root && node->p_next_sibling == nullptr && guard++ < 100000) {
             node = node->p_parent;
         }
         if (node == nullptr || node == root) {
@@ -75,12 +81,14 @@ void WalkSubtree(FiSceneNode* root, Visit visit)
     }
 }
 
-FiSceneNode* FindRoot(FiSceneNode* node, u32& depth, u32 level)
+FiSceneNode* FindRoot(FiSceneNode* node, u32& depth, u32 level, u32& budget)
 {
-    if (node == nullptr || level > 256) {
+    if (node == nullptr || level > 256 || budget == 0) {
         return nullptr;
     }
-    for (FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
+    --budget;
+    u32 guard = 0;
+    for (FiSceneItem* item = node->p_item; item != nullptr && guard++ < kListLimit; item = item->p_next) {
         if (item->GetClass() == FcBoneItem::GetStaticClass()) {
             depth = 0;
             return node;
@@ -88,9 +96,9 @@ FiSceneNode* FindRoot(FiSceneNode* node, u32& depth, u32 level)
     }
     FiSceneNode* best = nullptr;
     u32 bestDepth = 0;
-    for (FiSceneNode* child = node->p_first_child; child != nullptr; child = child->p_next_sibling) {
+    for (FiSceneNode* child = node->p_first_child; child != nullptr && budget > 0; child = child->p_next_sibling) {
         u32 d = 0;
-        FiSceneNode* found = FindRoot(child, d, level + 1);
+        FiSceneNode* found = FindRoot(child, d, level + 1, budget);
         if (found != nullptr && (best == nullptr || d + 1 < bestDepth)) {
             best = found;
             bestDepth = d + 1;
@@ -249,14 +257,16 @@ s32 qcCharacter::SlotBone(s32 slot) const
 FiSceneNode* qcCharacter::FindSkeletonRoot(FiSceneNode* node)
 {
     u32 depth = 0;
-    return FindRoot(node, depth, 0);
+    u32 budget = 100000;
+    return FindRoot(node, depth, 0, budget);
 }
 
 u32 qcCharacter::BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxChain])
 {
     FcBoneItem* found = nullptr;
     WalkSubtree(root, [&](FiSceneNode* node) {
-        for (FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
+        u32 guard = 0;
+        for (FiSceneItem* item = node->p_item; item != nullptr && guard++ < kListLimit; item = item->p_next) {
             FcBoneItem* b = CastObject<FcBoneItem>(item);
             if (b != nullptr && b->bone_index == bone) {
                 found = b;
@@ -271,6 +281,9 @@ u32 qcCharacter::BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxCh
     reversed[count++] = found->bone_index;
     for (FiSceneNode* node = found->p_node != nullptr ? found->p_node->p_parent : nullptr; node != nullptr;
          node = node->p_parent) {
+        if (node == found->p_node) {
+            return 0; // a looped chain of parents
+        }
         const FcBoneItem* b = FirstBone(node);
         if (b == nullptr) {
             break;
@@ -307,7 +320,8 @@ void qcCharacter::MapSkeleton()
     skeleton_root = FindSkeletonRoot(p_first_child);
     if (skeleton_root != nullptr) {
         WalkSubtree(skeleton_root, [&](FiSceneNode* node) {
-            for (FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
+            u32 guard = 0;
+            for (FiSceneItem* item = node->p_item; item != nullptr && guard++ < kListLimit; item = item->p_next) {
                 const FcBoneItem* b = CastObject<FcBoneItem>(item);
                 if (b != nullptr && b->bone_index < kMaxBones) {
                     rest_lengths[b->bone_index] = b->rest_length;

@@ -78,6 +78,12 @@ public:
     // the pilot who speaks it; the client sets it as lines start and end.
     static void SetRadioChatter(s32 kind, const qiProxy* speaker);
 
+    // The class of the own-cockpit camera ("qcCockpitCam", found by name);
+    // a view through it (or a derived class) aimed at the pilot's own proxy
+    // hides the head and stops gestures. Settable for tests.
+    static FiClass* CockpitCameraClass();
+    static void SetCockpitCameraClass(FiClass* c);
+
     // Mapping helpers.
     static FiSceneNode* FindSkeletonRoot(FiSceneNode* node);
     static u32 BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxChain]);

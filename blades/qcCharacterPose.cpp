@@ -2,6 +2,7 @@
 // idle behaviour, the arm solve and the skin transforms.
 #include "blades/qcBladeProxy.h"
 #include "blades/qcCharacter.h"
+#include "cameras/items/qiCameraItem.h"
 #include "cameras/items/qsCameraContext.h"
 #include "core/maths/FcQuaternion.h"
 #include "core/maths/FcUnitCurve.h"
@@ -277,9 +278,25 @@ bool qcCharacter::IsOwnCockpitView() const
     if (context == nullptr || context->camera == nullptr || context->target != proxy) {
         return false;
     }
-    static FiClass* cockpit = FcModuleRegistry::Instance()->FindClass("qcCockpitCam");
-    const FiObject* camera = reinterpret_cast<const FiObject*>(context->camera);
-    return cockpit != nullptr && camera->IsA(cockpit);
+    const FiClass* cockpit = CockpitCameraClass();
+    return cockpit != nullptr && context->camera->IsA(cockpit);
+}
+
+namespace {
+FiClass* gCockpitClass = nullptr;
+}
+
+FiClass* qcCharacter::CockpitCameraClass()
+{
+    if (gCockpitClass == nullptr) {
+        gCockpitClass = FcModuleRegistry::Instance()->FindClass("qcCockpitCam");
+    }
+    return gCockpitClass;
+}
+
+void qcCharacter::SetCockpitCameraClass(FiClass* c)
+{
+    gCockpitClass = c;
 }
 
 void qcCharacter::BuildGestureLayer(qsPoseLayer& layer) const
