@@ -151,6 +151,7 @@ public:
     // the own cockpit, and the forearm stretch of each arm.
     bool own_cockpit = false;
     float forearm_stretch[2] = {1.0f, 1.0f};
+    FcVector hand_targets[2];
     float last_roll = 0.0f;
     float last_eye_yaw = 0.0f;
     u32 evaluation_count = 0;

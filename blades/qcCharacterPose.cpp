@@ -651,6 +651,8 @@ void qcCharacter::SolveArmIK(FcTransform* model)
     ToModelSpace(steer.transforms, steerModel);
     const FcTransform targetA = steerModel[SlotBone(3)];
     const FcTransform targetB = steerModel[SlotBone(6)];
+    hand_targets[0] = targetA.translation;
+    hand_targets[1] = targetB.translation;
     SolveArm(model, 0, SlotBone(1), SlotBone(2), SlotBone(3), targetA, chain_a, chain_a_count, forearm_stretch[0]);
     const FcTransform upperA = model[SlotBone(1)];
     const FcTransform foreA = model[SlotBone(2)];
