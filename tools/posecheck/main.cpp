@@ -265,5 +265,9 @@ int main(int argc, char** argv)
         DestroyDevice(device, kModule);
     }
     pilot->Destroy();
+    // The report is the run's result: a failed write fails the run.
+    if (!platform::FinishStandardOutput(kProgram) && status == 0) {
+        status = 1;
+    }
     return status;
 }
