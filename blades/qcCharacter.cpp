@@ -190,7 +190,8 @@ qcCharacter::qcCharacter(const qcCharacter& other)
       chatter_row(other.chatter_row), chatter_weight(other.chatter_weight),
       idle_look_target(other.idle_look_target), idle_look(other.idle_look), idle_look_timer(other.idle_look_timer),
       evaluated(other.evaluated), chain_a_count(other.chain_a_count), chain_b_count(other.chain_b_count),
-      inputs(other.inputs), has_inputs(other.has_inputs), m_usable(other.m_usable)
+      inputs(other.inputs), has_inputs(other.has_inputs), m_usable(other.m_usable),
+      m_chainTooLong(other.m_chainTooLong)
 {
     const bool whole = named_bone_indices.Assign(other.named_bone_indices) &&
                        indices_for_named_bones.Assign(other.indices_for_named_bones) &&
@@ -261,7 +262,7 @@ FiSceneNode* qcCharacter::FindSkeletonRoot(FiSceneNode* node)
     return FindRoot(node, depth, 0, budget);
 }
 
-u32 qcCharacter::BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxChain])
+u32 qcCharacter::BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxChain], bool* overflow)
 {
     FcBoneItem* found = nullptr;
     WalkSubtree(root, [&](FiSceneNode* node) {
@@ -289,7 +290,10 @@ u32 qcCharacter::BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxCh
             break;
         }
         if (count == kMaxChain) {
-            return 0; // longer than an arm chain may be: no chain
+            if (overflow != nullptr) {
+                *overflow = true; // longer than an arm chain may be: no chain
+            }
+            return 0;
         }
         reversed[count++] = b->bone_index;
     }
@@ -331,11 +335,12 @@ void qcCharacter::MapSkeleton()
     }
     chain_a_count = 0;
     chain_b_count = 0;
+    m_chainTooLong = false;
     if (SlotBone(3) >= 0 && skeleton_root != nullptr) {
-        chain_a_count = BuildBoneChain(skeleton_root, SlotBone(3), chain_a);
+        chain_a_count = BuildBoneChain(skeleton_root, SlotBone(3), chain_a, &m_chainTooLong);
     }
     if (SlotBone(6) >= 0 && skeleton_root != nullptr) {
-        chain_b_count = BuildBoneChain(skeleton_root, SlotBone(6), chain_b);
+        chain_b_count = BuildBoneChain(skeleton_root, SlotBone(6), chain_b, &m_chainTooLong);
     }
     const s32 count = BoneCount();
     for (s32 i = 0; i < static_cast<s32>(kMaxBones); ++i) {
@@ -394,8 +399,8 @@ bool qcCharacter::CheckData(FcString& reason) const
             return fail("indices_for_named_bones: a slot beyond 17");
         }
     }
-    if ((SlotBone(3) >= 0 && chain_a_count == 0) || (SlotBone(6) >= 0 && chain_b_count == 0)) {
-        return fail("an arm chain longer than 12 bones or without its hand");
+    if (m_chainTooLong) {
+        return fail("an arm chain longer than 12 bones");
     }
     if (animations.count != kAnimations || animation_lengths.count != kAnimations ||
         morph_envelopes.count != kAnimations) {

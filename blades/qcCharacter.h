@@ -86,7 +86,9 @@ public:
 
     // Mapping helpers.
     static FiSceneNode* FindSkeletonRoot(FiSceneNode* node);
-    static u32 BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxChain]);
+    // The chain from the topmost bone ancestor down to bone; empty when no
+    // item carries the bone, or (overflow set) when it is longer than 12.
+    static u32 BuildBoneChain(FiSceneNode* root, s32 bone, s32 (&chain)[kMaxChain], bool* overflow = nullptr);
     static s32 GetParentBoneIndex(const FcBoneItem* bone);
     // The alias row table's name CRCs (0 in empty columns).
     static const u32 (&AliasTable())[kAliasRows][kAliasColumns];
@@ -188,4 +190,5 @@ private:
     FcTransform m_local[kMaxBones];
     FcTransform m_model[kMaxBones];
     bool m_usable = true;
+    bool m_chainTooLong = false;
 };

@@ -749,3 +749,29 @@ TEST_F(PilotFixture, ARadioLineMovesTheLipsWithoutRepeatingAShape)
     }
     EXPECT_EQ(pilot->chatter_row, qcCharacter::kNoRow);
 }
+
+TEST(Character, ArmChainsOfTwelveBonesAreKeptAndLongerOnesRefused)
+{
+    for (int length : {12, 13}) {
+        qcCharacter* c = qcCharacter::Create();
+        FiSceneNode* parent = c;
+        for (int index = 0; index < length; ++index) {
+            FcSceneNode* node = FcSceneNode::Create();
+            FcBoneItem* bone = FcBoneItem::Create();
+            bone->bone_index = static_cast<u8>(index);
+            FiSceneNode::AddItem(node, bone);
+            FiSceneNode::AddChild(parent, node);
+            c->bones.Add(bone);
+            parent = node;
+        }
+        for (int slot = 0; slot <= 3; ++slot) {
+            c->named_bone_indices.Add(slot == 3 ? static_cast<s8>(length - 1) : -1);
+        }
+        c->PostLoad();
+        FcString reason;
+        EXPECT_EQ(c->CheckData(reason), length <= 12) << length;
+        EXPECT_EQ(c->chain_a_count, length <= 12 ? 12u : 0u) << length;
+        EXPECT_EQ(c->IsUsable(), length <= 12);
+        c->Destroy();
+    }
+}
