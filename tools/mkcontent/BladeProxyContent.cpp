@@ -6,6 +6,7 @@
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcVelocityNode.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
+#include "tools/mkcontent/PilotContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 
 #include <cstdio>
@@ -79,7 +80,8 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
             proxy->Destroy();
         }
     }
-    return ok;
+    // Each character's pilot, in a file of its own beside the proxy.
+    return WritePilotFiles(dir, write) && ok;
 }
 
 std::vector<std::string> BladeProxyFileNames()
