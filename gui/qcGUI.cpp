@@ -408,11 +408,13 @@ bool qcGUI::PassesLock(qsLocalPlayer& record)
     return AcceptsInputFrom(record);
 }
 
-void qcGUI::PlaySound(u32 sound) const
+void qcGUI::PlaySound(u32 sound)
 {
     if (sound == kNoSound) {
         return;
     }
+    last_sound = sound;
+    ++sound_count;
     if (qcGUIMediaManager* media = GetGUIMediaManager()) {
         media->PlayGuiSound(sound);
     }

@@ -151,6 +151,10 @@ public:
     // The locked menu controller: its port (-1 none) and its input record.
     s32 locked_port = -1;
     qsLocalPlayer* locked_record = nullptr;
+    // The last GUI sound the routing chose (kNoSound before any) and how
+    // many it chose, whether or not a media manager was there to play them.
+    u32 last_sound = kNoSound;
+    u32 sound_count = 0;
     // Seconds the GUI has been updated, and frames drawn.
     float update_time = 0.0f;
     u32 render_count = 0;
@@ -160,7 +164,7 @@ private:
     void DropCurrent();
     // Applies the filter of the locked controller; false skips the record.
     bool PassesLock(qsLocalPlayer& record);
-    void PlaySound(u32 sound) const;
+    void PlaySound(u32 sound);
 
     bool m_ownsShared = true;
     qsLocalPlayer* m_inputRecords = nullptr;
