@@ -23,6 +23,9 @@ void tsRecordingScreen::PreRender(float, int, float)
 void tsRecordingScreen::Render(float, int, float)
 {
     Log("Render");
+    if (on_render) {
+        on_render();
+    }
 }
 
 bool tsRecordingScreen::OnDirection(int direction, int controller, qsLocalPlayer*)

@@ -51,6 +51,8 @@ public:
     std::function<void()> on_accept;
     std::function<void()> on_back;
     std::function<void()> on_answer;
+    // Draws the screen's picture in Render.
+    std::function<void()> on_render;
 
 private:
     void Log(const std::string& call);
