@@ -517,8 +517,13 @@ TEST_F(GuiManagerTest, RenderClearsDrawsTheScreenAndTheBoxThenTheVeil)
     }
     EXPECT_EQ(clear.vertices[0].a, 1.0f);
     EXPECT_NEAR(veil.vertices[0].a, 1.0f - 0.6f, 1e-6f);
-    // Between them the box's bar: its track and fill.
-    EXPECT_EQ(scope.device.draws.size(), 4u);
+    // Untextured between them: the box's bar, its track and fill (the
+    // frame's pieces are textured, when its texture is loaded).
+    u32 plain = 0;
+    for (const auto& draw : scope.device.draws) {
+        plain += draw.textured ? 0 : 1;
+    }
+    EXPECT_EQ(plain, 4u);
 }
 
 TEST_F(GuiManagerTest, TheGuiOwnsItsBoxAndScreensButACopyDoesNot)
