@@ -182,7 +182,8 @@ TEST(GuiSprites, ClippedQuadFadesTowardsTheClipEdge)
     const auto& second = scope.device.draws[1].vertices;
     EXPECT_FLOAT_EQ(second[0].x, 80.0f);
     EXPECT_FLOAT_EQ(second[2].x, 80.0f);
-    // Modes other than 1 and 2 draw nothing.
+    // Modes other than 1 and 2, and a quad without width, draw nothing.
     DrawClippedQuad(3, nullptr, 0.0f, 100.0f, -20.0f, 10.0f, 100.0f, 30.0f, 1.0f, 1, 1, 1);
+    DrawClippedQuad(2, nullptr, 0.0f, 100.0f, -20.0f, 10.0f, 0.0f, 30.0f, 1.0f, 1, 1, 1);
     EXPECT_EQ(scope.device.draws.size(), 2u);
 }
