@@ -7,10 +7,14 @@
 #include "client/input/qcXboxController.h"
 #include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
+#include "gui/qcGUIVideoQueue.h"
+#include "services/movie/FiMovie.h"
+#include "services/movie/FiMovieDevice.h"
 #include "widgets/qcMessageWidget.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,28 @@ protected:
     qcGUI* gui = nullptr;
     Log log;
     qsLocalPlayer records[4];
+};
+
+// Movies that play for a set number of updates.
+class tcCountedMovie : public FiMovie {
+public:
+    explicit tcCountedMovie(int frames) : m_frames(frames) {}
+    FiObject* Clone() const override { return nullptr; }
+    bool Update(float) override { return --m_frames > 0; }
+    void Draw() override {}
+
+private:
+    int m_frames;
+};
+
+class tcCountedMovieDevice : public FiMovieDevice {
+public:
+    FiObject* Clone() const override { return nullptr; }
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    FiMovie* OpenMovie(const FcString&, bool) override { return new (std::nothrow) tcCountedMovie(frames); }
+
+    int frames = 100;
 };
 
 } // namespace
@@ -532,6 +558,11 @@ TEST_F(GuiManagerTest, TheGuiOwnsItsBoxAndScreensButACopyDoesNot)
     qcMessageWidget* box = qcMessageWidget::Create();
     box->ShowProgress(FcString("t"), FcString("x"), true, 0, 0, 0);
     gui->SetMessageBox(box);
+    // Handing over the open box again keeps it (it is not destroyed and
+    // kept dangling).
+    gui->SetMessageBox(box);
+    EXPECT_EQ(gui->message_box, box);
+    EXPECT_EQ(box->kind, qcMessageWidget::kProgress);
     auto* copy = static_cast<qcGUI*>(gui->Clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetScreen(3), gui->GetScreen(3));
@@ -543,4 +574,52 @@ TEST_F(GuiManagerTest, TheGuiOwnsItsBoxAndScreensButACopyDoesNot)
     // would see a use after free); TearDown's Destroy frees them all.
     Frame(0.01f);
     EXPECT_EQ(gui->current_screen, Screen(3));
+}
+
+TEST_F(GuiManagerTest, AFinishedFadeOutWaitsForAMovieThatCannotBeInterrupted)
+{
+    tcCountedMovieDevice movies;
+    delete gui->video_queue;
+    gui->video_queue = new (std::nothrow) qcGUIVideoQueue(&movies);
+    ASSERT_NE(gui->video_queue, nullptr);
+    ShowLogo();
+    const struct {
+        u8 interruptible;
+        u32 frames_waited;  // Updates at fade 0 before the next screen enters
+    } cases[] = {
+        // Until the ten-frame movie ends (two of its frames ran during the
+        // fade).
+        {0, 9},
+        // Told to stop in the frame the fade reached 0; entered in the next.
+        {1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.interruptible));
+        movies.frames = 10;
+        ASSERT_TRUE(gui->video_queue->Enqueue(false, FcString("menu"), 0, c.interruptible));
+        Frame(0.01f);  // opens the movie
+        ASSERT_NE(gui->video_queue->movie, nullptr);
+        const u32 next = gui->GetTopScreen() == 3 ? 1 : 3;
+        if (next == 1) {
+            gui->PushScreen(1, false);
+        } else {
+            gui->PopScreen(false);
+        }
+        log.clear();
+        // Two frames of 0.25 s end the fade-out.
+        Frame(0.25f);
+        Frame(0.25f);
+        u32 waited = 0;
+        while (gui->current_screen == nullptr || gui->current_screen != Screen(next)) {
+            EXPECT_EQ(gui->fade, 0.0f);
+            EXPECT_EQ(gui->transition, qcGUI::kFadingOut);
+            Frame(0.01f);
+            ASSERT_LT(++waited, 20u);
+        }
+        EXPECT_EQ(waited, c.frames_waited);
+        EXPECT_EQ(gui->video_queue->movie, nullptr);
+        EXPECT_EQ(log.back(), std::to_string(next) + ":OnEnter");
+        Settle();
+    }
+    // The GUI deletes the queue; the device is the test's.
 }
