@@ -55,13 +55,14 @@ bool Pressed(const FsInputControlState& s)
     return s.changed != 0 && s.pressed == 1;
 }
 
-void SetFontColour(FcFont* font, const FcColour& colour, float alpha)
+// The text colour; the alpha stays as BeginGuiDraw left it (opaque): the
+// veil over everything fades the box with its screen.
+void SetFontColour(FcFont* font, const FcColour& colour)
 {
     if (font != nullptr) {
         font->colour[0] = colour.r;
         font->colour[1] = colour.g;
         font->colour[2] = colour.b;
-        font->colour[3] = alpha;
     }
 }
 
@@ -235,17 +236,17 @@ void qcMessageWidget::Render(float dt, int state, float fade)
     }
     FcFont* f2 = Font(2);
     FcFont* f3 = Font(3);
-    const float textAlpha = 0.8f * fade;
-    SetFontColour(f2, text_colour, textAlpha);
-    SetFontColour(f3, text_colour, textAlpha);
+    SetFontColour(f2, text_colour);
+    SetFontColour(f3, text_colour);
 
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     const float top = y - h * 0.5f;
-    // The frame is drawn opaque whatever the fade.
+    // The frame is drawn opaque whatever the fade; the box's own alpha is
+    // 0.8 x fade.
     alpha = 1.0f;
     DrawFrame(x - w * 0.5f, top, w, h);
-    alpha = textAlpha;
+    alpha = 0.8f * fade;
 
     float pen = top + 5.0f;
     if (f2 != nullptr) {
