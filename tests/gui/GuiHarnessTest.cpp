@@ -147,6 +147,17 @@ TEST(GuiHarness, ScriptedPadsDriveTheScreensThroughTheirFades)
     EXPECT_EQ(sounds[1], (std::pair<u32, u32>{130, qcGUI::kSoundEvent}));
     EXPECT_EQ(sounds[2], (std::pair<u32, u32>{140, qcGUI::kSoundError}));
 
+    // The locked controller is found again by its port; a port that no
+    // record has leaves the lock as it was.
+    gui->locked_record = nullptr;
+    EXPECT_FALSE(gui->FindLockedController());  // no port locked
+    gui->locked_port = 0;
+    EXPECT_TRUE(gui->FindLockedController());
+    EXPECT_EQ(gui->locked_record, &records[0]);
+    gui->locked_port = 2;
+    EXPECT_FALSE(gui->FindLockedController());
+    EXPECT_EQ(gui->locked_record, &records[0]);
+
     gui->Destroy();
     set->Destroy();
     SetInputDevice(nullptr);
