@@ -6,6 +6,7 @@
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 
 #include <cmath>
 
@@ -33,9 +34,10 @@ void qcTrackingCam::GetViewTransform(FsCameraFrame& out, const qsCameraContext* 
     const qcCommonTrack* track = qcCommonTrack::GetCurrent();
     if (IsBeyondReach(t - position) && track != nullptr) {
         const qsAISegmentCursor* at = GetProxyTrackPosition(target);
-        qcAISegment* start = at != nullptr && at->p_segment != nullptr ? at->p_segment
-                             : track->section_ring.count != 0       ? track->section_ring[0]
-                                                                     : nullptr;
+        qcAISegment* start = at != nullptr ? at->p_segment : nullptr;
+        if (start == nullptr && track->GetFirstSegment() != nullptr) {
+            start = track->GetFirstSegment()->GetFirstAISegment();
+        }
         // One lap of the ring at most: on a track smaller than the reach no
         // centre qualifies, and the camera stays where it is.
         qcAISegment* s = start;

@@ -4,6 +4,7 @@
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 
 FC_DEFINE_ABSTRACT_CLASS(qiTrackCam, qiCameraItem, GetGameModule) {}
 
@@ -59,11 +60,11 @@ bool qiTrackCam::LapDistanceOf(const FcVector& p, float& out)
 {
     out = 0.0f;
     const qcCommonTrack* track = qcCommonTrack::GetCurrent();
-    if (track == nullptr || track->section_ring.count == 0) {
+    if (track == nullptr || track->GetFirstSegment() == nullptr) {
         return false;
     }
     qsAISegmentCursor cursor;
-    cursor.p_segment = track->section_ring[0];
+    cursor.p_segment = track->GetFirstSegment()->GetFirstAISegment();
     const float t = FindNearestAISegment(p, cursor);
     if (cursor.p_segment == nullptr) {
         return false;

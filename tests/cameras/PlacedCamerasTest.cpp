@@ -19,7 +19,9 @@
 #include "scene/nodes/FcRealTimeAnimationNode.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/controls/qcYoke.h"
+#include "sim/track/qcCommonTrack.h"
 #include "tests/cameras/CameraTestSupport.h"
+#include "tests/sim/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -463,4 +465,37 @@ TEST(FreeCameras, TopDownDistanceStaysWithinItsLimits)
     stick.steer.pressed = FsInputControlState::kPressedNegative;
     rig.item->HandleInput(&stick);
     EXPECT_EQ(rig.item->blade_up, 1);
+}
+
+TEST(TrackCameras, TrackingCameraSearchStopsAfterOneLapOfASmallRing)
+{
+    // A 40-long ring: no segment centre lies 350 from a blade on it.
+    qcCommonTrack* previous = qcCommonTrack::GetCurrent();
+    qcCommonTrack* track = MakeStraightTrack(4, 1);
+    qcCommonTrack::SetCurrent(track);
+    qcTrackingCam* camera = qcTrackingCam::Create();
+    StandInBlade blade;
+    qsCameraContext context;
+    context.target = &blade;
+    const struct Case {
+        FcVector blade;
+        FcVector start;
+        FcVector end;
+    } cases[] = {
+        // On the ring, the camera far off: the search finds nothing and the
+        // camera stays.
+        {{1.0f, 0.5f, 20.0f}, {0.0f, 0.0f, 5000.0f}, {0.0f, 0.0f, 5000.0f}},
+        // Far from the ring: the first section's centre is beyond reach.
+        {{1.0f, 0.5f, -1000.0f}, {}, {1.0f, 0.5f, 5.0f}},
+    };
+    for (const Case& c : cases) {
+        blade.position = c.blade;
+        camera->position = c.start;
+        FsCameraFrame frame;
+        camera->GetViewTransform(frame, &context);
+        ExpectNear(camera->position, c.end, 1e-3f, "camera place");
+    }
+    camera->Destroy();
+    qcCommonTrack::SetCurrent(previous);
+    track->Destroy();
 }
