@@ -4,6 +4,7 @@
 #include "client/input/qcXboxController.h"
 #include "client/input/qcXboxWheelController.h"
 #include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/FcXmlObjectReader.h"
 #include "server/race/qiProgressDatabase.h"
 #include "services/input/FiInputController.h"
 #include "services/input/FiInputDevice.h"
@@ -160,6 +161,19 @@ bool qcInput::ScanAfterLoad()
 void qcInput::PostLoad()
 {
     ScanAfterLoad();
+}
+
+qcInput* qcInput::LoadSettings()
+{
+    FiObject* object = LoadXmlObjectFile(kSettingsFile, GetStaticClass());
+    qcInput* set = CastObject<qcInput>(object);
+    if (set != nullptr) {
+        return set;
+    }
+    if (object != nullptr) {
+        object->Destroy();
+    }
+    return Create();
 }
 
 bool qcInput::IsDeviceConnected(const qiInputController* controller) const

@@ -20,6 +20,9 @@ class qcInput : public FiObject {
     FC_DECLARE_CLASS(qcInput);
 
 public:
+    // The input settings file, looked up through the file volumes.
+    static constexpr const char* kSettingsFile = "input.ini";
+
     // Product identifiers of the entries served.
     static const FsGuid kPadGuid;
     static const FsGuid kAdapterGuid;
@@ -51,6 +54,12 @@ public:
     // Destroys a controller of the set; false (nothing destroyed) for one
     // that is not in it.
     bool RemoveController(qiInputController* controller);
+
+    // The set of the session's start: read from kSettingsFile (its text
+    // object form), or a new empty set when the file is missing, damaged or
+    // holds something else; null only when memory runs out. The caller
+    // destroys it.
+    static qcInput* LoadSettings();
 
     // The factory of the controller class for an entry of that type and
     // product; null for an entry no class serves.

@@ -97,29 +97,9 @@ qcPS2Controller::qcPS2Controller()
     GetTables();
 }
 
-void qcPS2Controller::AttachDevice(FiInputController* entry)
-{
-    AttachWith(entry, GetTables());
-}
-
 void qcPS2Controller::SelectConfiguration(u32 index)
 {
     if (SelectWith(index, GetTables()) && device != nullptr) {
         device->SetDeadZone(GetTables().configurations[index].dead_zone);
     }
-}
-
-const qsControlBinding& qcPS2Controller::GetConfigurationBinding(u32 configuration, u32 binding) const
-{
-    return ConfigurationBindingOf(GetTables(), configuration, binding);
-}
-
-u32 qcPS2Controller::GetConfigurationCount() const
-{
-    return qsControllerTables::kConfigurationCount;
-}
-
-const qsControllerConfiguration& qcPS2Controller::GetConfiguration(u32 index) const
-{
-    return ConfigurationOf(GetTables(), index);
 }

@@ -11,11 +11,8 @@ class qcPS2Controller : public qiInputController {
 public:
     qcPS2Controller();
 
-    void AttachDevice(FiInputController* entry) override;
     void SelectConfiguration(u32 index) override;
-    const qsControlBinding& GetConfigurationBinding(u32 configuration, u32 binding) const override;
-    u32 GetConfigurationCount() const override;
-    const qsControllerConfiguration& GetConfiguration(u32 index) const override;
+    const qsControllerTables* GetClassTables() const override { return &GetTables(); }
 
     // The class's tables, built on first use.
     static const qsControllerTables& GetTables();

@@ -102,28 +102,3 @@ qcXboxController::qcXboxController()
 {
     GetTables();
 }
-
-void qcXboxController::AttachDevice(FiInputController* entry)
-{
-    AttachWith(entry, GetTables());
-}
-
-void qcXboxController::SelectConfiguration(u32 index)
-{
-    SelectWith(index, GetTables());
-}
-
-const qsControlBinding& qcXboxController::GetConfigurationBinding(u32 configuration, u32 binding) const
-{
-    return ConfigurationBindingOf(GetTables(), configuration, binding);
-}
-
-u32 qcXboxController::GetConfigurationCount() const
-{
-    return qsControllerTables::kConfigurationCount;
-}
-
-const qsControllerConfiguration& qcXboxController::GetConfiguration(u32 index) const
-{
-    return ConfigurationOf(GetTables(), index);
-}

@@ -102,28 +102,3 @@ qcXboxWheelController::qcXboxWheelController()
 {
     GetTables();
 }
-
-void qcXboxWheelController::AttachDevice(FiInputController* entry)
-{
-    AttachWith(entry, GetTables());
-}
-
-void qcXboxWheelController::SelectConfiguration(u32 index)
-{
-    SelectWith(index, GetTables());
-}
-
-const qsControlBinding& qcXboxWheelController::GetConfigurationBinding(u32 configuration, u32 binding) const
-{
-    return ConfigurationBindingOf(GetTables(), configuration, binding);
-}
-
-u32 qcXboxWheelController::GetConfigurationCount() const
-{
-    return qsControllerTables::kConfigurationCount;
-}
-
-const qsControllerConfiguration& qcXboxWheelController::GetConfiguration(u32 index) const
-{
-    return ConfigurationOf(GetTables(), index);
-}

@@ -10,11 +10,7 @@ class qcXboxWheelController : public qiInputController {
 public:
     qcXboxWheelController();
 
-    void AttachDevice(FiInputController* entry) override;
-    void SelectConfiguration(u32 index) override;
-    const qsControlBinding& GetConfigurationBinding(u32 configuration, u32 binding) const override;
-    u32 GetConfigurationCount() const override;
-    const qsControllerConfiguration& GetConfiguration(u32 index) const override;
+    const qsControllerTables* GetClassTables() const override { return &GetTables(); }
 
     // The class's tables, built on first use.
     static const qsControllerTables& GetTables();

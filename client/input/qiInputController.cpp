@@ -183,6 +183,40 @@ void qiInputController::ApplyRepeat(qcYoke& yoke)
     }
 }
 
+void qiInputController::AttachDevice(FiInputController* entry)
+{
+    if (const qsControllerTables* tables = GetClassTables()) {
+        AttachWith(entry, *tables);
+    } else {
+        device = entry;
+        controller_name = entry != nullptr ? entry->GetName() : FcString::GetEmpty();
+    }
+}
+
+void qiInputController::SelectConfiguration(u32 index)
+{
+    if (const qsControllerTables* tables = GetClassTables()) {
+        SelectWith(index, *tables);
+    }
+}
+
+const qsControlBinding& qiInputController::GetConfigurationBinding(u32 configuration, u32 binding) const
+{
+    const qsControllerTables* tables = GetClassTables();
+    return tables != nullptr ? ConfigurationBindingOf(*tables, configuration, binding) : qsControlBinding::GetEmpty();
+}
+
+u32 qiInputController::GetConfigurationCount() const
+{
+    return GetClassTables() != nullptr ? qsControllerTables::kConfigurationCount : 0;
+}
+
+const qsControllerConfiguration& qiInputController::GetConfiguration(u32 index) const
+{
+    const qsControllerTables* tables = GetClassTables();
+    return tables != nullptr ? ConfigurationOf(*tables, index) : qsControllerConfiguration::GetEmpty();
+}
+
 void qiInputController::AttachWith(FiInputController* entry, const qsControllerTables& tables)
 {
     device = entry;

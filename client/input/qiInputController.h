@@ -66,16 +66,20 @@ public:
     // the wait anew. Buttons never repeat.
     virtual void ApplyRepeat(qcYoke& yoke);
     // Binds to the entry, takes its name and adds the class's control table.
-    virtual void AttachDevice(FiInputController* entry) = 0;
+    virtual void AttachDevice(FiInputController* entry);
     // Swaps in a named configuration; an index past the last does nothing.
-    virtual void SelectConfiguration(u32 index) = 0;
+    virtual void SelectConfiguration(u32 index);
     // A binding template of a configuration; the shared empty binding (empty
     // name) when either index is past the last.
-    virtual const qsControlBinding& GetConfigurationBinding(u32 configuration, u32 binding) const = 0;
-    virtual u32 GetConfigurationCount() const = 0;
+    virtual const qsControlBinding& GetConfigurationBinding(u32 configuration, u32 binding) const;
+    virtual u32 GetConfigurationCount() const;
     // A configuration (its name is the text key); the shared empty one when
     // the index is past the last.
-    virtual const qsControllerConfiguration& GetConfiguration(u32 index) const = 0;
+    virtual const qsControllerConfiguration& GetConfiguration(u32 index) const;
+    // The concrete class's control table and configurations, which the five
+    // operations above read; null for a controller without tables (then it
+    // has no configurations and attaching only binds the device).
+    virtual const qsControllerTables* GetClassTables() const { return nullptr; }
     // Removes the bindings of the twelve configurable entries.
     virtual void ClearBindings();
 

@@ -15,6 +15,7 @@
 #include "services/device/TcDeviceHolder.h"
 #include "sim/controls/qcYoke.h"
 #include "tests/client/InputTestSupport.h"
+#include "tests/services/DiskTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -418,4 +419,69 @@ TEST_F(ControllerSetTest, AScriptedSessionPlugsHoldsPullsAndPlugsAgain)
     ASSERT_EQ(set->controllers.count, 1u);
     EXPECT_EQ(set->controllers[0]->device, Entries()[0]);
     set->Destroy();
+}
+
+namespace {
+
+// The content drive in a folder of the test's own, with scripted pads on
+// ports 0 and 1 and the console's input device over them.
+class SettingsFileTest : public DriveTest {
+protected:
+    void SetUp() override
+    {
+        DriveTest::SetUp();
+        platform::SetPadCalls(&m_pads);
+        m_pads.Insert(0, 0);
+        m_pads.Insert(0, 1);
+        ASSERT_TRUE(m_device.Create("FInputDeviceXbox"));
+        ASSERT_TRUE(m_device->Init(nullptr));
+        m_device->Update();
+        SetInputDevice(m_device.Get());
+        ASSERT_NE(Mount(0, ""), nullptr);
+    }
+    void TearDown() override
+    {
+        SetInputDevice(nullptr);
+        m_device->Shutdown();
+        m_device.Destroy();
+        platform::SetPadCalls(nullptr);
+        DriveTest::TearDown();
+    }
+
+    ScriptedPadCalls m_pads;
+    TcDeviceHolder<FiInputDevice> m_device;
+};
+
+} // namespace
+
+TEST_F(SettingsFileTest, TheSessionsSetComesFromTheFileOrStartsEmpty)
+{
+    const struct {
+        const char* what;
+        const char* file; // null: none on the drive
+        u32 controllers;
+    } cases[] = {
+        {"no file", nullptr, 0},
+        {"two controllers", "input.ini", 2},
+        {"damaged", "<p_root type=\"FiObject*\" index=\"1\" module=\"Quintavale\" class=\"qcInput\"><controllers", 0},
+        {"another class",
+         "<p_root type=\"FiObject*\" index=\"1\" module=\"Quintavale\" class=\"qcXboxController\"/>", 0},
+    };
+    const u32 pads = qcXboxController::GetStaticClass()->GetLiveInstances();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("drives/d/input.ini"));
+        if (c.file != nullptr) {
+            WriteDriveFile('d', "input.ini", std::string(c.file) == "input.ini" ? ReadFixture("input.ini") : c.file);
+        }
+        qcInput* set = qcInput::LoadSettings();
+        ASSERT_NE(set, nullptr);
+        // A set read from the file has scanned already; a new one scans at
+        // the session's first frame.
+        EXPECT_EQ(set->controllers.count, c.controllers);
+        set->ScanDevices();
+        EXPECT_EQ(set->controllers.count, 2u);
+        set->Destroy();
+        EXPECT_EQ(qcXboxController::GetStaticClass()->GetLiveInstances(), pads);
+    }
 }

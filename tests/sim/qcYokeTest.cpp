@@ -226,3 +226,45 @@ TEST(qcYoke, NonFiniteAndOutOfRangeValuesAreClamped)
         EXPECT_EQ(again.pitch.value, c.read[3]);
     }
 }
+
+// A message cut short fails the archive; the record keeps what it held
+// rather than taking the zeros of the missing bytes as controls.
+TEST(qcYoke, AMessageCutShortChangesNothing)
+{
+    qcYoke sent;
+    sent.throttle = Entry(1, 1, 0.5f);
+    sent.steer = Entry(0, 1, -0.75f);
+    sent.gesture = 2;
+    sent.menu_start = sent.pause = Entry(1, 1, 1.0f);
+    const std::vector<u8> wire = WireForm(sent);
+
+    qcYoke busy;
+    busy.throttle = Entry(1, 1, 0.25f);
+    busy.look_x = Entry(1, 1, 0.75f);
+    busy.gear_up = Entry(1, 1, 1.0f);
+    busy.gesture = 4;
+    for (u32 size : {0u, 5u, 16u, 17u}) {
+        SCOPED_TRACE(size);
+        qcYoke yoke = busy;
+        FcMemoryInputArchive cut(wire.data(), size);
+        yoke.Read(cut);
+        EXPECT_TRUE(cut.Failed());
+        EXPECT_EQ(yoke, busy);
+    }
+}
+
+// Controller bindings name their target entry by number.
+TEST(qcYoke, EntriesAreNumberedInMemberOrder)
+{
+    qcYoke yoke;
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kThrottle), &yoke.throttle);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kSteer), &yoke.steer);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kGlanceRight), &yoke.glance_right);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kMenuA), &yoke.menu_a);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kMenuRightStickY), &yoke.menu_right_stick_y);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kMenuRightStickX), &yoke.menu_right_stick_x);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kMenuBlack), &yoke.menu_black);
+    EXPECT_EQ(yoke.GetEntry(qcYoke::kEntryCount), nullptr);
+    const qcYoke& constant = yoke;
+    EXPECT_EQ(constant.GetEntry(qcYoke::kPause), &yoke.pause);
+}
