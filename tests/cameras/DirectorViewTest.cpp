@@ -6,7 +6,12 @@
 #include "cameras/items/qcBumperCam.h"
 #include "cameras/items/qcChaseCam.h"
 #include "cameras/items/qcCockpitCam.h"
+#include "cameras/items/qcCutsceneCam.h"
 #include "cameras/items/qcFixedCam.h"
+#include "cameras/items/qcGeneratedCam.h"
+#include "cameras/items/qcTrackDollyCam.h"
+#include "cameras/items/qcTrackFixedCam.h"
+#include "cameras/items/qcTrackingCam.h"
 #include "cameras/items/qcHeadCam.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "services/sound/FiListener.h"
@@ -295,4 +300,33 @@ TEST(DirectorView, TwoViewsPlayTheirFocusBladesStatesAndNotTheDirectors)
         blade->shot_state = nullptr;
         blade->Destroy();
     }
+}
+
+TEST(DirectorView, TrackAndUnboundGeneratedShotsAreTrackShots)
+{
+    qcCameraDirector director;
+    qsShotState shot;
+    const struct Case {
+        const char* what;
+        qiCameraItem* camera;
+        u32 kind;
+        bool track;
+    } cases[] = {
+        {"track fixed", qcTrackFixedCam::Create(), 0, true},
+        {"track dolly", qcTrackDollyCam::Create(), 0, true},
+        {"tracking", qcTrackingCam::Create(), 0, true},
+        {"generated on the track", qcGeneratedCam::Create(), qsGeneratedCameraBlock::kTrackShake, true},
+        {"generated on the blade", qcGeneratedCam::Create(), qsGeneratedCameraBlock::kBladeShake, false},
+        {"cutscene", qcCutsceneCam::Create(), 0, false},
+        {"chase", qcChaseCam::Create(), 0, false},
+    };
+    for (const Case& c : cases) {
+        shot.motion.block.shot_kind = c.kind;
+        director.context.camera = c.camera;
+        director.context.shot_state = &shot;
+        EXPECT_EQ(director.IsTrackOrGeneratedShot(), c.track) << c.what;
+        c.camera->Destroy();
+    }
+    director.context.camera = nullptr;
+    EXPECT_FALSE(director.IsTrackOrGeneratedShot());
 }

@@ -1,12 +1,14 @@
 // The event-driven director of replays: events found between recorded
 // frames and merged, the blades whose events count, the choice of the
 // pending event, the scan's frame count, and the trails at fast playback.
+#include "cameras/items/qcFixedCam.h"
 #include "tests/cameras/CameraTestSupport.h"
 #include "tests/cameras/DirectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -201,4 +203,42 @@ TEST(ReplayEvents, FastPlaybackStopsTheCuttingAndTheTrailsOnce)
         EXPECT_EQ(director.trail_switches, c.switches) << c.speed;
         EXPECT_EQ(director.fast_playback, c.fast) << c.speed;
     }
+}
+
+TEST(ReplayEvents, EarlyInARecordingBladeShotsComeFromThePreLiftOffList)
+{
+    StagedDirector director;
+    DirectedBlade blades[2];
+    director.SetPlayers({&blades[0], &blades[1]}, {0, 2});
+    FcSceneNode* root = FcSceneNode::Create();
+    for (const char* name : {"CAM_FlyOver", "CAM_NoseCross", "CAM_BackCross", "CAM_FlySide", "CAM_LeftShoulder"}) {
+        qcFixedCam* camera = qcFixedCam::Create();
+        camera->SetName(FcString(name));
+        FiSceneNode::AddItem(root, camera);
+        director.track_cameras.Set(camera->type, camera);
+    }
+    RecordedFrames recording;
+    recording.earliest = 100.0f;
+    director.source = &recording;
+    const struct Case {
+        float playback_time;
+        bool early;
+    } cases[] = {{101.0f, true}, {110.0f, false}};
+    RestartRandom(11);
+    for (const Case& c : cases) {
+        director.playback_time = c.playback_time;
+        std::set<s32> lists;
+        for (int i = 0; i < 40; ++i) {
+            director.shot_state.Reset();
+            director.shot_state.mode = director.mode = qcCameraDirector::kEventDriven;
+            const float frame[] = {0.0f};
+            director.UpdateEventDriven(frame, director.shot_state, &director);
+            if (director.shot_state.list != -1) {
+                lists.insert(director.shot_state.list);
+            }
+        }
+        // Track shots find no track camera here: only blade shots start.
+        EXPECT_EQ(lists, c.early ? std::set<s32>{4} : std::set<s32>{3}) << c.playback_time;
+    }
+    root->Destroy();
 }
