@@ -16,8 +16,11 @@
 #include "graphics/camera/FsCameraFrame.h"
 #include "services/sound/FiListener.h"
 #include "sim/controls/qcYoke.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/track/qcCommonTrack.h"
 #include "tests/cameras/CameraTestSupport.h"
 #include "tests/cameras/DirectorTestSupport.h"
+#include "tests/sim/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +332,33 @@ TEST(DirectorView, TrackAndUnboundGeneratedShotsAreTrackShots)
     }
     director.context.camera = nullptr;
     EXPECT_FALSE(director.IsTrackOrGeneratedShot());
+}
+
+TEST(DirectorView, TrackFixedCameraIsFoundOnlyInsideItsStretch)
+{
+    qcCommonTrack* previous = qcCommonTrack::GetCurrent();
+    qcCommonTrack* track = MakeStraightTrack(4, 1);
+    qcCommonTrack::SetCurrent(track);
+    const float lap = GetLapLength();
+    ASSERT_GT(lap, 0.0f);
+    StagedDirector director;
+    qcTrackFixedCam* near = qcTrackFixedCam::Create();
+    near->SetName(FcString("CAM_TrackFixed0"));
+    near->lead_in = lap * 0.9f;  // across the line to a tenth of the lap
+    near->lead_out = lap * 0.1f;
+    director.track_cameras.Set(near->type, near);
+    DirectedBlade blade;
+    const struct Case {
+        float at;
+        qiCameraItem* found;
+    } cases[] = {{0.95f, near}, {0.05f, near}, {0.5f, nullptr}, {0.2f, nullptr}};
+    for (const Case& c : cases) {
+        blade.cursor.lap_distance = lap * c.at;
+        EXPECT_EQ(director.FindCamera(FcString("CAM_TrackFixed"), nullptr, &blade), c.found) << c.at;
+    }
+    EXPECT_EQ(director.FindCamera(FcString("CAM_TrackDolly"), nullptr, &blade), nullptr);
+    near->Destroy();
+    EXPECT_EQ(director.track_cameras.GetCount(), 0u);  // it left the map
+    qcCommonTrack::SetCurrent(previous);
+    track->Destroy();
 }
