@@ -373,6 +373,7 @@ void qcCameraDirector::Attach(qcClientTrack* track)
     client_track = track;
     finished = 0;
     mode = kPreRace;
+    ClearEvent();
 }
 
 void qcCameraDirector::Reset()

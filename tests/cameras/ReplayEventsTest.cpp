@@ -242,3 +242,19 @@ TEST(ReplayEvents, EarlyInARecordingBladeShotsComeFromThePreLiftOffList)
     }
     root->Destroy();
 }
+
+TEST(ReplayEvents, ANewTrackClearsThePendingEvent)
+{
+    StagedDirector director;
+    director.pending_priority = 30;
+    director.pending_time = 5.0f;
+    director.pending_started = 1;
+    director.pending_kind = qsReplayEvent::kOvertake;
+    director.next_event = 3;
+    director.Attach(nullptr);
+    EXPECT_EQ(director.pending_priority, 0u);
+    EXPECT_EQ(director.pending_time, 0.0f);
+    EXPECT_EQ(director.pending_started, 0);
+    EXPECT_EQ(director.next_event, -1);
+    EXPECT_EQ(director.mode, u32(qcCameraDirector::kPreRace));
+}
