@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -96,5 +97,21 @@ float Quantise(float value);
 // A stable key of the program's definition, for caching what a backend builds
 // from it.
 std::uint64_t CombinerProgramKey(const CombinerProgram& program);
+
+// A program as 32-bit words, the form pixel-program resources store:
+//   word 0: 0x50430000 | stage count (0 to 8);
+//   per stage, colour portion then alpha portion, two words each:
+//     inputs A, B, C, D one byte each (low first): register (5 bits) and
+//     mapping (3 bits);
+//     the four inputs' alpha flags (bits 0-3), outputs AB, CD and sum
+//     (5 bits each from bit 4), the AB dot, CD dot, mux and bias flags
+//     (bits 19-22) and the scale (bits 23-24);
+//   the final combiner: inputs A-D in one word, E-G in the next (bytes as
+//   above), their alpha flags in a third (bits 0-6);
+//   the eight constants as ARGB words.
+std::vector<std::uint32_t> EncodeCombinerProgram(const CombinerProgram& program);
+// False, with program untouched, for words that are not such a program
+// (length, header, a register or mapping out of range).
+bool DecodeCombinerProgram(const std::uint32_t* words, std::uint32_t count, CombinerProgram& program);
 
 } // namespace platform

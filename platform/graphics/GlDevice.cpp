@@ -609,6 +609,21 @@ void GlDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttributeForm
         std::uint32_t number = 0;
         if (BuiltInVertexProgramNumber(it->second.data(), static_cast<std::uint32_t>(it->second.size()), number)) {
             m_vertexProgram = number;
+        } else {
+            auto found = m_customNumbers.find(it->second);
+            if (found != m_customNumbers.end()) {
+                m_vertexProgram = found->second;
+            } else {
+                std::string body;
+                std::string error;
+                if (TranslateVertexProgram(it->second.data(), static_cast<std::uint32_t>(it->second.size()), body,
+                                           error)) {
+                    const std::uint32_t custom = kFirstCustomProgram + static_cast<std::uint32_t>(m_customBodies.size());
+                    m_customBodies.push_back(body);
+                    m_customNumbers.emplace(it->second, custom);
+                    m_vertexProgram = custom;
+                }
+            }
         }
     }
 }
@@ -774,7 +789,9 @@ bool GlDevice::UseProgram()
     auto it = m_programs.find(key);
     if (it == m_programs.end()) {
         std::string vertexSource;
-        if (!VertexProgramSource(m_vertexProgram, vertexSource)) {
+        if (m_vertexProgram >= kFirstCustomProgram && m_vertexProgram - kFirstCustomProgram < m_customBodies.size()) {
+            vertexSource = VertexSourceFromBody(m_customBodies[m_vertexProgram - kFirstCustomProgram]);
+        } else if (!VertexProgramSource(m_vertexProgram, vertexSource)) {
             return false;
         }
         const std::string fragmentSource =

@@ -165,6 +165,11 @@ private:
     VertexAttributeFormat m_format;
     Stream m_streams[kVertexStreams];
     std::vector<float> m_streamFloats;
+    // Programs of our own instruction set, translated once: numbers from
+    // kFirstCustomProgram, by their words.
+    static constexpr std::uint32_t kFirstCustomProgram = 0x10000;
+    std::map<std::vector<std::uint32_t>, std::uint32_t> m_customNumbers;
+    std::vector<std::string> m_customBodies;
     GLuint m_indexBuffer = 0;
 
     GLuint m_vertexArray = 0;

@@ -315,6 +315,11 @@ bool VertexProgramSource(std::uint32_t number, std::string& source)
     return true;
 }
 
+std::string VertexSourceFromBody(const std::string& body)
+{
+    return std::string(kVertexHead) + body + kVertexTail;
+}
+
 std::string CombinerFragmentSource(const CombinerProgram& program)
 {
     std::string out = kFragmentHead;

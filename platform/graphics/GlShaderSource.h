@@ -18,6 +18,10 @@ namespace platform {
 // The vertex program of that number; false for a number without one.
 bool VertexProgramSource(std::uint32_t number, std::string& source);
 
+// A vertex program of our own instruction set: the shared head and ending
+// around a translated body (see VertexProgramWords.h).
+std::string VertexSourceFromBody(const std::string& body);
+
 // The combiner program as a fragment shader.
 std::string CombinerFragmentSource(const CombinerProgram& program);
 

@@ -3,6 +3,7 @@
 #include "GraphicsTestSupport.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/renderer/FsViewCullConstants.h"
 #include "graphics/xbox/renderer/LightConstants.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
@@ -264,4 +265,34 @@ TEST_F(DeviceCaches, StreamsAreBoundOnceAndFreedVerticesLeaveThem)
     const std::vector<std::string> expected = {"SetStreamSource 0 none", "SetStreamSource 2 none"};
     EXPECT_EQ(rec->CallsNamed("SetStreamSource"), expected);
     EXPECT_EQ(rec->CallsNamed("BlockOnFence").size(), 1u);
+}
+
+TEST_F(DeviceCaches, ViewCullConstantsFollowTheCamera)
+{
+    FsCameraFrame frame;
+    ASSERT_TRUE(FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, FcVector{0, 2, -10}, FcVector{0, 2, 0}, 1.0f));
+    FsViewport viewport;
+    viewport.aspect = 2.0f;
+    viewport.near = 1.0f;
+    viewport.far = 513.0f;
+    ASSERT_TRUE(FcCameraState::Global.Set(frame, viewport));
+    FsViewCullConstants c;
+    BuildViewCullConstants(c);
+    EXPECT_FLOAT_EQ(c.slope_x[3], std::tan(0.5f));
+    EXPECT_FLOAT_EQ(c.inverse_aspect[0], 0.5f);
+    EXPECT_FLOAT_EQ(c.near_plane[1], 1.0f);
+    EXPECT_FLOAT_EQ(c.far_plane[2], 513.0f);
+    EXPECT_FLOAT_EQ(c.depth_scale[0], 2147483648.0f / 512.0f);
+    EXPECT_FLOAT_EQ(c.eight[3], 8.0f);
+    // The eye goes to the view's origin.
+    const float eye[4] = {0, 2, -10, 1};
+    float viewed[4] = {};
+    for (u32 col = 0; col < 4; ++col) {
+        for (u32 row = 0; row < 4; ++row) {
+            viewed[col] += eye[row] * c.view[row * 4 + col];
+        }
+    }
+    EXPECT_NEAR(viewed[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(viewed[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(viewed[2], 0.0f, 1e-5f);
 }

@@ -17,11 +17,14 @@
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
+#include "graphics/xbox/resources/fcWaterPixelShader.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/BinaryTestObjects.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -120,8 +123,10 @@ TEST_F(ModelPixels, GeneratedModelsMatchTheirPictures)
     } models[] = {
         {"graphics/models/oval_track.fab", "model_oval_track.png", 0.4f},
         {"graphics/models/strip_track.fab", "model_strip_track.png", 1.2f},
+        {"graphics/models/ridgeway_track.fab", "model_ridgeway_track.png", 2.0f},
         {"blades/blue/blue_hull.fab", "model_blue_hull.png", 0.7f},
         {"graphics/models/pilot_head.fab", "model_pilot_head.png", 0.3f},
+        {"graphics/models/custom_panel.fab", "model_custom_panel.png", 0.5f},
     };
     for (const auto& m : models) {
         tOwned<FiObject> object(ReadGenerated(m.file));
@@ -137,6 +142,54 @@ TEST_F(ModelPixels, GeneratedModelsMatchTheirPictures)
         EXPECT_GT(LowestCoveredRow(first), 0) << m.file << " draws nothing";
         Compare(first, m.picture);
     }
+}
+
+TEST_F(ModelPixels, EveryBladeHullInItsOwnView)
+{
+    // The twelve hulls, in the order of their folders' names, in a grid of
+    // 160 x 160 views.
+    std::vector<std::string> hulls;
+    for (const auto& entry : std::filesystem::directory_iterator(GeneratedContentFolder() + "/blades")) {
+        const std::string name = entry.path().filename().string();
+        if (std::filesystem::exists(entry.path() / (name + "_hull.fab"))) {
+            hulls.push_back("blades/" + name + "/" + name + "_hull.fab");
+        }
+    }
+    std::sort(hulls.begin(), hulls.end());
+    ASSERT_EQ(hulls.size(), 12u);
+    device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth, 0xFF000000u, 1.0f, 0);
+    for (u32 i = 0; i < hulls.size(); ++i) {
+        tOwned<FiObject> object(ReadGenerated(hulls[i]));
+        fiModelXbox* model = CastObject<fiModelXbox>(object.get());
+        ASSERT_NE(model, nullptr) << hulls[i];
+        FsViewport view;
+        view.x = static_cast<s32>(i % 4) * 160;
+        view.y = static_cast<s32>(i / 4) * 160;
+        view.width = 160;
+        view.height = 160;
+        device->SetViewport(view);
+        fcModelPreview preview;
+        ASSERT_TRUE(preview.SetCamera(*device, *model, 0.7f));
+        preview.Draw(*device, *model, kBackground);
+    }
+    platform::PngImage image;
+    image.width = device->GetWidth();
+    image.height = device->GetHeight();
+    ASSERT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
+    for (u32& pixel : image.argb) {
+        pixel |= 0xFF000000u;
+    }
+    Compare(image, "model_blade_hulls.png");
+}
+
+TEST_F(ModelPixels, WaterSurfacesAreLeftToTheWaterPass)
+{
+    tOwned<FiObject> object(ReadGenerated("graphics/models/water_plane.fab"));
+    fiModelXbox* model = CastObject<fiModelXbox>(object.get());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->surfaces.count, 1u);
+    EXPECT_TRUE(fcWaterPixelShader::MarksWater(model->surfaces[0]->p_shader));
+    EXPECT_EQ(LowestCoveredRow(Draw(*model, 0.0f)), -1);
 }
 
 TEST_F(ModelPixels, MorphWeightsMoveTheHeadsVertices)

@@ -44,6 +44,12 @@ TEST(ResourceClasses, RegisteredWithParentFactoryAndAllocation)
         {"fcVertexShader", "fiVertexShader", true, &fcVertexShader::GetPool},
         {"fcPixelShader", "fiPixelShader", true, &fcPixelShader::GetPool},
         {"fcGlowPixelShader", "fiPixelShader", true, nullptr},
+        {"fcCustomVertexShader", "fiVertexShader", true, nullptr},
+        {"fcCustomPixelShader", "fiPixelShader", true, nullptr},
+        {"fcWaterVertexShader", "fiVertexShader", true, nullptr},
+        {"fcWaterPixelShader", "fiPixelShader", true, nullptr},
+        {"fcCustomVertexProgram", "FiResource", true, nullptr},
+        {"fcCustomPixelProgram", "FiResource", true, nullptr},
     };
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
     ASSERT_NE(registry, nullptr);
@@ -66,11 +72,13 @@ TEST(ResourceClasses, RegisteredWithParentFactoryAndAllocation)
     }
 }
 
-TEST(ResourceClasses, TexturesAreFoundByName)
+TEST(ResourceClasses, TexturesAndProgramsAreFoundByName)
 {
-    FiClass* textures = FcModuleRegistry::Instance()->FindClass("fcTextureXbox");
-    ASSERT_NE(textures, nullptr);
-    tOwned<FiObject> texture(textures->CreateInstance(FcString("resource_classes_test_texture")));
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(textures->FindInstance(FcString("resource_classes_test_texture")), texture.get());
+    for (const char* name : {"fcTextureXbox", "fcCustomVertexProgram", "fcCustomPixelProgram"}) {
+        FiClass* c = FcModuleRegistry::Instance()->FindClass(name);
+        ASSERT_NE(c, nullptr) << name;
+        tOwned<FiObject> made(c->CreateInstance(FcString("resource_classes_test_object")));
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(c->FindInstance(FcString("resource_classes_test_object")), made.get()) << name;
+    }
 }

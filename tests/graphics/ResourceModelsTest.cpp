@@ -354,3 +354,36 @@ TEST_F(ResourceModels, RadiusAndFlags)
     counted->ReleaseReference();
     EXPECT_EQ(static_cast<s32>(fcModelXbox::GetStaticClass()->GetLiveInstances()), before - 1);
 }
+
+TEST_F(ResourceModels, SharedAndLoopingShaderChainsFromAFileGoOnce)
+{
+    // Two surfaces share one chain of two passes; the second pass closes
+    // the chain on the first.
+    tOwned<fcModelXbox> model(fcModelXbox::Create());
+    fcSurfaceXbox* a = MakeSurface(2);
+    fcSurfaceXbox* b = MakeSurface(0);
+    b->SetShader(a->p_shader);
+    model->AddSurface(a);
+    model->AddSurface(b);
+    fiShaderXbox* first = a->p_shader;
+    first->p_next_shader->p_next_shader = first;
+    tbBytes bytes;
+    ASSERT_TRUE(WriteObjectFile(model.get(), bytes));
+    first->p_next_shader->p_next_shader = nullptr;
+
+    const u32 shadersBefore = fcShaderXbox::GetStaticClass()->GetLiveInstances();
+    tOwned<fcModelXbox> read(CastObject<fcModelXbox>(ReadObjectFile(bytes, fcModelXbox::GetStaticClass())));
+    ASSERT_NE(read, nullptr);
+    fiShaderXbox* shared = read->surfaces[0]->p_shader;
+    ASSERT_EQ(read->surfaces[1]->p_shader, shared);
+    ASSERT_NE(shared->p_next_shader, nullptr);
+    EXPECT_EQ(shared->p_next_shader->p_next_shader, nullptr) << "the loop is cut";
+    EXPECT_EQ(shared->reference_count, 2u);
+    EXPECT_EQ(fcShaderXbox::GetStaticClass()->GetLiveInstances(), shadersBefore + 2);
+    // The surface draws each pass once.
+    rec->ClearCalls();
+    read->surfaces[0]->Render(&context);
+    EXPECT_EQ(rec->CallsNamed("RunPushBuffer").size(), 2u);
+    read.reset();
+    EXPECT_EQ(fcShaderXbox::GetStaticClass()->GetLiveInstances(), shadersBefore);
+}

@@ -75,15 +75,17 @@ TEST(TextureFiles, SizesFromTheHeader)
     };
     for (const Case& c : cases) {
         fcTextureXbox* texture = fcTextureXbox::Create();
-        const u8 texel[4] = {1, 2, 3, 4};
-        SetTexels(*texture, texel, 4);
+        // As many bytes as level 0 of the header needs, the first four known.
+        std::vector<u8> texels(static_cast<size_t>(c.width) * c.height * 4, 0);
+        std::copy_n(std::vector<u8>{1, 2, 3, 4}.begin(), 4, texels.begin());
+        SetTexels(*texture, texels.data(), static_cast<u32>(texels.size()));
         texture->texture.format = c.format;
         texture->texture.size = c.size;
         tOwned<fcTextureXbox> read = RoundTrip(texture);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->GetWidth(), c.width);
         EXPECT_EQ(read->GetHeight(), c.height);
-        ASSERT_EQ(read->texture.byte_count, 4u);
+        ASSERT_EQ(read->texture.byte_count, texels.size());
         EXPECT_EQ(std::vector<u8>(read->texture.texels, read->texture.texels + 4), std::vector<u8>({1, 2, 3, 4}));
     }
 }
@@ -105,8 +107,8 @@ TEST(TextureFiles, TheMipLimitOfBlockCompressedFormats)
     };
     for (const Case& c : cases) {
         fcTextureXbox* texture = fcTextureXbox::Create();
-        const u8 texel[8] = {};
-        SetTexels(*texture, texel, 8);
+        const std::vector<u8> texels(65536, 0); // level 0 of the largest case
+        SetTexels(*texture, texels.data(), static_cast<u32>(texels.size()));
         texture->texture.format = fsTexture::MakeFormat(c.code, c.mips, c.log2w, c.log2h);
         tOwned<fcTextureXbox> read = RoundTrip(texture);
         ASSERT_NE(read, nullptr);
@@ -136,6 +138,37 @@ TEST(TextureFiles, EmptyAndDamagedRecords)
     EXPECT_TRUE(archive.Failed());
     EXPECT_EQ(texture.texels, nullptr);
     EXPECT_EQ(texture.byte_count, 0u);
+
+    // Fewer bytes than level 0 of the header's size and format fail the
+    // read, named: 8 x 8 texels of 32 bits, or one 4 x 4 block of the
+    // two-colour format, in 16 bytes and 4.
+    const struct {
+        u32 format;
+        u32 count;
+        bool fails;
+    } counts[] = {
+        {fsTexture::MakeFormat(0x06, 1, 3, 3), 16, true},
+        {fsTexture::MakeFormat(0x06, 1, 3, 3), 256, false},
+        {fsTexture::MakeFormat(0x0C, 1, 2, 2), 4, true},
+        {fsTexture::MakeFormat(0x0C, 1, 2, 2), 8, false},
+        {fsTexture::MakeFormat(0x2A, 1, 3, 3), 4, false}, // a format without a size check
+    };
+    for (const auto& c : counts) {
+        tbByteBuilder bytes;
+        bytes.Word(0).Word(c.format).Word(0).Word(c.count);
+        for (u32 i = 0; i < c.count; ++i) {
+            bytes.Byte(0);
+        }
+        FcMemoryInputArchive in(bytes.bytes.data(), bytes.Size());
+        fsTexture t;
+        Read(in, t);
+        EXPECT_EQ(in.Failed(), c.fails) << std::hex << c.format << " " << std::dec << c.count;
+        if (c.fails) {
+            EXPECT_NE(std::string(in.FailReason()).find("fsTexture byte_count"), std::string::npos);
+            EXPECT_EQ(t.texels, nullptr);
+        }
+        t.Clear();
+    }
 
 }
 

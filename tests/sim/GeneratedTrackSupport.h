@@ -41,6 +41,9 @@ public:
         if (m_parts.server_track != nullptr) {
             m_parts.server_track->Destroy();
         }
+        if (m_parts.client_track != nullptr) {
+            m_parts.client_track->Destroy();
+        }
         if (m_loaded) {
             ReleaseCommonTrack();
         }

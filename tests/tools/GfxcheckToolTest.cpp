@@ -138,3 +138,33 @@ TEST(GfxcheckTool, DrawsTheTextAndPostCardsAsKept)
         std::filesystem::remove(png);
     }
 }
+
+TEST(GfxcheckTool, OrbitsAGeneratedModelAndRefusesWhatIsNotOne)
+{
+    const std::string content = std::string(QV_BINARY_DIR) + "/content/";
+    const std::string png = TempPath("gfxcheck_model.png");
+    std::filesystem::remove(png);
+    const tCommandOutcome run =
+        RunCommand(Gfxcheck("--frames 4 --model " + content + "graphics/models/pilot_head.fab --png " + png + " 2>&1"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    platform::PngImage image;
+    std::string error;
+    ASSERT_TRUE(image.ReadFile(png, error)) << error;
+    ASSERT_EQ(image.argb.size(), 640u * 480u);
+    // The head covers the middle of the picture.
+    EXPECT_NE(image.argb[240 * 640 + 320], image.argb[0]);
+
+    const struct {
+        std::string arguments;
+        std::string says;
+    } refused[] = {
+        {"--model " + content + "graphics/textures/dxt1.fab", "dxt1.fab: not a model"},
+        {"--model " + content + "no_such_model.fab", "no_such_model.fab: cannot be opened"},
+        {"--model ''", "a file name is wanted"},
+    };
+    for (const auto& r : refused) {
+        const tCommandOutcome bad = RunCommand(Gfxcheck(r.arguments + " 2>&1"));
+        EXPECT_NE(bad.status, 0) << r.arguments;
+        EXPECT_NE(bad.output.find(r.says), std::string::npos) << bad.output;
+    }
+}

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -347,4 +348,41 @@ TEST(RaceSimTool, HelpAndBadArguments)
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
         EXPECT_EQ(outcome.output.rfind("racesim: ", 0), 0u) << c.arguments;
     }
+}
+
+// In an elimination race a blade placed out of the race shows one lap
+// count: its lines never claim more laps than its result, and it leaves the
+// lines once it is out.
+TEST(RaceSimTool, AnEliminatedBladeKeepsOneLapCountAndLeavesTheLines)
+{
+    const Outcome outcome = RunRaceSim("--mode elimination --blades 4 --laps 3 --seconds 200");
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const std::vector<Result> results = Results(outcome.output);
+    ASSERT_EQ(results.size(), 4u) << outcome.output;
+    // Each player's highest lap in the lines, and the last second it had one.
+    std::map<unsigned, int> shownLap;
+    std::map<unsigned, int> lastSecond;
+    int second = 0;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, std::regex("t ([0-9]+) s"))) {
+            second = std::stoi(match[1].str());
+        } else if (std::regex_search(line, match, std::regex("^  player ([0-7]) +[a-z]+ +lap +(-?[0-9]+)"))) {
+            const unsigned player = static_cast<unsigned>(std::stoul(match[1].str()));
+            shownLap[player] = std::max(shownLap.count(player) ? shownLap[player] : -1, std::stoi(match[2].str()));
+            lastSecond[player] = second;
+        }
+    }
+    u32 eliminated = 0;
+    for (const Result& r : results) {
+        SCOPED_TRACE("player " + std::to_string(r.player));
+        if (r.laps >= 3) {
+            continue;
+        }
+        eliminated += 1;
+        EXPECT_LE(shownLap[r.player], r.laps) << outcome.output;
+        EXPECT_LT(lastSecond[r.player], second) << "still shown at the end";
+    }
+    EXPECT_GE(eliminated, 2u) << outcome.output;
 }

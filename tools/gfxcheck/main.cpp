@@ -2,6 +2,9 @@
 // name, the adapter's best mode), draws a generated card for a number of
 // frames and, when asked, writes the last frame as a PNG file.
 #include "core/files/FcHostFolderMount.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcXmlObjectReader.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
@@ -9,6 +12,8 @@
 #include "graphics/xbox/device/FcPostCard.h"
 #include "graphics/xbox/device/FcTestCard.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "graphics/xbox/resources/fcModelPreview.h"
+#include "graphics/xbox/resources/fiModelXbox.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FiResource.h"
@@ -20,7 +25,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +49,10 @@ const char* const kAbout =
     "speed blur, defocus, exposure) with water drops, text over it. The text and\n"
     "post cards read the fonts and screen-effect textures of the content tree,\n"
     "the setting content-dir (by default the folder \"content\" beside the\n"
-    "program's folder).\n";
+    "program's folder).\n"
+    "\n"
+    "With --model FILE (a model object file, \".fab\" or \".xml\") the model is drawn\n"
+    "instead of a card, the camera orbiting it once over the frames.\n";
 
 int Failure(const std::string& message)
 {
@@ -49,7 +60,31 @@ int Failure(const std::string& message)
     return 1;
 }
 
-enum class eCard { Test, Text, Post };
+enum class eCard { Test, Text, Post, Model };
+
+// The model of an object file; null with the reason in error.
+fiModelXbox* LoadModel(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return nullptr;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    FsXmlLoadReport report;
+    const bool text = path.size() >= 4 && path.compare(path.size() - 4, 4, ".xml") == 0;
+    FiObject* object = text ? ReadXmlObject(FiObject::GetStaticClass(), &file, report)
+                            : ReadBinaryObject(&file, FiObject::GetStaticClass(), report);
+    fiModelXbox* model = CastObject<fiModelXbox>(object);
+    if (model == nullptr) {
+        error = path + ": " + (object == nullptr ? std::string(report.message.GetChars()) : "not a model");
+        if (object != nullptr) {
+            object->Destroy();
+        }
+    }
+    return model;
+}
 
 // The display shows no alpha: the picture is written opaque.
 void SetOpaque(platform::PngImage& image)
@@ -98,6 +133,17 @@ int main(int argc, char** argv)
                          }
                          return true;
                      });
+    std::string modelPath;
+    options.AddValue("model", "FILE", "draw the model of this object file, orbiting it",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty()) {
+                             why = "a file name is wanted";
+                             return false;
+                         }
+                         modelPath = value;
+                         cardKind = eCard::Model;
+                         return true;
+                     });
     options.AcceptPlatformSettings();
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
@@ -107,7 +153,7 @@ int main(int argc, char** argv)
     }
 
     FcHostFolderMount content;
-    if (cardKind != eCard::Test) {
+    if (cardKind == eCard::Text || cardKind == eCard::Post) {
         FcString error;
         const std::string folder =
             platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
@@ -139,7 +185,7 @@ int main(int argc, char** argv)
         const char* missing = nullptr;
         if (!console->Open()) {
             status = Failure("the graphics device cannot open: " + console->GetLastError());
-        } else if (cardKind != eCard::Test && !textCard.Load(missing)) {
+        } else if ((cardKind == eCard::Text || cardKind == eCard::Post) && !textCard.Load(missing)) {
             // Missing and damaged are told apart, with what is wrong.
             FsObjectLoadReport report;
             LoadResource(FcFont::GetStaticClass(), missing, report);
@@ -154,6 +200,15 @@ int main(int argc, char** argv)
                 console->InitScreenEffects();
             }
             FcPostCard postCard;
+            fiModelXbox* model = nullptr;
+            if (cardKind == eCard::Model) {
+                std::string error;
+                model = LoadModel(modelPath, error);
+                if (model == nullptr) {
+                    status = Failure(error);
+                }
+            }
+            fcModelPreview preview;
             const auto start = std::chrono::steady_clock::now();
             for (std::uint64_t frame = 0; frame < frames && status == 0; ++frame) {
                 console->BeginFrame();
@@ -167,6 +222,14 @@ int main(int argc, char** argv)
                     break;
                 case eCard::Post:
                     drawn = postCard.Draw(*console) && textCard.DrawOverlay(console->GetWidth(), console->GetHeight());
+                    break;
+                case eCard::Model:
+                    drawn = model != nullptr &&
+                            preview.SetCamera(*console, *model,
+                                              0.6f + 6.2831853f * static_cast<float>(frame) / static_cast<float>(frames));
+                    if (drawn) {
+                        preview.Draw(*console, *model, 0xFF183050u);
+                    }
                     break;
                 }
                 if (!drawn) {
@@ -193,6 +256,9 @@ int main(int argc, char** argv)
                 } else if (!(SetOpaque(image), image.Write(pngPath, error))) {
                     status = Failure(error);
                 }
+            }
+            if (model != nullptr) {
+                model->Destroy();
             }
             SetApplicationGraphicsDevice(nullptr);
             testCard.Release();

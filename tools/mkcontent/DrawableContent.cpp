@@ -6,7 +6,14 @@
 #include "core/text/CrcOfName.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/resources/fcCustomPixelProgram.h"
+#include "graphics/xbox/resources/fcCustomPixelShader.h"
+#include "graphics/xbox/resources/fcCustomVertexProgram.h"
+#include "graphics/xbox/resources/fcCustomVertexShader.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
+#include "graphics/xbox/resources/fcWaterPixelShader.h"
+#include "graphics/xbox/resources/fcWaterVertexShader.h"
+#include "platform/graphics/VertexProgramWords.h"
 #include "graphics/xbox/resources/fcPixelShader.h"
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
@@ -26,7 +33,7 @@
 
 namespace {
 
-constexpr const char* kTracks[] = {"oval", "strip"};
+constexpr const char* kTracks[] = {"oval", "strip", "ridgeway"};
 constexpr u32 kLitStride = 32;      // program 6: position, normal, two coordinate sets
 constexpr u32 kSkinnedStride = 38;  // program 5
 constexpr u32 kMorphStride = 8;     // two packed offsets
@@ -497,6 +504,160 @@ std::string HullName(unsigned blade)
 
 const char* const kMorphNames[4] = {"smile", "blink", "jaw_open", "frown"};
 
+// A quad of positions and coordinates (20 bytes a vertex), upright, facing
+// the camera of a preview, drawn as one strip.
+fcSurfaceXbox* MakePanelSurface(fiShaderXbox* shader, float width, float height)
+{
+    tVertexWriter w;
+    FcBoundingBox box;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (const auto& c : corners) {
+        const FcVector p{c[0] * width * 0.5f, c[1] * height * 0.5f + height * 0.5f, 0.0f};
+        w.Float(p.x);
+        w.Float(p.y);
+        w.Float(p.z);
+        w.Float(c[0] * 0.5f + 0.5f);
+        w.Float(0.5f - c[1] * 0.5f);
+        Grow(box, p);
+    }
+    const std::vector<u16> strip = {0, 1, 2, 3};
+    fcSurfaceXbox* surface = MakeSurface(w, 20, strip, shader, box);
+    if (surface == nullptr && shader != nullptr) {
+        shader->Destroy();
+    }
+    return surface;
+}
+
+// The panel's vertex program: the position through the matrix of slot 0,
+// the coordinates passed on, the colour a gradient across u between the
+// first two custom constants.
+fcCustomVertexProgram* MakePanelVertexProgram()
+{
+    using namespace platform;
+    fcCustomVertexProgram* program = fcCustomVertexProgram::Create();
+    if (program == nullptr) {
+        return nullptr;
+    }
+    std::vector<u32> words;
+    auto op = [&](u32 opcode, u32 file, u32 index, u32 mask, u32 s0, u32 s1 = 0, u32 s2 = 0) {
+        words.insert(words.end(), {VertexInstructionWord(opcode, file, index, mask), s0, s1, s2});
+    };
+    for (u32 axis = 0; axis < 4; ++axis) {
+        op(OpDp4, FileOutput, 0, 1u << axis, VertexSourceWord(FileInput, 0), VertexSourceWord(FileConstant, 4 + axis));
+    }
+    op(OpMov, FileOutput, 3, 0, VertexSourceWord(FileInput, 4));
+    // r0 = c29 - c28; oD0 = r0 × u + c28 (u in every component).
+    op(OpAdd, FileTemp, 0, 0, VertexSourceWord(FileConstant, 29), VertexSourceWord(FileConstant, 28, 0, true));
+    // The coordinate's u in all four components: swizzle x x x x.
+    op(OpMad, FileOutput, 1, 0, VertexSourceWord(FileTemp, 0), VertexSourceWord(FileInput, 4, 0x00),
+       VertexSourceWord(FileConstant, 28));
+    program->data.Add(kVertexProgramType | static_cast<u32>(words.size() / 4) << 16);
+    for (u32 w : words) {
+        program->data.Add(w);
+    }
+    return program;
+}
+
+// The panel's pixel program: texture times the vertex colour, plus pixel
+// constant 1 times the texture's alpha.
+fcCustomPixelProgram* MakePanelPixelProgram()
+{
+    using namespace platform;
+    fcCustomPixelProgram* program = fcCustomPixelProgram::Create();
+    if (program == nullptr) {
+        return nullptr;
+    }
+    CombinerProgram p;
+    p.stage_count = 1;
+    CombinerPortion& colour = p.stages[0].colour;
+    colour.a = {CombinerRegister::Texture0, InputMapping::UnsignedIdentity, false};
+    colour.b = {CombinerRegister::Diffuse, InputMapping::UnsignedIdentity, false};
+    colour.c = {CombinerRegister::Constant1, InputMapping::UnsignedIdentity, false};
+    colour.d = {CombinerRegister::Texture0, InputMapping::UnsignedIdentity, true};
+    colour.sum_output = CombinerRegister::R0;
+    CombinerPortion& alpha = p.stages[0].alpha;
+    alpha.a = {CombinerRegister::Texture0, InputMapping::UnsignedIdentity, true};
+    alpha.b = {CombinerRegister::Diffuse, InputMapping::UnsignedIdentity, true};
+    alpha.ab_output = CombinerRegister::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    for (u32 w : EncodeCombinerProgram(p)) {
+        program->data.Add(w);
+    }
+    return program;
+}
+
+fcModelXbox* MakeCustomPanel()
+{
+    fcModelXbox* model = fcModelXbox::Create();
+    fcShaderXbox* shader = fcShaderXbox::Create();
+    fcCustomVertexShader* vs = fcCustomVertexShader::Create();
+    fcCustomPixelShader* ps = fcCustomPixelShader::Create();
+    fcCustomVertexProgram* vertexProgram = MakePanelVertexProgram();
+    fcCustomPixelProgram* pixelProgram = MakePanelPixelProgram();
+    fcTextureXbox* texture = MakeMippedTexture(6, 32, Checker(32, 4, 0xFFFFFFFFu, 0x80606060u));
+    if (model == nullptr || shader == nullptr || vs == nullptr || ps == nullptr || vertexProgram == nullptr ||
+        pixelProgram == nullptr || texture == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{model, shader, vs, ps, vertexProgram, pixelProgram, texture}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        return nullptr;
+    }
+    vs->program = vertexProgram;
+    vs->format.Set(0, 0, 0, platform::AttributeFloat3);
+    vs->format.Set(4, 0, 12, platform::AttributeFloat2);
+    for (float f : {1.0f, 0.55f, 0.1f, 1.0f, 0.1f, 0.45f, 1.0f, 1.0f}) {
+        vs->constants.Add(f);
+    }
+    ps->program = pixelProgram;
+    ps->texture_0.image = texture;
+    ps->colour_1 = FcColour{0.0f, 0.2f, 0.1f};
+    shader->cull_mode = fcShaderXbox::kCullNone;
+    shader->p_vertex_shader = vs;
+    shader->p_pixel_shader = ps;
+    fcSurfaceXbox* surface = MakePanelSurface(shader, 4.0f, 2.5f);
+    if (surface == nullptr) {
+        model->Destroy();
+        return nullptr;
+    }
+    model->AddSurface(surface);
+    FinishModel(model);
+    return model;
+}
+
+// A water surface: its shaders only mark it for the water pass.
+fcModelXbox* MakeWaterPlane()
+{
+    fcModelXbox* model = fcModelXbox::Create();
+    fcShaderXbox* shader = fcShaderXbox::Create();
+    fcWaterVertexShader* vs = fcWaterVertexShader::Create();
+    fcWaterPixelShader* ps = fcWaterPixelShader::Create();
+    fcCustomVertexProgram* vertexProgram = MakePanelVertexProgram();
+    fcCustomPixelProgram* pixelProgram = MakePanelPixelProgram();
+    if (model == nullptr || shader == nullptr || vs == nullptr || ps == nullptr || vertexProgram == nullptr ||
+        pixelProgram == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{model, shader, vs, ps, vertexProgram, pixelProgram}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        return nullptr;
+    }
+    vs->program = vertexProgram;
+    ps->program = pixelProgram;
+    shader->p_vertex_shader = vs;
+    shader->p_pixel_shader = ps;
+    fcSurfaceXbox* surface = MakePanelSurface(shader, 40.0f, 40.0f);
+    if (surface == nullptr) {
+        model->Destroy();
+        return nullptr;
+    }
+    model->AddSurface(surface);
+    FinishModel(model);
+    return model;
+}
+
 } // namespace
 
 fcModelXbox* MakeBladeHull(unsigned blade)
@@ -650,6 +811,8 @@ std::vector<std::string> DrawableContentFileNames()
         names.push_back(HullName(b));
     }
     names.push_back("graphics/models/pilot_head.fab");
+    names.push_back("graphics/models/custom_panel.fab");
+    names.push_back("graphics/models/water_plane.fab");
     for (const char* f : {"a8r8g8b8", "r5g6b5", "dxt1"}) {
         names.push_back(std::string("graphics/textures/") + f + ".fab");
     }
@@ -695,6 +858,8 @@ bool WriteDrawableContent(const std::string& dir)
         write(HullName(b), MakeBladeHull(b));
     }
     write("graphics/models/pilot_head.fab", MakePilotHead());
+    write("graphics/models/custom_panel.fab", MakeCustomPanel());
+    write("graphics/models/water_plane.fab", MakeWaterPlane());
     const std::vector<u32> picture = Checker(64, 8, 0xFFE04020u, 0xFF20A0E0u);
     write("graphics/textures/a8r8g8b8.fab", MakeMippedTexture(6, 64, picture));
     write("graphics/textures/r5g6b5.fab", MakeMippedTexture(5, 64, picture));

@@ -17,6 +17,9 @@ class fcSoftModelXbox;
 //   graphics/models/pilot_head.fab     a soft model: four morph targets
 //                                      ("smile", "blink", "jaw_open",
 //                                      "frown") and skin weights on two bones
+//   graphics/models/custom_panel.fab   a panel drawn by programs of its own
+//                                      (vertex and pixel program resources)
+//   graphics/models/water_plane.fab    a surface marked for the water pass
 //   graphics/textures/<format>.fab     a texture in each texel format the
 //                                      device reads, with mip chains
 // False when one could not be written (the reason is on standard error).

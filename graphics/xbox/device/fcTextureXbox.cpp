@@ -59,6 +59,23 @@ bool IsCompressed(u32 code)
     return false;
 }
 
+// Bytes of level 0 of a format the device knows; 0 (no check) for others.
+u64 LevelZeroSize(u32 code, u32 width, u32 height)
+{
+    if (fcBlockDecoder::IsBlockFormat(code)) {
+        return fcBlockDecoder::LevelSize(code, width, height);
+    }
+    switch (static_cast<platform::PixelFormat>(code)) {
+    case platform::PixelFormat::R5G6B5:
+    case platform::PixelFormat::A8R8G8B8:
+    case platform::PixelFormat::LinearA8R8G8B8:
+    case platform::PixelFormat::LinearL8:
+        return static_cast<u64>(width) * height * platform::BytesPerPixel(static_cast<platform::PixelFormat>(code));
+    default:
+        return 0;
+    }
+}
+
 u32 Log2(u32 n)
 {
     u32 log = 0;
@@ -150,6 +167,15 @@ FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture)
         return archive;
     }
     const u32 code = texture.GetFormatCode();
+    if (count < LevelZeroSize(code, texture.GetWidth(), texture.GetHeight())) {
+        // The bytes must at least hold level 0 of the size and format the
+        // header gives; what follows them is left unread with the archive
+        // failed.
+        archive.Fail("fsTexture byte_count: fewer bytes than level 0 of the header's size and format");
+        texture = fsTexture{};
+        archive.EndBlock();
+        return archive;
+    }
     const u32 mips = texture.GetMipLevels();
     if (IsCompressed(code) && mips > 1) {
         const u32 lw = (texture.format >> 20) & 0xFu;

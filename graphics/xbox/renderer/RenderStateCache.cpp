@@ -55,8 +55,10 @@ void RenderStateCache::SetRenderState(RenderState state, u32 value)
 {
     const u32 i = static_cast<u32>(state);
     if (i >= kStates || m_states[i] == value) {
+        CountChange(false);
         return;
     }
+    CountChange(true);
     m_states[i] = value;
     if (m_device != nullptr) {
         m_device->SetRenderState(state, value);
@@ -67,8 +69,10 @@ void RenderStateCache::SetTextureStageState(u32 stage, TextureStageState state, 
 {
     const u32 i = static_cast<u32>(state);
     if (stage >= platform::kTextureStages || i >= kStageStates || m_stageStates[stage][i] == value) {
+        CountChange(false);
         return;
     }
+    CountChange(true);
     m_stageStates[stage][i] = value;
     if (m_device != nullptr) {
         m_device->SetTextureStageState(stage, state, value);
@@ -82,8 +86,10 @@ void RenderStateCache::SetTexture(u32 stage, platform::TextureHandle texture)
     }
     const platform::TextureHandle bound = texture != 0 ? texture : m_defaultTexture;
     if (m_texturesKnown[stage] && m_textures[stage] == bound) {
+        CountChange(false);
         return;
     }
+    CountChange(true);
     m_textures[stage] = bound;
     m_texturesKnown[stage] = true;
     if (m_device != nullptr) {
@@ -94,8 +100,10 @@ void RenderStateCache::SetTexture(u32 stage, platform::TextureHandle texture)
 void RenderStateCache::SetPixelProgram(const platform::CombinerProgram* program)
 {
     if (m_pixelProgramKnown && m_pixelProgram == program) {
+        CountChange(false);
         return;
     }
+    CountChange(true);
     m_pixelProgram = program;
     m_pixelProgramKnown = true;
     if (m_device != nullptr) {

@@ -31,6 +31,16 @@ public:
     platform::TextureHandle GetTexture(u32 stage) const;
     const platform::CombinerProgram* GetPixelProgram() const { return m_pixelProgram; }
 
+    // State changes sent to the platform and those the memos held back
+    // (render and stage states, textures, pixel programs, vertex programs
+    // and streams), for measuring.
+    struct sCounts {
+        u64 sent = 0;
+        u64 skipped = 0;
+    };
+    sCounts counts;
+    void CountChange(bool sent) { ++(sent ? counts.sent : counts.skipped); }
+
     // The 1 x 1 32-bit texture, all bits zero, that stands in for a missing
     // texture; 0 until CreateDefaultTexture.
     platform::TextureHandle GetDefaultTexture() const { return m_defaultTexture; }

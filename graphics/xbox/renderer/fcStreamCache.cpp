@@ -12,8 +12,10 @@ fcStreamCache& fcStreamCache::Get()
 bool fcStreamCache::Bind(u32 stream, const fsVertices* vertices)
 {
     if (stream >= platform::kVertexStreams || m_bound[stream] == vertices) {
+        RenderStateCache::Instance().CountChange(false);
         return false;
     }
+    RenderStateCache::Instance().CountChange(true);
     m_bound[stream] = vertices;
     if (platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice()) {
         if (vertices != nullptr) {

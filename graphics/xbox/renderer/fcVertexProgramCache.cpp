@@ -190,7 +190,8 @@ bool fcVertexProgramCache::Select(const u32* program, u32 instructions, const D3
         }
     }
     const u32 slot = m_entries[m_current].start;
-    if (format != m_lastFormat) {
+    const bool formatChanged = format != m_lastFormat;
+    if (formatChanged) {
         m_lastFormat = format;
         if (device != nullptr) {
             VertexAttributeFormat f;
@@ -202,6 +203,7 @@ bool fcVertexProgramCache::Select(const u32* program, u32 instructions, const D3
     } else if (changed && device != nullptr) {
         device->SelectVertexProgram(slot, nullptr);
     }
+    RenderStateCache::Instance().CountChange(changed || formatChanged);
     return true;
 }
 

@@ -21,6 +21,11 @@ public:
         TcValueField<T, kHasText>::ParseText(object, source);
         this->template Member<T>(object) = T{};
     }
+    void Write(const void*, FiOutputArchive& archive) const override
+    {
+        const T empty{};
+        WriteContainerValue(archive, empty);
+    }
 };
 
 class FtDiscardedNat32 final : public TcDiscardedField<u32, true> {

@@ -7,6 +7,7 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
+#include "graphics/xbox/resources/fcWaterPixelShader.h"
 
 #include <cmath>
 
@@ -54,8 +55,14 @@ void fcModelPreview::Draw(fcGraphicsDeviceXbox& device, fiModelXbox& model, u32 
     cache.SetRenderState(platform::RenderState::DepthWriteEnable, 1);
     cache.SetRenderState(platform::RenderState::DepthFunction, platform::CompareLessEqual);
     fcSoftModelXbox* soft = CastObject<fcSoftModelXbox>(&model);
+    if (soft != nullptr && soft->bone_transforms.count < soft->bone_count) {
+        // No skeleton has posed it: every bone at rest.
+        const FcTransform rest[fcSoftModelXbox::kMaxBones];
+        soft->SetBoneTransforms(rest, fcSoftModelXbox::kMaxBones);
+    }
     for (fcSurfaceXbox* surface : model.surfaces) {
-        if (surface == nullptr) {
+        // Water surfaces are the water pass's to draw.
+        if (surface == nullptr || fcWaterPixelShader::MarksWater(surface->p_shader)) {
             continue;
         }
         if (soft != nullptr) {

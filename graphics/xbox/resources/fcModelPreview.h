@@ -9,8 +9,9 @@ class fiModelXbox;
 // Draws one model straight through its surfaces, without a render list:
 // the camera orbits the model's bounding box at a yaw angle, a little from
 // above, the default light, every surface with its shader chain (a soft
-// model's morph targets and bones bound before each surface). For tools,
-// tests and benchmarks; the game draws through its render lists.
+// model's morph targets and bones bound before each surface; a soft model
+// no skeleton has posed gets its bones at rest), water surfaces left out.
+// For tools, tests and benchmarks; the game draws through its render lists.
 class fcModelPreview : public FiRenderContext {
 public:
     const FcTransform& GetTransform() override { return m_world; }

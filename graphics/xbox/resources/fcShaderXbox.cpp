@@ -4,6 +4,7 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
+#include "graphics/xbox/resources/FtCountedPointer.h"
 #include "graphics/xbox/resources/FtDiscarded.h"
 
 #include <cmath>
@@ -16,8 +17,8 @@ FC_DEFINE_CLASS(fcShaderXbox, fiShaderXbox, GetGraphicsDeviceXboxModule)
     FC_FIELD(dest_blend);
     FC_FIELD(cull_mode);
     FC_FIELD(constant_groups);
-    FC_FIELD(p_vertex_shader);
-    FC_FIELD(p_pixel_shader);
+    FC_FIELD_AS(p_vertex_shader, FtCountedPointer<fiVertexShader>);
+    FC_FIELD_AS(p_pixel_shader, FtCountedPointer<fiPixelShader>);
 }
 
 QV_DEFINE_POOLED_CLASS(fcShaderXbox)
@@ -52,15 +53,9 @@ fcShaderXbox::fcShaderXbox(const fcShaderXbox& other)
 
 fcShaderXbox::~fcShaderXbox()
 {
-    if (p_pixel_shader != nullptr) {
-        p_pixel_shader->Destroy();
-    }
-    if (p_vertex_shader != nullptr) {
-        p_vertex_shader->Destroy();
-    }
-    if (p_next_shader != nullptr) {
-        p_next_shader->Destroy();
-    }
+    ReleaseCounted(p_pixel_shader);
+    ReleaseCounted(p_vertex_shader);
+    ReleaseCounted(p_next_shader);
 }
 
 u32 fcShaderXbox::PlatformBlend(u32 code)

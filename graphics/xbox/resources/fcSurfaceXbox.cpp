@@ -4,6 +4,7 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
+#include "graphics/xbox/resources/FtCountedPointer.h"
 #include "graphics/xbox/resources/FtDiscarded.h"
 
 namespace {
@@ -34,7 +35,7 @@ FC_DEFINE_CLASS(fcSurfaceXbox, FiRenderable, GetGraphicsDeviceXboxModule)
     FC_FIELD(vertices);
     FC_FIELD_AS(indices, FtSurfaceIndices);
     FC_FIELD_AS(centroids, FtDiscardedRecord<FcArray<FcVector>>);
-    FC_FIELD(p_shader);
+    FC_FIELD_AS(p_shader, FtCountedPointer<fiShaderXbox>);
     FC_FIELD(u_velocity);
     FC_FIELD(v_velocity);
 }
@@ -61,14 +62,6 @@ fcSurfaceXbox::~fcSurfaceXbox()
     indices.Release();
     SetShader(nullptr);
     vertices.Release();
-}
-
-void fcSurfaceXbox::PostLoad()
-{
-    // The reader set the pointer without a count.
-    if (p_shader != nullptr) {
-        p_shader->AddReference();
-    }
 }
 
 void fcSurfaceXbox::SetShader(fiShaderXbox* shader)

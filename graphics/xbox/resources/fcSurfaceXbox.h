@@ -28,7 +28,6 @@ public:
     // by the last holder) and takes a reference on the shader.
     fcSurfaceXbox(const fcSurfaceXbox& other);
 
-    void PostLoad() override;
     float GetRadius() override { return radius; }
     const FcBoundingBox& GetBoundingBox() override { return bounding_box; }
     void Render(FiRenderContext* context) override;

@@ -12,4 +12,7 @@ class fiPixelShader : public FiObject {
 public:
     virtual void Apply(FiRenderContext* context) = 0;
     virtual void Unapply() {}
+
+    // Shaders holding this one (see FtCountedPointer).
+    u32 reference_count = 0;
 };

@@ -12,9 +12,13 @@ public:
     u32 GetConstantGroups() override { return 0; }
     u32 GetBlendClass() override { return 0; }
 
+    static constexpr u32 kLongestChain = 64;
+
     void AddReference() { ++reference_count; }
-    // One reference less; the last destroys the shader. False when it did.
+    // One reference less; the last (or an uncounted shader's) destroys the
+    // shader. False when it did.
     bool ReleaseReference();
+    void PostLoad() override;
 
     // The texture-scroll speeds, copied from a surface by the render list
     // (textures per second along u and v).
