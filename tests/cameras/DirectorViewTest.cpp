@@ -284,23 +284,21 @@ TEST(DirectorView, TwoViewsPlayTheirFocusBladesStatesAndNotTheDirectors)
     DirectedBlade first;
     director.SetPlayers({&first}, {0});
     qcBladeProxy* blades[2] = {qcBladeProxy::Create(), qcBladeProxy::Create()};
-    qsShotState states[2];
-    for (u32 i = 0; i < 2; ++i) {
-        ASSERT_NE(blades[i], nullptr);
-        blades[i]->shot_state = &states[i];
+    for (qcBladeProxy* blade : blades) {
+        ASSERT_NE(blade, nullptr);
+        ASSERT_NE(blade->shot_state, nullptr);
     }
     FsCameraFrame view;
     const float frame[] = {0.1f};
     for (u32 i = 0; i < 2; ++i) {
         director.context.focus = blades[i];
         director.UpdateView(frame, i, nullptr, view);
-        EXPECT_EQ(director.context.shot_state, &states[i]);
-        EXPECT_EQ(states[i].list, 9);
+        EXPECT_EQ(director.context.shot_state, blades[i]->shot_state);
+        EXPECT_EQ(blades[i]->shot_state->list, 9);
     }
     EXPECT_EQ(director.shot_state.list, -1);
     director.context.focus = nullptr;
     for (qcBladeProxy* blade : blades) {
-        blade->shot_state = nullptr;
         blade->Destroy();
     }
 }
@@ -361,4 +359,31 @@ TEST(DirectorView, TrackFixedCameraIsFoundOnlyInsideItsStretch)
     EXPECT_EQ(director.track_cameras.GetCount(), 0u);  // it left the map
     qcCommonTrack::SetCurrent(previous);
     track->Destroy();
+}
+
+TEST(DirectorView, PostRaceStartsTheFinishLineShotOnTheFocusBlade)
+{
+    StagedDirector director;
+    FcSceneNode* root = FcSceneNode::Create();
+    qcGeneratedCam* generated = qcGeneratedCam::Create();
+    generated->SetName(FcString("CAM_GeneratedTrack"));
+    FiSceneNode::AddItem(root, generated);
+    director.track_cameras.Set(generated->type, generated);
+    qcBladeProxy* blade = qcBladeProxy::Create();
+    ASSERT_NE(blade, nullptr);
+    ASSERT_NE(blade->shot_state, nullptr);
+    director.context.focus = blade;
+    director.SetMode(qcCameraDirector::kPostRace);
+    director.SetFinishLinePosition(2.0f);
+    EXPECT_EQ(director.lists[11].shots[0].block.camera.start_offset, 240.0f);
+    FsCameraFrame view;
+    const float frame[] = {0.1f};
+    director.UpdateView(frame, 0, nullptr, view);
+    EXPECT_EQ(blade->shot_state->list, 11);
+    EXPECT_EQ(blade->shot_state->shot, 0);
+    EXPECT_EQ(director.context.camera, generated);
+    EXPECT_EQ(director.shot_state.list, -1);
+    director.context.focus = nullptr;
+    blade->Destroy();
+    root->Destroy();
 }
