@@ -16,6 +16,7 @@
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/qcGUI.h"
 #include "platform/graphics/PngImage.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/remote/qcRemoteClientManager.h"
@@ -295,6 +296,10 @@ bool qcClientApp::PumpFrame()
         if (!window->PumpMessages()) {
             return false;
         }
+    }
+    // SIGINT and SIGTERM end the program as closing its window does.
+    if (platform::IsTerminationRequested()) {
+        return false;
     }
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
     if (options.frames != 0 && m_frames >= options.frames) {

@@ -1,6 +1,7 @@
 #include "tools/mkcontent/StartupContent.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
+#include "server/race/qsPlayerInfo.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "services/resource/FcResourceSet.h"
 #include "tools/mkcontent/ContentFiles.h"
@@ -92,6 +93,27 @@ std::vector<u32> Logo(u32 width, u32 height, float red, float green, float blue)
     return argb;
 }
 
+// A pilot's HUD portrait: a round badge in the pilot's own hue.
+std::vector<u32> Portrait(u32 side, u32 character)
+{
+    const float hue = static_cast<float>(character) / 12.0f * 6.0f;
+    const float r = std::fabs(hue - 3.0f) - 1.0f;
+    const float g = 2.0f - std::fabs(hue - 2.0f);
+    const float b = 2.0f - std::fabs(hue - 4.0f);
+    std::vector<u32> argb;
+    for (u32 y = 0; y < side; ++y) {
+        for (u32 x = 0; x < side; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float inside = 1.0f - Smooth(0.85f, 0.95f, d);
+            const float light = 0.6f + 0.4f * (1.0f - d);
+            argb.push_back(Argb(inside, r * light, g * light, b * light));
+        }
+    }
+    return argb;
+}
+
 struct sStartupTexture {
     const char* file;
     u32 width;
@@ -119,11 +141,11 @@ const sTip kTips[] = {
     {"loading_tip_3", "Slip in behind a rival to ride in its wake.",
      "Glissez-vous derri\xE8re un rival pour profiter de son sillage."},
     {"loading_tip_4", "A blade with heavy armour shrugs off the knocks of the pack.",
-     "Une lame bien blind\xE9e encaisse les coups du peloton."},
+     "Une lame bien blind\xE9" "e encaisse les coups du peloton."},
     {"loading_tip_5", "Brake before a turn, not in it.", "Freinez avant le virage, pas dedans."},
     {"loading_tip_6", "In a time trial, race your own ghost to find the faster line.",
      "En contre-la-montre, affrontez votre fant\xF4me pour trouver la meilleure trajectoire."},
-    {"loading_tip_7", "Respawn when you are stuck against a wall.", "R\xE9apparaissez si vous \xEAtes bloqu\xE9 contre un mur."},
+    {"loading_tip_7", "Respawn when you are stuck against a wall.", "R\xE9" "apparaissez si vous \xEAtes bloqu\xE9 contre un mur."},
     {"loading_tip_8", "Save your power for the long straights.", "Gardez votre puissance pour les longues lignes droites."},
     {"loading_tip_9", "Light blades turn quickly but are pushed around easily.",
      "Les lames l\xE9g\xE8res tournent vite mais se font bousculer."},
@@ -163,9 +185,18 @@ bool WriteTexture(const std::string& dir, const sStartupTexture& t, const std::v
 
 }  // namespace
 
+static std::string PortraitFileName(u32 character)
+{
+    return std::string("graphics/hud/hud_") + GetPilotName(character) + ".fab";
+}
+
 std::vector<std::string> StartupContentFileNames()
 {
-    return {kCorner.file, kLoading.file, kLogo.file, kEuLogo.file, kGuiResources};
+    std::vector<std::string> names = {kCorner.file, kLoading.file, kLogo.file, kEuLogo.file, kGuiResources};
+    for (u32 i = 0; i < kCharacterCount; ++i) {
+        names.push_back(PortraitFileName(i));
+    }
+    return names;
 }
 
 bool WriteStartupContent(const std::string& dir)
@@ -177,6 +208,11 @@ bool WriteStartupContent(const std::string& dir)
     ok = WriteTexture(dir, kLoading, LoadingArt(kLoading.width)) && ok;
     ok = WriteTexture(dir, kLogo, logo) && ok;
     ok = WriteTexture(dir, kEuLogo, euLogo) && ok;
+    for (u32 i = 0; i < kCharacterCount; ++i) {
+        const std::string file = PortraitFileName(i);
+        const sStartupTexture portrait{file.c_str(), 32, 32};
+        ok = WriteTexture(dir, portrait, Portrait(portrait.width, i)) && ok;
+    }
 
     // The GUI's resource set holds its own copies of the textures.
     FcResourceSet* set = FcResourceSet::Create();
