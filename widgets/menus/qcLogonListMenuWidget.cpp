@@ -23,6 +23,11 @@ qcLogonListMenuWidget::qcLogonListMenuWidget()
     texture = LoadResource(FiTextureImage::GetStaticClass(), "graphics/gui/dark_corner.fab");
 }
 
+FiObject* qcLogonListMenuWidget::Clone() const
+{
+    return FcCloneObject(*this);
+}
+
 void qcLogonListMenuWidget::AddRow(const FcString& label, qiMenuAction* action, bool disabled)
 {
     qsListMenuRow row;

@@ -18,6 +18,8 @@ public:
 
     qcLogonListMenuWidget();
     qcLogonListMenuWidget(const qcLogonListMenuWidget&) = default;
+    // Not creatable by name, but the sign-in screen makes and copies them.
+    FiObject* Clone() const override;
 
     void Render(float dt, int state, float fade) override;
     bool OnDirection(int direction, int controller, const FsInputControlState* record) override;
