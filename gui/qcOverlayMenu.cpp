@@ -462,6 +462,23 @@ void qcOverlayMenu::Layout()
     }
 }
 
+u32 qcOverlayMenu::PresenceIcon(u32 state)
+{
+    if ((state & 0x80000000u) != 0) {
+        return 2;
+    }
+    if ((state & (1u << 30)) != 0) {
+        return 3;
+    }
+    if ((state & (1u << 27)) != 0) {
+        return 4;
+    }
+    if ((state & (1u << 26)) != 0 && (state & (3u << 28)) == 0) {
+        return 5;
+    }
+    return state & 1u;
+}
+
 float qcOverlayMenu::ItemTextX() const
 {
     const float x0 = centre_x - width / 2.0f + indent;

@@ -70,6 +70,10 @@ public:
     void Layout();
     void Draw(float fade);
 
+    // The online status glyph of a friend's state word: 2 top bit, 3 bit
+    // 30, 4 bit 27, 5 bit 26 with bits 28 and 29 clear, else bit 0.
+    static u32 PresenceIcon(u32 state);
+
     // Where the cursor's left edge stands and whether it is drawn, as Draw
     // places it (for the checks of the layout).
     float ItemTextX() const;

@@ -286,3 +286,18 @@ TEST(OverlayMenu, APauseMenuAnswersWithItsCodes)
     EXPECT_EQ(menu.owner, -1);
     EXPECT_EQ(menu.Update(0.1f, nullptr), 0);
 }
+
+TEST(OverlayMenu, PresenceIconsByStateWord)
+{
+    const struct {
+        u32 state;
+        u32 glyph;
+    } cases[] = {
+        {0x00000000u, 0}, {0x00000001u, 1}, {0x80000001u, 2}, {0xC0000000u, 2}, {0x40000001u, 3},
+        {0x48000000u, 3}, {0x08000001u, 4}, {0x0C000000u, 4}, {0x04000000u, 5}, {0x14000001u, 1},
+        {0x24000000u, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qcOverlayMenu::PresenceIcon(c.state), c.glyph) << std::hex << c.state;
+    }
+}

@@ -1,5 +1,6 @@
 // The tape menu: the scrolling window, wrap-around, states, sorting, the
 // picture paths, the widow rule and the video of the selected entry.
+#include "tests/graphics/PrimitiveCapture.h"
 #include "tests/widgets/NavTestSupport.h"
 
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -302,4 +303,47 @@ TEST(TapeMenu, TheTypedNameShowsTheCaretInPlaceOfOneLetter)
         EXPECT_EQ(font->GetQueuedCount(), c.glyphs) << c.caret;
         font->Flush();
     }
+}
+
+TEST(TapeMenu, TheAcceptHintShowsOnlyForNewAndPlainEntries)
+{
+    tcNavMetrics metrics;
+    tcNavFonts fonts;
+    FcFont* font = fonts.Font();
+    ASSERT_NE(font, nullptr);
+    tcPrimitiveCapture device;
+    SetApplicationGraphicsDevice(&device);
+    // Vertices the fonts draw for one frame of a tape whose selected entry
+    // has the state, with or without the hint forced on.
+    auto textVertices = [&](u32 state, bool always) {
+        qcTapeMenuWidget tape;
+        tape.AddIconEntry(1, nullptr, Wide("T"), Wide("D"), Wide(""), FcString(), state);
+        tape.hint_accept = "SELECT";
+        tape.always_accept_hint = always;
+        font->Flush();
+        device.draws.clear();
+        tape.Render(0.016f, 1, 1.0f);
+        font->Flush();
+        size_t n = 0;
+        for (const auto& d : device.draws) {
+            if (d.image == static_cast<FiTextureImage*>(font->p_texture.Get())) {
+                n += d.vertices.size();
+            }
+        }
+        return n;
+    };
+    const size_t without = textVertices(qsTapeMenuEntry::kLocked, false);
+    const size_t with = textVertices(qsTapeMenuEntry::kLocked, true);
+    ASSERT_GT(with, without);
+    const struct {
+        u32 state;
+        bool hint;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}, {5, false}, {6, false}, {7, false}};
+    for (const auto& c : cases) {
+        if (c.state == qsTapeMenuEntry::kHidden) {
+            continue; // its title and description are the hidden texts
+        }
+        EXPECT_EQ(textVertices(c.state, false), c.hint ? with : without) << c.state;
+    }
+    SetApplicationGraphicsDevice(nullptr);
 }
