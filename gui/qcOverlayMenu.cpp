@@ -11,7 +11,9 @@
 #include "graphics/interfaces/FsPrimitiveList.h"
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
+#include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputController.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/qiWidget.h"
 
@@ -485,7 +487,46 @@ float qcOverlayMenu::ItemTextX() const
     return text_only != 0 ? x0 : x0 + 32.0f;
 }
 
-void qcOverlayMenu::DrawPlayerListValue(const qsOverlayMenuItem& item, float x, float y)
+void qcOverlayMenu::DrawIconGlyph(float& x, float y, u32 glyph, float alpha)
+{
+    FcFont* icons = static_cast<FcFont*>(icon_font.Get());
+    if (icons == nullptr) {
+        return;
+    }
+    icons->colour[0] = icons->colour[1] = icons->colour[2] = 1.0f;
+    icons->colour[3] = alpha;
+    icons->scale = 1.0f;
+    const u16 text[2] = {static_cast<u16>(glyph), 0};
+    icons->DrawTextW(x, y, text, FcFont::kAlignRight);
+    float w = 0.0f;
+    float h = 0.0f;
+    icons->MeasureText(text, w, h);
+    x -= w;
+    icons->Flush();
+}
+
+bool qcOverlayMenu::OnlineStatusGlyph(u32& glyph) const
+{
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online == nullptr) {
+        return false;
+    }
+    FcArray<qsOnlinePlayerInfo> friends;
+    online->GetFriendList(online->IsSilentlySignedIn() ? 0 : controller_port, friends);
+    for (const qsOnlinePlayerInfo& f : friends) {
+        if ((f.state & 0x80000000u) != 0) {
+            glyph = 2;
+            return true;
+        }
+        if ((f.state & (1u << 27)) != 0) {
+            glyph = 4;
+            return true;
+        }
+    }
+    return false;
+}
+
+void qcOverlayMenu::DrawPlayerListValue(const qsOverlayMenuItem& item, float x, float y, float alpha)
 {
     if (item.list == nullptr || item.selected < 0 || static_cast<u32>(item.selected) >= item.list->count) {
         return;
@@ -501,6 +542,27 @@ void qcOverlayMenu::DrawPlayerListValue(const qsOverlayMenuItem& item, float x, 
     const float white[3] = {1.0f, 1.0f, 1.0f};
     DrawSelectorArrows(white, x - n - 25.0f, y + 8.0f, n + 50.0f, 12.0f, 1.0f, count >= 2 && item.selected != 0,
                        count >= 2 && static_cast<u32>(item.selected) != count - 1);
+    // The second line: what the player is doing, then the status icons.
+    const float y2 = y + f->height + 2.0f;
+    FcString playing = (entry.state & 2u) != 0 ? GetLocalisedStringRegistry().Lookup("online_playing") : FcString();
+    if (playing.GetLength() > 50) {
+        playing = playing.Left(50);
+    }
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online != nullptr) {
+        const FcString titleName = online->GetTitleName(entry);
+        if (!titleName.IsEmpty()) {
+            playing = playing + " (" + titleName + ")";
+        }
+    }
+    f->DrawText(x, y2, playing.GetChars(), FcFont::kAlignRight);
+    float x3 = x - Width(f, playing) - 8.0f;
+    DrawIconGlyph(x3, y2 - 5.0f, PresenceIcon(entry.state), alpha);
+    if (online != nullptr && online->IsPlayerMuted(item.port, entry.user_id)) {
+        DrawIconGlyph(x3, y2 - 5.0f, 7, 1.0f);
+    } else if ((entry.state & 8u) != 0) {
+        DrawIconGlyph(x3, y2 - 5.0f, 6, alpha);
+    }
 }
 
 void qcOverlayMenu::Draw(float f)
@@ -553,6 +615,11 @@ void qcOverlayMenu::Draw(float f)
         f2->colour[3] = a;
         f2->scale = 1.0f;
         f2->DrawText(x0, y, title.GetChars(), 0);
+        u32 glyph = 0;
+        if (OnlineStatusGlyph(glyph)) {
+            float gx = centre_x + width / 2.0f + 4.0f;
+            DrawIconGlyph(gx, static_cast<float>(y), glyph, a);
+        }
         y = std::floor(y + f2->height + 8.0f);
     }
     FcFont* itemFont = GameFont(font);
@@ -589,7 +656,7 @@ void qcOverlayMenu::Draw(float f)
             }
         }
         if (item.kind == qsOverlayMenuItem::kPlayerList) {
-            DrawPlayerListValue(item, x0 + width - 30.0f, y);
+            DrawPlayerListValue(item, x0 + width - 30.0f, y, a);
             y += H + 12.0f;
         }
         y += H + spacing;

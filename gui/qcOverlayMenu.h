@@ -109,5 +109,10 @@ private:
     void MoveUp();
     bool MoveDown();
     s32 HandleSelected(const qsLocalPlayer& player);
-    void DrawPlayerListValue(const qsOverlayMenuItem& item, float x, float y);
+    void DrawPlayerListValue(const qsOverlayMenuItem& item, float x, float y, float alpha);
+    // One glyph of the icon font right-aligned at x; x moves left past it.
+    void DrawIconGlyph(float& x, float y, u32 glyph, float alpha);
+    // The title line's glyph for the friends' states: the first friend
+    // whose state word is negative (2) or has bit 27 (4); none: false.
+    bool OnlineStatusGlyph(u32& glyph) const;
 };
