@@ -608,7 +608,9 @@ void qcTapeMenuWidget::Render(float, int, float fade)
     // The description, at most two lines.
     const float F = FontHeight(f3);
     const float D = rowY - 4.0f;
-    float blockTop = rowY;
+    // Without a description the block is empty at D: the title stands at
+    // row y - 32.
+    float blockTop = D;
     if (!sub_text.IsEmpty() && f3 != nullptr) {
         FcArray<FcUnicodeString> lines;
         const float room = static_cast<float>(qsScreenMetrics::Get().width) - 2.0f * SafeLeft() - 14.0f;
@@ -660,7 +662,8 @@ void qcTapeMenuWidget::Render(float, int, float fade)
     }
     if (qcGUIMediaManager* media = GetGUIMediaManager()) {
         const float panelTop = titleY + 10.0f;
-        const float panelBottom = !sub_text.IsEmpty() ? (single_line ? D : D - F + 4.0f + F) : rowY;
+        // Both description forms end at D.
+        const float panelBottom = D;
         if (panelBottom > panelTop) {
             media->DrawPanel(0.0f, panelTop, left, panelBottom - panelTop, fade);
         }
