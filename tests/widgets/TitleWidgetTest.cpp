@@ -154,3 +154,54 @@ TEST(TitleWidget, NothingOfTheStatusIsDrawnWhileTheSignInScreenIsInTheHistory)
     title.Render(0.016f, 1, 1.0f);
     EXPECT_EQ(font->GetQueuedCount(), 0u);
 }
+
+TEST(TitleWidget, TheBandEndsPastTheTitleAndTheStatusBandReachesTheRightEdge)
+{
+    tcNavMetrics metrics;
+    tcNavFonts fonts;
+    tcSignInScope signIn;
+    tcClockScope clock;
+    tcPrimitiveCapture device;
+    SetApplicationGraphicsDevice(&device);
+    qcTitleWidget title;
+    title.SetText(FcString("OPTIONS"));
+    float w = 0.0f;
+    float h = 0.0f;
+    const FcUnicodeString shown = FcUnicodeString::FromString(FcString("OPTIONS"));
+    fonts.Font()->MeasureText(shown.GetChars(), w, h);
+    const qsDisplayMode& mode = qsScreenMetrics::Get().display_mode;
+    const float m = static_cast<float>(mode.safe_left) + 14.0f;
+    const float top = static_cast<float>(mode.safe_top);
+
+    // Long after any notice: the band alone (two quads), no status.
+    clock.Set(50000);
+    title.Render(0.016f, 1, 0.5f);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_FLOAT_EQ(title.text_width, w);
+    const float E = m + w + 30.0f;
+    EXPECT_FLOAT_EQ(device.draws[0].vertices[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(device.draws[0].vertices[0].y, top);
+    EXPECT_FLOAT_EQ(device.draws[0].vertices[1].y, top + 70.0f);
+    EXPECT_FLOAT_EQ(device.draws[0].vertices[2].x, E);
+    EXPECT_FLOAT_EQ(device.draws[1].vertices[0].x, E);
+    EXPECT_FLOAT_EQ(device.draws[1].vertices[2].x, E + 32.0f);
+    EXPECT_FLOAT_EQ(device.draws[1].vertices[0].a, 0.5f);
+
+    // A fresh notice adds the status band's end and body.
+    qcTitleWidget::SetSignInNotice(false);
+    device.draws.clear();
+    fonts.Font()->Flush();
+    device.draws.clear();
+    title.Render(0.016f, 1, 1.0f);
+    ASSERT_EQ(device.draws.size(), 4u);
+    EXPECT_FLOAT_EQ(device.draws[3].vertices[2].x, static_cast<float>(mode.width));
+    EXPECT_FLOAT_EQ(device.draws[3].vertices[0].x, device.draws[2].vertices[2].x);
+    // Hidden by the screen: the band alone again.
+    title.show_status = false;
+    fonts.Font()->Flush();
+    device.draws.clear();
+    title.Render(0.016f, 1, 1.0f);
+    EXPECT_EQ(device.draws.size(), 2u);
+    fonts.Font()->Flush();
+    SetApplicationGraphicsDevice(nullptr);
+}
