@@ -415,6 +415,11 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
         ready_reply_pending = false;
         server->ReadyToStart(own_connection);
     }
+    // The results are answered a frame after they came.
+    if (race_over) {
+        race_over = false;
+        server->LeaveRace(own_connection);
+    }
     // The host ends the race once every blade has its place (or the field
     // has had a while to finish after the winner); the results follow.
     if (winner_seen && !end_sent && state == kStateRacing) {
@@ -424,10 +429,6 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
             end_sent = true;
             server->EndRace(own_connection);
         }
-    }
-    if (race_over) {
-        race_over = false;
-        server->LeaveRace(own_connection);
     }
 }
 
