@@ -372,7 +372,9 @@ void qcClient::StartEvent(const qsRaceSettings& event)
         }
     }
     if (!race->LoadTrack(event)) {
-        std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
+        if (app != nullptr) {
+            std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
+        }
         // Asking again would fail the same way; the session stays in the
         // lobby rather than wait for a track that never comes.
         restart_event = false;

@@ -411,3 +411,73 @@ TEST(ClientSessionMusic, TheTracksOwnPieceIsPreferredAndNotRestarted)
     FcMusicPlayer::Get().StopAll();
     SetSoundDevice(nullptr);
 }
+
+TEST(ClientSessionLocalWiring, TwoConsolesFollowPlayersAndAConsoleLeaving)
+{
+    qcServer* server = qcServer::Create();
+    ASSERT_NE(server, nullptr);
+    server->Reset();
+    qcClient* host = qcClient::Create();
+    qcClient* guest = qcClient::Create();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(guest, nullptr);
+    for (qcClient* client : {host, guest}) {
+        client->server = server;
+        ASSERT_TRUE(client->Start(nullptr));
+    }
+    // The race server hears each console's requests as that console's.
+    auto asGuest = [&](auto request) {
+        qcServer::ScopedRequestSource source(*server, 1);
+        request();
+    };
+    host->ConnectToServer(0);
+    asGuest([&] { guest->ConnectToServer(1); });
+    ASSERT_EQ(host->connections.count, 1u);
+    EXPECT_EQ(host->connections[0], 1u);
+
+    // Added: the guest's own record, shown renamed on the host.
+    ASSERT_TRUE(host->AddLocalPlayer(true, 0, 0, "Host", nullptr, 1));
+    asGuest([&] { ASSERT_TRUE(guest->AddLocalPlayer(true, 0, 2, "Ann(Gast 1)", nullptr, 2)); });
+    EXPECT_EQ(host->session_player_count, 2u);
+    EXPECT_EQ(guest->session_player_count, 2u);
+    ASSERT_EQ(guest->local_players[0].kind, qsLocalPlayer::kJoined);
+    const u8 annIndex = guest->local_players[0].player->pid;
+    ASSERT_NE(host->GetPlayer(annIndex), nullptr);
+    EXPECT_STREQ(host->GetPlayer(annIndex)->profile.name.GetChars(), "Ann(online_guest 1)");
+    EXPECT_STREQ(guest->GetPlayer(annIndex)->profile.name.GetChars(), "Ann(Gast 1)");
+    EXPECT_EQ(host->GetPlayer(annIndex)->cid, 1u);
+    EXPECT_EQ(host->GetPlayer(annIndex)->controller_port, 2u);
+
+    // Changed: both consoles take the server's answer, the host keeping
+    // the name it shows.
+    asGuest([&] { guest->SetLocalPlayerCharacter(annIndex, 5); });
+    for (qcClient* client : {host, guest}) {
+        EXPECT_EQ(client->GetPlayer(annIndex)->profile.character, 5u);
+    }
+    EXPECT_STREQ(host->GetPlayer(annIndex)->profile.name.GetChars(), "Ann(online_guest 1)");
+
+    // Removed: gone on both, the guest's slot keeps its controller.
+    asGuest([&] { guest->RemoveLocalPlayer(annIndex); });
+    EXPECT_EQ(host->GetPlayer(annIndex), nullptr);
+    EXPECT_EQ(guest->GetPlayer(annIndex), nullptr);
+    EXPECT_EQ(guest->local_players[0].kind, qsLocalPlayer::kControllerBound);
+    EXPECT_EQ(guest->local_player_count, 0u);
+    EXPECT_EQ(host->session_player_count, 1u);
+
+    // A console leaving takes its players with it.
+    asGuest([&] { ASSERT_TRUE(guest->AddLocalPlayer(true, 1, 3, "Bo", nullptr, 0)); });
+    EXPECT_EQ(host->session_player_count, 2u);
+    server->RemoveConnection(1);
+    EXPECT_EQ(host->connections.count, 0u);
+    EXPECT_EQ(host->session_player_count, 1u);
+    ASSERT_NE(host->local_players[0].player, nullptr);
+    EXPECT_STREQ(host->local_players[0].player->profile.name.GetChars(), "Host");
+
+    for (qcClient* client : {guest, host}) {
+        client->server = nullptr;
+        client->Stop();
+        client->Destroy();
+    }
+    server->Shutdown();
+    server->Destroy();
+}
