@@ -3,8 +3,9 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "server/race/qsPlayerInfo.h"
 #include "services/locale/FcLocalisedTextParser.h"
-#include "services/resource/FcResourceSet.h"
+#include "gui/qcGUIResourceSet.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/GuiContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 
 #include <cmath>
@@ -214,8 +215,9 @@ bool WriteStartupContent(const std::string& dir)
         ok = WriteTexture(dir, portrait, Portrait(portrait.width, i)) && ok;
     }
 
-    // The GUI's resource set holds its own copies of the textures.
-    FcResourceSet* set = FcResourceSet::Create();
+    // The GUI's resource set holds its own copies of the textures; the
+    // logos are also the gallery's icons.
+    qcGUIResourceSet* set = qcGUIResourceSet::Create();
     if (set == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
         return false;
@@ -228,10 +230,15 @@ bool WriteStartupContent(const std::string& dir)
         fcTextureXbox* texture = MakeTexture(member.t->width, member.t->height, *member.argb);
         FcResourcePtr held;
         held = texture;
-        if (texture == nullptr || set->resources.Add(held) == nullptr) {
+        if (texture == nullptr || set->textures.Add(held) == nullptr ||
+            (member.t != &kCorner && set->gallery_icons.Add(held) == nullptr)) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
             ok = false;
         }
+    }
+    if (!AddGuiEffectShaders(*set)) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
+        ok = false;
     }
     ok = WriteObjectFile(dir, kGuiResources, set) && ok;
     set->Destroy();
