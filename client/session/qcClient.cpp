@@ -254,6 +254,13 @@ void qcClient::Stop()
         input->Destroy();
         input = nullptr;
     }
+    // A player still waiting for the server's answer is in no player slot.
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.kind == qsLocalPlayer::kWaiting && slot.player != nullptr) {
+            slot.player->Destroy();
+            slot.player = nullptr;
+        }
+    }
     ClearLocalSlots(local_players);
     for (qcClientPlayer*& player : players) {
         if (player != nullptr) {

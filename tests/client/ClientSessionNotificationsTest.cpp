@@ -294,6 +294,9 @@ TEST(ClientSessionRequests, PlayersAreOfferedAndChangedThroughTheServer)
     EXPECT_EQ(session.log.calls, (std::vector<std::string>{"SetPlayerInfo 4 character 5 gears 1",
                                                            "SetPlayerInfo 4 character 0 gears 0", "RemovePlayer 4"}));
     EXPECT_EQ(session->GetPlayer(4)->profile.character, 0u);
+    // A player still waiting when the session stops is released with it
+    // (the leak checker of the sanitizer build watches).
+    EXPECT_TRUE(session->AddLocalPlayer(true, 3, 0, "Late", nullptr, 0));
 }
 
 TEST(ClientSessionRequests, RetiringAGuestsLastRacerAlsoLeavesTheRace)
