@@ -431,7 +431,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
     }
     // The host ends the race once every blade has its place (or the field
     // has had a while to finish after the winner); the results follow.
-    if (winner_seen && !end_sent && state == kStateRacing) {
+    if (winner_seen && !end_sent && state == kStateRacing && local_server) {
         finish_wait += real.dt;
         const bool placed = local_server && static_cast<qcServer*>(server)->IsEveryRacerPlaced();
         if (placed || finish_wait > kFinishWait) {

@@ -127,3 +127,17 @@ void SessionConsole::SetLobbyTrack(u32 track, u32 value) {
   qcClient::SetLobbyTrack(track, value);
   m_watcher.SetLobbyTrack(track, value);
 }
+
+void SessionConsole::ConnectToServer(u8 connection) {
+  qcClient::ConnectToServer(connection);
+  if (m_joining != nullptr) {
+    m_joining->ConnectToServer(connection);
+  }
+}
+
+void SessionConsole::ResetToFrontEnd() {
+  qcClient::ResetToFrontEnd();
+  if (m_joining != nullptr) {
+    m_joining->ResetToFrontEnd();
+  }
+}

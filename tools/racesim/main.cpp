@@ -227,6 +227,7 @@ int main(int argc, char** argv)
         remote.seed = settings.seed;
         remote.trace = settings.trace;
         remote.trace_proxies = settings.trace_proxies;
+        remote.session_console = settings.console == RaceSession::ConsoleKind::kSession;
         return RemoteConsole::Run(remote);
     }
 
