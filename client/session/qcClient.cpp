@@ -876,7 +876,7 @@ void qcClient::PlayMusic(const FcString& track, const FcString& phase)
     FcMusicPlayer::Get().Play(0, cue, bank);
 }
 
-void qcClient::FillProxySessionView() const
+void qcClient::FillProxySessionView()
 {
     sProxySessionView& view = ProxySessionView();
     view.client_state = state;
@@ -884,9 +884,9 @@ void qcClient::FillProxySessionView() const
     view.time_trial = settings.time_trial != 0;
     view.network_client = !local_server && server != nullptr;
     for (u32 i = 0; i < kLocalSlots; ++i) {
-        const qsLocalPlayer& slot = local_players[i];
+        qsLocalPlayer& slot = local_players[i];
         view.local_proxies[i] = slot.player != nullptr ? slot.player->proxy : nullptr;
-        view.local_controls[i] = slot.player != nullptr ? const_cast<qcYoke*>(&slot.yoke) : nullptr;
+        view.local_controls[i] = slot.player != nullptr ? &slot.yoke : nullptr;
     }
     for (u32 i = 0; i < kPlayerSlots; ++i) {
         view.human_player[i] = players[i] != nullptr && players[i]->control_method == qiPlayer::kControlHuman;

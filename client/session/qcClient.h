@@ -148,7 +148,7 @@ public:
     // The player of a slot, null when empty or out of range.
     qcClientPlayer* GetPlayer(u32 player) const { return player < kPlayerSlots ? players[player] : nullptr; }
     // Writes what the blade proxies read of the session.
-    void FillProxySessionView() const;
+    void FillProxySessionView();
     // The scaled frame time of the session (the real one until the session
     // issue adds pausing and replay speeds).
     FsFrameTime GetFrameTime(const FsFrameTime& real) const;
