@@ -35,6 +35,13 @@ class WidgetPictures : public ConsoleDeviceTest {
 protected:
     void SetUp() override
     {
+        // The display mode the program starts with.
+        m_metrics = std::make_unique<tsMetricsScope>();
+        qsDisplayMode mode;
+        mode.width = 640;
+        mode.height = 480;
+        mode.SetTitleSafeArea();
+        qiWidget::InitScreenMetrics(mode);
         m_fonts = std::make_unique<tsGameFontsScope>();
         m_media = std::make_unique<qcGUIMediaManager>();
         m_media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
@@ -48,6 +55,7 @@ protected:
         SetApplicationGraphicsDevice(nullptr);
         ConsoleDeviceTest::TearDown();
         m_fonts.reset();
+        m_metrics.reset();
         FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
     }
 
@@ -116,6 +124,7 @@ protected:
         EXPECT_EQ(differing, 0u) << name << ": channels more than one step off (worst " << worst << ")";
     }
 
+    std::unique_ptr<tsMetricsScope> m_metrics;
     std::unique_ptr<tsGameFontsScope> m_fonts;
     std::unique_ptr<qcGUIMediaManager> m_media;
 };
@@ -158,23 +167,29 @@ TEST_F(WidgetPictures, PasscodeWithTwoButtonsEntered)
     Compare(Draw({w.object}), "passcode.png");
 }
 
-TEST_F(WidgetPictures, OptionsPage)
+TEST_F(WidgetPictures, AudioOptionsPage)
 {
     ASSERT_EQ(qcLevelAdjustWidget::live_count, 0u);
     tsOwned<qcLevelAdjustWidget> effects;
     tsOwned<qcLevelAdjustWidget> music;
+    tsOwned<qcLevelAdjustWidget> speech;
     tsOwned<qcToggleWidget> toggle;
-    tsOwned<qcDefaultCameraWidget> camera;
     effects->SetText(FcString("options_adjust_audio_effects"));
     effects->level = 14;
     effects->focused = true;
     music->SetText(FcString("options_adjust_audio_music"));
     music->level = 7;
+    speech->SetText(FcString("options_adjust_audio_speech"));
+    speech->level = 20;
     toggle->SetText(FcString("options_rumble"));
     toggle->value = true;
-    toggle->start[1] = toggle->end[1] = 300;
+    toggle->start[1] = toggle->end[1] = 340;
+    Compare(Draw({effects.object, music.object, speech.object, toggle.object}), "options_audio.png");
+}
+
+TEST_F(WidgetPictures, CameraOptionsPage)
+{
+    tsOwned<qcDefaultCameraWidget> camera;
     camera->value = 2;
-    camera->start[1] = camera->end[1] = 420;
-    camera->height = 120;
-    Compare(Draw({effects.object, music.object, toggle.object, camera.object}), "options.png");
+    Compare(Draw({camera.object}), "options_camera.png");
 }
