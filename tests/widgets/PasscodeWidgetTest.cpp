@@ -32,11 +32,11 @@ std::vector<s32> Entered(const qcPasscodeWidget& w)
 
 void StoreCode(qcPasscodeWidget& w, u8 a, u8 b, u8 c, u8 d)
 {
-    w.account.passcode[0] = a;
-    w.account.passcode[1] = b;
-    w.account.passcode[2] = c;
-    w.account.passcode[3] = d;
-    w.account.flags[0] = 1;
+    w.account.pass_code[0] = a;
+    w.account.pass_code[1] = b;
+    w.account.pass_code[2] = c;
+    w.account.pass_code[3] = d;
+    w.account.requires_pass_code = 1;
 }
 
 } // namespace

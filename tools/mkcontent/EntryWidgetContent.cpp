@@ -23,17 +23,18 @@ u32 Argb(float a, float r, float g, float b)
     return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
 }
 
-// Distance from the pixel's centre to the edge of a rounded rectangle that
-// fills the square with the given corner radius; negative inside.
-float RoundedEdge(u32 x, u32 y, float radius, bool roundRight)
+// Distance from the pixel's centre to the edge of a shape that fills the
+// square and is rounded on the left with the given radius (its right side
+// runs on, for the stretched middle of a key); negative inside.
+float RoundedEdge(u32 x, u32 y, float radius)
 {
     const float px = static_cast<float>(x) + 0.5f;
     const float py = static_cast<float>(y) + 0.5f;
     const float side = static_cast<float>(kSide);
-    const float right = roundRight ? side - radius : side + radius;
+    const float right = side + radius;
     const float cx = px < radius ? radius : px > right ? right : px;
     const float cy = py < radius ? radius : py > side - radius ? side - radius : py;
-    const float inside = std::fmin(std::fmin(px, py), std::fmin(side - py, roundRight ? side - px : side));
+    const float inside = std::fmin(std::fmin(px, py), std::fmin(side - py, side));
     if (cx == px || cy == py) {
         return -inside;
     }
@@ -48,7 +49,7 @@ std::vector<u32> KeyCap()
     std::vector<u32> argb(kSide * kSide);
     for (u32 y = 0; y < kSide; ++y) {
         for (u32 x = 0; x < kSide; ++x) {
-            const float d = RoundedEdge(x, y, 10.0f, false);
+            const float d = RoundedEdge(x, y, 10.0f);
             const float shade = 0.35f + 0.25f * (1.0f - static_cast<float>(y) / kSide);
             argb[y * kSide + x] = d > 0.0f ? 0u : d > -2.0f ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(0.9f, shade, shade, shade);
         }
@@ -62,7 +63,7 @@ std::vector<u32> KeyGlow()
     std::vector<u32> argb(kSide * kSide);
     for (u32 y = 0; y < kSide; ++y) {
         for (u32 x = 0; x < kSide; ++x) {
-            const float d = RoundedEdge(x, y, 10.0f, false);
+            const float d = RoundedEdge(x, y, 10.0f);
             const float a = d > 0.0f ? 0.0f : std::fmax(0.15f, 1.0f + d / 6.0f);
             argb[y * kSide + x] = Argb(a, 1.0f, 1.0f, 1.0f);
         }
@@ -80,19 +81,6 @@ std::vector<u32> Marker()
             const float dy = static_cast<float>(y) + 0.5f - kSide / 2.0f;
             const float a = std::fmin(1.0f, std::fmax(0.0f, 10.0f - std::hypot(dx, dy)));
             argb[y * kSide + x] = Argb(a, 1.0f, 1.0f, 1.0f);
-        }
-    }
-    return argb;
-}
-
-// A two-pixel rounded outline, open inside.
-std::vector<u32> Outline()
-{
-    std::vector<u32> argb(kSide * kSide);
-    for (u32 y = 0; y < kSide; ++y) {
-        for (u32 x = 0; x < kSide; ++x) {
-            const float d = RoundedEdge(x, y, 6.0f, true);
-            argb[y * kSide + x] = d <= 0.0f && d > -2.0f ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : 0u;
         }
     }
     return argb;
@@ -117,6 +105,5 @@ bool WriteEntryWidgetTextures(const std::string& dir)
     bool ok = Write(dir, "graphics/gui/keyboard/key.fab", KeyCap());
     ok = Write(dir, "graphics/gui/keyboard/key_highlight.fab", KeyGlow()) && ok;
     ok = Write(dir, "graphics/gui/pass_0.fab", Marker()) && ok;
-    ok = Write(dir, "graphics/gui/icons/icon_outline.fab", Outline()) && ok;
     return ok;
 }

@@ -91,7 +91,7 @@ bool qcPasscodeWidget::MatchesCode() const
     }
     for (u32 i = 0; i < kLength; ++i) {
         const u8 value = PasscodeValue(entered[i]);
-        if (value == 0 || value != account.passcode[i]) {
+        if (value == 0 || value != account.pass_code[i]) {
             return false;
         }
     }

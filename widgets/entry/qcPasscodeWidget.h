@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
-#include "screens/online/qsOnlinePlayerInfo.h"
+#include "server/race/qsOnlinePlayerInfo.h"
 #include "widgets/qiWidget.h"
 
 // The four-button pass code of an online account: directions, triggers, X
