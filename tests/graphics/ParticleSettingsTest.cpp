@@ -12,7 +12,7 @@
 #include "graphics/particles/FsStreakSettings.h"
 #include "graphics/particles/FsTrailSettings.h"
 #include "graphics/textures/FcTextureMatrix.h"
-#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+#include "graphics/xbox/particles/fiParticleRenderableXbox.h"
 #include "services/device/TcDeviceHolder.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fcParticleTrailRenderableXbox.h"
+#include "graphics/xbox/particles/fcParticleTrailRenderableXbox.h"
 
 #include "graphics/particles/FsTrailSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"

@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fcParticleFlatTrailRenderableXbox.h"
+#include "graphics/xbox/particles/fcParticleFlatTrailRenderableXbox.h"
 
 #include "graphics/particles/FsFlatTrailSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"

@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fcCustomRenderableXbox.h"
+#include "graphics/xbox/renderlist/fcCustomRenderableXbox.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 

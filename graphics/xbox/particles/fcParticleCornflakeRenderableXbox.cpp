@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fcParticleCornflakeRenderableXbox.h"
+#include "graphics/xbox/particles/fcParticleCornflakeRenderableXbox.h"
 
 #include "graphics/particles/FsCornflakeSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"

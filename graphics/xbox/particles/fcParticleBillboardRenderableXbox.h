@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+#include "graphics/xbox/particles/fiParticleRenderableXbox.h"
 
 // Particles drawn as billboards.
 class fcParticleBillboardRenderableXbox : public fiParticleRenderableXbox {

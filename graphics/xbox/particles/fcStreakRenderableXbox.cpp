@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fcStreakRenderableXbox.h"
+#include "graphics/xbox/particles/fcStreakRenderableXbox.h"
 
 #include "graphics/particles/FsStreakSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"

@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+#include "graphics/xbox/particles/fiParticleRenderableXbox.h"
 
 #include "graphics/particles/FcEmitter.h"
 #include "graphics/particles/FiAppearanceSettings.h"

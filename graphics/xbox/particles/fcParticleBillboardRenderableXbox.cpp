@@ -1,4 +1,4 @@
-#include "graphics/xbox/renderables/fcParticleBillboardRenderableXbox.h"
+#include "graphics/xbox/particles/fcParticleBillboardRenderableXbox.h"
 
 #include "graphics/particles/FsBillboardSettings.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
