@@ -246,6 +246,11 @@ void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, st
     }
 }
 
+void RecordingDevice::DrawIndexedStreams(PrimitiveType type, const std::uint16_t*, std::uint32_t count)
+{
+    Log(Format("DrawIndexedStreams %u %u", static_cast<unsigned>(type), count));
+}
+
 void RecordingDevice::RunPushBuffer(const std::uint16_t*, std::uint32_t count)
 {
     Log(Format("RunPushBuffer %u", count));

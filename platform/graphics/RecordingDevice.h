@@ -45,6 +45,7 @@ public:
     void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
     void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
     void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
+    void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
     void SetPixelProgram(const CombinerProgram* program) override;
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;

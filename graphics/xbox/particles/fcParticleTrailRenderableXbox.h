@@ -2,7 +2,10 @@
 
 #include "graphics/xbox/particles/fiParticleRenderableXbox.h"
 
-// Particles drawn as trails.
+// Particles joined oldest to newest into two crossed ribbons, one across the
+// camera's right axis and one across its up axis, so that the trail looks
+// solid from any side. Every particle of the ring is used, whatever its age;
+// it blends over the scene (one minus source alpha).
 class fcParticleTrailRenderableXbox : public fiParticleRenderableXbox {
     FC_DECLARE_CLASS(fcParticleTrailRenderableXbox);
 
@@ -12,5 +15,5 @@ public:
 
 protected:
     FiClass* GetSettingsClass() const override;
-    bool DrawsExpired() const override { return true; }
+    void DrawParticles(fcParticleQuadBatch& batch, const FcTextureMatrix& atlas) override;
 };
