@@ -62,7 +62,14 @@ public:
 
     // The calls made so far, one line each ("Clear 0x6 0x00000000 1 0").
     const std::vector<std::string>& GetCalls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
+    void ClearCalls()
+    {
+        m_calls.clear();
+        m_drawnVertices.clear();
+    }
+    // The vertex bytes of every inline draw (DrawVertices) since the calls
+    // were last cleared, back to back.
+    const std::vector<std::uint8_t>& GetDrawnVertices() const { return m_drawnVertices; }
     // The lines that start with the call's name.
     std::vector<std::string> CallsNamed(const std::string& name) const;
 
@@ -101,6 +108,7 @@ private:
 
     PresentParameters m_parameters;
     std::vector<std::string> m_calls;
+    std::vector<std::uint8_t> m_drawnVertices;
     std::map<std::uint32_t, Object> m_objects;
     std::uint32_t m_next = 1;
     SurfaceHandle m_back = 0;

@@ -44,6 +44,12 @@ public:
         return alpha << 24 | red << 16 | green << 8 | blue;
     }
 
+    // The cell of a particle at age t: slot modulo the cell count with
+    // random frames, else its share of the age limit, plus the counter with
+    // cycling frames. Always a cell the atlas has.
+    u32 ChooseCell(const FcTextureMatrix& atlas, const FsParticle* particle, float t, bool randomFrame,
+                   bool cyclingFrame) const;
+
 protected:
     explicit fiParticleRenderableXbox(u32 tag) { type_tag = tag; }
     fiParticleRenderableXbox(const fiParticleRenderableXbox& other);
@@ -76,11 +82,6 @@ protected:
     float GetAgeLimit() const;
     // The particle's slot counted from the ring's first slot.
     u32 SlotOf(const FsParticle* particle) const;
-    // The cell of a particle at age t: slot modulo the cell count with
-    // random frames, else its share of the age limit, plus the counter with
-    // cycling frames. Always a cell the atlas has.
-    u32 ChooseCell(const FcTextureMatrix& atlas, const FsParticle* particle, float t, bool randomFrame,
-                   bool cyclingFrame) const;
     // The atlas's cell count n (at least 1) and the counter's step, wrapping
     // at n.
     static u32 CellCount(const FcTextureMatrix& atlas);
