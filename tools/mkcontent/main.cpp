@@ -17,6 +17,7 @@
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ParticleContent.h"
+#include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     ok = WriteScenes(dir, WriteObjectFile) && ok;
     ok = WriteItemScenes(dir, WriteObjectFile) && ok;
     ok = WriteParticleContent(dir, WriteObjectFile) && ok;
+    ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;

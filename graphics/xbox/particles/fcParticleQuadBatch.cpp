@@ -13,8 +13,8 @@ void fcParticleQuadBatch::Add(const FcVector& position, u32 colour, float u, flo
     out.y = position.y;
     out.z = position.z;
     out.colour = colour;
-    out.u = u;
-    out.v = v;
+    out.u = u * m_uScale;
+    out.v = v * m_vScale;
     if (m_count == kVertices) {
         Flush();
     }

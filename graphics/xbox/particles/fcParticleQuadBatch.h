@@ -25,6 +25,13 @@ public:
 
     // Appends one vertex; a full buffer is drawn and emptied.
     void Add(const FcVector& position, u32 colour, float u, float v);
+    // Every texture coordinate added from now on is multiplied by these
+    // (the size of a linear texture, which is addressed in texels).
+    void SetTextureScale(float u, float v)
+    {
+        m_uScale = u;
+        m_vScale = v;
+    }
     // Draws what the buffer holds (nothing when empty) and empties it.
     void Flush();
 
@@ -39,4 +46,6 @@ public:
 private:
     fsParticleVertex m_vertices[kVertices];
     u32 m_count = 0;
+    float m_uScale = 1.0f;
+    float m_vScale = 1.0f;
 };

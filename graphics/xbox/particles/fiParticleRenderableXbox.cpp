@@ -55,6 +55,13 @@ void fiParticleRenderableXbox::Render(FiRenderContext*)
         return;
     }
     fcParticleQuadBatch batch;
+    // A linear texture is addressed in texels, the cells in fractions of
+    // the texture.
+    if (const fcTextureXbox* texture = CastObject<fcTextureXbox>(atlas->GetTexture())) {
+        if (texture->texture.size != 0) {
+            batch.SetTextureScale(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
+        }
+    }
     DrawParticles(batch, *atlas);
     batch.Flush();
     quads_drawn = batch.quads_sent;
