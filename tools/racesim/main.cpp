@@ -98,7 +98,7 @@ int main(int argc, char** argv)
                          settings.track = name.GetChars();
                          return true;
                      });
-    options.AddValue("laps", "N", "laps of the race, 1 to 255 (default: the server's own lap\ncount for the track)",
+    options.AddValue("laps", "N", "laps of the race, 1 to 255 (default: the server's own lap\ncount for the track; a race on a strip track is one run)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t number = 0;
                          if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxLaps, number)) {
