@@ -55,7 +55,7 @@ const char* const kAbout =
     "  tracks/<track>/tweaks.xml  each track's look settings\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
-    "                          models, skeleton, lights, sounds, particles\n"
+    "                          models, skeleton, lights, sounds, particles, particle_looks\n"
     "  particles/...           emitter, field and renderable settings, atlases;\n"
     "  graphics/sfx/particles/<name>.fab  the atlases' generated textures\n"
     "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
