@@ -1,10 +1,13 @@
 // Milliseconds a frame of the particle renderables drawn headless at 640 x 480
 // on the software renderer: the pool's most particles (9,801) as billboards
-// of one emitter, and 64 ribbon trails of 64 points each. Each frame builds
+// of one emitter (sparks 0.1 units across), and 64 ribbon trails of 64
+// points each (0.1 units wide). Each frame builds
 // every quad on the processor and sends them in batches of 128.
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/particles/FcEmitter.h"
+#include "graphics/particles/FsBillboardSettings.h"
+#include "graphics/particles/FsTrailSettings.h"
 #include "graphics/particles/FsEmitterSettings.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/particles/fcParticleBillboardRenderableXbox.h"
@@ -114,6 +117,11 @@ void BillboardFrames(benchmark::State& state)
     fcParticleBillboardRenderableXbox* billboard = fcParticleBillboardRenderableXbox::Create();
     billboard->emitter = ring.emitter;
     billboard->LoadSettings("particles/appearance/none");
+    // Sparks a tenth of a unit across (the default unit quads would only
+    // measure the software renderer's fill of their overlap).
+    FsBillboardSettings* settings = CastObject<FsBillboardSettings>(billboard->settings);
+    settings->width.Set(0.05f, 0.05f, 0.05f, 0.05f, 0.0f, 1.0f);
+    settings->height = settings->width;
     std::vector<fcParticleBillboardRenderableXbox*> list{billboard};
     DrawFrames(state, *open.device, list);
     billboard->Destroy();
@@ -139,6 +147,7 @@ void TrailFrames(benchmark::State& state)
         fcParticleTrailRenderableXbox* trail = fcParticleTrailRenderableXbox::Create();
         trail->emitter = rings.back()->emitter;
         trail->LoadSettings("particles/appearance/none");
+        CastObject<FsTrailSettings>(trail->settings)->scale.Set(0.05f, 0.05f, 0.05f, 0.05f, 0.0f, 1.0f);
         trails.push_back(trail);
     }
     DrawFrames(state, *open.device, trails);
