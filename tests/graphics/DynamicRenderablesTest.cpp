@@ -23,6 +23,7 @@
 #include "graphics/xbox/particles/fcStreakRenderableXbox.h"
 #include "graphics/xbox/renderlist/fcCustomRenderableXbox.h"
 #include "graphics/xbox/resources/fcShaderXbox.h"
+#include "tests/support/BinaryTestObjects.h"
 
 #include <cmath>
 #include <cstring>
@@ -245,6 +246,39 @@ TEST_F(DynamicRenderables, TheCustomRenderableBoxIndicesAndCapacity)
     EXPECT_EQ(custom->SetVertices(five.data(), 5), fcCustomRenderableXbox::kDropped);
     EXPECT_EQ(custom->GetCurrentBuffer(), 0u);
     EXPECT_EQ(custom->SetVertices(nullptr, 1), fcCustomRenderableXbox::kDropped);
+}
+
+TEST_F(DynamicRenderables, TheCustomRenderableStoresItsBoxAndIndices)
+{
+    tOwned<fcCustomRenderableXbox> custom(fcCustomRenderableXbox::Create());
+    FcBoundingBox box;
+    box.Set(-1, 0, 2, 3, 4, 5);
+    custom->SetBoundingBox(box);
+    const u16 indices[6] = {0, 1, 2, 2, 1, 3};
+    custom->SetIndices(indices, 6);
+    custom->SetPrimitiveCount(1);
+    tbBytes bytes;
+    ASSERT_TRUE(WriteObjectFile(custom.get(), bytes));
+    tOwned<fcCustomRenderableXbox> read(
+        CastObject<fcCustomRenderableXbox>(ReadObjectFile(bytes, fcCustomRenderableXbox::GetStaticClass())));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->bounding_box.xmin, -1.0f);
+    EXPECT_EQ(read->bounding_box.zmax, 5.0f);
+    EXPECT_EQ(read->bounding_box.valid, box.valid);
+    EXPECT_FLOAT_EQ(read->radius, custom->radius);
+    ASSERT_EQ(read->indices.count, 6u);
+    EXPECT_EQ(read->indices[3], 2u);
+    EXPECT_EQ(read->active_index_count, 3u);
+    EXPECT_EQ(read->p_shader, nullptr);
+    // Read without vertices, it draws nothing rather than reading past them.
+    tOwned<fcShaderXbox> shader(fcShaderXbox::Create());
+    read->SetShader(shader.get());
+    read->Render(nullptr);
+    read->SetShader(nullptr);
+    EXPECT_TRUE(rec->CallsNamed("DrawIndexedStreams").empty());
+    tbBytes again;
+    ASSERT_TRUE(WriteObjectFile(read.get(), again));
+    EXPECT_EQ(again, bytes);
 }
 
 // --- particles ----------------------------------------------------------------

@@ -10,7 +10,15 @@
 #include <cmath>
 #include <cstring>
 
-FC_DEFINE_CLASS(fcCustomRenderableXbox, FiCustomRenderable, GetGraphicsDeviceXboxModule) {}
+// The shader and the vertices are the owner's to set at run time and are not
+// stored.
+FC_DEFINE_CLASS(fcCustomRenderableXbox, FiCustomRenderable, GetGraphicsDeviceXboxModule)
+{
+    FC_FIELD(bounding_box);
+    FC_FIELD(radius);
+    FC_FIELD(indices);
+    FC_FIELD(active_index_count);
+}
 
 fcCustomRenderableXbox::fcCustomRenderableXbox(const fcCustomRenderableXbox& other)
     : FiCustomRenderable(other),
@@ -108,6 +116,11 @@ void fcCustomRenderableXbox::Render(FiRenderContext* context)
         return;
     }
     fsVertices& buffer = m_buffers[m_current];
+    // No vertices yet (no capacity set, or read from a file): nothing to
+    // index.
+    if (buffer.bytes == nullptr) {
+        return;
+    }
     fcStreamCache::Get().Bind(0, &buffer);
     platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice();
     for (fiShaderXbox* shader = p_shader; shader != nullptr; shader = shader->p_next_shader) {
