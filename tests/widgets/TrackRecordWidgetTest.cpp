@@ -25,7 +25,8 @@ TEST(TrackRecordWidget, LapTimesAndSpeedsAsRowTexts)
         {10, 1, 123.4567f, "10   123.457"},
         // Cut to 19 characters.
         {9, 1, 1.0e20f, "9     1e+20"},
-        {9, 0, 6.0e6f, "9     100000:00.00"},
+        // The time is cut to its own 10-byte buffer first.
+        {9, 0, 6.0e6f, "9     100000:00"},
     };
     for (const auto& c : cases) {
         char row[qcTrackRecordWidget::kRowBuffer];
