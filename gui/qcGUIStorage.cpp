@@ -94,6 +94,19 @@ void qcGUIStorage::WriteReplayHeader(FcMemoryOutputArchive& out, const FcString&
     out.Nat32(players);
 }
 
+bool qcGUIStorage::BeginReplaySave(FiStorageDevice& device, const FcUnicodeString& name, FiObject* replay,
+                                   const qsReplayHeader& header, FcMemoryOutputArchive& stream,
+                                   FcUnicodeString& usedName)
+{
+    usedName = name.IsEmpty() ? ChooseReplayName(device) : name;
+    WriteReplayHeader(stream, header.track, header.span, header.laps, header.players);
+    if (stream.Failed()) {
+        return false;
+    }
+    return device.BeginSave(kVolume, usedName, FcString("icon/championship.ico"), FiStorageDevice::kKindReplay,
+                            replay, stream.Data(), stream.Size());
+}
+
 bool qcGUIStorage::ReadReplayHeader(const u8* data, u32 size, qsReplayHeader& header)
 {
     FcMemoryInputArchive in(data, size);

@@ -7,6 +7,7 @@
 
 class FiStorageDevice;
 class FcMemoryOutputArchive;
+class FiObject;
 
 // What the GUI asks of the storage device for the screens: room for a new
 // profile, the name and header of a replay save, the listing of profiles
@@ -42,6 +43,13 @@ public:
         u32 laps = 0;
         u32 players = 0;
     };
+    // Hands a replay save to the device: the name chosen (ChooseReplayName)
+    // when none is given, the header written into stream (which must live
+    // until the save ends), icon "icon/championship.ico". The device's
+    // answer; usedName receives the name.
+    static bool BeginReplaySave(FiStorageDevice& device, const FcUnicodeString& name, FiObject* replay,
+                                const qsReplayHeader& header, FcMemoryOutputArchive& stream,
+                                FcUnicodeString& usedName);
     // False for a short or damaged header.
     static bool ReadReplayHeader(const u8* data, u32 size, qsReplayHeader& header);
 
