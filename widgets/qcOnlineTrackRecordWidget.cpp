@@ -105,9 +105,10 @@ void qcOnlineTrackRecordWidget::RetireRunningLists()
 
 bool qcOnlineTrackRecordWidget::StartOwnRead()
 {
-    if (online_manager && own_rows->count != 0 && online_manager->ReadStats(own_rows)) {
+    if (online_manager && online_manager->ReadStats(own_rows)) {
         own_pending = true;
         own_ready = false;
+        own_read_wanted = false;
         return true;
     }
     return false;
@@ -133,6 +134,7 @@ void qcOnlineTrackRecordWidget::SetTrack(u32 trackNumber)
             }
         }
     }
+    own_read_wanted = true;
     StartOwnRead();
     RequestPage();
 }
@@ -226,7 +228,7 @@ void qcOnlineTrackRecordWidget::Update(float dt, int state, float fade)
     }
     // An own read refused while an earlier track's read still ran is asked
     // again once the service is free.
-    if (!own_pending && !own_ready && own_rows->count != 0) {
+    if (own_read_wanted && online_manager->GetStatsTaskState(qiClientOnlineManager::kReadTask, &value) != 0) {
         StartOwnRead();
     }
     if (own_ready && !page_ready && !page_pending) {

@@ -58,6 +58,8 @@ public:
     tRows* own_rows = nullptr;
     bool own_pending = false;
     bool own_ready = false;
+    // The own read of the track is still to be started (refused so far).
+    bool own_read_wanted = false;
     tRows* page_rows = nullptr;
     bool page_pending = false;
     bool page_ready = false;

@@ -256,3 +256,15 @@ TEST_F(OnlineTable, NotSignedInShowsNoOwnRow)
     EXPECT_FALSE(m_table->page_pending);
     EXPECT_EQ(m_table->GetShownRowCount(), 0u);
 }
+
+TEST_F(OnlineTable, NoPlayerOnThePortStillGetsPages)
+{
+    m_table->controller_port = 3;
+    m_table->SetTrack(3);
+    EXPECT_EQ(m_table->GetOwnRows().count, 0u);
+    Frames(6);
+    EXPECT_TRUE(m_table->own_ready);
+    EXPECT_TRUE(m_table->page_ready);
+    // Around a player who is not there: the board from its start.
+    EXPECT_EQ(m_table->GetShownRowCount(), 8u);
+}
