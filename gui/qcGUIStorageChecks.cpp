@@ -6,6 +6,7 @@
 #include "core/containers/FcList.h"
 #include "screens/qiScreen.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qiProgressDatabase.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/storage/FiStorageDevice.h"
 #include "widgets/qcMessageWidget.h"
@@ -38,6 +39,10 @@ void qcGUI::CheckMemoryUnitSpace()
     u32 blocks = 0;
     const bool warn = NeedsSpaceWarning(current_screen, blocks);
     if (transition != kFadingIn) {
+        return;
+    }
+    const qiProgressDatabase* progress = GetProgressDatabase();
+    if (progress != nullptr && progress->AreEventResultsPending()) {
         return;
     }
     FiStorageDevice* storage = GetStorage();

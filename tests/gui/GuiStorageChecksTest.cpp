@@ -6,6 +6,7 @@
 
 #include "gui/qcGUI.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qiProgressDatabase.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/support/BinaryTestObjects.h"
 #include "widgets/qcMessageWidget.h"
@@ -165,4 +166,34 @@ TEST_F(GuiStorageChecks, OnlineGuestsAndSplitScreenNames)
     gui->profile_player_name = FcUnicodeString::FromString(FcString("Ada"));
     EXPECT_EQ(gui->GetPlayerDisplayName(name, 6), FcString("Ada"));
     SetClientOnlineManager(saved);
+}
+
+namespace {
+
+class tcResultsPending : public qiProgressDatabase {
+public:
+    bool IsChampionshipEventInProgress() const override { return false; }
+    u32 GetCurrentEventIndex() const override { return 0; }
+    void ClearLapTimes() override {}
+    void AddLapTime(float) override {}
+    u32 LowestMedalInCategory(u32) const override { return 0; }
+    u32 MedalForHotLapTime(u32, float) const override { return 0; }
+    float HotLapTargetTime(u32, u32) const override { return 0.0f; }
+    bool AreEventResultsPending() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(GuiStorageChecks, NoCheckWhileEventResultsWait)
+{
+    tcResultsPending progress;
+    qiProgressDatabase* saved = GetProgressDatabase();
+    SetProgressDatabase(&progress);
+    storage.free_blocks = 100;
+    gui->space_warning_switch = true;
+    Enter(qcGUI::kScreenProfile);
+    SetProgressDatabase(saved);
+    EXPECT_EQ(storage.space_queries, 0u);
+    EXPECT_EQ(gui->message_box, nullptr);
+    EXPECT_TRUE(gui->memory_unit_has_room);
 }
