@@ -1,0 +1,173 @@
+#include "client/replay/qcRaceReplay.h"
+
+#include "core/archive/FiArchive.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
+#include "server/race/qiClientConnection.h"
+#include "server/race/qiPlayer.h"
+
+#include <string>
+
+FC_DEFINE_CLASS(qcRaceReplay, FiObject, GetGameModule)
+{
+    FC_FIELD(players);
+    FC_FIELD(initial_positions);
+    FC_FIELD(track_name);
+    FC_FIELD(lap_count);
+    FC_FIELD(data);
+    FC_FIELD(elimination_times);
+}
+
+FiOutputArchive& Write(FiOutputArchive& archive, const qsReplayFrameRing& ring)
+{
+    ring.Write(archive);
+    return archive;
+}
+
+FiInputArchive& Read(FiInputArchive& archive, qsReplayFrameRing& ring)
+{
+    ring.Read(archive);
+    return archive;
+}
+
+namespace {
+
+void ResetEliminationTimes(FcPOD32Array<float>& times)
+{
+    times.count = 0;
+    times.SetCapacity(qcRaceReplay::kPlayerSlots);
+    for (u32 i = 0; i < qcRaceReplay::kPlayerSlots; ++i) {
+        times.Add(qcRaceReplay::kNotEliminated);
+    }
+}
+
+}  // namespace
+
+qcRaceReplay::qcRaceReplay()
+{
+    ResetEliminationTimes(elimination_times);
+}
+
+qcRaceReplay::qcRaceReplay(const qcRaceReplay& other)
+    : FiObject(other),
+      qiReplayFrameListener(other),
+      players(other.players),
+      initial_positions(other.initial_positions),
+      track_name(other.track_name),
+      lap_count(other.lap_count),
+      data(other.data),
+      elimination_times(other.elimination_times),
+      playback_speed(other.playback_speed),
+      previous_playback_speed(other.previous_playback_speed),
+      m_connection(other.m_connection),
+      m_forward(other.m_forward),
+      m_ownsPlayers(false)
+{
+}
+
+qcRaceReplay::~qcRaceReplay()
+{
+    if (m_ownsPlayers) {
+        for (qiPlayer* player : players) {
+            if (player != nullptr) {
+                player->Destroy();
+            }
+        }
+    }
+}
+
+bool qcRaceReplay::CheckLoaded(FcString& reason)
+{
+    for (qiPlayer* player : players) {
+        if (player == nullptr) {
+            reason = "a recorded player is missing";
+            return false;
+        }
+        // The index picks the player's slot in the session.
+        if (player->pid >= kPlayerSlots) {
+            reason = "a recorded player index is beyond the eight player slots";
+            return false;
+        }
+    }
+    if (players.count > kPlayerSlots) {
+        reason = "more recorded players than player slots";
+        return false;
+    }
+    // One time per player slot, whatever the file held.
+    FcPOD32Array<float> times;
+    ResetEliminationTimes(times);
+    for (u32 i = 0; i < elimination_times.count && i < kPlayerSlots; ++i) {
+        times[i] = elimination_times[i];
+    }
+    elimination_times = times;
+    return true;
+}
+
+void qcRaceReplay::OnReplayFrame(const qsServerKeyframe& frame)
+{
+    if (m_connection != nullptr) {
+        m_connection->UpdateKeyframe(frame);
+    }
+}
+
+void qcRaceReplay::ReverseDirection(void (*reverseClock)(void*), void* context)
+{
+    m_forward = m_forward ? 0 : 1;
+    data.SetForward(m_forward != 0);
+    qsServerKeyframe frame;
+    for (u32 i = 0; i < 5; ++i) {
+        const bool more = m_forward ? data.ReadNext(frame, nullptr, true) : data.ReadPrevious(nullptr, true);
+        if (!more) {
+            break;
+        }
+    }
+    if (reverseClock != nullptr) {
+        reverseClock(context);
+    }
+}
+
+bool qcRaceReplay::Save(FcArray<u8>& bytes)
+{
+    FcMemoryOutputFile file;
+    if (!WriteBinaryObject(&file, this, GetStaticClass())) {
+        return false;
+    }
+    bytes.count = 0;
+    if (!bytes.SetCapacity(file.GetSize())) {
+        return false;
+    }
+    for (u32 i = 0; i < file.GetSize(); ++i) {
+        bytes.Add(file.GetData()[i]);
+    }
+    return true;
+}
+
+qcRaceReplay* qcRaceReplay::Load(const u8* bytes, u32 size, const char* fileName, FcString& reason)
+{
+    const std::string name = fileName != nullptr ? fileName : "replay";
+    FcMemoryInputFile file(bytes, size);
+    FsObjectLoadReport report;
+    FiObject* object = ReadBinaryObject(&file, GetStaticClass(), report);
+    qcRaceReplay* replay = object != nullptr ? CastObject<qcRaceReplay>(object) : nullptr;
+    std::string why;
+    if (object == nullptr) {
+        why = report.message.GetLength() != 0 ? report.message.GetChars() : "not a recording";
+    } else if (replay == nullptr) {
+        why = "the file's top object is not a recording";
+    } else {
+        FcString check;
+        if (!replay->CheckLoaded(check)) {
+            why = check.GetChars();
+        }
+    }
+    if (why.empty()) {
+        return replay;
+    }
+    if (object != nullptr) {
+        object->Destroy();
+    }
+    reason = FcString((name + ": " + why).c_str());
+    return nullptr;
+}

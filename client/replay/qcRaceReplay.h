@@ -1,0 +1,74 @@
+#pragma once
+
+#include "client/replay/qiReplayFrameListener.h"
+#include "client/replay/qsReplayFrameRing.h"
+#include "core/containers/FcArray.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/FiObject.h"
+#include "core/string/FcString.h"
+
+class qiClientConnection;
+class qiPlayer;
+
+// Stored form of the ring as a reflected field: its own Write and Read.
+FiOutputArchive& Write(FiOutputArchive& archive, const qsReplayFrameRing& ring);
+FiInputArchive& Read(FiInputArchive& archive, qsReplayFrameRing& ring);
+
+// One recorded race: who raced, where they started, the track, the laps, the
+// frames and when each player was eliminated. While it plays, every frame its
+// ring delivers goes to the client session as if the race server sent it.
+class qcRaceReplay : public FiObject, public qiReplayFrameListener {
+    FC_DECLARE_CLASS(qcRaceReplay);
+
+public:
+    static constexpr float kNotEliminated = 3.40282347e38f;
+    static constexpr u32 kPlayerSlots = 8;
+    static constexpr u32 kLocalSlots = 4;
+
+    qcRaceReplay();
+    // A copy shares the player objects; only the original destroys them.
+    qcRaceReplay(const qcRaceReplay& other);
+    qcRaceReplay& operator=(const qcRaceReplay&) = delete;
+    ~qcRaceReplay() override;
+
+    void PostLoad() override {}
+
+    // Checks what a loaded file gave before anything uses it: every player
+    // index below eight, one elimination time per player slot. False with
+    // the reason when the recording cannot be played.
+    bool CheckLoaded(FcString& reason);
+
+    // The file form (a binary object file with the recording at its top):
+    // false when it could not be written whole.
+    bool Save(FcArray<u8>& bytes);
+    // A recording from a file's bytes, checked whole (CheckLoaded); null
+    // with the reason, naming the file, when anything in it is damaged.
+    static qcRaceReplay* Load(const u8* bytes, u32 size, const char* fileName, FcString& reason);
+
+    // Delivers a played frame to the session.
+    void OnReplayFrame(const qsServerKeyframe& frame) override;
+    // Turns playback round: both forward flags toggle, up to five frames in
+    // the new direction reach the session, and the track's playback clock is
+    // mirrored (reverseClock, when given, does that).
+    void ReverseDirection(void (*reverseClock)(void*) = nullptr, void* context = nullptr);
+
+    void SetClientConnection(qiClientConnection* connection) { m_connection = connection; }
+    qiClientConnection* GetClientConnection() const { return m_connection; }
+    bool IsForward() const { return m_forward != 0; }
+
+    // Reflected, in the stored order.
+    FcPOD32Array<qiPlayer*> players;  // owned unless this is a copy
+    FcArray<u8> initial_positions;
+    FcString track_name;
+    u8 lap_count = 0;
+    qsReplayFrameRing data;
+    FcPOD32Array<float> elimination_times;
+
+    float playback_speed = 1.0f;
+    float previous_playback_speed = 1.0f;
+
+private:
+    qiClientConnection* m_connection = nullptr;
+    u8 m_forward = 1;
+    bool m_ownsPlayers = true;
+};
