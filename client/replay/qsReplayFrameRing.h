@@ -80,6 +80,7 @@ public:
     u32 GetReadIndex() const { return m_read; }
     u8 GetReadState() const { return m_readState; }
     bool IsForward() const { return m_forward != 0; }
+    void SetReadState(ReadState state) { m_readState = state; }
     void SetForward(bool forward) { m_forward = forward ? 1 : 0; }
     bool IsFull() const { return m_stored == m_capacity; }
     const qsServerKeyframe& GetLastFrame() const { return m_lastFrame; }
