@@ -171,3 +171,37 @@ qcRaceReplay* qcRaceReplay::Load(const u8* bytes, u32 size, const char* fileName
     reason = FcString((name + ": " + why).c_str());
     return nullptr;
 }
+
+u32 qcRaceReplay::GetPlaybackPosition(float playbackTime) const
+{
+    if (playbackTime <= data.GetEarliestTime()) {
+        return 0;
+    }
+    return playbackTime >= data.GetLatestTime() ? 1 : 2;
+}
+
+bool qcRaceReplay::GetControlAvailability(u32 control, float playbackTime, bool manualCameras, u32* position) const
+{
+    const u32 where = GetPlaybackPosition(playbackTime);
+    if (position != nullptr) {
+        *position = where;
+    }
+    switch (control) {
+    case 0:
+    case 1:
+        return where != 0;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return where != 1;
+    case 6:
+    case 7:
+        return where != 1 && manualCameras;
+    case 8:
+    case 9:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -45,6 +45,14 @@ public:
     // with the reason, naming the file, when anything in it is damaged.
     static qcRaceReplay* Load(const u8* bytes, u32 size, const char* fileName, FcString& reason);
 
+    // Where playback time t stands: 0 at or before the earliest time, 1 at
+    // or after the latest, 2 between.
+    u32 GetPlaybackPosition(float playbackTime) const;
+    // Whether replay control 0 to 9 may be operated at playback time t;
+    // manualCameras is true without a camera director or while it is in
+    // manual mode. position, when given, receives GetPlaybackPosition.
+    bool GetControlAvailability(u32 control, float playbackTime, bool manualCameras, u32* position = nullptr) const;
+
     // Delivers a played frame to the session.
     void OnReplayFrame(const qsServerKeyframe& frame) override;
     // Turns playback round: both forward flags toggle, up to five frames in
