@@ -173,7 +173,9 @@ FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture)
     archive.FieldName("byte_count");
     u32 count = 0;
     archive.Nat32(&count);
-    if (count == 0 || !CheckReadCount(archive, count)) {
+    // The texels are stored as words, each taking at least a byte of any
+    // form's stream (a zero word is two characters of text).
+    if (count == 0 || !CheckReadCount(archive, (count + 3) / 4)) {
         texture = fsTexture{};
         archive.EndBlock();
         return archive;
