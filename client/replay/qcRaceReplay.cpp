@@ -205,3 +205,91 @@ bool qcRaceReplay::GetControlAvailability(u32 control, float playbackTime, bool 
         return false;
     }
 }
+
+qcRaceReplay::SoundChange qcRaceReplay::RequestPlaybackSpeed(float newSpeed)
+{
+    const float oldSpeed = m_forward ? playback_speed : -playback_speed;
+    if (newSpeed == oldSpeed) {
+        return kSoundUnchanged;
+    }
+    if ((newSpeed < 0.0f && m_forward) || (newSpeed > 0.0f && !m_forward)) {
+        ReverseDirection();
+    }
+    playback_speed = newSpeed < 0.0f ? -newSpeed : newSpeed;
+    return playback_speed == 1.0f ? kSoundRestore : kSoundMute;
+}
+
+namespace {
+
+void ReadFour(qsReplayFrameRing& ring)
+{
+    qsServerKeyframe frame;
+    for (u32 i = 0; i < 4; ++i) {
+        const bool more = ring.IsForward() ? ring.ReadNext(frame, nullptr, true) : ring.ReadPrevious(nullptr, true);
+        if (!more) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void qcRaceReplay::JumpToStart()
+{
+    if (!m_forward) {
+        ReverseDirection();
+    }
+    data.SetReadIndex(data.GetIndexBeforeEarliest());
+    data.UpdateReadState();
+    ReadFour(data);
+}
+
+void qcRaceReplay::JumpToEnd()
+{
+    if (m_forward) {
+        ReverseDirection();
+    }
+    data.SetReadIndex(data.GetLatestIndex());
+    data.UpdateReadState();
+    ReadFour(data);
+}
+
+void qcRaceReplay::PrepareLoadedPlayback()
+{
+    data.SetReadIndex(data.IsFull() ? data.GetEarliestIndex() - 1 : 0);
+    data.SetReadState(qsReplayFrameRing::kAtStart);
+    data.SetForward(true);
+    m_forward = 1;
+    data.SetListener(this);
+}
+
+bool qcRaceReplay::PrepareLastRacePlayback(const qsReplayPlayerPlace* places)
+{
+    if (data.GetStoredCount() == 0) {
+        return false;
+    }
+    qsServerKeyframe last = data.GetLastFrame();
+    last.server_time += 1.0f;
+    qsReplayPlayerPlace standIn[kPlayerSlots];
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        standIn[i].present = i < last.blade_count;
+    }
+    data.Add(last, places != nullptr ? places : standIn, true);
+    PrepareLoadedPlayback();
+    return true;
+}
+
+u32 qcRaceReplay::NextFollowedPlayer(u32 current, u32 racingPlayers, const bool* followable)
+{
+    if (racingPlayers == 0 || followable == nullptr) {
+        return current;
+    }
+    u32 index = current;
+    for (u32 step = 0; step < racingPlayers; ++step) {
+        index = index + 1 >= racingPlayers ? 0 : index + 1;
+        if (followable[index]) {
+            return index;
+        }
+    }
+    return current;
+}

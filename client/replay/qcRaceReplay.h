@@ -53,6 +53,32 @@ public:
     // manual mode. position, when given, receives GetPlaybackPosition.
     bool GetControlAvailability(u32 control, float playbackTime, bool manualCameras, u32* position = nullptr) const;
 
+    // What a change of playback speed asks of the sound: nothing, silence
+    // for categories 0 and 1 (any speed but exactly 1), or their volumes back.
+    enum SoundChange : u8 { kSoundUnchanged, kSoundMute, kSoundRestore };
+    // The session's speed request (0 paused, 1 play, -4 rewind, 4 fast
+    // forward): a sign against the direction reverses the recording once;
+    // the playback speed becomes the magnitude.
+    SoundChange RequestPlaybackSpeed(float newSpeed);
+    // Jumps for the beginning and end controls: the recording is turned to
+    // run away from the end jumped to, the cursor set, and four frames read
+    // so the proxies have their snapshots.
+    void JumpToStart();
+    void JumpToEnd();
+    // Readies the recording just raced for playback: the last frame again a
+    // second later, the cursor at the earliest frame, forward. False (and
+    // nothing changed) when nothing was recorded. places are the session's
+    // player slots for the added frame (null: the blades in order).
+    bool PrepareLastRacePlayback(const qsReplayPlayerPlace* places = nullptr);
+    // Readies a loaded recording: cursor at the earliest frame, forward.
+    void PrepareLoadedPlayback();
+    // A playback whose first frame is more than 5 s into the race skips the
+    // intro.
+    static bool SkipsIntro(float firstFrameTime) { return firstFrameTime > 5.0f; }
+    // The player to follow after current: the next of the racing players
+    // (wrapping) whose blade can be followed; current when there is none.
+    static u32 NextFollowedPlayer(u32 current, u32 racingPlayers, const bool* followable);
+
     // Delivers a played frame to the session.
     void OnReplayFrame(const qsServerKeyframe& frame) override;
     // Turns playback round: both forward flags toggle, up to five frames in
