@@ -5,7 +5,9 @@
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/string/FcUnicodeString.h"
 #include "server/race/qiClientConnection.h"
+#include "services/storage/FiStorageDevice.h"
 #include "server/race/qiPlayer.h"
 
 #include <string>
@@ -292,4 +294,65 @@ u32 qcRaceReplay::NextFollowedPlayer(u32 current, u32 racingPlayers, const bool*
         }
     }
     return current;
+}
+
+qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUnicodeString& name,
+                                            void (*pump)(void*), void* context, u32 maxPolls, FcString& reason)
+{
+    // The save's name for messages, in 8-bit characters.
+    std::string shown;
+    for (u32 i = 0; i < name.GetLength() && i < 1024; ++i) {
+        const auto c = name.GetChars()[i];
+        shown += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+    shown = "save \"" + shown + "\" (replay.dat)";
+    auto refuse = [&reason, &shown](const char* why) {
+        reason = FcString((shown + ": " + why).c_str());
+        return nullptr;
+    };
+    if (device == nullptr) {
+        return refuse("no save storage device");
+    }
+    FiObject* object = nullptr;
+    u32 extraSize = 0;
+    if (!device->Load(FiStorageDevice::kUserVolume, name, FiStorageDevice::kKindReplay, object, nullptr, 0,
+                      extraSize)) {
+        if (object != nullptr) {
+            object->Destroy();
+        }
+        return refuse("the save could not be read");
+    }
+    constexpr u32 kBusy = 1;
+    constexpr u32 kFailed = 2;
+    float progress = 0.0f;
+    u32 state = device->GetProgress(progress);
+    for (u32 polls = 0; state == kBusy; ++polls) {
+        if (polls >= maxPolls) {
+            if (object != nullptr) {
+                object->Destroy();
+            }
+            return refuse("the save device did not finish in time");
+        }
+        if (pump != nullptr) {
+            pump(context);
+        }
+        state = device->GetProgress(progress);
+    }
+    if (state == kFailed || object == nullptr) {
+        if (object != nullptr) {
+            object->Destroy();
+        }
+        return refuse("the save could not be read");
+    }
+    qcRaceReplay* replay = CastObject<qcRaceReplay>(object);
+    if (replay == nullptr) {
+        object->Destroy();
+        return refuse("the save does not hold a recording");
+    }
+    FcString check;
+    if (!replay->CheckLoaded(check)) {
+        replay->Destroy();
+        return refuse(check.GetChars());
+    }
+    return replay;
 }

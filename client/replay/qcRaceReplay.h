@@ -7,6 +7,8 @@
 #include "core/object/FiObject.h"
 #include "core/string/FcString.h"
 
+class FcUnicodeString;
+class FiStorageDevice;
 class qiClientConnection;
 class qiPlayer;
 
@@ -78,6 +80,14 @@ public:
     // The player to follow after current: the next of the racing players
     // (wrapping) whose blade can be followed; current when there is none.
     static u32 NextFollowedPlayer(u32 current, u32 racingPlayers, const bool* followable);
+
+    // A saved recording from the save storage: the device is polled while
+    // it is busy, pump running between polls (the frame pump keeps the
+    // screen alive), for at most maxPolls polls. Null with the reason,
+    // naming the save, without a device, on a failure or a time-out, or when
+    // the save is not a sound recording.
+    static qcRaceReplay* LoadFromStorage(FiStorageDevice* device, const FcUnicodeString& name, void (*pump)(void*),
+                                         void* context, u32 maxPolls, FcString& reason);
 
     // Delivers a played frame to the session.
     void OnReplayFrame(const qsServerKeyframe& frame) override;
