@@ -20,6 +20,7 @@
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/EntryWidgetContent.h"
 #include "tools/mkcontent/GuiContent.h"
 #include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     ok = WriteDrawableContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
+    ok = WriteEntryWidgetTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }
