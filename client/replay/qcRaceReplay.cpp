@@ -356,3 +356,9 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
     }
     return replay;
 }
+
+bool qcRaceReplay::SaveToFile(qcRaceReplay* recording, const char* fileName)
+{
+    return recording != nullptr && fileName != nullptr &&
+           SaveBinaryObjectFile(fileName, recording, GetStaticClass());
+}

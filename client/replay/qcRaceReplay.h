@@ -81,6 +81,13 @@ public:
     // (wrapping) whose blade can be followed; current when there is none.
     static u32 NextFollowedPlayer(u32 current, u32 racingPlayers, const bool* followable);
 
+    // Whether playback time t has reached the latest stored frame.
+    bool IsPlaybackAtEnd(float playbackTime) const { return playbackTime >= data.GetLatestTime(); }
+    // Writes the recording as a binary object file through the writable
+    // volumes (attract recordings go to the content overlay, never into the
+    // installed content).
+    static bool SaveToFile(qcRaceReplay* recording, const char* fileName);
+
     // A saved recording from the save storage: the device is polled while
     // it is busy, pump running between polls (the frame pump keeps the
     // screen alive), for at most maxPolls polls. Null with the reason,

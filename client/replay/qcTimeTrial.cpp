@@ -89,7 +89,7 @@ void qcTimeTrial::CompleteLap(float lapTime, const qsBladeState& playerState, fl
     m_recording->Reset();
     m_recording->Add(crossing, places);
     if (m_ghostVisible && m_ghost != nullptr) {
-        m_ghost->snapshots.Clear();
+        RewindRingIndex(m_ghost->snapshots);
         qsServerKeyframe frame;
         for (u32 i = 0; i < kStartSnapshots; ++i) {
             const bool more =

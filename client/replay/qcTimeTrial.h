@@ -6,7 +6,21 @@
 #include "core/object/FiObject.h"
 #include "core/string/FcString.h"
 
+#include "blades/TcProxyRing.h"
+
 class qcBladeProxy;
+
+// Empties a blade proxy's ring of received snapshots by stepping its write
+// index back once per snapshot held (wrapping from 0 to the last slot), so
+// the next snapshot goes where the oldest of them went.
+template <typename T, u32 N>
+void RewindRingIndex(TcProxyRing<T, N>& ring)
+{
+    while (ring.count != 0) {
+        --ring.count;
+        ring.write = ring.write == 0 ? N - 1 : ring.write - 1;
+    }
+}
 class qcClientTrack;
 class qiPlayer;
 

@@ -96,3 +96,13 @@ float qsReplayOverlay::GetButtonAlpha(u32 control, const Context& context) const
     }
     return recording->GetControlAvailability(control, context.playback_time, context.manual_cameras) ? 1.0f : 0.5f;
 }
+
+bool qsReplayOverlay::RequestMode(u32 control, const Context& context)
+{
+    if (control < kControls &&
+        (recording == nullptr ||
+         recording->GetControlAvailability(control, context.playback_time, context.manual_cameras))) {
+        selected = static_cast<s32>(control);
+    }
+    return selected == static_cast<s32>(control);
+}

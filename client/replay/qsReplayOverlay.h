@@ -39,6 +39,9 @@ struct qsReplayOverlay {
     float GetProgress(float playbackTime) const;
     // The alpha a button is drawn at.
     float GetButtonAlpha(u32 control, const Context& context) const;
+    // Selects the control when it may be operated now; whether the control
+    // is the selected one afterwards.
+    bool RequestMode(u32 control, const Context& context);
     // Back to the state of a replay starting.
     void Reset(qcRaceReplay* played);
 
