@@ -1,8 +1,9 @@
 #pragma once
 
-#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+#include "graphics/xbox/particles/fiParticleRenderableXbox.h"
 
-// Particles drawn as billboards.
+// Particles drawn as camera-facing quads that spin, each through the cells
+// of its atlas over its life.
 class fcParticleBillboardRenderableXbox : public fiParticleRenderableXbox {
     FC_DECLARE_CLASS(fcParticleBillboardRenderableXbox);
 
@@ -12,4 +13,5 @@ public:
 
 protected:
     FiClass* GetSettingsClass() const override;
+    void DrawParticles(fcParticleQuadBatch& batch, const FcTextureMatrix& atlas) override;
 };
