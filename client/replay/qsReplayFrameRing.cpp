@@ -158,6 +158,12 @@ bool qsReplayFrameRing::ReadPrevious(qsReplayBladeInfo* infos, bool notify)
     if (m_readState == kAtStart) {
         return false;
     }
+    // Turned round after the last frame, the cursor is on the slot the next
+    // frame would take, which holds no frame of this recording: start from
+    // the last added frame instead.
+    if (m_read == m_write && m_stored != 0) {
+        m_read = m_read == 0 ? m_capacity - 1 : m_read - 1;
+    }
     qsServerKeyframe frame;
     DecodeAt(m_read, frame, infos);
     m_readState = kBetween;

@@ -63,6 +63,12 @@ ReplayPtr RecordedRace()
     return replay;
 }
 
+class FrameLog : public qiReplayFrameListener {
+public:
+    void OnReplayFrame(const qsServerKeyframe& frame) override { times.push_back(frame.server_time); }
+    std::vector<float> times;
+};
+
 std::vector<u8> Saved(qcRaceReplay& replay)
 {
     FcArray<u8> bytes;
@@ -166,28 +172,40 @@ TEST(RaceReplay, EliminationTimesAreOnePerPlayerSlotAfterLoading)
 TEST(RaceReplay, ReverseDirectionTogglesBothFlagsAndMirrorsTheClock)
 {
     ReplayPtr replay = RecordedRace();
+    FrameLog log;
+    replay->data.SetListener(&log);
     qsServerKeyframe frame;
     while (replay->data.ReadNext(frame, nullptr, true)) {
     }
-    const u32 cursor = replay->data.GetReadIndex();
+    ASSERT_EQ(replay->data.GetReadIndex(), 41u);  // one past the newest frame
     int mirrored = 0;
     auto mirror = [](void* context) { ++*static_cast<int*>(context); };
-    // At the end, turning round reads five frames back.
+    // At the end, turning round reads five frames back from the newest.
+    log.times.clear();
     replay->ReverseDirection(mirror, &mirrored);
     EXPECT_FALSE(replay->IsForward());
     EXPECT_FALSE(replay->data.IsForward());
-    EXPECT_EQ(replay->data.GetReadIndex(), cursor - 5);
+    EXPECT_EQ(log.times.size(), 5u);
+    EXPECT_FLOAT_EQ(log.times.front(), 2.0f + 0.4f * 39);
+    EXPECT_EQ(replay->data.GetReadIndex(), 35u);
     EXPECT_EQ(mirrored, 1);
-    // Forward again from there: five frames on, to the end once more.
+    // Forward again: five frames on from the cursor.
     replay->ReverseDirection(mirror, &mirrored);
     EXPECT_TRUE(replay->IsForward() && replay->data.IsForward());
-    EXPECT_EQ(replay->data.GetReadIndex(), cursor);
-    // At the end nothing is delivered, yet both flags turn and the clock too.
-    replay->ReverseDirection(mirror, &mirrored);
-    replay->ReverseDirection(mirror, &mirrored);
-    EXPECT_EQ(replay->data.GetReadIndex(), cursor);
-    EXPECT_TRUE(replay->IsForward() && replay->data.IsForward());
-    EXPECT_EQ(mirrored, 4);
+    EXPECT_EQ(replay->data.GetReadIndex(), 40u);
+
+    // A recording at its start turned backward: nothing to deliver, yet both
+    // flags turn and so does the clock.
+    ReplayPtr fresh = RecordedRace();
+    FrameLog none;
+    fresh->data.SetListener(&none);
+    int freshMirrored = 0;
+    fresh->ReverseDirection(mirror, &freshMirrored);
+    EXPECT_TRUE(none.times.empty());
+    EXPECT_FALSE(fresh->IsForward());
+    EXPECT_FALSE(fresh->data.IsForward());
+    EXPECT_EQ(fresh->data.GetReadIndex(), 0u);
+    EXPECT_EQ(freshMirrored, 1);
 }
 
 TEST(RaceReplay, ACopySharesThePlayersAndLeavesThemToTheOriginal)

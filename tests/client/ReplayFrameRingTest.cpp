@@ -183,14 +183,14 @@ TEST(ReplayFrameRing, ReadsStopAtTheEndsAndReverseFromTheCursor)
     EXPECT_FALSE(ring.ReadNext(out, nullptr, true));
     EXPECT_EQ(ring.GetReadIndex(), cursor);
 
-    // Backward, the first frame delivered is the one at the cursor (one past
-    // the newest: the slot not yet written, zero here); then down to the
-    // lead-in, after which reading stops.
+    // Backward from the end the cursor is one past the newest, on a slot
+    // holding no frame: reading starts at the newest instead, then goes down
+    // to the lead-in, after which reading stops.
     listener.times.clear();
     ring.SetForward(false);
     while (ring.ReadPrevious(nullptr, true)) {
     }
-    EXPECT_EQ(listener.times, (std::vector<float>{0.0f, 7.0f, 6.0f, 5.0f, 4.0f}));
+    EXPECT_EQ(listener.times, (std::vector<float>{7.0f, 6.0f, 5.0f, 4.0f}));
     EXPECT_EQ(ring.GetReadState(), qsReplayFrameRing::kAtStart);
     EXPECT_FALSE(ring.ReadPrevious(nullptr, true));
 }
