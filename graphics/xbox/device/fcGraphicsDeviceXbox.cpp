@@ -15,7 +15,7 @@
 #include "graphics/xbox/renderables/fcParticleFlatTrailRenderableXbox.h"
 #include "graphics/xbox/renderables/fcParticleTrailRenderableXbox.h"
 #include "graphics/xbox/renderables/fcStreakRenderableXbox.h"
-#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "graphics/xbox/renderer/FlarePipeline.h"
 #include "graphics/xbox/renderer/OpaquePipeline.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
