@@ -97,9 +97,12 @@ void FcSceneRenderer::ComputeBounds(float farPlane, u32 bounds[kDistanceBins])
 {
     const double b = farPlane > 0.0f ? 429496729600.0 / static_cast<double>(farPlane) : 4294967295.0;
     const u64 base = b >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<u64>(b);
+    // Computed in 64 bits and held below the key of "at or beyond far", so
+    // that the bins stay near to far whatever the far plane: such keys only
+    // reach the last bin.
     for (u32 i = 0; i + 1 < kDistanceBins; ++i) {
         const u64 bound = base << i;
-        bounds[i] = bound >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(bound);
+        bounds[i] = bound >= 0x7FFFFFFEu ? 0x7FFFFFFEu : static_cast<u32>(bound);
     }
     bounds[kDistanceBins - 1] = 0x7FFFFFFFu;
 }
