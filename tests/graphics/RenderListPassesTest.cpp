@@ -1,6 +1,10 @@
 // The render list's culling and keys, and the numbers of its passes: the
 // distance bins, the alpha order, projectors, lens-flare visibility, the
 // water grid and ripple file, and the order in which one frame runs them.
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcBinaryObjectWriter.h"
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/xbox/device/fsViewRecord.h"
@@ -707,6 +711,97 @@ TEST_F(RenderListPasses, GoldenTraceOfOneFrame)
     EXPECT_EQ(text.str(), golden.str());
     m_list->Reset();
     glass->Destroy();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<u8> WriteList(fcRenderListXbox& list)
+{
+    FcMemoryOutputFile out;
+    EXPECT_TRUE(WriteBinaryObject(&out, &list, fcRenderListXbox::GetStaticClass()));
+    return std::vector<u8>(out.GetData(), out.GetData() + out.GetSize());
+}
+
+// The stored list keeps its instances, contexts and flares; each model read
+// is held by the instance that names it.
+TEST(RenderListFile, StaticInstancesContextsAndFlaresRoundTrip)
+{
+    fcRenderListXbox* list = fcRenderListXbox::Create();
+    fcModelXbox* model = fcModelXbox::Create();
+    model->AddSurface(BoxSurface(-1, -1, -1, 1, 1, 1));
+    FcTriangle a;
+    a.transform.translation = FcVector{1, 2, 3};
+    FcTriangle b;
+    b.transform.scaling = FcVector{2, 2, 2};
+    list->AddStaticInstance(model, &a, FcVector{1, 2, 3}, 4.0f);
+    list->AddStaticInstance(model, &b, FcVector{0, 0, 0}, 8.0f);
+    list->AddStaticInstance(model, &a, FcVector{1, 2, 5}, 2.0f);
+    FsLensFlare flare;
+    flare.argb = 0x80FF0000u;
+    flare.position = FcVector{0, 10, 0};
+    list->AddStaticFlare(flare);
+    const std::vector<u8> bytes = WriteList(*list);
+    list->Destroy(); // and with it the model
+
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    FsObjectLoadReport report;
+    auto* read = CastObject<fcRenderListXbox>(ReadBinaryObject(&file, fcRenderListXbox::GetStaticClass(), report));
+    ASSERT_NE(read, nullptr) << report.message.GetChars();
+    ASSERT_EQ(read->GetStaticInstanceCount(), 3u);
+    ASSERT_EQ(read->GetStaticContextCount(), 2u);
+    const struct {
+        s32 context;
+        FcVector centroid;
+        float radius;
+    } expected[] = {{0, {1, 2, 3}, 4.0f}, {1, {0, 0, 0}, 8.0f}, {0, {1, 2, 5}, 2.0f}};
+    FiModel* readModel = read->GetStaticInstance(0).model;
+    ASSERT_NE(readModel, nullptr);
+    for (u32 i = 0; i < 3; ++i) {
+        const fsStaticInstance& s = read->GetStaticInstance(i);
+        EXPECT_EQ(s.model, readModel) << i;
+        EXPECT_EQ(s.context_index, expected[i].context) << i;
+        EXPECT_EQ(s.centroid, expected[i].centroid) << i;
+        EXPECT_EQ(s.radius, expected[i].radius) << i;
+    }
+    EXPECT_EQ(readModel->GetReferenceCount(), 3);
+    EXPECT_EQ(read->GetStaticContext(0)->GetTransform()->translation, (FcVector{1, 2, 3}));
+    EXPECT_EQ(read->GetStaticContext(1)->GetTransform()->scaling, (FcVector{2, 2, 2}));
+    ASSERT_EQ(read->GetStaticFlareCount(), 1u);
+    EXPECT_EQ(read->static_flares[0].argb, 0x80FF0000u);
+    EXPECT_EQ(read->static_flares[0].position, (FcVector{0, 10, 0}));
+    // Saved again, byte for byte.
+    EXPECT_EQ(WriteList(*read), bytes);
+    read->Destroy();
+}
+
+// An instance naming a context the file does not hold fails the read
+// rather than placing scenery by memory past the contexts.
+TEST(RenderListFile, AContextIndexBeyondTheContextsFailsTheRead)
+{
+    for (s32 bad : {2, -2, 1000000}) {
+        fcRenderListXbox* list = fcRenderListXbox::Create();
+        fcModelXbox* model = fcModelXbox::Create();
+        model->AddReference();
+        list->AddStaticContext(FcTransform{});
+        list->AddStaticContext(FcTransform{});
+        list->AddLoadedStaticInstance(model, 1, FcVector{}, 1.0f);
+        list->AddLoadedStaticInstance(model, bad, FcVector{}, 1.0f);
+        const std::vector<u8> bytes = WriteList(*list);
+        list->Destroy();
+        model->ReleaseReference();
+        const u32 live = fcModelXbox::GetStaticClass()->GetLiveInstances();
+
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        FsObjectLoadReport report;
+        FiObject* read = ReadBinaryObject(&file, fcRenderListXbox::GetStaticClass(), report);
+        EXPECT_EQ(read, nullptr) << bad;
+        EXPECT_EQ(report.status, FsObjectLoadReport::kFailed) << bad;
+        EXPECT_NE(std::string(report.message.GetChars()).find("render context"), std::string::npos)
+            << report.message.GetChars();
+        EXPECT_EQ(fcModelXbox::GetStaticClass()->GetLiveInstances(), live) << bad;
+    }
 }
 
 } // namespace

@@ -17,7 +17,12 @@
 #include <cmath>
 #include <new>
 
-FC_DEFINE_CLASS(fcRenderListXbox, FiRenderList, GetGraphicsDeviceXboxModule) {}
+FC_DEFINE_CLASS(fcRenderListXbox, FiRenderList, GetGraphicsDeviceXboxModule)
+{
+    FC_FIELD_AS(static_instances, FtStaticInstances);
+    FC_FIELD_AS(static_render_contexts, FtStaticRenderContexts);
+    FC_FIELD(static_flares);
+}
 
 namespace {
 
@@ -53,53 +58,51 @@ fcRenderListXbox::~fcRenderListXbox()
 {
     ClearStaticInstances();
     ClearFrame();
-    delete[] m_static;
     delete[] m_dynamic;
 }
 
 void fcRenderListXbox::Init(u32 staticCapacity, u32 dynamicCapacity)
 {
-    ClearStaticInstances();
     ClearFrame();
-    delete[] m_static;
     delete[] m_dynamic;
-    m_static = staticCapacity != 0 ? new (std::nothrow) sStaticInstance[staticCapacity] : nullptr;
-    m_staticCapacity = m_static != nullptr ? staticCapacity : 0;
+    if (staticCapacity > static_instances.capacity) {
+        static_instances.SetCapacity(staticCapacity);
+    }
     m_dynamic = dynamicCapacity != 0 ? new (std::nothrow) sInstance[dynamicCapacity] : nullptr;
     m_dynamicCapacity = m_dynamic != nullptr ? dynamicCapacity : 0;
 }
 
 void fcRenderListXbox::AddStaticFlare(const FsLensFlare& flare)
 {
-    m_staticFlares.Add(flare);
+    static_flares.Add(flare);
 }
 
 void fcRenderListXbox::AddStaticContext(const FcTransform& transform)
 {
     FcTriangle context;
     context.transform = transform;
-    m_contexts.Add(context);
+    static_render_contexts.Add(context);
 }
 
 void fcRenderListXbox::AddStaticInstance(FiModel* model, FiRenderContext* context, const FcVector& centroid,
                                          float radius)
 {
-    if (model == nullptr || m_staticCount >= m_staticCapacity) {
+    if (model == nullptr) {
         return;
     }
     const FcTransform* transform = context != nullptr ? context->GetTransform() : nullptr;
     const FcTransform placed = transform != nullptr ? *transform : FcTransform{};
     s32 index = -1;
-    for (u32 i = 0; i < m_contexts.count; ++i) {
-        if (SameWords(m_contexts[i].transform, placed)) {
+    for (u32 i = 0; i < static_render_contexts.count; ++i) {
+        if (SameWords(static_render_contexts[i].transform, placed)) {
             index = static_cast<s32>(i);
             break;
         }
     }
     if (index < 0) {
-        const u32 before = m_contexts.count;
+        const u32 before = static_render_contexts.count;
         AddStaticContext(placed);
-        if (m_contexts.count == before) {
+        if (static_render_contexts.count == before) {
             return;
         }
         index = static_cast<s32>(before);
@@ -110,11 +113,10 @@ void fcRenderListXbox::AddStaticInstance(FiModel* model, FiRenderContext* contex
 void fcRenderListXbox::AddLoadedStaticInstance(FiModel* model, s32 contextIndex, const FcVector& centroid,
                                                float radius)
 {
-    if (model == nullptr || m_staticCount >= m_staticCapacity) {
+    if (model == nullptr || static_instances.Add(fsStaticInstance{model, contextIndex, centroid, radius}) == nullptr) {
         return;
     }
     model->AddReference();
-    m_static[m_staticCount++] = sStaticInstance{model, contextIndex, centroid, radius};
 }
 
 FiRenderContext* fcRenderListXbox::GetStaticContext(s32 index)
@@ -122,21 +124,15 @@ FiRenderContext* fcRenderListXbox::GetStaticContext(s32 index)
     if (index == kIdentityContext) {
         return &m_identity;
     }
-    if (index < 0 || static_cast<u32>(index) >= m_contexts.count) {
+    if (index < 0 || static_cast<u32>(index) >= static_render_contexts.count) {
         return nullptr;
     }
-    return &m_contexts[static_cast<u32>(index)];
+    return &static_render_contexts[static_cast<u32>(index)];
 }
 
 bool fcRenderListXbox::AreContextIndicesValid() const
 {
-    for (u32 i = 0; i < m_staticCount; ++i) {
-        const s32 index = m_static[i].context_index;
-        if (index != kIdentityContext && (index < 0 || static_cast<u32>(index) >= m_contexts.count)) {
-            return false;
-        }
-    }
-    return true;
+    return FindBadContextIndex(static_instances, static_render_contexts.count) == static_instances.count;
 }
 
 void fcRenderListXbox::AddFlare(FsLensFlare* flare)
@@ -340,12 +336,14 @@ void fcRenderListXbox::ClearFrame()
 
 void fcRenderListXbox::ClearStaticInstances()
 {
-    for (u32 i = 0; i < m_staticCount; ++i) {
-        m_static[i].model->ReleaseReference();
+    for (fsStaticInstance& instance : static_instances) {
+        if (instance.model != nullptr) {
+            instance.model->ReleaseReference();
+        }
     }
-    m_staticCount = 0;
-    m_contexts = FcArray<FcTriangle>();
-    m_staticFlares = FcArray<FsLensFlare>();
+    static_instances = FcArray<fsStaticInstance>();
+    static_render_contexts = FcArray<FcTriangle>();
+    static_flares = FcArray<FsLensFlare>();
 }
 
 void fcRenderListXbox::Reset()
@@ -365,12 +363,12 @@ void fcRenderListXbox::BeginFrame()
 void fcRenderListXbox::CullStaticInstances(const u32* visibleBits)
 {
     const FsCameraFrame& frame = m_camera;
-    for (u32 i = 0; i < m_staticCount; ++i) {
+    for (u32 i = 0; i < static_instances.count; ++i) {
         if (visibleBits != nullptr && (visibleBits[i / 32] & (1u << (i % 32))) == 0) {
             continue;
         }
-        const sStaticInstance& instance = m_static[i];
-        if (!FcCameraState::Global.IsSphereVisible(instance.centroid, instance.radius)) {
+        const fsStaticInstance& instance = static_instances[i];
+        if (instance.model == nullptr || !FcCameraState::Global.IsSphereVisible(instance.centroid, instance.radius)) {
             continue;
         }
         const float distance = (instance.centroid - frame.position).Length();
@@ -391,7 +389,7 @@ void fcRenderListXbox::CullStaticInstances(const u32* visibleBits)
 
 void fcRenderListXbox::Render(const u32* visibleBits)
 {
-    RenderMarkers::Begin(0xFF8F8F8F, "RenderList (%u static, %u dynamic)", m_staticCount, m_dynamicCount);
+    RenderMarkers::Begin(0xFF8F8F8F, "RenderList (%u static, %u dynamic)", static_instances.count, m_dynamicCount);
     CullStaticInstances(visibleBits);
 
     FsLightingSet lighting;
@@ -406,8 +404,8 @@ void fcRenderListXbox::Render(const u32* visibleBits)
     FcSceneRenderer::Get().RenderOpaque(m_dynamic, m_dynamicCount, lighting, m_environment);
     FcAlphaRenderer::Get().RenderAlpha(m_dynamic, m_dynamicCount, lighting, m_environment);
 
-    for (u32 i = 0; i < m_staticFlares.count && m_flareCount < kMaxFlares; ++i) {
-        m_flares[m_flareCount++] = &m_staticFlares[i];
+    for (u32 i = 0; i < static_flares.count && m_flareCount < kMaxFlares; ++i) {
+        m_flares[m_flareCount++] = &static_flares[i];
     }
     FcLensFlareRenderer::Get().Render(m_flares, m_flareCount, m_camera, m_viewport);
 
@@ -422,8 +420,7 @@ void fcRenderListXbox::Render(const u32* visibleBits)
 void fcRenderListXbox::PrepareStaticInstances()
 {
     ShaderSharing sharing;
-    for (u32 i = 0; i < m_staticCount; ++i) {
-        sStaticInstance& instance = m_static[i];
+    for (fsStaticInstance& instance : static_instances) {
         sharing.ShareModel(CastObject<fiModelXbox>(instance.model));
         FiRenderContext* context = GetStaticContext(instance.context_index);
         if (context != nullptr && instance.context_index != kIdentityContext &&

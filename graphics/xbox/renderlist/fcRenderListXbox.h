@@ -12,6 +12,7 @@
 #include "graphics/xbox/renderables/FcTriangle.h"
 #include "graphics/xbox/renderer/FsViewCullConstants.h"
 #include "graphics/xbox/renderlist/FsRenderEntry.h"
+#include "graphics/xbox/renderlist/fsStaticInstance.h"
 
 // The console's render list: what one view draws in one frame. Lists are
 // sized by Init and reused every frame; submissions copy small records into
@@ -27,12 +28,7 @@ public:
     // The context index of an instance placed by the identity transform.
     static constexpr s32 kIdentityContext = -1;
 
-    struct sStaticInstance {
-        FiModel* model = nullptr;
-        s32 context_index = 0;
-        FcVector centroid;
-        float radius = 0.0f;
-    };
+    using sStaticInstance = fsStaticInstance;
     using sInstance = FsRenderEntry;
 
     fcRenderListXbox() = default;
@@ -63,7 +59,7 @@ public:
     // The context of a static instance (the identity context, or one of the
     // shared contexts); null for an index out of range.
     FiRenderContext* GetStaticContext(s32 index);
-    u32 GetStaticContextCount() const { return m_contexts.count; }
+    u32 GetStaticContextCount() const { return static_render_contexts.count; }
     // Whether every instance names an existing context: a list read from a
     // file that fails this must not be drawn.
     bool AreContextIndicesValid() const;
@@ -81,17 +77,23 @@ public:
     const FcColour& GetAmbientColour() const { return m_ambient; }
     FsLensFlare* const* GetFlares() const { return m_flares; }
 
-    u32 GetStaticInstanceCount() const { return m_staticCount; }
-    const sStaticInstance& GetStaticInstance(u32 index) const { return m_static[index]; }
+    u32 GetStaticInstanceCount() const { return static_instances.count; }
+    const sStaticInstance& GetStaticInstance(u32 index) const { return static_instances[index]; }
     u32 GetInstanceCount() const { return m_dynamicCount; }
     const sInstance& GetInstance(u32 index) const { return m_dynamic[index]; }
     u32 GetLightCount() const { return m_lightCount; }
     const FsLight& GetLight(u32 index) const { return m_lights[index]; }
     u32 GetFlareCount() const { return m_flareCount; }
-    u32 GetStaticFlareCount() const { return m_staticFlares.count; }
+    u32 GetStaticFlareCount() const { return static_flares.count; }
     u32 GetProjectorCount() const { return m_projectorCount; }
     bool IsCullingEnabled() const { return m_culling; }
     const float* GetGlobalConstants() const { return m_globalConstants; }
+
+    // The stored fields: the scenery placed once after loading, the shared
+    // transforms it is placed by, and the flares drawn every frame.
+    FcArray<fsStaticInstance> static_instances;
+    FcArray<FcTriangle> static_render_contexts;
+    FcArray<FsLensFlare> static_flares;
 
 private:
     fcRenderListXbox(const fcRenderListXbox&) = delete;
@@ -103,15 +105,10 @@ private:
     bool Append(const FsRenderEntry& entry);
     void AppendSurfaces(FiRenderable* model, FiRenderContext* context, u32 kind, bool test);
 
-    sStaticInstance* m_static = nullptr;
-    u32 m_staticCapacity = 0;
-    u32 m_staticCount = 0;
     sInstance* m_dynamic = nullptr;
     u32 m_dynamicCapacity = 0;
     u32 m_dynamicCount = 0;
-    FcArray<FcTriangle> m_contexts;
     FcTriangle m_identity;
-    FcArray<FsLensFlare> m_staticFlares;
     FsLensFlare* m_flares[kMaxFlares] = {};
     u32 m_flareCount = 0;
     FsLight m_lights[kMaxLights];
