@@ -52,6 +52,9 @@ public:
     }
     ~LoadedOval()
     {
+        if (m_parts.client_track != nullptr) {
+            m_parts.client_track->Destroy();
+        }
         if (m_loaded) {
             ReleaseCommonTrack();
         }

@@ -55,6 +55,8 @@ void CreateProxyCameraState(qcBladeProxy& proxy);
 void DestroyProxyCameraState(qcBladeProxy& proxy);
 // The proxy's own shot back to idle.
 void ResetProxyShot(qcBladeProxy& proxy);
+// The proxy's own context, filled from its shot state.
+const qsCameraContext* GetOwnContext(const qcBladeProxy& proxy);
 // The director's context while the director has no focus blade; else null.
 const qsCameraContext* GetDirectorContext();
 // The director's camera of that name and class; null without a director.

@@ -72,7 +72,7 @@ void qcBladeProxy::PostLoad() {}
 const qsCameraContext* qcBladeProxy::GetCameraContext() const
 {
     const qsCameraContext* director = GetDirectorContext();
-    return director != nullptr ? director : own_context;
+    return director != nullptr ? director : GetOwnContext(*this);
 }
 
 void qcBladeProxy::SetTrack(qcClientTrack* track)

@@ -1,8 +1,6 @@
 #include "gui/qcGUI.h"
 
-#include "graphics/interfaces/FiGraphicsDevice.h"
-#include "graphics/twod/FcFont.h"
-#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/qcGUIMediaManager.h"
 
 #include <cmath>
 #include <string>
@@ -12,6 +10,9 @@ FC_DEFINE_CLASS(qcGUI, FiObject, GetGameModule) {}
 void qcGUI::Update(float dt)
 {
     update_time += dt;
+    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
+        media->AdvanceClocks(dt);
+    }
     if (transition == kFadingOut) {
         // Without screens a fade ends at once.
         transition = kFadingIn;
@@ -52,57 +53,3 @@ bool qcGUI::FindLockedController()
     return false;
 }
 
-void DrawQuad(const float colour[3], float x, float y, float width, float height, float alpha,
-              FiTextureImage* texture)
-{
-    const float a = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
-    const float x0 = std::floor(x);
-    const float y0 = std::floor(y);
-    const float x1 = std::floor(x + width);
-    const float y1 = std::floor(y + height);
-    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-    batch.SetState(FsPrimitiveList::kCullNone, texture, FsPrimitiveList::kTriangleStrip,
-                   FsPrimitiveList::kBlendAlpha);
-    batch.SetColour(colour[0], colour[1], colour[2], a);
-    batch.SetTexCoord(0.0f, 0.0f);
-    batch.AddVertex(x0, y0, 0.0f);
-    batch.SetTexCoord(0.0f, 1.0f);
-    batch.AddVertex(x0, y1, 0.0f);
-    batch.SetTexCoord(1.0f, 0.0f);
-    batch.AddVertex(x1, y0, 0.0f);
-    batch.SetTexCoord(1.0f, 1.0f);
-    batch.AddVertex(x1, y1, 0.0f);
-    batch.Flush();
-}
-
-void DrawTextCentred(FcFont& font, float y, const FcString& text)
-{
-    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
-    const float width = device != nullptr ? static_cast<float>(device->GetWidth()) : 640.0f;
-    font.DrawText(width * 0.5f, y, text.GetChars(), FcFont::kAlignCentre);
-}
-
-void WordWrap(const FcString& text, FcArray<FcString>& lines, const FcFont& font, float maxWidth, char separator)
-{
-    const std::string whole = text.GetChars();
-    std::string line;
-    size_t start = 0;
-    while (start <= whole.size()) {
-        size_t end = whole.find(separator, start);
-        if (end == std::string::npos) {
-            end = whole.size();
-        }
-        const std::string word = whole.substr(start, end - start);
-        const std::string candidate = line.empty() ? word : line + separator + word;
-        if (!line.empty() && font.MeasureTextNarrow(candidate.c_str()) > maxWidth) {
-            lines.Add(FcString(line.c_str()));
-            line = word;
-        } else {
-            line = candidate;
-        }
-        start = end + 1;
-    }
-    if (!line.empty()) {
-        lines.Add(FcString(line.c_str()));
-    }
-}

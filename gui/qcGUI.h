@@ -5,6 +5,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
 #include "core/string/FcUnicodeString.h"
+#include "gui/GuiDrawing.h"
 #include "server/race/qsRaceSettings.h"
 
 class qcClientApp;
@@ -75,19 +76,3 @@ public:
     u32 render_count = 0;
 };
 
-class FcFont;
-class FiTextureImage;
-
-// The GUI's 2D helpers, on the shared primitive batch (inside an open 2D
-// section).
-// One quad, edges floored to whole pixels, alpha clamped to [0, 1];
-// untextured when texture is null.
-void DrawQuad(const float colour[3], float x, float y, float width, float height, float alpha,
-              FiTextureImage* texture);
-// The text at height y, centred on half the graphics device's width.
-void DrawTextCentred(FcFont& font, float y, const FcString& text);
-// Splits the text at the separator into lines whose measured width stays
-// within maxWidth (a word wider than that gets a line of its own). The lines
-// are appended.
-void WordWrap(const FcString& text, FcArray<FcString>& lines, const FcFont& font, float maxWidth,
-              char separator);

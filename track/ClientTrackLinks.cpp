@@ -1,13 +1,16 @@
 #include "track/ClientTrackLinks.h"
 
 #include "scene/channels/FcChannelsItem.h"
-#include "scene/items/FcCameraItem.h"
+#include "cameras/items/qcGeneratedCam.h"
+#include "cameras/qcCameraDirector.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "track/qcClientTrack.h"
 
 void HandDriverTableToScene(FiSceneNode& scene, const FcMap<u32, float>& table)
 {
-    for (FiSceneItem* item = scene.p_item; item != nullptr; item = item->p_next) {
+    // PostLoad runs before the scene's links are checked: a bounded walk.
+    u32 left = 4096;
+    for (FiSceneItem* item = scene.p_item; item != nullptr && left-- > 0; item = item->p_next) {
         if (FcChannelsItem* channels = CastObject<FcChannelsItem>(item)) {
             channels->p_driver_table = &table;
             return;
@@ -17,9 +20,7 @@ void HandDriverTableToScene(FiSceneNode& scene, const FcMap<u32, float>& table)
 
 FiSceneItem* AddGeneratedTrackCamera(FiSceneNode& scene)
 {
-    // Until the generated camera class lands, an engine camera of that name
-    // holds the place at the head of the scene's items.
-    FcCameraItem* camera = FcCameraItem::Create();
+    qcGeneratedCam* camera = qcGeneratedCam::Create();
     if (camera == nullptr) {
         return nullptr;
     }
@@ -28,9 +29,22 @@ FiSceneItem* AddGeneratedTrackCamera(FiSceneNode& scene)
         camera->Destroy();
         return nullptr;
     }
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->track_cameras.Set(camera->GetName(), camera);
+    }
     return camera;
 }
 
 void DetachTrackFromCameras(qcClientTrack& track)
 {
+    qcCameraDirector* director = qcCameraDirector::Get();
+    if (director == nullptr) {
+        return;
+    }
+    if (director->client_track != &track && director->client_track != nullptr) {
+        return;  // attached to another track: its cameras stay
+    }
+    // Its own item leaves the scene before the scene goes.
+    director->Reset();
+    director->DetachTrack();
 }

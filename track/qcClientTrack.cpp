@@ -125,10 +125,9 @@ qcClientTrack::~qcClientTrack()
         m_generatedCamera->Destroy();
         m_generatedCamera = nullptr;
     }
-    if (p_scene != nullptr) {
-        p_scene->Destroy();
-        p_scene = nullptr;
-    }
+    // The skies before the scene: a sky hung in the scene goes with it, and
+    // asking a sky for its parent after the scene went would read freed
+    // memory.
     for (u32 i = 0; i < skies.count; ++i) {
         if (skies.items[i] != nullptr && skies.items[i]->p_parent == nullptr) {
             skies.items[i]->Destroy();
@@ -136,6 +135,10 @@ qcClientTrack::~qcClientTrack()
     }
     skies.count = 0;
     p_sky = nullptr;
+    if (p_scene != nullptr) {
+        p_scene->Destroy();
+        p_scene = nullptr;
+    }
     if (p_render_list != nullptr) {
         p_render_list->Destroy();
         p_render_list = nullptr;

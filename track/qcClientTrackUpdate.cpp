@@ -261,6 +261,9 @@ void qcClientTrack::UpdateCrowdSound(float dt)
 bool qcClientTrack::AdvancePlaybackClock(qcBladeProxy* proxy)
 {
     sProxySessionView& session = ProxySessionView();
+    // A clock never used before (-1) is put at the recording's start
+    // without that counting as a clamp.
+    const bool firstUse = playback_time == -1.0f;
     bool clamped = false;
     float interval = 0.0f;
     float a = 0.0f;
@@ -282,9 +285,8 @@ bool qcClientTrack::AdvancePlaybackClock(qcBladeProxy* proxy)
         const bool playing = session.playing_recording || session.time_trial;
         const float earliest = playing ? session.playback_earliest : 0.0f;
         const float latest = playing ? session.playback_latest : 0.0f;
-        const float before = playback_time;
         if (earliest > playback_time) {
-            clamped = clamped || before != -1.0f;
+            clamped = clamped || !firstUse;
             playback_time = earliest;
             playback_accumulator = interval;
             a = interval;

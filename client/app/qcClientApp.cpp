@@ -15,7 +15,10 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/qcGUI.h"
+#include "gui/qcGUIMediaManager.h"
+#include "widgets/qiWidget.h"
 #include "platform/graphics/PngImage.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/remote/qcRemoteClientManager.h"
@@ -296,6 +299,10 @@ bool qcClientApp::PumpFrame()
             return false;
         }
     }
+    // SIGINT and SIGTERM end the program as closing its window does.
+    if (platform::IsTerminationRequested()) {
+        return false;
+    }
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
     if (options.frames != 0 && m_frames >= options.frames) {
         return false;
@@ -420,7 +427,7 @@ bool qcClientApp::Init()
     const bool ok = RunStartupStages(this, kStageCount, kStages);
     if (ok) {
         active = true;
-        // The widgets' screen metrics arrive with the widgets.
+        qiWidget::InitScreenMetrics(display_mode);
         gui = qcGUI::Create();
         if (gui != nullptr) {
             gui->app = this;
@@ -683,6 +690,13 @@ bool qcClientApp::LoadStartupResources()
     if (FiSoundDevice* sound = GetSoundDevice()) {
         sound->LoadBank("audio/music");
     }
+    // The GUI's media: its textures, cues and previews, in front-end mode.
+    if (GetGUIMediaManager() == nullptr) {
+        if (auto* media = new (std::nothrow) qcGUIMediaManager) {
+            SetGUIMediaManager(media);
+            media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
+        }
+    }
     if (s_graphics != nullptr) {
         s_graphics->InitScreenEffects();
     }
@@ -694,6 +708,8 @@ bool qcClientApp::LoadStartupResources()
 
 void qcClientApp::ReleaseStartupResources()
 {
+    delete GetGUIMediaManager();
+    SetGUIMediaManager(nullptr);
     if (FiSoundDevice* sound = GetSoundDevice()) {
         sound->UnloadBank("audio/music");
     }

@@ -103,6 +103,9 @@ public:
 
     bool Init();
     void Shutdown();
+    // One frame of the loop after PumpFrame answered true: the session's
+    // update, the GUI, the switches by the session's state, the drawing.
+    void RunFrame();
 
     // FiFramePump.
     bool PumpFrame() override;
@@ -190,7 +193,6 @@ public:
     bool active = false;
 
 private:
-    void RunFrame();
     void Trace(u32 stage, bool start, bool ok);
     void Fail(const FcString& why);
     void WriteFramePng();

@@ -127,7 +127,7 @@ void qcLoadingScreen::UpdateTip(float width, u32 tipBound)
     m_tipText = GetLocalisedStringRegistry().Lookup(ChooseTipKey(CurrentChampionshipKind(), tipBound));
     m_tipLines = FcArray<FcString>();
     if (const FcFont* font = GetGameFonts().Get(1)) {
-        WordWrap(m_tipText, m_tipLines, *font, width - 100.0f, ' ');
+        WordWrap(m_tipText, m_tipLines, font, static_cast<u32>(width - 100.0f), FcString(" "));
     }
     m_tipTimer = 0.0f;
 }

@@ -2,7 +2,9 @@
 
 #include "client/app/FiFramePump.h"
 #include "client/app/qcClientApp.h"
+#include "track/qcClientTrack.h"
 #include "client/app/qcLoadingScreen.h"
+#include "client/input/qcInput.h"
 #include "client/app/GameRegion.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -13,7 +15,7 @@
 #include "server/race/qiServerConnection.h"
 #include "services/resource/FcResourceSet.h"
 #include "services/resource/FiResource.h"
-#include "sim/catalogue/qcBladeCatalogue.h"
+#include "server/race/qsPlayerInfo.h"
 
 #include <new>
 #include <cstdio>
@@ -21,7 +23,7 @@
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
 {
     FC_FIELD(replay_sample_rate);
-    // "p_track" joins the fields once the client track class exists.
+    FC_FIELD(p_track);
     FC_FIELD(hud_enabled);
     FC_FIELD(replay_controls_enabled);
     FC_FIELD(vis_enabled);
@@ -60,7 +62,7 @@ u32 qcClient::GetHudArtLoadCount()
 
 const char* GetPortraitName(u32 character)
 {
-    return qcBladeCatalogue::GetBladeName(character);
+    return GetPilotName(character);
 }
 
 qcClient::qcClient()
@@ -207,7 +209,11 @@ bool qcClient::Start(FiFramePump* framePump)
 {
     started = false;
     ClearLocalSlots(local_players);
-    // The controller set ("input.ini") arrives with the input mapping.
+    // The controller set: "input.ini", or an empty default set.
+    if (input != nullptr) {
+        input->Destroy();
+    }
+    input = qcInput::LoadSettings();
     for (qcClientPlayer*& player : players) {
         player = nullptr;
     }
@@ -233,6 +239,10 @@ void qcClient::Stop()
         } else {
             ReturnToLobby();
         }
+    }
+    if (input != nullptr) {
+        input->Destroy();
+        input = nullptr;
     }
     ClearLocalSlots(local_players);
     for (qcClientPlayer*& player : players) {
@@ -333,26 +343,41 @@ FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
     return real;
 }
 
-void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
+void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
 {
 
     if (server == nullptr) {
         return;
     }
-    if (event_pending && state == kStateLobby && local_server) {
+    if (event_pending && state == kStateLobby && local_server && !event_asked) {
+        // Asked once per stay in the lobby: the session asks again only
+        // after the race server has taken it back there.
         event_pending = false;
-        // One local pilot, whom the AI drives until the controllers are
-        // mapped; the race server fills the field with AI players.
+        event_asked = true;
         qcServer* race = static_cast<qcServer*>(server);
-        if (local_player_count == 0) {
+        // One local pilot, whom the AI drives until the controllers are
+        // mapped (made again when the server dropped it after a race); the
+        // race server fills the field with AI players.
+        qsLocalPlayer& pilotSlot = local_players[0];
+        const qcServerPlayer* held =
+            pilotSlot.kind == qsLocalPlayer::kJoined ? race->GetPlayer(local_player_index[0]) : nullptr;
+        if (pilotSlot.kind == qsLocalPlayer::kJoined && (held == nullptr || held->cid != own_connection)) {
+            pilotSlot.kind = qsLocalPlayer::kControllerBound;
+            local_player_count = local_player_count != 0 ? local_player_count - 1 : 0;
+        }
+        if (pilotSlot.kind == qsLocalPlayer::kFree || pilotSlot.kind == qsLocalPlayer::kControllerBound) {
             qsPlayerInfo pilot;
             pilot.name = "Player 1";
-            local_players[0].kind = qsLocalPlayer::kWaiting;
+            pilotSlot.kind = qsLocalPlayer::kWaiting;
             ++local_player_count;
             race->AddPlayer(own_connection, 0, 0, pilot);
+        } else if (pilotSlot.kind == qsLocalPlayer::kJoined) {
+            race->SetPlayerState(local_player_index[0], qiPlayer::kStateReady);
         }
         if (!race->LoadTrack(settings)) {
             std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
+            // Asking again would fail the same way.
+            restart_event = false;
         }
     }
     if (load_reply_pending) {
@@ -364,6 +389,16 @@ void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
     if (ready_reply_pending) {
         ready_reply_pending = false;
         server->ReadyToStart(own_connection);
+    }
+    // The host ends the race once every blade has its place (or the field
+    // has had a while to finish after the winner); the results follow.
+    if (winner_seen && !end_sent && state == kStateRacing) {
+        finish_wait += real.dt;
+        const bool placed = local_server && static_cast<qcServer*>(server)->IsEveryRacerPlaced();
+        if (placed || finish_wait > kFinishWait) {
+            end_sent = true;
+            server->EndRace(own_connection);
+        }
     }
     if (race_over) {
         race_over = false;
@@ -405,6 +440,7 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32, const qsPla
     ++session_player_count;
     if (owner == own_connection && localPlayer < kLocalSlots && local_players[localPlayer].kind == qsLocalPlayer::kWaiting) {
         local_players[localPlayer].kind = qsLocalPlayer::kJoined;
+        local_player_index[localPlayer] = player;
         if (local_server && server != nullptr) {
             // The AI drives the local pilot until the controllers are mapped.
             if (qcServerPlayer* own = static_cast<qcServer*>(server)->GetPlayer(player)) {
@@ -417,8 +453,14 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32, const qsPla
 
 void qcClient::PlayerRejected(u8) {}
 
-void qcClient::PlayerRemoved(u8, float)
+void qcClient::PlayerRemoved(u8 player, float)
 {
+    for (u32 i = 0; i < kLocalSlots; ++i) {
+        if (local_players[i].kind == qsLocalPlayer::kJoined && local_player_index[i] == player) {
+            local_players[i].kind = qsLocalPlayer::kControllerBound;
+            local_player_count = local_player_count != 0 ? local_player_count - 1 : 0;
+        }
+    }
     if (session_player_count != 0) {
         --session_player_count;
     }
@@ -469,6 +511,9 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
 
 void qcClient::StartRace()
 {
+    winner_seen = false;
+    end_sent = false;
+    finish_wait = 0.0f;
     state = kStateRacing;
 }
 
@@ -484,6 +529,7 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
 
 void qcClient::ReturnToLobby()
 {
+    event_asked = false;
     if (load_count != 0) {
         --load_count;
     }
@@ -501,7 +547,10 @@ void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
 
 void qcClient::SetLapData(u8, const sLapData&) {}
 
-void qcClient::RaceFinished(u8) {}
+void qcClient::RaceFinished(u8)
+{
+    winner_seen = true;
+}
 
 void qcClient::SetPlayerPosition(u8 player, u8 position)
 {

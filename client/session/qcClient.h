@@ -280,9 +280,15 @@ public:
     // before the session reached the lobby, and the answers the server waits
     // for after a track load.
     bool event_pending = false;
+    bool event_asked = false;
     bool load_reply_pending = false;
     bool ready_reply_pending = false;
     bool race_over = false;
+    u8 local_player_index[kLocalSlots] = {};
+    bool winner_seen = false;
+    bool end_sent = false;
+    float finish_wait = 0.0f;
+    static constexpr float kFinishWait = 30.0f;
     // A copy shares the menus of the client it was made from.
     bool owns_menus = true;
     // The newest keyframe, the race positions by keyframe entry and which

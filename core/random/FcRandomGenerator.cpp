@@ -41,6 +41,16 @@ void FcRandomGenerator::Reset(u32 seed)
     Seed(seed);
 }
 
+void FcRandomGenerator::CopyStateFrom(const FcRandomGenerator& other)
+{
+    if (this == &other) {
+        return;
+    }
+    std::memcpy(m_state, other.m_state, sizeof m_state);
+    m_next = other.m_next != nullptr ? m_state + (other.m_next - other.m_state) : nullptr;
+    m_wordsLeft = other.m_wordsLeft;
+}
+
 void FcRandomGenerator::Regenerate()
 {
     // In place, k from 0 up; the last word pairs with the new state[0].

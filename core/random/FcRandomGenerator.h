@@ -31,6 +31,11 @@ public:
 
     const u32* GetState() const { return m_state; }
 
+    // Takes the whole state of other: this then draws what other would draw
+    // next (an observer that must not change a run puts the shared
+    // generator back this way).
+    void CopyStateFrom(const FcRandomGenerator& other);
+
 private:
     void Regenerate();
 

@@ -19,10 +19,13 @@ namespace platform {
 //   net-port            the data port, default 31000
 //   net-discovery-port  the discovery port, default 31002
 //   net-discovery       where probes and replies go: "broadcast" (the
-//                       default), one multicast group "A.B.C.D[:PORT]"
-//                       (joined on the interface of net-address), or a list
-//                       of unicast targets "A.B.C.D[:PORT],..." (replies then
-//                       go back to the console that probed)
+//                       default; a reply also goes straight back to the
+//                       console that probed, so that a console on an address
+//                       of its own, on loopback say, finds its host), one
+//                       multicast group "A.B.C.D[:PORT]" (joined on the
+//                       interface of net-address), or a list of unicast
+//                       targets "A.B.C.D[:PORT],..." (replies then go back to
+//                       the console that probed)
 // The default ports are the console's own (1000 and 1002) moved by one
 // offset into the unprivileged range.
 struct NetSettings {

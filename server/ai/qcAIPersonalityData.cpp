@@ -6,6 +6,8 @@
 #include "core/objectfile/FiRecordFileForm.h"
 #include "sim/ai/AIDataWarning.h"
 
+#include <cstdio>
+
 #include <new>
 
 namespace {
@@ -129,6 +131,16 @@ bool qcAIPersonalityData::IsComplete(FcString& reason) const
     for (u32 i = 0; i < kN; ++i) {
         if (feelings[i].count < kN) {
             reason = "a row of feelings holds fewer than twelve characters";
+            return false;
+        }
+    }
+    // A risk is a chance: anything else is no personality a race can use.
+    for (u32 i = 0; i < kN; ++i) {
+        if (!(personality[i].risk >= 0.0f && personality[i].risk <= 1.0f)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "the risk %g of character %u lies outside 0 to 1",
+                          static_cast<double>(personality[i].risk), i);
+            reason = text;
             return false;
         }
     }

@@ -49,8 +49,8 @@ public:
     void Write(FiOutputArchive& archive) const;
     // The file's text form; false when a write failed.
     bool WriteFile(FiOutputFile* file) const;
-    // Whether every character has its personality and a full row of
-    // feelings; false with the reason otherwise.
+    // Whether every character has its personality (a risk from 0 to 1) and
+    // a full row of feelings; false with the reason otherwise.
     bool IsComplete(FcString& reason) const;
 
     // The risk of a character, kNeutralRisk outside 0 to 11.

@@ -61,7 +61,17 @@ constexpr const char* kReadyTimeoutSetting = "race-ready-timeout";
 
 const bool s_settingRegistered = [] {
     platform::PlatformSettings::Instance().Register(
-        kReadyTimeoutSetting, "seconds a console may take to report its track loaded or ready (default 60)");
+        kReadyTimeoutSetting, "seconds a console may take to report its track loaded or ready, above 0 and at most\n3600 (default 60)",
+        "SECONDS", [](const std::string& value, std::string& why) {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != '\0' || !std::isfinite(seconds) || !(seconds > 0.0) ||
+                seconds > qcServer::kMaxReadyTimeout) {
+                why = "a number of seconds above 0 and at most 3600 is wanted";
+                return false;
+            }
+            return true;
+        });
     return true;
 }();
 

@@ -10,6 +10,7 @@
 #include "sim/server/qcServerTrack.h"
 
 #include <cmath>
+#include <cstdio>
 
 FC_DEFINE_CLASS(qcAICatchup, FiObject, GetGameModule)
 {
@@ -351,6 +352,35 @@ bool qcAICatchup::Validate(FcString& reason) const
         reason = "distance_of_catchup_range is not positive";
         return false;
     }
+    // Numbers no race can use (a factor of 1e30 drives every blade into the
+    // walls) are refused like negative ones.
+    struct sRange {
+        const char* name;
+        float value;
+        float lo;
+        float hi;
+    };
+    const sRange ranges[] = {
+        {"player_best_lap_catchup_modifier", player_best_lap_catchup_modifier, 0.0f, kMaxModifier},
+        {"best_lap_catchup_modifier", best_lap_catchup_modifier, 0.0f, kMaxModifier},
+        {"slowest_lap_catchup_modifier", slowest_lap_catchup_modifier, 0.0f, kMaxModifier},
+        {"acceleration_factor_multiplier", acceleration_factor_multiplier, 0.0f, kMaxModifier},
+        {"braking_factor_multiplier", braking_factor_multiplier, 0.0f, kMaxModifier},
+        {"braking_factor_constant", braking_factor_constant, -kMaxModifier, kMaxModifier},
+        {"player_distance_of_catchup_range", player_distance_of_catchup_range, 0.0f, kMaxDistance},
+        {"distance_of_catchup_range", distance_of_catchup_range, 0.0f, kMaxDistance},
+        {"hold_off_time", hold_off_time, 0.0f, kMaxHoldOff},
+    };
+    for (const sRange& range : ranges) {
+        if (range.value < range.lo || range.value > range.hi) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s %g lies outside %g to %g", range.name,
+                          static_cast<double>(range.value), static_cast<double>(range.lo),
+                          static_cast<double>(range.hi));
+            reason = text;
+            return false;
+        }
+    }
     if (p_field == nullptr) {
         reason = "the record holds no pack";
         return false;
@@ -368,6 +398,10 @@ bool qcAICatchup::Validate(FcString& reason) const
         }
         if (!std::isfinite(pack->next_seperation_distance)) {
             reason = "a pack's separation is not a finite number";
+            return false;
+        }
+        if (std::fabs(pack->next_seperation_distance) > kMaxDistance) {
+            reason = "a pack's separation lies beyond the range of a race";
             return false;
         }
     }

@@ -31,6 +31,13 @@ public:
     static constexpr float kSeparationGain = 0.006f;
     static constexpr float kSeparationLimit = 0.3f;
     static constexpr float kPackFactorMargin = 0.1f;
+    // The sensible ranges of the tuning a file may give: modifiers and
+    // multipliers from 0 to this (the constant as much either way), ranges
+    // and separations up to this many world units, the hold-off up to this
+    // many seconds.
+    static constexpr float kMaxModifier = 10.0f;
+    static constexpr float kMaxDistance = 100000.0f;
+    static constexpr float kMaxHoldOff = 600.0f;
 
     qcAICatchup() = default;
     // Copies the tuning and the leader; the copy gets a chain of its own
@@ -73,8 +80,8 @@ public:
 
     // Whether a record read from a file can be used: at least one pack, a
     // chain whose links agree both ways (so it ends, and every pack in it is
-    // owned once), finite tuning and a positive range. False with the
-    // reason otherwise.
+    // owned once), finite tuning within the sensible ranges and a positive
+    // range. False with the reason otherwise.
     bool Validate(FcString& reason) const;
     // The number of packs in the chain.
     u32 CountPacks() const;

@@ -53,7 +53,7 @@ bool Refuse(FcString& error, const FcString& fileName, const FcString& why)
 // The steps every load shares; read gives the file's top object.
 template <typename Read>
 bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts,
-              FcString& error)
+              FcString& error, tClientPartCheck checkClient)
 {
     FcString fileName;
     if (!MakeTrackFileName(trackName, fileName, error)) {
@@ -107,6 +107,10 @@ bool LoadWith(Read read, const FcString& trackName, FiClass* wanted, FiClass* sk
             (client != nullptr && server != nullptr && (client == server || server->Owns(client)))) {
             return Refuse(error, fileName, "a track part refers to the track's own objects");
         }
+        FcString reason;
+        if (checkClient != nullptr && !checkClient(client, made.GetAdoptedCount(), reason)) {
+            return Refuse(error, fileName, reason);
+        }
         made.Commit();
         parts.server_track = container->p_server_track;
         parts.client_track = container->p_client_track;
@@ -134,7 +138,8 @@ bool IsTrackObject(const FiObject* object)
            CastObject<qcTrackSegment>(object) != nullptr || CastObject<qcAISegment>(object) != nullptr;
 }
 
-bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts, FcString& error)
+bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts, FcString& error,
+               tClientPartCheck checkClient)
 {
     FcString fileName;
     if (!MakeTrackFileName(trackName, fileName, error)) {
@@ -144,17 +149,17 @@ bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTr
         [&](FsObjectLoadReport& report) {
             return LoadBinaryObjectFile(fileName, qcTrackContainer::GetStaticClass(), report);
         },
-        trackName, wanted, skipped, parts, error);
+        trackName, wanted, skipped, parts, error, checkClient);
 }
 
 bool ReadTrack(FiInputFile* file, const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts,
-               FcString& error)
+               FcString& error, tClientPartCheck checkClient)
 {
     return LoadWith(
         [&](FsObjectLoadReport& report) {
             return ReadBinaryObject(file, qcTrackContainer::GetStaticClass(), report);
         },
-        trackName, wanted, skipped, parts, error);
+        trackName, wanted, skipped, parts, error, checkClient);
 }
 
 void ReleaseCommonTrack()

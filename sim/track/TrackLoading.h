@@ -15,6 +15,11 @@ struct sTrackParts {
     FiObject* client_track = nullptr;
 };
 
+// A check of the client's part that a loader of that part supplies, run
+// before the load is accepted (so that a refusal leaves nothing behind):
+// made is the number of objects the load made. False with reason to refuse.
+using tClientPartCheck = bool (*)(const FiObject* client, u32 made, FcString& reason);
+
 // Loads "tracks/<name>/<name>.fab" the way both track loaders do. The file's
 // common track is read only when none is current (otherwise the current one
 // is shared); the class `wanted` is read and the class `skipped` passed over
@@ -23,11 +28,12 @@ struct sTrackParts {
 // file is refused and everything the load made is destroyed again. On success the common track is current, its
 // reference count one higher and its strip flag set from the name. On
 // failure error says what went wrong, naming the file.
-bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts, FcString& error);
+bool LoadTrack(const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts, FcString& error,
+               tClientPartCheck checkClient = nullptr);
 
 // The same from a stream that holds the track file.
 bool ReadTrack(FiInputFile* file, const FcString& trackName, FiClass* wanted, FiClass* skipped, sTrackParts& parts,
-               FcString& error);
+               FcString& error, tClientPartCheck checkClient = nullptr);
 
 // Whether the object is one of the track's own (container, common track,
 // segment, AI section), which the common track owns.

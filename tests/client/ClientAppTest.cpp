@@ -6,6 +6,7 @@
 #include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
+#include "tests/sim/ContentVolumeSupport.h"
 #include "server/race/qcServer.h"
 #include "services/window/FiWindowDevice.h"
 #include "services/window/fcWindowDeviceXbox.h"
@@ -297,4 +298,44 @@ TEST(ClientAppWiring, LocalWiringLinksServerAndClientAndComesDownWhole)
     EXPECT_EQ(app->GetClient(), nullptr);
     EXPECT_EQ(app->GetRaceServer(), nullptr);
     EXPECT_EQ(app->server_connection, nullptr);
+}
+
+TEST(ClientAppWiring, AnEventAskedForAtStartRunsRaceAfterRace)
+{
+    ScratchFolder scratch("client-app-races");
+    ScopedAppSettings settings(scratch.Path());
+    ScopedContentVolume content(GeneratedContentFolder());
+    ScopedClock clock;
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    ASSERT_TRUE(app->CreateClient());
+    app->gui = qcGUI::Create();
+    ASSERT_NE(app->gui, nullptr);
+    qcClient* client = app->GetClient();
+    client->video_capture_enabled = true;
+    app->gui->race_settings.name = "oval";
+    app->gui->race_settings.wanted_players = 2;
+    app->gui->race_settings.lap_count = 1;
+    client->restart_event = true;
+    FcFrameClock::Global().StartApplicationClock();
+
+    // The states the session passes through, each change once.
+    std::vector<u32> states;
+    u32 races = 0;
+    for (u32 frame = 0; frame < 6000 && races < 2 && app->PumpFrame(); ++frame) {
+        app->RunFrame();
+        if (states.empty() || states.back() != client->state) {
+            states.push_back(client->state);
+            races += client->state == qiClientConnection::kStateRacing ? 1 : 0;
+        }
+    }
+    ASSERT_EQ(races, 2u) << "the second race never started";
+    // Lobby, loaded and reported, ready (both written by the local server),
+    // racing, back in the lobby, and again.
+    const std::vector<u32> expected = {2, 5, 7, 8, 2, 5, 7, 8};
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(app->GetRaceServer()->GetPlayerCount(), 2u);
+    app->gui->Destroy();
+    app->gui = nullptr;
+    app->DestroyClient();
 }

@@ -67,16 +67,16 @@ TEST(ClientSession, NewSessionHasFreeZeroSlotsAndItsDefaults)
         EXPECT_EQ(slot.yoke.steer.value, 0.0f);
     }
     // The reflected fields, in order.
-    const char* fields[] = {"replay_sample_rate", "hud_enabled", "replay_controls_enabled", "vis_enabled",
-                            "post_enabled", "video_capture_enabled"};
+    const char* fields[] = {"replay_sample_rate", "p_track",     "hud_enabled",          "replay_controls_enabled",
+                            "vis_enabled",        "post_enabled", "video_capture_enabled"};
     const FiClass* c = qcClient::GetStaticClass();
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c->GetName().GetChars(), "qcClient");
     u32 i = 0;
-    for (const FcFieldDescriptor* field = c->GetFields(); field != nullptr && i < 6; field = field->GetNext(), ++i) {
+    for (const FcFieldDescriptor* field = c->GetFields(); field != nullptr && i < 7; field = field->GetNext(), ++i) {
         EXPECT_STREQ(field->GetName(), fields[i]);
     }
-    EXPECT_EQ(i, 6u);
+    EXPECT_EQ(i, 7u);
 }
 
 TEST(ClientSession, ConnectingTellsALocalServerFromARemoteOne)
@@ -134,7 +134,10 @@ TEST(ClientSession, HudArtLoadsOnceAndAStopWithoutATrackSendsNothing)
         server->Reset();
         client->server = server;
         ASSERT_TRUE(client->Start(nullptr));
+        // No "input.ini" in the content: an empty default controller set.
+        EXPECT_NE(client->input, nullptr);
         client->Stop();
+        EXPECT_EQ(client->input, nullptr);
         EXPECT_EQ(server->GetConnectionCount(), 0u);
         EXPECT_FALSE(client->started);
         client->server = nullptr;

@@ -114,3 +114,23 @@ TEST(FcRandomGenerator, RangeConstants)
     EXPECT_EQ(small->ThirdMax(), 100u);
     EXPECT_EQ(small->TwoThirdsMax(), 200u);
 }
+
+TEST(FcRandomGenerator, ACopiedStateDrawsWhatTheOriginalWouldDraw)
+{
+    // Mid-way through its words and just before a regeneration, and from a
+    // generator never seeded.
+    for (u32 drawn : {0u, 5u, 623u, 700u}) {
+        auto original = std::make_unique<FcRandomGenerator>();
+        original->Seed(99);
+        Draws(*original, drawn);
+        auto copy = std::make_unique<FcRandomGenerator>();
+        copy->Seed(1);
+        copy->CopyStateFrom(*original);
+        EXPECT_EQ(Draws(*copy, 1000), Draws(*original, 1000)) << "after " << drawn;
+    }
+    auto unseeded = std::make_unique<FcRandomGenerator>();
+    auto copy = std::make_unique<FcRandomGenerator>();
+    copy->Seed(7);
+    copy->CopyStateFrom(*unseeded);
+    EXPECT_EQ(Draws(*copy, 10), Draws(*unseeded, 10));
+}

@@ -226,3 +226,52 @@ TEST_F(RemoteRaceTest, OnLoopbackTheDefaultsFindTheServerAndAJoinWithNothingTher
     EXPECT_NE(a.find("joined as connection 0"), std::string::npos) << run.output << a << Output("server.out");
     EXPECT_NE(run.output.find("server exit 0"), std::string::npos) << run.output << Output("server.out");
 }
+
+// A console that joins while the race runs, asking for its player (and, with
+// --forge, in others' names), takes no racer's place: the racing console's
+// results give all eight blades a place.
+TEST_F(RemoteRaceTest, AConsoleJoiningMidRaceTakesNoRacersPlace)
+{
+    std::ostringstream script;
+    script << kWaitFor;
+    script << Bin("qvserver") << Net("127.0.0.2") << Discovery() << " --resource-dir " << QV_BINARY_DIR
+           << "/content --race-players 1 --race-laps " << kLaps
+           << " --server-step-ms 40 --server-sleep-ms 5 box > server.out 2>&1 &\nserver=$!\n";
+    script << Console("127.0.0.3", "") << " > a.out 2>&1 &\na=$!\n";
+    script << "wait_for a.out 'race on' 30 && sleep 1\n";
+    script << Console("127.0.0.4", "--forge --seed 2 --players 2") << " > b.out 2>&1 &\nb=$!\n";
+    script << "wait $a; echo \"a exit $?\"\n";
+    script << "kill -INT $b 2>/dev/null; wait $b\n";
+    script << "kill -INT $server; wait $server; echo \"server exit $?\"\n";
+    const tCommandOutcome run = RunScript(script.str());
+    ASSERT_TRUE(run.started);
+    const std::string a = Output("a.out");
+    const std::string b = Output("b.out");
+    EXPECT_NE(run.output.find("a exit 0"), std::string::npos) << run.output << a << b;
+    EXPECT_NE(b.find("joined as connection 1"), std::string::npos) << b;
+    const std::string places = Results(a);
+    ASSERT_FALSE(places.empty()) << a;
+    EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 8) << places;
+    EXPECT_EQ(places.find("  -  "), std::string::npos) << places;
+    EXPECT_EQ(places.find("Console 1."), std::string::npos) << places;
+    EXPECT_NE(run.output.find("server exit 0"), std::string::npos) << run.output << Output("server.out");
+}
+
+// A server whose track file is there at the start but cannot be loaded when
+// the event begins stops with the reason and a failure, never exit 0.
+TEST_F(RemoteRaceTest, ATrackThatCannotBeLoadedAtTheEventEndsTheServerWithAFailure)
+{
+    std::ostringstream script;
+    script << kWaitFor;
+    script << "cp -r " << QV_BINARY_DIR << "/content resources && truncate -s 100 resources/tracks/oval/oval.fab\n";
+    script << Bin("qvserver") << Net("127.0.0.2") << Discovery()
+           << " --resource-dir resources --race-players 1 --server-sleep-ms 5 box > server.out 2>&1 &\nserver=$!\n";
+    script << Console("127.0.0.3", "--join-wait 20") << " > a.out 2>&1 &\na=$!\n";
+    script << "wait $server; echo \"server exit $?\"\n";
+    script << "kill -INT $a 2>/dev/null; wait $a\n";
+    const tCommandOutcome run = RunScript(script.str());
+    ASSERT_TRUE(run.started);
+    const std::string server = Output("server.out");
+    EXPECT_NE(run.output.find("server exit 1"), std::string::npos) << run.output << server << Output("a.out");
+    EXPECT_NE(server.find("qvserver: track \"oval\""), std::string::npos) << server;
+}

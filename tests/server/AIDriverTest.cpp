@@ -833,6 +833,31 @@ TEST_F(AIDriverRaceTest, StuckCheckRespawnsABladeThatGetsNowhereInFiveSeconds)
     }
 }
 
+// An obstacle close ahead adds its swerve brake only when the switch that
+// the default switch set starts with is off: a race in any mode never
+// brakes for obstacles; with the switch off, a field of eight soon does.
+TEST_F(AIDriverRaceTest, ObstaclesBrakeOnlyWithTheDefaultSwitchOff)
+{
+    StartOval(8);
+    auto brakes = [&] {
+        u64 total = 0;
+        for (qcBladeSim* blade : blades) {
+            total += DriverOf(blade)->GetCounts().obstacle_brakes;
+        }
+        return total;
+    };
+    ASSERT_TRUE(GetDefaultSwitchSet().Contains(qcAIDriver::kSwitchNoObstacleBrake));
+    for (int i = 0; i < 600; ++i) {
+        Step();
+    }
+    EXPECT_EQ(brakes(), 0u);
+    GetDefaultSwitchSet().TurnOff(qcAIDriver::kSwitchNoObstacleBrake);
+    for (int i = 0; i < 600; ++i) {
+        Step();
+    }
+    EXPECT_GT(brakes(), 0u);
+}
+
 TEST_F(AIDriverRaceTest, WithoutDrivingLinesTheTargetIs400TimesTheCatchup)
 {
     StartOval(2);

@@ -120,6 +120,8 @@ TEST(AIPersonalityData, AFileThatFallsShortGivesTheDefaultsWithAWarning)
         {"eleven personalities", [](qcAIPersonalityData& d) { d.personality.count = 11; }, nullptr},
         {"eleven rows", [](qcAIPersonalityData& d) { d.feelings.count = 11; }, nullptr},
         {"a short row", [](qcAIPersonalityData& d) { d.feelings[5].count = 4; }, nullptr},
+        {"a risk of 1e30", [](qcAIPersonalityData& d) { d.personality[3].risk = 1e30f; }, nullptr},
+        {"a negative risk", [](qcAIPersonalityData& d) { d.personality[7].risk = -0.5f; }, nullptr},
         {"damaged", nullptr, "<feelings type=\"FcArray\"><_ type=\"FtNat32\">x</_>"},
     };
     for (const Case& c : cases) {

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -710,6 +712,65 @@ TEST_F(RaceServerTest, TrackWithoutGridPlacesIsRefused)
     Step();
     EXPECT_EQ(server->GetState(), qcServer::kStateLobby);
     EXPECT_FALSE(host.Saw("LoadTrack"));
+}
+
+// The track "dezuze" has no floor to put a blade back on from segment 176
+// to 216: a respawn asked for there goes to segment 175, one asked for
+// elsewhere stays where it was asked. The ridgeway's lap (over 216
+// segments) under that name stands in for the track; under its own name
+// the same segments respawn where asked.
+TEST_F(RaceServerTest, OnDezuzeARespawnOnSegments176To216GoesTo175)
+{
+    const std::string ridgeway = GeneratedContentFolder() + "/tracks/ridgeway/ridgeway.fab";
+    std::ifstream in(ridgeway, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << ridgeway;
+    ScratchFolder scratch("dezuze");
+    scratch.Write("tracks/dezuze/dezuze.fab", bytes.data(), bytes.size());
+    scratch.Write("tracks/ridgeway/ridgeway.fab", bytes.data(), bytes.size());
+    ScopedContentVolume volume(scratch.Path());
+    ASSERT_TRUE(volume.Mounted());
+
+    struct Case {
+        const char* track;
+        u32 asked;
+        u32 respawned;
+    } cases[] = {
+        {"dezuze", 100, 100}, {"dezuze", 175, 175}, {"dezuze", 176, 175}, {"dezuze", 200, 175},
+        {"dezuze", 216, 175}, {"dezuze", 217, 217}, {"ridgeway", 176, 176}, {"ridgeway", 216, 216},
+    };
+    const char* loaded = "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.track) + " segment " + std::to_string(c.asked));
+        if (std::string(loaded) != c.track) {
+            if (server->GetState() != qcServer::kStateLobby) {
+                server->AbortRace(0);
+            }
+            ASSERT_EQ(server->GetState(), qcServer::kStateLobby);
+            if (server->GetPlayerCount() == 0) {
+                AddHostPlayer();
+            }
+            server->SetPlayerState(0, qiPlayer::kStateReady);
+            ASSERT_TRUE(server->LoadTrack(Event(c.track, 1))) << server->GetLastError().GetChars();
+            // The host's console answers as its client would.
+            for (u32 i = 0; i < 2000 && server->GetState() != qcServer::kStateRacing; ++i) {
+                if (server->GetState() == qcServer::kStateLoading) {
+                    server->TrackLoaded(0);
+                } else if (server->GetState() == qcServer::kStatePreStart) {
+                    server->ReadyToStart(0);
+                }
+                Step();
+            }
+            ASSERT_EQ(server->GetState(), qcServer::kStateRacing);
+            ASSERT_GT(qcCommonTrack::GetCurrent()->segments.count, 217u);
+            loaded = c.track;
+        }
+        qcBladeSim* blade = server->GetPlayer(0)->blade;
+        ASSERT_NE(blade, nullptr);
+        server->RespawnPlayerAtSegment(0, c.asked);
+        ASSERT_NE(blade->segment, nullptr);
+        EXPECT_EQ(blade->segment->index, c.respawned);
+    }
 }
 
 // Consoles that come or ask during a race: nobody takes a racer's place or

@@ -420,6 +420,26 @@ TEST(AICatchup, AFileThatCannotBeUsedGivesTheDefaultsWithAWarning)
         record->Destroy();
         cases.push_back({"nan", "finite"});
     }
+    // Numbers out of any sensible range, huge or negative.
+    const struct {
+        const char* track;
+        float qcAICatchup::*field;
+        float value;
+        const char* why;
+    } absurd[] = {
+        {"huge", &qcAICatchup::best_lap_catchup_modifier, 1e30f, "best_lap_catchup_modifier 1e+30 lies outside"},
+        {"negative", &qcAICatchup::slowest_lap_catchup_modifier, -1.0f, "slowest_lap_catchup_modifier -1 lies outside"},
+        {"longhold", &qcAICatchup::hold_off_time, 1e6f, "hold_off_time"},
+        {"farrange", &qcAICatchup::player_distance_of_catchup_range, 1e9f, "player_distance_of_catchup_range"},
+    };
+    for (const auto& a : absurd) {
+        qcAICatchup* record = qcAICatchup::Create();
+        record->ResetPacks();
+        record->*a.field = a.value;
+        write(a.track, record);
+        record->Destroy();
+        cases.push_back({a.track, a.why});
+    }
     folder.Write("ai/damaged_catchup.pai", reinterpret_cast<const u8*>("<p_root"), 7);
     cases.push_back({"damaged", "damaged_catchup.pai"});
     ScopedContentVolume volume(folder.Path());

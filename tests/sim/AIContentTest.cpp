@@ -5,6 +5,7 @@
 #include "core/files/FcMemoryOutputFile.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/ai/qcAICatchup.h"
+#include "sim/ai/qcAIPack.h"
 #include "sim/ai/qcAIDrivingLine.h"
 #include "sim/ai/qcAIRuntimeTuning.h"
 #include "sim/blade/qcBladeSim.h"
@@ -25,7 +26,14 @@
 
 namespace {
 
-const char* const kTracks[] = {"oval", "strip"};
+struct sTrack {
+    const char* name;
+    float halfWidth;       // of the widest floor, world units
+    float widestPackGap;   // the catch-up's largest distance between packs
+};
+// The ridgeway's catch-up holds its packs together; the others keep the
+// default chain, its rear pack 300 units back.
+const sTrack kTracks[] = {{"oval", 10.0f, 300.0f}, {"strip", 10.0f, 300.0f}, {"ridgeway", 26.0f, 0.0f}};
 // The AI's target speed from a radius is held to this range.
 constexpr float kLowestTarget = 44.0f;
 constexpr float kHighestTarget = 888.889f;
@@ -61,7 +69,8 @@ TEST(AIContent, EveryTracksLinesSampleFiniteValuesOverTheWholeLap)
     ASSERT_NE(PhysicsModel, nullptr);
     const float constant = PhysicsModel->ai_ideal_centripedal_constant;
 
-    for (const char* name : kTracks) {
+    for (const sTrack& t : kTracks) {
+        const char* name = t.name;
         LoadedDemoTrack demo;
         demo.Load(name);
         ASSERT_NE(demo.Track(), nullptr) << demo.Error();
@@ -69,7 +78,7 @@ TEST(AIContent, EveryTracksLinesSampleFiniteValuesOverTheWholeLap)
         ASSERT_NE(server, nullptr) << name;
         ASSERT_GE(server->best_lines.count, 2u) << name;
         const float lap = demo.Track()->ai_track_length;
-        const float halfWidth = 10.0f * TrackDistanceScale;
+        const float halfWidth = t.halfWidth * TrackDistanceScale;
         for (u32 l = 0; l < server->best_lines.count; ++l) {
             const qcAIDrivingLine* line = server->best_lines[l];
             EXPECT_TRUE(std::isfinite(line->lap_time) && line->lap_time > 0.0f) << name << " line " << l;
@@ -139,7 +148,8 @@ TEST(AIContent, TheSteeringTableLoadsWithItsFullLayout)
 
 TEST(AIContent, CatchupFilesAreTakenByTheirReader)
 {
-    for (const char* name : kTracks) {
+    for (const sTrack& t : kTracks) {
+        const char* name = t.name;
         const std::string text = ReadHost(GeneratedContentFolder() + "/ai/" + name + "_catchup.pai");
         ASSERT_FALSE(text.empty()) << name;
         FcMemoryInputFile in(text.data(), static_cast<u32>(text.size()));
@@ -147,6 +157,11 @@ TEST(AIContent, CatchupFilesAreTakenByTheirReader)
         qcAICatchup* catchup = ReadAICatchup(&in, name, reason);
         ASSERT_NE(catchup, nullptr) << name << ": " << reason.GetChars();
         EXPECT_EQ(catchup->CountPacks(), 3u) << name;
+        float widestGap = 0.0f;
+        for (const qcAIPack* pack = catchup->p_field; pack != nullptr; pack = pack->p_next) {
+            widestGap = std::fmax(widestGap, pack->next_seperation_distance);
+        }
+        EXPECT_EQ(widestGap, t.widestPackGap) << name;
         catchup->Destroy();
     }
 }
@@ -162,6 +177,7 @@ TEST(AIContent, EveryAIFileConvertsToItsOtherFormAndBackUnchanged)
     } cases[] = {
         {"oval_catchup.pai", "", true},
         {"strip_catchup.pai", "", true},
+        {"ridgeway_catchup.pai", "", true},
         {"personality.pai", "personality", true},
         {"steering_function.fab", "steering_function", false},
     };

@@ -30,7 +30,8 @@ inline std::vector<u8> ReadContentFile(const std::string& name, const std::strin
 }
 
 // Loads a demo track as the current common track for the object's lifetime,
-// with the race server's part of the file (destroyed with the object).
+// with the race server's and the client's parts of the file (destroyed with
+// the object).
 class LoadedDemoTrack {
 public:
     LoadedDemoTrack() = default;
@@ -40,6 +41,9 @@ public:
     {
         if (m_parts.server_track != nullptr) {
             m_parts.server_track->Destroy();
+        }
+        if (m_parts.client_track != nullptr) {
+            m_parts.client_track->Destroy();
         }
         if (m_loaded) {
             ReleaseCommonTrack();

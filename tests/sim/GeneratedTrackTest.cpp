@@ -203,9 +203,9 @@ TEST_P(GeneratedTrack, LapDistanceRunsFromZeroToTheLapLengthAndWraps)
     EXPECT_LT(largestStep, 2.5f / 120.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoTracks, GeneratedTrack, ::testing::Values("oval", "strip"));
+INSTANTIATE_TEST_SUITE_P(DemoTracks, GeneratedTrack, ::testing::Values("oval", "strip", "ridgeway"));
 
-TEST(GeneratedTracks, TheStripIsAStripWithAFinishStretchAndTheOvalIsNot)
+TEST(GeneratedTracks, TheStripIsAStripWithAFinishStretchAndTheCircuitsAreNot)
 {
     struct Case {
         const char* name;
@@ -216,7 +216,7 @@ TEST(GeneratedTracks, TheStripIsAStripWithAFinishStretchAndTheOvalIsNot)
     };
     // The strip's finish is the last 200 of its 1200-unit straight: five or
     // six segments of about 40 units.
-    const Case cases[] = {{"oval", false, 2908.0f, 0, 0}, {"strip", true, 2651.0f, 5, 6}};
+    const Case cases[] = {{"oval", false, 2908.0f, 0, 0}, {"strip", true, 2651.0f, 5, 6}, {"ridgeway", false, 5804.0f, 0, 0}};
     for (const Case& c : cases) {
         LoadedDemoTrack loaded;
         loaded.Load(c.name);
@@ -231,4 +231,41 @@ TEST(GeneratedTracks, TheStripIsAStripWithAFinishStretchAndTheOvalIsNot)
         EXPECT_GE(finish, c.fewestFinishSegments) << c.name;
         EXPECT_LE(finish, c.mostFinishSegments) << c.name;
     }
+}
+
+// The ridgeway is a circuit of a race's whole range: its floor narrows to
+// where the walls matter and widens to where they do not, it climbs and
+// dips, its turns bank, and its lap has more segments than the respawn rule
+// of the long tracks names (to segment 216).
+TEST(GeneratedTracks, TheRidgewayRunsFromNarrowToWideWithClimbsDipsAndBanking)
+{
+    LoadedDemoTrack loaded;
+    loaded.Load("ridgeway");
+    qcCommonTrack* track = loaded.Track();
+    ASSERT_NE(track, nullptr) << loaded.Error();
+    EXPECT_GT(track->segments.count, 216u);
+    float narrowest = 1e9f;
+    float widest = 0.0f;
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    float steepestBank = 0.0f;
+    ForEachSection(*track, [&](const qcAISegment& section, u32) {
+        FcVector left;
+        FcVector right;
+        section.EvaluatePoint(0.0f, 1.0f, 0.5f, left);
+        section.EvaluatePoint(1.0f, 1.0f, 0.5f, right);
+        const float width = (right - left).Length();
+        narrowest = std::fmin(narrowest, width);
+        widest = std::fmax(widest, width);
+        const float height = (left.y + right.y) * 0.5f;
+        lowest = std::fmin(lowest, height);
+        highest = std::fmax(highest, height);
+        // Across the floor, how far one side stands above the other.
+        steepestBank = std::fmax(steepestBank, std::fabs(right.y - left.y) / width);
+    });
+    EXPECT_NEAR(narrowest, 16.0f, 1.0f);
+    EXPECT_NEAR(widest, 52.0f, 1.0f);
+    EXPECT_LT(lowest, -15.0f) << "the dip";
+    EXPECT_GT(highest, 25.0f) << "the climb";
+    EXPECT_GT(steepestBank, std::sin(15.0f * 3.14159265f / 180.0f)) << "the banked turn";
 }

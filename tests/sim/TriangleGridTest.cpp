@@ -495,8 +495,10 @@ TEST_P(GeneratedTrackGrids, TheContactQueryAnswersAsTheScanWithAndWithoutTheResp
 
 INSTANTIATE_TEST_SUITE_P(DemoTracks, GeneratedTrackGrids,
                          ::testing::Values(sTrackCase{"content", "oval"}, sTrackCase{"content", "strip"},
+                                           sTrackCase{"content", "ridgeway"},
                                            sTrackCase{"content-detail8", "oval"},
-                                           sTrackCase{"content-detail8", "strip"}),
+                                           sTrackCase{"content-detail8", "strip"},
+                                           sTrackCase{"content-detail8", "ridgeway"}),
                          [](const ::testing::TestParamInfo<sTrackCase>& info) {
                              return std::string(info.param.track) +
                                     (std::strcmp(info.param.content, "content") == 0 ? "" : "Detail8");
@@ -504,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(DemoTracks, GeneratedTrackGrids,
 
 TEST(TriangleGrid, TheDetailedTracksHoldEightTimesTheTrianglesOfTheDefaultOnes)
 {
-    for (const char* name : {"oval", "strip"}) {
+    for (const char* name : {"oval", "strip", "ridgeway"}) {
         u32 counts[2] = {};
         u32 segments[2] = {};
         const char* contents[2] = {"content", "content-detail8"};

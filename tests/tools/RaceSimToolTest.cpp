@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -94,22 +96,24 @@ double LongestStall(const std::string& out)
     return std::regex_search(out, match, std::regex("longest stall ([0-9.]+) s")) ? std::stod(match[1].str()) : 1e9;
 }
 
-// Three laps of a full field of AI blades on each generated track (the
-// console's pilot hands its blade to the AI too): every blade is placed,
-// first to eighth, each once; none is stuck for 10 s; the places are not
-// the grid's order; and the AI's branches that the track calls for are
-// taken. A blade that blew up is held in place until it is put back: it
-// shows no speed then, and its return counts as a respawn.
+// Three laps asked of a full field of AI blades on each generated track
+// (the console's pilot hands its blade to the AI too; a strip race is one
+// run whatever is asked): every blade is placed, first to eighth, each
+// once; none is stuck for 10 s; the places are not the grid's order; and
+// the AI's branches that the track calls for are taken. A blade that blew
+// up is held in place until it is put back: it shows no speed then, and its
+// return counts as a respawn.
 TEST(RaceSimTool, ThreeLapsOfEightAIBladesToTheResultsOnEachTrack)
 {
     struct Case {
         const char* track;
+        int laps;                        // raced
         std::vector<std::string> taken;  // counts of the ai line above 0
     } cases[] = {
-        {"oval",
+        {"oval", 3,
          {"line switches", "line keeps", "free holds", "obstacles", "static", "blades", "passes left",
           "passes right", "wall clearances", "launch holds", "gestures", "positioning", "overtaking", "moods"}},
-        {"strip", {"nothing to avoid", "static", "passes left", "passes right", "strip finish brakes"}},
+        {"strip", 1, {"nothing to avoid", "static", "passes left", "passes right", "strip finish brakes"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.track);
@@ -121,7 +125,7 @@ TEST(RaceSimTool, ThreeLapsOfEightAIBladesToTheResultsOnEachTrack)
         EXPECT_EQ(Total(out, "non-finite"), 0u);
         EXPECT_EQ(Total(out, "dropped"), 0u);
         EXPECT_FALSE(HashOf(out).empty());
-        EXPECT_NE(out.find("(race, 3 laps)"), std::string::npos);
+        EXPECT_NE(out.find("(race, " + std::to_string(c.laps) + " laps)"), std::string::npos);
         EXPECT_LT(LongestStall(out), 10.0);
 
         const std::vector<Result> results = Results(out);
@@ -130,7 +134,7 @@ TEST(RaceSimTool, ThreeLapsOfEightAIBladesToTheResultsOnEachTrack)
         std::vector<unsigned> places;
         for (size_t i = 0; i < results.size(); ++i) {
             EXPECT_EQ(results[i].place, std::to_string(i + 1));
-            EXPECT_EQ(results[i].laps, 3);
+            EXPECT_EQ(results[i].laps, c.laps);
             players[results[i].player] = true;
             places.push_back(results[i].player);
         }
@@ -156,6 +160,52 @@ TEST(RaceSimTool, ThreeLapsOfEightAIBladesToTheResultsOnEachTrack)
         }
         EXPECT_GE(Total(out, "respawns") + 1, Total(out, "explosions")) << "every explosion but a late one is put back";
     }
+}
+
+// Five laps of eight AI blades on the ridgeway, the track made to reach the
+// whole AI: blades pass 700 mph on its straights and charge power, which
+// they spend on boosts in its mood stretch, on repairs when damaged and on
+// attacks on a blade alongside; the walls close in (wall clearances) and
+// leave room to be far off the line (rejoin limits); every tactic is
+// entered. The race is the same again with the same arguments, and every
+// blade finishes. Obstacle brakes stay 0: the default switch set turns them
+// off; "nothing to avoid" and the strip finish belong to the strip.
+TEST(RaceSimTool, FiveLapsOnTheRidgewayUseTheWholeAI)
+{
+    const std::string arguments = "--track ridgeway --laps 5 --blades 8 --seed 1";
+    const Outcome run = RunRaceSim(arguments);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("(race, 5 laps)"), std::string::npos);
+    EXPECT_EQ(Total(out, "non-finite"), 0u);
+    EXPECT_EQ(Total(out, "dropped"), 0u);
+    EXPECT_LT(LongestStall(out), 10.0);
+    const std::vector<Result> results = Results(out);
+    ASSERT_EQ(results.size(), 8u) << out;
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].place, std::to_string(i + 1));
+        EXPECT_EQ(results[i].laps, 5);
+    }
+    const char* const taken[] = {"power presses", "repair presses", "rejoin limits", "wall clearances",
+                                 "heading corrections", "free holds", "static", "blades", "gestures",
+                                 "clearing", "blocking", "positioning", "overtaking", "dummying", "moods",
+                                 "boosts", "attacks", "repairs"};
+    for (const char* name : taken) {
+        EXPECT_GT(Total(out, std::string("[ ,:]") + name), 0u) << name;
+    }
+    for (const char* name : {"obstacle brakes", "nothing to avoid", "strip finish brakes"}) {
+        EXPECT_EQ(Total(out, std::string("[ ,:]") + name), 0u) << name;
+    }
+    // Faster than the charge speed somewhere on the lap.
+    double fastest = 0.0;
+    const std::regex speed("speed +([0-9.]+) mph");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), speed); it != std::sregex_iterator(); ++it) {
+        fastest = std::max(fastest, std::stod((*it)[1].str()));
+    }
+    EXPECT_GT(fastest, 700.0);
+
+    const Outcome again = RunRaceSim(arguments);
+    EXPECT_EQ(again.output, out);
 }
 
 // The same arguments give the same race, results and hash, byte for byte
@@ -347,4 +397,41 @@ TEST(RaceSimTool, HelpAndBadArguments)
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
         EXPECT_EQ(outcome.output.rfind("racesim: ", 0), 0u) << c.arguments;
     }
+}
+
+// In an elimination race a blade placed out of the race shows one lap
+// count: its lines never claim more laps than its result, and it leaves the
+// lines once it is out.
+TEST(RaceSimTool, AnEliminatedBladeKeepsOneLapCountAndLeavesTheLines)
+{
+    const Outcome outcome = RunRaceSim("--mode elimination --blades 4 --laps 3 --seconds 200");
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const std::vector<Result> results = Results(outcome.output);
+    ASSERT_EQ(results.size(), 4u) << outcome.output;
+    // Each player's highest lap in the lines, and the last second it had one.
+    std::map<unsigned, int> shownLap;
+    std::map<unsigned, int> lastSecond;
+    int second = 0;
+    std::istringstream lines(outcome.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, std::regex("t ([0-9]+) s"))) {
+            second = std::stoi(match[1].str());
+        } else if (std::regex_search(line, match, std::regex("^  player ([0-7]) +[a-z]+ +lap +(-?[0-9]+)"))) {
+            const unsigned player = static_cast<unsigned>(std::stoul(match[1].str()));
+            shownLap[player] = std::max(shownLap.count(player) ? shownLap[player] : -1, std::stoi(match[2].str()));
+            lastSecond[player] = second;
+        }
+    }
+    u32 eliminated = 0;
+    for (const Result& r : results) {
+        SCOPED_TRACE("player " + std::to_string(r.player));
+        if (r.laps >= 3) {
+            continue;
+        }
+        eliminated += 1;
+        EXPECT_LE(shownLap[r.player], r.laps) << outcome.output;
+        EXPECT_LT(lastSecond[r.player], second) << "still shown at the end";
+    }
+    EXPECT_GE(eliminated, 2u) << outcome.output;
 }

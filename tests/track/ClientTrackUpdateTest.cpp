@@ -136,17 +136,20 @@ TEST(ClientTrackUpdate, HumanBladesTriggerTheirSectionsAnimations)
     struct Case {
         const char* name;
         bool human;
+        u8 player;
         float expect[5];
     } cases[] = {
-        {"human", true, {1.0f, 0.0f, 1.0f, 0.0f, 0.0f}},
-        {"AI", false, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"human", true, 3, {1.0f, 0.0f, 1.0f, 0.0f, 0.0f}},
+        {"AI", false, 3, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        // A player index beyond the eight slots is no slot's: no trigger.
+        {"no slot", true, 200, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlatTrack flat(2, 0x28);
         qcClientTrack* track = qcClientTrack::Create();
         qcBladeProxy* blade = BladeAt({0.0f, 5.0f, 0.0f}, flat.segment);
-        blade->player_index = 3;
+        blade->player_index = c.player;
         ProxySessionView().human_player[3] = c.human;
         track->AddProxy(blade);
         blade->segment = flat.segment;
@@ -246,4 +249,78 @@ TEST(ClientTrackUpdate, CrowdSoundStartsWithinReach)
     }
     track->Destroy();
     SetSoundDevice(previous);
+}
+
+TEST(ClientTrackUpdate, PlaybackClock)
+{
+    SessionReset session;
+    qcClientTrack* track = qcClientTrack::Create();
+    qcBladeProxy* blade = qcBladeProxy::Create();
+    track->AddProxy(blade);
+    for (float t : {1.0f, 1.5f, 2.0f, 2.5f}) {
+        blade->snapshots.Push(qsBladeSnapshot{qsBladeState{}, t});
+    }
+    ProxySessionView().playing_recording = true;
+    ProxySessionView().playback_earliest = 1.6f;
+    ProxySessionView().playback_latest = 10.0f;
+
+    // A new track: the clock starts at the earliest frame, no clamp told.
+    EXPECT_EQ(track->playback_time, -1.0f);
+    EXPECT_FALSE(track->AdvancePlaybackClock(blade));
+    EXPECT_EQ(track->playback_time, 1.6f);
+    EXPECT_FALSE(ProxySessionView().end_of_playback);
+    // Before the start again, later on: now it counts.
+    track->playback_accumulator = 0.0f;
+    EXPECT_TRUE(track->AdvancePlaybackClock(blade));
+    EXPECT_EQ(track->playback_time, 1.6f);
+    ProxySessionView().end_of_playback = false;
+
+    // Past the recording's end: clamped and the end told.
+    track->playback_accumulator = 20.0f;
+    EXPECT_TRUE(track->AdvancePlaybackClock(blade));
+    EXPECT_EQ(track->playback_time, 10.0f);
+    EXPECT_TRUE(ProxySessionView().end_of_playback);
+
+    // Reversing keeps the playback time where it is.
+    track->playback_accumulator = 0.2f;
+    track->ReversePlaybackClock();
+    EXPECT_NEAR(track->playback_accumulator, 0.3f, 1e-6f);
+    track->Destroy();
+}
+
+TEST(ClientTrackUpdate, PlaybackReadsFramesAsTheClockPassesThem)
+{
+    SessionReset session;
+    qcClientTrack* track = qcClientTrack::Create();
+    qcBladeProxy* blade = qcBladeProxy::Create();
+    track->AddProxy(blade);
+    float next = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        blade->snapshots.Push(qsBladeSnapshot{qsBladeState{}, next});
+        next += 0.5f;
+    }
+    struct Reader {
+        qcBladeProxy* blade;
+        float* next;
+        int reads;
+    } reader{blade, &next, 0};
+    ProxySessionView().playing_recording = true;
+    ProxySessionView().playback_earliest = 0.0f;
+    ProxySessionView().playback_latest = 100.0f;
+    ProxySessionView().read_context = &reader;
+    ProxySessionView().read_recorded_frame = [](void* context) {
+        Reader* r = static_cast<Reader*>(context);
+        r->blade->snapshots.Push(qsBladeSnapshot{qsBladeState{}, *r->next});
+        *r->next += 0.5f;
+        ++r->reads;
+        return true;
+    };
+    // 1.2 s of accumulated time at half-second frames: two frames read,
+    // 0.2 s left between the new third and second newest.
+    track->playback_accumulator = 1.2f;
+    EXPECT_FALSE(track->AdvancePlaybackClock(blade));
+    EXPECT_EQ(reader.reads, 2);
+    EXPECT_NEAR(track->playback_accumulator, 0.2f, 1e-5f);
+    EXPECT_NEAR(track->playback_time, blade->snapshots.FromNewest(2).time + 0.2f, 1e-5f);
+    track->Destroy();
 }

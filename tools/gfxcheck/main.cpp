@@ -14,6 +14,7 @@
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/resources/fcModelPreview.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
+#include "gui/qcGUIGalleryCard.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FiResource.h"
@@ -49,7 +50,9 @@ const char* const kAbout =
     "speed blur, defocus, exposure) with water drops, text over it. The text and\n"
     "post cards read the fonts and screen-effect textures of the content tree,\n"
     "the setting content-dir (by default the folder \"content\" beside the\n"
-    "program's folder).\n"
+    "program's folder). \"gui\" the GUI's drawing helpers, a widget frame, its\n"
+    "sprites, icons, every medal frame and two live blade previews, from the\n"
+    "content tree as well.\n"
     "\n"
     "With --model FILE (a model object file, \".fab\" or \".xml\") the model is drawn\n"
     "instead of a card, the camera orbiting it once over the frames.\n";
@@ -60,7 +63,7 @@ int Failure(const std::string& message)
     return 1;
 }
 
-enum class eCard { Test, Text, Post, Model };
+enum class eCard { Test, Text, Post, Gui, Model };
 
 // The model of an object file; null with the reason in error.
 fiModelXbox* LoadModel(const std::string& path, std::string& error)
@@ -119,7 +122,7 @@ int main(int argc, char** argv)
                          pngPath = value;
                          return true;
                      });
-    options.AddValue("card", "NAME", "the card to draw: test, text or post (default test)",
+    options.AddValue("card", "NAME", "the card to draw: test, text, post or gui (default test)",
                      [&](const std::string& value, std::string& why) {
                          if (value == "test") {
                              cardKind = eCard::Test;
@@ -127,8 +130,10 @@ int main(int argc, char** argv)
                              cardKind = eCard::Text;
                          } else if (value == "post") {
                              cardKind = eCard::Post;
+                         } else if (value == "gui") {
+                             cardKind = eCard::Gui;
                          } else {
-                             why = "test, text or post is wanted";
+                             why = "test, text, post or gui is wanted";
                              return false;
                          }
                          return true;
@@ -153,7 +158,7 @@ int main(int argc, char** argv)
     }
 
     FcHostFolderMount content;
-    if (cardKind == eCard::Text || cardKind == eCard::Post) {
+    if (cardKind == eCard::Text || cardKind == eCard::Post || cardKind == eCard::Gui) {
         FcString error;
         const std::string folder =
             platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
@@ -170,6 +175,7 @@ int main(int argc, char** argv)
     int status = 0;
     FcTestCard testCard;
     FcTextCard textCard;
+    qcGUIGalleryCard guiCard;
     if (!console->Init(nullptr)) {
         status = Failure("the graphics device cannot start: " + console->GetLastError());
     } else {
@@ -192,6 +198,11 @@ int main(int argc, char** argv)
             status = Failure(report.status == FsObjectLoadReport::kNotFound
                                  ? std::string("the font \"") + missing + "\" is not in the content tree"
                                  : std::string("the font \"") + missing + "\" is damaged: " + report.message.GetChars());
+            console->Close();
+        } else if (cardKind == eCard::Gui && (SetApplicationGraphicsDevice(console), !guiCard.Load(missing))) {
+            SetApplicationGraphicsDevice(nullptr);
+            guiCard.Release();
+            status = Failure(std::string("the GUI's content \"") + missing + "\" is not in the content tree");
             console->Close();
         } else {
             SetApplicationGraphicsDevice(console);
@@ -222,6 +233,9 @@ int main(int argc, char** argv)
                     break;
                 case eCard::Post:
                     drawn = postCard.Draw(*console) && textCard.DrawOverlay(console->GetWidth(), console->GetHeight());
+                    break;
+                case eCard::Gui:
+                    drawn = guiCard.Draw(console->GetWidth(), console->GetHeight());
                     break;
                 case eCard::Model:
                     drawn = model != nullptr &&
@@ -257,6 +271,7 @@ int main(int argc, char** argv)
                     status = Failure(error);
                 }
             }
+            guiCard.Release();
             if (model != nullptr) {
                 model->Destroy();
             }

@@ -28,9 +28,9 @@ void AddPieces(TrackLayout& layout, float backStraight, float westStraight)
     layout.AddArc(180.0f, Degrees(-60.0f), Degrees(5.0f), 40.0f);  // esses
     layout.AddArc(180.0f, Degrees(60.0f), Degrees(5.0f), 40.0f);
     layout.AddStraight(400.0f);                                     // the climb
-    layout.AddArc(260.0f, Degrees(90.0f), Degrees(20.0f), 100.0f);  // banked turn
+    layout.AddArc(260.0f, Degrees(95.0f), Degrees(16.0f), 200.0f);  // banked turn
     layout.AddStraight(westStraight);
-    layout.AddArc(70.0f, Degrees(90.0f), Degrees(6.0f), 30.0f);  // onto the main straight
+    layout.AddArc(70.0f, Degrees(85.0f), Degrees(6.0f), 50.0f);  // onto the main straight
 }
 
 FcVector EndOf(float backStraight, float westStraight)
@@ -83,13 +83,16 @@ void MakeRidgewayDesign(TrackDesign& design)
 
     design.layout.AddHill(800.0f, 600.0f, 6.0f);     // a crest on the main straight
     design.layout.AddHill(3000.0f, 800.0f, -18.0f);  // the dip on the back straight
-    design.layout.AddHill(4300.0f, 1300.0f, 28.0f);  // up through the esses, over the banked turn
+    design.layout.AddHill(4200.0f, 1150.0f, 28.0f);  // up through the esses, over the banked turn
     design.startFinish = 250.0f;
+    // Where a turn's heading passes along an axis the floor is kept within
+    // 40 units: wider, a row across it quantised one step askew is a
+    // triangle too thin for the contact grid, which then tests it always.
     design.widths = {
         {0.0f, 30.0f},    {300.0f, 30.0f},  {400.0f, 44.0f},  {700.0f, 44.0f},  {850.0f, 30.0f},
-        {1500.0f, 30.0f}, {1750.0f, 52.0f}, {2250.0f, 52.0f}, {2480.0f, 16.0f}, {2750.0f, 16.0f},
+        {1800.0f, 30.0f}, {2000.0f, 52.0f}, {2250.0f, 52.0f}, {2480.0f, 16.0f}, {2750.0f, 16.0f},
         {3000.0f, 26.0f}, {3900.0f, 36.0f}, {4150.0f, 18.0f}, {4550.0f, 18.0f}, {4800.0f, 26.0f},
-        {5000.0f, 46.0f}, {5350.0f, 46.0f}, {5550.0f, 20.0f},
+        {5000.0f, 40.0f}, {5250.0f, 40.0f}, {5450.0f, 20.0f},
     };
     // Segments of two sections: the lap has over 250 of them, and the
     // finest detail still keeps its vertices within 16-bit indices.

@@ -243,6 +243,19 @@ bool WriteMusic(const std::string& dir)
     return WriteBank(dir, "music", {}, waves, bank);
 }
 
+// The menus' cues: navigation, an accepted and a refused choice, and each
+// pilot's name called on the character screen (the select click for now).
+void AddGuiCues(SoundBankFile& bank, std::uint8_t effects)
+{
+    bank.cues.push_back(Cue("event", effects, 0, 1));
+    bank.cues.push_back(Cue("select", effects, 0, 2));
+    bank.cues.push_back(Cue("error", effects, 0, 3));
+    for (const char* pilot : {"zizor", "sun", "dodov", "vidod", "zoz", "deror", "ravovir", "dorova", "verire",
+                              "vuvuzev", "rivu", "vavezo"}) {
+        bank.cues.push_back(Cue(std::string("select_") + pilot, effects, 0, 2));
+    }
+}
+
 bool WriteGui(const std::string& dir)
 {
     const double roots[] = {196.0, 246.9, 220.0, 174.6};
@@ -257,6 +270,7 @@ bool WriteGui(const std::string& dir)
     bank.wave_banks = {"gui_im"};
     bank.cues = {Cue("gui_music", fcSoundDeviceXbox::kCategoryMusic, 0, 0, true), Cue("gui_move", effects, 0, 1),
                  Cue("gui_select", effects, 0, 2), Cue("gui_back", effects, 0, 3)};
+    AddGuiCues(bank, effects);
     return WriteBank(dir, "gui", waves, {}, bank);
 }
 

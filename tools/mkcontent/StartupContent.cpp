@@ -1,9 +1,11 @@
 #include "tools/mkcontent/StartupContent.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
+#include "server/race/qsPlayerInfo.h"
 #include "services/locale/FcLocalisedTextParser.h"
-#include "services/resource/FcResourceSet.h"
+#include "gui/qcGUIResourceSet.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/GuiContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 
 #include <cmath>
@@ -92,6 +94,27 @@ std::vector<u32> Logo(u32 width, u32 height, float red, float green, float blue)
     return argb;
 }
 
+// A pilot's HUD portrait: a round badge in the pilot's own hue.
+std::vector<u32> Portrait(u32 side, u32 character)
+{
+    const float hue = static_cast<float>(character) / 12.0f * 6.0f;
+    const float r = std::fabs(hue - 3.0f) - 1.0f;
+    const float g = 2.0f - std::fabs(hue - 2.0f);
+    const float b = 2.0f - std::fabs(hue - 4.0f);
+    std::vector<u32> argb;
+    for (u32 y = 0; y < side; ++y) {
+        for (u32 x = 0; x < side; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float inside = 1.0f - Smooth(0.85f, 0.95f, d);
+            const float light = 0.6f + 0.4f * (1.0f - d);
+            argb.push_back(Argb(inside, r * light, g * light, b * light));
+        }
+    }
+    return argb;
+}
+
 struct sStartupTexture {
     const char* file;
     u32 width;
@@ -119,11 +142,11 @@ const sTip kTips[] = {
     {"loading_tip_3", "Slip in behind a rival to ride in its wake.",
      "Glissez-vous derri\xE8re un rival pour profiter de son sillage."},
     {"loading_tip_4", "A blade with heavy armour shrugs off the knocks of the pack.",
-     "Une lame bien blind\xE9e encaisse les coups du peloton."},
+     "Une lame bien blind\xE9" "e encaisse les coups du peloton."},
     {"loading_tip_5", "Brake before a turn, not in it.", "Freinez avant le virage, pas dedans."},
     {"loading_tip_6", "In a time trial, race your own ghost to find the faster line.",
      "En contre-la-montre, affrontez votre fant\xF4me pour trouver la meilleure trajectoire."},
-    {"loading_tip_7", "Respawn when you are stuck against a wall.", "R\xE9apparaissez si vous \xEAtes bloqu\xE9 contre un mur."},
+    {"loading_tip_7", "Respawn when you are stuck against a wall.", "R\xE9" "apparaissez si vous \xEAtes bloqu\xE9 contre un mur."},
     {"loading_tip_8", "Save your power for the long straights.", "Gardez votre puissance pour les longues lignes droites."},
     {"loading_tip_9", "Light blades turn quickly but are pushed around easily.",
      "Les lames l\xE9g\xE8res tournent vite mais se font bousculer."},
@@ -163,9 +186,18 @@ bool WriteTexture(const std::string& dir, const sStartupTexture& t, const std::v
 
 }  // namespace
 
+static std::string PortraitFileName(u32 character)
+{
+    return std::string("graphics/hud/hud_") + GetPilotName(character) + ".fab";
+}
+
 std::vector<std::string> StartupContentFileNames()
 {
-    return {kCorner.file, kLoading.file, kLogo.file, kEuLogo.file, kGuiResources};
+    std::vector<std::string> names = {kCorner.file, kLoading.file, kLogo.file, kEuLogo.file, kGuiResources};
+    for (u32 i = 0; i < kCharacterCount; ++i) {
+        names.push_back(PortraitFileName(i));
+    }
+    return names;
 }
 
 bool WriteStartupContent(const std::string& dir)
@@ -177,9 +209,15 @@ bool WriteStartupContent(const std::string& dir)
     ok = WriteTexture(dir, kLoading, LoadingArt(kLoading.width)) && ok;
     ok = WriteTexture(dir, kLogo, logo) && ok;
     ok = WriteTexture(dir, kEuLogo, euLogo) && ok;
+    for (u32 i = 0; i < kCharacterCount; ++i) {
+        const std::string file = PortraitFileName(i);
+        const sStartupTexture portrait{file.c_str(), 32, 32};
+        ok = WriteTexture(dir, portrait, Portrait(portrait.width, i)) && ok;
+    }
 
-    // The GUI's resource set holds its own copies of the textures.
-    FcResourceSet* set = FcResourceSet::Create();
+    // The GUI's resource set holds its own copies of the textures; the
+    // logos are also the gallery's icons.
+    qcGUIResourceSet* set = qcGUIResourceSet::Create();
     if (set == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
         return false;
@@ -192,10 +230,15 @@ bool WriteStartupContent(const std::string& dir)
         fcTextureXbox* texture = MakeTexture(member.t->width, member.t->height, *member.argb);
         FcResourcePtr held;
         held = texture;
-        if (texture == nullptr || set->resources.Add(held) == nullptr) {
+        if (texture == nullptr || set->textures.Add(held) == nullptr ||
+            (member.t != &kCorner && set->gallery_icons.Add(held) == nullptr)) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
             ok = false;
         }
+    }
+    if (!AddGuiEffectShaders(*set)) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", kGuiResources);
+        ok = false;
     }
     ok = WriteObjectFile(dir, kGuiResources, set) && ok;
     set->Destroy();

@@ -8,6 +8,7 @@
 //   graphics/loading.fab         the loading screen's band art: whole at the
 //                                band's ends, its edge columns stretched
 //   graphics/gui/quintavale_logo.fab, quintavale_eu_logo.fab  the logos
+//   graphics/hud/hud_<pilot>.fab the twelve pilots' HUD portraits
 //   graphics/gui.fab             the GUI resource set (the textures above),
 //                                which start-up copies to the hard-disk cache
 // False when one could not be written (the reason is on standard error).

@@ -20,6 +20,7 @@
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/GuiContent.h"
 #include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
@@ -66,7 +67,11 @@ const char* const kAbout =
     "                          floors and walls, the blade hulls, a morphed pilot head;\n"
     "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n"
     "  graphics/loading.fab, graphics/gui/*.fab, graphics/gui.fab  the loading screen's\n"
-    "                          art, the logos and the GUI resource set\n";
+    "                          art, the logos and the GUI resource set\n"
+    "  graphics/gui/...        the 192 GUI texture rows (icons, medal frames, selection\n"
+    "                          pictures) and the widgets' panel textures\n"
+    "  blades/<blade>/<blade>_setup.fab, <pilot>_setup_gui_loop.fab  the menus' previews\n"
+    "  xbox/videos/menu_loop.xmv, gallery.xmv  the menus' movies\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -160,6 +165,7 @@ int main(int argc, char** argv)
     ok = WriteScreenEffectTextures(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
+    ok = WriteGuiContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include "client/app/GameRegion.h"
 #include "client/app/qcClientApp.h"
 #include "core/app/AppRunner.h"
+#include "platform/files/HostPaths.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 
@@ -22,7 +24,8 @@ const char* const kAbout =
     "graphics, input, sound, client, fonts, text, hard-disk cache, resources,\n"
     "network mode, online manager), then the frame loop until the window is\n"
     "closed (or --frames have been drawn). The drives are host folders:\n"
-    "\"d:\" the content tree (content-dir), \"u:\" the saves (save-dir), \"z:\" the\n"
+    "\"d:\" the content tree (content-dir, by default \"content\" beside the program's\n"
+    "folder), \"u:\" the saves (save-dir), \"z:\" the\n"
     "hard-disk cache (cache-dir), \"t:\" scratch (temp-dir).\n"
     "\n"
     "The launch arguments reach the game as a console's would: \"connect\",\n"
@@ -47,6 +50,10 @@ bool TakeWhole(const std::string& value, std::uint64_t lo, std::uint64_t hi, std
 int main(int argc, char** argv)
 {
     RegisterGameRegionSetting();
+    if (!platform::InstallTerminationHandlers()) {
+        std::fprintf(stderr, "%s: the termination signals could not be taken\n", kProgram);
+        return 1;
+    }
     qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
     launch.race_track = "oval";
     launch.race_laps = 3;
@@ -134,6 +141,12 @@ int main(int argc, char** argv)
         return options.ExitStatus();
     }
     (void)pngAsked;
+    // Like the tools, the game finds the content tree beside its program
+    // unless told otherwise.
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    if (!settings.Has("content-dir")) {
+        settings.Set("content-dir", platform::HostPaths::ProgramContentFolder());
+    }
     if (noRace) {
         launch.race_track.clear();
     }

@@ -155,6 +155,9 @@ public:
             std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), " %u", positions[i]);
         }
         m_session.Trace("RaceInitialised blades %u positions%s", keyframe.blade_count, list);
+        if (m_session.m_proxyTrace != nullptr) {
+            m_session.m_proxyTrace->Initialise(keyframe);
+        }
         // The intro is skipped: ready on the next frame.
         state = kStateIntro;
         m_session.m_readyPending = true;
@@ -201,6 +204,9 @@ public:
     void UpdateKeyframe(const qsServerKeyframe& keyframe) override
     {
         m_session.TraceRun(kRunKeyframes, keyframe.server_time);
+        if (m_session.m_proxyTrace != nullptr) {
+            m_session.m_proxyTrace->Receive(keyframe);
+        }
     }
     void SetLapData(u8 player, const sLapData& lap) override
     {
@@ -282,6 +288,7 @@ RaceSession::RaceSession(std::FILE* out) : m_out(out) {}
 
 RaceSession::~RaceSession()
 {
+    m_proxyTrace.reset();
     if (m_server != nullptr) {
         m_server->Shutdown();
         m_server->Destroy();
@@ -354,6 +361,15 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
         if (catalogue.GetTemplate(type) == nullptr) {
             error = FcString("blade template ") + catalogue.GetLoadProblem(type) + " (content folder " +
                     settings.content.c_str() + ")";
+            return false;
+        }
+    }
+    if (!settings.trace_proxies.empty()) {
+        m_proxyTrace.reset(new (std::nothrow) ProxyTrace());
+        if (m_proxyTrace == nullptr || !m_proxyTrace->Open(settings.trace_proxies, error)) {
+            if (m_proxyTrace == nullptr) {
+                error = "out of memory for the proxy trace";
+            }
             return false;
         }
     }
@@ -487,6 +503,9 @@ void RaceSession::Step()
 
     m_server->Update(frame);
     m_totals.frames += 1;
+    if (m_proxyTrace != nullptr && racing) {
+        m_proxyTrace->Frame(GetRaceTime(), m_dt);
+    }
     if (m_server->p_track != nullptr) {
         const qsServerTrackCounts& counts = m_server->p_track->GetCounts();
         m_totals.blade_pairs += counts.sim_pairs;
@@ -628,7 +647,11 @@ void RaceSession::PrintBlades() const
 {
     for (u32 i = 0; i < 8; ++i) {
         const qcServerPlayer* player = m_server->GetPlayer(i);
-        if (player == nullptr || player->blade == nullptr) {
+        // An eliminated blade has left the race: its place and laps are in
+        // the results (the server's own lap count of it only keeps it out of
+        // the next elimination).
+        if (player == nullptr || player->blade == nullptr ||
+            (player->blade->state_flags & qcBladeSim::kEliminated) != 0) {
             continue;
         }
         const qcBladeSim& blade = *player->blade;
@@ -704,7 +727,11 @@ u64 RaceSession::HashBladeStates() const
     Fnv1a hash;
     for (u32 i = 0; i < 8; ++i) {
         const qcServerPlayer* player = m_server->GetPlayer(i);
-        if (player == nullptr || player->blade == nullptr) {
+        // An eliminated blade has left the race: its place and laps are in
+        // the results (the server's own lap count of it only keeps it out of
+        // the next elimination).
+        if (player == nullptr || player->blade == nullptr ||
+            (player->blade->state_flags & qcBladeSim::kEliminated) != 0) {
             continue;
         }
         const qcBladeSim& blade = *player->blade;

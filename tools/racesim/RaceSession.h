@@ -8,6 +8,7 @@
 #include "server/race/qsPlayerInfo.h"
 #include "server/race/sLapData.h"
 #include "tools/racesim/CentreLineDriver.h"
+#include "tools/racesim/ProxyTrace.h"
 
 #include <cstdio>
 #include <memory>
@@ -47,6 +48,9 @@ public:
         // Start leaves the session in the lobby; AskForEvent asks for the
         // race (a host waits for the consoles that join it first).
         bool wait_for_event = false;
+        // A file for the blade proxies' shown positions per frame (none
+        // when empty).
+        std::string trace_proxies;
     };
     // The shared generator keeps only the upper 31 bits of its seed, so a
     // race's seed becomes seed * 2 + 1 there and every seed is a race.
@@ -91,6 +95,8 @@ public:
     // Back in the lobby after the results.
     bool IsOver() const { return m_over; }
 
+    // Closes the proxy trace; false when it could not be written whole.
+    bool FinishProxyTrace() { return m_proxyTrace == nullptr || m_proxyTrace->Close(); }
     double GetRaceTime() const { return static_cast<double>(m_totals.frames) * m_dt; }
     const sTotals& GetTotals() const { return m_totals; }
     // What the AI drivers did over the run, summed over the blades.
@@ -143,6 +149,7 @@ private:
     float m_dt = 0.0f;
     FcHostFolderMount m_content;
     std::unique_ptr<ScopedCentreLineDrivers> m_drivers;  // with the harness's driver only
+    std::unique_ptr<ProxyTrace> m_proxyTrace;           // with --trace-proxies only
     CentreLineDriver m_pilotDriver;
     qcServer* m_server = nullptr;
     Console* m_console = nullptr;  // not counted: deleted with the session

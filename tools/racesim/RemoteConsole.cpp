@@ -30,8 +30,11 @@
 namespace {
 
 constexpr const char* kProgram = "racesim";
-// Race seconds before a forging console sends its forged requests.
-constexpr double kForgeAfter = 3.0;
+// Race seconds before a forging console sends its forged requests: early,
+// since a test server races many times faster than this console's own clock
+// runs on a busy machine, and a short race may be over within a few of its
+// seconds.
+constexpr double kForgeAfter = 0.25;
 // Seconds between two searches for the host's session.
 constexpr double kSearchAgain = 0.5;
 
@@ -92,6 +95,7 @@ RemoteConsole::RemoteConsole(std::FILE* out) : m_out(out)
 
 RemoteConsole::~RemoteConsole()
 {
+    m_proxyTrace.reset();
     if (m_link != nullptr) {
         m_link->StopNetwork();
         m_link->Destroy();
@@ -118,6 +122,15 @@ bool RemoteConsole::Start(const sSettings& settings, FcString& error)
     if (!m_content.Mount(settings.content, error)) {
         error = FcString("content folder ") + error;
         return false;
+    }
+    if (!settings.trace_proxies.empty()) {
+        m_proxyTrace.reset(new (std::nothrow) ProxyTrace());
+        if (m_proxyTrace == nullptr || !m_proxyTrace->Open(settings.trace_proxies, error)) {
+            if (m_proxyTrace == nullptr) {
+                error = "out of memory for the proxy trace";
+            }
+            return false;
+        }
     }
     GetLocalisedStringRegistry().LoadLanguage(platform::GetLanguage());
     // Probes go to the host's address unless the network settings say
@@ -217,6 +230,9 @@ void RemoteConsole::Step()
     if (m_readyPending) {
         m_readyPending = false;
         m_link->ReadyToStart(m_index);
+    }
+    if (m_racing && m_proxyTrace != nullptr) {
+        m_proxyTrace->Frame(m_raceTime, m_settings.dt);
     }
     if (m_racing) {
         DriveLocalPlayers();
@@ -433,6 +449,9 @@ void RemoteConsole::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&,
 void RemoteConsole::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
 {
     Trace("RaceInitialised blades %u positions %u", keyframe.blade_count, positions.count);
+    if (m_proxyTrace != nullptr) {
+        m_proxyTrace->Initialise(keyframe);
+    }
     // The keyframes hold the racing blades in player order.
     u8 slot = 0;
     for (sPlayer& p : m_players) {
@@ -506,6 +525,9 @@ void RemoteConsole::UpdateKeyframe(const qsServerKeyframe& keyframe)
 {
     m_keyframe = keyframe;
     m_haveKeyframe = true;
+    if (m_proxyTrace != nullptr) {
+        m_proxyTrace->Receive(keyframe);
+    }
     m_keyframes += 1;
 }
 
@@ -590,7 +612,14 @@ int RemoteConsole::Run(const sSettings& settings)
         console->PrintResults();
     }
     const bool results = console->HasResults();
+    const bool traced = console->m_proxyTrace == nullptr || console->m_proxyTrace->Close();
     delete console;
+    if (!traced) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s: the proxy trace could not be written\n", kProgram,
+                     settings.trace_proxies.c_str());
+        return 1;
+    }
     if (!failure.empty()) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", kProgram, failure.c_str());

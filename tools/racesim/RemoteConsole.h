@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/racesim/ProxyTrace.h"
+
 #include "core/CoreTypes.h"
 #include "core/files/FcHostFolderMount.h"
 #include "core/string/FcString.h"
@@ -10,6 +12,7 @@
 #include "tools/racesim/CentreLineDriver.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class qcBladeSim;
@@ -40,6 +43,9 @@ public:
         // Sends requests in another console's name once racing: that
         // console's player, the host's LeaveRace, AbortRace and EndRace.
         bool forge = false;
+        // A file for the blade proxies' shown positions per frame (none
+        // when empty).
+        std::string trace_proxies;
     };
     static constexpr u32 kMaxLocalPlayers = 4;
 
@@ -98,6 +104,8 @@ public:
     void SetLobbyTrack(u32 track, u32 value) override;
 
 private:
+    std::unique_ptr<ProxyTrace> m_proxyTrace;  // with --trace-proxies only
+
     struct sPlayer {
         bool present = false;
         qsPlayerInfo info;

@@ -49,7 +49,8 @@ const char* const kColumns =
     "passed; --seconds / --dt, rounded up, may be at most 6000000 frames.\n"
     "\n"
     "Each second, a line per racing blade (in player order; player 0 is the\n"
-    "console's, the others are AI players):\n"
+    "console's, the others are AI players; an eliminated blade has left the race\n"
+    "and has no line):\n"
     "  lap     the laps the server counted: -1 until the blade first crosses the\n"
     "          start line of a circuit, 0 from there, one more each lap\n"
     "  dist    lap distance, in track units (a track unit is 120 world units;\n"
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
                          settings.track = name.GetChars();
                          return true;
                      });
-    options.AddValue("laps", "N", "laps of the race, 1 to 255 (default: the server's own lap\ncount for the track)",
+    options.AddValue("laps", "N", "laps of the race, 1 to 255 (default: the server's own lap\ncount for the track; a race on a strip track is one run)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t number = 0;
                          if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxLaps, number)) {
@@ -163,6 +164,17 @@ int main(int argc, char** argv)
                     "the reference)",
                     fullScan);
     options.AddFlag("trace", "print every notification the console gets instead of the\nlines per blade", settings.trace);
+    options.AddValue("trace-proxies", "FILE",
+                     "write, per frame of the race, each blade proxy's shown position\n(interpolated from the "
+                     "keyframes as a client shows it) beside the\nserver's, as CSV",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty()) {
+                             why = "a file name is wanted";
+                             return false;
+                         }
+                         settings.trace_proxies = value;
+                         return true;
+                     });
     RemoteConsole::sSettings remote;
     bool joining = false;
     RemoteConsole::AddOptions(options, remote, joining);
@@ -205,6 +217,7 @@ int main(int argc, char** argv)
         remote.seconds = seconds;
         remote.seed = settings.seed;
         remote.trace = settings.trace;
+        remote.trace_proxies = settings.trace_proxies;
         return RemoteConsole::Run(remote);
     }
 
@@ -265,6 +278,12 @@ int main(int argc, char** argv)
     }
     race.PrintResults();
     race.PrintSummary();
+    if (!race.FinishProxyTrace()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s: the proxy trace could not be written\n", kProgram,
+                     settings.trace_proxies.c_str());
+        return 1;
+    }
     if (!platform::FinishStandardOutput(kProgram)) {
         return 1;
     }

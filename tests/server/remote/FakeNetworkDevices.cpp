@@ -42,7 +42,7 @@ FakeNetwork& FakeNetwork::Instance()
 void FakeNetwork::Reset()
 {
     sent.clear();
-    fail_init = fail_host = fail_connect = false;
+    fail_init = fail_host = fail_connect = refuse_connect = false;
     host = nullptr;
     for (FakeClientDevice*& c : clients) {
         c = nullptr;
@@ -134,6 +134,11 @@ bool FakeClientDevice::Init(const FsGuid&)
 void FakeClientDevice::Update(float)
 {
     updates += 1;
+    if (id >= 0 && FakeNetwork::Instance().refuse_connect) {
+        Disconnect();
+        refused = true;
+        return;
+    }
     if (lost) {
         lost = false;
         id = -1;
@@ -182,6 +187,7 @@ bool FakeClientDevice::Join(FiNetworkListener* listener)
         return false;
     }
     m_listener = listener;
+    refused = false;
     const u32 index = FakeNetwork::Instance().Join(this);
     if (index >= 8) {
         return false;

@@ -42,6 +42,9 @@ public:
     bool fail_init = false;
     bool fail_host = false;
     bool fail_connect = false;
+    // A connection is taken, then refused by the host at the next update
+    // (a full session).
+    bool refuse_connect = false;
 
     FakeHostDevice* host = nullptr;
     FakeClientDevice* clients[8] = {};
@@ -112,12 +115,14 @@ public:
 
     // Told the link is gone (Drop): the next Update delivers it.
     void Lose() { lost = true; }
+    bool WasRefused() const override { return refused; }
 
     bool initialised = false;
     s32 id = -1;
     u32 tag = 0;
     u32 timeout_extra = kDefaultTimeoutExtraMs;
     bool lost = false;
+    bool refused = false;
     u32 updates = 0;
 
 private:

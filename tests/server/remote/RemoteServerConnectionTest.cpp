@@ -249,6 +249,31 @@ TEST_F(RemoteServerConnectionTest, ARefusedConnectClearsTheTargetAndStops)
     EXPECT_FLOAT_EQ(m_connection->GetConnectTime(), 0.1f);
 }
 
+// A host whose session is full refuses the console: the connection is over
+// and said to be refused, not lost, and it is not tried again.
+TEST_F(RemoteServerConnectionTest, ARefusalEndsTheJoinAsRefusedNotLost)
+{
+    FakeHostDevice* host = static_cast<FakeHostDevice*>(CreateNetworkDeviceServer(kFakeDeviceModule));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->Host(u"box", nullptr, true, 8));
+    host->SetJoinable(true);
+    ASSERT_TRUE(m_connection->StartNetwork());
+    FakeNetwork::Instance().refuse_connect = true;
+    m_connection->GetTarget().kind = 0;
+    m_connection->GetTarget().name = u"box";
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    ASSERT_TRUE(m_connection->IsConnected());
+    EXPECT_FALSE(m_connection->WasRefused());
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    EXPECT_FALSE(m_connection->IsConnected());
+    EXPECT_TRUE(m_connection->WasRefused());
+    EXPECT_TRUE(m_connection->HasGivenUp());
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    EXPECT_FALSE(m_connection->IsConnected());
+    EXPECT_TRUE(m_client.calls.empty()) << m_client.calls.front();
+    DestroyDevice(host, kFakeDeviceModule);
+}
+
 TEST_F(RemoteServerConnectionTest, JoinsASystemLinkSessionByNameAndIsAccepted)
 {
     FakeHostDevice* host = static_cast<FakeHostDevice*>(CreateNetworkDeviceServer(kFakeDeviceModule));

@@ -1,0 +1,157 @@
+// quintavale run headless: the start-up stages, a start-up that fails on a
+// missing text file, and a loading-screen frame against its reference.
+#include "core/CoreTypes.h"
+#include "platform/graphics/PngImage.h"
+#include "tests/support/CommandRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Scratch(const std::string& name)
+{
+    const char* root = std::getenv("QV_TEST_TMP");
+    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
+                         (name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+// The game with the devices a test can run everywhere, the drives in the
+// scratch folder and the content given.
+std::string Quintavale(const std::string& scratch, const std::string& content, const std::string& arguments)
+{
+    return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
+           "/bin/quintavale --graphics headless --audio recording --pads none --language english --content-dir " +
+           content + " --cache-dir " + scratch + "/z --save-dir " + scratch + "/u --temp-dir " + scratch + "/t " +
+           arguments;
+}
+
+std::string Content()
+{
+    return std::string(QV_BINARY_DIR) + "/content";
+}
+
+// Compares within one step per channel; QV_UPDATE_GOLDEN=1 (or
+// QV_UPDATE_REFERENCE=1) writes the picture instead.
+void CompareWithReference(const std::string& drawnPath, const char* name)
+{
+    platform::PngImage drawn;
+    std::string error;
+    ASSERT_TRUE(drawn.ReadFile(drawnPath, error)) << error;
+    const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/" + name;
+    const char* golden = std::getenv("QV_UPDATE_GOLDEN");
+    const char* reference = std::getenv("QV_UPDATE_REFERENCE");
+    if ((golden != nullptr && std::string(golden) == "1") || (reference != nullptr && std::string(reference) == "1")) {
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_TRUE(drawn.Write(path, error)) << error;
+        return;
+    }
+    platform::PngImage kept;
+    ASSERT_TRUE(kept.ReadFile(path, error)) << error;
+    ASSERT_EQ(kept.width, drawn.width);
+    ASSERT_EQ(kept.height, drawn.height);
+    u32 differing = 0;
+    u32 firstAt = 0;
+    for (size_t i = 0; i < kept.argb.size(); ++i) {
+        for (u32 shift = 0; shift < 32; shift += 8) {
+            const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
+            const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
+            if (std::abs(a - b) > 1) {
+                firstAt = differing == 0 ? static_cast<u32>(i) : firstAt;
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u) << name << ": first difference at " << firstAt % kept.width << ","
+                             << firstAt / kept.width;
+}
+
+}  // namespace
+
+TEST(QuintavaleTool, BootsThroughTheThirteenStagesAndExitsCleanly)
+{
+    const std::string scratch = Scratch("quintavale-boot");
+    const tCommandOutcome run =
+        RunCommand(Quintavale(scratch, Content(), "--frames 200 --fixed-step --trace-stages 2>&1"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const char* stages[] = {"file system",     "storage device",        "window device", "graphics device",
+                            "input device",    "sound device",          "client",        "fonts",
+                            "preamble",        "pre caching game data", "resources",     "network mode",
+                            "online manager"};
+    size_t at = 0;
+    for (u32 i = 0; i < 13; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "stage %2u %-22s start", i, stages[i]);
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+        at = found;
+    }
+    // Every required stage started; the online service is not there.
+    EXPECT_EQ(run.output.find("failed (required)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("stage 12 online manager         start failed (optional)"), std::string::npos);
+    // Then the stop actions, last to first.
+    EXPECT_NE(run.output.find("stage  0 file system            stop", at), std::string::npos) << run.output;
+    // The cache was filled on the way.
+    EXPECT_TRUE(fs::exists(scratch + "/z/cache.complete"));
+    EXPECT_TRUE(fs::exists(scratch + "/z/graphics/gui.fab"));
+    fs::remove_all(scratch);
+}
+
+TEST(QuintavaleTool, MissingTextFileEndsStartUpWithTheReason)
+{
+    const std::string scratch = Scratch("quintavale-no-text");
+    // A disc with only the French text.
+    const std::string disc = scratch + "/d";
+    fs::create_directories(disc + "/text");
+    fs::copy_file(Content() + "/text/french.csv", disc + "/text/french.csv");
+    const tCommandOutcome run = RunCommand(Quintavale(scratch, disc, "--frames 10 2>&1"));
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.status, -1) << run.output;
+    EXPECT_NE(run.output.find("\"text/english.csv\" cannot be read"), std::string::npos) << run.output;
+    fs::remove_all(scratch);
+}
+
+TEST(QuintavaleTool, LoadingScreenFrameMatchesItsReference)
+{
+    const std::string scratch = Scratch("quintavale-loading");
+    // The first run fills the cache, so that the second draws no cache
+    // frames before the race loads.
+    ASSERT_EQ(RunCommand(Quintavale(scratch, Content(), "--frames 1 --fixed-step 2>&1")).status, 0);
+    const std::string frames = scratch + "/frames";
+    fs::create_directories(frames);
+    const tCommandOutcome run =
+        RunCommand(Quintavale(scratch, Content(), "--frames 2 --fixed-step --png-every 2 " + frames + " 2>&1"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    CompareWithReference(frames + "/frame_000002.png", "quintavale_loading.png");
+    fs::remove_all(scratch);
+}
+
+TEST(QuintavaleTool, RefusesBadOptions)
+{
+    const std::string scratch = Scratch("quintavale-options");
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--frames 0", "--frames"},
+        {"--blades 9", "--blades"},
+        {"--mode sprint", "--mode"},
+        {"--png-every 3", "--png-every"},
+    };
+    for (const Case& c : cases) {
+        const tCommandOutcome run = RunCommand(Quintavale(scratch, Content(), std::string(c.arguments) + " 2>&1"));
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    fs::remove_all(scratch);
+}

@@ -1,0 +1,112 @@
+#include "blades/BladeProxyFiles.h"
+#include "blades/qcBladeProxy.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "scene/items/FiSceneItem.h"
+#include "scene/nodes/FiSceneNode.h"
+#include "sim/track/TrackLoading.h"
+#include "sim/track/qcCommonTrack.h"
+#include "tests/sim/ContentVolumeSupport.h"
+#include "track/ClientTrackFiles.h"
+#include "track/qcClientTrack.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string Seed(const std::string& target, const std::string& name)
+{
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/fuzz/corpus/" + target + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(ClientTrackFiles, TheGeneratedTrackLoadsWithItsClientPart)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    FcString error;
+    qcClientTrack* track = LoadClientTrack("oval", error);
+    ASSERT_NE(track, nullptr) << error.GetChars();
+    ASSERT_NE(track->p_scene, nullptr);
+    // PostLoad puts the track's generated camera first among the items.
+    ASSERT_NE(track->p_scene->p_item, nullptr);
+    EXPECT_STREQ(track->p_scene->p_item->GetName().GetChars(), "CAM_GeneratedTrack");
+    EXPECT_EQ(track->skies.count, 2u);
+    EXPECT_EQ(track->static_sounds_import.count, 2u);
+    EXPECT_EQ(track->ambient_sounds_import.count, 2u);
+    EXPECT_EQ(track->visibility.count, qcCommonTrack::GetCurrent()->segments.count);
+    track->Destroy();
+    ReleaseCommonTrack();
+    EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr);
+}
+
+TEST(ClientTrackFiles, BadReferencesAreRefusedByFieldLeavingNoTrack)
+{
+    struct Case {
+        const char* seed;
+        const char* field;
+    } cases[] = {
+        {"sky_in_scene", "skies"},
+        {"crowd_outside", "crowds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const std::string bytes = Seed("client_track_file", c.seed);
+        ASSERT_FALSE(bytes.empty());
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        FcString error;
+        EXPECT_EQ(ReadClientTrack(&file, "bad", error), nullptr);
+        const std::string text = error.GetChars();
+        EXPECT_NE(text.find("tracks/bad/bad.fab"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.field), std::string::npos) << text;
+        EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr);
+    }
+    // The same file with its references in order loads.
+    const std::string good = Seed("client_track_file", "straight_client");
+    FcMemoryInputFile file(good.data(), static_cast<u32>(good.size()));
+    FcString error;
+    qcClientTrack* track = ReadClientTrack(&file, "good", error);
+    ASSERT_NE(track, nullptr) << error.GetChars();
+    track->Destroy();
+    ReleaseCommonTrack();
+}
+
+TEST(ClientTrackFiles, BladeProxyFiles)
+{
+    struct Case {
+        const char* seed;
+        const char* field;  // null: loads
+    } cases[] = {
+        {"radazer_proxy.fab", nullptr},
+        {"vivez_proxy.xml", nullptr},
+        {"names_a_track.xml", "p_track"},
+        {"child_without_parent.xml", "p_avatar"},
+        {"truncated.fab", "beyond the end of the file"},
+    };
+    const u32 before = qcBladeProxy::GetLiveCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const std::string bytes = Seed("blade_proxy_file", c.seed);
+        ASSERT_FALSE(bytes.empty());
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        FcString error;
+        const std::string name = std::string("blades/test/") + c.seed;
+        qcBladeProxy* proxy = ReadBladeProxyFile(&file, name.c_str(), error);
+        if (c.field == nullptr) {
+            ASSERT_NE(proxy, nullptr) << error.GetChars();
+            ASSERT_NE(proxy->p_avatar, nullptr);
+            EXPECT_TRUE(proxy->prediction);
+            proxy->Destroy();
+        } else {
+            EXPECT_EQ(proxy, nullptr);
+            const std::string text = error.GetChars();
+            EXPECT_NE(text.find(name), std::string::npos) << text;
+            EXPECT_NE(text.find(c.field), std::string::npos) << text;
+        }
+        EXPECT_EQ(qcBladeProxy::GetLiveCount(), before);
+    }
+}

@@ -1,0 +1,7 @@
+#include "widgets/qsScreenMetrics.h"
+
+qsScreenMetrics& qsScreenMetrics::Get()
+{
+    static qsScreenMetrics s_metrics;
+    return s_metrics;
+}
