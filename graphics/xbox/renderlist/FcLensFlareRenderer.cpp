@@ -4,7 +4,11 @@
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/device/fsViewRecord.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/renderer/FlarePipeline.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/renderer/ShaderConstants.h"
+#include "graphics/xbox/renderer/fcTextureStageCache.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
 #include "graphics/xbox/renderlist/RenderMarkers.h"
@@ -176,6 +180,16 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
     cache.SetRenderState(RenderState::FogEnable, 0);
     cache.SetRenderState(RenderState::DepthFunction, platform::CompareAlways);
     cache.SetRenderState(RenderState::DepthWriteEnable, 0);
+    // The quads are in normalised device units already: an identity
+    // position matrix, the colour from the vertices, the glow texture when
+    // it loaded (a plain square otherwise).
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    LoadMatrices(kPositionMatrixSlot, kIdentity, 1);
+    fcVertexProgramCache::Get().SelectBuiltIn(11);
+    const fcTextureXbox* glow = CastObject<fcTextureXbox>(FlarePipeline::Instance().GetTexture(0));
+    fcTextureStageCache::Get().SetStageTexture(glow, 0);
+    PixelShaderTable::Instance().Select(glow != nullptr ? PixelShaderTable::kTextureTimesDiffuse
+                                                        : PixelShaderTable::kDiffuse);
     static sQuadVertex vertices[4 * kMaxProjected];
     for (u32 g = 0; g < 4; ++g) {
         RenderMarkers::Begin(0xFF9F7F7F, kGroupNames[g], m_projectedCount);
@@ -208,7 +222,7 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
             const u32 colour = (static_cast<u32>(f.streak) << 24) | (flare->argb & 0xFFFFFFu);
             const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
             for (u32 c = 0; c < 4; ++c) {
-                vertices[n++] = sQuadVertex{f.x + corners[c][0] * f.size, f.y + corners[c][1] * f.size, 1.0f, colour,
+                vertices[n++] = sQuadVertex{f.x + corners[c][0] * f.size, f.y + corners[c][1] * f.size, 0.5f, colour,
                                             corners[c][0] > 0 ? 1.0f : 0.0f, corners[c][1] > 0 ? 1.0f : 0.0f};
             }
             ++m_drawnCount;
@@ -224,6 +238,7 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
         }
         RenderMarkers::End();
     }
+    fcTextureStageCache::Get().SetStageTexture(nullptr, 0);
     cache.SetRenderState(RenderState::BlendEnable, 0);
     cache.SetRenderState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     cache.SetRenderState(RenderState::DepthFunction, platform::CompareLessEqual);

@@ -75,7 +75,7 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
     SelectVisible(lighting, visible);
     g_lastProgram = PixelProgramFor(visible.count);
     RenderMarkers::Begin(0xFF3F1F1F, "Projectors (%u)", visible.count);
-    if (visible.count == 0) {
+    if (visible.count == 0 || PixelShaderTable::Instance().Get(g_lastProgram) == nullptr) {
         RenderMarkers::End();
         return;
     }
