@@ -86,7 +86,8 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
     SetState(RenderState::DepthWriteEnable, 0);
     SetState(RenderState::DepthFunction, platform::CompareLessEqual);
     SetAddressing(platform::AddressClamp);
-    fcVertexProgramCache::Get().SelectBuiltIn(10);
+    // The scenery's vertices are read in the layout of the lit program.
+    fcVertexProgramCache::Get().SelectBuiltInWithLayout(10, 6);
     PixelShaderTable::Instance().Select(g_lastProgram);
 
     const FsProjector& first = *visible.projectors[0];
