@@ -22,10 +22,13 @@
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
+#include "tests/sim/ContentVolumeSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -801,6 +804,28 @@ TEST(RenderListFile, AContextIndexBeyondTheContextsFailsTheRead)
         EXPECT_NE(std::string(report.message.GetChars()).find("render context"), std::string::npos)
             << report.message.GetChars();
         EXPECT_EQ(fcModelXbox::GetStaticClass()->GetLiveInstances(), live) << bad;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The generated ripple file holds 17 whole frames with nothing over, each
+// level a slope field that changes from frame to frame.
+TEST(WaterPass, TheGeneratedRippleFile)
+{
+    std::ifstream in(GeneratedContentFolder() + "/" + FcWaterResources::kRippleFileName, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 731136u);
+    const u32 stride = FcWaterResources::RippleFrameStride(bytes.size());
+    ASSERT_EQ(stride, FcWaterResources::kRippleFrameBytes);
+    for (u32 frame = 0; frame + 1 < FcWaterResources::kRippleFrames; ++frame) {
+        for (u32 level = 0; level < 3; ++level) {
+            const u64 at = FcWaterResources::RippleLevelOffset(stride, frame, level);
+            const u64 next = FcWaterResources::RippleLevelOffset(stride, frame + 1, level);
+            EXPECT_NE(std::memcmp(&bytes[at], &bytes[next], 64), 0) << frame << " " << level;
+        }
     }
 }
 

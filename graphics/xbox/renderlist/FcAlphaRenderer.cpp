@@ -137,7 +137,8 @@ void FcAlphaRenderer::RenderAlpha(const FsRenderEntry* entries, u32 count, const
     SetState(RenderState::AlphaTestEnable, 1);
     SetState(RenderState::AlphaReference, 0);
     SetStageFilters(platform::FilterPoint);
-    m_fogStartKey = DepthKey(environment.first[1]);
+    // The fog half: colour (three words), start, end.
+    m_fogStartKey = DepthKey(environment.first[3]);
     LightConstants::Get().SetDefaultLightConstants();
     const bool fog = (environment.first_flag & 0xFF) != 0;
     for (u32 k = 0; k < n; ++k) {

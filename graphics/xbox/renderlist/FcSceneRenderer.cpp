@@ -212,7 +212,8 @@ void FcSceneRenderer::RenderOpaque(const FsRenderEntry* entries, u32 count, cons
 
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetStageFilters(platform::FilterLinear);
-    m_fogStartKey = DepthKey(environment.first[1]);
+    // The fog half: colour (three words), start, end.
+    m_fogStartKey = DepthKey(environment.first[3]);
     SetState(RenderState::AlphaTestEnable, 0);
     SetState(RenderState::DepthEnable, 1);
     SetState(RenderState::DepthFunction, platform::CompareLessEqual);

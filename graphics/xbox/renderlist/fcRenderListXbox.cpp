@@ -2,7 +2,9 @@
 
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiModel.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/device/fsViewRecord.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderlist/FcAlphaRenderer.h"
 #include "graphics/xbox/renderlist/FcLensFlareRenderer.h"
@@ -390,6 +392,13 @@ void fcRenderListXbox::CullStaticInstances(const u32* visibleBits)
 void fcRenderListXbox::Render(const u32* visibleBits)
 {
     RenderMarkers::Begin(0xFF8F8F8F, "RenderList (%u static, %u dynamic)", static_instances.count, m_dynamicCount);
+    // The view draws into its own viewport, and keeps its record there.
+    fcGraphicsDeviceXbox* device = fcGraphicsDeviceXbox::Instance;
+    fsViewRecord* record = nullptr;
+    if (device != nullptr && m_viewportSet) {
+        device->SetViewport(m_viewport);
+        record = device->FindViewRecord(m_viewport);
+    }
     CullStaticInstances(visibleBits);
 
     FsLightingSet lighting;
@@ -411,6 +420,10 @@ void fcRenderListXbox::Render(const u32* visibleBits)
 
     FcCameraState::Global.Set(m_camera, m_viewport);
     FcCameraState::Global.UpdateMatrix(1);
+    if (record != nullptr) {
+        std::copy(FcCameraState::Global.view_projection, FcCameraState::Global.view_projection + 16,
+                  record->previous_view_projection);
+    }
     // The frame's flares belong to their items, which may go once the frame
     // is drawn: the list keeps none of them past its frame.
     m_flareCount = 0;
