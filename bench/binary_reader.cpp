@@ -149,6 +149,11 @@ void LoadLargeFile(benchmark::State& state)
         }
         state.PauseTiming();
         DestroyTree(root);
+        // The heap sorts the freed blocks of the tree at its next request of
+        // a large block: that work is the teardown's, so it asks for one now.
+        void* block = std::malloc(1 << 16);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));

@@ -28,6 +28,10 @@ bool Check(const qcBladeProxy& proxy, u32 made, FcString& reason)
         return false;
     }
     const qcCharacter* pilot = proxy.p_character;
+    if (pilot != nullptr && !pilot->CheckData(why)) {
+        reason = FcString("p_character: ") + why;
+        return false;
+    }
     if (pilot != nullptr &&
         !std::binary_search(avatar.begin(), avatar.end(), static_cast<const FiObject*>(pilot),
                             std::less<const FiObject*>())) {

@@ -4,6 +4,7 @@
 #include "blades/qcBladeProxy.h"
 #include "blades/qiProxy.h"
 #include "cameras/qcCameraDirector.h"
+#include "cameras/qsCameraRace.h"
 #include "client/session/qcClient.h"
 #include "sim/state/qsBladeState.h"
 #include "track/qcClientTrack.h"
@@ -119,6 +120,36 @@ qsCameraRoster qsCameraRoster::FromTrack(qcClientTrack* track)
 
 namespace {
 bool s_cameraShake = true;
+u32 s_chosenCamera[4] = {};
+}
+
+u32 GetChosenCamera(u32 view)
+{
+    return s_chosenCamera[view < 4 ? view : 0];
+}
+
+void SetChosenCamera(u32 view, u32 shot)
+{
+    s_chosenCamera[view < 4 ? view : 0] = shot;
+}
+
+qsCameraRace qsCameraRace::FromTrack(qcClientTrack* track)
+{
+    qsCameraRace race;
+    const qcClient* client = GetTrackClient(track);
+    if (client == nullptr) {
+        return race;
+    }
+    race.has_client = true;
+    race.player_count = client->session_player_count;
+    race.followed_player = client->followed_player;
+    race.paused = client->paused;
+    race.was_paused = client->previous_paused;
+    for (u32 i = 0; i < kLocalSlots && i < qcClient::kLocalSlots; ++i) {
+        race.slots[i].has_controller = client->local_players[i].controller != nullptr;
+        race.slots[i].yoke = &client->local_players[i].yoke;
+    }
+    return race;
 }
 
 bool IsCameraShakeOn()
@@ -129,4 +160,35 @@ bool IsCameraShakeOn()
 void SetCameraShakeOn(bool on)
 {
     s_cameraShake = on;
+}
+
+bool IsBladeDestroyed(const qcBladeProxy* blade)
+{
+    return blade != nullptr && blade->exploded;
+}
+
+// The proxy keeps no destroyed-blade or event timers yet: the timer reads
+// as unarmed and the writes go nowhere.
+float GetDestroyedBladeTimer(const qcBladeProxy*)
+{
+    return -1.0f;
+}
+
+void SetDestroyedBladeTimer(qcBladeProxy*, float) {}
+
+void SetBladeTrailsEnabled(qcBladeProxy*, bool)
+{
+    // The blades carry no trail items yet: nothing to hide or show.
+}
+
+void ResetBladeEventTimers(qcBladeProxy*) {}
+
+qsShotState* GetBladeShotState(qcBladeProxy* blade)
+{
+    return blade != nullptr ? blade->shot_state : nullptr;
+}
+
+u32 GetBladePlayerIndex(const qcBladeProxy* blade)
+{
+    return blade != nullptr ? blade->player_index : 0xFFFFFFFFu;
 }

@@ -12,6 +12,7 @@ class qcClient;
 class qcClientTrack;
 class qiCameraProvider;
 class qiProxy;
+class qsShotState;
 struct qsAISegmentCursor;
 
 // The proxy's world velocity, position and orientation; zero, zero and the
@@ -44,3 +45,21 @@ u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity);
 // The current player's camera-shake setting (on unless switched off).
 bool IsCameraShakeOn();
 void SetCameraShakeOn(bool on);
+
+// The chosen in-game camera (the shot of the in-game list) of the player
+// settings of a view: views 0 to 3 have a record each, any other view uses
+// the current player's (the first).
+u32 GetChosenCamera(u32 view);
+void SetChosenCamera(u32 view, u32 shot);
+
+// Of a blade proxy: whether it was destroyed; its destroyed-blade timer;
+// the trail effects of its scene hidden or shown; its event timers cleared
+// (all nothing for null).
+bool IsBladeDestroyed(const qcBladeProxy* blade);
+float GetDestroyedBladeTimer(const qcBladeProxy* blade);
+void SetDestroyedBladeTimer(qcBladeProxy* blade, float seconds);
+void SetBladeTrailsEnabled(qcBladeProxy* blade, bool enabled);
+void ResetBladeEventTimers(qcBladeProxy* blade);
+// A blade proxy's own shot state (null for null) and its player index.
+qsShotState* GetBladeShotState(qcBladeProxy* blade);
+u32 GetBladePlayerIndex(const qcBladeProxy* blade);

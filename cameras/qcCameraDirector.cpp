@@ -1,7 +1,18 @@
 #include "cameras/qcCameraDirector.h"
 
 #include "cameras/CameraLinks.h"
+#include "cameras/items/qcCockpitCam.h"
+#include "cameras/items/qcGeneratedCam.h"
+#include "cameras/items/qcHeadCam.h"
+#include "cameras/items/qcTrackDollyCam.h"
+#include "cameras/items/qcTrackFixedCam.h"
+#include "cameras/items/qcTrackingCam.h"
 #include "cameras/items/qiCameraItem.h"
+#include "cameras/qsCameraRace.h"
+#include "core/time/FcFrameClock.h"
+#include "graphics/camera/FsCameraFrame.h"
+#include "scene/nodes/FiSceneNode.h"
+#include "sim/controls/qcYoke.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
@@ -9,6 +20,8 @@
 #include "services/sound/FiSoundDevice.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/track/qcCommonTrack.h"
+
+#include <cmath>
 
 namespace {
 
@@ -74,6 +87,248 @@ qsCameraRoster qcCameraDirector::GetRoster() const
     return qsCameraRoster::FromTrack(client_track);
 }
 
+qsCameraRace qcCameraDirector::GetRace() const
+{
+    return qsCameraRace::FromTrack(client_track);
+}
+
+void qsViewStreaks::ClearPoints()
+{
+    for (Point& point : points) {
+        point = Point{};
+    }
+}
+
+bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* controls, FsCameraFrame& out)
+{
+    const float dt = frame != nullptr ? frame[0] : 0.0f;
+    finished = 0;
+    qsShotState* state = &shot_state;
+    qiCameraProvider* provider = this;
+    if (context.focus != nullptr) {
+        qcBladeProxy* focus = context.focus;
+        if (qsShotState* own = GetBladeShotState(focus)) {
+            state = own;
+        }
+        provider = GetProxyCameraProvider(AsProxy(focus));
+    }
+    state->Advance(dt, provider);
+
+    switch (mode) {
+    case kInGame:
+        UpdateInGame(*state, view, controls, provider);
+        break;
+    case kEventDriven:
+        UpdateEventDriven(frame, *state, provider);
+        break;
+    case kPreRace:
+        UpdatePreRace(*state, provider);
+        break;
+    case kPostRace:
+        UpdatePostRace(*state, provider);
+        break;
+    default:
+        break;
+    }
+
+    context.camera = state->camera;
+    context.target = state->target;
+    context.second_target = state->second_target;
+    context.duration = state->duration;
+    context.target_blade = AsBladeProxy(state->target);
+    context.second_target_blade = AsBladeProxy(state->second_target);
+    context.shot_state = state;
+    context.client = GetClient();
+    context.elapsed = state->elapsed;
+    context.dt = dt;
+
+    qiCameraItem* camera = context.camera;
+    if (camera != nullptr && manual_control != 0) {
+        camera->HandleInput(controls);
+    }
+    bool framed = false;
+    if (camera != nullptr) {
+        camera->GetViewTransform(out, &context);
+        framed = true;
+
+        // One velocity record for every view: with several views the camera
+        // changes between calls and the velocity keeps its last value.
+        ListenerMotion& motion = listener_motion;
+        const FcVector change = out.position - motion.position;
+        if (motion.camera == camera) {
+            if (change.ApproxLength() <= 100.0f) {
+                const FcFrameClock& clock = FcFrameClock::Global();
+                motion.velocity = clock.game_frame_ms == 0 ? FcVector{} : change * (1.0f / clock.game_frame_seconds);
+            }
+        } else {
+            motion.camera = camera;
+        }
+        motion.position = out.position;
+
+        if (listener != nullptr) {
+            if (context.focus == nullptr) {
+                const auto hold = [](float x) { return x < -50000.0f ? -50000.0f : (x > 50000.0f ? 50000.0f : x); };
+                const FcVector at{hold(out.position.x), hold(out.position.y), hold(out.position.z)};
+                FcMatrix3x3 axes;
+                axes.m00 = out.right.x;
+                axes.m01 = out.right.y;
+                axes.m02 = out.right.z;
+                axes.m10 = out.up.x;
+                axes.m11 = out.up.y;
+                axes.m12 = out.up.z;
+                axes.m20 = out.forward.x;
+                axes.m21 = out.forward.y;
+                axes.m22 = out.forward.z;
+                listener->Set(at, motion.velocity, axes);
+            } else {
+                // The players' own listeners are placed by the client.
+                listener->Set(FcVector{0.0f, -10000.0f, 0.0f}, FcVector{}, FcMatrix3x3{});
+            }
+        }
+        UpdateAirStreaks(view, dt);
+    }
+    if (state->IsOver()) {
+        finished = 1;
+    }
+    return framed;
+}
+
+void qcCameraDirector::UpdateInGame(qsShotState& state, u32 view, const qcYoke* controls, qiCameraProvider* provider)
+{
+    qiProxy* focus = AsProxy(context.focus);
+    if (state.IsOver()) {
+        state.StartShot(1, static_cast<s32>(state.remembered), focus, focus, provider, true);
+        return;
+    }
+    const qsCameraRace race = GetRace();
+    if (race.has_client && !race.paused && !race.was_paused && controls != nullptr &&
+        qcYoke::IsPositivePressEdge(controls->cycle_camera)) {
+        state.Step(qsShotState::kForward, true, provider);
+        state.remembered = static_cast<u32>(state.shot);
+        SetChosenCamera(view, state.remembered);
+    }
+    const u32 count = lists[1].shots.count;
+    u32 wanted = GetChosenCamera(view);
+    if (count != 0 && wanted > count - 1) {
+        wanted = count - 1;
+    }
+    for (u32 i = 0; i < count && (state.flags & qsShotState::kSingleShot) == 0 && state.shot != static_cast<s32>(wanted);
+         ++i) {
+        state.Step(qsShotState::kForward, true, provider);
+        state.remembered = static_cast<u32>(state.shot);
+    }
+}
+
+void qcCameraDirector::UpdatePreRace(qsShotState& state, qiCameraProvider* provider)
+{
+    const qsCameraRace race = GetRace();
+    const s32 intro = race.player_count > 1 ? 10 : 9;
+    bool skip = false;
+    for (const qsCameraRace::Slot& slot : race.slots) {
+        if (!slot.has_controller || slot.yoke == nullptr) {
+            continue;
+        }
+        // The first four buttons: accept, start, back and the other back.
+        const FsInputControlState* entries[] = {&slot.yoke->menu_a, &slot.yoke->menu_start, &slot.yoke->menu_b,
+                                                &slot.yoke->menu_back};
+        for (const FsInputControlState* entry : entries) {
+            skip = skip || qcYoke::IsPositivePressEdge(*entry);
+        }
+    }
+    if (state.list == -1) {
+        if (!state.StartShot(intro, 0, state.target, state.second_target, provider, true)) {
+            finished = 1;
+        }
+    } else if (state.list == intro) {
+        if (state.IsOver() || skip) {
+            finished = 1;
+        }
+    }
+}
+
+void qcCameraDirector::UpdatePostRace(qsShotState& state, qiCameraProvider* provider)
+{
+    qiProxy* current = AsBladeProxy(state.target) != nullptr ? state.target : nullptr;
+    qiProxy* leader = AsProxy(context.leader);
+    if (context.focus != nullptr && HasBladeFinished(context.focus)) {
+        if (state.list == 11 && state.shot >= 2) {
+            if (leader != nullptr && state.camera != nullptr) {
+                state.SetTarget(leader);
+            }
+        } else {
+            state.StartShot(11, 2, leader, leader, provider, true);
+        }
+    }
+    if (state.list == -1) {
+        state.StartShot(11, 0, current, current, provider, true);
+    }
+}
+
+bool qcCameraDirector::IsTrackOrGeneratedShot() const
+{
+    const qiCameraItem* camera = context.camera;
+    if (camera == nullptr) {
+        return false;
+    }
+    if (camera->IsA(qcTrackDollyCam::GetStaticClass()) || camera->IsA(qcTrackFixedCam::GetStaticClass()) ||
+        camera->IsA(qcTrackingCam::GetStaticClass())) {
+        return true;
+    }
+    return camera->IsA(qcGeneratedCam::GetStaticClass()) && context.shot_state != nullptr &&
+           context.shot_state->motion.block.shot_kind != qsGeneratedCameraBlock::kBladeShake;
+}
+
+void qcCameraDirector::SetTrailEffectsEnabled(bool enabled)
+{
+    qiProxy* proxies[qsCameraRoster::kMaxPlayers];
+    const u32 count = GetTrackProxies(client_track, proxies, qsCameraRoster::kMaxPlayers);
+    for (u32 i = 0; i < count; ++i) {
+        SetBladeTrailsEnabled(AsBladeProxy(proxies[i]), enabled);
+    }
+}
+
+void qcCameraDirector::UpdateAirStreaks(u32 view, float dt)
+{
+    qiCameraItem* camera = context.camera;
+    const bool firstPerson = camera != nullptr && (camera->IsA(qcHeadCam::GetStaticClass()) ||
+                                                   camera->IsA(qcCockpitCam::GetStaticClass()));
+    if (!firstPerson || view >= kViewCount) {
+        if (air_streaks != nullptr) {
+            air_streaks->ClearPoints();
+        }
+        return;
+    }
+    qsViewStreaks& record = view_streaks[view];
+    const FcTransform& world = *camera->GetTransform();
+    const FcVector p = world.translation;
+    FcVector v;
+    FiSceneNode::GetWorldVelocity(camera->p_node, v);
+    const float speed = 2.25f * v.Length();
+    if (speed > 300.0f) {
+        float alpha0 = (speed - 300.0f) / 600.0f;
+        alpha0 = alpha0 < 0.0f ? 0.0f : (alpha0 > 1.0f ? 1.0f : alpha0);
+        FcRandom* random = FcRandom::Global();
+        for (qsViewStreaks::Point& point : record.points) {
+            const FcVector d = point.position - p;
+            const bool away = std::fabs(d.x) > 20.0f || std::fabs(d.y) > 20.0f || std::fabs(d.z) > 20.0f ||
+                              d.LengthSquared() > 400.0f;
+            if (v.x + v.z >= 400.0f || away) {
+                const float x = random->Float(-20.0f, 20.0f);
+                const float y = random->Float(-20.0f, 20.0f);
+                const float z = random->Float(-20.0f, 20.0f);
+                point.position = p + FcVector{x, y, z};
+                const float alpha = (0.1f * std::fabs(y) + alpha0) * 0.5f;
+                point.alpha = alpha < 0.0f ? 0.0f : (alpha > 0.07f ? 0.07f : alpha);
+            }
+        }
+    }
+    record.camera_position = p;
+    record.camera_velocity = v;
+    record.camera_rotation = world.rotation;
+    record.streak_length = speed * dt * 0.75f;
+    air_streaks = &record;
+}
+
 qiCameraItem* qcCameraDirector::FindCamera(const FcString& type_name, FiClass* required_class, qiProxy* target)
 {
     const auto firstUsable = [&](FiClass* cls, bool test) -> qiCameraItem* {
@@ -118,6 +373,7 @@ void qcCameraDirector::Attach(qcClientTrack* track)
     client_track = track;
     finished = 0;
     mode = kPreRace;
+    ClearEvent();
 }
 
 void qcCameraDirector::Reset()
@@ -132,6 +388,9 @@ void qcCameraDirector::Reset()
     finished = 0;
     mode = kPreRace;
     ResetShotState(shot_state);
+    if (air_streaks != nullptr) {
+        air_streaks->ClearPoints();
+    }
 }
 
 void qcCameraDirector::DetachTrack()
@@ -146,6 +405,12 @@ void qcCameraDirector::DetachTrack()
 
 void qcCameraDirector::SetMode(u32 new_mode)
 {
+    // Playback starts with fresh trails: switching them off releases what
+    // the race left in their emitters.
+    if (new_mode == kEventDriven && mode != kEventDriven) {
+        SetTrailEffectsEnabled(false);
+        SetTrailEffectsEnabled(true);
+    }
     mode = new_mode;
     manual_replay = 0;
     trails_suppressed = 0;
@@ -170,6 +435,9 @@ void qcCameraDirector::ForgetTarget(qcBladeProxy* blade)
         context.shot_state = nullptr;
     }
     ResetShotState(shot_state);
+    if (air_streaks != nullptr) {
+        air_streaks->ClearPoints();
+    }
 }
 
 void qcCameraDirector::SetFinishLinePosition(float z)

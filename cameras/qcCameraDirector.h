@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cameras/events/qsReplayEvent.h"
 #include "cameras/items/qiCameraProvider.h"
 #include "cameras/items/qsCameraContext.h"
 #include "cameras/shots/qsCameraShotList.h"
@@ -9,7 +10,29 @@
 
 class FiListener;
 class qcClientTrack;
+class qcYoke;
+struct FsCameraFrame;
+struct qsServerKeyframe;
+class qiReplayFrameSource;
+struct qsCameraRace;
 struct qsCameraRoster;
+
+// The air streaks of one local view: 25 points around a first-person camera
+// with their alphas, and the camera's pose and speed they are drawn with.
+struct qsViewStreaks {
+    static constexpr u32 kPointCount = 25;
+    struct Point {
+        FcVector position;
+        float alpha = 0.0f;
+    };
+    Point points[kPointCount];
+    FcVector camera_position;
+    FcVector camera_velocity;
+    FcMatrix3x3 camera_rotation;
+    float streak_length = 0.0f;
+
+    void ClearPoints();
+};
 
 // Decides what every view of a race shows. One director lives for the whole
 // run (the client application makes it after its start-up stages and keeps
@@ -61,6 +84,48 @@ public:
     // that stand on it (lists 11, 15, 16), in world units.
     void SetFinishLinePosition(float z);
 
+    // Once per local view and frame (frame[0] is dt in seconds): advances
+    // the view's shot state (the focus blade's, else the director's own),
+    // lets the mode start shots, and fills out with the camera's frame.
+    // False, out untouched, when the view has no camera.
+    bool UpdateView(const float* frame, u32 view, const qcYoke* controls, FsCameraFrame& out);
+    // The context's camera is a track camera, or a generated camera whose
+    // shot is not bound to the blade.
+    bool IsTrackOrGeneratedShot() const;
+    // The trail effects of every blade are hidden (and their particles
+    // released) or shown again.
+    virtual void SetTrailEffectsEnabled(bool enabled);
+
+    // The mode handlers UpdateView runs on the view's shot state.
+    void UpdateInGame(qsShotState& state, u32 view, const qcYoke* controls, qiCameraProvider* provider);
+    void UpdatePreRace(qsShotState& state, qiCameraProvider* provider);
+    void UpdatePostRace(qsShotState& state, qiCameraProvider* provider);
+    // Scatters the view's streak points around a head or cockpit camera.
+    void UpdateAirStreaks(u32 view, float dt);
+
+    // Event-driven mode (replays): cuts to the shot list of the coming
+    // event a little before it happens, random blade and track shots
+    // between events, the viewer's manual cameras on request.
+    void UpdateEventDriven(const float* frame, qsShotState& state, qiCameraProvider* provider);
+    // Picks the pending event among those ahead; true when it is due now.
+    bool UpdateEventSchedule();
+    // Reads the recording seconds ahead of the playback position for
+    // events, sorted by time; nothing without a positive sample rate.
+    void ScanReplayForEvents(float seconds);
+    // The events of blade (a player index) between two successive frames,
+    // appended to events; other is the nearest other blade (-1 none).
+    static void DetectBladeEvents(u8 blade, s32 other, const qsServerKeyframe& previous,
+                                  const qsServerKeyframe& current, const qsReplayRaceRecord& previous_record,
+                                  const qsReplayRaceRecord& current_record, u32 lap_count,
+                                  FcArray<qsReplayEvent>& events, bool record_all_kinds);
+    void ClearEvent();
+    void ResetEventTimers();
+    // The recording being played and its clocks; none until the client
+    // keeps a playback ring.
+    virtual qiReplayFrameSource* GetReplaySource() const { return nullptr; }
+    virtual float GetPlaybackTime() const { return 0.0f; }
+    virtual float GetTrackTime() const { return 0.0f; }
+
     // Shot selection (used by every shot state).
     //
     // Whether shot of list can play on self and other, and with what: the
@@ -82,6 +147,9 @@ public:
     qcClient* GetClient() const;
     // The client's blades and the lap length, as the selectors read them.
     virtual qsCameraRoster GetRoster() const;
+    // The client's players, pause and local controllers, as the handlers
+    // read them.
+    virtual qsCameraRace GetRace() const;
 
     u32 mode = kPreRace;
     u8 finished = 0;
@@ -98,8 +166,35 @@ public:
     FcArray<u32> blade_shot_usage;
     qsCameraShotList lists[kCameraShotListCount];
     FiListener* listener = nullptr;
+    // The events of the last scan and the one pending.
+    FcArray<qsReplayEvent> events;
+    s32 next_event = -1;
+    u32 pending_priority = 0;
+    float pending_time = 0.0f;
+    s32 pending_kind = -1;
+    u8 pending_blade = 0;
+    u8 pending_other = 0;
+    u8 pending_started = 0;
+    float rescan_timer = 0.0f;
+    float random_blade_time = 0.0f;
+    float random_blade_interval = 0.0f;
+    qsViewStreaks view_streaks[kViewCount];
+    // The streaks the air item draws: the last updated view's, or none.
+    qsViewStreaks* air_streaks = nullptr;
+
+    // The listener's velocity, kept across views and calls.
+    struct ListenerMotion {
+        const qiCameraItem* camera = nullptr;
+        FcVector position;
+        FcVector velocity;
+    };
+    ListenerMotion listener_motion;
 
 private:
+    void StartRandomReplayShot(qsShotState& state);
+    bool IsHumanPlayer(u32 player) const;
+    qiProxy* PlayerBlade(u32 player) const;
+
     static inline qcCameraDirector* s_director = nullptr;
     bool m_built = false;
 };

@@ -10,69 +10,162 @@
 
 class qcClientApp;
 class qcGUIVideoQueue;
+class qcMessageWidget;
 class qcRaceReplay;
 class qiScreen;
 struct FsInputControlState;
+struct qsLocalPlayer;
 
-// The GUI manager: the front end's screens, their history and fades, and
-// what the screens share (the race settings of the next event, the replay
-// to save). The client application makes one after start-up, updates it
-// and draws it in the front end. This is its least form: the screen
-// history and the shared records; the screens, fades and message boxes
-// come with the GUI framework.
+// The GUI manager: owns the front end's screens by index, keeps their
+// history and moves between them with a fade-out of the leaving screen and a
+// fade-in of the entering one; routes the four controllers to the current
+// screen or to the one open message box; and keeps what the screens share
+// (the race settings of the next event, the replay to save, the controller
+// in charge of the menus). The client application makes one after start-up
+// and calls Update and then Render once a frame.
 class qcGUI : public FiObject {
     FC_DECLARE_CLASS(qcGUI);
 
 public:
+    static constexpr u32 kScreenCount = 28;
     // Transition states.
     static constexpr u32 kFadingIn = 0;
     static constexpr u32 kShown = 1;
     static constexpr u32 kFadingOut = 2;
-    // Screens the application names.
+    // Fade speeds, per second.
+    static constexpr float kFadeInRate = 1.2f;
+    static constexpr float kFadeOutRate = 2.0f;
+    // Screens the GUI and the application name.
+    static constexpr u32 kScreenOnlineLogon = 0;
     static constexpr u32 kScreenMainMenu = 1;
+    static constexpr u32 kScreenStart = 2;
+    static constexpr u32 kScreenLogo = 3;
     static constexpr u32 kScreenMultiplayer = 10;
     static constexpr u32 kScreenOnlineError = 14;
     static constexpr u32 kScreenDisconnected = 16;
+    // GUI sounds; kNoSound is never played.
+    static constexpr u32 kSoundEvent = 0;
+    static constexpr u32 kSoundSelect = 1;
+    static constexpr u32 kSoundError = 2;
+    static constexpr u32 kNoSound = 3;
+    // Directions handed to OnDirection.
+    static constexpr int kUp = 0;
+    static constexpr int kDown = 1;
+    static constexpr int kLeft = 2;
+    static constexpr int kRight = 3;
+    static constexpr int kLeftTrigger = 4;
+    static constexpr int kRightTrigger = 5;
+    static constexpr u32 kLocalRecords = 4;
 
-    qcGUI() = default;
-    qcGUI(const qcGUI&) = default;
+    // The video queue is made here; no screen is entered before the first
+    // Update, which enters the logo screen (the history's only entry).
+    qcGUI();
+    // A copy shares the screens and the video queue without owning them; it
+    // has no message box.
+    qcGUI(const qcGUI& other);
     qcGUI& operator=(const qcGUI&) = delete;
-    ~qcGUI() override = default;
+    // Destroys the owned screens, the open message box and the video queue.
+    ~qcGUI() override;
 
     void Update(float dt);
     void Render(float dt);
-    // Nothing when the index is on top of the history already; otherwise it
-    // is pushed and entered at once or after the current screen fades out.
+
+    // Nothing when the index is on top of the history already or is not a
+    // screen index (0-27); otherwise it is pushed and entered at once
+    // (without OnLeave on the old screen) or after the current screen has
+    // left and faded out.
     void PushScreen(u32 screen, bool immediate);
+    // Nothing with fewer than two entries; otherwise the top is removed and
+    // the current screen dropped at once (without OnLeave) or faded out.
+    void PopScreen(bool immediate);
     // Null when the index is not in the history; otherwise the entries above
-    // it are popped and its entry is returned.
+    // it are removed, the current screen leaves (at once or fading out), and
+    // the index's entry is returned.
     const u32* BackToScreen(u32 screen, bool immediate);
+    bool IsInHistory(u32 screen) const;
+    // The screen on top of the history; -1 when the history is empty.
+    s32 GetTopScreen() const { return history.count != 0 ? static_cast<s32>(history[history.count - 1]) : -1; }
+    // The screen of an index; null past the table or for a screen that was
+    // not made.
+    qiScreen* GetScreen(u32 index) const;
+    // Puts a screen in the table (destroying the one there) and owns it;
+    // false past the table.
+    bool SetScreen(u32 index, qiScreen* screen);
+
+    // Destroys the open box and makes box the open one (null closes it).
+    void SetMessageBox(qcMessageWidget* box);
+    // The championship event's flags of the race settings by event kind
+    // (0 circuit, 1 challenge, 2 hot lap, 3 cup, 4 hardcore, 5 eliminator);
+    // a kind above 5 clears all four.
+    void SetEventKind(int kind);
+
+    // Opens the shared 2D batch over the device's viewport with fonts 2 and
+    // 3 in opaque white; EndGuiDraw flushes them and closes it.
+    void BeginGuiDraw();
+    void EndGuiDraw();
+
+    // Input routing, once a frame from Update.
+    void DispatchScreenInput();
+    void DispatchMessageBoxInput();
+    // Whether a controller other than the locked one may drive the screen.
+    bool AcceptsInputFrom(const qsLocalPlayer& record) const;
     // Finds the locked menu controller's input record again (false when no
-    // port is locked or its controller is gone).
+    // port is locked, there is no client, or no record has that port).
     bool FindLockedController();
     // A network game that is not system link.
     bool IsOnlineGame() const { return race_settings.online != 0 && !system_link; }
-    // The screen on top of the history; -1 when the history is empty.
-    s32 GetTopScreen() const { return history.count != 0 ? static_cast<s32>(history[history.count - 1]) : -1; }
+    // The local controller record i (0-3): the client's, or the records set
+    // with SetInputRecords when running without a client; null otherwise.
+    qsLocalPlayer* GetInputRecord(u32 i) const;
+    // Records read when there is no client (headless tools and tests).
+    void SetInputRecords(qsLocalPlayer* records) { m_inputRecords = records; }
+    // The in-race menu state word, 0 without a client or menu state.
+    u32 GetMenuStateWord() const;
 
     qcClientApp* app = nullptr;  // the owner
+    FcArray<qiScreen*> screens;
     qiScreen* current_screen = nullptr;
-    u32 transition = kShown;
-    float fade[3] = {};
+    s32 index_below_top = -1;
+    u32 transition = kFadingIn;
+    float fade_accumulator = 0.0f;
+    float second_fade_accumulator = 0.0f;
+    float fade = 1.0f;
+    float second_fade = 0.0f;
     qcGUIVideoQueue* video_queue = nullptr;
-    // Screen indices, oldest first.
+    // Screen indices, oldest first; never empty after construction.
     FcArray<u32> history;
+    qcMessageWidget* message_box = nullptr;
     qsRaceSettings race_settings;
+    // Written by the main menu: 23 quick race, 24 championship, 25 time trial.
+    s32 game_type = 0;
+    // Render post-processes what the screen drew; cleared on entering.
+    bool screen_effect = false;
+    bool profile_flag = false;
     qcRaceReplay* pending_replay_save = nullptr;
     FcUnicodeString replay_to_overwrite;
+    bool replay_save_started = false;
     bool system_link = false;
     bool local_names = false;
     bool menu_open = false;
+    bool space_warning_shown = false;
     // The locked menu controller: its port (-1 none) and its input record.
     s32 locked_port = -1;
-    const FsInputControlState* locked_controller = nullptr;
-    // Seconds the GUI has been updated and drawn (for the screens' timing).
+    qsLocalPlayer* locked_record = nullptr;
+    // The last GUI sound the routing chose (kNoSound before any) and how
+    // many it chose, whether or not a media manager was there to play them.
+    u32 last_sound = kNoSound;
+    u32 sound_count = 0;
+    // Seconds the GUI has been updated, and frames drawn.
     float update_time = 0.0f;
     u32 render_count = 0;
-};
 
+private:
+    void EnterTop();
+    void DropCurrent();
+    // Applies the filter of the locked controller; false skips the record.
+    bool PassesLock(qsLocalPlayer& record);
+    void PlaySound(u32 sound);
+
+    bool m_ownsShared = true;
+    qsLocalPlayer* m_inputRecords = nullptr;
+};

@@ -38,3 +38,27 @@ void ApplyGlance(FcMatrix3x3& m, float glance)
     roll.SetFromAxisAngle(forward, sign * tilt * -0.17453294f);
     m.MultiplyInPlace(roll);
 }
+
+void GetEulerAngles(const FcMatrix3x3& m, float& yaw, float& pitch, float& roll)
+{
+    constexpr float kHalfPi = std::numbers::pi_v<float> * 0.5f;
+    if (m.m21 >= 1.0f) {
+        yaw = std::atan2(-m.m10, m.m00);
+        pitch = -kHalfPi;
+        roll = 0.0f;
+    } else if (m.m21 <= -1.0f) {
+        yaw = std::atan2(m.m10, m.m00);
+        pitch = kHalfPi;
+        roll = 0.0f;
+    } else {
+        yaw = std::atan2(m.m20, m.m22);
+        pitch = std::asin(-m.m21);
+        roll = std::atan2(m.m01, m.m11);
+    }
+}
+
+float GetPathDuration(const FcTransformEnvelope& motion)
+{
+    const u32 count = motion.keyframes.count;
+    return count == 0 ? 0.0f : motion.keyframes[count - 1].time - motion.keyframes[0].time;
+}

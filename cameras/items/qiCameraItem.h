@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/envelopes/FcTransformEnvelope.h"
 #include "core/maths/FcMatrix3x3.h"
 #include "core/string/FcString.h"
 #include "scene/items/FiCameraItem.h"
@@ -55,3 +56,13 @@ protected:
 // straight back): about m's up row by g half turns, then about its forward
 // row by up to 10 degrees of roll, most while looking sideways.
 void ApplyGlance(FcMatrix3x3& m, float glance);
+
+// The yaw, pitch and roll of a rotation (rows right, up, forward), the
+// inverse of FcMatrix3x3::SetFromAngles: yaw = atan2(m20, m22), pitch =
+// asin(-m21), roll = atan2(m01, m11). Looking straight down or up (|m21| at
+// least 1) the roll is 0 and the yaw comes from the first two rows.
+void GetEulerAngles(const FcMatrix3x3& m, float& yaw, float& pitch, float& roll);
+
+// The seconds an animation path spans: its last key's time less its first;
+// 0 without keys.
+float GetPathDuration(const FcTransformEnvelope& motion);

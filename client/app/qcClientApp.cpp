@@ -288,7 +288,7 @@ void qcClientApp::EnterFrontEnd()
     FcMusicPlayer::Get().Play(0, "gui_music", "audio/gui");
     if (gui != nullptr && gui->current_screen != nullptr) {
         gui->transition = qcGUI::kFadingIn;
-        gui->fade[0] = gui->fade[1] = gui->fade[2] = 0.0f;
+        gui->fade_accumulator = gui->second_fade_accumulator = gui->fade = 0.0f;
     }
 }
 

@@ -17,3 +17,9 @@ void SetClientOnlineManager(qiClientOnlineManager* manager)
 {
     s_manager = manager;
 }
+
+const FcArray<qsOnlinePlayerInfo>& qiClientOnlineManager::GetLoggedOnPlayers() const
+{
+    static const FcArray<qsOnlinePlayerInfo> s_none;
+    return s_none;
+}

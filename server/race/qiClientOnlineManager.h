@@ -3,7 +3,9 @@
 #include "core/CoreTypes.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
+#include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
+#include "server/race/qsOnlinePlayerInfo.h"
 
 class qiClientConnection;
 
@@ -33,6 +35,18 @@ public:
     virtual FcString GetErrorText() const { return FcString(); }
     // The signed-in user's name; empty when nobody is signed in.
     virtual FcString GetSignedInName() const { return FcString(); }
+
+    // What the front end's widgets ask. The defaults answer as a console
+    // that is not signed in: no players, no friends.
+    virtual bool IsSilentlySignedIn() const { return false; }
+    virtual qsSilentSignInState GetSilentSignInState() const { return qsSilentSignInState(); }
+    // One entry per signed-in local player.
+    virtual const FcArray<qsOnlinePlayerInfo>& GetLoggedOnPlayers() const;
+    // Fills out (emptied first) with the port's friends.
+    virtual void GetFriendList(u8 port, FcArray<qsOnlinePlayerInfo>& out) { out.count = 0; }
+    // The title the player is playing; empty when the service has none.
+    virtual FcString GetTitleName(const qsOnlinePlayerInfo& player) { return FcString(); }
+    virtual bool IsPlayerMuted(u8 port, u64 user_id) { return false; }
 };
 
 // The manager, or null when there is none.

@@ -37,6 +37,9 @@ struct qsRaceSettings {
     // Flying start, medal target times.
     u8 hot_lap = 0;
     u8 multiplayer = 0;
+    // A championship event (the hot-lap, hardcore and elimination flags say
+    // which kind).
+    u8 championship = 0;
 
     // The four last flags by multiplayer mode: 0, 1 and 3 multiplayer only;
     // 2 with hot lap; 4 with challenge; 5 with elimination; above 5 none.

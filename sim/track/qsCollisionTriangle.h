@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/archive/PlainBinaryForm.h"
 #include "core/maths/FcPlane.h"
+
+#include <cstddef>
 
 class FiInputArchive;
 class FiOutputArchive;
@@ -19,6 +22,13 @@ struct qsCollisionTriangle {
                indices[2] == other.indices[2] && surface_type == other.surface_type;
     }
 };
+
+// Stored as the plane, the indices and the surface type in order: the first
+// 23 bytes, without the padding (PlainBinaryForm.h).
+template <>
+inline constexpr u32 FcPlainBinarySize<qsCollisionTriangle> = FcPlainRecordSize<qsCollisionTriangle>(23);
+static_assert(offsetof(qsCollisionTriangle, plane) == 0 && offsetof(qsCollisionTriangle, indices) == 16 &&
+              offsetof(qsCollisionTriangle, surface_type) == 22);
 
 // Value form: block "qsCollisionTriangle", the plane, FieldName "indices" and
 // a Nat16 array of 3, Int8 surface_type. (The writer names the indices.)

@@ -1,11 +1,12 @@
 #include "tools/mkcontent/BladeProxyContent.h"
 
 #include "blades/qcBladeProxy.h"
-#include "scene/items/FcCameraItem.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcVelocityNode.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
+#include "tools/mkcontent/BladeCameraContent.h"
+#include "tools/mkcontent/PilotContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 
 #include <cstdio>
@@ -14,17 +15,6 @@ namespace {
 
 // The engine flare's colour and options, by which the proxy finds it.
 constexpr u32 kEngineFlareColour = 0xFFCCC17F;
-
-// Where the cameras sit on a hull, in the blade's frame; the head camera
-// a little higher on the heavier blades.
-struct sCameraPlace {
-    FcVector place;
-};
-const sCameraPlace kCameraPlaces[] = {
-    {{0.0f, 1.6f, 0.4f}},    // head
-    {{0.0f, 1.1f, 1.2f}},    // cockpit, ahead of the head
-    {{0.0f, 4.0f, -12.0f}},  // chase, behind and above
-};
 
 FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 {
@@ -47,13 +37,7 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
     }
 
     const float lift = static_cast<float>(blade % 3) * 0.1f;
-    for (const sCameraPlace& camera : kCameraPlaces) {
-        FcSceneNode* node = b.Node(root, camera.place + FcVector{0.0f, lift, 0.0f});
-        FcCameraItem* item = b.Item<FcCameraItem>(node);
-        if (item != nullptr) {
-            item->enabled = false;
-        }
-    }
+    AddBladeCameras(b, root, lift);
     return root;
 }
 
@@ -79,7 +63,8 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
             proxy->Destroy();
         }
     }
-    return ok;
+    // Each character's pilot, in a file of its own beside the proxy.
+    return WritePilotFiles(dir, write) && ok;
 }
 
 std::vector<std::string> BladeProxyFileNames()

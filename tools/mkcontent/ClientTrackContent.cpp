@@ -7,6 +7,7 @@
 #include "sim/track/qcTrackSegment.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/SceneBuilder.h"
+#include "tools/mkcontent/TrackCameraContent.h"
 #include "track/qcClientTrack.h"
 #include "track/qcSkyNode.h"
 #include "track/qcTrackTweaks.h"
@@ -102,6 +103,7 @@ bool AddClientTrack(const std::string& dir, const char* trackName, qcTrackContai
         return false;
     }
     track->p_scene = BuildTrackScene(b, *common);
+    AddTrackCameras(b, track->p_scene, *common);
     const u32 half = common->segments.count / 2;
     for (u32 at : {0u, half}) {
         qcSkyNode* sky = BuildSky(b, SegmentCentre(*common, at));

@@ -7,6 +7,8 @@
 #include "graphics/xbox/resources/fcBlockDecoder.h"
 #include "graphics/xbox/renderer/fcTextureStageCache.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -120,7 +122,13 @@ FiOutputArchive& Write(FiOutputArchive& archive, const fsTexture& texture)
 {
     const u32 count = texture.texels != nullptr ? texture.byte_count : 0;
     const u32 words = count / 4;
-    u32* packed = words != 0 ? static_cast<u32*>(FcHeap::Instance().Allocate(words * 4, true)) : nullptr;
+    // On a little-endian host texel memory aligned for words is the words
+    // already; otherwise they are packed into a copy.
+    const bool inPlace = std::endian::native == std::endian::little &&
+                         reinterpret_cast<std::uintptr_t>(texture.texels) % alignof(u32) == 0;
+    u32* packed = words == 0 ? nullptr
+                  : inPlace  ? reinterpret_cast<u32*>(texture.texels)
+                             : static_cast<u32*>(FcHeap::Instance().Allocate(words * 4, true));
     archive.BeginBlock("fsTexture");
     archive.Nat32(texture.common);
     archive.Nat32(texture.format);
@@ -128,16 +136,20 @@ FiOutputArchive& Write(FiOutputArchive& archive, const fsTexture& texture)
     // Without room for the words the texture is written empty.
     archive.Nat32(words != 0 && packed == nullptr ? 0 : count);
     if (packed != nullptr) {
-        for (u32 i = 0; i < words; ++i) {
-            const u8* b = texture.texels + 4 * i;
-            packed[i] = static_cast<u32>(b[0]) | static_cast<u32>(b[1]) << 8 | static_cast<u32>(b[2]) << 16 |
-                        static_cast<u32>(b[3]) << 24;
+        if (!inPlace) {
+            for (u32 i = 0; i < words; ++i) {
+                const u8* b = texture.texels + 4 * i;
+                packed[i] = static_cast<u32>(b[0]) | static_cast<u32>(b[1]) << 8 | static_cast<u32>(b[2]) << 16 |
+                            static_cast<u32>(b[3]) << 24;
+            }
         }
         archive.FieldName("texels");
         archive.BeginBlock("FtNats");
         archive.Nat32Array(packed, words);
         archive.EndBlock();
-        FcHeap::Instance().Free(packed, true);
+        if (!inPlace) {
+            FcHeap::Instance().Free(packed, true);
+        }
     }
     if (words == 0 || packed != nullptr) {
         archive.Nat8Array(texture.texels + words * 4, count - words * 4);
@@ -161,7 +173,9 @@ FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture)
     archive.FieldName("byte_count");
     u32 count = 0;
     archive.Nat32(&count);
-    if (count == 0 || !CheckReadCount(archive, count)) {
+    // The texels are stored as words, each taking at least a byte of any
+    // form's stream (a zero word is two characters of text).
+    if (count == 0 || !CheckReadCount(archive, (count + 3) / 4)) {
         texture = fsTexture{};
         archive.EndBlock();
         return archive;
@@ -206,13 +220,16 @@ FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture)
         archive.FieldName("texels");
         if (archive.BeginBlock("FtNats")) {
             // The texel memory is aligned for words; each is put back as its
-            // four little-endian bytes.
+            // four little-endian bytes (on a little-endian host they are
+            // read straight into place).
             u32* packed = reinterpret_cast<u32*>(texels);
             archive.Nat32Array(packed, words);
-            for (u32 i = 0; i < words; ++i) {
-                const u32 word = packed[i];
-                for (u32 k = 0; k < 4; ++k) {
-                    texels[4 * i + k] = static_cast<u8>(word >> (8 * k));
+            if constexpr (std::endian::native != std::endian::little) {
+                for (u32 i = 0; i < words; ++i) {
+                    const u32 word = packed[i];
+                    for (u32 k = 0; k < 4; ++k) {
+                        texels[4 * i + k] = static_cast<u8>(word >> (8 * k));
+                    }
                 }
             }
             archive.EndBlock();

@@ -1,0 +1,674 @@
+#include "gui/qcOverlayMenu.h"
+
+#include "client/app/qsGameFonts.h"
+#include "client/input/qiInputController.h"
+#include "client/session/qcClient.h"
+#include "core/time/FcFrameClock.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/interfaces/FsPrimitiveList.h"
+#include "gui/GuiDrawing.h"
+#include "gui/GuiSprites.h"
+#include "server/race/qiClientOnlineManager.h"
+#include "services/input/FiInputController.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/resource/FiResource.h"
+#include "widgets/qiWidget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+FcFont* GameFont(s32 index)
+{
+    return index >= 0 && index < static_cast<s32>(qsGameFonts::kCount) ? GetGameFonts().Get(static_cast<u32>(index))
+                                                                        : nullptr;
+}
+
+float Width(const FcFont* f, const FcString& s)
+{
+    return f != nullptr ? f->MeasureTextNarrow(s.GetChars()) : 0.0f;
+}
+
+float Width(const FcFont* f, const FcUnicodeString& s)
+{
+    if (f == nullptr) {
+        return 0.0f;
+    }
+    float w = 0.0f;
+    float h = 0.0f;
+    f->MeasureText(s.GetChars(), w, h);
+    return w;
+}
+
+float Height(const FcFont* f)
+{
+    return f != nullptr ? f->height : 0.0f;
+}
+
+bool Pressed(const FsInputControlState& c)
+{
+    return c.changed != 0 && c.pressed == 1;
+}
+
+bool PressedNegative(const FsInputControlState& c)
+{
+    return c.changed != 0 && c.pressed == FsInputControlState::kPressedNegative;
+}
+
+bool IsUnicode(const qsOverlayMenuItem& item)
+{
+    return item.label == qcOverlayMenu::kUnicodeLabel;
+}
+
+} // namespace
+
+qcOverlayMenu::qcOverlayMenu(bool goBack, s32 itemFont, float itemSpacing, float frameBorder)
+    : font(itemFont), can_go_back(goBack ? 1 : 0), spacing(itemSpacing), border(frameBorder)
+{
+    items.SetCapacity(10);
+    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
+        centre_x = static_cast<float>(device->GetWidth()) * 0.5f;
+        centre_y = static_cast<float>(device->GetHeight()) * 0.5f;
+    }
+    corner = LoadResource(FiTextureImage::GetStaticClass(), "graphics/gui/corner.fab");
+    corner2 = LoadResource(FiTextureImage::GetStaticClass(), "graphics/gui/corner2.fab");
+    cursor = LoadResource(FiTextureImage::GetStaticClass(), "graphics/gui/cursor.fab");
+    icon_font = LoadResource(FcFont::GetStaticClass(), "graphics/fonts/onlineicons.fab");
+}
+
+qcOverlayMenu::~qcOverlayMenu() = default;
+
+qsOverlayMenuItem* qcOverlayMenu::Append(s32 kind, const FcString& label, s32 id)
+{
+    qsOverlayMenuItem item;
+    item.kind = kind;
+    item.label = label;
+    item.id = id;
+    qsOverlayMenuItem* added = items.Add(item);
+    if (added != nullptr && (width != 0.0f || height != 0.0f)) {
+        Layout();
+        return &items[items.count - 1];
+    }
+    return added;
+}
+
+s32 qcOverlayMenu::AddText(const FcString& text, s32 id, u32 maxWidth)
+{
+    if (maxWidth == 0) {
+        Append(qsOverlayMenuItem::kText, text, id);
+        return id;
+    }
+    FcArray<FcString> lines;
+    WordWrap(text, lines, GameFont(font), maxWidth, FcString(" "));
+    s32 last = id;
+    for (u32 i = 0; i < lines.count; ++i) {
+        last = id + static_cast<s32>(i);
+        Append(qsOverlayMenuItem::kText, lines[i], last);
+    }
+    return last;
+}
+
+s32 qcOverlayMenu::AddUnicodeText(const FcUnicodeString& text, u32 maxWidth)
+{
+    const s32 id = AddText(FcString(kUnicodeLabel), static_cast<s32>(items.count), maxWidth);
+    if (id >= 0 && static_cast<u32>(id) < items.count) {
+        items[static_cast<u32>(id)].wide_label = text;
+        if (width != 0.0f || height != 0.0f) {
+            Layout();
+        }
+    }
+    return id;
+}
+
+s32 qcOverlayMenu::AddItem(const FcString& label, s32 id)
+{
+    Append(qsOverlayMenuItem::kEntry, label, id);
+    return id;
+}
+
+s32 qcOverlayMenu::AddOptionItem(const FcString& label, s32 id, const FcArray<FcString>& options, s32 chosen)
+{
+    qsOverlayMenuItem item;
+    item.kind = qsOverlayMenuItem::kOption;
+    item.label = label;
+    item.id = id;
+    item.options = options;
+    item.selected = chosen;
+    if (items.Add(item) != nullptr && (width != 0.0f || height != 0.0f)) {
+        Layout();
+    }
+    return id;
+}
+
+s32 qcOverlayMenu::AddPlayerListItem(const FcArray<qsOnlinePlayerInfo>* list, u8 port)
+{
+    qsOverlayMenuItem item;
+    item.kind = qsOverlayMenuItem::kPlayerList;
+    item.label = FcString();
+    item.id = static_cast<s32>(items.count);
+    item.list = list;
+    item.port = port;
+    if (list != nullptr && list->count != 0) {
+        item.player_id = (*list)[0].user_id;
+    }
+    if (items.Add(item) != nullptr && (width != 0.0f || height != 0.0f)) {
+        Layout();
+    }
+    return item.id;
+}
+
+void qcOverlayMenu::ClearItems()
+{
+    items = FcArray<qsOverlayMenuItem>();
+    width = 0.0f;
+    height = 0.0f;
+}
+
+s32 qcOverlayMenu::IndexOfItem(s32 id) const
+{
+    for (u32 i = 0; i < items.count; ++i) {
+        if (items[i].id == id) {
+            return static_cast<s32>(i);
+        }
+    }
+    return -1;
+}
+
+bool qcOverlayMenu::RemoveItem(s32 id)
+{
+    const s32 at = IndexOfItem(id);
+    if (at < 0) {
+        return false;
+    }
+    if (selected != 0 && selected < items.count && items[selected].id == id) {
+        --selected;
+    }
+    for (u32 i = static_cast<u32>(at); i + 1 < items.count; ++i) {
+        items[i] = items[i + 1];
+    }
+    items[items.count - 1] = qsOverlayMenuItem();
+    --items.count;
+    return true;
+}
+
+bool qcOverlayMenu::SetItemEnabled(u32 index, bool enabled)
+{
+    if (index >= items.count) {
+        return false;
+    }
+    items[index].enabled = enabled ? 1 : 0;
+    if (selected >= items.count || items[selected].enabled != 0) {
+        return true;
+    }
+    // The selection moves to the nearest enabled item that can be chosen,
+    // above first, then below; with none it stays where it is.
+    auto choosable = [this](u32 i) { return items[i].kind != qsOverlayMenuItem::kText && items[i].enabled != 0; };
+    for (u32 i = selected; i-- > 0;) {
+        if (choosable(i)) {
+            selected = i;
+            return true;
+        }
+    }
+    for (u32 i = selected + 1; i < items.count; ++i) {
+        if (choosable(i)) {
+            selected = i;
+            return true;
+        }
+    }
+    return true;
+}
+
+s32 qcOverlayMenu::GetItemValue(s32 id) const
+{
+    const s32 at = IndexOfItem(id);
+    return at >= 0 ? items[static_cast<u32>(at)].selected : 0;
+}
+
+void qcOverlayMenu::SetItemValue(s32 value, s32 id)
+{
+    for (qsOverlayMenuItem& item : items) {
+        if (item.id == id) {
+            item.selected = value;
+        }
+    }
+}
+
+const qsOnlinePlayerInfo* qcOverlayMenu::GetSelectedListEntry(u32 index) const
+{
+    if (index >= items.count) {
+        return nullptr;
+    }
+    const qsOverlayMenuItem& item = items[index];
+    if (item.list == nullptr || item.selected < 0 || static_cast<u32>(item.selected) >= item.list->count) {
+        return nullptr;
+    }
+    return &(*item.list)[static_cast<u32>(item.selected)];
+}
+
+void qcOverlayMenu::MoveUp()
+{
+    for (u32 i = selected; i-- > 0;) {
+        if (items[i].kind != qsOverlayMenuItem::kText) {
+            selected = i;
+            return;
+        }
+    }
+}
+
+bool qcOverlayMenu::MoveDown()
+{
+    for (u32 i = selected + 1; i < items.count; ++i) {
+        if (items[i].kind != qsOverlayMenuItem::kText) {
+            selected = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+s32 qcOverlayMenu::HandleSelected(const qsLocalPlayer& player)
+{
+    const qcYoke& yoke = player.yoke;
+    const bool left = Pressed(yoke.dpad_left) || PressedNegative(yoke.menu_stick_x);
+    const bool right = Pressed(yoke.dpad_right) || Pressed(yoke.menu_stick_x);
+    const bool accept = Pressed(yoke.menu_a) || Pressed(yoke.menu_start);
+    qsOverlayMenuItem& item = items[selected];
+    if (item.kind == qsOverlayMenuItem::kOption) {
+        const s32 last = static_cast<s32>(item.options.count) - 1;
+        if (left && item.selected > 0) {
+            --item.selected;
+            item.direction = 0;
+            return kAccepted;
+        }
+        if (right && item.selected < last) {
+            ++item.selected;
+            item.direction = 1;
+            return kAccepted;
+        }
+        if (accept && item.options.count > 1) {
+            // A moves the value back and forth between the ends.
+            if (item.direction == 0) {
+                if (item.selected > 0) {
+                    --item.selected;
+                } else {
+                    item.direction = 1;
+                    ++item.selected;
+                }
+            } else if (item.selected < last) {
+                ++item.selected;
+            } else {
+                item.direction = 0;
+                --item.selected;
+            }
+            return kAccepted;
+        }
+    } else if (item.kind == qsOverlayMenuItem::kPlayerList) {
+        const u32 n = item.list != nullptr ? item.list->count : 0;
+        const bool missing = item.selected < 0 || static_cast<u32>(item.selected) >= n;
+        if (missing || (*item.list)[static_cast<u32>(item.selected)].user_id != item.player_id) {
+            // The choice follows the chosen player through changes of the list.
+            item.selected = 0;
+            for (u32 i = 0; i < n; ++i) {
+                if ((*item.list)[i].user_id == item.player_id) {
+                    item.selected = static_cast<s32>(i);
+                }
+            }
+        }
+        if (left && item.selected > 0) {
+            --item.selected;
+            item.player_id = (*item.list)[static_cast<u32>(item.selected)].user_id;
+            return kAccepted;
+        }
+        if (right && n != 0 && static_cast<u32>(item.selected) < n - 1) {
+            ++item.selected;
+            item.player_id = (*item.list)[static_cast<u32>(item.selected)].user_id;
+            return kAccepted;
+        }
+    }
+    return kNothing;
+}
+
+s32 qcOverlayMenu::Update(float dt, qsLocalPlayer* players)
+{
+    if (fading_in != 0) {
+        fade = std::clamp(fade + 2.0f * dt, 0.0f, 1.0f);
+    }
+    pulse_clock += dt;
+    pulse = 0.5f * (std::cos(pulse_clock * 8.377581f) + 1.0f);
+    if (width == 0.0f || height == 0.0f) {
+        Layout();
+    }
+    if (selected >= items.count) {
+        selected = 0;
+    }
+    if (players == nullptr) {
+        return kNothing;
+    }
+    if (owner >= 0 && (owner >= static_cast<s32>(kPlayers) || players[owner].kind == qsLocalPlayer::kFree)) {
+        owner = -1;
+    }
+    s32 answer = kNothing;
+    for (u32 r = 0; r < kPlayers; ++r) {
+        qsLocalPlayer& player = players[r];
+        if ((owner != -1 && owner != static_cast<s32>(r)) || player.controller == nullptr) {
+            continue;
+        }
+        controller = static_cast<s32>(r);
+        controller_port =
+            player.controller->device != nullptr ? static_cast<u8>(player.controller->device->GetPort()) : 0;
+        const qcYoke& yoke = player.yoke;
+        const bool accept = Pressed(yoke.menu_a) || Pressed(yoke.menu_start);
+        if (items.count != 0 && accept && items[selected].kind == qsOverlayMenuItem::kEntry &&
+            items[selected].enabled != 0) {
+            return kAccepted;
+        }
+        if ((Pressed(yoke.menu_b) || Pressed(yoke.menu_back)) && can_go_back != 0) {
+            return kBack;
+        }
+        const bool up = Pressed(yoke.dpad_up) || Pressed(yoke.menu_stick_y);
+        const bool down = Pressed(yoke.dpad_down) || PressedNegative(yoke.menu_stick_y);
+        if (up && items.count != 0 && selected != 0) {
+            MoveUp();
+        }
+        if (down) {
+            if (items.count == 0) {
+                continue;
+            }
+            if (text_only == 0 && !MoveDown()) {
+                return answer;
+            }
+        }
+        if (items.count != 0) {
+            const s32 changed = HandleSelected(player);
+            if (changed != kNothing) {
+                answer = changed;
+            }
+        }
+    }
+    return answer;
+}
+
+void qcOverlayMenu::Layout()
+{
+    width = 0.0f;
+    height = 0.0f;
+    float wi = 0.0f;
+    float wt = 0.0f;
+    const FcFont* f2 = GameFont(2);
+    const FcFont* f3 = GameFont(3);
+    const FcFont* itemFont = GameFont(font);
+    if (!title.IsEmpty()) {
+        height += Height(f2);
+        wt = Width(f2, title);
+    }
+    if (!subtitle.IsEmpty()) {
+        height += Height(f3);
+        wt = std::max(wt, Width(f3, subtitle));
+    }
+    text_only = 1;
+    const FcFont* icons = static_cast<const FcFont*>(icon_font.Get());
+    const u16 mutedGlyph[2] = {7, 0};
+    const float glyph7 = Width(icons, FcUnicodeString(reinterpret_cast<const char16_t*>(mutedGlyph)));
+    for (qsOverlayMenuItem& item : items) {
+        height += Height(itemFont) + spacing;
+        if (item.kind != qsOverlayMenuItem::kText) {
+            text_only = 0;
+        }
+        float w = 0.0f;
+        switch (item.kind) {
+        case qsOverlayMenuItem::kText:
+        case qsOverlayMenuItem::kEntry:
+            w = IsUnicode(item) ? Width(itemFont, item.wide_label) : Width(itemFont, item.label);
+            break;
+        case qsOverlayMenuItem::kOption: {
+            float widest = 0.0f;
+            for (const FcString& o : item.options) {
+                widest = std::max(widest, Width(itemFont, o));
+            }
+            w = Width(itemFont, item.label) + 15.0f + widest;
+            break;
+        }
+        case qsOverlayMenuItem::kPlayerList: {
+            float widest = 0.0f;
+            if (item.list != nullptr) {
+                for (const qsOnlinePlayerInfo& p : *item.list) {
+                    widest = std::max(widest, Width(itemFont, p.name));
+                }
+            }
+            w = Width(itemFont, item.label) + 15.0f + widest + 3.0f * glyph7;
+            height += Height(itemFont) + 12.0f;
+            break;
+        }
+        default:
+            break;
+        }
+        wi = std::max(wi, w);
+    }
+    if (text_only == 0) {
+        wi += 32.0f;
+    }
+    width = std::max(wi, wt) + 60.0f;
+    indent = std::max(wt - wi, 0.0f) * 0.25f;
+    if (text_only == 0) {
+        for (u32 i = 0; i < items.count; ++i) {
+            if (items[i].kind != qsOverlayMenuItem::kText) {
+                selected = i;
+                break;
+            }
+        }
+    }
+}
+
+u32 qcOverlayMenu::PresenceIcon(u32 state)
+{
+    if ((state & 0x80000000u) != 0) {
+        return 2;
+    }
+    if ((state & (1u << 30)) != 0) {
+        return 3;
+    }
+    if ((state & (1u << 27)) != 0) {
+        return 4;
+    }
+    if ((state & (1u << 26)) != 0 && (state & (3u << 28)) == 0) {
+        return 5;
+    }
+    return state & 1u;
+}
+
+float qcOverlayMenu::ItemTextX() const
+{
+    const float x0 = centre_x - width / 2.0f + indent;
+    return text_only != 0 ? x0 : x0 + 32.0f;
+}
+
+void qcOverlayMenu::DrawIconGlyph(float& x, float y, u32 glyph, float alpha)
+{
+    FcFont* icons = static_cast<FcFont*>(icon_font.Get());
+    if (icons == nullptr) {
+        return;
+    }
+    icons->colour[0] = icons->colour[1] = icons->colour[2] = 1.0f;
+    icons->colour[3] = alpha;
+    icons->scale = 1.0f;
+    const u16 text[2] = {static_cast<u16>(glyph), 0};
+    icons->DrawTextW(x, y, text, FcFont::kAlignRight);
+    float w = 0.0f;
+    float h = 0.0f;
+    icons->MeasureText(text, w, h);
+    x -= w;
+    icons->Flush();
+}
+
+bool qcOverlayMenu::OnlineStatusGlyph(u32& glyph) const
+{
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online == nullptr) {
+        return false;
+    }
+    FcArray<qsOnlinePlayerInfo> friends;
+    online->GetFriendList(online->IsSilentlySignedIn() ? 0 : controller_port, friends);
+    for (const qsOnlinePlayerInfo& f : friends) {
+        if ((f.state & 0x80000000u) != 0) {
+            glyph = 2;
+            return true;
+        }
+        if ((f.state & (1u << 27)) != 0) {
+            glyph = 4;
+            return true;
+        }
+    }
+    return false;
+}
+
+void qcOverlayMenu::DrawPlayerListValue(const qsOverlayMenuItem& item, float x, float y, float alpha)
+{
+    if (item.list == nullptr || item.selected < 0 || static_cast<u32>(item.selected) >= item.list->count) {
+        return;
+    }
+    FcFont* f = GameFont(font);
+    if (f == nullptr) {
+        return;
+    }
+    const qsOnlinePlayerInfo& entry = (*item.list)[static_cast<u32>(item.selected)];
+    f->DrawText(x, y, entry.name.GetChars(), FcFont::kAlignRight);
+    const float n = Width(f, entry.name);
+    const u32 count = item.list->count;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    DrawSelectorArrows(white, x - n - 25.0f, y + 8.0f, n + 50.0f, 12.0f, 1.0f, count >= 2 && item.selected != 0,
+                       count >= 2 && static_cast<u32>(item.selected) != count - 1);
+    // The second line: what the player is doing, then the status icons.
+    const float y2 = y + f->height + 2.0f;
+    FcString playing = (entry.state & 2u) != 0 ? GetLocalisedStringRegistry().Lookup("online_playing") : FcString();
+    if (playing.GetLength() > 50) {
+        playing = playing.Left(50);
+    }
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online != nullptr) {
+        const FcString titleName = online->GetTitleName(entry);
+        if (!titleName.IsEmpty()) {
+            playing = playing + " (" + titleName + ")";
+        }
+    }
+    f->DrawText(x, y2, playing.GetChars(), FcFont::kAlignRight);
+    float x3 = x - Width(f, playing) - 8.0f;
+    DrawIconGlyph(x3, y2 - 5.0f, PresenceIcon(entry.state), alpha);
+    if (online != nullptr && online->IsPlayerMuted(item.port, entry.user_id)) {
+        DrawIconGlyph(x3, y2 - 5.0f, 7, 1.0f);
+    } else if ((entry.state & 8u) != 0) {
+        DrawIconGlyph(x3, y2 - 5.0f, 6, alpha);
+    }
+}
+
+void qcOverlayMenu::Draw(float f)
+{
+    const float a = fade * f;
+    const float L = centre_x - width / 2.0f;
+    const float T = centre_y - height / 2.0f;
+    FlushGameFonts(GetGameFonts());
+    // The frame: the widget frame's nine pieces at this menu's border, the
+    // top-left and bottom-right corners from the second corner texture.
+    FiTextureImage* c1 = static_cast<FiTextureImage*>(corner.Get());
+    FiTextureImage* c2 = static_cast<FiTextureImage*>(corner2.Get());
+    if (width != 0.0f && height != 0.0f && c1 != nullptr) {
+        const float OL = L - border;
+        const float IR = L + width;
+        const float OR = IR + border;
+        const float OT = T - border;
+        const float IB = T + height;
+        const float OB = IB + border;
+        const struct {
+            float x0, y0, x1, y1;
+            int corners[4];
+            bool second;
+        } pieces[9] = {
+            {OL, OT, L, T, {0, 1, 2, 3}, true},     {OL, T, L, IB, {2, 2, 3, 3}, false},
+            {OL, IB, L, OB, {2, 0, 3, 1}, false},   {L, OT, IR, T, {2, 3, 2, 3}, false},
+            {L, T, IR, IB, {3, 3, 3, 3}, false},    {L, IB, IR, OB, {3, 2, 3, 2}, false},
+            {IR, OT, OR, T, {1, 3, 0, 2}, false},   {IR, T, OR, IB, {3, 3, 2, 2}, false},
+            {IR, IB, OR, OB, {3, 2, 1, 0}, true},
+        };
+        for (const auto& p : pieces) {
+            FiTextureImage* t = p.second && c2 != nullptr ? c2 : c1;
+            BeginGuiShape(t, kGuiSmoothClamped, FsPrimitiveList::kTriangleStrip);
+            FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+            batch.SetColour(1.0f, 1.0f, 1.0f, ClampUnit(a));
+            const float xs[4] = {p.x0, p.x0, p.x1, p.x1};
+            const float ys[4] = {p.y0, p.y1, p.y0, p.y1};
+            for (u32 i = 0; i < 4; ++i) {
+                batch.SetTexCoord(qiWidget::kCornerCoords[p.corners[i]][0], qiWidget::kCornerCoords[p.corners[i]][1]);
+                batch.AddVertex(xs[i], ys[i], kGuiDepth);
+            }
+            SubmitGuiShape();
+        }
+    }
+    const float x0 = L + indent;
+    float y = std::floor(T - 4.0f);
+    FcFont* f2 = GameFont(2);
+    if (!title.IsEmpty() && f2 != nullptr) {
+        f2->colour[0] = f2->colour[1] = f2->colour[2] = 1.0f;
+        f2->colour[3] = a;
+        f2->scale = 1.0f;
+        f2->DrawText(x0, y, title.GetChars(), 0);
+        u32 glyph = 0;
+        if (OnlineStatusGlyph(glyph)) {
+            float gx = centre_x + width / 2.0f + 4.0f;
+            DrawIconGlyph(gx, static_cast<float>(y), glyph, a);
+        }
+        y = std::floor(y + f2->height + 8.0f);
+    }
+    FcFont* itemFont = GameFont(font);
+    if (itemFont != nullptr) {
+        itemFont->colour[0] = itemFont->colour[1] = itemFont->colour[2] = 1.0f;
+        itemFont->colour[3] = 1.0f;
+        itemFont->scale = 1.0f;
+    }
+    const float H = Height(itemFont);
+    for (u32 i = 0; i < items.count; ++i) {
+        const qsOverlayMenuItem& item = items[i];
+        if (text_only == 0 && i == selected) {
+            const float black[3] = {0.0f, 0.0f, 0.0f};
+            DrawQuad(black, L - 12.0f, y + 4.0f, width + 28.0f, H - 4.0f, 0.6f * a, nullptr);
+            const float p = std::fabs(std::cos(static_cast<float>(FcFrameClock::Global().application_total % 1000) *
+                                               2.0f * std::numbers::pi_v<float> / 1000.0f));
+            DrawFadedQuad(0, static_cast<FiTextureImage*>(cursor.Get()), x0 - 4.0f * (1.0f - p),
+                          H > 30.0f ? y : y - 4.0f, 32.0f, 32.0f, a, 1.0f, 1.0f, 1.0f);
+        }
+        if (itemFont != nullptr) {
+            const float grey = item.enabled != 0 ? 1.0f : 0.5f;
+            itemFont->colour[0] = itemFont->colour[1] = itemFont->colour[2] = grey;
+            itemFont->colour[3] = a;
+            const float tx = text_only != 0 ? x0 : x0 + 32.0f;
+            if (IsUnicode(item)) {
+                itemFont->DrawTextW(tx, y, item.wide_label.GetChars(), 0);
+            } else {
+                itemFont->DrawText(tx, y, item.label.GetChars(), 0);
+            }
+            if (item.kind == qsOverlayMenuItem::kOption && item.selected >= 0 &&
+                static_cast<u32>(item.selected) < item.options.count) {
+                itemFont->DrawText(x0 + width - indent, y, item.options[static_cast<u32>(item.selected)].GetChars(),
+                                   FcFont::kAlignRight);
+            }
+        }
+        if (item.kind == qsOverlayMenuItem::kPlayerList) {
+            DrawPlayerListValue(item, x0 + width - 30.0f, y, a);
+            y += H + 12.0f;
+        }
+        y += H + spacing;
+    }
+    if (itemFont != nullptr) {
+        itemFont->Flush();
+    }
+    FcFont* f3 = GameFont(3);
+    if (!subtitle.IsEmpty() && f3 != nullptr) {
+        f3->colour[0] = f3->colour[1] = f3->colour[2] = 1.0f;
+        f3->colour[3] = a;
+        f3->scale = 1.0f;
+        f3->DrawText(centre_x, y + 8.0f, subtitle.GetChars(), FcFont::kAlignCentre);
+    }
+}

@@ -1,0 +1,303 @@
+// The overlay menu: wrapped text lines, navigation over selectable items,
+// option selectors, removal and enabling, player lists following their
+// player, and a pause menu driven through the controllers' records.
+#include "tests/graphics/PrimitiveCapture.h"
+#include "tests/widgets/NavTestSupport.h"
+
+#include "client/input/qiInputController.h"
+#include "client/session/qcClient.h"
+#include "gui/qcOverlayMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class tcPad : public qiInputController {
+public:
+    FiObject* Clone() const override { return nullptr; }
+};
+
+// Four controller slots, the first with a pad.
+class tcPlayers {
+public:
+    tcPlayers()
+    {
+        slots[0].kind = qsLocalPlayer::kControllerBound;
+        slots[0].controller = &pad;
+    }
+    ~tcPlayers()
+    {
+        for (qsLocalPlayer& s : slots) {
+            s.controller = nullptr;
+        }
+    }
+    // A press of one control of slot 0, the others released.
+    qsLocalPlayer* Press(FsInputControlState qcYoke::*control, u8 pressed = 1)
+    {
+        slots[0].yoke = qcYoke();
+        (slots[0].yoke.*control).changed = 1;
+        (slots[0].yoke.*control).pressed = pressed;
+        return slots;
+    }
+    qsLocalPlayer* Idle()
+    {
+        slots[0].yoke = qcYoke();
+        return slots;
+    }
+
+    tcPad pad;
+    qsLocalPlayer slots[4];
+};
+
+FcArray<FcString> Options(std::initializer_list<const char*> names)
+{
+    FcArray<FcString> out;
+    for (const char* n : names) {
+        out.Add(FcString(n));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OverlayMenu, AddTextWrapsIntoOneLinePerId)
+{
+    tcNavFonts fonts;
+    FcFont* font = fonts.Font();
+    ASSERT_NE(font, nullptr);
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    const u32 twoWords = static_cast<u32>(font->MeasureTextNarrow("aaa bbb ")) + 2;
+    EXPECT_EQ(menu.AddText(FcString("aaa bbb ccc ddd eee"), 10, twoWords), 12);
+    ASSERT_EQ(menu.items.count, 3u);
+    const char* lines[] = {"aaa bbb ", "ccc ddd ", "eee"};
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(menu.items[i].id, static_cast<s32>(10 + i));
+        EXPECT_EQ(menu.items[i].kind, qsOverlayMenuItem::kText);
+        EXPECT_STREQ(menu.items[i].label.GetChars(), lines[i]);
+    }
+    EXPECT_EQ(menu.AddText(FcString("whole line"), 20, 0), 20);
+    EXPECT_EQ(menu.AddUnicodeText(FcUnicodeString(u"wide"), 0), 4);
+    EXPECT_TRUE(menu.items[4].wide_label == FcUnicodeString(u"wide"));
+}
+
+TEST(OverlayMenu, ATextOnlyMenuIgnoresDownAndStartsItsTextAtTheLeft)
+{
+    tcNavFonts fonts;
+    tcPlayers players;
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.AddText(FcString("first"), 0, 0);
+    menu.AddText(FcString("second"), 1, 0);
+    menu.Layout();
+    EXPECT_EQ(menu.text_only, 1);
+    EXPECT_EQ(menu.Update(0.016f, players.Press(&qcYoke::dpad_down)), qcOverlayMenu::kNothing);
+    EXPECT_EQ(menu.selected, 0u);
+    EXPECT_FLOAT_EQ(menu.ItemTextX(), menu.centre_x - menu.width / 2.0f + menu.indent);
+    // No highlight or cursor: only the frame's pieces reach the device.
+    tcPrimitiveCapture device;
+    SetApplicationGraphicsDevice(&device);
+    menu.Draw(1.0f);
+    for (const auto& d : device.draws) {
+        EXPECT_NE(d.image, static_cast<FiTextureImage*>(menu.cursor.Get()));
+        EXPECT_TRUE(d.textured) << "an untextured highlight was drawn";
+    }
+    SetApplicationGraphicsDevice(nullptr);
+    FlushGameFonts(GetGameFonts());
+}
+
+TEST(OverlayMenu, NavigationSkipsTextLinesAndStopsAtTheEnds)
+{
+    // Fonts give the panel a height, so Update does not lay it out anew.
+    tcNavFonts fonts;
+    tcPlayers players;
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.AddText(FcString("header"), 100, 0);
+    menu.AddItem(FcString("resume"), 1);
+    menu.AddText(FcString("between"), 101, 0);
+    menu.AddItem(FcString("restart"), 2);
+    menu.AddItem(FcString("quit"), 3);
+    menu.Update(0.016f, players.Idle());
+    EXPECT_EQ(menu.selected, 1u); // the first selectable item
+    const struct {
+        FsInputControlState qcYoke::*control;
+        u8 pressed;
+        u32 selected;
+    } steps[] = {
+        {&qcYoke::dpad_up, 1, 1},                                        // stays
+        {&qcYoke::dpad_down, 1, 3},                                      // over the text line
+        {&qcYoke::menu_stick_y, FsInputControlState::kPressedNegative, 4}, // stick down
+        {&qcYoke::dpad_down, 1, 4},                                      // stays
+        {&qcYoke::menu_stick_y, 1, 3},                                   // stick up
+    };
+    for (const auto& s : steps) {
+        menu.Update(0.016f, players.Press(s.control, s.pressed));
+        EXPECT_EQ(menu.selected, s.selected);
+    }
+}
+
+TEST(OverlayMenu, OptionSelectorsStepAndAcceptBouncesBetweenTheEnds)
+{
+    tcPlayers players;
+    qcOverlayMenu menu(false, 3, 0.0f, 30.0f);
+    menu.AddOptionItem(FcString("mode"), 7, Options({"a", "b", "c"}), 2);
+    menu.items[0].direction = 1;
+    const struct {
+        FsInputControlState qcYoke::*control;
+        s32 answer;
+        s32 value;
+        s32 direction;
+    } steps[] = {
+        {&qcYoke::menu_a, 1, 1, 0},      // at the end: turns and gives 1
+        {&qcYoke::menu_a, 1, 0, 0},
+        {&qcYoke::menu_a, 1, 1, 1},      // at the start: turns
+        {&qcYoke::dpad_right, 1, 2, 1},
+        {&qcYoke::dpad_right, 0, 2, 1},  // at the end: nothing
+        {&qcYoke::dpad_left, 1, 1, 0},
+        {&qcYoke::menu_b, 0, 1, 0},      // cannot go back
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(menu.Update(0.016f, players.Press(s.control)), s.answer);
+        EXPECT_EQ(menu.GetItemValue(7), s.value);
+        EXPECT_EQ(menu.items[0].direction, s.direction);
+    }
+    menu.SetItemValue(0, 7);
+    EXPECT_EQ(menu.GetItemValue(7), 0);
+    EXPECT_EQ(menu.GetItemValue(99), 0);
+}
+
+TEST(OverlayMenu, RemoveAndEnableKeepTheSelectionOnAChoosableItem)
+{
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.AddItem(FcString("a"), 10);
+    menu.AddItem(FcString("b"), 11);
+    menu.AddItem(FcString("c"), 12);
+    menu.selected = 2;
+    EXPECT_TRUE(menu.RemoveItem(12));
+    EXPECT_EQ(menu.selected, 1u);
+    EXPECT_EQ(menu.items.count, 2u);
+    EXPECT_FALSE(menu.RemoveItem(12));
+    EXPECT_TRUE(menu.HasItem(11));
+    EXPECT_EQ(menu.IndexOfItem(11), 1);
+    EXPECT_EQ(menu.IndexOfItem(12), -1);
+
+    // Enabling: the selection lands on an enabled entry, never a text line.
+    qcOverlayMenu m2(true, 3, 0.0f, 30.0f);
+    m2.AddText(FcString("title"), 0, 0);
+    m2.AddItem(FcString("x"), 1);
+    m2.AddItem(FcString("y"), 2);
+    m2.AddItem(FcString("z"), 3);
+    const struct {
+        u32 selected;
+        u32 index;
+        bool enabled;
+        bool answer;
+        u32 after;
+    } cases[] = {
+        {2, 2, false, true, 1},  // up to the nearest enabled
+        {1, 1, false, true, 3},  // nothing above but text: the next below
+        {3, 3, false, true, 3},  // nothing enabled anywhere: kept
+        {3, 9, false, false, 3}, // past the items
+    };
+    for (const auto& c : cases) {
+        m2.selected = c.selected;
+        EXPECT_EQ(m2.SetItemEnabled(c.index, c.enabled), c.answer);
+        EXPECT_EQ(m2.selected, c.after) << c.selected;
+    }
+    // A disabled entry refuses accept.
+    tcPlayers players;
+    m2.selected = 3;
+    EXPECT_EQ(m2.Update(0.016f, players.Press(&qcYoke::menu_a)), qcOverlayMenu::kNothing);
+}
+
+TEST(OverlayMenu, AddingToALaidOutMenuSelectsTheFirstSelectableItem)
+{
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.AddText(FcString("t"), 0, 0);
+    menu.Layout();
+    menu.AddItem(FcString("one"), 1);
+    EXPECT_EQ(menu.selected, 1u);
+    EXPECT_EQ(menu.text_only, 0);
+}
+
+TEST(OverlayMenu, APlayerListFollowsItsChosenPlayer)
+{
+    tcPlayers players;
+    FcArray<qsOnlinePlayerInfo> list;
+    for (u64 id : {11u, 22u, 33u}) {
+        qsOnlinePlayerInfo p;
+        p.user_id = id;
+        p.name = ("p" + std::to_string(id)).c_str();
+        list.Add(p);
+    }
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    const s32 index = menu.AddPlayerListItem(&list, 0);
+    EXPECT_EQ(menu.items[0].player_id, 11u);
+    EXPECT_EQ(menu.Update(0.016f, players.Press(&qcYoke::dpad_right)), 1);
+    EXPECT_EQ(menu.items[0].player_id, 22u);
+    ASSERT_NE(menu.GetSelectedListEntry(static_cast<u32>(index)), nullptr);
+    EXPECT_EQ(menu.GetSelectedListEntry(static_cast<u32>(index))->user_id, 22u);
+    // The chosen player leaves: back to 0; when it returns, it is found again.
+    list[1].user_id = 44;
+    menu.Update(0.016f, players.Idle());
+    EXPECT_EQ(menu.items[0].selected, 0);
+    list[2].user_id = 22;
+    menu.Update(0.016f, players.Idle());
+    EXPECT_EQ(menu.items[0].selected, 2);
+    list.count = 1;
+    EXPECT_EQ(menu.GetSelectedListEntry(0), nullptr);
+    EXPECT_EQ(menu.GetSelectedListEntry(5), nullptr);
+}
+
+TEST(OverlayMenu, APauseMenuAnswersWithItsCodes)
+{
+    tcNavFonts fonts;
+    tcPlayers players;
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.title = "PAUSED";
+    menu.subtitle = "{b} back  select {a}";
+    menu.AddItem(FcString("Resume"), 0);
+    menu.AddItem(FcString("Restart"), 1);
+    menu.AddItem(FcString("Quit"), 2);
+    menu.Layout();
+    EXPECT_GT(menu.width, 60.0f);
+    const struct {
+        FsInputControlState qcYoke::*control;
+        s32 answer;
+        u32 selected;
+    } script[] = {
+        {&qcYoke::dpad_down, 0, 1}, {&qcYoke::dpad_down, 0, 2}, {&qcYoke::menu_a, 1, 2},
+        {&qcYoke::dpad_up, 0, 1},   {&qcYoke::menu_start, 1, 1}, {&qcYoke::menu_b, 2, 1},
+        {&qcYoke::menu_back, 2, 1},
+    };
+    for (const auto& s : script) {
+        EXPECT_EQ(menu.Update(0.1f, players.Press(s.control)), s.answer);
+        EXPECT_EQ(menu.selected, s.selected);
+    }
+    EXPECT_EQ(menu.items[menu.selected].id, 1);
+    EXPECT_FLOAT_EQ(menu.fade, 1.0f); // 2 a second, held at 1
+    // Another controller owns it: slot 0's presses are not read.
+    menu.owner = 1;
+    players.slots[1].kind = qsLocalPlayer::kControllerBound;
+    EXPECT_EQ(menu.Update(0.1f, players.Press(&qcYoke::menu_b)), 0);
+    // Its controller gone, any controller drives it again.
+    players.slots[1].kind = qsLocalPlayer::kFree;
+    EXPECT_EQ(menu.Update(0.1f, players.Press(&qcYoke::menu_b)), 2);
+    EXPECT_EQ(menu.owner, -1);
+    EXPECT_EQ(menu.Update(0.1f, nullptr), 0);
+}
+
+TEST(OverlayMenu, PresenceIconsByStateWord)
+{
+    const struct {
+        u32 state;
+        u32 glyph;
+    } cases[] = {
+        {0x00000000u, 0}, {0x00000001u, 1}, {0x80000001u, 2}, {0xC0000000u, 2}, {0x40000001u, 3},
+        {0x48000000u, 3}, {0x08000001u, 4}, {0x0C000000u, 4}, {0x04000000u, 5}, {0x14000001u, 1},
+        {0x24000000u, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qcOverlayMenu::PresenceIcon(c.state), c.glyph) << std::hex << c.state;
+    }
+}

@@ -1,0 +1,220 @@
+// The navigation widgets drawn headless from the generated content and
+// compared with the kept pictures (tests/widgets/reference, within one step
+// per channel; QV_UPDATE_GOLDEN=1 rewrites them): a ten-entry tape driven
+// by a pad script, a split-screen select screen of four players, and an
+// in-race pause menu.
+#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/widgets/NavTestSupport.h"
+
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GuiDrawing.h"
+#include "gui/qcGUIMediaManager.h"
+#include "gui/qcOverlayMenu.h"
+#include "platform/graphics/PngImage.h"
+#include "services/resource/FcResourceClass.h"
+#include "widgets/bars/qcFooterWidget.h"
+#include "widgets/menus/qcPlayerMenuWidget.h"
+#include "widgets/menus/qcTapeMenuWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class NavPictures : public ConsoleDeviceTest {
+protected:
+    void SetUp() override
+    {
+        m_fonts = std::make_unique<tcNavFonts>();
+        m_clock.Set(250); // the arrows' and cursor's bob at a fixed moment
+    }
+    void TearDown() override
+    {
+        if (m_media != nullptr) {
+            SetGUIMediaManager(nullptr);
+            m_media->SwitchResources(nullptr, qcGUIMediaManager::kRace);
+            delete m_media;
+        }
+        SetApplicationGraphicsDevice(nullptr);
+        ConsoleDeviceTest::TearDown();
+        m_fonts.reset();
+        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
+    }
+
+    // The device open and the GUI's pictures loaded; false with a failure.
+    bool Open()
+    {
+        m_device = OpenDevice("headless");
+        if (m_device == nullptr) {
+            return false;
+        }
+        SetApplicationGraphicsDevice(m_device);
+        m_media = new qcGUIMediaManager;
+        m_media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
+        EXPECT_NE(m_media->GetTexture(21), nullptr);
+        m_media->time = 1.25f;
+        m_media->slow_phase = 0.3f;
+        m_media->fast_phase = 0.6f;
+        m_media->cycle_frame = 0;
+        SetGUIMediaManager(m_media);
+        return true;
+    }
+
+    // One frame over a dark backdrop, read back.
+    platform::PngImage Frame(const std::function<void()>& draw)
+    {
+        platform::PngImage image;
+        fcGraphicsDeviceXbox* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
+        EXPECT_TRUE(device->BeginFrame());
+        FsViewport whole;
+        whole.width = static_cast<s32>(device->GetWidth());
+        whole.height = static_cast<s32>(device->GetHeight());
+        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+        batch.Begin(whole, FcTransform());
+        const float backdrop[3] = {0.08f, 0.1f, 0.16f};
+        DrawQuad(backdrop, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f,
+                 nullptr);
+        draw();
+        FlushGameFonts(GetGameFonts());
+        batch.End();
+        device->EndFrame();
+        image.width = device->GetWidth();
+        image.height = device->GetHeight();
+        EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
+        for (u32& pixel : image.argb) {
+            pixel |= 0xFF000000u;
+        }
+        return image;
+    }
+
+    void Compare(const platform::PngImage& drawn, const char* name)
+    {
+        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/widgets/reference/" + name;
+        std::string error;
+        if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
+            ASSERT_TRUE(drawn.Write(path, error)) << error;
+            return;
+        }
+        platform::PngImage kept;
+        ASSERT_TRUE(kept.ReadFile(path, error)) << error;
+        ASSERT_EQ(kept.width, drawn.width);
+        ASSERT_EQ(kept.argb.size(), drawn.argb.size());
+        u32 differing = 0;
+        for (size_t i = 0; i < kept.argb.size(); ++i) {
+            for (u32 shift = 0; shift < 32; shift += 8) {
+                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
+                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
+                differing += std::abs(a - b) > 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << name << ": channels more than one step from the kept picture";
+    }
+
+    tcNavMetrics m_metrics;
+    tcClockScope m_clock;
+    std::unique_ptr<tcNavFonts> m_fonts;
+    qcGUIMediaManager* m_media = nullptr;
+};
+
+FcUnicodeString Wide(const char* s)
+{
+    return FcUnicodeString::FromString(FcString(s));
+}
+
+} // namespace
+
+TEST_F(NavPictures, ATenEntryTapeDrivenByAPadScript)
+{
+    if (!Open()) {
+        return;
+    }
+    tcScreenWithGui host;
+    qcTapeMenuWidget* tape = qcTapeMenuWidget::Create();
+    ASSERT_NE(tape, nullptr);
+    ASSERT_TRUE(host.screen.AddWidget(tape));
+    const u32 states[10] = {3, 2, 5, 6, 7, 4, 1, 0, 3, 3};
+    const char* titles[10] = {"QUICK RACE", "CHAMPIONSHIP", "TIME TRIAL", "HOT LAP",    "CUP",
+                              "HARDCORE",   "ELIMINATOR",   "SECRET",     "OPTIONS",    "PROFILE"};
+    for (u32 i = 0; i < 10; ++i) {
+        tape->AddIconEntry(23 + i % 3, nullptr, Wide(titles[i]), Wide("RACE EIGHT PILOTS OVER THREE LAPS"),
+                           Wide(""), FcString(), states[i]);
+    }
+    tape->hint_back = "BACK";
+    tape->hint_accept = "SELECT";
+    tape->ScrollTo(0);
+    // The script: eight presses right, then the tape settles.
+    for (int press = 0; press < 8; ++press) {
+        EXPECT_TRUE(tape->OnDirection(qcTapeMenuWidget::kRight, 0, nullptr));
+    }
+    EXPECT_EQ(tape->cursor, 7u);
+    EXPECT_FLOAT_EQ(tape->target_x, qcTapeMenuWidget::HomeX() - 66.0f);
+    for (int frame = 0; frame < 60; ++frame) {
+        host.screen.Update(1.0f / 60.0f, 1, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(tape->tape_x, tape->target_x);
+    Compare(Frame([&] { host.screen.Render(0.0f, 1, 1.0f); }), "tape_menu.png");
+}
+
+TEST_F(NavPictures, FourPlayerSlots)
+{
+    if (!Open()) {
+        return;
+    }
+    tcScreenWithGui host;
+    qcFooterWidget footer;
+    footer.SetText(FcString("CHOOSE YOUR PILOT"));
+    footer.Update(0.0f, 1, 1.0f);
+    const float slots[4][2] = {{40, 80}, {332, 80}, {40, 240}, {332, 240}};
+    for (u32 p = 0; p < 2; ++p) {
+        qcPlayerMenuWidget* menu = qcPlayerMenuWidget::Create();
+        ASSERT_NE(menu, nullptr);
+        menu->player = p;
+        menu->start[0] = menu->end[0] = static_cast<u32>(slots[p][0]);
+        menu->start[1] = menu->end[1] = static_cast<u32>(slots[p][1]);
+        menu->AddValueItem(FcString("kai"), FcString("KAI"), FcString(""), 0, 17, 0);
+        menu->AddValueItem(FcString("ren"), FcString("REN"), FcString(""), 0, 17, 0);
+        menu->SelectItem(p);
+        ASSERT_TRUE(host.screen.AddWidget(menu));
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+        host.screen.Update(1.0f / 60.0f, 1, 1.0f);
+    }
+    Compare(Frame([&] {
+                host.screen.Render(0.0f, 1, 1.0f);
+                qcPlayerMenuWidget::DrawNotLoggedOnPrompt(slots[2][0], slots[2][1], 1.0f);
+                qcPlayerMenuWidget::DrawJoinPrompt(slots[3][0], slots[3][1], 1.0f);
+                footer.Render(0.0f, 1, 1.0f);
+            }),
+            "player_slots.png");
+}
+
+TEST_F(NavPictures, APauseMenu)
+{
+    if (!Open()) {
+        return;
+    }
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.title = "PAUSED";
+    menu.subtitle = "{b} BACK   SELECT {a}";
+    menu.AddItem(FcString("RESUME"), 0);
+    menu.AddItem(FcString("RESTART"), 1);
+    FcArray<FcString> options;
+    options.Add(FcString("ON"));
+    options.Add(FcString("OFF"));
+    menu.AddOptionItem(FcString("SHAKE"), 3, options, 1);
+    menu.AddItem(FcString("QUIT"), 2);
+    menu.Layout();
+    menu.SetItemEnabled(1, false);
+    menu.selected = 2;
+    for (int frame = 0; frame < 40; ++frame) {
+        menu.Update(1.0f / 60.0f, nullptr);
+    }
+    Compare(Frame([&] { menu.Draw(1.0f); }), "overlay_menu.png");
+}

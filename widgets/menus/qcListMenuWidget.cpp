@@ -1,0 +1,3 @@
+#include "widgets/menus/qcListMenuWidget.h"
+
+FC_DEFINE_CLASS(qcListMenuWidget, qcBasicListMenuWidget, GetGameModule) {}
