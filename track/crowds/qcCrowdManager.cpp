@@ -72,9 +72,25 @@ qcCrowdManager::~qcCrowdManager()
 void qcCrowdManager::Initialise(FcPOD32Array<qcCrowdItem*>& markers, const FcString& prefix, u32 flashSlotCount,
                                 u32 flagSlotCount, u32 referenceCrowdCount)
 {
+    Prepare(markers, prefix, flashSlotCount, flagSlotCount, referenceCrowdCount);
+    LoadResources(prefix);
+    Build(markers);
+}
+
+void qcCrowdManager::Initialise(FcPOD32Array<qcCrowdItem*>& markers, qcCrowdEffectsData* data, u32 flashSlotCount,
+                                u32 flagSlotCount, u32 referenceCrowdCount)
+{
+    Prepare(markers, "", flashSlotCount, flagSlotCount, referenceCrowdCount);
+    UseResources(data);
+    Build(markers);
+}
+
+void qcCrowdManager::Prepare(FcPOD32Array<qcCrowdItem*>& markers, const FcString& name, u32 flashSlotCount,
+                             u32 flagSlotCount, u32 referenceCrowdCount)
+{
     crowd_items = markers;
     if (crowd_items.count > kMaxCrowds) {
-        std::fprintf(stderr, "crowds: %s has %u crowd markers; only the first %u are used\n", prefix.GetChars(),
+        std::fprintf(stderr, "crowds: %s has %u crowd markers; only the first %u are used\n", name.GetChars(),
                      crowd_items.count, kMaxCrowds);
         // The rest are still the scene's items; only the list forgets them.
         crowd_items.count = kMaxCrowds;
@@ -89,7 +105,10 @@ void qcCrowdManager::Initialise(FcPOD32Array<qcCrowdItem*>& markers, const FcStr
         frame_levels.count = previous_levels.count = view_levels.count = crowd_records.count = 0;
         crowd_items.count = 0;
     }
-    LoadResources(prefix);
+}
+
+void qcCrowdManager::Build(FcPOD32Array<qcCrowdItem*>& markers)
+{
     BuildCrowds();
     // The markers are destroyed: nothing may keep pointing at them.
     crowd_items.count = 0;
@@ -103,8 +122,14 @@ void qcCrowdManager::LoadResources(const FcString& prefix)
 {
     features = 0;
     const FcString name = prefix + "crowd_resources.fab";
-    p_effects_data =
-        CastObject<qcCrowdEffectsData>(LoadBinaryObjectFile(name.GetChars(), qcCrowdEffectsData::GetStaticClass()));
+    UseResources(
+        CastObject<qcCrowdEffectsData>(LoadBinaryObjectFile(name.GetChars(), qcCrowdEffectsData::GetStaticClass())));
+}
+
+void qcCrowdManager::UseResources(qcCrowdEffectsData* data)
+{
+    features = 0;
+    p_effects_data = data;
     if (p_effects_data == nullptr) {
         return;
     }

@@ -77,6 +77,9 @@ public:
     // clearing the list (the track's own list, which pointed at them).
     void Initialise(FcPOD32Array<qcCrowdItem*>& markers, const FcString& prefix, u32 flashSlotCount,
                     u32 flagSlotCount, u32 referenceCrowdCount);
+    // The same with resources already loaded (taken over, may be null).
+    void Initialise(FcPOD32Array<qcCrowdItem*>& markers, qcCrowdEffectsData* data, u32 flashSlotCount,
+                    u32 flagSlotCount, u32 referenceCrowdCount);
     void Update(float dt);
     void UpdateVisibility(const FsCameraFrame& camera);
     void Submit(FiRenderList* list);
@@ -115,7 +118,11 @@ public:
     u32 features = 0;
 
 private:
+    void Prepare(FcPOD32Array<qcCrowdItem*>& markers, const FcString& name, u32 flashSlotCount, u32 flagSlotCount,
+                 u32 referenceCrowdCount);
+    void Build(FcPOD32Array<qcCrowdItem*>& markers);
     void LoadResources(const FcString& prefix);
+    void UseResources(qcCrowdEffectsData* data);
     void BuildCrowds();
     void SetUpFlags();
     void BuildFlagFrames();

@@ -191,10 +191,11 @@ void qcCrowdManager::BuildFlagFrames()
         u.Normalise();
         FcMatrix3x3 t;
         FcVector axis = up.Cross(u);
-        if (axis.LengthSquared() > 0.0f) {
-            axis.Normalise();
+        // |up x u| is the sine, up . u the cosine of the angle between them.
+        const float s = axis.Length();
+        if (s > 0.0f) {
+            axis *= 1.0f / s;
             const float c = std::clamp(up.Dot(u), -1.0f, 1.0f);
-            const float s = std::sqrt(1.0f - c * c);
             const FcVector r0 = Rotate({1, 0, 0}, axis, c, s);
             const FcVector r1 = Rotate({0, 1, 0}, axis, c, s);
             const FcVector r2 = Rotate({0, 0, 1}, axis, c, s);
