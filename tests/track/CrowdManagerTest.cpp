@@ -1,8 +1,11 @@
 #include "core/random/FcRandom.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "graphics/xbox/renderables/fcCustomRenderableXbox.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcAnimationNode.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "tests/graphics/PrimitiveCapture.h"
 #include "tests/support/tsRecordingModel.h"
 #include "tests/support/tsRecordingRenderList.h"
 #include "track/crowds/qcCrowdEffectsData.h"
@@ -89,7 +92,62 @@ public:
     qcCrowdManager* manager = nullptr;
 };
 
+// Hands out the console's custom renderables, which keep what they are given.
+class QuadDevice : public tcPrimitiveCapture {
+public:
+    FiCustomRenderable* CreateCustomRenderable() override { return fcCustomRenderableXbox::Create(); }
+};
+
 } // namespace
+
+TEST(CrowdManager, QuadsRepeatTheTextureOverTheMarker)
+{
+    QuadDevice device;
+    FiGraphicsDevice* previous = GetApplicationGraphicsDevice();
+    SetApplicationGraphicsDevice(&device);
+    CrowdScene scene({{{0, 0, 0}, 50.0f, 10.0f}, {{0, 0, 100}, -2.0f, 10.0f}});
+    scene.data->p_shader = fcShaderXbox::Create();
+    scene.Initialise();
+    SetApplicationGraphicsDevice(previous);
+
+    auto* quad = static_cast<fcCustomRenderableXbox*>(scene.manager->crowd_records[0].quad);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->GetShader(), scene.data->p_shader);
+    ASSERT_EQ(quad->GetVertexCount(), 4u);
+    const float u = 50.0f * 0.06f;
+    const float v = 10.0f * 0.06f;
+    const float expected[4][5] = {{-0.5f, 0.5f, 0, 0, 0}, {-0.5f, -0.5f, 0, 0, v}, {0.5f, -0.5f, 0, u, v},
+                                  {0.5f, 0.5f, 0, u, 0}};
+    for (u32 i = 0; i < 4; ++i) {
+        const float* vertex = quad->GetVertices().items + i * 9;
+        const float got[5] = {vertex[0], vertex[1], vertex[2], vertex[7], vertex[8]};
+        for (u32 k = 0; k < 5; ++k) {
+            EXPECT_FLOAT_EQ(got[k], expected[i][k]) << "vertex " << i << " value " << k;
+        }
+        EXPECT_FLOAT_EQ(vertex[3], 0.6f);
+        EXPECT_FLOAT_EQ(vertex[6], 1.0f);
+    }
+    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(quad->GetIndexCount(), 6u);
+    for (u32 i = 0; i < 6; ++i) {
+        EXPECT_EQ(quad->GetIndices().items[i], indices[i]);
+    }
+    const FcBoundingBox& box = quad->GetBoundingBox();
+    EXPECT_TRUE(box.valid);
+    EXPECT_FLOAT_EQ(box.xmax, 25.0f);
+    EXPECT_FLOAT_EQ(box.ymin, -5.0f);
+    // A mirrored marker has no valid box.
+    ASSERT_NE(scene.manager->crowd_records[1].quad, nullptr);
+    EXPECT_FALSE(scene.manager->crowd_records[1].quad->GetBoundingBox().valid);
+
+    // Both seen from behind, at level 1: the quads and nothing else.
+    tsRecordingRenderList list;
+    scene.manager->UpdateVisibility(CrowdScene::CameraAt({0, 0, -10}));
+    scene.manager->Submit(&list);
+    ASSERT_EQ(list.submissions.size(), 2u);
+    EXPECT_EQ(list.submissions[0].renderable, quad);
+    EXPECT_EQ(list.submissions[0].context, &scene.manager->crowd_records[0].quad_placement);
+}
 
 TEST(CrowdManager, DetailLevelByDistanceAndSide)
 {
