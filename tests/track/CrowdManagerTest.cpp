@@ -389,3 +389,21 @@ TEST(CrowdManager, NoCrowdsIsFarAway)
     EXPECT_EQ(scene.manager->flag_slots.count, 30u);
     EXPECT_EQ(scene.manager->flash_slots.count, 100u);
 }
+
+TEST(CrowdManager, AtMost512CrowdsAreKept)
+{
+    std::vector<MarkerSpec> specs(513, MarkerSpec{{0, 0, 0}, 2.0f, 2.0f});
+    for (u32 i = 0; i < specs.size(); ++i) {
+        specs[i].position.x = static_cast<float>(i) * 3.0f;
+    }
+    CrowdScene scene(specs);
+    qcCrowdItem* last = scene.markers[512];
+    testing::internal::CaptureStderr();
+    scene.Initialise();
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scene.manager->crowd_count, 512u);
+    EXPECT_EQ(scene.markers.count, 0u);
+    EXPECT_NE(warning.find("513 crowd markers"), std::string::npos) << warning;
+    // The ignored marker stays in the scene, untouched.
+    EXPECT_NE(last->p_node, nullptr);
+}
