@@ -5,6 +5,7 @@
 #include "core/files/FcMemoryInputFile.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiRenderList.h"
 #include "platform/files/HostFile.h"
 #include "sim/track/TrackLoading.h"
@@ -65,6 +66,8 @@ public:
     const FsViewport& GetViewport() override { return m_viewport; }
     void Render(const u32*) override {}
     void PrepareStaticInstances() override {}
+
+    FiObject* Clone() const override { return nullptr; }
 
     u64 models = 0;
     u64 flares = 0;
