@@ -1,6 +1,6 @@
 #include "core/random/FcRandom.h"
 #include "graphics/camera/FsCameraFrame.h"
-#include "graphics/xbox/renderables/fcCustomRenderableXbox.h"
+#include "graphics/interfaces/FiCustomRenderable.h"
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcAnimationNode.h"
@@ -16,6 +16,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,10 +94,53 @@ public:
     qcCrowdManager* manager = nullptr;
 };
 
-// Hands out the console's custom renderables, which keep what they are given.
+// A custom renderable that keeps what it is given, in call order.
+class KeptQuad : public FiCustomRenderable {
+public:
+    FiObject* Clone() const override { return nullptr; }
+    float GetRadius() override { return 0.0f; }
+    const FcBoundingBox& GetBoundingBox() override { return box; }
+    void Render(FiRenderContext*) override {}
+    void SetCapacity(u32 v, u32 i) override { calls.push_back("capacity"); }
+    void SetShader(FiShader* s) override
+    {
+        calls.push_back("shader");
+        shader = s;
+    }
+    void SetIndices(const u16* data, u32 count) override
+    {
+        calls.push_back("indices");
+        indices.assign(data, data + count);
+    }
+    u32 SetVertices(const float* data, u32 count) override
+    {
+        calls.push_back("vertices");
+        vertices.assign(data, data + count * 9);
+        return 0;
+    }
+    void SetPrimitiveCount(u32 triangles) override
+    {
+        calls.push_back("primitives");
+        primitives = triangles;
+    }
+    void SetBoundingBox(const FcBoundingBox& b) override
+    {
+        calls.push_back("box");
+        box = b;
+    }
+    void Destroy() override { delete this; }
+
+    std::vector<std::string> calls;
+    FiShader* shader = nullptr;
+    std::vector<u16> indices;
+    std::vector<float> vertices;
+    u32 primitives = 0;
+    FcBoundingBox box;
+};
+
 class QuadDevice : public tcPrimitiveCapture {
 public:
-    FiCustomRenderable* CreateCustomRenderable() override { return fcCustomRenderableXbox::Create(); }
+    FiCustomRenderable* CreateCustomRenderable() override { return new (std::nothrow) KeptQuad; }
 };
 
 } // namespace
@@ -110,16 +155,18 @@ TEST(CrowdManager, QuadsRepeatTheTextureOverTheMarker)
     scene.Initialise();
     SetApplicationGraphicsDevice(previous);
 
-    auto* quad = static_cast<fcCustomRenderableXbox*>(scene.manager->crowd_records[0].quad);
+    auto* quad = static_cast<KeptQuad*>(scene.manager->crowd_records[0].quad);
     ASSERT_NE(quad, nullptr);
-    EXPECT_EQ(quad->GetShader(), scene.data->p_shader);
-    ASSERT_EQ(quad->GetVertexCount(), 4u);
+    EXPECT_EQ(quad->shader, scene.data->p_shader);
+    const std::vector<std::string> order = {"capacity", "indices", "primitives", "vertices", "box", "shader"};
+    EXPECT_EQ(quad->calls, order);
+    ASSERT_EQ(quad->vertices.size(), 36u);
     const float u = 50.0f * 0.06f;
     const float v = 10.0f * 0.06f;
     const float expected[4][5] = {{-0.5f, 0.5f, 0, 0, 0}, {-0.5f, -0.5f, 0, 0, v}, {0.5f, -0.5f, 0, u, v},
                                   {0.5f, 0.5f, 0, u, 0}};
     for (u32 i = 0; i < 4; ++i) {
-        const float* vertex = quad->GetVertices().items + i * 9;
+        const float* vertex = quad->vertices.data() + i * 9;
         const float got[5] = {vertex[0], vertex[1], vertex[2], vertex[7], vertex[8]};
         for (u32 k = 0; k < 5; ++k) {
             EXPECT_FLOAT_EQ(got[k], expected[i][k]) << "vertex " << i << " value " << k;
@@ -128,9 +175,10 @@ TEST(CrowdManager, QuadsRepeatTheTextureOverTheMarker)
         EXPECT_FLOAT_EQ(vertex[6], 1.0f);
     }
     const u16 indices[6] = {0, 1, 2, 0, 2, 3};
-    ASSERT_EQ(quad->GetIndexCount(), 6u);
+    EXPECT_EQ(quad->primitives, 2u);
+    ASSERT_EQ(quad->indices.size(), 6u);
     for (u32 i = 0; i < 6; ++i) {
-        EXPECT_EQ(quad->GetIndices().items[i], indices[i]);
+        EXPECT_EQ(quad->indices[i], indices[i]);
     }
     const FcBoundingBox& box = quad->GetBoundingBox();
     EXPECT_TRUE(box.valid);
