@@ -122,6 +122,16 @@ public:
     void StopEffects();
     float GetFadePulse() const;
 
+    // Damage: takes up to kDamagePoints markers out of the blade's scene;
+    // a mini explosion as the damage enters each band above 0.5, 0.7 and
+    // 0.9, and again every 0.4 to 0.7 s at full damage; the intermittent
+    // damage bursts of each side above 0.7.
+    void TakeDamageMarkers(FiSceneNode* scene);
+    void UpdateDamageExplosions(float dt);
+    void UpdateDamageBursts(float dt);
+    // The damage band of a damage level: 0 to 3.
+    static s32 DamageBand(float damage);
+
     // The number of blade proxies alive.
     static u32 GetLiveCount();
 

@@ -2,6 +2,7 @@
 // snapshots, local prediction, and the per-frame order.
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
+#include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "core/random/FcRandom.h"
 #include "core/time/FcFrameClock.h"
 #include "scene/nodes/FiSceneNode.h"
@@ -91,7 +92,17 @@ qiCameraItem* qcBladeProxy::FindCamera(const FcString& typeName, FiClass* requir
     return DirectorFindCamera(typeName, requiredClass, target);
 }
 
-bool qcBladeProxy::IsActive(u32 tagCrc, FcControlledParticleEmitterItem* item) { return false; }
+bool qcBladeProxy::IsActive(u32 tagCrc, FcControlledParticleEmitterItem* item)
+{
+    // The damage bursts emit in the last burst_length seconds of each run.
+    constexpr u32 kLeftDamageBurst = 0x6585EE8Fu;
+    constexpr u32 kRightDamageBurst = 0xFC8CBF35u;
+    if (tagCrc == kLeftDamageBurst || tagCrc == kRightDamageBurst) {
+        const u32 side = tagCrc == kLeftDamageBurst ? 0 : 1;
+        return display_state.damage > 0.7f && burst_length[side] > burst_timer[side];
+    }
+    return false;
+}
 const FcVector* qcBladeProxy::GetLocalOffset(u32 tagCrc) { static const FcVector zero; return &zero; }
 const FcVector* qcBladeProxy::GetWorldOffset(u32 tagCrc) { static const FcVector zero; return &zero; }
 const FcMatrix3x3* qcBladeProxy::GetEmissionFrame(u32 tagCrc) { static const FcMatrix3x3 identity; return &identity; }
@@ -408,6 +419,8 @@ void qcBladeProxy::Update(const float* frame)
         speed = display_state.velocity.Length();
         UpdateSegment();
     }
+    UpdateDamageExplosions(dt);
+    UpdateDamageBursts(dt);
     fade_pulse = std::max(0.0f, fade_pulse - dt);
     if (p_character != nullptr) {
         // The pilot keeps these until it is next drawn large enough.
@@ -495,6 +508,9 @@ void qcBladeProxy::UpdateGlance(float dt) {}
 
 void qcBladeProxy::StopEffects()
 {
+    if (damage_explosion != nullptr) {
+        damage_explosion->Stop();
+    }
     fade_pulse = 0.0f;
 }
 
