@@ -101,11 +101,34 @@ bool qcBladeProxy::IsActive(u32 tagCrc, FcControlledParticleEmitterItem* item)
         const u32 side = tagCrc == kLeftDamageBurst ? 0 : 1;
         return display_state.damage > 0.7f && burst_length[side] > burst_timer[side];
     }
-    return false;
+    switch (tagCrc) {
+    case kLeftSparksCrc:
+        return left_impact.timer > 0.0f;
+    case kRightSparksCrc:
+        return right_impact.timer > 0.0f;
+    case kLeftFlakesCrc:
+        return left_impact.flakes_timer > 0.0f;
+    case kRightFlakesCrc:
+        return right_impact.flakes_timer > 0.0f;
+    case kExplosionFlameCrc:
+        return (explosion_flags & 2u) != 0;
+    case kExplosionSmokeCrc:
+        return (explosion_flags & 4u) != 0;
+    default:
+        return false;
+    }
 }
-const FcVector* qcBladeProxy::GetLocalOffset(u32 tagCrc) { static const FcVector zero; return &zero; }
+const FcVector* qcBladeProxy::GetLocalOffset(u32 tagCrc)
+{
+    static const FcVector zero;
+    return tagCrc == kLeftSparksCrc ? &left_impact.offset : tagCrc == kRightSparksCrc ? &right_impact.offset : &zero;
+}
 const FcVector* qcBladeProxy::GetWorldOffset(u32 tagCrc) { static const FcVector zero; return &zero; }
-const FcMatrix3x3* qcBladeProxy::GetEmissionFrame(u32 tagCrc) { static const FcMatrix3x3 identity; return &identity; }
+const FcMatrix3x3* qcBladeProxy::GetEmissionFrame(u32 tagCrc)
+{
+    static const FcMatrix3x3 identity;
+    return tagCrc == kLeftSparksCrc ? &left_impact.frame : tagCrc == kRightSparksCrc ? &right_impact.frame : &identity;
+}
 
 void qcBladeProxy::ReceiveState(const qsBladeState& state, float serverTime)
 {
@@ -421,6 +444,8 @@ void qcBladeProxy::Update(const float* frame)
     }
     UpdateDamageExplosions(dt);
     UpdateDamageBursts(dt);
+    UpdateContacts(dt);
+    UpdateExplosionSequence(dt);
     fade_pulse = std::max(0.0f, fade_pulse - dt);
     if (p_character != nullptr) {
         // The pilot keeps these until it is next drawn large enough.
