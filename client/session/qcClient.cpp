@@ -1,6 +1,15 @@
 #include "client/session/qcClient.h"
 
+#include "blades/BladeProxyLinks.h"
+#include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
 #include "client/app/FiFramePump.h"
+#include "client/session/qcClientPlayer.h"
+#include "gui/FrontEndTrackTable.h"
+#include "gui/qcGUI.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/sound/FcMusicPlayer.h"
+#include "services/sound/FiSoundDevice.h"
 #include "client/app/qcClientApp.h"
 #include "track/qcClientTrack.h"
 #include "client/app/qcLoadingScreen.h"
@@ -19,6 +28,7 @@
 
 #include <new>
 #include <cstdio>
+#include <cstring>
 
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
 {
@@ -244,10 +254,22 @@ void qcClient::Stop()
         input->Destroy();
         input = nullptr;
     }
+    // A player still waiting for the server's answer is in no player slot.
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.kind == qsLocalPlayer::kWaiting && slot.player != nullptr) {
+            slot.player->Destroy();
+            slot.player = nullptr;
+        }
+    }
     ClearLocalSlots(local_players);
     for (qcClientPlayer*& player : players) {
-        player = nullptr;
+        if (player != nullptr) {
+            player->Destroy();
+            player = nullptr;
+        }
     }
+    session_player_count = 0;
+    local_player_count = 0;
     pump = nullptr;
     started = false;
 }
@@ -272,6 +294,11 @@ void qcClient::ResetToFrontEnd()
             server->LeaveRace(own_connection);
         } else {
             ReturnToLobby();
+        }
+        for (u32 i = 0; i < kPlayerSlots; ++i) {
+            if (players[i] != nullptr) {
+                DropPlayer(static_cast<u8>(i));
+            }
         }
     }
     own_connection = 0;
@@ -333,9 +360,46 @@ void qcClient::OnProgress(float)
 
 void qcClient::StartEvent(const qsRaceSettings& event)
 {
+    replay_menu_port = -1;
+    if (!local_server || server == nullptr || state != kStateLobby) {
+        return;
+    }
+    // The time-trial ghost arrives with the replays; the flag says the
+    // event wants one.
+    time_trial_start = event.time_trial != 0;
+    qcServer* race = static_cast<qcServer*>(server);
+    // An event asked for without a front end races one local pilot, whom
+    // the AI drives until the controllers are mapped (offered again when the
+    // server took it out after a race).
+    if (restart_event && local_player_count == 0) {
+        const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
+        ai_pilot[0] = true;
+        if (!AddLocalPlayer(true, 0, 0, "Player 1", noId, 0)) {
+            ai_pilot[0] = false;
+        }
+    }
+    if (!race->LoadTrack(event)) {
+        if (app != nullptr) {
+            std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
+        }
+        // Asking again would fail the same way; the session stays in the
+        // lobby rather than wait for a track that never comes.
+        restart_event = false;
+        return;
+    }
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && player->cid == own_connection && player->state != qiPlayer::kStateReady) {
+            server->SetPlayerState(player->pid, qiPlayer::kStateReady);
+        }
+    }
+    state = kStateWaiting;
     settings = event;
+    attract = false;
+    replay = false;
+    keyframe_seen = false;
+    followed_player = 0;
     unsaved_recording = true;
-    event_pending = true;
+    paused = false;
 }
 
 FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
@@ -345,40 +409,10 @@ FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
 
 void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
 {
+    FillProxySessionView();
 
     if (server == nullptr) {
         return;
-    }
-    if (event_pending && state == kStateLobby && local_server && !event_asked) {
-        // Asked once per stay in the lobby: the session asks again only
-        // after the race server has taken it back there.
-        event_pending = false;
-        event_asked = true;
-        qcServer* race = static_cast<qcServer*>(server);
-        // One local pilot, whom the AI drives until the controllers are
-        // mapped (made again when the server dropped it after a race); the
-        // race server fills the field with AI players.
-        qsLocalPlayer& pilotSlot = local_players[0];
-        const qcServerPlayer* held =
-            pilotSlot.kind == qsLocalPlayer::kJoined ? race->GetPlayer(local_player_index[0]) : nullptr;
-        if (pilotSlot.kind == qsLocalPlayer::kJoined && (held == nullptr || held->cid != own_connection)) {
-            pilotSlot.kind = qsLocalPlayer::kControllerBound;
-            local_player_count = local_player_count != 0 ? local_player_count - 1 : 0;
-        }
-        if (pilotSlot.kind == qsLocalPlayer::kFree || pilotSlot.kind == qsLocalPlayer::kControllerBound) {
-            qsPlayerInfo pilot;
-            pilot.name = "Player 1";
-            pilotSlot.kind = qsLocalPlayer::kWaiting;
-            ++local_player_count;
-            race->AddPlayer(own_connection, 0, 0, pilot);
-        } else if (pilotSlot.kind == qsLocalPlayer::kJoined) {
-            race->SetPlayerState(local_player_index[0], qiPlayer::kStateReady);
-        }
-        if (!race->LoadTrack(settings)) {
-            std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
-            // Asking again would fail the same way.
-            restart_event = false;
-        }
     }
     if (load_reply_pending) {
         load_reply_pending = false;
@@ -390,19 +424,20 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
         ready_reply_pending = false;
         server->ReadyToStart(own_connection);
     }
+    // The results are answered a frame after they came.
+    if (race_over) {
+        race_over = false;
+        server->LeaveRace(own_connection);
+    }
     // The host ends the race once every blade has its place (or the field
     // has had a while to finish after the winner); the results follow.
-    if (winner_seen && !end_sent && state == kStateRacing) {
+    if (winner_seen && !end_sent && state == kStateRacing && local_server) {
         finish_wait += real.dt;
         const bool placed = local_server && static_cast<qcServer*>(server)->IsEveryRacerPlaced();
         if (placed || finish_wait > kFinishWait) {
             end_sent = true;
             server->EndRace(own_connection);
         }
-    }
-    if (race_over) {
-        race_over = false;
-        server->LeaveRace(own_connection);
     }
 }
 
@@ -424,49 +459,159 @@ void qcClient::ConnectionAdded(u8 connection)
 
 void qcClient::ConnectionRemoved(u8 connection)
 {
+    // The last entry takes the removed one's place.
     for (u32 i = 0; i < connections.count; ++i) {
         if (connections[i] == connection) {
-            for (u32 j = i + 1; j < connections.count; ++j) {
-                connections[j - 1] = connections[j];
-            }
+            connections[i] = connections[connections.count - 1];
             --connections.count;
             return;
         }
     }
 }
 
-void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32, const qsPlayerInfo&, u8, u32)
+namespace {
+
+// The words other consoles put in a guest's name, in the order tried.
+const char* const kGuestWords[] = {"(Invit\xE9", "(Guest", "(Invitado", "(Ospite", "(Gast"};
+
+}  // namespace
+
+bool RenameGuest(FcString& name)
 {
-    ++session_player_count;
-    if (owner == own_connection && localPlayer < kLocalSlots && local_players[localPlayer].kind == qsLocalPlayer::kWaiting) {
+    for (const char* word : kGuestWords) {
+        const s32 at = name.Find(word);
+        if (at < 0) {
+            continue;
+        }
+        const u32 wordLength = static_cast<u32>(std::strlen(word));
+        const u32 start = static_cast<u32>(at);
+        const FcString guest = GetLocalisedStringRegistry().Lookup("online_guest");
+        name = name.Left(start) + "(" + guest + name.Mid(start + wordLength, name.GetLength() - start - wordLength);
+        return true;
+    }
+    return false;
+}
+
+void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPort, const qsPlayerInfo& info,
+                           u8 controlMethod, u32 playerState)
+{
+    // A slot out of range is a damaged or hostile message; an occupied one
+    // was announced already.
+    if (player >= kPlayerSlots || players[player] != nullptr) {
+        return;
+    }
+    qcClientPlayer* added = nullptr;
+    const bool own = owner == own_connection;
+    if (own) {
+        // Only a player this console offered and still waits for.
+        if (localPlayer >= kLocalSlots || local_players[localPlayer].kind != qsLocalPlayer::kWaiting ||
+            local_players[localPlayer].player == nullptr) {
+            return;
+        }
+        added = local_players[localPlayer].player;
         local_players[localPlayer].kind = qsLocalPlayer::kJoined;
         local_player_index[localPlayer] = player;
-        if (local_server && server != nullptr) {
-            // The AI drives the local pilot until the controllers are mapped.
-            if (qcServerPlayer* own = static_cast<qcServer*>(server)->GetPlayer(player)) {
-                own->control_method = qiPlayer::kControlAI;
-            }
-            server->SetPlayerState(player, qiPlayer::kStateReady);
+    } else {
+        added = qcClientPlayer::Create();
+        if (added == nullptr) {
+            return;
+        }
+        added->controller_port = static_cast<u8>(controllerPort & 0xFF);
+        // A racer joining a running race gets its blade with the race
+        // loading, which sets up every blade of the field.
+    }
+    added->SetInfo(info);
+    if (!own) {
+        RenameGuest(added->profile.name);
+    }
+    added->pid = player;
+    added->cid = owner;
+    added->control_method = controlMethod;
+    added->state = playerState;
+    players[player] = added;
+    ++session_player_count;
+    if (own && ai_pilot[localPlayer] && local_server && server != nullptr) {
+        if (qcServerPlayer* held = static_cast<qcServer*>(server)->GetPlayer(player)) {
+            held->control_method = qiPlayer::kControlAI;
         }
     }
 }
 
-void qcClient::PlayerRejected(u8) {}
-
-void qcClient::PlayerRemoved(u8 player, float)
+void qcClient::PlayerRejected(u8 localPlayer)
 {
+    if (localPlayer >= kLocalSlots || local_players[localPlayer].kind != qsLocalPlayer::kWaiting) {
+        return;
+    }
+    qsLocalPlayer& slot = local_players[localPlayer];
+    if (slot.player != nullptr) {
+        slot.player->Destroy();
+        slot.player = nullptr;
+    }
+    slot.kind = qsLocalPlayer::kControllerBound;
+    ai_pilot[localPlayer] = false;
+    local_player_count = local_player_count != 0 ? local_player_count - 1 : 0;
+}
+
+void qcClient::DropPlayer(u8 player)
+{
+    qcClientPlayer* dropped = GetPlayer(player);
+    if (dropped == nullptr) {
+        return;
+    }
+    // Every slot forgets the player, whatever the state, so that nothing
+    // keeps a pointer to it; the slot gets its controller back except while
+    // a saved recording plays.
     for (u32 i = 0; i < kLocalSlots; ++i) {
-        if (local_players[i].kind == qsLocalPlayer::kJoined && local_player_index[i] == player) {
-            local_players[i].kind = qsLocalPlayer::kControllerBound;
+        qsLocalPlayer& slot = local_players[i];
+        if (slot.player != dropped) {
+            continue;
+        }
+        slot.player = nullptr;
+        if (state != kStateSavedReplay && slot.kind == qsLocalPlayer::kJoined) {
+            slot.kind = qsLocalPlayer::kControllerBound;
+            slot.visor = nullptr;
+            ai_pilot[i] = false;
             local_player_count = local_player_count != 0 ? local_player_count - 1 : 0;
         }
     }
-    if (session_player_count != 0) {
-        --session_player_count;
+    if (qcBladeProxy* proxy = dropped->proxy) {
+        if (qcCameraDirector* director = qcCameraDirector::Get()) {
+            director->ForgetTarget(proxy);
+        }
+        if (p_track != nullptr) {
+            p_track->RemoveProxy(proxy);
+        }
+        dropped->proxy = nullptr;
+        proxy->Destroy();
+    }
+    dropped->Destroy();
+    players[player] = nullptr;
+    session_player_count = session_player_count != 0 ? session_player_count - 1 : 0;
+}
+
+void qcClient::PlayerRemoved(u8 player, float)
+{
+    if (GetPlayer(player) == nullptr) {
+        return;
+    }
+    DropPlayer(player);
+    // A guest whose every player has gone leaves the race for the lobby.
+    if (local_player_count == 0 && settings.online != 0 && (state == kStateRacing || state == kStateFinished)) {
+        ReturnToLobby();
     }
 }
 
-void qcClient::PlayerInfoChanged(u8, const qsPlayerInfo&) {}
+void qcClient::PlayerInfoChanged(u8 player, const qsPlayerInfo& info)
+{
+    qcClientPlayer* changed = GetPlayer(player);
+    if (changed == nullptr) {
+        return;
+    }
+    // The name stays as shown (a guest's name was rewritten on arrival).
+    qsPlayerInfo record = info;
+    record.name = changed->profile.name;
+    changed->SetInfo(record);
+}
 
 void qcClient::LoadTrack(const FcString& track, u8 laps)
 {
@@ -529,7 +674,6 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
 
 void qcClient::ReturnToLobby()
 {
-    event_asked = false;
     if (load_count != 0) {
         --load_count;
     }
@@ -537,7 +681,37 @@ void qcClient::ReturnToLobby()
     state = kStateLobby;
 }
 
-void qcClient::PlayerStateChanged(u8, u32) {}
+void qcClient::PlayerStateChanged(u8 player, u32 newState)
+{
+    qcClientPlayer* changed = GetPlayer(player);
+    if (changed == nullptr) {
+        return;
+    }
+    const u32 old = changed->state;
+    changed->state = newState;
+    if (newState != qiPlayer::kStateSpectator || old != qiPlayer::kStateRacing) {
+        return;
+    }
+    // The racer became a spectator: its blade leaves the race.
+    qcBladeProxy* proxy = changed->proxy;
+    if (proxy == nullptr) {
+        return;
+    }
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->ForgetTarget(proxy);
+    }
+    if (p_track != nullptr) {
+        p_track->RemoveProxy(proxy);
+    }
+    changed->proxy = nullptr;
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.player == changed) {
+            slot.visor = nullptr;
+        }
+    }
+    proxy->Destroy();
+}
+
 
 void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
 {
@@ -545,7 +719,12 @@ void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
     keyframe_seen = true;
 }
 
-void qcClient::SetLapData(u8, const sLapData&) {}
+void qcClient::SetLapData(u8 player, const sLapData& lap)
+{
+    if (qcClientPlayer* target = GetPlayer(player)) {
+        target->TakeLapData(lap);
+    }
+}
 
 void qcClient::RaceFinished(u8)
 {
@@ -577,4 +756,140 @@ void qcClient::SetVoiceMute(u8, u8, u8, bool) {}
 
 void qcClient::SetCommunicatorState(u8, u8, bool) {}
 
-void qcClient::SetLobbyTrack(u32, u32) {}
+void qcClient::SetLobbyTrack(u32 track, u32 laps)
+{
+    qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
+    if (gui == nullptr) {
+        return;
+    }
+    FcString name;
+    if (FrontEndTrackTable::Get().FindByIndex(track, name)) {
+        gui->race_settings.name = name;
+    }
+    if (laps != 0) {
+        gui->race_settings.lap_count = laps;
+        gui->race_settings.race_length = 0;
+    }
+}
+
+bool qcClient::AddLocalPlayer(bool human, u8 localPlayer, u32 controllerPort, const FcString& name,
+                              const u8* onlineId, u32 character)
+{
+    if (server == nullptr) {
+        return false;
+    }
+    qsPlayerInfo info;
+    info.name = name;
+    info.character = character;
+    if (onlineId != nullptr) {
+        std::memcpy(info.online_id, onlineId, qsPlayerInfo::kOnlineIdBytes);
+    }
+    info.human = human ? 1 : 0;
+    info.auto_gears = 1;
+    info.communicator1 = 0;
+    info.communicator2 = 0;
+    u8 connection = 255;  // a computer player belongs to no console
+    if (human) {
+        // A slot out of range or already holding a player is refused rather
+        // than overwritten.
+        if (localPlayer >= kLocalSlots || local_players[localPlayer].kind == qsLocalPlayer::kWaiting ||
+            local_players[localPlayer].kind == qsLocalPlayer::kJoined) {
+            return false;
+        }
+        qcClientPlayer* player = qcClientPlayer::Create();
+        if (player == nullptr) {
+            return false;
+        }
+        player->SetInfo(info);
+        qsLocalPlayer& slot = local_players[localPlayer];
+        slot.player = player;
+        slot.kind = qsLocalPlayer::kWaiting;
+        slot.visor = nullptr;
+        ++local_player_count;
+        connection = own_connection;
+    }
+    server->AddPlayer(connection, localPlayer, controllerPort, info);
+    return true;
+}
+
+void qcClient::SetLocalPlayerCharacter(u8 player, u32 character)
+{
+    if (const qcClientPlayer* target = GetPlayer(player); target != nullptr && server != nullptr) {
+        qsPlayerInfo record = target->profile;
+        record.character = character;
+        server->SetPlayerInfo(player, record);
+    }
+}
+
+void qcClient::SetLocalPlayerAutoGears(u8 player, bool autoGears)
+{
+    if (const qcClientPlayer* target = GetPlayer(player); target != nullptr && server != nullptr) {
+        qsPlayerInfo record = target->profile;
+        record.auto_gears = autoGears ? 1 : 0;
+        server->SetPlayerInfo(player, record);
+    }
+}
+
+void qcClient::RemoveLocalPlayer(u8 player)
+{
+    if (GetPlayer(player) != nullptr && server != nullptr) {
+        server->RemovePlayer(player);
+    }
+}
+
+bool qcClient::RetireLocalPlayer(u8 player)
+{
+    if (GetPlayer(player) == nullptr || server == nullptr) {
+        return false;
+    }
+    server->RetirePlayer(player);
+    const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
+    const bool networkGame = gui != nullptr ? gui->race_settings.online != 0 : settings.online != 0;
+    if (own_connection == 0 || !networkGame) {
+        return false;
+    }
+    u32 out = 0;
+    for (const qsLocalPlayer& slot : local_players) {
+        if (slot.player != nullptr &&
+            (slot.player->state == qiPlayer::kStateSpectator || slot.player->pid == player)) {
+            ++out;
+        }
+    }
+    if (out != local_player_count) {
+        return false;
+    }
+    server->LeaveRace(own_connection);
+    return true;
+}
+
+void qcClient::PlayMusic(const FcString& track, const FcString& phase)
+{
+    FiSoundDevice* device = GetSoundDevice();
+    if (device == nullptr) {
+        return;
+    }
+    const FcString bank = "audio/music";
+    FcString cue = track + "_" + phase + "_music";
+    if (device->FindSound(bank, cue) == static_cast<u32>(-1)) {
+        cue = phase + "_music";
+    }
+    FcMusicPlayer::Get().Play(0, cue, bank);
+}
+
+void qcClient::FillProxySessionView()
+{
+    sProxySessionView& view = ProxySessionView();
+    view.client_state = state;
+    view.playing_recording = replay;
+    view.time_trial = settings.time_trial != 0;
+    view.network_client = !local_server && server != nullptr;
+    for (u32 i = 0; i < kLocalSlots; ++i) {
+        qsLocalPlayer& slot = local_players[i];
+        view.local_proxies[i] = slot.player != nullptr ? slot.player->proxy : nullptr;
+        view.local_controls[i] = slot.player != nullptr ? &slot.yoke : nullptr;
+    }
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        view.human_player[i] = players[i] != nullptr && players[i]->control_method == qiPlayer::kControlHuman;
+    }
+}
+

@@ -124,10 +124,31 @@ public:
     // screen.
     void OnProgress(float percent) override;
 
-    // Asks for an event with these settings: the session issue completes the
-    // request; here the settings are kept and the event is asked for once the
-    // session is in the lobby.
+    // Requests to the race server. The server answers each with a
+    // notification; nothing here changes the session but the waiting local
+    // player that AddLocalPlayer keeps until that answer.
+    //
+    // Offers a player: a human one takes the local slot (which must be free
+    // or bound and in range, else the offer is refused: false); a computer
+    // player takes no slot and is sent for connection 255.
+    bool AddLocalPlayer(bool human, u8 localPlayer, u32 controllerPort, const FcString& name, const u8* onlineId,
+                        u32 character);
+    // Each sends the player's last confirmed record with the one change.
+    void SetLocalPlayerCharacter(u8 player, u32 character);
+    void SetLocalPlayerAutoGears(u8 player, bool autoGears);
+    void RemoveLocalPlayer(u8 player);
+    // True when the console also left the race (a guest's last racer).
+    bool RetireLocalPlayer(u8 player);
+    // Asks the local race server for an event (from the lobby only; any
+    // other time only the replay-menu port is reset).
     void StartEvent(const qsRaceSettings& settings);
+    // Plays the track's own piece for the phase ("prerace", "racing",
+    // "finish") or else the common one.
+    void PlayMusic(const FcString& track, const FcString& phase);
+    // The player of a slot, null when empty or out of range.
+    qcClientPlayer* GetPlayer(u32 player) const { return player < kPlayerSlots ? players[player] : nullptr; }
+    // Writes what the blade proxies read of the session.
+    void FillProxySessionView();
     // The scaled frame time of the session (the real one until the session
     // issue adds pausing and replay speeds).
     FsFrameTime GetFrameTime(const FsFrameTime& real) const;
@@ -162,6 +183,10 @@ public:
     void SetVoiceMute(u8 connection, u8 a, u8 b, bool flag) override;
     void SetCommunicatorState(u8 connection, u8 localPlayer, bool flag) override;
     void SetLobbyTrack(u32 track, u32 value) override;
+
+    // Takes a player out locally: the local slot gets its controller back,
+    // the blade leaves the track, the player is destroyed.
+    void DropPlayer(u8 player);
 
     // Reflected.
     float replay_sample_rate = 0.4f;
@@ -276,15 +301,15 @@ public:
     bool resources_loaded = false;
     bool save_replay = false;
 
-    // Least session bookkeeping until the session issue: an event asked for
-    // before the session reached the lobby, and the answers the server waits
-    // for after a track load.
-    bool event_pending = false;
-    bool event_asked = false;
+    // Least race bookkeeping until the race notifications land: the answers
+    // the server waits for after a track load.
     bool load_reply_pending = false;
     bool ready_reply_pending = false;
     bool race_over = false;
     u8 local_player_index[kLocalSlots] = {};
+    // The local slots whose pilot the AI drives until the controllers are
+    // mapped (the pilot of an event asked for without a front end).
+    bool ai_pilot[kLocalSlots] = {};
     bool winner_seen = false;
     bool end_sent = false;
     float finish_wait = 0.0f;
@@ -302,3 +327,7 @@ public:
 
 // The twelve HUD portrait names, in character order.
 const char* GetPortraitName(u32 character);
+// Shows another console's guest word in a name as this console's own: the
+// first guest word found is rewritten, the rest of the name kept. False when
+// the name has none.
+bool RenameGuest(FcString& name);

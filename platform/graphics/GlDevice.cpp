@@ -638,6 +638,31 @@ void GlDevice::SetStreamSource(std::uint32_t stream, const void* data, std::uint
 
 void GlDevice::RunPushBuffer(const std::uint16_t* indices, std::uint32_t count)
 {
+    DrawStreams(GL_TRIANGLE_STRIP, indices, count);
+}
+
+void GlDevice::DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count)
+{
+    if (type == PrimitiveType::TriangleList) {
+        DrawStreams(GL_TRIANGLES, indices, count - count % 3);
+        return;
+    }
+    if (type != PrimitiveType::QuadList || indices == nullptr) {
+        return;
+    }
+    // Quads become two triangles each, keeping their winding.
+    const std::uint32_t quads = count / 4;
+    m_quadIndices.resize(static_cast<std::size_t>(quads) * 6);
+    for (std::uint32_t q = 0; q < quads; ++q) {
+        const std::uint16_t* v = indices + q * 4;
+        const std::uint16_t order[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        std::memcpy(&m_quadIndices[static_cast<std::size_t>(q) * 6], order, sizeof(order));
+    }
+    DrawStreams(GL_TRIANGLES, m_quadIndices.data(), quads * 6);
+}
+
+void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uint32_t count)
+{
     const std::uint32_t vertices = m_streams[0].data != nullptr ? m_streams[0].count : 0;
     if (indices == nullptr || count < 3 || vertices == 0) {
         return;
@@ -704,7 +729,7 @@ void GlDevice::RunPushBuffer(const std::uint16_t* indices, std::uint32_t count)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
                  GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
 }
 
 void GlDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
@@ -777,6 +802,18 @@ void GlDevice::ApplyState()
     default:
         glDisable(GL_CULL_FACE);
         break;
+    }
+    if (rs(RenderState::DepthOffsetEnable)) {
+        float slope = 0.0f;
+        float bias = 0.0f;
+        const std::uint32_t slopeBits = rs(RenderState::DepthOffsetSlope);
+        const std::uint32_t biasBits = rs(RenderState::DepthOffsetBias);
+        std::memcpy(&slope, &slopeBits, sizeof(slope));
+        std::memcpy(&bias, &biasBits, sizeof(bias));
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slope, bias);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
     const std::uint32_t mask = rs(RenderState::ColourWriteMask);
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);

@@ -57,6 +57,7 @@ public:
     void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
     void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
     void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
+    void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
     void SetPixelProgram(const CombinerProgram* program) override;
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;
@@ -79,6 +80,9 @@ public:
     bool HasTextureBarrier() const { return m_hasBarrier; }
 
 private:
+    // An indexed draw of the bound streams in an OpenGL primitive mode.
+    void DrawStreams(unsigned mode, const std::uint16_t* indices, std::uint32_t count);
+    std::vector<std::uint16_t> m_quadIndices;
     struct Storage {
         GLuint texture = 0;
         std::uint32_t width = 0;

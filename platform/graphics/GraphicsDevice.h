@@ -86,6 +86,10 @@ public:
     // push buffers are their strip indices). Indices beyond stream 0 skip
     // the draw.
     virtual void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) = 0;
+    // Draws an indexed list (triangles or quads) over the bound streams
+    // with the vertex program selected in program memory; indices beyond
+    // stream 0 skip the draw.
+    virtual void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) = 0;
     // Registers 0-191 (the console's -96 to 95).
     virtual void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) = 0;
     // Null clears the pixel program. The definition is copied.

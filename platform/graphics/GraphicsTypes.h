@@ -102,6 +102,11 @@ enum class RenderState : std::uint32_t {
     StencilEnable,
     CullMode,
     ColourWriteMask,
+    // Depth offset of solid polygons: on or off, then the slope scale and
+    // the constant bias as the bits of 32-bit floats.
+    DepthOffsetEnable,
+    DepthOffsetSlope,
+    DepthOffsetBias,
     Count,
 };
 

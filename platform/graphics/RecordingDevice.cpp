@@ -246,6 +246,11 @@ void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, st
     }
 }
 
+void RecordingDevice::DrawIndexedStreams(PrimitiveType type, const std::uint16_t*, std::uint32_t count)
+{
+    Log(Format("DrawIndexedStreams %u %u", static_cast<unsigned>(type), count));
+}
+
 void RecordingDevice::RunPushBuffer(const std::uint16_t*, std::uint32_t count)
 {
     Log(Format("RunPushBuffer %u", count));
@@ -270,8 +275,13 @@ void RecordingDevice::SetPixelConstant(std::uint32_t index, const float value[4]
                static_cast<double>(value[1]), static_cast<double>(value[2]), static_cast<double>(value[3])));
 }
 
-void RecordingDevice::DrawVertices(PrimitiveType type, const void*, std::uint32_t count, const VertexLayout& layout)
+void RecordingDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t count,
+                                   const VertexLayout& layout)
 {
+    if (data != nullptr) {
+        const std::uint8_t* bytes = static_cast<const std::uint8_t*>(data);
+        m_drawnVertices.insert(m_drawnVertices.end(), bytes, bytes + static_cast<std::size_t>(count) * layout.stride);
+    }
     Log(Format("DrawVertices %u %u stride %u", static_cast<unsigned>(type), count, layout.stride));
 }
 

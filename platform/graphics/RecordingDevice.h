@@ -45,6 +45,7 @@ public:
     void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
     void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
     void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
+    void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
     void SetPixelProgram(const CombinerProgram* program) override;
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;
@@ -61,7 +62,14 @@ public:
 
     // The calls made so far, one line each ("Clear 0x6 0x00000000 1 0").
     const std::vector<std::string>& GetCalls() const { return m_calls; }
-    void ClearCalls() { m_calls.clear(); }
+    void ClearCalls()
+    {
+        m_calls.clear();
+        m_drawnVertices.clear();
+    }
+    // The vertex bytes of every inline draw (DrawVertices) since the calls
+    // were last cleared, back to back.
+    const std::vector<std::uint8_t>& GetDrawnVertices() const { return m_drawnVertices; }
     // The lines that start with the call's name.
     std::vector<std::string> CallsNamed(const std::string& name) const;
 
@@ -100,6 +108,7 @@ private:
 
     PresentParameters m_parameters;
     std::vector<std::string> m_calls;
+    std::vector<std::uint8_t> m_drawnVertices;
     std::map<std::uint32_t, Object> m_objects;
     std::uint32_t m_next = 1;
     SurfaceHandle m_back = 0;

@@ -330,9 +330,11 @@ TEST(ClientAppWiring, AnEventAskedForAtStartRunsRaceAfterRace)
         }
     }
     ASSERT_EQ(races, 2u) << "the second race never started";
-    // Lobby, loaded and reported, ready (both written by the local server),
-    // racing, back in the lobby, and again.
-    const std::vector<u32> expected = {2, 5, 7, 8, 2, 5, 7, 8};
+    // Event requested (the lobby is left within the frame that asks),
+    // loaded and reported, ready (both written by the local server), racing,
+    // finished (the results are answered a frame later), and again from the
+    // lobby.
+    const std::vector<u32> expected = {3, 5, 7, 8, 9, 3, 5, 7, 8};
     EXPECT_EQ(states, expected);
     EXPECT_EQ(app->GetRaceServer()->GetPlayerCount(), 2u);
     app->gui->Destroy();

@@ -12,7 +12,7 @@
 #include "graphics/particles/FsStreakSettings.h"
 #include "graphics/particles/FsTrailSettings.h"
 #include "graphics/textures/FcTextureMatrix.h"
-#include "graphics/xbox/renderables/fiParticleRenderableXbox.h"
+#include "graphics/xbox/particles/fiParticleRenderableXbox.h"
 #include "services/device/TcDeviceHolder.h"
 
 #include <cmath>
@@ -268,7 +268,7 @@ TEST_F(ParticleRenderableTest, EachAppearanceLoadsItsSettingsClass)
     EXPECT_EQ(CastObject<FsStreakSettings>(copy->GetSettings())->size.value0, 2.0f);
 }
 
-TEST_F(ParticleRenderableTest, TheRecordingRenderablesCountWhatTheyWouldDraw)
+TEST_F(ParticleRenderableTest, TheRenderablesCountWhatTheyDraw)
 {
     FsEmitterSettings* settings = MakeEmitterSettings(1.0f, 50.0f);
     tOwned<FcEmitter> emitter = StartEmitter(settings);
@@ -279,6 +279,8 @@ TEST_F(ParticleRenderableTest, TheRecordingRenderablesCountWhatTheyWouldDraw)
     tOwned<FiParticleRenderable> trail(m_device->CreateTrailRenderable());
     for (FiParticleRenderable* r : {billboard.get(), trail.get()}) {
         r->emitter = emitter.get();
+        // The defaults: one cell, no texture.
+        r->LoadSettings("particles/appearance/absent");
         r->Render(nullptr);
     }
     EXPECT_EQ(Console(billboard.get())->drawn_particles, 9u) << "an expired particle is not drawn";

@@ -2,8 +2,8 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiModel.h"
 #include "graphics/xbox/renderables/FcTriangle.h"
-#include "graphics/xbox/renderables/fcCustomRenderableXbox.h"
-#include "graphics/xbox/renderables/fcParticleBillboardRenderableXbox.h"
+#include "graphics/xbox/renderlist/fcCustomRenderableXbox.h"
+#include "graphics/xbox/particles/fcParticleBillboardRenderableXbox.h"
 #include "graphics/xbox/renderables/fcRenderListXbox.h"
 
 #include <gtest/gtest.h>

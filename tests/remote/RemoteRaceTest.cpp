@@ -275,3 +275,38 @@ TEST_F(RemoteRaceTest, ATrackThatCannotBeLoadedAtTheEventEndsTheServerWithAFailu
     EXPECT_NE(run.output.find("server exit 1"), std::string::npos) << run.output << server << Output("a.out");
     EXPECT_NE(server.find("qvserver: track \"oval\""), std::string::npos) << server;
 }
+
+// racesim hosting with the game's client session as its console: two
+// joining consoles' players are added to it (their owners the joiners'
+// connections), and when one console is killed mid-race the host's session
+// hears the console leave and its player removed; the race still ends in
+// results on the host and on the console that stayed.
+TEST_F(RemoteRaceTest, AHostingClientSessionFollowsTwoConsolesAndOneLeaving)
+{
+    std::ostringstream script;
+    script << kWaitFor;
+    script << Bin("racesim") << Net("127.0.0.2") << Discovery() << " --content-dir " << QV_BINARY_DIR
+           << "/content --host --consoles 2 --track oval --blades 4 --laps " << kLaps
+           << " --seconds 120 --console session --trace > host.out 2>&1 &\nhost=$!\n";
+    script << "wait_for host.out 'waiting for' 20\n";
+    script << Console("127.0.0.3", "") << " > a.out 2>&1 &\na=$!\n";
+    script << "wait_for a.out 'joined as connection' 20\n";
+    script << Console("127.0.0.4", "--seed 3") << " > b.out 2>&1 &\nb=$!\n";
+    script << "wait_for b.out 'race on' 60 && sleep 1\nkill -KILL $b\n";
+    script << "wait $a; echo \"a exit $?\"\nwait $host; echo \"host exit $?\"\n";
+    const tCommandOutcome run = RunScript(script.str());
+    const std::string host = Output("host.out");
+    const std::string a = Output("a.out");
+    ASSERT_TRUE(run.started);
+    EXPECT_NE(run.output.find("a exit 0"), std::string::npos) << run.output << a;
+    EXPECT_NE(run.output.find("host exit 0"), std::string::npos) << run.output << host;
+    EXPECT_TRUE(std::regex_search(host, std::regex("PlayerAdded player \\d owner 1 .*\"Console 1\\.0\"")))
+        << host;
+    EXPECT_TRUE(std::regex_search(host, std::regex("PlayerAdded player \\d owner 2 .*\"Console 2\\.0\""))) << host;
+    EXPECT_NE(host.find("ConnectionRemoved 2"), std::string::npos) << host;
+    EXPECT_TRUE(std::regex_search(host, std::regex("PlayerRemoved player \\d"))) << host;
+    const std::string places = Results(a);
+    ASSERT_FALSE(places.empty()) << a;
+    EXPECT_EQ(places.find("Console 2.0"), std::string::npos) << places;
+    EXPECT_NE(places.find("Console 1.0"), std::string::npos) << places;
+}

@@ -40,6 +40,7 @@ const char* const kSceneFiles[] = {
     "scenes/skeleton.fab",
     "scenes/lights.fab",
     "scenes/sounds.fab",
+    "scenes/particle_looks.fab",
     "scenes/particles.fab",
 };
 

@@ -62,6 +62,28 @@ TEST(ParticlePlotTool, TracesEverySettingsFile)
     EXPECT_EQ(bytes(out.Path() + "/field_vortex.csv"), bytes(again.Path() + "/field_vortex.csv"));
 }
 
+TEST(ParticlePlotTool, RenderDrawsEachLookHeadless)
+{
+    ScratchFolder out("particleplot-render");
+    const tCommandOutcome run = RunCommand(Particleplot("--render --frames 16 --content-dir " +
+                                                        GeneratedContentFolder() + " " + out.Path() + " 2>&1"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* look : {"billboard", "streak", "trail", "cornflake", "flat_trail"}) {
+        for (const char* frame : {"0015", "0016"}) {
+            const std::string name = std::string("look_") + look + "_" + frame + ".png";
+            platform::PngImage image;
+            std::string error;
+            ASSERT_TRUE(image.ReadFile(out.Path() + "/" + name, error)) << name << ": " << error;
+            EXPECT_EQ(image.width, 640u);
+            u32 lit = 0;
+            for (std::uint32_t pixel : image.argb) {
+                lit += (pixel & 0xFFFFFFu) != 0x102030u ? 1 : 0;
+            }
+            EXPECT_GT(lit, 50u) << name << " shows particles";
+        }
+    }
+}
+
 TEST(ParticlePlotTool, CommandLine)
 {
     struct Case {

@@ -220,6 +220,21 @@ TEST(RaceSimTool, TheSameSeedGivesTheSameRace)
     EXPECT_EQ(Results(first.output).size(), 8u);
 }
 
+// The game's client session as the console (the default) answers the race
+// server as the harness's stand-in did: the same notifications, results and
+// hash, with either driver.
+TEST(RaceSimTool, TheClientSessionConsoleRacesAsTheStandIn)
+{
+    for (const char* arguments : {"--track oval --blades 3 --laps 2 --seed 1 --trace",
+                                  "--track strip --laps 1 --blades 4 --seed 3 --driver harness"}) {
+        const Outcome session = RunRaceSim(std::string(arguments) + " --console session");
+        const Outcome harness = RunRaceSim(std::string(arguments) + " --console harness");
+        ASSERT_EQ(session.status, 0) << arguments << "\n" << session.output;
+        EXPECT_EQ(session.output, harness.output) << arguments;
+        EXPECT_NE(session.output.find("\nhash "), std::string::npos) << arguments;
+    }
+}
+
 // In the launch modes every blade has power to use: a hot lap of eight AI
 // blades boosts on its mood stretch and repairs.
 TEST(RaceSimTool, AHotLapOfEightUsesPower)
@@ -377,6 +392,7 @@ TEST(RaceSimTool, HelpAndBadArguments)
         {"--laps 256", "--laps '256'"},
         {"--mode sprint", "--mode 'sprint'"},
         {"--driver robot", "--driver 'robot': ai or harness is wanted"},
+        {"--console player", "--console 'player': session or harness is wanted"},
         {"--track ../oval", "--track '../oval'"},
         {"--track nosuch --seconds 1", "tracks/nosuch/nosuch.fab"},
         {"--content-dir /nonexistent/content", "/nonexistent/content"},

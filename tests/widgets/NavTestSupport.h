@@ -44,6 +44,8 @@ class tcScreenWithGui {
 public:
     tcScreenWithGui() : queue(nullptr)
     {
+        // The GUI's own queue gives way to the test's.
+        delete gui.video_queue;
         gui.video_queue = &queue;
         screen.p_gui = &gui;
     }

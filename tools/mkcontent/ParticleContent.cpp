@@ -1,4 +1,5 @@
 #include "tools/mkcontent/ParticleContent.h"
+#include "tools/mkcontent/ContentFiles.h"
 
 #include "core/memory/FcHeap.h"
 #include "graphics/particles/FsBillboardSettings.h"
@@ -423,6 +424,8 @@ bool WriteParticleContent(const std::string& dir, tContentWriter write)
     for (const sAppearance& a : kAppearances) {
         ok = WriteAndDestroy(dir, std::string("particles/appearance/") + a.name + ".fab", a.make(), write) && ok;
     }
+    // Cornflakes read their text form first: it is written as well.
+    ok = WriteAndDestroy(dir, "particles/appearance/cornflake.xml", MakeCornflake(), WriteTextObjectFile) && ok;
     bool made = true;
     FiSceneNode* scene = MakeScene(made);
     if (!made && scene != nullptr) {

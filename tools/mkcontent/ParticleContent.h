@@ -11,7 +11,8 @@
 //                                   containment, exclusion
 //   particles/appearance/<name>.fab renderable settings with their atlases:
 //                                   billboard, streak, trail, cornflake,
-//                                   flat_trail
+//                                   flat_trail (the cornflake's also as
+//                                   cornflake.xml, which it reads first)
 //   particles/atlases/<name>.fab    atlases on their own: smoke, flakes
 //   graphics/sfx/particles/<name>.fab  the atlases' generated textures:
 //                                   spark, smoke, flake, drop

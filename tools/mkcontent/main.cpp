@@ -17,9 +17,11 @@
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ParticleContent.h"
+#include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/EntryWidgetContent.h"
 #include "tools/mkcontent/GuiContent.h"
 #include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
@@ -54,7 +56,7 @@ const char* const kAbout =
     "  tracks/<track>/tweaks.xml  each track's look settings\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
-    "                          models, skeleton, lights, sounds, particles\n"
+    "                          models, skeleton, lights, sounds, particles, particle_looks\n"
     "  particles/...           emitter, field and renderable settings, atlases;\n"
     "  graphics/sfx/particles/<name>.fab  the atlases' generated textures\n"
     "  audio/<bank>.xsb, .xwb, _im.xwb  the sound banks radio, music, gui and effects\n"
@@ -159,6 +161,7 @@ int main(int argc, char** argv)
     ok = WriteScenes(dir, WriteObjectFile) && ok;
     ok = WriteItemScenes(dir, WriteObjectFile) && ok;
     ok = WriteParticleContent(dir, WriteObjectFile) && ok;
+    ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
@@ -166,6 +169,7 @@ int main(int argc, char** argv)
     ok = WriteDrawableContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
+    ok = WriteEntryWidgetTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "tools/particleplot/ParticlePlot.h"
+#include "tools/particleplot/ParticleRender.h"
 #include "tools/particleplot/ParticleTrace.h"
 
 #include <algorithm>
@@ -37,6 +38,10 @@ const char* const kAbout =
     "                      and from above (x, z): a dot per particle and frame,\n"
     "                      yellow when young, dark red when old; the emitter a\n"
     "                      white cross, a field's box outlined in blue\n"
+    "With --render, draws instead each look of scenes/particle_looks.fab (one\n"
+    "emitter of each particle renderable) on the graphics device, headless unless\n"
+    "--graphics says otherwise, and writes look_<look>_<frame>.png every 15th\n"
+    "frame and at the last, for a person to look at each look.\n"
     "The same seed gives the same files. The content tree is the setting\n"
     "content-dir; by default the folder \"content\" beside the program's folder.\n";
 
@@ -77,7 +82,7 @@ int main(int argc, char** argv)
 {
     std::uint64_t frames = 90;
     std::uint64_t seed = 1;
-    platform::ProgramOptions options(kProgram, "usage: particleplot [--frames N] [--seed N] OUT_DIR", kAbout);
+    platform::ProgramOptions options(kProgram, "usage: particleplot [--frames N] [--seed N] [--render] OUT_DIR", kAbout);
     options.AddValue("frames", "N", "frames of 1/30 s to trace, 1 to 3000 (default: 90)",
                      [&](const std::string& value, std::string& why) {
                          why = "a whole number from 1 to 3000 is wanted";
@@ -88,6 +93,8 @@ int main(int argc, char** argv)
                          why = "a whole number from 0 to 4294967295 is wanted";
                          return platform::ProgramOptions::ParseWholeNumber(value, 0, 0xFFFFFFFFu, seed);
                      });
+    bool render = false;
+    options.AddFlag("render", "draw each particle look headless into PNG frames instead of tracing", render);
     options.AcceptPlatformSettings();
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
@@ -110,6 +117,14 @@ int main(int argc, char** argv)
     if (!platform::HostFile::MakeDirectories(out)) {
         std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, out.c_str());
         return 1;
+    }
+    if (render) {
+        std::string error;
+        if (!RenderParticleLooks(out, static_cast<unsigned>(frames), static_cast<unsigned>(seed), error)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return 1;
+        }
+        return platform::FinishStandardOutput(kProgram) ? 0 : 1;
     }
     const std::vector<std::string> emitters = SettingsFiles(content, "particles/emitters");
     const std::vector<std::string> fields = SettingsFiles(content, "particles/fields");

@@ -1,4 +1,5 @@
 #include "tools/racesim/RaceSession.h"
+#include "tools/racesim/SessionConsole.h"
 #include "tools/racesim/ResultsTable.h"
 
 #include "core/maths/FcQuaternion.h"
@@ -284,6 +285,22 @@ bool RaceSession::ParseDriver(const std::string& text, Driver& driver)
     return false;
 }
 
+const char* RaceSession::ConsoleName(ConsoleKind console)
+{
+    return console == ConsoleKind::kHarness ? "harness" : "session";
+}
+
+bool RaceSession::ParseConsole(const std::string& text, ConsoleKind& console)
+{
+    for (ConsoleKind c : {ConsoleKind::kSession, ConsoleKind::kHarness}) {
+        if (text == ConsoleName(c)) {
+            console = c;
+            return true;
+        }
+    }
+    return false;
+}
+
 RaceSession::RaceSession(std::FILE* out) : m_out(out) {}
 
 RaceSession::~RaceSession()
@@ -291,6 +308,13 @@ RaceSession::~RaceSession()
     m_proxyTrace.reset();
     if (m_server != nullptr) {
         m_server->Shutdown();
+    }
+    if (m_client != nullptr) {
+        m_client->server = nullptr;
+        m_client->Stop();
+        delete m_client;
+    }
+    if (m_server != nullptr) {
         m_server->Destroy();
     }
     delete m_console;
@@ -397,13 +421,30 @@ bool RaceSession::Start(const sSettings& settings, FcString& error)
         return false;
     }
     m_server->Reset();
-    m_server->ConnectClient(kConsole, m_console);
-    m_console->state = qiClientConnection::kStateLobby;
-
     qsPlayerInfo pilot;
     pilot.character = FcRandomGenerator::Shared().NextU32() % kCharacterCount;
-    m_server->AddPlayer(kConsole, 0, 0, pilot);
-    m_server->SetPlayerState(0, qiPlayer::kStateReady);
+    if (settings.console == ConsoleKind::kSession) {
+        // The game's client session joins over the local wiring and offers
+        // its pilot; it sets the pilot ready when it asks for the event.
+        m_client = new (std::nothrow) SessionConsole(*m_console);
+        if (m_client == nullptr) {
+            error = "out of memory for the client session";
+            return false;
+        }
+        m_client->server = m_server;
+        m_client->Start(nullptr);
+        m_client->ConnectToServer(kConsole);
+        if (!m_client->AddLocalPlayer(true, 0, 0, pilot.name, pilot.online_id, pilot.character) ||
+            m_client->GetPlayer(0) == nullptr) {
+            error = "the race server did not take the console's pilot";
+            return false;
+        }
+    } else {
+        m_server->ConnectClient(kConsole, m_console);
+        m_console->state = qiClientConnection::kStateLobby;
+        m_server->AddPlayer(kConsole, 0, 0, pilot);
+        m_server->SetPlayerState(0, qiPlayer::kStateReady);
+    }
     // The console's pilot leaves the race to the AI: its player races as an
     // AI player (its blade flagged for the AI on the grid, with a launch
     // delay like the others'), still the console's own.
@@ -424,7 +465,13 @@ bool RaceSession::AskForEvent(FcString& error)
     race.time_trial = settings.mode == Mode::kTimeTrial ? 1 : 0;
     race.hot_lap = settings.mode == Mode::kHotLap ? 1 : 0;
     race.elimination = settings.mode == Mode::kElimination ? 1 : 0;
-    if (!m_server->LoadTrack(race)) {
+    if (m_client != nullptr) {
+        m_client->StartEvent(race);
+        if (m_client->state != qiClientConnection::kStateWaiting) {
+            error = FcString("track \"") + settings.track.c_str() + "\": " + m_server->GetLastError();
+            return false;
+        }
+    } else if (!m_server->LoadTrack(race)) {
         error = FcString("track \"") + settings.track.c_str() + "\": " + m_server->GetLastError();
         return false;
     }
@@ -465,17 +512,39 @@ void RaceSession::Step()
     const FsFrameTime frame = FsFrameTime::FromSeconds(m_dt);
     const u32 state = m_server->GetState();
 
-    // The console's answers, a frame after what it was told.
-    if (m_loadPending) {
+    // The console's answers, a frame after what it was told: the client
+    // session gives its own.
+    const bool racing = state == qcServer::kStateRacing || state == qcServer::kStateFinished;
+    if (m_client != nullptr) {
+        // The session ends the race itself once every blade has its place
+        // (or the field had its time after the winner): the blades as they
+        // stand before it does.
+        const bool mayEnd = racing && !m_endSent && m_client->winner_seen;
+        const u64 standing = mayEnd ? HashBladeStates() : 0;
+        m_loadPending = false;
+        m_readyPending = false;
+        m_client->Update(frame, frame);
+        if (mayEnd && m_client->end_sent) {
+            m_endSent = true;
+            m_finalHash = standing;
+        }
+        if (racing && !m_endSent && RaceIsDone()) {
+            m_endSent = true;
+            m_finalHash = HashBladeStates();
+            m_server->EndRace(kConsole);
+        }
+    }
+    if (m_client == nullptr && m_loadPending) {
         m_loadPending = false;
         m_server->TrackLoaded(kConsole);
     }
-    if (m_readyPending) {
+    if (m_client == nullptr && m_readyPending) {
         m_readyPending = false;
         m_server->ReadyToStart(kConsole);
     }
-    const bool racing = state == qcServer::kStateRacing || state == qcServer::kStateFinished;
-    if (racing && !m_endSent && RaceIsDone()) {
+    if (m_client != nullptr) {
+        // The session answers the results by leaving the race.
+    } else if (racing && !m_endSent && RaceIsDone()) {
         m_endSent = true;
         m_finalHash = HashBladeStates();
         m_server->EndRace(kConsole);

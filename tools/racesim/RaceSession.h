@@ -17,6 +17,7 @@
 
 class qcBladeSim;
 class qcServer;
+class SessionConsole;
 
 // A headless race through the race server, in the same process as the one
 // console that asks for it: the console joins, adds its player and asks for
@@ -33,6 +34,9 @@ class RaceSession {
 public:
     enum class Mode { kRace, kTimeTrial, kHotLap, kElimination };
     enum class Driver { kAI, kHarness };
+    // The console: the game's client session, or the harness's own stand-in
+    // that only answers the race server.
+    enum class ConsoleKind { kSession, kHarness };
 
     struct sSettings {
         std::string content;  // host folder of the content tree
@@ -45,6 +49,7 @@ public:
         u32 seed = 1;            // 0 to kMaxSeed
         bool trace = false;      // print every notification the console gets
         Driver driver = Driver::kAI;
+        ConsoleKind console = ConsoleKind::kSession;
         // Start leaves the session in the lobby; AskForEvent asks for the
         // race (a host waits for the consoles that join it first).
         bool wait_for_event = false;
@@ -78,6 +83,8 @@ public:
     static bool ParseMode(const std::string& text, Mode& mode);
     static const char* DriverName(Driver driver);
     static bool ParseDriver(const std::string& text, Driver& driver);
+    static const char* ConsoleName(ConsoleKind console);
+    static bool ParseConsole(const std::string& text, ConsoleKind& console);
 
     RaceSession(std::FILE* out);
     ~RaceSession();
@@ -153,6 +160,9 @@ private:
     CentreLineDriver m_pilotDriver;
     qcServer* m_server = nullptr;
     Console* m_console = nullptr;  // not counted: deleted with the session
+    // The client session that the server holds as its console, with
+    // m_console watching it (session console only; not counted).
+    SessionConsole* m_client = nullptr;
     sPlayer m_players[8];
     sPlayer m_results[8];  // the players as they stood at the results
     u32 m_lapCount = 0;

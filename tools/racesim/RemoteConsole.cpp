@@ -1,4 +1,5 @@
 #include "tools/racesim/RemoteConsole.h"
+#include "tools/racesim/SessionConsole.h"
 #include "tools/racesim/ResultsTable.h"
 
 #include "core/maths/FcQuaternion.h"
@@ -96,10 +97,15 @@ RemoteConsole::RemoteConsole(std::FILE* out) : m_out(out)
 RemoteConsole::~RemoteConsole()
 {
     m_proxyTrace.reset();
+    if (m_client != nullptr) {
+        m_client->server = nullptr;
+        m_client->Stop();
+    }
     if (m_link != nullptr) {
         m_link->StopNetwork();
         m_link->Destroy();
     }
+    delete m_client;
     UnloadTrack();
 }
 
@@ -144,7 +150,18 @@ bool RemoteConsole::Start(const sSettings& settings, FcString& error)
         error = "out of memory for the connection";
         return false;
     }
-    m_link->SetClient(this);
+    if (settings.session_console) {
+        m_client = new (std::nothrow) SessionConsole(*this, this);
+        if (m_client == nullptr) {
+            error = "out of memory for the client session";
+            return false;
+        }
+        m_client->server = m_link;
+        m_client->Start(nullptr);
+        m_link->SetClient(m_client);
+    } else {
+        m_link->SetClient(this);
+    }
     if (!m_link->StartNetwork()) {
         error = FcString("the network device could not be started (to join ") + settings.join.c_str() + ")";
         return false;
@@ -221,6 +238,16 @@ void RemoteConsole::Step()
             FiNetworkDeviceClient* device = m_link->GetDevice();
             device->StopSearch();
             device->StartSearch(FcString(m_settings.join.c_str()));
+        }
+    }
+    if (m_client != nullptr) {
+        // The session gives its own answers, and leaves the race on the
+        // frame its results come.
+        m_loadPending = false;
+        m_readyPending = false;
+        m_client->Update(frame, frame);
+        if (m_resultsReceived && !m_leaveSent) {
+            m_leaveSent = true;
         }
     }
     if (m_loadPending) {
@@ -339,7 +366,10 @@ void RemoteConsole::ConnectToServer(u8 connection)
     m_accepted = true;
     SetConnectionEstablished(true);
     std::fprintf(m_out, "racesim: joined as connection %u\n", connection);
-    m_link->ConnectClient(connection, this);
+    // The session joined the race server itself and offers its players.
+    if (m_client == nullptr) {
+        m_link->ConnectClient(connection, this);
+    }
     state = kStateLobby;
     for (u32 i = 0; i < m_settings.players; ++i) {
         qsPlayerInfo info;
@@ -347,7 +377,11 @@ void RemoteConsole::ConnectToServer(u8 connection)
         char name[32];
         std::snprintf(name, sizeof name, "Console %u.%u", connection, i);
         info.name = name;
-        m_link->AddPlayer(connection, static_cast<u8>(i), i, info);
+        if (m_client != nullptr) {
+            m_client->AddLocalPlayer(true, static_cast<u8>(i), i, info.name, info.online_id, info.character);
+        } else {
+            m_link->AddPlayer(connection, static_cast<u8>(i), i, info);
+        }
     }
 }
 

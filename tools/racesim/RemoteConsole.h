@@ -17,6 +17,7 @@
 
 class qcBladeSim;
 class qcRemoteServerConnection;
+class SessionConsole;
 class qcServerTrack;
 
 namespace platform {
@@ -46,6 +47,9 @@ public:
         // A file for the blade proxies' shown positions per frame (none
         // when empty).
         std::string trace_proxies;
+        // The game's client session is the console (else the harness's
+        // stand-in, which only answers the host).
+        bool session_console = true;
     };
     static constexpr u32 kMaxLocalPlayers = 4;
 
@@ -132,6 +136,9 @@ private:
     sSettings m_settings;
     FcHostFolderMount m_content;
     qcRemoteServerConnection* m_link = nullptr;
+    // The client session the link serves, with this console watching it
+    // (session console only; not counted).
+    SessionConsole* m_client = nullptr;
     u8 m_index = 255;
     bool m_accepted = false;
     sPlayer m_players[8];

@@ -158,6 +158,15 @@ int main(int argc, char** argv)
                          }
                          return true;
                      });
+    options.AddValue("console", "KIND",
+                     "the console: session (the game's client session; the default)\nor harness (a stand-in that only answers the server)",
+                     [&](const std::string& value, std::string& why) {
+                         if (!RaceSession::ParseConsole(value, settings.console)) {
+                             why = "session or harness is wanted";
+                             return false;
+                         }
+                         return true;
+                     });
     bool fullScan = false;
     options.AddFlag("full-scan",
                     "test every triangle of a segment instead of those its grid\nfinds (the same output, more slowly: "
@@ -218,6 +227,7 @@ int main(int argc, char** argv)
         remote.seed = settings.seed;
         remote.trace = settings.trace;
         remote.trace_proxies = settings.trace_proxies;
+        remote.session_console = settings.console == RaceSession::ConsoleKind::kSession;
         return RemoteConsole::Run(remote);
     }
 

@@ -1,0 +1,41 @@
+#include "gui/FrontEndTrackTable.h"
+
+FrontEndTrackTable& FrontEndTrackTable::Get()
+{
+    static FrontEndTrackTable table;
+    return table;
+}
+
+void FrontEndTrackTable::Set(const FcString& name, u32 index)
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        if (m_entries[i].name == name) {
+            m_entries[i].index = index;
+            return;
+        }
+    }
+    if (m_count < kCapacity) {
+        m_entries[m_count].name = name;
+        m_entries[m_count].index = index;
+        ++m_count;
+    }
+}
+
+bool FrontEndTrackTable::FindByIndex(u32 index, FcString& name) const
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        if (m_entries[i].index == index) {
+            name = m_entries[i].name;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrontEndTrackTable::Clear()
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        m_entries[i] = sEntry{};
+    }
+    m_count = 0;
+}

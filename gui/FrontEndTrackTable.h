@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/string/FcString.h"
+
+// The front end's track table: every track the track-select code offers, by
+// name, each with its track index (which also picks the track's record
+// tables). One per process.
+class FrontEndTrackTable {
+public:
+    static FrontEndTrackTable& Get();
+
+    // Adds the track or gives it a new index.
+    void Set(const FcString& name, u32 index);
+    // The name of the track with that index; false when no track has it.
+    bool FindByIndex(u32 index, FcString& name) const;
+    void Clear();
+
+private:
+    struct sEntry {
+        FcString name;
+        u32 index = 0;
+    };
+    static constexpr u32 kCapacity = 64;
+    sEntry m_entries[kCapacity];
+    u32 m_count = 0;
+};
