@@ -298,6 +298,12 @@ void qcGUI::Update(float dt)
     if (current_screen == nullptr) {
         EnterTop();
     }
+    if (current_screen != nullptr) {
+        CheckMemoryUnitSpace();
+    }
+    if (replay_object != nullptr && !replay_save_started) {
+        SaveReplay();
+    }
     if (qcGUIMediaManager* media = GetGUIMediaManager()) {
         media->AdvanceClocks(dt);
     }

@@ -5,12 +5,15 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
 #include "core/string/FcUnicodeString.h"
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qcGUIStorage.h"
 #include "server/race/qsRaceSettings.h"
 
 class qcClientApp;
 class qcGUIVideoQueue;
 class qcMessageWidget;
+class FiStorageDevice;
 class qcRaceReplay;
 class qiScreen;
 struct FsInputControlState;
@@ -122,6 +125,30 @@ public:
     // The in-race menu state word, 0 without a client or menu state.
     u32 GetMenuStateWord() const;
 
+    // Storage checks and the replay save (once a frame from Update).
+    static constexpr u32 kScreenProfile = 18;
+    static constexpr u32 kScreenOverwriteReplay = 27;
+    static constexpr int kDialogSaveFailed = 9;
+    static constexpr int kDialogSaving = 11;
+    static constexpr int kDialogSpaceWarning = 15;
+    // The storage service: storage_device, else the client application's.
+    FiStorageDevice* GetStorage() const;
+    // Room for a new profile while the current screen fades in; warns on
+    // the profile screen once per entry when there is none.
+    void CheckMemoryUnitSpace();
+    // blocks is always 260: true on the profile screen (dialog state 0)
+    // while the warning switch is on.
+    bool NeedsSpaceWarning(const qiScreen* screen, u32& blocks) const;
+    // Saves the requested replay (replay_object): the overwrite screen when
+    // there is no room and no name, else the saving notice or the failure
+    // notice.
+    void SaveReplay();
+    void ClearReplaySaveRequest();
+    bool ListSavedProfiles(FcArray<FcUnicodeString>& names, FcUnicodeString& damaged) const;
+    int ReadSaveHeader(const FcUnicodeString& name) const;
+    // The name a player is shown under in online and split-screen games.
+    FcString& GetPlayerDisplayName(FcString& out, u32 playerId) const;
+
     qcClientApp* app = nullptr;  // the owner
     FcArray<qiScreen*> screens;
     qiScreen* current_screen = nullptr;
@@ -148,6 +175,20 @@ public:
     bool local_names = false;
     bool menu_open = false;
     bool space_warning_shown = false;
+    // Storage figures of the last check; the warning switch that the start
+    // screen sets and the profile screen clears.
+    bool memory_unit_has_room = true;
+    u32 blocks_short = 0;
+    bool space_warning_switch = false;
+    // The storage service of tests and tools; null: the application's.
+    FiStorageDevice* storage_device = nullptr;
+    // The replay to save as an object with its header figures (null: no
+    // request), and the header bytes, which live until the save ends.
+    FiObject* replay_object = nullptr;
+    qcGUIStorage::qsReplayHeader replay_header;
+    FcMemoryOutputArchive replay_header_stream;
+    // The loaded profile's player name, for split-screen names.
+    FcUnicodeString profile_player_name;
     // The locked menu controller: its port (-1 none) and its input record.
     s32 locked_port = -1;
     qsLocalPlayer* locked_record = nullptr;

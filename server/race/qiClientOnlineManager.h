@@ -5,6 +5,7 @@
 #include "core/object/FiObject.h"
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
+#include "server/race/qsLeaderboardRow.h"
 #include "server/race/qsOnlinePlayerInfo.h"
 
 class qiClientConnection;
@@ -47,6 +48,23 @@ public:
     // The title the player is playing; empty when the service has none.
     virtual FcString GetTitleName(const qsOnlinePlayerInfo& player) { return FcString(); }
     virtual bool IsPlayerMuted(u8 port, u64 user_id) { return false; }
+
+    // Statistics tasks: 1 reads the rows' own results, 2 enumerates a
+    // page of a board. The rows list must stay alive until the task's state
+    // is no longer 0; a failed read zeroes the results. False when not
+    // signed in or when the request is refused.
+    static constexpr u32 kReadTask = 1;
+    static constexpr u32 kEnumerateTask = 2;
+    virtual bool ReadStats(FcArray<qsLeaderboardRow>* rows) { return false; }
+    // Replaces the rows by count rows of the board, around the pivot user
+    // when one is given, else from the start rank (from 1).
+    virtual bool EnumerateLeaderboard(u32 leaderboard, const u64* pivot, u32 start, u32 count,
+                                      FcArray<qsLeaderboardRow>* rows)
+    {
+        return false;
+    }
+    // 0 while the task runs, not 0 once it has finished or failed.
+    virtual u8 GetStatsTaskState(u32 task, u32* value) { return 1; }
 };
 
 // The manager, or null when there is none.

@@ -37,6 +37,9 @@ public:
     // The controller configuration (0-2) of the saved settings of the
     // player on a controller port (0-3); 0 for any other port.
     virtual u32 GetControllerConfiguration(u32 port) const { return 0; }
+    // Event results wait to be shown (and no reset is asked): the GUI holds
+    // its memory unit checks meanwhile.
+    virtual bool AreEventResultsPending() const { return false; }
     // The vibration option of the saved settings of the player on a
     // controller port (0-3), or of the current player for any other port.
     virtual bool IsVibrationOn(u32 port) const { return true; }

@@ -16,6 +16,7 @@
 #include "scene/nodes/SceneFiles.h"
 #include "services/resource/FcResourceClass.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <cstdlib>
 #include <memory>
@@ -55,25 +56,7 @@ protected:
     {
         ASSERT_EQ(drawn.argb.size(), 640u * 480u);
         const std::string path = std::string(QV_SOURCE_DIR) + "/tests/graphics/reference/" + name;
-        const char* update = std::getenv("QV_UPDATE_GOLDEN");
-        std::string error;
-        if (update != nullptr && std::string(update) == "1") {
-            ASSERT_TRUE(drawn.Write(path, error)) << error;
-            return;
-        }
-        platform::PngImage kept;
-        ASSERT_TRUE(kept.ReadFile(path, error)) << error;
-        ASSERT_EQ(kept.width, drawn.width);
-        ASSERT_EQ(kept.height, drawn.height);
-        u32 differing = 0;
-        for (size_t i = 0; i < kept.argb.size(); ++i) {
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-                differing += std::abs(a - b) > 1 ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << name << ": channels differing by more than one step";
+        EXPECT_EQ(CompareWithReference(drawn, path), "");
     }
 
     fcGraphicsDeviceXbox* device = nullptr;

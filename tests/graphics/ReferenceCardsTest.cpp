@@ -15,6 +15,7 @@
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <cstdlib>
 #include <memory>
@@ -81,35 +82,7 @@ protected:
     {
         ASSERT_EQ(drawn.argb.size(), 640u * 480u);
         const std::string path = std::string(QV_SOURCE_DIR) + "/tests/graphics/reference/" + name;
-        const char* update = std::getenv("QV_UPDATE_REFERENCE");
-        std::string error;
-        if (update != nullptr && std::string(update) == "1") {
-            ASSERT_TRUE(drawn.Write(path, error)) << error;
-            return;
-        }
-        platform::PngImage kept;
-        ASSERT_TRUE(kept.ReadFile(path, error)) << error;
-        ASSERT_EQ(kept.width, drawn.width);
-        ASSERT_EQ(kept.height, drawn.height);
-        u32 differing = 0;
-        u32 worst = 0;
-        u32 firstAt = 0;
-        for (size_t i = 0; i < kept.argb.size(); ++i) {
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-                const u32 step = static_cast<u32>(std::abs(a - b));
-                if (step > 1) {
-                    if (differing == 0) {
-                        firstAt = static_cast<u32>(i);
-                    }
-                    ++differing;
-                }
-                worst = std::max(worst, step);
-            }
-        }
-        EXPECT_EQ(differing, 0u) << name << ": " << differing << " channels differ by more than one step (worst "
-                                 << worst << ", first at " << firstAt % 640 << "," << firstAt / 640 << ")";
+        EXPECT_EQ(CompareWithReference(drawn, path), "");
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "graphics/xbox/device/FcTestCard.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -119,22 +120,11 @@ TEST(GfxcheckTool, DrawsTheTextAndPostCardsAsKept)
                                                         " 2>&1"));
         ASSERT_EQ(run.status, 0) << run.output;
         platform::PngImage drawn;
-        platform::PngImage kept;
         std::string error;
         ASSERT_TRUE(drawn.ReadFile(png, error)) << error;
-        ASSERT_TRUE(kept.ReadFile(std::string(QV_SOURCE_DIR) + "/tests/graphics/reference/" + c.card + "_card.png",
-                                  error))
-            << error;
-        ASSERT_EQ(drawn.argb.size(), kept.argb.size()) << c.card;
-        u32 differing = 0;
-        for (size_t i = 0; i < kept.argb.size(); ++i) {
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-                differing += std::abs(a - b) > 1 ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << c.card << ": channels more than one step from the kept picture";
+        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/graphics/reference/" + c.card +
+                                                  "_card.png"),
+                  "");
         std::filesystem::remove(png);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/CoreTypes.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,10 @@ TEST(GuiCardTool, DrawsTheGuiGalleryAsKept)
                    " 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/gui/reference/gui_card.png";
-    if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
-        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
-    }
     platform::PngImage drawn;
-    platform::PngImage kept;
     std::string error;
     ASSERT_TRUE(drawn.ReadFile(png, error)) << error;
-    ASSERT_TRUE(kept.ReadFile(reference, error)) << error;
-    ASSERT_EQ(drawn.width, kept.width);
-    ASSERT_EQ(drawn.argb.size(), kept.argb.size());
-    u32 differing = 0;
-    for (size_t i = 0; i < kept.argb.size(); ++i) {
-        for (u32 shift = 0; shift < 32; shift += 8) {
-            const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-            const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-            differing += std::abs(a - b) > 1 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "channels more than one step from the kept picture";
+    EXPECT_EQ(CompareWithReference(drawn, reference), "");
     // The card's content is needed: without it the run fails naming it.
     const tCommandOutcome bare =
         RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +

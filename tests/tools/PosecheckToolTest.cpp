@@ -4,6 +4,7 @@
 #include "platform/graphics/PngImage.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,24 +77,7 @@ TEST(PosecheckTool, DrawsThePosesAsTheReferencesShowThem)
         std::string error;
         ASSERT_TRUE(drawn.ReadFile(dir + "/" + pose + ".png", error)) << error;
         const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/pose_" + pose + ".png";
-        const char* update = std::getenv("QV_UPDATE_GOLDEN");
-        if (update != nullptr && std::string(update) == "1") {
-            ASSERT_TRUE(drawn.Write(path, error)) << error;
-            continue;
-        }
-        platform::PngImage kept;
-        ASSERT_TRUE(kept.ReadFile(path, error)) << error;
-        ASSERT_EQ(kept.width, drawn.width);
-        ASSERT_EQ(kept.height, drawn.height);
-        u32 differing = 0;
-        for (size_t i = 0; i < kept.argb.size(); ++i) {
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-                differing += std::abs(a - b) > 1 ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << pose << ": channels differing by more than one step";
+        EXPECT_EQ(CompareWithReference(drawn, path), "");
     }
     std::filesystem::remove_all(dir);
 }

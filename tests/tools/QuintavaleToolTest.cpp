@@ -3,6 +3,7 @@
 #include "core/CoreTypes.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,39 +41,15 @@ std::string Content()
     return std::string(QV_BINARY_DIR) + "/content";
 }
 
-// Compares within one step per channel; QV_UPDATE_GOLDEN=1 (or
-// QV_UPDATE_REFERENCE=1) writes the picture instead.
+// The picture the game wrote against the one kept under the name.
 void CompareWithReference(const std::string& drawnPath, const char* name)
 {
     platform::PngImage drawn;
     std::string error;
     ASSERT_TRUE(drawn.ReadFile(drawnPath, error)) << error;
     const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/" + name;
-    const char* golden = std::getenv("QV_UPDATE_GOLDEN");
-    const char* reference = std::getenv("QV_UPDATE_REFERENCE");
-    if ((golden != nullptr && std::string(golden) == "1") || (reference != nullptr && std::string(reference) == "1")) {
-        fs::create_directories(fs::path(path).parent_path());
-        ASSERT_TRUE(drawn.Write(path, error)) << error;
-        return;
-    }
-    platform::PngImage kept;
-    ASSERT_TRUE(kept.ReadFile(path, error)) << error;
-    ASSERT_EQ(kept.width, drawn.width);
-    ASSERT_EQ(kept.height, drawn.height);
-    u32 differing = 0;
-    u32 firstAt = 0;
-    for (size_t i = 0; i < kept.argb.size(); ++i) {
-        for (u32 shift = 0; shift < 32; shift += 8) {
-            const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-            const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-            if (std::abs(a - b) > 1) {
-                firstAt = differing == 0 ? static_cast<u32>(i) : firstAt;
-                ++differing;
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0u) << name << ": first difference at " << firstAt % kept.width << ","
-                             << firstAt / kept.width;
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_EQ(::CompareWithReference(drawn, path), "");
 }
 
 }  // namespace

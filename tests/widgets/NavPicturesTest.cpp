@@ -16,6 +16,7 @@
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/menus/qcPlayerMenuWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -97,24 +98,7 @@ protected:
     {
         ASSERT_EQ(drawn.argb.size(), 640u * 480u);
         const std::string path = std::string(QV_SOURCE_DIR) + "/tests/widgets/reference/" + name;
-        std::string error;
-        if (std::getenv("QV_UPDATE_GOLDEN") != nullptr) {
-            ASSERT_TRUE(drawn.Write(path, error)) << error;
-            return;
-        }
-        platform::PngImage kept;
-        ASSERT_TRUE(kept.ReadFile(path, error)) << error;
-        ASSERT_EQ(kept.width, drawn.width);
-        ASSERT_EQ(kept.argb.size(), drawn.argb.size());
-        u32 differing = 0;
-        for (size_t i = 0; i < kept.argb.size(); ++i) {
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-                differing += std::abs(a - b) > 1 ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0u) << name << ": channels more than one step from the kept picture";
+        EXPECT_EQ(CompareWithReference(drawn, path), "");
     }
 
     tcNavMetrics m_metrics;

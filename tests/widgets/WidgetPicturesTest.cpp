@@ -19,6 +19,7 @@
 #include "widgets/options/qcDefaultCameraWidget.h"
 #include "widgets/options/qcLevelAdjustWidget.h"
 #include "widgets/options/qcToggleWidget.h"
+#include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -100,28 +101,7 @@ protected:
     {
         ASSERT_EQ(drawn.argb.size(), 640u * 480u);
         const std::string path = std::string(QV_SOURCE_DIR) + "/tests/widgets/reference/" + name;
-        const char* update = std::getenv("QV_UPDATE_GOLDEN");
-        std::string error;
-        if (update != nullptr && std::string(update) == "1") {
-            ASSERT_TRUE(drawn.Write(path, error)) << error;
-            return;
-        }
-        platform::PngImage kept;
-        ASSERT_TRUE(kept.ReadFile(path, error)) << error;
-        ASSERT_EQ(kept.width, drawn.width);
-        ASSERT_EQ(kept.height, drawn.height);
-        u32 differing = 0;
-        u32 worst = 0;
-        for (size_t i = 0; i < kept.argb.size(); ++i) {
-            for (u32 shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-                const u32 step = static_cast<u32>(std::abs(a - b));
-                differing += step > 1 ? 1 : 0;
-                worst = std::max(worst, step);
-            }
-        }
-        EXPECT_EQ(differing, 0u) << name << ": channels more than one step off (worst " << worst << ")";
+        EXPECT_EQ(CompareWithReference(drawn, path), "");
     }
 
     std::unique_ptr<tsMetricsScope> m_metrics;

@@ -36,6 +36,11 @@ T* CameraAt(SceneBuilder& b, FiSceneNode* root, const FcVector& place, float hea
     if (camera != nullptr && type != nullptr) {
         camera->SetName(FcString(type));
     }
+    // Cameras with fixed tuning set it when they load: written with it, the
+    // file loads and saves again unchanged.
+    if (camera != nullptr) {
+        camera->PostLoad();
+    }
     return camera;
 }
 

@@ -1,0 +1,199 @@
+// The GUI manager's storage checks: the space warning on the profile
+// screen, the replay save's overwrite screen, notices and dialog states,
+// and the names players are shown under.
+#include "tests/gui/RecordingScreen.h"
+#include "tests/gui/ScriptedStorage.h"
+
+#include "gui/qcGUI.h"
+#include "server/race/qiClientOnlineManager.h"
+#include "server/race/qiProgressDatabase.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "tests/support/BinaryTestObjects.h"
+#include "widgets/qcMessageWidget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GuiStorageChecks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gui = qcGUI::Create();
+        ASSERT_NE(gui, nullptr);
+        for (u32 i = 0; i < qcGUI::kScreenCount; ++i) {
+            tsRecordingScreen* screen = tsRecordingScreen::Create();
+            screen->index = static_cast<int>(i);
+            screen->log = &log;
+            ASSERT_TRUE(gui->SetScreen(i, screen));
+        }
+        gui->storage_device = &storage;
+        GetLocalisedStringRegistry().Set(FcString("xbox_no_free_blocks"), FcString("Free 0 blocks."));
+    }
+    void TearDown() override
+    {
+        gui->Destroy();
+        tbObject::DestroyAll();
+    }
+    // Pushes a screen at once; the next Update enters it, fading in.
+    void Enter(u32 screen)
+    {
+        gui->PushScreen(screen, true);
+        gui->Update(0.01f);
+        ASSERT_NE(gui->current_screen, nullptr);
+    }
+
+    qcGUI* gui = nullptr;
+    tcScriptedStorage storage;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(GuiStorageChecks, SpaceWarningOnceOnTheProfileScreen)
+{
+    storage.free_blocks = 100;
+    gui->space_warning_switch = true;
+    Enter(qcGUI::kScreenProfile);
+    EXPECT_FALSE(gui->memory_unit_has_room);
+    EXPECT_EQ(gui->blocks_short, 160u);
+    ASSERT_NE(gui->message_box, nullptr);
+    EXPECT_EQ(gui->message_box->kind, qcMessageWidget::kQuestion);
+    ASSERT_NE(gui->message_box->lines.count, 0u);
+    EXPECT_EQ(gui->message_box->lines[0], FcString("Free 160 blocks."));
+    EXPECT_EQ(gui->current_screen->dialog_state, qcGUI::kDialogSpaceWarning);
+    EXPECT_TRUE(gui->space_warning_shown);
+    // Not again while the screen stays.
+    qcMessageWidget* first = gui->message_box;
+    gui->current_screen->dialog_state = 0;
+    gui->Update(0.01f);
+    EXPECT_EQ(gui->message_box, first);
+
+    // Room enough, or another screen, or the switch off: no warning.
+    const struct {
+        u32 free;
+        u32 screen;
+        bool on;
+        bool room;
+    } quiet[] = {{300, qcGUI::kScreenProfile, true, true}, {100, 5, true, false}, {100, qcGUI::kScreenProfile, false, false}};
+    for (const auto& q : quiet) {
+        gui->SetMessageBox(nullptr);
+        storage.free_blocks = q.free;
+        gui->space_warning_switch = q.on;
+        Enter(q.screen == qcGUI::kScreenProfile ? 6 : q.screen);
+        if (q.screen == qcGUI::kScreenProfile) {
+            Enter(qcGUI::kScreenProfile);
+        }
+        EXPECT_EQ(gui->message_box, nullptr) << q.free << " " << q.screen;
+        EXPECT_EQ(gui->memory_unit_has_room, q.room);
+    }
+}
+
+TEST_F(GuiStorageChecks, ReplaySaveWithoutRoomGoesToTheOverwriteScreen)
+{
+    Enter(5);
+    storage.free_blocks = 10;
+    storage.accept_saves = true;
+    gui->replay_object = tbPair::Create();
+    gui->Update(0.01f);
+    EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcGUI::kScreenOverwriteReplay));
+    EXPECT_EQ(storage.saves, 0u);
+    // The overwrite screen names a save: it proceeds whatever the space.
+    gui->replay_to_overwrite = FcUnicodeString::FromString(FcString("REPLAY07"));
+    for (u32 i = 0; i < 200 && storage.saves == 0; ++i) {
+        gui->Update(0.05f);
+    }
+    EXPECT_EQ(storage.saves, 1u);
+    EXPECT_EQ(storage.saved_name, FcUnicodeString::FromString(FcString("REPLAY07")));
+    EXPECT_TRUE(gui->replay_save_started);
+    ASSERT_NE(gui->message_box, nullptr);
+    EXPECT_EQ(gui->message_box->kind, qcMessageWidget::kProgress);
+    EXPECT_EQ(gui->current_screen->dialog_state, qcGUI::kDialogSaving);
+    gui->ClearReplaySaveRequest();
+    EXPECT_EQ(gui->replay_object, nullptr);
+    EXPECT_TRUE(gui->replay_to_overwrite.IsEmpty());
+}
+
+TEST_F(GuiStorageChecks, ARefusedReplaySaveShowsTheFailureAndDropsTheRequest)
+{
+    Enter(5);
+    storage.free_blocks = 1000;
+    storage.listed = {"REPLAY01", "REPLAY02", "REPLAY04"};
+    gui->replay_object = tbPair::Create();
+    gui->Update(0.01f);
+    EXPECT_EQ(storage.saved_name, FcUnicodeString::FromString(FcString("REPLAY03")));
+    EXPECT_FALSE(gui->replay_save_started);
+    ASSERT_NE(gui->message_box, nullptr);
+    EXPECT_EQ(gui->message_box->kind, qcMessageWidget::kNotice);
+    EXPECT_EQ(gui->current_screen->dialog_state, qcGUI::kDialogSaveFailed);
+    EXPECT_EQ(gui->replay_object, nullptr);
+}
+
+namespace {
+
+class tcGuests : public qiClientOnlineManager {
+public:
+    FiObject* Clone() const override { return nullptr; }
+    void Update(float) override {}
+    bool IsLoggedOn() const override { return true; }
+    void UpdateSession(u32, u32, u32, u32, u32, u32) override {}
+    const FcArray<qsOnlinePlayerInfo>& GetLoggedOnPlayers() const override { return players; }
+    FcArray<qsOnlinePlayerInfo> players;
+};
+
+} // namespace
+
+TEST_F(GuiStorageChecks, OnlineGuestsAndSplitScreenNames)
+{
+    tcGuests online;
+    qsOnlinePlayerInfo host;
+    host.name = FcString("Rider");
+    host.user_id = 5;
+    online.players.Add(host);
+    host.guest = 2;
+    host.user_id = 6;
+    online.players.Add(host);
+    qiClientOnlineManager* saved = GetClientOnlineManager();
+    SetClientOnlineManager(&online);
+    GetLocalisedStringRegistry().Set(FcString("online_guest"), FcString("Guest "));
+    gui->race_settings.online = 1;
+    FcString name;
+    EXPECT_EQ(gui->GetPlayerDisplayName(name, 6), FcString("Rider (Guest 2)"));
+    EXPECT_EQ(gui->GetPlayerDisplayName(name, 5), FcString("Rider"));
+    EXPECT_EQ(gui->GetPlayerDisplayName(name, 9), FcString(""));
+    // Local names: the profile's name, whoever is online.
+    gui->local_names = true;
+    gui->profile_player_name = FcUnicodeString::FromString(FcString("Ada"));
+    EXPECT_EQ(gui->GetPlayerDisplayName(name, 6), FcString("Ada"));
+    SetClientOnlineManager(saved);
+}
+
+namespace {
+
+class tcResultsPending : public qiProgressDatabase {
+public:
+    bool IsChampionshipEventInProgress() const override { return false; }
+    u32 GetCurrentEventIndex() const override { return 0; }
+    void ClearLapTimes() override {}
+    void AddLapTime(float) override {}
+    u32 LowestMedalInCategory(u32) const override { return 0; }
+    u32 MedalForHotLapTime(u32, float) const override { return 0; }
+    float HotLapTargetTime(u32, u32) const override { return 0.0f; }
+    bool AreEventResultsPending() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(GuiStorageChecks, NoCheckWhileEventResultsWait)
+{
+    tcResultsPending progress;
+    qiProgressDatabase* saved = GetProgressDatabase();
+    SetProgressDatabase(&progress);
+    storage.free_blocks = 100;
+    gui->space_warning_switch = true;
+    Enter(qcGUI::kScreenProfile);
+    SetProgressDatabase(saved);
+    EXPECT_EQ(storage.space_queries, 0u);
+    EXPECT_EQ(gui->message_box, nullptr);
+    EXPECT_TRUE(gui->memory_unit_has_room);
+}

@@ -1,0 +1,187 @@
+// The information widgets drawn headless from the generated content and
+// compared with the kept pictures (tests/widgets/reference, within one step
+// per channel; QV_UPDATE_GOLDEN=1 rewrites them): a lap-time record table,
+// an event's medal summary and a blade's statistics bars.
+#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/widgets/NavTestSupport.h"
+
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GuiDrawing.h"
+#include "gui/qcGUIMediaManager.h"
+#include "platform/graphics/PngImage.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/resource/FcResourceClass.h"
+#include "widgets/qcBladeStatisticsWidget.h"
+#include "widgets/qcEventInformationWidget.h"
+#include "widgets/qcTrackRecordWidget.h"
+#include "widgets/qiChampionshipRecords.h"
+#include "widgets/qsTrackRecordBook.h"
+#include "tests/support/ReferencePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class InfoPictures : public ConsoleDeviceTest {
+protected:
+    void SetUp() override { m_fonts = std::make_unique<tcNavFonts>(); }
+    void TearDown() override
+    {
+        if (m_media != nullptr) {
+            SetGUIMediaManager(nullptr);
+            m_media->SwitchResources(nullptr, qcGUIMediaManager::kRace);
+            delete m_media;
+        }
+        SetApplicationGraphicsDevice(nullptr);
+        ConsoleDeviceTest::TearDown();
+        m_fonts.reset();
+        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
+    }
+
+    bool Open()
+    {
+        m_device = OpenDevice("headless");
+        if (m_device == nullptr) {
+            return false;
+        }
+        SetApplicationGraphicsDevice(m_device);
+        m_media = new qcGUIMediaManager;
+        m_media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
+        m_media->cycle_frame = 0;
+        SetGUIMediaManager(m_media);
+        return true;
+    }
+
+    platform::PngImage Frame(const std::function<void()>& draw)
+    {
+        platform::PngImage image;
+        fcGraphicsDeviceXbox* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
+        EXPECT_TRUE(device->BeginFrame());
+        FsViewport whole;
+        whole.width = static_cast<s32>(device->GetWidth());
+        whole.height = static_cast<s32>(device->GetHeight());
+        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+        batch.Begin(whole, FcTransform());
+        const float backdrop[3] = {0.08f, 0.1f, 0.16f};
+        DrawQuad(backdrop, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f,
+                 nullptr);
+        draw();
+        FlushGameFonts(GetGameFonts());
+        batch.End();
+        device->EndFrame();
+        image.width = device->GetWidth();
+        image.height = device->GetHeight();
+        EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
+        for (u32& pixel : image.argb) {
+            pixel |= 0xFF000000u;
+        }
+        return image;
+    }
+
+    void Compare(const platform::PngImage& drawn, const char* name)
+    {
+        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/widgets/reference/" + name;
+        EXPECT_EQ(CompareWithReference(drawn, path), "");
+    }
+
+    tcNavMetrics m_metrics;
+    std::unique_ptr<tcNavFonts> m_fonts;
+    qcGUIMediaManager* m_media = nullptr;
+};
+
+class tcOneEvent : public qiChampionshipRecords {
+public:
+    const qsChampionshipEvent* GetEvent(u32 row) const override { return row == 0 ? &event : nullptr; }
+    u32 GetMedal(u32, u32 race) const override { return race < 4 ? medals[race] : 0; }
+    u32 GetLowestMedal(u32) const override { return 0; }
+    const qsTrackDisplayInfo* FindTrack(u32) const override { return nullptr; }
+    qsChampionshipEvent event;
+    u32 medals[4] = {3, 2, 0, 1};
+};
+
+} // namespace
+
+TEST_F(InfoPictures, LapTimeRecordTable)
+{
+    if (!Open()) {
+        return;
+    }
+    qsTrackRecordBook book;
+    book.player_name = FcUnicodeString::FromString(FcString("ADA"));
+    const char* pilots[4][2] = {{"zed", "ZED"}, {"kai", "KAI"}, {"mira", "MIRA"}, {"juno", "JUNO"}};
+    for (u32 i = 0; i < 4; ++i) {
+        book.pilot_keys[i] = FcString(pilots[i][0]);
+        GetLocalisedStringRegistry().Set(FcString("player_short_") + pilots[i][0], FcString(pilots[i][1]));
+    }
+    for (u32 r = 0; r < 10; ++r) {
+        book.entries[2][0][r] = qsRecordEntry{r == 3 ? 12u : r % 4, 61.5f + 2.25f * static_cast<float>(r)};
+    }
+    book.entries[2][0][9].value = -1.0f;
+    SetTrackRecordBook(&book);
+    GetLocalisedStringRegistry().Set(FcString("stat_lap_time"), FcString("BEST LAPS"));
+    qcTrackRecordWidget* table = qcTrackRecordWidget::Create();
+    ASSERT_NE(table, nullptr);
+    table->SetTrack(2);
+    const platform::PngImage drawn = Frame([&] { table->Render(0.016f, 1, 1.0f); });
+    table->Destroy();
+    SetTrackRecordBook(nullptr);
+    Compare(drawn, "record_table.png");
+}
+
+TEST_F(InfoPictures, EventMedalSummary)
+{
+    if (!Open()) {
+        return;
+    }
+    tcOneEvent records;
+    records.event.type = qsChampionshipEvent::kCircuit;
+    records.event.race_count = 4;
+    SetChampionshipRecords(&records);
+    GetLocalisedStringRegistry().Set(FcString("gui_races_remaining"), FcString("RACES LEFT"));
+    GetLocalisedStringRegistry().Set(FcString("gui_medal_summery"), FcString("MEDALS"));
+    qcEventInformationWidget* panel = qcEventInformationWidget::Create();
+    ASSERT_NE(panel, nullptr);
+    panel->x = 40.0f;
+    panel->ShowEventSummary(0);
+    panel->icons.Add(23);
+    panel->icons.Add(24);
+    const platform::PngImage drawn = Frame([&] { panel->Render(0.016f, 1, 1.0f); });
+    panel->Destroy();
+    SetChampionshipRecords(nullptr);
+    Compare(drawn, "event_summary.png");
+}
+
+TEST_F(InfoPictures, BladeStatisticsBars)
+{
+    if (!Open()) {
+        return;
+    }
+    qcBladeStatisticsWidget::ResetSharedState();
+    qcBladeStatisticsWidget low;
+    qcBladeStatisticsWidget* shown = qcBladeStatisticsWidget::Create();
+    ASSERT_NE(shown, nullptr);
+    low.SetStatistics({1, 1, 1, 1, 1, 1});
+    shown->SetStatistics({9, 5, 1, 7, 3, 6});
+    shown->x = 60.0f;
+    // Three bars played, the fourth sweeping up.
+    qcBladeStatisticsWidget::RestartBarAnimation();
+    while (qcBladeStatisticsWidget::GetAnimation().current_bar < 3) {
+        shown->Update(0.016f, 1, 1.0f);
+    }
+    for (u32 i = 0; i < 5; ++i) {
+        shown->Update(0.016f, 1, 1.0f);
+    }
+    const platform::PngImage drawn = Frame([&] { shown->Render(0.016f, 1, 1.0f); });
+    shown->Destroy();
+    qcBladeStatisticsWidget::ResetBarAnimation();
+    qcBladeStatisticsWidget::ResetSharedState();
+    Compare(drawn, "blade_statistics.png");
+}
