@@ -6,7 +6,7 @@
 #include "core/text/CrcOfName.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "graphics/interfaces/FiModel.h"
-#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "scene/items/models/FcLODControlItem.h"
 #include "scene/items/models/FcLODModelItem.h"
 #include "scene/items/models/FcModelItem.h"

@@ -7,7 +7,7 @@
 #include "sim/track/TrackLoading.h"
 #include "sim/track/qcCommonTrack.h"
 #include "track/qcClientTrack.h"
-#include "track/qcCrowdItem.h"
+#include "track/crowds/qcCrowdItem.h"
 #include "track/qcSkyNode.h"
 
 #include <algorithm>

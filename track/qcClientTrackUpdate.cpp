@@ -13,7 +13,7 @@
 #include "sim/track/qcTrackSegment.h"
 #include "sim/track/qsTrackContact.h"
 #include "track/qcClientTrack.h"
-#include "track/qcCrowdManager.h"
+#include "track/crowds/qcCrowdManager.h"
 
 #include <algorithm>
 #include <cfloat>

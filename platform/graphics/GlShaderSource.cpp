@@ -58,6 +58,19 @@ const char* const kTransformBody = R"(
     vT3 = v7;
 )";
 
+// Projected textures: positions as above, and on each stage j the position
+// through the texture matrix of registers 28 + 4j (stored transposed).
+const char* const kProjectorBody = R"(
+    vec4 pos = vec4(v0.xyz, 1.0);
+    p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
+    vD0 = vec4(1.0);
+    vD1 = vec4(0.0);
+    vT0 = vec4(dot(pos, c[28]), dot(pos, c[29]), dot(pos, c[30]), dot(pos, c[31]));
+    vT1 = vec4(dot(pos, c[32]), dot(pos, c[33]), dot(pos, c[34]), dot(pos, c[35]));
+    vT2 = vec4(dot(pos, c[36]), dot(pos, c[37]), dot(pos, c[38]), dot(pos, c[39]));
+    vT3 = vec4(dot(pos, c[40]), dot(pos, c[41]), dot(pos, c[42]), dot(pos, c[43]));
+)";
+
 // The lit model programs. Constant registers by the engine's slots: world
 // rows c[15-17], diffuse colour and alpha c[19], light colour term c[20],
 // luminous colour c[23], light direction c[24], global colour term c[25],
@@ -308,6 +321,8 @@ bool VertexProgramSource(std::uint32_t number, std::string& source)
         }
         source += kLitTail;
         source += "#undef VERTEX_COLOUR\n";
+    } else if (number == 10) {
+        source += kProjectorBody;
     } else {
         source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
     }

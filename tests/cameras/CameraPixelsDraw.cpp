@@ -15,7 +15,7 @@ namespace {
 
 class Placed : public FiRenderContext {
 public:
-    const FcTransform& GetTransform() override { return world; }
+    const FcTransform* GetTransform() const override { return &world; }
     FcTransform world;
 };
 

@@ -25,8 +25,8 @@ constexpr u32 kBias = platform::kVertexConstantBias;
 
 class tContext : public FiRenderContext {
 public:
-    const FcTransform& GetTransform() override { return transform; }
-    float GetOpacity() override { return 0.25f; }
+    const FcTransform* GetTransform() const override { return &transform; }
+    float GetOpacity() const override { return 0.25f; }
     FcTransform transform;
 };
 

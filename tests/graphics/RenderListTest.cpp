@@ -4,7 +4,7 @@
 #include "graphics/xbox/renderables/FcTriangle.h"
 #include "graphics/xbox/renderlist/fcCustomRenderableXbox.h"
 #include "graphics/xbox/particles/fcParticleBillboardRenderableXbox.h"
-#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderlist/fcRenderListXbox.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,13 @@ TEST_F(RenderList, SubmissionsAreCulledUnlessCullingIsOff)
     EXPECT_EQ(m_list->GetInstanceCount(), 1u);
     m_list->BeginFrame();
     m_list->SetCamera(m_frame);
+    // Only with both the camera and the viewport can the list cull.
+    m_list->SubmitModel(custom, &behind);
+    EXPECT_EQ(m_list->GetInstanceCount(), 1u);
+    m_list->SetViewport(FsViewport{});
+    m_list->BeginFrame();
+    m_list->SetCamera(m_frame);
+    m_list->SetViewport(FsViewport{});
 
     // Particles go by their box, which follows the emitter.
     fcParticleBillboardRenderableXbox* particles = fcParticleBillboardRenderableXbox::Create();

@@ -26,7 +26,7 @@ constexpr u32 kBias = platform::kVertexConstantBias;
 
 class tContext : public FiRenderContext {
 public:
-    const FcTransform& GetTransform() override { return transform; }
+    const FcTransform* GetTransform() const override { return &transform; }
     FcTransform transform;
 };
 

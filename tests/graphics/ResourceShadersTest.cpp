@@ -24,9 +24,9 @@ constexpr u32 kBias = platform::kVertexConstantBias;
 
 class tContext : public FiRenderContext {
 public:
-    const FcTransform& GetTransform() override { return transform; }
-    float GetGlow() override { return glow; }
-    float GetOpacity() override { return opacity; }
+    const FcTransform* GetTransform() const override { return &transform; }
+    float GetGlow() const override { return glow; }
+    float GetOpacity() const override { return opacity; }
     FcTransform transform;
     float glow = 0.0f;
     float opacity = 1.0f;

@@ -1,6 +1,6 @@
 // Light and lens-flare items: where they put their records, what render
 // lists receive and keep, copies, and the stored form of both records.
-#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/items/lights/FcLightItem.h"
 #include "tests/scene/SceneTestSupport.h"

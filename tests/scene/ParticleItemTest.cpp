@@ -13,7 +13,7 @@
 #include "graphics/particles/FsBillboardSettings.h"
 #include "graphics/particles/FsFieldSettings.h"
 #include "graphics/textures/FcTextureMatrix.h"
-#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/FcParticleEmitterItem.h"
 #include "scene/items/FcParticleFieldItem.h"

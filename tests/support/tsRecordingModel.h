@@ -48,4 +48,7 @@ public:
 
 private:
     FcBoundingBox m_box;
+
+public:
+    void SetBox(const FcBoundingBox& box) { m_box = box; }
 };

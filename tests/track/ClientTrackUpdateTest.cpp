@@ -5,7 +5,7 @@
 #include "services/sound/FiSoundDevice.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/RecordingSoundDevice.h"
-#include "track/qcCrowdManager.h"
+#include "track/crowds/qcCrowdManager.h"
 
 #include <gtest/gtest.h>
 
@@ -231,8 +231,11 @@ TEST(ClientTrackUpdate, CrowdSoundStartsWithinReach)
         track->crowd_sound->SetLooping(true);
     }
     track->crowd_manager->features = qcCrowdManager::kFeatureCrowdModels;
-    track->crowd_manager->crowd_positions.SetCapacity(1);
-    track->crowd_manager->crowd_positions.items[track->crowd_manager->crowd_positions.count++] = {0.0f, 0.0f, 0.0f};
+    track->crowd_manager->crowd_records.Add(qcCrowdManager::sCrowd{});
+    track->crowd_manager->frame_levels.Add(0);
+    track->crowd_manager->previous_levels.Add(0);
+    track->crowd_manager->view_levels.Add(0);
+    track->crowd_manager->crowd_count = 1;
     qcBladeProxy* blade = BladeAt({399.0f, 0.0f, 0.0f});
     track->AddProxy(blade);
     ProxySessionView().local_proxies[0] = blade;

@@ -6,6 +6,7 @@
 #include "sim/track/qcTrackContainer.h"
 #include "sim/track/qcTrackSegment.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/CrowdContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 #include "tools/mkcontent/TrackCameraContent.h"
 #include "track/qcClientTrack.h"
@@ -104,6 +105,7 @@ bool AddClientTrack(const std::string& dir, const char* trackName, qcTrackContai
     }
     track->p_scene = BuildTrackScene(b, *common);
     AddTrackCameras(b, track->p_scene, *common);
+    AddCrowdMarkers(b, track->p_scene, SegmentCentre(*common, 0), track->crowds);
     const u32 half = common->segments.count / 2;
     for (u32 at : {0u, half}) {
         qcSkyNode* sky = BuildSky(b, SegmentCentre(*common, at));
@@ -130,6 +132,9 @@ bool AddClientTrack(const std::string& dir, const char* trackName, qcTrackContai
         container.p_client_track->Destroy();
     }
     container.p_client_track = track;
+    if (!WriteCrowdResources(dir, trackName, error)) {
+        return false;
+    }
 
     qcTrackTweaks* tweaks = qcTrackTweaks::Create();
     if (tweaks == nullptr) {

@@ -866,3 +866,40 @@ bool WriteDrawableContent(const std::string& dir)
     write("graphics/textures/dxt1.fab", MakeMippedTexture(0x0C, 64, picture));
     return ok;
 }
+
+fcShaderXbox* MakeCheckerShader(const FcColour& diffuse, u32 side, u32 cells, u32 a, u32 b)
+{
+    return MakePass(6, PixelShaderTable::kTextureTimesDiffuse, diffuse, 1.0f,
+                    MakeMippedTexture(6, side, Checker(side, cells, a, b)), 1, 0);
+}
+
+fcModelXbox* MakeBoxesModel(const std::vector<sColouredBox>& boxes)
+{
+    fcModelXbox* model = fcModelXbox::Create();
+    if (model == nullptr) {
+        return nullptr;
+    }
+    bool ok = true;
+    for (const sColouredBox& part : boxes) {
+        tVertexWriter w;
+        std::vector<u16> strip;
+        FcBoundingBox box;
+        AppendBox(w, strip, box, part.lo, part.hi);
+        fcShaderXbox* shader = MakeCheckerShader(part.colour, 16, 2, 0xFFFFFFFFu, 0xFFB0B0B0u);
+        fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(w, kLitStride, strip, shader, box) : nullptr;
+        if (surface == nullptr) {
+            if (shader != nullptr) {
+                shader->Destroy();
+            }
+            ok = false;
+            continue;
+        }
+        model->AddSurface(surface);
+    }
+    FinishModel(model);
+    if (!ok) {
+        model->Destroy();
+        return nullptr;
+    }
+    return model;
+}

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/maths/FcColour.h"
+#include "core/maths/FcVector.h"
 
 #include <string>
 #include <vector>
 
 class fcModelXbox;
+class fcShaderXbox;
 class fcSoftModelXbox;
 
 // The drawable content, written after the tracks and blade templates:
@@ -32,3 +35,14 @@ std::vector<std::string> DrawableContentFileNames();
 fcSoftModelXbox* MakePilotHead();
 // The hull of blade 0 to 11; null outside that range.
 fcModelXbox* MakeBladeHull(unsigned blade);
+
+// A textured, lit shader over a checker of two colours (side texels, cells
+// squares a side), multiplied by diffuse.
+fcShaderXbox* MakeCheckerShader(const FcColour& diffuse, u32 side, u32 cells, u32 a, u32 b);
+// A model of boxes, each its own surface in its colour.
+struct sColouredBox {
+    FcVector lo;
+    FcVector hi;
+    FcColour colour;
+};
+fcModelXbox* MakeBoxesModel(const std::vector<sColouredBox>& boxes);

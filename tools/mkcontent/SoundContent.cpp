@@ -290,6 +290,8 @@ bool WriteEffects(const std::string& dir)
     wind.Noise(0.0, 1.5, 0.5, 0.05, random);
     WaveBuilder hum(1.0);
     hum.Tone(0.0, 1.0, 55.0, 55.0, 0.4, 1);
+    WaveBuilder crowd(2.0);
+    crowd.Noise(0.0, 2.0, 0.35, 0.3, random);
 
     SoundBankFile::sCue engineCue = Cue("engine", fcSoundDeviceXbox::kCategoryEffects, 0, 1, true, 0.8f, 1.0f, 20.0f);
     SoundBankFile::sControl rpm;
@@ -305,8 +307,10 @@ bool WriteEffects(const std::string& dir)
     bank.cues = {Cue("explosion", fcSoundDeviceXbox::kCategoryEffects, 1, 0, false, 1.0f, 1.0f, 40.0f),
                  Cue("collision", fcSoundDeviceXbox::kCategoryEffects, 0, 0, false, 1.0f, 1.0f, 15.0f), engineCue,
                  Cue("wind", fcSoundDeviceXbox::kCategoryFastEffects, 0, 2, true),
-                 Cue("hum", fcSoundDeviceXbox::kCategorySlowEffects, 0, 3, true)};
-    return WriteBank(dir, "effects", {collision.Finish(), engine.Finish(), wind.Finish(), hum.Finish()},
+                 Cue("hum", fcSoundDeviceXbox::kCategorySlowEffects, 0, 3, true),
+                 Cue("crowd", fcSoundDeviceXbox::kCategorySlowEffects, 0, 4, true)};
+    return WriteBank(dir, "effects",
+                     {collision.Finish(), engine.Finish(), wind.Finish(), hum.Finish(), crowd.Finish()},
                      {explosion.Finish()}, bank);
 }
 

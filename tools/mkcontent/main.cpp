@@ -21,6 +21,7 @@
 #include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
+#include "tools/mkcontent/RippleContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 #include "tools/mkcontent/EntryWidgetContent.h"
 #include "tools/mkcontent/GuiContent.h"
@@ -66,6 +67,7 @@ const char* const kAbout =
     "                          language variants: a bitmap design with the button pictures\n"
     "  graphics/sfx/*.fab, graphics/fresnel.fab  the screen effects' textures: the\n"
     "                          vignette, water drops, the water's fresnel ramp, flares\n"
+    "  graphics/bums.dat       the water's ripple animation: 17 frames of a bump map\n"
     "  graphics/models/*.fab, blades/<name>/<name>_hull.fab  drawable models: the tracks'\n"
     "                          floors and walls, the blade hulls, a morphed pilot head;\n"
     "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n"
@@ -168,6 +170,7 @@ int main(int argc, char** argv)
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
+    ok = WriteRippleFile(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;

@@ -10,7 +10,7 @@
 #include "graphics/xbox/particles/fcParticleFlatTrailRenderableXbox.h"
 #include "graphics/xbox/particles/fcParticleTrailRenderableXbox.h"
 #include "graphics/xbox/particles/fcStreakRenderableXbox.h"
-#include "graphics/xbox/renderables/fcRenderListXbox.h"
+#include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "graphics/xbox/renderer/FlarePipeline.h"
 #include "graphics/xbox/renderer/OpaquePipeline.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"

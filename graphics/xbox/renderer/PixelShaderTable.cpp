@@ -85,6 +85,34 @@ CombinerProgram Show(CombinerInput colour, CombinerInput alpha)
     return p;
 }
 
+// Colour constant 0, alpha the sum of the alphas of the first stages.
+CombinerProgram Projectors(bool four)
+{
+    CombinerProgram p;
+    p.stage_count = four ? 2 : 1;
+    p.stages[0].alpha.a = Alpha(Reg::Texture0);
+    p.stages[0].alpha.b = One();
+    p.stages[0].alpha.c = Alpha(Reg::Texture1);
+    p.stages[0].alpha.d = One();
+    p.stages[0].alpha.sum_output = Reg::R0;
+    if (four) {
+        p.stages[1].alpha.a = Alpha(Reg::Texture2);
+        p.stages[1].alpha.b = One();
+        p.stages[1].alpha.c = Alpha(Reg::Texture3);
+        p.stages[1].alpha.d = One();
+        p.stages[1].alpha.sum_output = Reg::R1;
+        p.stages[2].alpha.a = Alpha(Reg::R0);
+        p.stages[2].alpha.b = One();
+        p.stages[2].alpha.c = Alpha(Reg::R1);
+        p.stages[2].alpha.d = One();
+        p.stages[2].alpha.sum_output = Reg::R0;
+        p.stage_count = 3;
+    }
+    p.final_combiner.c = Colour(Reg::Constant0);
+    p.final_combiner.g = Alpha(Reg::R0);
+    return p;
+}
+
 CombinerProgram StreakSum()
 {
     CombinerProgram p;
@@ -306,6 +334,8 @@ PixelShaderTable::PixelShaderTable()
         {kStreakSum, StreakSum()},
         {kComposite, Composite()},
         {kFilterKernel, FilterKernel(0, false)},
+        {kProjectorsFew, Projectors(false)},
+        {kProjectorsMany, Projectors(true)},
         {kLuminance, Luminance()},
         {kGlow, Glow()},
         {kDiffuse, Diffuse()},

@@ -22,6 +22,10 @@ public:
     // each bracket clamped; the signs are those of GetFilterKernel.
     static constexpr u32 kFilterKernel = 15;
     // 77/255 R + 150/255 G + 28/255 B of T0 in every channel, alpha 1.
+    // Projected textures: the tint of constant 0 with the summed alpha of
+    // stages 0 and 1 (two projectors at most), or of all four stages.
+    static constexpr u32 kProjectorsFew = 16;
+    static constexpr u32 kProjectorsMany = 37;
     static constexpr u32 kLuminance = 18;
     // 253/255 x (T1 c0 + min(1, 4 T0 T0.alpha) c1), alpha clamp(4 T0.alpha - 2).
     static constexpr u32 kGlow = 19;

@@ -14,7 +14,7 @@ class fiModelXbox;
 // For tools, tests and benchmarks; the game draws through its render lists.
 class fcModelPreview : public FiRenderContext {
 public:
-    const FcTransform& GetTransform() override { return m_world; }
+    const FcTransform* GetTransform() const override { return &m_world; }
 
     // Places the camera and uploads the view constants for the model at the
     // device's current viewport, at distanceScale times the radius of the

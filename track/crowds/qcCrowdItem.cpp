@@ -1,4 +1,4 @@
-#include "track/qcCrowdItem.h"
+#include "track/crowds/qcCrowdItem.h"
 
 FC_DEFINE_CLASS(qcCrowdItem, FiSceneItem, GetGameModule)
 {

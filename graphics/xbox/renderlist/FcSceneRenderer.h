@@ -1,0 +1,74 @@
+#pragma once
+
+#include "graphics/xbox/renderlist/FsLightingSet.h"
+#include "graphics/xbox/renderlist/FsRenderEntry.h"
+
+struct FsRenderEnvironment;
+
+// Uploads the given constant groups of an entry for the current world
+// transform: 1 its light, 2 the eye in object space; either also the world
+// rows.
+void UploadConstantGroups(const FsRenderEntry& entry, const FsLightingSet& lighting, u8 groups);
+
+// The opaque pipeline: static entries in eight distance bins drawn near to
+// far, projections onto the two nearest, the dynamic bin, the background
+// (what was submitted unculled: the sky) and last the water.
+class FcSceneRenderer {
+public:
+    static constexpr u32 kBinCapacity = 1024;
+    static constexpr u32 kDistanceBins = 8;
+    static constexpr u32 kDynamicBin = 8;
+    static constexpr u32 kBackgroundBin = 9;
+    static constexpr u32 kWaterList = 10;
+    static constexpr u32 kBins = 11;
+
+    struct Bin {
+        const FsRenderEntry* entries[kBinCapacity];
+        u32 count = 0;
+        u32 bound = 0;
+        bool Add(const FsRenderEntry* entry)
+        {
+            if (count >= kBinCapacity) {
+                return false;
+            }
+            entries[count++] = entry;
+            return true;
+        }
+    };
+    struct Bins {
+        Bin bins[kBins];
+    };
+
+    static FcSceneRenderer& Get();
+
+    // b = 2^32 x 100 / far, each bin doubling it; the last reaches every key.
+    static void ComputeBounds(float farPlane, u32 bounds[kDistanceBins]);
+    // Sorts the opaque entries into the bins in list order, and the water
+    // surfaces into the water list.
+    static void Classify(const FsRenderEntry* entries, u32 count, float farPlane, Bins& out);
+    static bool IsOpaque(u32 flags);
+    static bool IsWater(u32 flags) { return (flags & (kRenderWater | kRenderSurface)) == (kRenderWater | kRenderSurface); }
+
+    void RenderOpaque(const FsRenderEntry* entries, u32 count, const FsLightingSet& lighting,
+                      const FsRenderEnvironment& environment);
+    void RenderBin(const Bin& bin, const FsLightingSet& lighting, const FsRenderEnvironment& environment);
+    void RenderProjectors(const Bin& bin, const FsLightingSet& lighting);
+    void RenderBackground(const Bin& bin);
+    void RenderWater(const Bin& water, const Bin& background);
+
+    u32 GetFogStartKey() const { return m_fogStartKey; }
+    // World-view-projection uploads since the last reset (a context change
+    // uploads once, however many entries follow it).
+    u32 GetMatrixUploads() const { return m_matrixUploads; }
+    void ResetCounters() { m_matrixUploads = 0; m_surfacesDrawn = 0; }
+    u32 GetSurfacesDrawn() const { return m_surfacesDrawn; }
+
+private:
+    FcSceneRenderer() = default;
+    void DrawEntry(const FsRenderEntry& entry, const FsLightingSet* lighting, const FiRenderContext*& lastContext,
+                   u32& uploadedGroups);
+
+    u32 m_fogStartKey = 0;
+    u32 m_matrixUploads = 0;
+    u32 m_surfacesDrawn = 0;
+};

@@ -1,0 +1,69 @@
+#include "tests/track/CrowdPixelsDraw.h"
+
+#include "graphics/camera/FcCameraState.h"
+#include "graphics/interfaces/FiRenderContext.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "graphics/xbox/renderer/LightConstants.h"
+#include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/ShaderConstants.h"
+#include "graphics/xbox/resources/fcModelXbox.h"
+#include "graphics/xbox/resources/fcSurfaceXbox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Placed : public FiRenderContext {
+public:
+    const FcTransform& GetTransform() override { return world; }
+    FcTransform world;
+};
+
+} // namespace
+
+platform::PngImage DrawPlacedModels(fcGraphicsDeviceXbox& device, const std::vector<sPlacedModel>& models,
+                                    const FsCameraFrame& frame, u32 colour)
+{
+    platform::PngImage image;
+    platform::GraphicsDevice* gl = device.GetPlatformDevice();
+    if (gl == nullptr) {
+        ADD_FAILURE() << "no device";
+        return image;
+    }
+    RenderStateCache& cache = RenderStateCache::Instance();
+    gl->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil, colour, 1.0f, 0);
+    cache.SetRenderState(platform::RenderState::DepthEnable, 1);
+    cache.SetRenderState(platform::RenderState::DepthWriteEnable, 1);
+    cache.SetRenderState(platform::RenderState::DepthFunction, platform::CompareLessEqual);
+    FsViewport viewport = device.GetViewport();
+    viewport.near = 0.05f;
+    viewport.far = 500.0f;
+    FcCameraState& camera = FcCameraState::Global;
+    EXPECT_TRUE(camera.Set(frame, viewport));
+    LightConstants::Get().SetDefaultLightConstants();
+    for (const sPlacedModel& m : models) {
+        fiModelXbox* model = CastObject<fiModelXbox>(m.model);
+        if (model == nullptr) {
+            ADD_FAILURE() << "not a console model";
+            continue;
+        }
+        Placed placed;
+        placed.world = m.world;
+        camera.SetWorldTransform(placed.world);
+        camera.UpdateMatrix(0);
+        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexTransforms(kWorldRowsSlot, &placed.world, 1);
+        for (fcSurfaceXbox* surface : model->surfaces) {
+            if (surface != nullptr) {
+                surface->Render(&placed);
+            }
+        }
+    }
+    image.width = device.GetWidth();
+    image.height = device.GetHeight();
+    EXPECT_TRUE(gl->ReadColour(device.back_buffer, image.argb));
+    for (u32& pixel : image.argb) {
+        pixel |= 0xFF000000u;
+    }
+    return image;
+}
