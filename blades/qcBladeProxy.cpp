@@ -5,6 +5,7 @@
 #include "scene/nodes/FcSceneNode.h"
 #include "sim/blade/qcBladeSim.h"
 #include "track/qcClientTrack.h"
+#include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "blades/BladeProxyLinks.h"
 
 namespace {
@@ -39,6 +40,11 @@ qcBladeProxy::qcBladeProxy()
     }
     CreateProxyCameraState(*this);
 
+    damage_explosion = qcDamageIncrementExplosionEffect::Create();
+    if (damage_explosion != nullptr) {
+        damage_explosion->Load();
+    }
+
     FcModuleRegistry::Instance()->AddLiveObject(this);
     ++s_liveBladeProxies;
 }
@@ -56,6 +62,14 @@ qcBladeProxy::~qcBladeProxy()
     }
     if (s_liveBladeProxies > 0) {
         --s_liveBladeProxies;
+    }
+    // Before the markers and the blade's scene, which may hold it.
+    if (damage_explosion != nullptr) {
+        if (damage_explosion->p_parent != nullptr) {
+            FiSceneNode::RemoveChild(damage_explosion->p_parent, damage_explosion);
+        }
+        damage_explosion->Destroy();
+        damage_explosion = nullptr;
     }
     for (u32 i = 0; i < damage_point_count && i < kDamagePoints; ++i) {
         if (damage_points[i].marker != nullptr) {

@@ -68,6 +68,13 @@ public:
     static constexpr u32 kLatencySamples = 4;
     static constexpr u32 kDamagePoints = 10;
     static constexpr u32 kChannelCount = 17;
+    // Control-tag CRCs of the blade's effect emitters.
+    static constexpr u32 kLeftSparksCrc = 0xEAB26BE8u;
+    static constexpr u32 kRightSparksCrc = 0x59E223B8u;
+    static constexpr u32 kLeftFlakesCrc = 0x45698CB7u;
+    static constexpr u32 kRightFlakesCrc = 0xA299B43Au;
+    static constexpr u32 kExplosionFlameCrc = 0x2AE4B79Au;
+    static constexpr u32 kExplosionSmokeCrc = 0x669C4281u;
 
     qcBladeProxy();
     // The proxy owns a local simulation, effects and nodes that a copy would
@@ -121,6 +128,38 @@ public:
     void UpdateGlance(float dt);
     void StopEffects();
     float GetFadePulse() const;
+
+    // Damage: takes up to kDamagePoints markers out of the blade's scene;
+    // a mini explosion as the damage enters each band above 0.5, 0.7 and
+    // 0.9, and again every 0.4 to 0.7 s at full damage; the intermittent
+    // damage bursts of each side above 0.7.
+    void TakeDamageMarkers(FiSceneNode* scene);
+    void UpdateDamageExplosions(float dt);
+    void UpdateDamageBursts(float dt);
+    // The damage band of a damage level: 0 to 3.
+    static s32 DamageBand(float damage);
+
+    // Contacts of the displayed state: sparks and flakes by side, dust and
+    // splash, force field contacts, and for the last contact one impact
+    // sound and one chatter request.
+    void UpdateContacts(float dt);
+    // The impact cue of a speed (mph) and collision type at a place.
+    static void PlayImpactSound(float impactSpeed, u8 type, const FcVector& position);
+    // The impact cue id of a tier (0 slow, 1 normal, 2 fast) and surface.
+    static u32 GetImpactSound(u32 tier, u32 surface);
+    static u32 ImpactTier(float impactSpeed);
+    // Rising and falling edges of the explosion flags (bit 4 pre-explosion,
+    // bit 3 explosion).
+    void UpdateExplosionSequence(float dt);
+    // The cloud and the four debris pieces, when the camera is near; parts
+    // that are missing (pool, director, track) are skipped.
+    void Explode();
+    void EndExplosion();
+    void UpdateExplosionEffects();
+    // Force field contacts of the last contact frame: count and mean place.
+    u32 force_field_contacts = 0;
+    FcVector force_field_position;
+    FcVector force_field_normal;
 
     // The number of blade proxies alive.
     static u32 GetLiveCount();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+// Where the blade proxy's events reach the client session: radio chatter
+// requests, eliminations and whether the race eliminates destroyed blades.
+// The session installs them; tests watch them. Unset hooks do nothing.
+struct sProxyEventLinks {
+    void (*request_chatter)(u32 event, u32 player) = nullptr;
+    void (*player_eliminated)(u32 player) = nullptr;
+    // The race's mode eliminates destroyed blades (or the track is a strip).
+    bool eliminating_race = false;
+};
+sProxyEventLinks& ProxyEventLinks();

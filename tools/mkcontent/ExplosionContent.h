@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "tools/mkcontent/BladeTemplates.h"
+
+#include <string>
+
+// The explosion effects' particle scenes, each a root node with controlled
+// emitter items whose control tags hash to the CRCs the effects know:
+//   particles/mini_explosion_scene.fab          a damaged blade's small
+//                                               explosion (flame, smoke,
+//                                               paint and black flakes,
+//                                               sparks, clods)
+//   graphics/sfx/debris/explosion_cloud.fab     the cloud of a destroyed
+//                                               blade (flame, smoke, glow,
+//                                               flakes)
+//   graphics/sfx/debris/debris_scene_<1..4>.fab a burning piece of debris
+//                                               (smoke, fire, flakes)
+bool WriteExplosionContent(const std::string& dir, tContentWriter write);
+
+// A tag that starts with prefix and whose CrcOfName is crc: the prefix
+// itself when it already hashes there, else the prefix, "_" and ten
+// letters chosen by solving the CRC's linear equations.
+std::string TagWithCrc(const std::string& prefix, u32 crc);
