@@ -120,6 +120,8 @@ const sOtherContent kOtherContent[] = {
     {".xwb", "wave banks: as the sound banks"},
     {".xmv", "movies: a format of the movie library's own, read and written back byte for byte in "
              "tests/services/GeneratedSoundContentTest"},
+    {"bums.dat", "the water's ripple frames: raw bytes the water pass reads and never writes back; its frames "
+                 "are checked in tests/graphics/RenderListPassesTest"},
 };
 
 } // namespace
