@@ -65,8 +65,8 @@ TEST(BladeMountedCam, NewCamerasCarryTheirTypeAndTheDefaultTuning)
 
 TEST(BladeMountedCam, FieldOfViewGrowsWithSpeedAndForwardAcceleration)
 {
-    // Speed part 0.4 x s (s held to 0.2 bumper and cockpit, 0.3 head on a
-    // half screen), acceleration part 0.1 x t.
+    // The speed term is 0.4 x s (s held to 0.2 bumper and cockpit, 0.3 head on a
+    // half screen), the acceleration term 0.1 x t.
     const struct Case {
         const char* what;
         FsCameraFrame (*view)(const FcVector&, float, u32);
