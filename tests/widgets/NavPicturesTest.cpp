@@ -16,7 +16,7 @@
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/menus/qcPlayerMenuWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
-#include "tests/support/ReferencePicture.h"
+#include "tests/widgets/WidgetPictureSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,36 +70,10 @@ protected:
     // One frame over a dark backdrop, read back.
     platform::PngImage Frame(const std::function<void()>& draw)
     {
-        platform::PngImage image;
-        fcGraphicsDeviceXbox* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
-        EXPECT_TRUE(device->BeginFrame());
-        FsViewport whole;
-        whole.width = static_cast<s32>(device->GetWidth());
-        whole.height = static_cast<s32>(device->GetHeight());
-        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-        batch.Begin(whole, FcTransform());
-        const float backdrop[3] = {0.08f, 0.1f, 0.16f};
-        DrawQuad(backdrop, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f,
-                 nullptr);
-        draw();
-        FlushGameFonts(GetGameFonts());
-        batch.End();
-        device->EndFrame();
-        image.width = device->GetWidth();
-        image.height = device->GetHeight();
-        EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
-        for (u32& pixel : image.argb) {
-            pixel |= 0xFF000000u;
-        }
-        return image;
+        return DrawWidgetFrame(static_cast<fcGraphicsDeviceXbox*>(m_device), draw);
     }
 
-    void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        const std::string path = std::string(QV_SOURCE_DIR) + "/tests/widgets/reference/" + name;
-        EXPECT_EQ(CompareWithReference(drawn, path), "");
-    }
+    void Compare(const platform::PngImage& drawn, const char* name) { CompareWidgetPicture(drawn, name); }
 
     tcNavMetrics m_metrics;
     tcClockScope m_clock;
