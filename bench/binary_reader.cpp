@@ -1,7 +1,8 @@
 // Loading a large binary object file from memory: many small objects with a
 // mix of field types, shared references and a string per object, against
 // the floor of copying the same bytes out of the stream and of reading the
-// file from disk into memory.
+// file from disk into memory; and writing it, against copying the bytes
+// into a stream and writing them to disk.
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FiOutputFile.h"
 #include "core/object/ClassRegistration.h"
@@ -205,6 +206,44 @@ void ReadLargeFileFromDisk(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(ReadLargeFileFromDisk)->Unit(benchmark::kMillisecond);
+
+// The floors of writing: the file's bytes into a stream like the one the
+// writer gets, in blocks, and onto disk (into the page cache).
+void CopyIntoStream(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    for (auto _ : state) {
+        bnVectorOutput out;
+        out.bytes.reserve(bytes.size());
+        for (u32 at = 0; at < bytes.size(); at += 65536) {
+            out.Write(bytes.data() + at, static_cast<u32>(std::min<size_t>(65536, bytes.size() - at)));
+        }
+        benchmark::DoNotOptimize(out.bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(CopyIntoStream)->Unit(benchmark::kMillisecond);
+
+void WriteLargeFileToDisk(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    const std::string path =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_large_out.fab";
+    for (auto _ : state) {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        const size_t put = out != nullptr ? std::fwrite(bytes.data(), 1, bytes.size(), out) : 0;
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        if (put != bytes.size()) {
+            state.SkipWithError("cannot write the temporary file");
+            break;
+        }
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(WriteLargeFileToDisk)->Unit(benchmark::kMillisecond);
 
 // Writing the same tree, for comparison.
 void WriteLargeFile(benchmark::State& state)

@@ -13,12 +13,12 @@ u32 s_liveBladeProxies = 0;
 
 FC_DEFINE_CLASS(qcBladeProxy, qiProxy, GetGameModule)
 {
-    FC_FIELD(prediction);
     FC_FIELD(p_character);
 }
 
 qcBladeProxy::qcBladeProxy()
 {
+    prediction = true;
     position_keys.Reserve(4);
     velocity_keys.Reserve(4);
     channels.Init(kChannelCount);

@@ -125,8 +125,9 @@ public:
     // The number of blade proxies alive.
     static u32 GetLiveCount();
 
-    // Reflected.
-    bool prediction = true;
+    // Reflected. The interpolation switch is the base's "prediction" (on
+    // for a blade proxy): one field of that name, so the text form of a
+    // proxy file reads back into the member it came from.
     qcCharacter* p_character = nullptr;
 
     s32 blade_type = 0;

@@ -15,18 +15,20 @@ void HandDriverTableToScene(FiSceneNode& scene, const FcMap<u32, float>& table)
     }
 }
 
-void AddGeneratedTrackCamera(FiSceneNode& scene)
+FiSceneItem* AddGeneratedTrackCamera(FiSceneNode& scene)
 {
     // Until the generated camera class lands, an engine camera of that name
     // holds the place at the head of the scene's items.
     FcCameraItem* camera = FcCameraItem::Create();
     if (camera == nullptr) {
-        return;
+        return nullptr;
     }
     camera->SetName("CAM_GeneratedTrack");
     if (!FiSceneNode::AddItem(&scene, camera)) {
         camera->Destroy();
+        return nullptr;
     }
+    return camera;
 }
 
 void DetachTrackFromCameras(qcClientTrack& track)

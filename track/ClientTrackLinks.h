@@ -2,6 +2,7 @@
 
 #include "core/containers/FcMap.h"
 
+class FiSceneItem;
 class FiSceneNode;
 class qcClientTrack;
 
@@ -13,7 +14,8 @@ class qcClientTrack;
 void HandDriverTableToScene(FiSceneNode& scene, const FcMap<u32, float>& table);
 // A generated camera named "CAM_GeneratedTrack" at the head of the scene's
 // items, entered in the camera director's map when a director exists.
-void AddGeneratedTrackCamera(FiSceneNode& scene);
+// Answers the camera (null when none could be made).
+FiSceneItem* AddGeneratedTrackCamera(FiSceneNode& scene);
 // Before the track goes: the director's camera map is cleared, its item
 // unlinked from the scene, its listener and its track link dropped.
 void DetachTrackFromCameras(qcClientTrack& track);

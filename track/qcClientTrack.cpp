@@ -26,6 +26,7 @@
 namespace {
 
 FiResource* s_shadowTexture = nullptr;
+bool s_sharedLoaded = false;
 FcBoundingBox s_bladeTypeBoxes[qcClientTrack::kBladeTypes];
 
 // Appends with the growth the track's lists use: count x 3/2 + 1.
@@ -70,21 +71,6 @@ qcClientTrack::qcClientTrack()
 {
     driver_table.Init(17);
 
-    FiResource* shadow = LoadResource(FiTextureImage::GetStaticClass(), "graphics/sfx/shadow.fab");
-    if (s_shadowTexture != nullptr) {
-        s_shadowTexture->ReleaseReference();
-    }
-    s_shadowTexture = shadow;
-
-    qcBladeCatalogue& catalogue = GetBladeSimTemplates();
-    for (u32 type = 0; type < kBladeTypes; ++type) {
-        qcBladeSim* sim = catalogue.GetTemplate(type) != nullptr ? catalogue.CreateBladeSim(type) : nullptr;
-        if (sim != nullptr) {
-            s_bladeTypeBoxes[type] = sim->bounds;
-            sim->Destroy();
-        }
-    }
-
     FiSoundDevice* sound = GetSoundDevice();
     if (sound != nullptr) {
         const u32 id = sound->FindSound("audio/effects", "crowd");
@@ -126,6 +112,19 @@ qcClientTrack::~qcClientTrack()
     // it go before the scene goes.
     DetachTrackFromCameras(*this);
 
+    if (m_generatedCamera != nullptr) {
+        if (p_scene != nullptr && m_generatedCamera->p_node == p_scene) {
+            FiSceneNode::RemoveItem(p_scene, m_generatedCamera);
+        } else {
+            // The scene was taken from the track (a failed or discarded
+            // load clears every reference before destroying what it read):
+            // its node may be gone, so the camera is let go without it.
+            m_generatedCamera->p_node = nullptr;
+            m_generatedCamera->p_next = nullptr;
+        }
+        m_generatedCamera->Destroy();
+        m_generatedCamera = nullptr;
+    }
     if (p_scene != nullptr) {
         p_scene->Destroy();
         p_scene = nullptr;
@@ -145,6 +144,7 @@ qcClientTrack::~qcClientTrack()
         s_shadowTexture->ReleaseReference();
         s_shadowTexture = nullptr;
     }
+    s_sharedLoaded = false;
     if (crowd_sound != nullptr) {
         crowd_sound->Destroy();
         crowd_sound = nullptr;
@@ -174,8 +174,34 @@ void qcClientTrack::PostLoad()
         p_render_list->Init(2048, 2048);
     }
     if (p_scene != nullptr) {
-        AddGeneratedTrackCamera(*p_scene);
+        m_generatedCamera = AddGeneratedTrackCamera(*p_scene);
     }
+}
+
+void qcClientTrack::BeforeSave()
+{
+    // The generated camera is the track's own, not the file's: the scene
+    // is written as it was read.
+    if (m_generatedCamera != nullptr && m_generatedCamera->p_node == p_scene && p_scene != nullptr) {
+        FiSceneNode::RemoveItem(p_scene, m_generatedCamera);
+        m_cameraUnlinked = true;
+    }
+}
+
+void qcClientTrack::AfterSave()
+{
+    if (m_cameraUnlinked) {
+        m_cameraUnlinked = false;
+        if (!FiSceneNode::AddItem(p_scene, m_generatedCamera)) {
+            m_generatedCamera->Destroy();
+            m_generatedCamera = nullptr;
+        }
+    }
+}
+
+bool qcClientTrack::SharedResourcesLoaded()
+{
+    return s_sharedLoaded;
 }
 
 void qcClientTrack::AddProxy(qiProxy* proxy)
@@ -287,6 +313,30 @@ float qcClientTrack::GetDriverValue(const char* name) const
 {
     const float* value = driver_table.Find(CrcOfName(name));
     return value != nullptr ? *value : 0.0f;
+}
+
+void qcClientTrack::LoadSharedResources()
+{
+    s_sharedLoaded = true;
+    FiResource* shadow = LoadResource(FiTextureImage::GetStaticClass(), "graphics/sfx/shadow.fab");
+    if (s_shadowTexture != nullptr) {
+        s_shadowTexture->ReleaseReference();
+    }
+    s_shadowTexture = shadow;
+
+    qcBladeCatalogue& catalogue = GetBladeSimTemplates();
+    for (u32 type = 0; type < kBladeTypes; ++type) {
+        qcBladeSim* sim = catalogue.GetTemplate(type) != nullptr ? catalogue.CreateBladeSim(type) : nullptr;
+        if (sim != nullptr) {
+            s_bladeTypeBoxes[type] = sim->bounds;
+            sim->Destroy();
+        }
+    }
+}
+
+FiResource* qcClientTrack::GetShadowTexture()
+{
+    return s_shadowTexture;
 }
 
 const FcBoundingBox& qcClientTrack::GetBladeTypeBox(u32 type)

@@ -15,6 +15,8 @@
 class Fi3DSound;
 class FiFixedSound;
 class FiRenderList;
+class FiResource;
+class FiSceneItem;
 class FiSceneNode;
 class FiTextureImage;
 class qcBladeProxy;
@@ -75,6 +77,8 @@ public:
     ~qcClientTrack() override;
 
     void PostLoad() override;
+    void BeforeSave() override;
+    void AfterSave() override;
     void SetName(const FcString& name) override { track_name = name; }
     const FcString& GetName() const override { return track_name; }
 
@@ -111,7 +115,14 @@ public:
     // The channel value the track publishes under a name (0 when unset).
     float GetDriverValue(const char* name) const;
 
-    // The shared blade-type boxes the blade shadows are sized from.
+    // The shared shadow texture and the blade-type boxes the blade shadows
+    // are sized from. They are loaded from files, which must not happen
+    // while the track file itself is being read (a nested load would hand
+    // what it loads to that read): the first update loads them, or the
+    // session after reading the track.
+    static void LoadSharedResources();
+    static bool SharedResourcesLoaded();
+    static FiResource* GetShadowTexture();
     static const FcBoundingBox& GetBladeTypeBox(u32 type);
 
     // Reflected.
@@ -143,4 +154,9 @@ public:
     float playback_accumulator = 0.0f;
     float playback_time = -1.0f;
     qsTrackViewport last_viewport;
+
+private:
+    // The camera PostLoad put at the head of the scene's items.
+    FiSceneItem* m_generatedCamera = nullptr;
+    bool m_cameraUnlinked = false;
 };

@@ -35,6 +35,9 @@ u32 SegmentIndexOf(const qcBladeProxy* blade)
 
 void qcClientTrack::Update(const float& dt)
 {
+    if (!SharedResourcesLoaded()) {
+        LoadSharedResources();
+    }
     trigger_flags = 0;
     playback_accumulator += dt;
     // The debris pieces update here once their pool exists.

@@ -4,6 +4,7 @@
 #include "client/app/qcHardDiskCache.h"
 #include "client/app/qcLoadingScreen.h"
 #include "client/app/qsGameFonts.h"
+#include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
@@ -171,6 +172,9 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
         clock.application_skip = true;
     }
     if (!Init()) {
+        // The stages already started have been stopped; what Init made
+        // whatever the stages did goes too.
+        delete qcCameraDirector::Get();
         std::fprintf(stderr, "quintavale: start-up failed: %s\n", m_failure.GetChars());
         return -1;
     }
@@ -186,7 +190,9 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
     } else if (!front_end) {
         EnterFrontEnd();
     }
-    while (PumpFrame()) {
+    // A rebuild of the wiring that fails leaves no client session: the loop
+    // ends there rather than run without one.
+    while (client != nullptr && PumpFrame()) {
         RunFrame();
     }
     if (clock.application_running) {
@@ -420,7 +426,10 @@ bool qcClientApp::Init()
             gui->app = this;
         }
     }
-    // The camera director arrives with the cameras.
+    // The director makes itself the global one; null when memory runs out.
+    if (qcCameraDirector::Get() == nullptr) {
+        new (std::nothrow) qcCameraDirector();
+    }
     static const bool templatesLoaded = [] {
         GetBladeSimTemplates().LoadBladeSimTemplates();
         return true;
@@ -431,6 +440,7 @@ bool qcClientApp::Init()
 
 void qcClientApp::Shutdown()
 {
+    delete qcCameraDirector::Get();
     StopStartupStages(this, kStageCount, kStages);
     if (gui != nullptr) {
         gui->Destroy();
@@ -570,6 +580,8 @@ bool qcClientApp::StartInputDevice()
         DestroyDevice(s_input, kInputModule);
         return false;
     }
+    // The controller set and its controllers find the device here.
+    SetInputDevice(s_input);
     return true;
 }
 
@@ -578,6 +590,7 @@ void qcClientApp::StopInputDevice()
     if (s_input == nullptr) {
         return;
     }
+    SetInputDevice(nullptr);
     s_input->Shutdown();
     DestroyDevice(s_input, kInputModule);
 }

@@ -7,6 +7,7 @@
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "server/race/qcServer.h"
+#include "server/race/qcServerPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
@@ -15,6 +16,7 @@
 #include "sim/catalogue/qcBladeCatalogue.h"
 
 #include <new>
+#include <cstdio>
 
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
 {
@@ -248,7 +250,8 @@ void qcClient::ConnectToServer(u8 connection)
         server->ConnectClient(connection, this);
     }
     const FiClass* serverClass = server != nullptr ? server->GetClass() : nullptr;
-    local_server = serverClass != nullptr && serverClass->IsDerivedFrom(qcServer::GetStaticClass());
+    const FiClass* serverBase = qcServer::GetStaticClass();
+    local_server = serverClass != nullptr && (serverClass == serverBase || serverClass->IsDerivedFrom(serverBase));
     state = kStateLobby;
 }
 
@@ -332,18 +335,29 @@ FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
 
 void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
 {
+
     if (server == nullptr) {
         return;
     }
     if (event_pending && state == kStateLobby && local_server) {
         event_pending = false;
-        // The race server fills the field with AI players; the local
-        // players join with the input mapping.
+        // One local pilot, whom the AI drives until the controllers are
+        // mapped; the race server fills the field with AI players.
         qcServer* race = static_cast<qcServer*>(server);
-        race->LoadTrack(settings);
+        if (local_player_count == 0) {
+            qsPlayerInfo pilot;
+            pilot.name = "Player 1";
+            local_players[0].kind = qsLocalPlayer::kWaiting;
+            ++local_player_count;
+            race->AddPlayer(own_connection, 0, 0, pilot);
+        }
+        if (!race->LoadTrack(settings)) {
+            std::fprintf(stderr, "quintavale: the event cannot start: %s\n", race->GetLastError().GetChars());
+        }
     }
     if (load_reply_pending) {
         load_reply_pending = false;
+        overview.TakeTrack();
         state = kStateLoadReported;
         server->TrackLoaded(own_connection);
     }
@@ -359,8 +373,10 @@ void qcClient::Update(const FsFrameTime&, const FsFrameTime&)
 
 void qcClient::Render(const qsDisplayMode&, const FsFrameTime&, qcClientApp*)
 {
-    if (state >= kStateWaiting && state <= kStateReady) {
+    if (state >= kStateWaiting && state <= kStateLoadReported) {
         DrawLoadingScreen(FcString::GetEmpty(), true, settings.time_trial != 0 ? 6 : 1);
+    } else if (state >= kStateIntro && state <= kStateFinished) {
+        overview.Draw(last_keyframe, blade_places, lap_count, state >= kStateRacing);
     }
 }
 
@@ -384,9 +400,19 @@ void qcClient::ConnectionRemoved(u8 connection)
     }
 }
 
-void qcClient::PlayerAdded(u8, u8, u8, u32, const qsPlayerInfo&, u8, u32)
+void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32, const qsPlayerInfo&, u8, u32)
 {
     ++session_player_count;
+    if (owner == own_connection && localPlayer < kLocalSlots && local_players[localPlayer].kind == qsLocalPlayer::kWaiting) {
+        local_players[localPlayer].kind = qsLocalPlayer::kJoined;
+        if (local_server && server != nullptr) {
+            // The AI drives the local pilot until the controllers are mapped.
+            if (qcServerPlayer* own = static_cast<qcServer*>(server)->GetPlayer(player)) {
+                own->control_method = qiPlayer::kControlAI;
+            }
+            server->SetPlayerState(player, qiPlayer::kStateReady);
+        }
+    }
 }
 
 void qcClient::PlayerRejected(u8) {}
@@ -402,6 +428,11 @@ void qcClient::PlayerInfoChanged(u8, const qsPlayerInfo&) {}
 
 void qcClient::LoadTrack(const FcString& track, u8 laps)
 {
+    overview.Forget();
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        racing_slot[i] = false;
+        blade_places[i] = 0;
+    }
     track_name = track;
     lap_count = laps;
     ++load_count;
@@ -418,10 +449,19 @@ void qcClient::UpdateCountdown(float progress)
     countdown_display = progress;
 }
 
-void qcClient::PlaceOnGrid(u8, const FcVector&, const FcQuaternion&, u32, bool) {}
-
-void qcClient::RaceInitialised(const qsServerKeyframe&, const FcArray<u8>&)
+void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32, bool)
 {
+    if (player < kPlayerSlots) {
+        racing_slot[player] = true;
+    }
+}
+
+void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
+{
+    last_keyframe = keyframe;
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        blade_places[i] = i < positions.count ? positions[i] : 0;
+    }
     qcLoadingScreen::Get().ForgetTip();
     state = kStateIntro;
     ready_reply_pending = true;
@@ -453,8 +493,9 @@ void qcClient::ReturnToLobby()
 
 void qcClient::PlayerStateChanged(u8, u32) {}
 
-void qcClient::UpdateKeyframe(const qsServerKeyframe&)
+void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
 {
+    last_keyframe = keyframe;
     keyframe_seen = true;
 }
 
@@ -462,7 +503,18 @@ void qcClient::SetLapData(u8, const sLapData&) {}
 
 void qcClient::RaceFinished(u8) {}
 
-void qcClient::SetPlayerPosition(u8, u8) {}
+void qcClient::SetPlayerPosition(u8 player, u8 position)
+{
+    // Keyframe entry k belongs to the k-th racing player slot.
+    if (player >= kPlayerSlots || !racing_slot[player]) {
+        return;
+    }
+    u32 entry = 0;
+    for (u32 i = 0; i < player; ++i) {
+        entry += racing_slot[i] ? 1 : 0;
+    }
+    blade_places[entry] = position;
+}
 
 void qcClient::SetPaused(bool isPaused, u8 player)
 {

@@ -11,7 +11,9 @@
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
 #include "services/resource/FcResourcePtr.h"
+#include "client/session/qcRaceOverview.h"
 #include "sim/bodies/qsSimFrame.h"
+#include "sim/state/qsServerKeyframe.h"
 #include "sim/controls/qcYoke.h"
 
 class FcResourceSet;
@@ -283,6 +285,13 @@ public:
     bool race_over = false;
     // A copy shares the menus of the client it was made from.
     bool owns_menus = true;
+    // The newest keyframe, the race positions by keyframe entry and which
+    // player slots race, for the plan view drawn until the race is
+    // presented in 3D.
+    qsServerKeyframe last_keyframe;
+    u8 blade_places[kPlayerSlots] = {};
+    bool racing_slot[kPlayerSlots] = {};
+    qcRaceOverview overview;
 };
 
 // The twelve HUD portrait names, in character order.

@@ -66,6 +66,11 @@ public:
     virtual bool Failed() const { return m_failReason != nullptr; }
     const char* FailReason() const { return m_failReason; }
 
+    // True when the archive's form of every value with a plain binary size
+    // (PlainBinaryForm.h) is just those bytes, so that a run of such values
+    // may be read as one Nat8Array of their bytes.
+    virtual bool StoresPlainBytes() const { return false; }
+
     // True for the archive through which FcObjectLoadScope empties the
     // fields of objects it is about to destroy. A field whose Read adds to
     // what it holds (a map of owned objects) empties itself instead, without

@@ -39,4 +39,9 @@ public:
     virtual void Int32(s32 value) = 0;
     // Names the next value to write; stays pending until the next FieldName.
     virtual void FieldName(const char* name) = 0;
+
+    // True when the archive's form of every value with a plain binary size
+    // (PlainBinaryForm.h) is just those bytes, so that a run of such values
+    // may be written as one Nat8Array of their bytes.
+    virtual bool StoresPlainBytes() const { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/archive/FiArchive.h"
+#include "core/archive/PlainBinaryForm.h"
 #include "core/memory/FcHeap.h"
 
 #include <concepts>
@@ -368,6 +369,12 @@ public:
             archive.Nat16Array(items, count);
             archive.EndBlock();
         } else {
+            if constexpr (FcPlainBinarySize<T> != 0) {
+                if (archive.StoresPlainBytes()) {
+                    WritePlainItems(archive);
+                    return;
+                }
+            }
             for (u32 i = 0; i < count; ++i) {
                 WriteContainerValue(archive, items[i]);
             }
@@ -391,6 +398,12 @@ public:
                 archive.EndBlock();
             }
         } else {
+            if constexpr (FcPlainBinarySize<T> != 0) {
+                if (archive.StoresPlainBytes()) {
+                    ReadPlainItems(archive);
+                    return;
+                }
+            }
             for (u32 i = 0; i < count && !archive.Failed(); ++i) {
                 archive.FieldName("item");
                 ReadContainerValue(archive, items[i]);
@@ -450,6 +463,59 @@ protected:
     }
 
 private:
+    // Items whose stored form is their leading bytes (PlainBinaryForm.h), for
+    // archives that store just those bytes: one block when the items have no
+    // padding, else in pieces through a buffer that leaves the padding out.
+    static constexpr u32 kPlainSize = FcPlainBinarySize<T>;
+    static constexpr u32 kPlainPiece = 4096;
+
+    void WritePlainItems(FiOutputArchive& archive) const
+    {
+        if constexpr (kPlainSize == sizeof(T)) {
+            if (static_cast<u64>(count) * kPlainSize <= 0xFFFFFFFFu) {
+                archive.Nat8Array(reinterpret_cast<const u8*>(items), count * kPlainSize);
+                return;
+            }
+        }
+        u8 piece[kPlainPiece];
+        constexpr u32 kPerPiece = kPlainPiece / kPlainSize;
+        for (u32 done = 0; done < count;) {
+            const u32 n = count - done < kPerPiece ? count - done : kPerPiece;
+            for (u32 i = 0; i < n; ++i) {
+                std::memcpy(piece + i * kPlainSize, reinterpret_cast<const u8*>(&items[done + i]), kPlainSize);
+            }
+            archive.Nat8Array(piece, n * kPlainSize);
+            done += n;
+        }
+    }
+
+    // A run that the data cannot hold fails the archive through its own
+    // bounds check; what was not read stays as PrepareRead left it.
+    void ReadPlainItems(FiInputArchive& archive)
+    {
+        if (static_cast<u64>(count) * kPlainSize > archive.Remaining()) {
+            archive.Fail("item count beyond the data");
+            return;
+        }
+        if constexpr (kPlainSize == sizeof(T)) {
+            archive.Nat8Array(reinterpret_cast<u8*>(items), count * kPlainSize);
+        } else {
+            u8 piece[kPlainPiece];
+            constexpr u32 kPerPiece = kPlainPiece / kPlainSize;
+            for (u32 done = 0; done < count && !archive.Failed();) {
+                const u32 n = count - done < kPerPiece ? count - done : kPerPiece;
+                archive.Nat8Array(piece, n * kPlainSize);
+                if (archive.Failed()) {
+                    break;
+                }
+                for (u32 i = 0; i < n; ++i) {
+                    std::memcpy(reinterpret_cast<u8*>(&items[done + i]), piece + i * kPlainSize, kPlainSize);
+                }
+                done += n;
+            }
+        }
+    }
+
     static T* AllocateBlock(u32 slots)
     {
         const u64 bytes = static_cast<u64>(slots) * sizeof(T);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/archive/PlainBinaryForm.h"
+
+#include <cstddef>
 
 class FcTextSink;
 class FcTextSource;
@@ -15,6 +18,14 @@ struct FcColour {
 
     bool operator==(const FcColour&) const = default;
 };
+
+// Stored as its members in order, as they lie in memory (PlainBinaryForm.h).
+template <>
+inline constexpr u32 FcPlainBinarySize<FcColour> = FcPlainRecordSize<FcColour>(12);
+static_assert(sizeof(FcColour) == 12 &&
+              offsetof(FcColour, r) == 0 &&
+              offsetof(FcColour, g) == 4 &&
+              offsetof(FcColour, b) == 8);
 
 // Value form: block "FcColour" with r, g, b.
 FiOutputArchive& Write(FiOutputArchive& archive, const FcColour& colour);

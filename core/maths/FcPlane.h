@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/archive/PlainBinaryForm.h"
 #include "core/maths/FcVector.h"
+
+#include <cstddef>
 
 // The points p with n·p + d = 0; Set keeps n at unit length.
 struct FcPlane {
@@ -27,6 +30,13 @@ struct FcPlane {
 
     bool operator==(const FcPlane&) const = default;
 };
+
+// Stored as its members in order, as they lie in memory (PlainBinaryForm.h).
+template <>
+inline constexpr u32 FcPlainBinarySize<FcPlane> = FcPlainRecordSize<FcPlane>(16);
+static_assert(sizeof(FcPlane) == 16 &&
+              offsetof(FcPlane, n) == 0 &&
+              offsetof(FcPlane, d) == 12);
 
 // Value form: block "FcPlane" with n (an FcVector) and d.
 FiOutputArchive& Write(FiOutputArchive& archive, const FcPlane& plane);

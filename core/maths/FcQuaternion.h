@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/archive/PlainBinaryForm.h"
 #include "core/maths/FcFloat4.h"
 #include "core/maths/FcMatrix3x3.h"
+
+#include <cstddef>
 
 // A quaternion's four parts in any number type: a float, or FcFloat4 for
 // four quaternions side by side.
@@ -93,6 +96,15 @@ struct FcQuaternion {
 
     bool operator==(const FcQuaternion&) const = default;
 };
+
+// Stored as its members in order, as they lie in memory (PlainBinaryForm.h).
+template <>
+inline constexpr u32 FcPlainBinarySize<FcQuaternion> = FcPlainRecordSize<FcQuaternion>(16);
+static_assert(sizeof(FcQuaternion) == 16 &&
+              offsetof(FcQuaternion, w) == 0 &&
+              offsetof(FcQuaternion, x) == 4 &&
+              offsetof(FcQuaternion, y) == 8 &&
+              offsetof(FcQuaternion, z) == 12);
 
 // Value form: block "FcQuaternion" with w, x, y, z.
 FiOutputArchive& Write(FiOutputArchive& archive, const FcQuaternion& q);

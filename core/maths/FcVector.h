@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/archive/PlainBinaryForm.h"
 
 #include <cmath>
+#include <cstddef>
 
 class FcTextSink;
 class FcTextSource;
@@ -46,6 +48,14 @@ struct FcVector {
     FcVector& operator*=(float s) { return *this = *this * s; }
     bool operator==(const FcVector&) const = default;
 };
+
+// Stored as its members in order, as they lie in memory (PlainBinaryForm.h).
+template <>
+inline constexpr u32 FcPlainBinarySize<FcVector> = FcPlainRecordSize<FcVector>(12);
+static_assert(sizeof(FcVector) == 12 &&
+              offsetof(FcVector, x) == 0 &&
+              offsetof(FcVector, y) == 4 &&
+              offsetof(FcVector, z) == 8);
 
 inline FcVector operator*(float s, const FcVector& v)
 {

@@ -2,6 +2,7 @@
 
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiInputFile.h"
+#include "core/memory/FcHeap.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
@@ -50,7 +51,12 @@ FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
     Open(file);
 }
 
-FcBinaryObjectReader::~FcBinaryObjectReader() = default;
+FcBinaryObjectReader::~FcBinaryObjectReader()
+{
+    if (m_window != nullptr) {
+        FcHeap::Instance().Free(m_window);
+    }
+}
 
 FcString FcBinaryObjectReader::DescribeFailure() const
 {
@@ -76,13 +82,34 @@ u32 FcBinaryObjectReader::Remaining() const
     return m_file != nullptr && !HasFailed() ? m_limit - m_position : 0;
 }
 
-bool FcBinaryObjectReader::Take(void* buffer, u32 size)
+bool FcBinaryObjectReader::TakeSlow(void* buffer, u32 size)
 {
     if (!HasFailed() && m_file != nullptr && size <= m_limit - m_position) {
-        if (size == 0 || m_file->Read(buffer, size)) {
+        u8* out = static_cast<u8*>(buffer);
+        u32 left = size;
+        // What the window holds first, then the rest from the stream.
+        if (m_position >= m_windowStart && m_position < m_windowEnd) {
+            const u32 n = m_windowEnd - m_position;
+            std::memcpy(out, m_window + (m_position - m_windowStart), n);
+            out += n;
+            left -= n;
+        }
+        const u32 at = m_position + (size - left);
+        if (left > m_windowCapacity / 2) {
+            if (ReadStream(at, out, left)) {
+                // The window starts anew after the run.
+                m_position += size;
+                m_windowStart = m_position;
+                m_windowEnd = m_position;
+                return true;
+            }
+        } else if (Fill(at, left)) {
+            std::memcpy(out, m_window, left);
             m_position += size;
             return true;
         }
+        m_windowStart = m_position;
+        m_windowEnd = m_position;
         Fail("read error");
     } else if (!HasFailed()) {
         Fail(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
@@ -93,12 +120,33 @@ bool FcBinaryObjectReader::Take(void* buffer, u32 size)
     return false;
 }
 
-u32 FcBinaryObjectReader::TakeWord()
+bool FcBinaryObjectReader::ReadStream(u32 position, void* buffer, u32 size)
 {
-    u32 value = 0;
-    Take(&value, 4);
-    FromLittleEndian(&value, 1);
-    return value;
+    if (m_streamPosition != position) {
+        if (!m_file->Seek(position) || m_file->Tell() != position) {
+            return false;
+        }
+        m_streamPosition = position;
+    }
+    if (!m_file->Read(buffer, size)) {
+        return false;
+    }
+    m_streamPosition += size;
+    return true;
+}
+
+bool FcBinaryObjectReader::Fill(u32 position, u32 size)
+{
+    // Never past the stream's end: what is asked for lies within it.
+    const u32 left = m_streamEnd > position ? m_streamEnd - position : 0;
+    const u32 n = left < m_windowCapacity ? left : m_windowCapacity;
+    m_windowStart = position;
+    m_windowEnd = position;
+    if (n < size || !ReadStream(position, m_window, n)) {
+        return false;
+    }
+    m_windowEnd = position + n;
+    return true;
 }
 
 template <typename T>
@@ -114,7 +162,7 @@ void FcBinaryObjectReader::TakeArray(T* items, u32 count)
         }
         return;
     }
-    if (Take(items, static_cast<u32>(bytes))) {
+    if (count != 0 && Take(items, static_cast<u32>(bytes))) {
         FromLittleEndian(items, count);
     }
 }
@@ -124,12 +172,25 @@ bool FcBinaryObjectReader::SeekTo(u32 position)
     if (HasFailed()) {
         return false;
     }
-    if (position > m_file->GetSize() || !m_file->Seek(position) || m_file->Tell() != position) {
+    if (position > m_streamEnd) {
         Fail("seek error");
         return false;
     }
+    // Within the window nothing is read; elsewhere the window starts anew
+    // where the next read is.
+    if (position < m_windowStart || position > m_windowEnd) {
+        m_windowStart = position;
+        m_windowEnd = position;
+    }
     m_position = position;
     return true;
+}
+
+void FcBinaryObjectReader::SyncStream()
+{
+    if (m_file != nullptr && m_streamPosition != m_position && m_file->Seek(m_position)) {
+        m_streamPosition = m_file->Tell();
+    }
 }
 
 bool FcBinaryObjectReader::Open(FiInputFile* file)
@@ -141,12 +202,24 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     }
     m_base = file->Tell();
     m_position = m_base;
+    m_streamPosition = m_base;
+    m_windowStart = m_base;
+    m_windowEnd = m_base;
     const u32 size = file->GetSize();
     m_limit = size > m_base ? size : m_base;
+    m_streamEnd = m_limit;
     const u32 available = m_limit - m_base;
     m_headerFault = true;
     if (available < kBinaryObjectHeaderSize) {
         Fail("file too short for a binary object file");
+        m_file = nullptr;
+        return false;
+    }
+    m_windowCapacity = available < kWindowSize ? available : kWindowSize;
+    m_window = static_cast<u8*>(FcHeap::Instance().Allocate(m_windowCapacity));
+    if (m_window == nullptr) {
+        m_windowCapacity = 0;
+        Fail("out of memory for the read buffer");
         m_file = nullptr;
         return false;
     }
@@ -267,7 +340,9 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
                 }
             }
         }
-        m_classes.items[i] = c;
+        m_classes.items[i] = sClassEntry{};
+        m_classes.items[i].c = c;
+        m_classes.items[i].load_policy = c != nullptr ? c->GetEffectiveLoadPolicy() : FiClass::kLoadSkip;
         m_classes.count = i + 1;
         m_classNames.items[i] = nameIndex;
         m_classNames.count = i + 1;
@@ -315,7 +390,7 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         const u32 outerLimit = m_limit;
         m_limit = record.end;
         ++m_nesting;
-        ReadFields(record.object);
+        ReadFields(record.object, *record.entry);
         --m_nesting;
         m_limit = outerLimit;
         if (!HasFailed() && m_position != record.end) {
@@ -323,6 +398,9 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         } else if (!HasFailed() && m_objects.GetCount() != record.count_after) {
             Fail("object count after a record does not match the records in it");
         }
+    }
+    if (outermost) {
+        SyncStream();
     }
     if (HasFailed()) {
         return;
@@ -337,13 +415,15 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
 bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
 {
     const u32 start = m_position;
-    const u32 size = TakeWord();
-    record.count_after = TakeWord();
-    const u32 classIndex = TakeWord();
-    const u32 nameIndex = TakeWord();
-    if (HasFailed()) {
+    u32 header[kBinaryObjectRecordHeaderSize / 4];
+    if (!Take(header, sizeof(header))) {
         return false;
     }
+    FromLittleEndian(header, kBinaryObjectRecordHeaderSize / 4);
+    const u32 size = header[0];
+    record.count_after = header[1];
+    const u32 classIndex = header[2];
+    const u32 nameIndex = header[3];
     if (size < kBinaryObjectRecordHeaderSize) {
         Fail("object record size too small");
         return false;
@@ -377,8 +457,9 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     bool created = false;
-    record.object = MakeObject(m_classes.items[classIndex], m_strings.items[nameIndex], expected, flag != 0, hasFlag,
-                               record.fill, created);
+    record.entry = &m_classes.items[classIndex];
+    record.object = MakeObject(*record.entry, m_strings.items[nameIndex], expected, flag != 0, hasFlag, record.fill,
+                               created);
     if (HasFailed()) {
         return false;
     }
@@ -388,6 +469,10 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     if (record.fill) {
+        if (!record.entry->planned && !PlanFields(*record.entry)) {
+            Fail("out of memory for the field steps");
+            return false;
+        }
         return true;
     }
     // Passed over with one seek; the records inside it cannot be referred
@@ -408,37 +493,49 @@ bool FcBinaryObjectReader::DescribeRoot(u32 classIndex, FiClass* expected)
 {
     // Elsewhere in the tree such a record reads as null and the rest goes
     // on; as the root it would leave nothing at all.
-    const FiClass* c = m_classes.items[classIndex];
+    const sClassEntry& entry = m_classes.items[classIndex];
     const FcString& name = m_strings.items[m_classNames.items[classIndex]];
-    if (c == nullptr) {
+    if (entry.c == nullptr) {
         m_nullRoot = FcString("the root object's class ") + name + " is not known";
         Fail(m_nullRoot.GetChars());
         return false;
     }
-    if (!ClassFitsExpected(c, expected)) {
+    if (!ClassFitsExpected(entry.c, expected)) {
         m_nullRoot = FcString("the file holds a ") + name + " where a " + expected->GetName() + " is expected";
-    } else if (c->GetEffectiveLoadPolicy() != FiClass::kLoadCreateOnly &&
-               c->GetEffectiveLoadPolicy() != FiClass::kLoadNormal) {
+    } else if (entry.load_policy != FiClass::kLoadCreateOnly && entry.load_policy != FiClass::kLoadNormal) {
         m_nullRoot = FcString("the root object's class ") + name + " is left out by its load policy";
     }
     return true;
 }
 
-FiObject* FcBinaryObjectReader::MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference,
-                                           bool hasFlag, bool& fill, bool& created)
+bool FcBinaryObjectReader::Fits(sClassEntry& entry, const FiClass* expected)
+{
+    // Fields of one declared class meet records of one class again and
+    // again: the last answer is kept.
+    if (!entry.fits_known || entry.fits_for != expected) {
+        entry.fits = ClassFitsExpected(entry.c, expected);
+        entry.fits_for = expected;
+        entry.fits_known = true;
+    }
+    return entry.fits;
+}
+
+FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& name, FiClass* expected,
+                                           bool byReference, bool hasFlag, bool& fill, bool& created)
 {
     fill = false;
     created = false;
-    if (!ClassFitsExpected(c, expected)) {
+    if (!Fits(entry, expected)) {
         return nullptr;
     }
+    FiClass* c = entry.c;
     bool unfit = false;
     FiObject* live = FindLiveInstance(c, name, expected, unfit);
     if (live != nullptr || unfit) {
         return live;
     }
     FiObject* object = nullptr;
-    switch (c->GetEffectiveLoadPolicy()) {
+    switch (entry.load_policy) {
     case FiClass::kLoadCreateOnly:
         object = m_scope.CreateObject(c, name);
         break;
@@ -477,14 +574,45 @@ FiObject* FcBinaryObjectReader::LoadByReference(const FcString& name, FiClass* e
     return object;
 }
 
-void FcBinaryObjectReader::ReadFields(FiObject* object)
+bool FcBinaryObjectReader::PlanFields(sClassEntry& entry)
 {
-    for (const FiClass* level = object->GetClass(); level != nullptr; level = level->GetParent()) {
+    entry.first_step = m_steps.count;
+    for (const FiClass* level = entry.c; level != nullptr; level = level->GetParent()) {
         for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
-            f->Read(object, *this);
-            if (HasFailed()) {
-                return;
+            const u32 plain = f->GetPlainSize();
+            sFieldStep* last = m_steps.count > entry.first_step ? &m_steps.items[m_steps.count - 1] : nullptr;
+            // A plain field right after the last one's bytes joins its copy.
+            if (plain != 0 && last != nullptr && last->field == nullptr &&
+                last->offset + last->plain == f->GetOffset()) {
+                last->plain += plain;
+                continue;
             }
+            const sFieldStep step = plain != 0 ? sFieldStep{nullptr, f->GetOffset(), plain} : sFieldStep{f, 0, 0};
+            if (m_steps.Add(step) == nullptr) {
+                m_steps.count = entry.first_step;
+                return false;
+            }
+        }
+    }
+    entry.step_count = m_steps.count - entry.first_step;
+    entry.planned = true;
+    return true;
+}
+
+void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
+{
+    // Steps are taken by index: a field's Read may plan other classes and
+    // move the list.
+    u8* const base = reinterpret_cast<u8*>(object);
+    for (u32 i = 0; i < entry.step_count; ++i) {
+        const sFieldStep step = m_steps.items[entry.first_step + i];
+        if (step.field == nullptr) {
+            Take(base + step.offset, step.plain);
+        } else {
+            step.field->Read(object, *this);
+        }
+        if (HasFailed()) {
+            return;
         }
     }
 }

@@ -7,6 +7,9 @@
 #include "core/objectfile/FcObjectReadList.h"
 #include "core/string/FcString.h"
 
+#include <cstring>
+
+class FcFieldDescriptor;
 class FiInputFile;
 
 // Reads an object tree from a binary object file (".fab", magic "FAR4";
@@ -23,6 +26,15 @@ class FiInputFile;
 // Once the whole tree is in place, PostLoad runs on every object whose fields
 // were read, in the order their records begin.
 //
+// The stream is read through a window of up to kWindowSize bytes, so that
+// the many small values of a record are copied out of memory; a run larger
+// than half the window goes from the stream straight into its place. Each
+// class of the class table gets its field list resolved once per file, and
+// fields whose stored form is their bytes (PlainBinaryForm.h) are copied
+// without their field type's Read; the reader answers StoresPlainBytes, so
+// arrays of such values arrive as one run. The stream's position is where the
+// records end once the top-level Object returns.
+//
 // Everything read from the file is checked against it: the header's offsets,
 // every count, string index, class index, reference number and record size.
 // The first fault fails the archive (FiInputArchive::Fail): from then on
@@ -33,6 +45,8 @@ class FcBinaryObjectReader : public FiInputArchive {
 public:
     // How deep records may nest inside the fields of other records.
     static constexpr u32 kMaxNesting = kBinaryObjectMaxNesting;
+    // The most bytes read from the stream ahead of need.
+    static constexpr u32 kWindowSize = 64 * 1024;
 
     // Reads the header and the tables at once (Open).
     explicit FcBinaryObjectReader(FiInputFile* file);
@@ -64,7 +78,7 @@ public:
     u32 GetStringCount() const { return m_strings.count; }
     u32 GetClassCount() const { return m_classes.count; }
     // The class of a class-table entry; null when no class of that name exists.
-    FiClass* GetTableClass(u32 index) const { return index < m_classes.count ? m_classes.items[index] : nullptr; }
+    FiClass* GetTableClass(u32 index) const { return index < m_classes.count ? m_classes.items[index].c : nullptr; }
     // One entry per object record of the file, in record order; an entry is
     // filled when the object's fields were read from its record.
     const FcObjectReadList& GetObjectsRead() const { return m_objects; }
@@ -98,11 +112,33 @@ public:
     void Int8(s8* value) override;
     void Int32(s32* value) override;
     void FieldName(const char* name) override {}
+    bool StoresPlainBytes() const override { return true; }
 
 private:
+    // One step of reading an object's fields: a field's own Read, or bytes
+    // copied to the member (plain, merged with the plain fields that follow
+    // it in the file and in memory).
+    struct sFieldStep {
+        const FcFieldDescriptor* field; // null for a copy
+        u32 offset;                     // of the copy in the object
+        u32 plain;                      // bytes copied
+    };
+    // What the reader keeps of a class-table entry.
+    struct sClassEntry {
+        FiClass* c = nullptr;
+        s32 load_policy = 0;
+        u32 first_step = 0;
+        u32 step_count = 0;
+        bool planned = false;    // the field steps are made
+        const FiClass* fits_for = nullptr; // the expected class last asked about,
+        bool fits_known = false;           // if any,
+        bool fits = false;                 // and whether the class fits it
+    };
+
     // What the header of one record says and what became of it.
     struct sRecord {
         FiObject* object = nullptr;
+        sClassEntry* entry = nullptr;
         bool fill = false;  // the fields follow and are to be read
         u32 end = 0;        // absolute stream position of its end
         u32 count_after = 0;
@@ -112,13 +148,35 @@ private:
     // beyond those it reports through Fail.
     bool HasFailed() const { return FailReason() != nullptr; }
     // Reads size bytes into buffer within the current limit; on any failure
-    // the buffer is zeroed and false returned.
-    bool Take(void* buffer, u32 size);
-    u32 TakeWord();
+    // the buffer is zeroed and false returned. Out of the window when it
+    // holds them, else through TakeSlow.
+    bool Take(void* buffer, u32 size)
+    {
+        if (size <= m_windowEnd - m_position && size <= m_limit - m_position && !HasFailed()) {
+            std::memcpy(buffer, m_window + (m_position - m_windowStart), size);
+            m_position += size;
+            return true;
+        }
+        return TakeSlow(buffer, size);
+    }
+    bool TakeSlow(void* buffer, u32 size);
+    u32 TakeWord()
+    {
+        u8 bytes[4];
+        Take(bytes, 4);
+        return static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 | static_cast<u32>(bytes[2]) << 16 |
+               static_cast<u32>(bytes[3]) << 24;
+    }
     template <typename T>
     void TakeArray(T* items, u32 count);
+    // Reads from the stream at position: fills the window there with at
+    // least size bytes, or reads size bytes straight into buffer.
+    bool Fill(u32 position, u32 size);
+    bool ReadStream(u32 position, void* buffer, u32 size);
     // Moves to an absolute position within the stream.
     bool SeekTo(u32 position);
+    // Puts the stream where the reading stands.
+    void SyncStream();
 
     bool ReadTables(u32 stringTableOffset, u32 tablesSize);
     bool ReadString(FcString& value);
@@ -126,18 +184,29 @@ private:
     // Checks the root record's class: false (failed) when it is not known;
     // else notes why the root will read as null, if it will.
     bool DescribeRoot(u32 classIndex, FiClass* expected);
-    FiObject* MakeObject(FiClass* c, const FcString& name, FiClass* expected, bool byReference, bool hasFlag,
+    FiObject* MakeObject(sClassEntry& entry, const FcString& name, FiClass* expected, bool byReference, bool hasFlag,
                          bool& fill, bool& created);
     FiObject* LoadByReference(const FcString& name, FiClass* expected);
-    void ReadFields(FiObject* object);
+    bool Fits(sClassEntry& entry, const FiClass* expected);
+    // Makes the entry's field steps over its whole class chain.
+    bool PlanFields(sClassEntry& entry);
+    void ReadFields(FiObject* object, sClassEntry& entry);
 
     FiInputFile* m_file = nullptr;
     u32 m_base = 0;
     FcObjectReadList m_objects;
     FcArray<FcString> m_strings;
-    FcArray<FiClass*> m_classes;
+    FcArray<sClassEntry> m_classes;
     FcArray<u32> m_classNames;  // string index of each class-table entry's name
+    FcArray<sFieldStep> m_steps; // the field steps of every planned class
     FcString m_nullRoot;
+
+    u8* m_window = nullptr;  // kWindowSize bytes, or fewer for a short stream
+    u32 m_windowCapacity = 0;
+    u32 m_windowStart = 0;   // stream positions of the window's first byte
+    u32 m_windowEnd = 0;     // and of the end of the bytes it holds
+    u32 m_streamEnd = 0;     // the stream's size
+    u32 m_streamPosition = 0; // where the stream stands
 
     u32 m_position = 0;      // absolute stream position
     u32 m_limit = 0;         // reads stop here: end of the record or section

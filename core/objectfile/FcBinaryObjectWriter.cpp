@@ -2,6 +2,7 @@
 
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiOutputFile.h"
+#include "core/memory/FcHeap.h"
 #include "core/object/FcModule.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 
 namespace {
+
+using sIndexSlot = FcBinaryObjectWriter::sIndexSlot;
 
 // Texture objects are stored under the tail of their name from the last
 // folder called textures, so that a texture's name does not depend on where
@@ -31,33 +34,47 @@ u32 HashPointer(const void* pointer)
     return static_cast<u32>(v);
 }
 
+// A word at a time: names and strings are hashed once per reference.
 u32 HashChars(const char* chars, u32 length)
 {
-    u32 h = 2166136261u;
-    for (u32 i = 0; i < length; ++i) {
-        h = (h ^ static_cast<u8>(chars[i])) * 16777619u;
+    constexpr u64 kMix = 0xFF51AFD7ED558CCDull;
+    u64 h = 0x9E3779B97F4A7C15ull ^ length;
+    u32 i = 0;
+    for (; i + 8 <= length; i += 8) {
+        u64 word;
+        std::memcpy(&word, chars + i, 8);
+        h = (h ^ word) * kMix;
+        h ^= h >> 32;
     }
-    return h;
+    u64 tail = 0;
+    if (i < length) {
+        std::memcpy(&tail, chars + i, length - i);
+    }
+    h = (h ^ tail) * kMix;
+    h ^= h >> 29;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 32;
+    return static_cast<u32>(h);
 }
 
-// The slot that holds a matching entry, or the empty slot where it belongs.
-// The table is a power of two in size and never more than half full.
+// The slot that holds a matching entry, or the empty slot where it belongs;
+// an entry is only looked at when its hash is the one sought. The table is
+// a power of two in size and never more than half full.
 template <typename Matches>
-u32* FindSlot(const FcArray<u32>& slots, u32 hash, Matches matches)
+sIndexSlot* FindSlot(const FcArray<sIndexSlot>& slots, u32 hash, Matches matches)
 {
     const u32 mask = slots.count - 1;
     for (u32 i = hash & mask;; i = (i + 1) & mask) {
-        u32* slot = &slots.items[i];
-        if (*slot == 0 || matches(*slot - 1)) {
+        sIndexSlot* slot = &slots.items[i];
+        if (slot->entry == 0 || (slot->hash == hash && matches(slot->entry - 1))) {
             return slot;
         }
     }
 }
 
 // Makes room for one more entry: a table twice the size, refilled from the
-// list's first entries. False when memory runs out.
-template <typename HashOf>
-bool GrowIndex(FcArray<u32>& slots, u32 entries, HashOf hashOf)
+// slots' own hashes. False when memory runs out.
+bool GrowIndex(FcArray<sIndexSlot>& slots, u32 entries)
 {
     if ((static_cast<u64>(entries) + 1) * 2 <= slots.count) {
         return true;
@@ -66,16 +83,18 @@ bool GrowIndex(FcArray<u32>& slots, u32 entries, HashOf hashOf)
     if (wanted > 0x80000000u) {
         return false;
     }
-    FcArray<u32> fresh;
+    FcArray<sIndexSlot> fresh;
     if (!fresh.SetCapacity(static_cast<u32>(wanted))) {
         return false;
     }
     fresh.count = static_cast<u32>(wanted);
-    std::memset(fresh.items, 0, static_cast<std::size_t>(wanted) * sizeof(u32));
-    for (u32 i = 0; i < entries; ++i) {
-        *FindSlot(fresh, hashOf(i), [](u32) { return false; }) = i + 1;
+    std::memset(static_cast<void*>(fresh.items), 0, static_cast<std::size_t>(wanted) * sizeof(sIndexSlot));
+    for (const sIndexSlot& slot : slots) {
+        if (slot.entry != 0) {
+            *FindSlot(fresh, slot.hash, [](u32) { return false; }) = slot;
+        }
     }
-    slots = static_cast<FcArray<u32>&&>(fresh);
+    slots = static_cast<FcArray<sIndexSlot>&&>(fresh);
     return true;
 }
 
@@ -115,39 +134,77 @@ FcBinaryObjectWriter::FcBinaryObjectWriter(FiOutputFile* file) : m_file(file)
     if (!m_strings.SetCapacity(256)) {
         m_failed = true;
     }
-    PutWord(kBinaryObjectMagic);
-    for (u32 i = 1; i < kBinaryObjectHeaderSize / 4; ++i) {
-        PutWord(0);
+    u8 header[kBinaryObjectHeaderSize] = {};
+    StoreLittleEndian(header, kBinaryObjectMagic);
+    if (!m_file->Write(header, sizeof(header))) {
+        m_failed = true;
     }
 }
 
 FcBinaryObjectWriter::~FcBinaryObjectWriter()
 {
     Finish();
+    for (u8* chunk : m_chunks) {
+        FcHeap::Instance().Free(chunk);
+    }
 }
 
-void FcBinaryObjectWriter::Put(const void* bytes, u32 size)
+void FcBinaryObjectWriter::PutSlow(const void* bytes, u32 size)
 {
-    if (m_file == nullptr) {
+    // Within what the header's offsets can express.
+    if (m_file == nullptr || static_cast<u64>(m_size) + size + kGatheredFrom > 0xFFFFFFFFu) {
         m_failed = true;
         return;
     }
-    if (size != 0 && !m_file->Write(bytes, size)) {
-        m_failed = true;
+    const u8* from = static_cast<const u8*>(bytes);
+    while (size != 0) {
+        if (m_chunkLeft == 0) {
+            u8* chunk = static_cast<u8*>(FcHeap::Instance().Allocate(kChunkSize));
+            if (chunk == nullptr || m_chunks.Add(chunk) == nullptr) {
+                FcHeap::Instance().Free(chunk);
+                m_failed = true;
+                return;
+            }
+            m_at = chunk;
+            m_chunkLeft = kChunkSize;
+        }
+        const u32 n = size < m_chunkLeft ? size : m_chunkLeft;
+        std::memcpy(m_at, from, n);
+        m_at += n;
+        m_chunkLeft -= n;
+        m_size += n;
+        from += n;
+        size -= n;
     }
 }
 
-void FcBinaryObjectWriter::PutWord(u32 value)
+void FcBinaryObjectWriter::PatchWord(u32 offset, u32 value)
 {
+    // A word that memory ran out for is not there to fill in; the writer
+    // has failed already.
+    if (offset < kGatheredFrom || offset - kGatheredFrom > m_size || m_size - (offset - kGatheredFrom) < 4) {
+        m_failed = true;
+        return;
+    }
     u8 bytes[4];
     StoreLittleEndian(bytes, value);
-    Put(bytes, 4);
+    const u32 at = offset - kGatheredFrom;
+    for (u32 b = 0; b < 4; ++b) {
+        m_chunks.items[(at + b) / kChunkSize][(at + b) % kChunkSize] = bytes[b];
+    }
 }
 
 template <typename T>
 void FcBinaryObjectWriter::PutArray(const T* items, u32 count)
 {
-    // Converted in blocks, so that a long array is a few large writes.
+    if constexpr (FcPlainBinarySize<T> == sizeof(T)) {
+        // Stored as they lie in memory.
+        if (static_cast<u64>(count) * sizeof(T) <= 0xFFFFFFFFu) {
+            Put(items, count * static_cast<u32>(sizeof(T)));
+            return;
+        }
+    }
+    // Converted in blocks, so that a long array is a few large appends.
     u8 block[1024];
     constexpr u32 kPerBlock = sizeof(block) / sizeof(T);
     for (u32 done = 0; done < count;) {
@@ -158,11 +215,6 @@ void FcBinaryObjectWriter::PutArray(const T* items, u32 count)
         Put(block, n * static_cast<u32>(sizeof(T)));
         done += n;
     }
-}
-
-u32 FcBinaryObjectWriter::Offset() const
-{
-    return m_file != nullptr ? m_file->Tell() - m_base : 0;
 }
 
 void FcBinaryObjectWriter::SeekTo(u32 offset)
@@ -188,12 +240,12 @@ u32 FcBinaryObjectWriter::AddChars(const char* chars, u32 length, const FcString
         const FcString& entry = m_strings.items[i];
         return entry.GetLength() == length && std::memcmp(entry.GetChars(), chars, length) == 0;
     };
-    const auto hashOf = [this](u32 i) { return HashChars(m_strings.items[i].GetChars(), m_strings.items[i].GetLength()); };
-    u32* slot = nullptr;
-    if (GrowIndex(m_stringIndex, m_strings.count, hashOf)) {
-        slot = FindSlot(m_stringIndex, HashChars(chars, length), equal);
-        if (*slot != 0) {
-            return *slot - 1;
+    const u32 hash = HashChars(chars, length);
+    sIndexSlot* slot = nullptr;
+    if (GrowIndex(m_stringIndex, m_strings.count)) {
+        slot = FindSlot(m_stringIndex, hash, equal);
+        if (slot->entry != 0) {
+            return slot->entry - 1;
         }
     } else {
         // Without an index the list is searched from the first entry.
@@ -211,48 +263,63 @@ u32 FcBinaryObjectWriter::AddChars(const char* chars, u32 length, const FcString
         return 0;
     }
     if (slot != nullptr) {
-        *slot = m_strings.count;
+        *slot = sIndexSlot{m_strings.count, hash};
     }
     return m_strings.count - 1;
 }
 
-u32 FcBinaryObjectWriter::FindObject(const FiObject* object) const
+FcBinaryObjectWriter::sClassEntry* FcBinaryObjectWriter::AddClass(FiClass* c)
 {
-    if (m_objectIndex.count == 0) {
-        return 0;
+    // Records of one class come in runs: the last one found is tried first.
+    if (m_lastClass < m_classes.count && m_classes.items[m_lastClass].c == c) {
+        return &m_classes.items[m_lastClass];
     }
-    return *FindSlot(m_objectIndex, HashPointer(object), [&](u32 i) { return m_objects.items[i] == object; });
-}
-
-bool FcBinaryObjectWriter::AddObject(FiObject* object)
-{
-    const auto hashOf = [this](u32 i) { return HashPointer(m_objects.items[i]); };
-    if (!GrowIndex(m_objectIndex, m_objects.count, hashOf) || m_objects.Add(object) == nullptr) {
-        m_failed = true;
-        return false;
-    }
-    *FindSlot(m_objectIndex, HashPointer(object), [](u32) { return false; }) = m_objects.count;
-    return true;
-}
-
-u32 FcBinaryObjectWriter::AddClass(FiClass* c)
-{
     for (u32 i = 0; i < m_classes.count; ++i) {
-        if (m_classes.items[i] == c) {
-            return i;
+        if (m_classes.items[i].c == c) {
+            m_lastClass = i;
+            return &m_classes.items[i];
         }
     }
-    if (m_classes.Add(c) == nullptr) {
+    sClassEntry entry;
+    entry.c = c;
+    entry.save_policy = c->GetEffectiveSavePolicy();
+    if (m_classes.Add(entry) == nullptr) {
         m_failed = true;
-        return 0;
+        return nullptr;
     }
+    m_lastClass = m_classes.count - 1;
     const FcModule* module = c->GetModule();
     AddString(module != nullptr ? module->name : nullptr);
     AddString(c->GetName());
     for (const FcFieldDescriptor* f = c->GetFields(); f != nullptr; f = f->GetNext()) {
         AddString(f->GetName());
     }
-    return m_classes.count - 1;
+    return &m_classes.items[m_lastClass];
+}
+
+bool FcBinaryObjectWriter::PlanFields(sClassEntry& entry)
+{
+    entry.first_step = m_steps.count;
+    for (const FiClass* level = entry.c; level != nullptr; level = level->GetParent()) {
+        for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
+            const u32 plain = f->GetPlainSize();
+            sFieldStep* last = m_steps.count > entry.first_step ? &m_steps.items[m_steps.count - 1] : nullptr;
+            // A plain field right after the last one's bytes joins its copy.
+            if (plain != 0 && last != nullptr && last->field == nullptr &&
+                last->offset + last->plain == f->GetOffset()) {
+                last->plain += plain;
+                continue;
+            }
+            const sFieldStep step = plain != 0 ? sFieldStep{nullptr, f->GetOffset(), plain} : sFieldStep{f, 0, 0};
+            if (m_steps.Add(step) == nullptr) {
+                m_steps.count = entry.first_step;
+                return false;
+            }
+        }
+    }
+    entry.step_count = m_steps.count - entry.first_step;
+    entry.planned = true;
+    return true;
 }
 
 FcString FcBinaryObjectWriter::StoredName(const FiObject* object, const FiClass* c) const
@@ -270,14 +337,38 @@ FcString FcBinaryObjectWriter::StoredName(const FiObject* object, const FiClass*
     return tail != nullptr ? FcString(tail) : name;
 }
 
-void FcBinaryObjectWriter::WriteFields(const FiObject* object, const FiClass* c)
+void FcBinaryObjectWriter::WriteFields(const FiObject* object, sClassEntry& entry)
 {
-    for (const FiClass* level = c; level != nullptr; level = level->GetParent()) {
+    // Each field's name enters the string table after its value's strings,
+    // the first time the class is written; later it is there already. Steps
+    // and entries are reached by index: a field's Write may enter classes.
+    const u32 classIndex = static_cast<u32>(&entry - m_classes.items);
+    const bool addNames = !entry.names_added;
+    if (!entry.planned && !PlanFields(entry)) {
+        m_failed = true;
+        return;
+    }
+    const u8* const base = reinterpret_cast<const u8*>(object);
+    const u32 first = m_classes.items[classIndex].first_step;
+    const u32 count = m_classes.items[classIndex].step_count;
+    if (!addNames) {
+        for (u32 i = 0; i < count; ++i) {
+            const sFieldStep step = m_steps.items[first + i];
+            if (step.field == nullptr) {
+                Put(base + step.offset, step.plain);
+            } else {
+                step.field->Write(object, *this);
+            }
+        }
+        return;
+    }
+    for (const FiClass* level = m_classes.items[classIndex].c; level != nullptr; level = level->GetParent()) {
         for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
             f->Write(object, *this);
             AddString(f->GetName());
         }
     }
+    m_classes.items[classIndex].names_added = true;
 }
 
 void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
@@ -287,9 +378,16 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
         PutWord(0);
         return;
     }
-    const u32 found = FindObject(object);
-    if (found != 0) {
-        PutWord(found);
+    // One probe finds the object written before or the slot for it.
+    if (!GrowIndex(m_objectIndex, m_objects.count)) {
+        m_failed = true;
+        PutWord(0);
+        return;
+    }
+    const u32 hash = HashPointer(object);
+    sIndexSlot* slot = FindSlot(m_objectIndex, hash, [&](u32 i) { return m_objects.items[i] == object; });
+    if (slot->entry != 0) {
+        PutWord(slot->entry);
         return;
     }
     if (m_nesting >= kBinaryObjectMaxNesting) {
@@ -298,18 +396,22 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
         PutWord(0);
         return;
     }
-    if (!AddObject(object)) {
+    if (m_objects.Add(object) == nullptr) {
+        m_failed = true;
         PutWord(0);
         return;
     }
+    *slot = sIndexSlot{m_objects.count, hash};
     PutWord(m_objects.count);
 
     const u32 recordStart = Offset();
     PutWord(0); // record size, filled in below
     PutWord(0); // object count after the record, likewise
-    PutWord(AddClass(c));
+    sClassEntry* entry = AddClass(c);
+    const u32 classIndex = entry != nullptr ? static_cast<u32>(entry - m_classes.items) : 0;
+    PutWord(classIndex);
     PutWord(AddString(StoredName(object, c)));
-    switch (c->GetEffectiveSavePolicy()) {
+    switch (entry != nullptr ? entry->save_policy : FiClass::kSaveByReference) {
     case FiClass::kSaveByReference:
         Nat8(1);
         break;
@@ -317,7 +419,7 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
         Nat8(0);
         ++m_nesting;
         object->BeforeSave();
-        WriteFields(object, c);
+        WriteFields(object, m_classes.items[classIndex]);
         object->AfterSave();
         --m_nesting;
         break;
@@ -326,10 +428,8 @@ void FcBinaryObjectWriter::Object(FiClass* declared, FiObject* object)
     }
 
     const u32 recordEnd = Offset();
-    SeekTo(recordStart);
-    PutWord(recordEnd - recordStart);
-    PutWord(m_objects.count);
-    SeekTo(recordEnd);
+    PatchWord(recordStart, recordEnd - recordStart);
+    PatchWord(recordStart + 4, m_objects.count);
 }
 
 bool FcBinaryObjectWriter::Finish()
@@ -347,7 +447,7 @@ bool FcBinaryObjectWriter::Finish()
     // before it is written, so that the layout table's indices (ancestors'
     // fields of classes stored only by reference among them) all lie inside it.
     for (u32 i = 0; i < m_classes.count; ++i) {
-        for (const FiClass* level = m_classes.items[i]; level != nullptr; level = level->GetParent()) {
+        for (const FiClass* level = m_classes.items[i].c; level != nullptr; level = level->GetParent()) {
             for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
                 AddString(f->GetName());
             }
@@ -363,20 +463,20 @@ bool FcBinaryObjectWriter::Finish()
     }
     PutWord(m_classes.count);
     for (u32 i = 0; i < m_classes.count; ++i) {
-        const FcModule* module = m_classes.items[i]->GetModule();
+        const FcModule* module = m_classes.items[i].c->GetModule();
         PutWord(AddString(module != nullptr ? module->name : nullptr));
-        PutWord(AddString(m_classes.items[i]->GetName()));
+        PutWord(AddString(m_classes.items[i].c->GetName()));
     }
     const u32 layoutOffset = Offset();
     for (u32 i = 0; i < m_classes.count; ++i) {
         u32 fields = 0;
-        for (const FiClass* level = m_classes.items[i]; level != nullptr; level = level->GetParent()) {
+        for (const FiClass* level = m_classes.items[i].c; level != nullptr; level = level->GetParent()) {
             for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
                 ++fields;
             }
         }
         PutWord(fields);
-        for (const FiClass* level = m_classes.items[i]; level != nullptr; level = level->GetParent()) {
+        for (const FiClass* level = m_classes.items[i].c; level != nullptr; level = level->GetParent()) {
             for (const FcFieldDescriptor* f = level->GetFields(); f != nullptr; f = f->GetNext()) {
                 PutWord(AddString(f->GetName()));
                 PutWord(f->GetSize());
@@ -386,14 +486,25 @@ bool FcBinaryObjectWriter::Finish()
     }
     const u32 layoutSize = Offset() - layoutOffset;
 
+    // The gathered bytes follow the header's placeholders; then the header
+    // is filled in and the stream left just after it.
+    for (u32 i = 0, left = m_size; i < m_chunks.count && left != 0 && !m_failed; ++i) {
+        const u32 n = left < kChunkSize ? left : kChunkSize;
+        if (!m_file->Write(m_chunks.items[i], n)) {
+            m_failed = true;
+        }
+        left -= n;
+    }
+    u8 header[kBinaryObjectHeaderSize - 4];
+    const u32 words[] = {layoutOffset - stringTableOffset, stringTableOffset, layoutSize, layoutOffset,
+                         objectSectionSize, kBinaryObjectSectionOffset, m_objects.count};
+    for (u32 i = 0; i < sizeof(words) / sizeof(words[0]); ++i) {
+        StoreLittleEndian(header + 4 * i, words[i]);
+    }
     SeekTo(4);
-    PutWord(layoutOffset - stringTableOffset);
-    PutWord(stringTableOffset);
-    PutWord(layoutSize);
-    PutWord(layoutOffset);
-    PutWord(objectSectionSize);
-    PutWord(kBinaryObjectSectionOffset);
-    PutWord(m_objects.count);
+    if (!m_file->Write(header, sizeof(header))) {
+        m_failed = true;
+    }
     return !m_failed;
 }
 

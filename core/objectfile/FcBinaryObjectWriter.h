@@ -2,8 +2,12 @@
 
 #include "core/archive/FiOutputArchive.h"
 #include "core/containers/FcArray.h"
+#include "core/objectfile/BinaryObjectFormat.h"
 #include "core/string/FcString.h"
 
+#include <cstring>
+
+class FcFieldDescriptor;
 class FiOutputFile;
 
 // Writes one object tree as a binary object file (".fab", magic "FAR4"; the
@@ -17,6 +21,13 @@ class FiOutputFile;
 // once), given one top-level Object, then completed by Finish or by the
 // destructor. Offsets in the file count from the position at which the
 // writer was made. The file is neither closed nor deleted here.
+//
+// Everything after the header is gathered in memory and written to the file
+// in one piece by Finish, so that the many small values cost no stream calls
+// and record sizes are filled in without seeking. Each class keeps its save
+// policy and field steps once it is met: fields whose stored form is their
+// bytes (PlainBinaryForm.h) are copied without their field type's Write, and
+// the writer answers StoresPlainBytes, so arrays of such values go as one run.
 class FcBinaryObjectWriter : public FiOutputArchive {
 public:
     explicit FcBinaryObjectWriter(FiOutputFile* file);
@@ -69,35 +80,92 @@ public:
     void Int8(s8 value) override;
     void Int32(s32 value) override;
     void FieldName(const char* name) override {}
+    bool StoresPlainBytes() const override { return true; }
+
+    // A slot of the writer's indexes over its object and string lists: the
+    // list position + 1 (0 when empty) and the entry's hash.
+    struct sIndexSlot {
+        u32 entry;
+        u32 hash;
+    };
 
 private:
+    // One step of writing an object's fields: a field's own Write, or bytes
+    // copied from the member (plain, merged with the plain fields that follow
+    // it in memory).
+    struct sFieldStep {
+        const FcFieldDescriptor* field; // null for a copy
+        u32 offset;                     // of the copy in the object
+        u32 plain;                      // bytes copied
+    };
+    // What the writer keeps of a class of its class table.
+    struct sClassEntry {
+        FiClass* c = nullptr;
+        s32 save_policy = 0;
+        u32 first_step = 0;
+        u32 step_count = 0;
+        bool planned = false;     // the field steps are made
+        bool names_added = false; // every field name of the chain is in the string table
+    };
+
     u32 AddChars(const char* chars, u32 length, const FcString* string);
-    void Put(const void* bytes, u32 size);
-    void PutWord(u32 value);
+    // Appends to the bytes gathered after the header.
+    void Put(const void* bytes, u32 size)
+    {
+        if (size <= m_chunkLeft) {
+            if (size != 0) {
+                std::memcpy(m_at, bytes, size);
+                m_at += size;
+                m_chunkLeft -= size;
+                m_size += size;
+            }
+            return;
+        }
+        PutSlow(bytes, size);
+    }
+    void PutSlow(const void* bytes, u32 size);
+    void PutWord(u32 value)
+    {
+        const u8 bytes[4] = {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
+                             static_cast<u8>(value >> 24)};
+        Put(bytes, 4);
+    }
+    // Writes over a word already gathered, at an offset from the base.
+    void PatchWord(u32 offset, u32 value);
     template <typename T>
     void PutArray(const T* items, u32 count);
     // Position in the file relative to the base.
-    u32 Offset() const;
+    u32 Offset() const { return kGatheredFrom + m_size; }
     void SeekTo(u32 offset);
 
-    // The record number (1-based) of an object already written, or 0.
-    u32 FindObject(const FiObject* object) const;
-    bool AddObject(FiObject* object);
-    // The class's index, entering it (with its module name, its name and its
-    // own field names) on first use.
-    u32 AddClass(FiClass* c);
+    // The class's entry, entering it (with its module name, its name and its
+    // own field names) on first use; null when memory runs out.
+    sClassEntry* AddClass(FiClass* c);
+    bool PlanFields(sClassEntry& entry);
     FcString StoredName(const FiObject* object, const FiClass* c) const;
-    void WriteFields(const FiObject* object, const FiClass* c);
+    void WriteFields(const FiObject* object, sClassEntry& entry);
+
+    // The header goes to the file at once; what follows it is gathered.
+    static constexpr u32 kGatheredFrom = kBinaryObjectHeaderSize;
 
     u32 m_base = 0;
     FiOutputFile* m_file;
+    // The gathered bytes, in chunks of kChunkSize: growing never copies
+    // them, and freed chunks are soon reused by the heap.
+    static constexpr u32 kChunkSize = 64 * 1024;
+    FcArray<u8*> m_chunks;
+    u8* m_at = nullptr;  // where the next byte goes in the last chunk
+    u32 m_chunkLeft = 0; // bytes left there
+    u32 m_size = 0;      // bytes gathered
     FcArray<FiObject*> m_objects;
-    FcArray<FiClass*> m_classes;
+    FcArray<sClassEntry> m_classes;
+    u32 m_lastClass = 0; // the entry found last, looked at first
+    FcArray<sFieldStep> m_steps;
     FcArray<FcString> m_strings;
-    // Open-addressing indexes over the object and string lists (a slot holds
-    // a list position + 1, 0 when empty), so that no lookup walks a list.
-    FcArray<u32> m_objectIndex;
-    FcArray<u32> m_stringIndex;
+    // Open-addressing indexes over the object and string lists, so that no
+    // lookup walks a list.
+    FcArray<sIndexSlot> m_objectIndex;
+    FcArray<sIndexSlot> m_stringIndex;
     u32 m_nesting = 0; // records whose fields are being written
     bool m_failed = false;
     bool m_finished = false;

@@ -22,7 +22,17 @@ void RegisterAudioSettings()
 {
     PlatformSettings::Instance().Register(
         "audio", "sound output: auto (the default output, none when there is none), openal, loopback, recording or none",
-        "BACKEND");
+        "BACKEND", [](const std::string& value, std::string& why) {
+            // Checked on the command line: a misspelt backend is a bad
+            // argument, not an output that later fails to open.
+            for (const char* name : {"auto", "openal", "loopback", "recording", "none"}) {
+                if (value == name) {
+                    return true;
+                }
+            }
+            why = "auto, openal, loopback, recording or none is wanted";
+            return false;
+        });
 }
 
 std::unique_ptr<AudioOutput> CreateAudioOutput(std::string& error)

@@ -1,6 +1,7 @@
 #include "platform/graphics/GlDevice.h"
 
 #include "platform/graphics/GlShaderSource.h"
+#include "platform/graphics/VertexProgramWords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -216,6 +217,9 @@ GlDevice::~GlDevice()
     }
     glDeleteSamplers(kTextureStages, m_samplers);
     glDeleteBuffers(1, &m_vertexBuffer);
+    if (m_indexBuffer != 0) {
+        glDeleteBuffers(1, &m_indexBuffer);
+    }
     glDeleteVertexArrays(1, &m_vertexArray);
     glFinish();
 }
@@ -577,6 +581,117 @@ void GlDevice::SetVertexProgram(std::uint32_t number)
     m_vertexProgram = number;
 }
 
+void GlDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions)
+{
+    if (words == nullptr || slot >= kVertexProgramSlots || instructions > kVertexProgramSlots - slot) {
+        return;
+    }
+    // The program overwrites whatever lay in its slots.
+    for (auto it = m_programMemory.begin(); it != m_programMemory.end();) {
+        const std::uint32_t length = it->second.empty() ? 0 : it->second[0] >> 16;
+        if (it->first < slot + instructions && slot < it->first + length) {
+            it = m_programMemory.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_programMemory[slot].assign(words, words + 1 + 4 * static_cast<std::size_t>(instructions));
+}
+
+void GlDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format)
+{
+    if (format != nullptr) {
+        m_format = *format;
+    }
+    m_vertexProgram = 0xFFFFFFFFu;
+    auto it = m_programMemory.find(slot);
+    if (it != m_programMemory.end()) {
+        std::uint32_t number = 0;
+        if (BuiltInVertexProgramNumber(it->second.data(), static_cast<std::uint32_t>(it->second.size()), number)) {
+            m_vertexProgram = number;
+        }
+    }
+}
+
+void GlDevice::SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride)
+{
+    if (stream < kVertexStreams) {
+        m_streams[stream] = Stream{static_cast<const std::uint8_t*>(data), data != nullptr ? count : 0,
+                                   data != nullptr ? stride : 0};
+    }
+}
+
+void GlDevice::RunPushBuffer(const std::uint16_t* indices, std::uint32_t count)
+{
+    const std::uint32_t vertices = m_streams[0].data != nullptr ? m_streams[0].count : 0;
+    if (indices == nullptr || count < 3 || vertices == 0) {
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (indices[i] >= vertices) {
+            return;
+        }
+    }
+    // Every input in use becomes four floats a vertex, decoded here from its
+    // stream (the packed formats have no OpenGL equivalent). An input whose
+    // stream is missing, short or too narrow reads (0, 0, 0, 1).
+    std::uint32_t used[kVertexInputs];
+    std::uint32_t usedCount = 0;
+    for (std::uint32_t r = 0; r < kVertexInputs; ++r) {
+        if (AttributeSize(m_format.inputs[r].type) != 0) {
+            used[usedCount++] = r;
+        }
+    }
+    if (usedCount == 0) {
+        return;
+    }
+    const std::size_t perVertex = static_cast<std::size_t>(usedCount) * 4;
+    m_streamFloats.assign(perVertex * vertices, 0.0f);
+    for (std::uint32_t v = 0; v < vertices; ++v) {
+        for (std::uint32_t u = 0; u < usedCount; ++u) {
+            const VertexAttribute& a = m_format.inputs[used[u]];
+            float* out = &m_streamFloats[v * perVertex + 4 * u];
+            out[0] = out[1] = out[2] = 0.0f;
+            out[3] = 1.0f;
+            const Stream& st = a.stream < kVertexStreams ? m_streams[a.stream] : m_streams[0];
+            const std::uint32_t size = AttributeSize(a.type);
+            if (st.data == nullptr || v >= st.count || a.offset > st.stride || size > st.stride - a.offset) {
+                continue;
+            }
+            DecodeAttribute(a.type, st.data + static_cast<std::size_t>(v) * st.stride + a.offset, out);
+        }
+    }
+    BindTarget();
+    if (!UseProgram()) {
+        return;
+    }
+    ApplyState();
+    const std::uint32_t targetStorage = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
+                                        : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
+                                                                             : m_target.storage;
+    BindStages(targetStorage);
+    glBindVertexArray(m_vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
+                 m_streamFloats.data(), GL_STREAM_DRAW);
+    for (GLuint input = 0; input < kVertexInputs; ++input) {
+        glDisableVertexAttribArray(input);
+    }
+    const GLsizei stride = static_cast<GLsizei>(perVertex * sizeof(float));
+    for (std::uint32_t u = 0; u < usedCount; ++u) {
+        glEnableVertexAttribArray(used[u]);
+        glVertexAttribPointer(used[u], 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(u * 4 * sizeof(float))));
+    }
+    if (m_indexBuffer == 0) {
+        glGenBuffers(1, &m_indexBuffer);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+}
+
 void GlDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
 {
     for (std::uint32_t i = 0; i < count && firstRegister + i < kVertexConstantRegisters; ++i) {
@@ -864,7 +979,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(drawn) * layout.stride), bytes,
                  GL_STREAM_DRAW);
-    for (GLuint input = 0; input < 8; ++input) {
+    for (GLuint input = 0; input < kVertexInputs; ++input) {
         glDisableVertexAttribArray(input);
     }
     for (std::uint32_t e = 0; e < layout.count; ++e) {

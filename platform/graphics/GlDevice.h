@@ -53,6 +53,10 @@ public:
     void SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
     void SetTexture(std::uint32_t stage, TextureHandle texture) override;
     void SetVertexProgram(std::uint32_t number) override;
+    void LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions) override;
+    void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
+    void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
+    void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
     void SetPixelProgram(const CombinerProgram* program) override;
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;
@@ -150,6 +154,18 @@ private:
     float m_pixelConstants[kCombinerConstants][4] = {};
     float m_vertexConstants[kVertexConstantRegisters][4] = {};
     std::map<std::pair<std::uint32_t, std::uint64_t>, Program> m_programs;
+
+    struct Stream {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t stride = 0;
+    };
+    // Program memory: the programs loaded, by start slot.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> m_programMemory;
+    VertexAttributeFormat m_format;
+    Stream m_streams[kVertexStreams];
+    std::vector<float> m_streamFloats;
+    GLuint m_indexBuffer = 0;
 
     GLuint m_vertexArray = 0;
     GLuint m_vertexBuffer = 0;

@@ -21,6 +21,14 @@ layout(location = 4) in vec4 v4;
 layout(location = 5) in vec4 v5;
 layout(location = 6) in vec4 v6;
 layout(location = 7) in vec4 v7;
+layout(location = 8) in vec4 v8;
+layout(location = 9) in vec4 v9;
+layout(location = 10) in vec4 v10;
+layout(location = 11) in vec4 v11;
+layout(location = 12) in vec4 v12;
+layout(location = 13) in vec4 v13;
+layout(location = 14) in vec4 v14;
+layout(location = 15) in vec4 v15;
 out vec4 vD0;
 out vec4 vD1;
 out vec4 vT0;
@@ -48,6 +56,50 @@ const char* const kTransformBody = R"(
     vT1 = v5;
     vT2 = v6;
     vT3 = v7;
+)";
+
+// The lit model programs. Constant registers by the engine's slots: world
+// rows c[15-17], diffuse colour and alpha c[19], light colour term c[20],
+// luminous colour c[23], light direction c[24], global colour term c[25],
+// texture scroll c[27], morph weights c[44], bones from c[48] (three rows
+// each), the fixed (0, 0.5, 1, 2) in c[1]. The light: the colour term
+// (a quarter of the light's colour, so four times it) all round, and the
+// global term plus one half times the facing of the world-space normal
+// towards the light direction.
+const char* const kLitHead = R"(
+    vec3 pos = v0.xyz;
+    vec3 nrm = v1.xyz;
+)";
+
+const char* const kSkinBody = R"(
+    pos += c[44].x * v10.xyz + c[44].y * v12.xyz + c[44].z * v14.xyz;
+    nrm += c[44].x * v11.xyz + c[44].y * v13.xyz + c[44].z * v15.xyz;
+    if (v9.x + v9.y > 0.0) {
+        int b0 = 48 + 3 * clamp(int(v8.x), 0, 47);
+        int b1 = 48 + 3 * clamp(int(v8.y), 0, 47);
+        vec4 P = vec4(pos, 1.0);
+        vec4 N = vec4(nrm, 0.0);
+        pos = v9.x * vec3(dot(c[b0], P), dot(c[b0 + 1], P), dot(c[b0 + 2], P)) +
+              v9.y * vec3(dot(c[b1], P), dot(c[b1 + 1], P), dot(c[b1 + 2], P));
+        nrm = v9.x * vec3(dot(c[b0], N), dot(c[b0 + 1], N), dot(c[b0 + 2], N)) +
+              v9.y * vec3(dot(c[b1], N), dot(c[b1 + 1], N), dot(c[b1 + 2], N));
+    }
+)";
+
+const char* const kLitTail = R"(
+    vec4 wp = vec4(pos, 1.0);
+    p = vec4(dot(wp, c[4]), dot(wp, c[5]), dot(wp, c[6]), dot(wp, c[7]));
+    vec3 wn = vec3(dot(c[15].xyz, nrm), dot(c[16].xyz, nrm), dot(c[17].xyz, nrm));
+    float len = length(wn);
+    float facing = len > 0.0 ? max(dot(wn / len, c[24].xyz), 0.0) : 0.0;
+    vec3 light = c[20].rgb * 4.0 + (c[25].rgb + c[1].yyy) * facing;
+    vD0 = vec4(c[19].rgb * light * VERTEX_COLOUR.rgb + c[23].rgb, c[19].a * VERTEX_COLOUR.a);
+    vD0 = clamp(vD0, 0.0, 1.0);
+    vD1 = vec4(0.0);
+    vT0 = vec4(v4.xy + c[27].xy, 0.0, 1.0);
+    vT1 = vec4(v5.xy + c[27].xy, 0.0, 1.0);
+    vT2 = vec4(0.0);
+    vT3 = vec4(0.0);
 )";
 
 // Positions in pixels of the render target; four coordinate sets passed on.
@@ -246,7 +298,19 @@ bool VertexProgramSource(std::uint32_t number, std::string& source)
         return false;
     }
     source = kVertexHead;
-    source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
+    if (number == 3 || number == 5 || number == 6 || number == 7 || number == 18 || number == 19) {
+        const bool coloured = number == 7 || number == 18;
+        source += "#define VERTEX_COLOUR ";
+        source += coloured ? "v2\n" : "vec4(1.0)\n";
+        source += kLitHead;
+        if (number == 5) {
+            source += kSkinBody;
+        }
+        source += kLitTail;
+        source += "#undef VERTEX_COLOUR\n";
+    } else {
+        source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
+    }
     source += kVertexTail;
     return true;
 }

@@ -71,6 +71,21 @@ public:
 
     // Built-in vertex program by number (none until one is chosen).
     virtual void SetVertexProgram(std::uint32_t number) = 0;
+    // Vertex-program memory (kVertexProgramSlots instruction slots): Load
+    // copies a compiled program (type word, count, four words per
+    // instruction) to start at a slot; Select makes the program at a slot
+    // current, with a new input format or (null) the one selected last.
+    virtual void LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions) = 0;
+    virtual void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) = 0;
+    // Binds vertex data (count vertices of stride bytes, read at draw time
+    // and left with the caller) as a stream; null unbinds.
+    virtual void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count,
+                                 std::uint32_t stride) = 0;
+    // Draws one triangle strip over the bound streams with the vertex
+    // program selected in program memory (a compiled command stream: our
+    // push buffers are their strip indices). Indices beyond stream 0 skip
+    // the draw.
+    virtual void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) = 0;
     // Registers 0-191 (the console's -96 to 95).
     virtual void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) = 0;
     // Null clears the pixel program. The definition is copied.

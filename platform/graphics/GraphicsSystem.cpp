@@ -13,7 +13,17 @@ void RegisterGraphicsSettings()
 {
     PlatformSettings::Instance().Register(
         "graphics", "graphics backend: auto (a window when there is a display), window, headless or recording",
-        "NAME");
+        "NAME", [](const std::string& value, std::string& why) {
+            // Checked on the command line: a misspelt backend is a bad
+            // argument, not a device that later fails to start.
+            for (const char* name : {"auto", "window", "headless", "recording"}) {
+                if (value == name) {
+                    return true;
+                }
+            }
+            why = "auto, window, headless or recording is wanted";
+            return false;
+        });
 }
 
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)

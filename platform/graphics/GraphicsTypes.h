@@ -200,4 +200,48 @@ struct VertexLayout {
 constexpr std::uint32_t kVertexConstantRegisters = 192;
 constexpr std::int32_t kVertexConstantBias = 96;
 
+
+// The vertex input layout of the console's vertex programs: one attribute
+// per input register v0-v15, each read from a stream at a byte offset in a
+// format. The format numbers are ours; None leaves the register unused (the
+// program then reads (0, 0, 0, 1)).
+enum VertexAttributeType : std::uint32_t {
+    AttributeNone = 0,
+    AttributeFloat1 = 1,
+    AttributeFloat2 = 2,
+    AttributeFloat3 = 3,
+    AttributeFloat4 = 4,
+    AttributeColour = 5,      // a 32-bit ARGB word: four unsigned normalised bytes, read as (r, g, b, a)
+    AttributeShort2 = 6,      // two signed 16-bit integers, read as they are
+    AttributeNormPacked3 = 7, // one 32-bit word: x 11 bits, y 11 bits, z 10 bits, each signed and normalised
+    AttributePByte2 = 8,      // two unsigned normalised bytes
+    AttributePByte4 = 9,      // four unsigned normalised bytes
+};
+
+// Bytes of one attribute of the type; 0 for None or an unknown type.
+std::uint32_t AttributeSize(std::uint32_t type);
+
+struct VertexAttribute {
+    std::uint32_t stream = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t type = AttributeNone;
+};
+
+constexpr std::uint32_t kVertexInputs = 16;
+constexpr std::uint32_t kVertexStreams = 16;
+
+struct VertexAttributeFormat {
+    VertexAttribute inputs[kVertexInputs];
+};
+
+// Reads one attribute of the type from bytes as four floats (unused
+// components (0, 0, 0, 1)). Nothing is read for None.
+void DecodeAttribute(std::uint32_t type, const std::uint8_t* bytes, float out[4]);
+
+// Vertex-program memory: instruction slots shared by every resident program.
+constexpr std::uint32_t kVertexProgramSlots = 136;
+// The first 16-bit word of a compiled vertex program; the second holds its
+// instruction count, and four 32-bit words follow per instruction.
+constexpr std::uint32_t kVertexProgramType = 0x2078;
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/graphics/RecordingDevice.h"
 
+#include "platform/graphics/VertexProgramWords.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +207,48 @@ void RecordingDevice::SetVertexProgram(std::uint32_t number)
 {
     m_vertexProgram = number;
     Log(Format("SetVertexProgram %u", number));
+}
+
+void RecordingDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions)
+{
+    if (words != nullptr) {
+        m_programMemory[slot].assign(words, words + 1 + 4 * static_cast<std::size_t>(instructions));
+    }
+    Log(Format("LoadVertexProgram %u %u", slot, instructions));
+}
+
+void RecordingDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format)
+{
+    m_programSlot = slot;
+    m_vertexProgram = 0xFFFFFFFFu;
+    auto it = m_programMemory.find(slot);
+    std::uint32_t number = 0;
+    if (it != m_programMemory.end() &&
+        BuiltInVertexProgramNumber(it->second.data(), static_cast<std::uint32_t>(it->second.size()), number)) {
+        m_vertexProgram = number;
+    }
+    if (format != nullptr) {
+        m_format = *format;
+    }
+    Log(Format("SelectVertexProgram %u %s", slot, format != nullptr ? "format" : "same"));
+}
+
+void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count,
+                                      std::uint32_t stride)
+{
+    if (stream < kVertexStreams) {
+        m_streams[stream] = data;
+    }
+    if (data != nullptr) {
+        Log(Format("SetStreamSource %u %u %u", stream, count, stride));
+    } else {
+        Log(Format("SetStreamSource %u none", stream));
+    }
+}
+
+void RecordingDevice::RunPushBuffer(const std::uint16_t*, std::uint32_t count)
+{
+    Log(Format("RunPushBuffer %u", count));
 }
 
 void RecordingDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)

@@ -41,6 +41,10 @@ public:
     void SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value) override;
     void SetTexture(std::uint32_t stage, TextureHandle texture) override;
     void SetVertexProgram(std::uint32_t number) override;
+    void LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions) override;
+    void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
+    void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
+    void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
     void SetPixelProgram(const CombinerProgram* program) override;
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;
@@ -69,7 +73,13 @@ public:
         return m_stageStates[stage % kTextureStages][static_cast<std::uint32_t>(state)];
     }
     TextureHandle GetTexture(std::uint32_t stage) const { return m_stageTextures[stage % kTextureStages]; }
+    // The built-in program selected last (by number, or found at the slot
+    // selected in program memory); 0xFFFFFFFF for none or another program.
     std::uint32_t GetVertexProgram() const { return m_vertexProgram; }
+    // The slot selected last in program memory, and the format selected last.
+    std::uint32_t GetVertexProgramSlot() const { return m_programSlot; }
+    const VertexAttributeFormat& GetVertexFormat() const { return m_format; }
+    const void* GetStream(std::uint32_t stream) const { return m_streams[stream % kVertexStreams]; }
     const float* GetScreenSpaceOffset() const { return m_offset; }
     std::uint32_t GetFlickerFilter() const { return m_flicker; }
     // Textures and surfaces not yet released.
@@ -102,6 +112,10 @@ private:
     std::uint32_t m_stageStates[kTextureStages][static_cast<std::uint32_t>(TextureStageState::Count)] = {};
     TextureHandle m_stageTextures[kTextureStages] = {};
     std::uint32_t m_vertexProgram = 0xFFFFFFFFu;
+    std::uint32_t m_programSlot = 0xFFFFFFFFu;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> m_programMemory;
+    VertexAttributeFormat m_format;
+    const void* m_streams[kVertexStreams] = {};
     float m_offset[2] = {0.0f, 0.0f};
     std::uint32_t m_flicker = 0;
     std::uint32_t m_nextFence = 1;

@@ -1,4 +1,5 @@
 #include "platform/graphics/SdlWindowContext.h"
+#include "platform/window/WindowEvents.h"
 
 #include <epoxy/gl.h>
 
@@ -59,7 +60,8 @@ bool SdlWindowContext::Init(std::uint32_t width, std::uint32_t height, std::stri
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_window = SDL_CreateWindow("Quintavale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
-                                static_cast<int>(height), SDL_WINDOW_OPENGL);
+                                static_cast<int>(height),
+                                SDL_WINDOW_OPENGL | (IsFullScreenRequested() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (m_window == nullptr) {
         error = std::string("SDL could not make a window: ") + SDL_GetError();
         return false;

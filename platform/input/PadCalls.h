@@ -21,6 +21,10 @@ constexpr std::uint32_t kPadPorts = 4;
 // The capability sub-type of a wheel; pads have others.
 constexpr std::uint8_t kPadSubTypeGamepad = 0x01;
 constexpr std::uint8_t kPadSubTypeWheel = 0x10;
+// Who made a pad: the console's maker, or the other maker (a pad of its own
+// family on an adapter, with its own names for the buttons).
+constexpr std::uint8_t kPadFamilyConsole = 0;
+constexpr std::uint8_t kPadFamilyAdapter = 1;
 // The status of a rumble request that is still being sent.
 constexpr std::uint32_t kPadRumblePending = 997;
 
@@ -48,6 +52,7 @@ struct PadState {
 
 struct PadCapabilities {
     std::uint8_t sub_type = kPadSubTypeGamepad;
+    std::uint8_t family = kPadFamilyConsole;
 };
 
 // A request for both motors: 0 (still) to 65535 (full). The backend sets

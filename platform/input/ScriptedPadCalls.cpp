@@ -86,13 +86,14 @@ bool ApplyValue(const std::string& pair, PadState& state)
 
 } // namespace
 
-void ScriptedPadCalls::Insert(std::uint32_t update, std::uint32_t port, std::uint8_t subType)
+void ScriptedPadCalls::Insert(std::uint32_t update, std::uint32_t port, std::uint8_t subType, std::uint8_t family)
 {
     Event event;
     event.update = update;
     event.port = port;
     event.kind = Kind::Insert;
     event.sub_type = subType;
+    event.family = family;
     Add(event);
 }
 
@@ -158,10 +159,11 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
         if (kind == "insert") {
             event.kind = Kind::Insert;
             if (words >> word) {
-                if (word != "pad" && word != "wheel") {
-                    return fail("\"pad\" or \"wheel\" is wanted, not \"" + word + "\"");
+                if (word != "pad" && word != "wheel" && word != "adapter") {
+                    return fail("\"pad\", \"wheel\" or \"adapter\" is wanted, not \"" + word + "\"");
                 }
                 event.sub_type = word == "wheel" ? kPadSubTypeWheel : kPadSubTypeGamepad;
+                event.family = word == "adapter" ? kPadFamilyAdapter : kPadFamilyConsole;
             }
         } else if (kind == "remove") {
             event.kind = Kind::Remove;
@@ -258,6 +260,7 @@ void ScriptedPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& remove
         if (event.kind == Kind::Insert) {
             port.attached = true;
             port.sub_type = event.sub_type;
+            port.family = event.family;
             ++port.generation;
             inserted |= bit;
         }
@@ -314,6 +317,7 @@ bool ScriptedPadCalls::GetCapabilities(PadHandle handle, PadCapabilities& capabi
         return false;
     }
     capabilities.sub_type = m_ports[port].sub_type;
+    capabilities.family = m_ports[port].family;
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace platform {
 // (HoldRumble) they stay pending.
 //
 // The text form, one event a line ('#' starts a comment):
-//   <update> insert <port> [pad|wheel]
+//   <update> insert <port> [pad|wheel|adapter]
 //   <update> remove <port>
 //   <update> state <port> [name=value]...
 // with the names buttons, a, b, x, y, black, white, lt, rt (0 to 255, the
@@ -29,6 +29,7 @@ public:
         std::uint32_t port = 0;
         Kind kind = Kind::State;
         std::uint8_t sub_type = kPadSubTypeGamepad; // Insert
+        std::uint8_t family = kPadFamilyConsole;    // Insert
         PadState state;                             // State
     };
     struct SentRumble {
@@ -39,7 +40,8 @@ public:
 
     // The events to play, in update order (later updates after earlier ones).
     void Add(const Event& event) { m_events.push_back(event); }
-    void Insert(std::uint32_t update, std::uint32_t port, std::uint8_t subType = kPadSubTypeGamepad);
+    void Insert(std::uint32_t update, std::uint32_t port, std::uint8_t subType = kPadSubTypeGamepad,
+                std::uint8_t family = kPadFamilyConsole);
     void Remove(std::uint32_t update, std::uint32_t port);
     void SetState(std::uint32_t update, std::uint32_t port, const PadState& state);
 
@@ -69,6 +71,7 @@ private:
         bool open = false;
         std::uint32_t generation = 0; // insertions so far
         std::uint8_t sub_type = kPadSubTypeGamepad;
+        std::uint8_t family = kPadFamilyConsole;
         PadState state;
     };
     // The port of a handle that is open on the pad now in it, else -1.

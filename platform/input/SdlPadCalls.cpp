@@ -43,6 +43,7 @@ bool SdlPadCalls::Init()
     for (Uint32 type = SDL_JOYAXISMOTION; type <= SDL_CONTROLLERSENSORUPDATE; ++type) {
         SDL_EventState(type, SDL_IGNORE);
     }
+    m_keyboard.Start();
     m_started = true;
     return true;
 }
@@ -65,6 +66,7 @@ void SdlPadCalls::Shutdown()
     for (Port& port : m_ports) {
         Release(port);
     }
+    m_keyboard.Stop();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     m_started = false;
 }
@@ -73,7 +75,7 @@ std::uint32_t SdlPadCalls::GetAttached()
 {
     std::uint32_t mask = 0;
     for (std::uint32_t i = 0; i < kPadPorts; ++i) {
-        mask |= m_ports[i].controller != nullptr ? 1u << i : 0;
+        mask |= Occupied(m_ports[i]) ? 1u << i : 0;
     }
     return mask;
 }
@@ -104,7 +106,7 @@ void SdlPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& removed)
         int free = -1;
         for (std::uint32_t i = 0; i < kPadPorts; ++i) {
             known = known || (m_ports[i].controller != nullptr && m_ports[i].instance == instance);
-            if (free < 0 && m_ports[i].controller == nullptr) {
+            if (free < 0 && !Occupied(m_ports[i])) {
                 free = static_cast<int>(i);
             }
         }
@@ -119,8 +121,31 @@ void SdlPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& removed)
         port.controller = controller;
         port.instance = instance;
         port.wheel = SDL_JoystickGetDeviceType(index) == SDL_JOYSTICK_TYPE_WHEEL;
+        const SDL_GameControllerType type = SDL_GameControllerTypeForIndex(index);
+        port.adapter = type == SDL_CONTROLLER_TYPE_PS3 || type == SDL_CONTROLLER_TYPE_PS4 || type == SDL_CONTROLLER_TYPE_PS5;
         ++port.generation;
         inserted |= 1u << free;
+    }
+    FollowKeyboard(inserted, removed);
+}
+
+void SdlPadCalls::FollowKeyboard(std::uint32_t& inserted, std::uint32_t& removed)
+{
+    int at = -1;
+    int free = -1;
+    for (std::uint32_t i = 0; i < kPadPorts; ++i) {
+        at = m_ports[i].keyboard ? static_cast<int>(i) : at;
+        free = free < 0 && !Occupied(m_ports[i]) ? static_cast<int>(i) : free;
+    }
+    const bool focus = m_keyboard.HasFocus();
+    if (focus && at < 0 && free >= 0) {
+        Port& port = m_ports[free];
+        port.keyboard = true;
+        ++port.generation;
+        inserted |= 1u << free;
+    } else if (!focus && at >= 0) {
+        Release(m_ports[at]);
+        removed |= 1u << at;
     }
 }
 
@@ -134,14 +159,14 @@ int SdlPadCalls::PortOf(PadHandle handle) const
         return -1;
     }
     const Port& p = m_ports[port];
-    return p.controller != nullptr && p.open && (p.generation & 0xFFFFFF) == (handle - 1) >> 8
+    return Occupied(p) && p.open && (p.generation & 0xFFFFFF) == (handle - 1) >> 8
                ? static_cast<int>(port)
                : -1;
 }
 
 PadHandle SdlPadCalls::Open(std::uint32_t port)
 {
-    if (port >= kPadPorts || m_ports[port].controller == nullptr) {
+    if (port >= kPadPorts || !Occupied(m_ports[port])) {
         return 0;
     }
     m_ports[port].open = true;
@@ -152,7 +177,9 @@ void SdlPadCalls::Close(PadHandle handle)
 {
     const int port = PortOf(handle);
     if (port >= 0) {
-        SDL_GameControllerRumble(m_ports[port].controller, 0, 0, 0);
+        if (m_ports[port].controller != nullptr) {
+            SDL_GameControllerRumble(m_ports[port].controller, 0, 0, 0);
+        }
         m_ports[port].open = false;
     }
 }
@@ -164,6 +191,7 @@ bool SdlPadCalls::GetCapabilities(PadHandle handle, PadCapabilities& capabilitie
         return false;
     }
     capabilities.sub_type = m_ports[port].wheel ? kPadSubTypeWheel : kPadSubTypeGamepad;
+    capabilities.family = m_ports[port].adapter ? kPadFamilyAdapter : kPadFamilyConsole;
     return true;
 }
 
@@ -172,6 +200,11 @@ bool SdlPadCalls::GetState(PadHandle handle, PadState& state)
     const int port = PortOf(handle);
     if (port < 0) {
         return false;
+    }
+    if (m_ports[port].keyboard) {
+        state = m_keyboard.GetState();
+        state.packet = ++m_ports[port].packet;
+        return true;
     }
     SDL_GameController* c = m_ports[port].controller;
     PadState s;
@@ -214,6 +247,9 @@ bool SdlPadCalls::SendRumble(PadHandle handle, PadRumble& request)
     // SDL sends at once: the request is never left pending. The left motor
     // is the heavy, low-frequency one.
     request.status = 0;
+    if (m_ports[port].keyboard) {
+        return true;
+    }
     return SDL_GameControllerRumble(m_ports[port].controller, request.left, request.right, kRumbleMilliseconds) == 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/input/KeyboardPad.h"
 #include "platform/input/PadCalls.h"
 
 struct _SDL_GameController;
@@ -16,7 +17,13 @@ namespace platform {
 // Mapping: the d-pad, start, back and the stick clicks are the digital
 // buttons; A, B, X, Y are analog buttons at 0 or 255, the right and left
 // shoulders are black and white, the triggers 0 to 255; stick y grows
-// upward. Rumble lasts until the next request (or a quarter second).
+// upward. Rumble lasts until the next request (or a quarter second). A wheel
+// (SDL's joystick type) is a wheel; the other maker's pads, as SDL names
+// their type, are its family on the adapter.
+//
+// The keyboard (KeyboardPad) is one more pad: while the window has keyboard
+// focus it takes the lowest free port, and it is pulled out when the focus
+// goes.
 class SdlPadCalls final : public PadCalls {
 public:
     SdlPadCalls() = default;
@@ -41,13 +48,19 @@ private:
         std::uint32_t generation = 0;
         bool open = false;
         bool wheel = false;
+        bool adapter = false;
+        bool keyboard = false;
         std::uint32_t packet = 0;
     };
     int PortOf(PadHandle handle) const;
     void Release(Port& port);
+    static bool Occupied(const Port& port) { return port.controller != nullptr || port.keyboard; }
+    // The keyboard's port follows the window's focus.
+    void FollowKeyboard(std::uint32_t& inserted, std::uint32_t& removed);
 
     Port m_ports[kPadPorts];
     bool m_started = false;
+    KeyboardPad m_keyboard;
 };
 
 } // namespace platform

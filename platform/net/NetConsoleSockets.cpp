@@ -69,6 +69,15 @@ void NetConsoleSockets::SendReply(const std::uint8_t* data, std::size_t size, co
         m_discovery->SendTo(data, size, prober);
         return;
     }
+    // Straight back to the prober as well: a broadcast does not reach a
+    // console bound to an address of its own (on loopback it comes back only
+    // to this machine's sockets on every address). It leaves from the data
+    // socket, whose address is this console's own: the discovery socket is
+    // bound to every address, and the prober checks that a reply comes from
+    // the console it names. A multicast prober listens on the group only.
+    if (m_settings.discovery == NetSettings::Discovery::Broadcast && m_data != nullptr) {
+        m_data->SendTo(data, size, prober);
+    }
     for (const NetEndpoint& target : m_settings.targets) {
         m_discovery->SendTo(data, size, target);
     }

@@ -24,8 +24,8 @@ public:
 
     // A probe goes to every discovery target.
     void SendProbe(const std::uint8_t* data, std::size_t size);
-    // A reply goes to the broadcast address or the group, or, with unicast
-    // targets, back to the console that probed.
+    // A reply goes back to the console that probed (with broadcast, from the
+    // data socket, as well as to the broadcast address), or to the group.
     void SendReply(const std::uint8_t* data, std::size_t size, const NetEndpoint& prober);
     // A datagram to a console's data port.
     bool SendData(const std::uint8_t* data, std::size_t size, std::uint32_t address);

@@ -38,4 +38,24 @@ void ClearQuitRequest()
     QuitRequested() = false;
 }
 
+namespace {
+
+std::atomic<bool>& FullScreenRequested()
+{
+    static std::atomic<bool> requested{false};
+    return requested;
+}
+
+} // namespace
+
+void RequestFullScreen(bool fullScreen)
+{
+    FullScreenRequested() = fullScreen;
+}
+
+bool IsFullScreenRequested()
+{
+    return FullScreenRequested();
+}
+
 } // namespace platform

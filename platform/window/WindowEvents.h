@@ -14,4 +14,9 @@ void PostQuitRequest();
 // Forgets a quit request (tests).
 void ClearQuitRequest();
 
+// Whether the window, when it is made, covers the whole screen (the game's
+// "fullscreen" launch argument); windowed by default.
+void RequestFullScreen(bool fullScreen);
+bool IsFullScreenRequested();
+
 } // namespace platform

@@ -67,22 +67,38 @@ const bool s_settingRegistered = [] {
 
 float ReadyTimeoutSetting()
 {
-    const std::string text = platform::PlatformSettings::Instance().Get(kReadyTimeoutSetting, "");
-    if (text.empty()) {
+    float value = qcServer::kDefaultReadyTimeout;
+    std::string why;
+    if (!qcServer::ReadReadyTimeout(value, why)) {
+        // Programs check the setting at their start; here it can only be said.
+        std::fprintf(stderr, "%s; %g s is used\n", why.c_str(), static_cast<double>(qcServer::kDefaultReadyTimeout));
         return qcServer::kDefaultReadyTimeout;
     }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || !(value > 0.0)) {
-        return qcServer::kDefaultReadyTimeout;
-    }
-    return static_cast<float>(value);
+    return value;
 }
 
 // Set once the AI tuning's steering function has been loaded in this run.
 bool s_steeringFunctionLoaded = false;
 
 }  // namespace
+
+bool qcServer::ReadReadyTimeout(float& seconds, std::string& why)
+{
+    const std::string text = platform::PlatformSettings::Instance().Get(kReadyTimeoutSetting, "");
+    if (text.empty()) {
+        seconds = kDefaultReadyTimeout;
+        return true;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || !(value > 0.0) || value > kMaxReadyTimeout) {
+        why = std::string(kReadyTimeoutSetting) + " '" + text + "': a number of seconds above 0 and at most " +
+              std::to_string(static_cast<int>(kMaxReadyTimeout)) + " is wanted";
+        return false;
+    }
+    seconds = static_cast<float>(value);
+    return true;
+}
 
 // The yoke last given to a blade by a request (read by the blades while
 // their shared-input switch is on).
@@ -132,7 +148,9 @@ void qcServer::Reset()
         m_connections[i] = nullptr;
         m_consolePaused[i] = 0;
         m_idle[i] = 0;
+        m_lateConnection[i] = 0;
     }
+    m_waitingCount = 0;
     m_playerCount = 0;
     m_connectionCount = 0;
     EnterState(kStateLobby);
@@ -585,6 +603,11 @@ bool qcServer::LoadTrack(const qsRaceSettings& settings)
     if (PhysicsModel != nullptr) {
         PhysicsModel->strip_track = strip;
     }
+    // A strip race is one run, from the grid to the finish stretch: the
+    // return road that closes the ring is no part of it.
+    if (strip) {
+        m_settings.lap_count = kStripRaceLaps;
+    }
     qcAIRuntimeTuning::Instance().current_track_name = m_trackName;
     m_lastError = FcString::GetEmpty();
     return true;
@@ -708,6 +731,8 @@ void qcServer::RemoveConnection(u8 connection)
     m_connections[connection] = nullptr;
     m_idle[connection] = 0;
     m_consolePaused[connection] = 0;
+    m_lateConnection[connection] = 0;
+    DropWaitingPlayers(connection);
     m_connectionCount -= 1;
     // The console's own players go; the AI players are the server's, even
     // though they are kept under connection 0 (a stand-alone server's first

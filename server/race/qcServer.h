@@ -8,8 +8,11 @@
 #include "core/string/FcString.h"
 #include "server/race/qiClientConnection.h"
 #include "server/race/qiServerConnection.h"
+#include "server/race/qsPlayerInfo.h"
 #include "server/race/qsRaceSettings.h"
 #include "sim/bodies/qsSimFrame.h"
+
+#include <string>
 
 class qcBladeSim;
 class qcServerPlayer;
@@ -61,8 +64,11 @@ public:
     static constexpr float kCrossingWindow = 500.0f;
     // The lap time of the first crossing of a circuit's line.
     static constexpr float kFirstCrossingLapTime = 600.0f;
+    // The laps of a race on a strip track, whatever the event asks for.
+    static constexpr u32 kStripRaceLaps = 1;
     // Seconds a console may take to report its track loaded or ready.
     static constexpr float kDefaultReadyTimeout = 60.0f;
+    static constexpr float kMaxReadyTimeout = 3600.0f;
     // The host network device's extra time-out once the race starts (ms).
     static constexpr u32 kNetworkTimeoutExtraMs = 2000;
 
@@ -190,6 +196,18 @@ public:
     const FcString& GetLastError() const { return m_lastError; }
     // Whether every player taking part has a final place.
     bool IsEveryRacerPlaced() const;
+    // Whether the console at that index connected after the event began: it
+    // takes no part in the event, and the players it asks for wait for the
+    // lobby.
+    bool IsLateConnection(u32 connection) const
+    {
+        return connection < kMaxConnections && m_lateConnection[connection] != 0;
+    }
+    // Players asked for outside the lobby that are added at the return to it.
+    u32 GetWaitingPlayerCount() const { return m_waitingCount; }
+    // The setting "race-ready-timeout": false with why (naming it and its
+    // value) when it is not a number of seconds above 0 and at most an hour.
+    static bool ReadReadyTimeout(float& seconds, std::string& why);
     // Seconds a console may take to report its track loaded or ready
     // (setting "race-ready-timeout", default 60).
     float ready_timeout = kDefaultReadyTimeout;
@@ -230,6 +248,18 @@ private:
     // A request naming a console: whether it is the asking console's own.
     bool IsOwnConnection(u8 connection) const;
     bool IsRaceTime() const { return m_state == kStateRacing || m_state == kStateFinished; }
+    // From the grid to the end of the race: the field has its blades.
+    bool IsFieldSet() const
+    {
+        return m_state == kStatePreStart || m_state == kStateRacing || m_state == kStateFinished;
+    }
+    // Keeps a human player asked for outside the lobby until the return to it
+    // (a later request of the same console and local player replaces it);
+    // false when no room is left.
+    bool HoldPlayerForLobby(u8 connection, u8 localPlayer, u32 controllerPort, const qsPlayerInfo& info);
+    // Adds the held players, each as its console's request.
+    void AddWaitingPlayers();
+    void DropWaitingPlayers(u8 connection);
 
     // Calls f(connection, index) for the connections 1 to 7 that are
     // present (and not idle, when takingPart), then connection 0.
@@ -249,6 +279,15 @@ private:
     u32 m_connectionCount = 0;
     qcServerPlayer* m_players[kMaxPlayers] = {};
     u32 m_playerCount = 0;
+    u8 m_lateConnection[kMaxConnections] = {};
+    struct sWaitingPlayer {
+        u8 connection = 0;
+        u8 local_player = 0;
+        u32 controller_port = 0;
+        qsPlayerInfo info;
+    };
+    sWaitingPlayer m_waiting[kMaxPlayers];
+    u32 m_waitingCount = 0;
     u32 m_aiCount = 0;
     FcString m_trackName;
     u32 m_lobbyTrack = 0;

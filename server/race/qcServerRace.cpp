@@ -58,6 +58,18 @@ bool IsOutOfRace(const qcBladeSim& blade)
     return (blade.state_flags & qcBladeSim::kEliminated) != 0;
 }
 
+// Whether the player's blade was in a strip's finish stretch at its last
+// lap step; not before its first.
+bool WasInFinishStretch(const qcServerPlayer& player, const qcCommonTrack& common)
+{
+    if (player.last_lap_distance == qcServerPlayer::kNoDistance || player.last_segment_index >= common.segments.count) {
+        return false;
+    }
+    const qcTrackSegment* last = common.segments[player.last_segment_index];
+    const qcAISegment* section = last != nullptr ? last->GetFirstAISegment() : nullptr;
+    return section != nullptr && (section->flags & kFinishSectionFlag) != 0;
+}
+
 }  // namespace
 
 void qcServer::PlaceBladeOnGrid(const FcQuaternion& orientation, const FcVector& position, qcBladeSim& sim,
@@ -155,7 +167,10 @@ bool qcServer::UpdateLap(qcServerPlayer& player, const FsFrameTime& frame)
     bool crossed = false;
     const s32 n = static_cast<s32>(common->segments.count);
     if (common->strip_track) {
-        crossed = (first->flags & kFinishSectionFlag) != 0;
+        // The run ends on the step that enters the finish stretch. Every step
+        // there counting again would give laps of one frame to a race of
+        // more than one lap.
+        crossed = (first->flags & kFinishSectionFlag) != 0 && !WasInFinishStretch(player, *common);
     } else if (player.lap == -1) {
         crossed = CrossedStartLine(player.last_lap_distance, d);
         if (crossed) {
@@ -527,4 +542,9 @@ void qcServer::ReturnToLobby()
     m_settings.lap_count = 0;
     EnterState(kStateLobby);
     paused = false;
+    // Consoles that came during the event are in the session now.
+    for (u8& late : m_lateConnection) {
+        late = 0;
+    }
+    AddWaitingPlayers();
 }

@@ -55,6 +55,8 @@ void qcServer::ConnectClient(u8 connection, qiClientConnection* client)
     }
     m_connections[connection] = client;
     m_connectionCount += 1;
+    // A console that comes once the event has begun watches it.
+    m_lateConnection[connection] = m_state != kStateLobby ? 1 : 0;
     ForEachConnection(false, [&](qiClientConnection& c, u32 i) {
         if (i != connection) {
             c.ConnectionAdded(connection);
@@ -80,14 +82,25 @@ void qcServer::AddPlayer(u8 connection, u8 localPlayer, u32 controllerPort, cons
     if (!IsOwnConnection(connection) || !IsCharacterIndex(info.character)) {
         return;
     }
+    const bool lobby = m_state == kStateLobby;
     if (info.human == 0) {
-        if (AddAIPlayer(info.character)) {
+        // The field of an event is set when it begins.
+        if (lobby && AddAIPlayer(info.character)) {
             m_aiCount += 1;
         }
         return;
     }
     qiClientConnection* client = m_connections[connection];
     if (client == nullptr) {
+        return;
+    }
+    // Outside the lobby nobody makes room by taking a racer's place, and a
+    // console that came during the event takes no part in it: the player
+    // waits for the lobby.
+    if (!lobby && (m_lateConnection[connection] != 0 || m_playerCount >= kMaxPlayers)) {
+        if (!HoldPlayerForLobby(connection, localPlayer, controllerPort, info)) {
+            client->PlayerRejected(localPlayer);
+        }
         return;
     }
     if (m_playerCount >= kMaxPlayers) {
@@ -140,6 +153,55 @@ void qcServer::AddPlayer(u8 connection, u8 localPlayer, u32 controllerPort, cons
     ReportSession();
 }
 
+bool qcServer::HoldPlayerForLobby(u8 connection, u8 localPlayer, u32 controllerPort, const qsPlayerInfo& info)
+{
+    u32 slot = 0;
+    while (slot < m_waitingCount &&
+           !(m_waiting[slot].connection == connection && m_waiting[slot].local_player == localPlayer)) {
+        slot += 1;
+    }
+    if (slot == kMaxPlayers) {
+        return false;
+    }
+    if (slot == m_waitingCount) {
+        m_waitingCount += 1;
+    }
+    m_waiting[slot].connection = connection;
+    m_waiting[slot].local_player = localPlayer;
+    m_waiting[slot].controller_port = controllerPort;
+    m_waiting[slot].info = info;
+    return true;
+}
+
+void qcServer::AddWaitingPlayers()
+{
+    // Taken off the list first: an add may not find room and must not come back.
+    sWaitingPlayer waiting[kMaxPlayers];
+    const u32 count = m_waitingCount;
+    for (u32 i = 0; i < count; ++i) {
+        waiting[i] = m_waiting[i];
+    }
+    m_waitingCount = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const sWaitingPlayer& w = waiting[i];
+        if (m_connections[w.connection] != nullptr) {
+            ScopedRequestSource from(*this, w.connection);
+            AddPlayer(w.connection, w.local_player, w.controller_port, w.info);
+        }
+    }
+}
+
+void qcServer::DropWaitingPlayers(u8 connection)
+{
+    u32 kept = 0;
+    for (u32 i = 0; i < m_waitingCount; ++i) {
+        if (m_waiting[i].connection != connection) {
+            m_waiting[kept++] = m_waiting[i];
+        }
+    }
+    m_waitingCount = kept;
+}
+
 void qcServer::RemovePlayerAt(u8 index)
 {
     qcServerPlayer* player = index < kMaxPlayers ? m_players[index] : nullptr;
@@ -158,7 +220,9 @@ void qcServer::RemovePlayerAt(u8 index)
 
 void qcServer::RemovePlayer(u8 player)
 {
-    if (OwnedPlayer(player) != nullptr) {
+    const qcServerPlayer* found = OwnedPlayer(player);
+    // The AI players of an event stay until its end.
+    if (found != nullptr && (m_state == kStateLobby || found->control_method == qiPlayer::kControlHuman)) {
         RemovePlayerAt(player);
     }
 }
@@ -166,7 +230,8 @@ void qcServer::RemovePlayer(u8 player)
 void qcServer::SetPlayerInfo(u8 player, const qsPlayerInfo& info)
 {
     qcServerPlayer* found = OwnedPlayer(player);
-    if (found == nullptr || !IsCharacterIndex(info.character)) {
+    if (found == nullptr || !IsCharacterIndex(info.character) ||
+        (m_state != kStateLobby && found->control_method != qiPlayer::kControlHuman)) {
         return;
     }
     found->ApplyInfo(info);
@@ -176,7 +241,7 @@ void qcServer::SetPlayerInfo(u8 player, const qsPlayerInfo& info)
 void qcServer::SetPlayerState(u8 player, s32 state)
 {
     qcServerPlayer* found = OwnedPlayer(player);
-    if (found == nullptr) {
+    if (found == nullptr || (m_state != kStateLobby && found->control_method != qiPlayer::kControlHuman)) {
         return;
     }
     u32 value = static_cast<u32>(state);
@@ -189,6 +254,13 @@ void qcServer::SetPlayerState(u8 player, s32 state)
                 DestroyPlayerBlade(*found);
             }
         }
+    }
+    // Once the field has its blades, a player without one cannot join the
+    // race (it would be in the results without a place), and off-line a
+    // racer leaves only by retiring (its blade would race without a player).
+    if (IsFieldSet() && qiPlayer::TakesPart(value) != qiPlayer::TakesPart(found->state) &&
+        (found->blade == nullptr || m_settings.online == 0)) {
+        return;
     }
     ForEachConnection(false, [&](qiClientConnection& c, u32) { c.PlayerStateChanged(player, value); });
     found->state = value;
@@ -241,7 +313,8 @@ void qcServer::ReadyToStart(u8 connection)
     m_connections[connection]->state = qiClientConnection::kStateReady;
     if (connection != kHost) {
         for (qcServerPlayer* player : m_players) {
-            if (player != nullptr && player->cid == connection) {
+            // Players without a blade on the grid watch.
+            if (player != nullptr && player->cid == connection && (!IsFieldSet() || player->blade != nullptr)) {
                 player->state = qiPlayer::kStateReady;
             }
         }

@@ -34,6 +34,9 @@ public:
     // The kind of a championship event: 1 challenge, 2 hot lap, 4 hardcore,
     // 5 eliminator; 0 when the database does not say.
     virtual u32 GetEventKind(u32 event) const { return 0; }
+    // The controller configuration (0-2) of the saved settings of the
+    // player on a controller port (0-3); 0 for any other port.
+    virtual u32 GetControllerConfiguration(u32 port) const { return 0; }
 };
 
 // The installed database, or null.

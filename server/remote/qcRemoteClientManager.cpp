@@ -45,11 +45,13 @@ qcRemoteClientManager::~qcRemoteClientManager()
 bool qcRemoteClientManager::StartHosting(const FcUnicodeString& sessionName, bool reserveIdZero, bool joinable)
 {
     m_hosting = false;
+    m_startError.clear();
     qsNetworkDevices& devices = GetNetworkDevices();
     m_device = CreateNetworkDeviceServer(device_module);
     devices.host = m_device;
     devices.host_module = m_device != nullptr ? device_module : nullptr;
     if (m_device == nullptr) {
+        m_startError = "no network device";
         return false;
     }
     // The console's host device keeps the identity that the joining side
@@ -58,12 +60,16 @@ bool qcRemoteClientManager::StartHosting(const FcUnicodeString& sessionName, boo
         console->SetIdentifier(GetNetworkIdentifier());
     }
     if (!m_device->Init()) {
+        m_startError = "the network device could not be made ready";
         DestroyDevice(devices.host, devices.host_module);
         devices.host_module = nullptr;
         m_device = nullptr;
         return false;
     }
     if (!m_device->Host(sessionName, this, reserveIdZero, kMaxConnections)) {
+        const auto* console = CastObject<fcNetworkDeviceServerXbox>(m_device);
+        m_startError = console != nullptr && !console->GetStartError().empty() ? console->GetStartError()
+                                                                               : "the network device refused to host";
         m_device->Shutdown();
         DestroyDevice(devices.host, devices.host_module);
         devices.host_module = nullptr;

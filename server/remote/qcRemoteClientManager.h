@@ -8,6 +8,7 @@
 #include "services/network/FiNetworkListener.h"
 
 #include <deque>
+#include <string>
 
 class FiNetworkDeviceServer;
 class qcRemoteClientConnection;
@@ -49,6 +50,8 @@ public:
     // first console gets index 1 (index 0 is the host's own client). False,
     // with no device left, when any step fails.
     bool StartHosting(const FcUnicodeString& sessionName, bool reserveIdZero, bool joinable);
+    // Why the last StartHosting failed, as far as the device said.
+    const std::string& GetStartError() const { return m_startError; }
     // Destroys every connection (the race server lets go of each first),
     // then stops and releases the device.
     void StopHosting();
@@ -96,4 +99,5 @@ private:
     // The message being read.
     qsConnectionMessage m_in;
     std::deque<sDeferred> m_deferred;
+    std::string m_startError;
 };

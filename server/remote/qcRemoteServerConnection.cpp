@@ -87,6 +87,7 @@ void qcRemoteServerConnection::StopNetwork()
     m_target.name = FcUnicodeString::GetEmpty();
     m_target.session = nullptr;
     m_gaveUp = false;
+    m_refused = false;
     m_started = false;
     m_connectTime = 0.0f;
 }
@@ -98,7 +99,18 @@ void qcRemoteServerConnection::Poll(const FsFrameTime& frame)
     }
     m_device->Update(frame.dt);
     // The device's Update may have delivered a loss that stopped the network.
-    if (m_device == nullptr || m_connected || m_gaveUp || m_target.name.IsEmpty()) {
+    if (m_device == nullptr) {
+        return;
+    }
+    if (m_connected && !m_device->IsConnected() && m_device->WasRefused()) {
+        // Refused, not lost: asking again would only be refused again.
+        m_connected = false;
+        m_refused = true;
+        m_gaveUp = true;
+        m_target.name = FcUnicodeString::GetEmpty();
+        return;
+    }
+    if (m_connected || m_gaveUp || m_target.name.IsEmpty()) {
         return;
     }
     m_connectTime += frame.dt;

@@ -75,6 +75,9 @@ public:
     bool IsStarted() const { return m_started; }
     bool IsConnected() const { return m_connected; }
     bool HasGivenUp() const { return m_gaveUp; }
+    // Whether the host refused this console (its session is full): the
+    // connection is over and not tried again.
+    bool WasRefused() const { return m_refused; }
     float GetConnectTime() const { return m_connectTime; }
     float GetSendTime() const { return m_sendTime; }
     float GetLastKeyframeTime() const { return m_lastKeyframeTime; }
@@ -119,6 +122,7 @@ private:
     bool m_started = false;
     bool m_connected = false;
     bool m_gaveUp = false;
+    bool m_refused = false;
     float m_connectTime = 0.0f;
     float m_sendTime = 0.0f;
     u32 m_sizeCount = 0;

@@ -2,6 +2,7 @@
 
 #include "core/app/AppRunner.h"
 #include "core/files/FiFileVolume.h"
+#include "core/files/FiInputFile.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/time/FcFrameClock.h"
 #include "platform/kernel/CycleSource.h"
@@ -47,9 +48,11 @@ qcServerApp::qcServerApp() : server_name(u"Quintavale server")
 {
     m_steps[0] = {StartConsole, nullptr, "console", false};
     m_steps[1] = {StartOptimiser, nullptr, "optimiser", false};
-    m_steps[2] = {StartFileSystem, StopFileSystem, "file system", false};
-    m_steps[3] = {StartResources, nullptr, "resources", false};
-    m_steps[4] = {StartClient, StopClient, "client", false};
+    // Without its files, its track or its session the server cannot work:
+    // those steps are required.
+    m_steps[2] = {StartFileSystem, StopFileSystem, "file system", true};
+    m_steps[3] = {StartResources, nullptr, "resources", true};
+    m_steps[4] = {StartClient, StopClient, "client", true};
 }
 
 qcServerApp::~qcServerApp()
@@ -81,7 +84,8 @@ bool qcServerApp::ReadSettings(sSettings& settings, std::string& why)
            ReadNumber("race-blades", 1, 8, settings.blades, why) &&
            ReadNumber("race-players", 1, 8, settings.players, why) &&
            ReadNumber("server-sleep-ms", 0, 1000, settings.sleep_ms, why) &&
-           ReadNumber("server-step-ms", 0, 100, settings.step_ms, why);
+           ReadNumber("server-step-ms", 0, 100, settings.step_ms, why) &&
+           qcServer::ReadReadyTimeout(settings.ready_timeout, why);
 }
 
 qsStartupStepList qcServerApp::Steps()
@@ -123,8 +127,24 @@ void qcServerApp::StopFileSystem(void* owner)
     static_cast<qcServerApp*>(owner)->m_resources.Unmount();
 }
 
-bool qcServerApp::StartResources(void*)
+bool qcServerApp::StartResources(void* owner)
 {
+    // The track of its events is there from the start, or none could run.
+    const qcServerApp& app = *static_cast<qcServerApp*>(owner);
+    FcString fileName;
+    FcString error;
+    if (!MakeTrackFileName(FcString(app.m_settings.track.c_str()), fileName, error)) {
+        std::fprintf(stderr, "qvserver: race-track '%s': %s\n", app.m_settings.track.c_str(), error.GetChars());
+        return false;
+    }
+    FiInputFile* file = app.m_resources.GetVolume() != nullptr ? app.m_resources.GetVolume()->OpenRead(fileName)
+                                                                : nullptr;
+    if (file == nullptr) {
+        std::fprintf(stderr, "qvserver: race-track '%s': no track file %s in the resource folder %s\n",
+                     app.m_settings.track.c_str(), fileName.GetChars(), app.m_settings.resource_dir.c_str());
+        return false;
+    }
+    delete file;
     // Nothing is drawn here: textures, fonts and scene nodes are not read.
     for (const char* name : {"FiTextureImage", "FcFont", "FiSceneNode"}) {
         if (FiClass* c = FcModuleRegistry::Instance()->FindClass(name)) {
@@ -150,7 +170,10 @@ bool qcServerApp::StartClient(void* owner)
         }
     }
     if (!started) {
-        std::fprintf(stderr, "qvserver: the session could not be hosted (no network device, or it refused)\n");
+        const std::string why = app.manager != nullptr && !app.manager->GetStartError().empty()
+                                    ? app.manager->GetStartError()
+                                    : std::string("no network device, or it refused");
+        std::fprintf(stderr, "qvserver: the session could not be hosted: %s\n", why.c_str());
         app.DestroyServerAndManager();
     }
     return started;
@@ -190,6 +213,7 @@ s32 qcServerApp::Run(const FcArray<FcString>& args)
         std::fprintf(stderr, "qvserver: %s\n", why.c_str());
         return -1;
     }
+    m_fatal = false;
     if (!RunStartupSteps(Steps())) {
         return -1;
     }
@@ -221,7 +245,8 @@ s32 qcServerApp::Run(const FcArray<FcString>& args)
     }
     clock.fixed_step = 0;
     Shutdown();
-    return 0;
+    // A loop that ended on a fatal error is a failure, never a clean exit.
+    return m_fatal ? -1 : 0;
 }
 
 void qcServerApp::RunEvents(float dt)
@@ -253,6 +278,7 @@ void qcServerApp::RunEvents(float dt)
             std::fprintf(stderr, "qvserver: track \"%s\": %s\n", m_settings.track.c_str(),
                          server->GetLastError().GetChars());
             quit = true;
+            m_fatal = true;
             return;
         }
         m_events += 1;

@@ -47,8 +47,9 @@ public:
     qcServerApp& operator=(const qcServerApp&) = delete;
     ~qcServerApp() override;
 
-    // 0 after the loop ends, -1 when start-up fails or a setting is bad
-    // (said on standard error).
+    // 0 after the loop ends, -1 when start-up fails (no resource folder, no
+    // track file for race-track, no session), a setting is bad or the loop
+    // ends on an error (said on standard error).
     s32 Run(const FcArray<FcString>& args) override;
     bool IsMainApplication() const override { return false; }
     // Stops the steps, last first, and unloads the idle module libraries.
@@ -73,6 +74,7 @@ public:
         u32 players = 1;
         u32 sleep_ms = kDefaultSleepMs;
         u32 step_ms = 0;
+        float ready_timeout = 60.0f;
     };
     // From the platform settings; false with why (naming the setting and
     // its value) when one is bad.
@@ -100,4 +102,6 @@ private:
     FcHostFolderMount m_resources;
     u32 m_events = 0;
     float m_resultsTime = 0.0f;
+    // Set when the loop ends on an error (an event that cannot be run).
+    bool m_fatal = false;
 };

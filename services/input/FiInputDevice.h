@@ -37,3 +37,8 @@ inline FiInputDevice* CreateInputDevice(const char* moduleName)
 {
     return CreateDevice<FiInputDevice>(moduleName);
 }
+
+// The program's input device, which its owner (the application) installs
+// once made and removes before releasing it; null while there is none.
+FiInputDevice* GetInputDevice();
+void SetInputDevice(FiInputDevice* device);

@@ -11,6 +11,14 @@ const char* const fcGamepadXbox::kControlNames[kControlCount] = {
     "x",          "y",     "black",      "white",       "left-trigger", "right-trigger",
 };
 
+const char* const fcGamepadXbox::kAdapterControlNames[kControlCount] = {
+    "left-x",     "left-y", "right-x", "right-y", "dpad-up", "dpad-down", "dpad-left",
+    "dpad-right", "start",  "select",  "l3",      "r3",      "cross",     "circle",
+    "square",     "triangle", "r1",    "l1",      "l2",      "r2",
+};
+
+const FsGuid fcGamepadXbox::kAdapterProductGuid = {0x76FF8CEC, 0x5865, 0x4177, {0x82, 0x36, 0x4F, 0x9D, 0xCB, 0xE2, 0x0D, 0x94}};
+
 const FsGuid fcGamepadXbox::kProductGuid = {0x67972169, 0x2491, 0x4D4A, {0xB0, 0x5F, 0xD5, 0xD9, 0xF6, 0x52, 0xAD, 0x71}};
 
 const FsGuid fcGamepadXbox::kInstanceGuids[platform::kPadPorts] = {
@@ -36,8 +44,8 @@ float Clamp1(float value)
 } // namespace
 
 fcGamepadXbox::fcGamepadXbox(FsInputPortRecord* record, u32 type, const FcString& name, u32 port,
-                             const FsGuid& instance)
-    : m_type(type), m_name(name), m_instance(instance), m_port(port), m_record(record)
+                             const FsGuid& instance, bool adapter)
+    : m_type(type), m_name(name), m_instance(instance), m_port(port), m_adapter(adapter), m_record(record)
 {
     // Axes, then digital buttons (their masks 0x01 to 0x80 as words), then
     // analog buttons.
@@ -53,7 +61,7 @@ fcGamepadXbox::fcGamepadXbox(FsInputPortRecord* record, u32 type, const FcString
             index = id - 4;
             word = 1u << index;
         }
-        AddControl(kControlNames[id], new (std::nothrow) fcGamepadControlXbox(id, index, kind, this), word);
+        AddControl(adapter ? kAdapterControlNames[id] : kControlNames[id], new (std::nothrow) fcGamepadControlXbox(id, index, kind, this), word);
     }
 }
 

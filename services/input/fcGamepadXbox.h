@@ -13,18 +13,26 @@ public:
     // Control names by id: ids 0 to 3 the axes, 4 to 11 the digital
     // buttons, 12 to 19 the analog buttons.
     static const char* const kControlNames[kControlCount];
+    // The same controls under the names of the other maker's pad on its
+    // adapter: face buttons "cross", "circle", "square", "triangle",
+    // shoulders "l1" and "r1", triggers "l2" and "r2", "select", "l3", "r3".
+    static const char* const kAdapterControlNames[kControlCount];
     static constexpr float kDefaultDeadZone = 0.24f;
     static const FsGuid kProductGuid;
+    // The product identifier of the other maker's pad on its adapter.
+    static const FsGuid kAdapterProductGuid;
     static const FsGuid kInstanceGuids[platform::kPadPorts];
 
-    // name: "XBox Gamepad" and the port number.
-    fcGamepadXbox(FsInputPortRecord* record, u32 type, const FcString& name, u32 port, const FsGuid& instance);
+    // name: "XBox Gamepad" and the port number. adapter: the other maker's
+    // pad (its product identifier and control names).
+    fcGamepadXbox(FsInputPortRecord* record, u32 type, const FcString& name, u32 port, const FsGuid& instance,
+                  bool adapter = false);
     // Closes its pad when one is open on its record.
     ~fcGamepadXbox() override;
 
     u32 GetType() const override { return m_type; }
     const FcString& GetName() const override { return m_name; }
-    const FsGuid& GetProductGuid() const override { return kProductGuid; }
+    const FsGuid& GetProductGuid() const override { return m_adapter ? kAdapterProductGuid : kProductGuid; }
     const FsGuid& GetInstanceGuid() const override { return m_instance; }
     u32 GetPort() const override { return m_port; }
     bool IsConnected() const override { return true; }
@@ -57,6 +65,7 @@ private:
     FcString m_name;
     FsGuid m_instance;
     u32 m_port;
+    bool m_adapter;
     FsInputPortRecord* m_record;
     platform::PadState m_state;
     u16 m_leftMotor = 0;

@@ -101,7 +101,8 @@ void fcInputDeviceXbox::Update()
                                                                                     : FiInputController::kTypeGamepad;
         const FcString name = FcString("XBox Gamepad") + FcString(std::to_string(port).c_str());
         fcGamepadXbox* controller = new (std::nothrow)
-            fcGamepadXbox(&record, type, name, port, fcGamepadXbox::kInstanceGuids[port]);
+            fcGamepadXbox(&record, type, name, port, fcGamepadXbox::kInstanceGuids[port],
+                          record.capabilities.family == platform::kPadFamilyAdapter);
         if (controller != nullptr && m_controllers.Add(controller) == nullptr) {
             delete controller;
         }

@@ -5,6 +5,7 @@
 #include "core/text/CrcOfName.h"
 #include "services/locale/FcLocalisedTextParser.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +26,15 @@ public:
         if (!m_target.Set(key.c_str(), text.c_str())) {
             m_failed = true;
         }
+        m_entries += 1;
     }
     bool Failed() const { return m_failed; }
+    u32 GetEntryCount() const { return m_entries; }
 
 private:
     FcLocalisedStringRegistry& m_target;
     bool m_failed = false;
+    u32 m_entries = 0;
 };
 
 struct LanguageName {
@@ -92,8 +96,21 @@ bool FcLocalisedStringRegistry::Set(const FcString& key, const FcString& text)
     return map.Set(KeyOf(lower), text) != nullptr;
 }
 
+// Bytes of no text file: control codes other than tab, line feed and
+// carriage return (a zeroed or random file has them, a text file never).
+bool HoldsBinaryBytes(const std::vector<u8>& bytes)
+{
+    for (const u8 b : bytes) {
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool FcLocalisedStringRegistry::Load(const FcString& fileName)
 {
+    m_loadProblem = FcString::GetEmpty();
     std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(fileName));
     if (file == nullptr) {
         return false;
@@ -114,6 +131,12 @@ bool FcLocalisedStringRegistry::Load(const FcString& fileName)
     MapSink sink(*this);
     FcLocalisedTextParser parser(size, sink);
     parser.Feed(bytes.data(), size);
+    if (HoldsBinaryBytes(bytes)) {
+        m_loadProblem = fileName + ": not a text file (it holds control bytes) - " +
+                        std::to_string(sink.GetEntryCount()).c_str() + " garbled texts";
+    } else if (sink.GetEntryCount() == 0) {
+        m_loadProblem = fileName + (size == 0 ? FcString(": empty, no texts") : FcString(": no line KEY,TEXT in it"));
+    }
     return !sink.Failed();
 }
 
@@ -130,8 +153,9 @@ const char* FcLocalisedStringRegistry::GetLanguageName(u32 language)
 bool FcLocalisedStringRegistry::LoadLanguage(u32 language)
 {
     const FcString name = GetLanguageName(language);
-    if (!(name == "unknown") && Load(FcString("text/") + name + ".csv")) {
-        return true;
+    const bool loaded = (!(name == "unknown") && Load(FcString("text/") + name + ".csv")) || Load("text/english.csv");
+    if (loaded && !m_loadProblem.IsEmpty()) {
+        std::fprintf(stderr, "warning: %s: keys will be shown in place of texts\n", m_loadProblem.GetChars());
     }
-    return Load("text/english.csv");
+    return loaded;
 }

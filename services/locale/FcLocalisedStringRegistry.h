@@ -42,8 +42,14 @@ public:
     // volume opens the file or a read of it fails.
     bool Load(const FcString& fileName);
     // Loads "text/" + the language's name + ".csv"; for a language without a
-    // name, or when that file cannot be loaded, "text/english.csv".
+    // name, or when that file cannot be loaded, "text/english.csv". A file
+    // that is loaded but gives no text (empty, or not a text file) is said on
+    // standard error ("warning: FILE: ..."): keys would be shown in place of
+    // names.
     bool LoadLanguage(u32 language);
+    // What is wrong with the file the last Load read, naming it (it held no
+    // text, or bytes no text file holds); empty when nothing is.
+    const FcString& GetLoadProblem() const { return m_loadProblem; }
     // "english", "german", "french", "spanish", "italian" for the console's
     // language codes; "unknown" for any other code.
     static const char* GetLanguageName(u32 language);
@@ -54,6 +60,9 @@ public:
 
     // key CRC -> text
     FcMap<u32, FcString> map;
+
+private:
+    FcString m_loadProblem;
 };
 
 // The program's table, made empty on first use.

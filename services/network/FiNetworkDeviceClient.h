@@ -65,6 +65,9 @@ public:
     // One value shared by every client device.
     virtual void SetTimeoutExtra(u32 milliseconds) = 0;
     virtual u32 GetTimeoutExtra() const = 0;
+    // Whether the host refused the last connection (its session is full or
+    // no longer joinable): the connection is over, not lost.
+    virtual bool WasRefused() const { return false; }
 
 protected:
     FiNetworkDeviceClient() = default;

@@ -4,6 +4,11 @@
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "services/resource/FcResourceClass.h"
 
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
 FC_DEFINE_MODULE(GetResourceModule, "FResource")
 
 FC_DEFINE_ABSTRACT_RESOURCE_CLASS(FiResource, FiObject, GetResourceModule)
@@ -42,9 +47,11 @@ void FiResource::RecheckUnreferenced(FiObject* object)
     }
 }
 
-FiResource* LoadResource(FiClass* c, const char* name)
+FiResource* LoadResource(FiClass* c, const char* name, FsObjectLoadReport& report)
 {
+    report = FsObjectLoadReport();
     if (c == nullptr || name == nullptr || !c->IsDerivedFrom(FiResource::GetStaticClass())) {
+        report.message = "no resource class";
         return nullptr;
     }
     FcString mapped = name;
@@ -57,11 +64,55 @@ FiResource* LoadResource(FiClass* c, const char* name)
     }
     FiResource* found = CastObject<FiResource>(c->FindInstance(mapped));
     if (found != nullptr) {
+        report.status = FsObjectLoadReport::kLoaded;
         return found;
     }
-    FiResource* loaded = CastObject<FiResource>(LoadBinaryObjectFile(mapped.GetChars(), c));
+    FiResource* loaded = CastObject<FiResource>(LoadBinaryObjectFile(mapped, c, report));
     if (loaded != nullptr) {
         loaded->SetName(mapped);
+    } else if (report.status == FsObjectLoadReport::kLoaded) {
+        // Read whole, but nothing of the class came of it.
+        report.status = FsObjectLoadReport::kFailed;
+        report.message = mapped + ": holds no " + c->GetName();
+    }
+    return loaded;
+}
+
+namespace {
+
+std::mutex s_warnedLock;
+std::set<std::string>& WarnedNames()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+} // namespace
+
+bool WasResourceWarned(const char* name)
+{
+    const std::lock_guard<std::mutex> lock(s_warnedLock);
+    return name != nullptr && WarnedNames().count(name) != 0;
+}
+
+FiResource* LoadResource(FiClass* c, const char* name)
+{
+    FsObjectLoadReport report;
+    FiResource* loaded = LoadResource(c, name, report);
+    if (loaded != nullptr || name == nullptr || c == nullptr || !c->IsDerivedFrom(FiResource::GetStaticClass()) ||
+        c->load_policy == FiClass::kLoadSkip) {
+        return loaded;
+    }
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(s_warnedLock);
+        first = WarnedNames().insert(name).second;
+    }
+    if (first) {
+        const char* what = report.status == FsObjectLoadReport::kNotFound ? "missing"
+                           : report.status == FsObjectLoadReport::kRefused ? "refused"
+                                                                           : "damaged";
+        std::fprintf(stderr, "warning: %s: %s, going on without it (%s)\n", name, what, report.message.GetChars());
     }
     return loaded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object/ClassRegistration.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "services/resource/FcResourceClass.h"
 #include "services/resource/FiReferenceCounted.h"
 
@@ -50,7 +51,16 @@ private:
 // ending in "ftx" or "wav" is looked up and loaded as the same name ending
 // in "fab" (exactly those letters, in lower case). No reference is taken:
 // the caller holds one with an FcResourcePtr.
+//
+// A file that cannot be had (missing, empty, damaged, of another class) is
+// said once per name on standard error ("warning: NAME: why"), so that what
+// the program goes on without is known.
 FiResource* LoadResource(FiClass* c, const char* name);
+// The same, silent, with why it failed in report (kNotFound: missing;
+// kFailed: damaged or of another class; kRefused).
+FiResource* LoadResource(FiClass* c, const char* name, FsObjectLoadReport& report);
+// Whether the name has been warned about (tests).
+bool WasResourceWarned(const char* name);
 
 // Registers a resource class: like FC_DEFINE_CLASS, with an FcResourceClass
 // as its class object.

@@ -44,9 +44,12 @@ constexpr u32 kCueMask = 0xFFFFu;
 
 // The whole file, read through the volume list into a heap block of its
 // size; null when no volume opens it or it cannot be read whole.
-u8* ReadWholeFile(const FcString& name, u32& size)
+u8* ReadWholeFile(const FcString& name, u32& size, bool* present = nullptr)
 {
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(name);
+    if (present != nullptr) {
+        *present = file != nullptr;
+    }
     if (file == nullptr) {
         return nullptr;
     }
@@ -224,13 +227,18 @@ u32 fcSoundDeviceXbox::PlaceForNewBank()
 
 bool fcSoundDeviceXbox::LoadBank(const FcString& name)
 {
+    m_bankError.clear();
     if (m_engine == nullptr) {
+        m_bankError = "no sound output";
         return false;
     }
     const u32 place = PlaceForNewBank();
     if (place == kMaxBanks) {
+        m_bankError = std::string(name.GetChars()) + ": no room for another bank";
         return false;
     }
+    // A file that is there but cannot be read is damaged, not missing: the
+    // first such fault is the one told.
     sBank bank;
     std::string error;
     platform::DiskCalls& calls = platform::GetDiskCalls();
@@ -260,28 +268,47 @@ bool fcSoundDeviceXbox::LoadBank(const FcString& name)
                 bank.stream_file = file;
             } else {
                 calls.Close(file);
+                m_bankError = std::string(streamName.GetChars()) + ": damaged: " + error;
             }
         }
     }
 
     // The wave bank held in memory.
     u32 size = 0;
-    bank.in_memory_data = ReadWholeFile(name + "_im.xwb", size);
+    bool present = false;
+    bank.in_memory_data = ReadWholeFile(name + "_im.xwb", size, &present);
+    if (bank.in_memory_data == nullptr && present && m_bankError.empty()) {
+        m_bankError = std::string((name + "_im.xwb").GetChars()) + ": damaged: empty, or it cannot be read";
+    }
     if (bank.in_memory_data != nullptr) {
         bank.in_memory_wave_bank = m_engine->CreateInMemoryWaveBank(bank.in_memory_data, size, error);
         if (bank.in_memory_wave_bank == 0) {
+            if (m_bankError.empty()) {
+                m_bankError = std::string((name + "_im.xwb").GetChars()) + ": damaged: " + error;
+            }
             FcHeap::Instance().Free(bank.in_memory_data);
             bank.in_memory_data = nullptr;
         }
     }
     if (bank.streamed_wave_bank == 0 && bank.in_memory_wave_bank == 0) {
+        if (m_bankError.empty()) {
+            m_bankError = std::string(name.GetChars()) + ": no such bank (neither " + streamName.GetChars() + " nor " +
+                          (name + "_im.xwb").GetChars() + " is in the content)";
+        }
         return false;
     }
 
     // The sound bank: the engine keeps what it needs of the bytes.
-    if (u8* cues = ReadWholeFile(name + ".xsb", size)) {
+    const FcString cueName = name + ".xsb";
+    if (u8* cues = ReadWholeFile(cueName, size, &present)) {
         bank.sound_bank = m_engine->CreateSoundBank(cues, size, error);
         FcHeap::Instance().Free(cues);
+        if (bank.sound_bank == 0) {
+            m_bankError = std::string(cueName.GetChars()) + ": damaged: " + error;
+        }
+    } else {
+        m_bankError = std::string(cueName.GetChars()) +
+                      (present ? ": damaged: empty, or it cannot be read" : ": missing (the bank's cues)");
     }
     if (bank.sound_bank == 0) {
         ReleaseBank(bank);

@@ -4,6 +4,7 @@
 #include "services/sound/FiSoundDevice.h"
 
 #include <memory>
+#include <string>
 
 namespace platform {
 class AudioEngine;
@@ -98,6 +99,9 @@ public:
     bool Update() override;
     u32 FindSound(const FcString& bank, const FcString& sound) override;
     bool LoadBank(const FcString& name) override;
+    // Why the last LoadBank failed, naming the file: missing, or damaged and
+    // how (empty after a load that worked).
+    const std::string& GetLastBankError() const { return m_bankError; }
     void UnloadBank(const FcString& name) override;
     void PlaySound(u32 sound) override;
     FiFixedSound* CreateFixedSound(u32 sound) override;
@@ -141,6 +145,7 @@ public:
     const FcArray<sBank>& GetBanks() const { return m_banks; }
 
 private:
+    std::string m_bankError;
     // Gives back every part of the record that was made, and marks its
     // place empty.
     void ReleaseBank(sBank& bank);

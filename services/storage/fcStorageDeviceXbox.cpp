@@ -175,17 +175,45 @@ u32 fcStorageDeviceXbox::ContinueSave(float& progress)
     return saved ? kSaveDone : kSaveFailed;
 }
 
+bool fcStorageDeviceXbox::Fault(eLoadFault fault, const FcUnicodeString& save, const std::string& what)
+{
+    m_loadFault = fault;
+    std::string name;
+    for (u32 i = 0; i < save.GetLength(); ++i) {
+        const u16 unit = save.GetChars()[i];
+        name += unit >= 32 && unit < 127 ? static_cast<char>(unit) : '?';
+    }
+    m_loadError = "the save \"" + name + "\" " + what;
+    return false;
+}
+
+bool fcStorageDeviceXbox::FileFault(const FcUnicodeString& save, const FcString& folder, const char* file)
+{
+    FiInputFile* opened = m_volume != nullptr ? m_volume->OpenRead(folder + file) : nullptr;
+    if (opened == nullptr) {
+        return Fault(eLoadFault::kAbsent, save, std::string("has no ") + file);
+    }
+    delete opened;
+    return Fault(eLoadFault::kDamaged, save,
+                 std::string("is damaged: ") + file + " is cut short, malformed or does not match its signature");
+}
+
 bool fcStorageDeviceXbox::Load(u32 volume, const FcUnicodeString& name, u32 kind, FiObject*& object, u8* extra,
                                u32 capacity, u32& extraSize)
 {
+    m_loadFault = eLoadFault::kNone;
+    m_loadError.clear();
     FcUnicodeString saveName = name;
     if (object != nullptr) {
         object->Destroy();
         object = nullptr;
     }
     FcString folder;
-    if (!UpperCaseSaveName(saveName) || !OpenContainer(saveName, folder)) {
-        return false;
+    if (!UpperCaseSaveName(saveName)) {
+        return Fault(eLoadFault::kAbsent, name, "cannot be looked for (out of memory)");
+    }
+    if (!OpenContainer(saveName, folder)) {
+        return Fault(eLoadFault::kAbsent, saveName, "does not exist");
     }
     const FcString dataName = folder + DataFileName(kind);
     fcSignedSaveFile::Header header;
@@ -193,27 +221,39 @@ bool fcStorageDeviceXbox::Load(u32 volume, const FcUnicodeString& name, u32 kind
     if (extra != nullptr) {
         FiInputFile* file = fcSignedSaveFile::Open(*m_volume, folder + kExtraFile, header);
         if (file == nullptr) {
-            return false;
+            return FileFault(saveName, folder, kExtraFile);
         }
-        const bool read = fcSignedSaveFile::ReadVerified(*file, header, payload) &&
-                          fcSignedSaveFile::ReadExtraBlock(payload, extra, capacity, extraSize);
+        const bool verified = fcSignedSaveFile::ReadVerified(*file, header, payload);
+        const bool read = verified && fcSignedSaveFile::ReadExtraBlock(payload, extra, capacity, extraSize);
         delete file;
+        if (!verified) {
+            return FileFault(saveName, folder, kExtraFile);
+        }
         if (!read) {
-            return false;
+            return Fault(eLoadFault::kDamaged, saveName,
+                         std::string("cannot be read: the block of ") + kExtraFile + " is larger than the room for it");
         }
     } else if (!fcSignedSaveFile::VerifyFile(*m_volume, dataName)) {
-        return false;
+        return FileFault(saveName, folder, DataFileName(kind));
     }
     FiInputFile* file = fcSignedSaveFile::Open(*m_volume, dataName, header);
     if (file == nullptr) {
-        return false;
+        return FileFault(saveName, folder, DataFileName(kind));
     }
-    if (fcSignedSaveFile::ReadVerified(*file, header, payload)) {
+    const bool verified = fcSignedSaveFile::ReadVerified(*file, header, payload);
+    if (verified) {
         FcMemoryInputFile memory(payload.items, payload.count);
         object = ReadBinaryObject(&memory, FiObject::GetStaticClass());
     }
     delete file;
-    return object != nullptr;
+    if (!verified) {
+        return FileFault(saveName, folder, DataFileName(kind));
+    }
+    if (object == nullptr) {
+        return Fault(eLoadFault::kDamaged, saveName,
+                     std::string("is damaged: ") + DataFileName(kind) + " holds no object tree that can be read");
+    }
+    return true;
 }
 
 u32 fcStorageDeviceXbox::GetProgress(float& progress)
@@ -257,10 +297,13 @@ void fcStorageDeviceXbox::ListSaves(u32 volume, u32 kind, FcList<FcUnicodeString
 u32 fcStorageDeviceXbox::LoadSaveInfo(u32 volume, const FcUnicodeString& name, u32 kind, u32& blocks,
                                       FsFileTime& time, u8* extra, u32 capacity, u32& extraSize)
 {
+    m_loadFault = eLoadFault::kNone;
+    m_loadError.clear();
     FcUnicodeString saveName = name;
     FcString folder;
     std::string path;
     if (!UpperCaseSaveName(saveName) || !OpenContainer(saveName, folder, &path)) {
+        Fault(eLoadFault::kAbsent, name, "does not exist");
         return kInfoInvalid;
     }
     platform::SaveContainers::GetBlocks(path, blocks);
@@ -269,21 +312,33 @@ u32 fcStorageDeviceXbox::LoadSaveInfo(u32 volume, const FcUnicodeString& name, u
     // The data file's signature is checked too, so that a damaged save is
     // not offered for loading.
     if (!fcSignedSaveFile::VerifyFile(*m_volume, dataName)) {
+        FileFault(saveName, folder, DataFileName(kind));
         return kInfoInvalid;
     }
     const FcString extraName = folder + kExtraFile;
     if (extra == nullptr) {
-        return fcSignedSaveFile::VerifyFile(*m_volume, extraName) ? kInfoValid : kInfoInvalid;
+        if (!fcSignedSaveFile::VerifyFile(*m_volume, extraName)) {
+            FileFault(saveName, folder, kExtraFile);
+            return kInfoInvalid;
+        }
+        return kInfoValid;
     }
     fcSignedSaveFile::Header header;
     FiInputFile* file = fcSignedSaveFile::Open(*m_volume, extraName, header);
     if (file == nullptr) {
+        FileFault(saveName, folder, kExtraFile);
         return kInfoInvalid;
     }
     FcArray<u8> payload;
-    const bool read = fcSignedSaveFile::ReadVerified(*file, header, payload) &&
-                      fcSignedSaveFile::ReadExtraBlock(payload, extra, capacity, extraSize);
+    const bool verified = fcSignedSaveFile::ReadVerified(*file, header, payload);
+    const bool read = verified && fcSignedSaveFile::ReadExtraBlock(payload, extra, capacity, extraSize);
     delete file;
+    if (!verified) {
+        FileFault(saveName, folder, kExtraFile);
+    } else if (!read) {
+        Fault(eLoadFault::kDamaged, saveName,
+              std::string("cannot be read: the block of ") + kExtraFile + " is larger than the room for it");
+    }
     return read ? kInfoValid : kInfoInvalid;
 }
 

@@ -55,6 +55,13 @@ public:
     void OpenStorageManager(u32 blocksToFree) override;
     bool HasFreeSpace(u32 volume, u32 blocks) override;
 
+    // What the last Load or LoadSaveInfo found when it failed: no such save
+    // (or no file of the kind in it), or a save that is there but damaged.
+    enum class eLoadFault { kNone, kAbsent, kDamaged };
+    eLoadFault GetLastLoadFault() const { return m_loadFault; }
+    // The fault in words, naming the save and the file at fault.
+    const std::string& GetLastLoadError() const { return m_loadError; }
+
     // The save volume (null when it could not be made).
     FiFileVolume* GetSaveVolume() const { return m_volume; }
 
@@ -71,6 +78,11 @@ private:
     // Writes the request's two files into the staging folder; true when
     // both were written whole.
     bool WriteSaveFiles(const FcString& folder);
+    // Records why a read of the save failed; false, for the caller's return.
+    bool Fault(eLoadFault fault, const FcUnicodeString& save, const std::string& what);
+    // Why the signed file of the save's folder does not read: absent, or
+    // damaged; false.
+    bool FileFault(const FcUnicodeString& save, const FcString& folder, const char* file);
 
     u8 m_volumeFlagsA[kVolumeCount] = {};
     u8 m_volumeFlagsB[kVolumeCount] = {};
@@ -82,4 +94,7 @@ private:
     FiObject* m_saveObject = nullptr;
     const u8* m_saveExtra = nullptr;
     u32 m_saveExtraSize = 0;
+
+    eLoadFault m_loadFault = eLoadFault::kNone;
+    std::string m_loadError;
 };

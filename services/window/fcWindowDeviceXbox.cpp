@@ -8,6 +8,14 @@ FC_DEFINE_CLASS(fcWindowDeviceXbox, FiWindowDevice, GetWindowDeviceXboxModule)
 {
 }
 
+bool fcWindowDeviceXbox::Open(void*, const char*, u32, u32, bool windowedFlag, u32, u32)
+{
+    windowed = windowedFlag;
+    platform::RequestFullScreen(!windowedFlag);
+    open = true;
+    return true;
+}
+
 bool fcWindowDeviceXbox::PumpMessages()
 {
     return platform::PumpWindowEvents();

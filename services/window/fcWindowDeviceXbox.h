@@ -16,12 +16,9 @@ public:
     fcWindowDeviceXbox() = default;
     fcWindowDeviceXbox(const fcWindowDeviceXbox&) = default;
 
-    // The arguments are not used.
-    bool Open(void*, const char*, u32, u32, bool, u32, u32) override
-    {
-        open = true;
-        return true;
-    }
+    // Only the windowed flag is used: on this host it asks the platform's
+    // window for full screen when clear.
+    bool Open(void*, const char*, u32, u32, bool windowedFlag, u32, u32) override;
     bool IsOpen() override { return open; }
     void Close() override { open = false; }
     bool PumpMessages() override;
@@ -29,4 +26,7 @@ public:
     bool IsWindowed() override { return false; }
 
     bool open = false;
+    // What Open was asked for (the console is always full screen: IsWindowed
+    // answers false whatever was asked).
+    bool windowed = true;
 };

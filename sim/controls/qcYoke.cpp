@@ -30,7 +30,32 @@ void SetFromBit(FsInputControlState& entry, u32 bit)
     entry.changed = u8(bit);
 }
 
+// The members in entry order.
+constexpr FsInputControlState qcYoke::*kEntries[qcYoke::kEntryCount] = {
+    &qcYoke::throttle,      &qcYoke::brake,          &qcYoke::pitch,
+    &qcYoke::steer,         &qcYoke::gear_up,        &qcYoke::gear_down,
+    &qcYoke::power,         &qcYoke::repair,         &qcYoke::look_x,
+    &qcYoke::look_y,        &qcYoke::glance_left,    &qcYoke::glance_right,
+    &qcYoke::menu_a,        &qcYoke::menu_start,     &qcYoke::menu_b,
+    &qcYoke::menu_back,     &qcYoke::respawn,        &qcYoke::cycle_camera,
+    &qcYoke::menu_x,        &qcYoke::menu_y,         &qcYoke::menu_left_trigger,
+    &qcYoke::menu_right_trigger, &qcYoke::menu_stick_x, &qcYoke::menu_stick_y,
+    &qcYoke::menu_right_stick_y, &qcYoke::menu_right_stick_x, &qcYoke::pause,
+    &qcYoke::dpad_left,     &qcYoke::dpad_right,     &qcYoke::dpad_up,
+    &qcYoke::dpad_down,     &qcYoke::menu_white,     &qcYoke::menu_black,
+};
+
 } // namespace
+
+FsInputControlState* qcYoke::GetEntry(u32 entry)
+{
+    return entry < kEntryCount ? &(this->*kEntries[entry]) : nullptr;
+}
+
+const FsInputControlState* qcYoke::GetEntry(u32 entry) const
+{
+    return entry < kEntryCount ? &(this->*kEntries[entry]) : nullptr;
+}
 
 void qcYoke::Reset()
 {
@@ -86,6 +111,10 @@ FiInputArchive& qcYoke::Read(FiInputArchive& archive)
     archive.FieldName("digital_vals");
     archive.Nat8(&digital);
     archive.EndBlock();
+    // A message cut short changes nothing: its zeros are not controls.
+    if (archive.Failed()) {
+        return archive;
+    }
 
     throttle.value = WireUnit(throttleValue);
     brake.value = WireUnit(brakeValue);

@@ -12,6 +12,45 @@ class FiOutputArchive;
 // bytes are set.
 class qcYoke {
 public:
+    // The entries by number, in member order (gesture is not an entry):
+    // what a controller binding names as its target.
+    enum Entry : u32 {
+        kThrottle,
+        kBrake,
+        kPitch,
+        kSteer,
+        kGearUp,
+        kGearDown,
+        kPower,
+        kRepair,
+        kLookX,
+        kLookY,
+        kGlanceLeft,
+        kGlanceRight,
+        kMenuA,
+        kMenuStart,
+        kMenuB,
+        kMenuBack,
+        kRespawn,
+        kCycleCamera,
+        kMenuX,
+        kMenuY,
+        kMenuLeftTrigger,
+        kMenuRightTrigger,
+        kMenuStickX,
+        kMenuStickY,
+        kMenuRightStickY,
+        kMenuRightStickX,
+        kPause,
+        kDpadLeft,
+        kDpadRight,
+        kDpadUp,
+        kDpadDown,
+        kMenuWhite,
+        kMenuBlack,
+        kEntryCount
+    };
+
     FsInputControlState throttle;     // 0..1
     FsInputControlState brake;        // 0..1
     FsInputControlState pitch;        // -1..1, stick up positive
@@ -49,6 +88,10 @@ public:
     FsInputControlState menu_white;
     FsInputControlState menu_black;
 
+    // The entry of a number; null for a number past the last.
+    FsInputControlState* GetEntry(u32 entry);
+    const FsInputControlState* GetEntry(u32 entry) const;
+
     // Neutral controls: every entry released with value 0, gesture 0.
     void Reset();
 
@@ -69,7 +112,8 @@ public:
     FiOutputArchive& Write(FiOutputArchive& archive) const;
     // Reads the wire form: the four values (held to their ranges, NaN as 0),
     // the gesture and the eight button entries; every other member is left as
-    // it was, and nothing changes when the block is absent.
+    // it was, and nothing changes when the block is absent or the archive
+    // fails while reading it.
     FiInputArchive& Read(FiInputArchive& archive);
 
     bool operator==(const qcYoke&) const = default;

@@ -12,6 +12,7 @@ constexpr u32 kNormalByte = 4;
 constexpr u32 kVelocityByte = 7;
 constexpr u32 kBladeBladeCode = 6;
 constexpr u32 kOtherTypeCode = 7;
+constexpr u32 kMostCollisions = 1;
 
 // Serialised order of the nine bytes: delta, velocity, normal.
 constexpr u32 kWireOrder[9] = {1, 2, 3, 7, 8, 9, 4, 5, 6};
@@ -92,6 +93,14 @@ FiOutputArchive& WriteCollisionBlock(FiOutputArchive& archive, const qsBladeColl
 FiInputArchive& ReadCollisionBlock(FiInputArchive& archive, qsBladeCollisionBlock& block)
 {
     archive.Nat8(&block.bytes[0]);
+    // A block carries one collision at most. A sender that packed two or
+    // three would follow this byte with nine bytes for each; read as one,
+    // the rest would be taken for the fields after the block, so the whole
+    // message is refused instead.
+    if (block.CountBits() > kMostCollisions) {
+        archive.Fail("a key sample's collision block counts more than one collision");
+        return archive;
+    }
     if (block.CountBits() != 0) {
         for (u32 index : kWireOrder) {
             s8 value = 0;

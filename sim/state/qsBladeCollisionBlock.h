@@ -32,5 +32,6 @@ void UnpackCollisions(const qsBladeCollisionBlock& block, qsBladeCollisionStateC
 // delta x y z, velocity x y z, normal x y z. No block and no field names.
 FiOutputArchive& WriteCollisionBlock(FiOutputArchive& archive, const qsBladeCollisionBlock& block);
 // Fills the bytes the writer wrote, in their places; bytes 1-9 keep their
-// values when the count bits are 0.
+// values when the count bits are 0. Count bits of 2 or 3 fail the archive
+// with a reason (the bytes after them cannot be read as this block's).
 FiInputArchive& ReadCollisionBlock(FiInputArchive& archive, qsBladeCollisionBlock& block);

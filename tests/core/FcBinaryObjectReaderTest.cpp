@@ -331,6 +331,9 @@ TEST_F(FcBinaryObjectReaderTest, ObjectFileInsideALargerStream)
     FcMemoryInputFile input(stream.data(), static_cast<u32>(stream.size()));
     ASSERT_TRUE(input.Seek(3));
     EXPECT_NE(CastObject<tAllFields>(ReadBinaryObject(&input, nullptr)), nullptr);
+    // The stream stands where the records end (the string table begins),
+    // however far the reader read ahead.
+    EXPECT_EQ(input.Tell(), 3 + WordAt(file, 8));
 }
 
 // The file of the byte-exact writer test: p1 (record at 36) p_next -> p2
@@ -519,22 +522,57 @@ private:
     u32 m_countdown;
 };
 
+// A file of many windows of the reader: long arrays among small records, a
+// run longer than a window read straight into its array and records that
+// straddle the windows' edges.
+tbBytes ManyWindowsFile()
+{
+    tAllFields* root = tAllFields::Create();
+    root->name = "root";
+    for (u32 i = 0; i < 3 * FcBinaryObjectReader::kWindowSize / 4; ++i) {
+        root->weights.Add(static_cast<float>(i));
+    }
+    for (u32 i = 0; i < 2000; ++i) {
+        tAllFields* child = tAllFields::Create();
+        FillAllFields(*child, static_cast<float>(i));
+        for (u32 k = 0; k < i % 97; ++k) {
+            child->bytes.Add(static_cast<u8>(k));
+        }
+        root->links.Add(child);
+    }
+    const tbBytes bytes = WriteObjectFile(root);
+    tbObject::DestroyAll();
+    return bytes;
+}
+
 TEST_F(FcBinaryObjectReaderTest, ReadErrorsOfTheStreamFailTheLoad)
 {
-    const tbBytes bytes = PairFile();
-    for (u32 n = 1;; ++n) {
-        tbFailingInput input(bytes, n);
-        FsObjectLoadReport report;
-        FiObject* object = ReadBinaryObject(&input, nullptr, report);
-        if (report.status == FsObjectLoadReport::kLoaded) {
-            EXPECT_NE(object, nullptr);
-            EXPECT_GT(n, 20u);
-            break;
+    // The small file comes in one read; the large one in a read for each
+    // window and each long run, any of which may fail.
+    const struct {
+        const char* what;
+        tbBytes bytes;
+        u32 fewestReads;
+    } cases[] = {
+        {"small file", PairFile(), 1},
+        {"file of many windows", ManyWindowsFile(), 8},
+    };
+    for (const auto& c : cases) {
+        for (u32 n = 1;; ++n) {
+            tbFailingInput input(c.bytes, n);
+            FsObjectLoadReport report;
+            FiObject* object = ReadBinaryObject(&input, nullptr, report);
+            if (report.status == FsObjectLoadReport::kLoaded) {
+                EXPECT_NE(object, nullptr) << c.what;
+                EXPECT_GT(n, c.fewestReads) << c.what;
+                tbObject::DestroyAll();
+                break;
+            }
+            EXPECT_EQ(object, nullptr) << c.what;
+            EXPECT_NE(std::string(report.message.GetChars()).find("read error"), std::string::npos)
+                << c.what << ": " << report.message.GetChars();
+            ASSERT_EQ(tbObject::LiveCount(), 0u) << c.what;
         }
-        EXPECT_EQ(object, nullptr);
-        EXPECT_NE(std::string(report.message.GetChars()).find("read error"), std::string::npos)
-            << report.message.GetChars();
-        ASSERT_EQ(tbObject::LiveCount(), 0u);
     }
 }
 

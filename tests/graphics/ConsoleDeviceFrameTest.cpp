@@ -10,7 +10,7 @@
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
-#include "graphics/xbox/renderer/VertexProgramCache.h"
+#include "graphics/xbox/renderer/fcVertexProgramCache.h"
 
 #include <algorithm>
 
@@ -121,7 +121,7 @@ TEST_F(ConsoleDeviceFrame, BeginFramePresentsClearsAndSetsTheFrameConstants)
     EXPECT_FLOAT_EQ(time[3], 6.789f);
     // The programs every frame uses are resident.
     for (u32 program : {4u, 2u, 7u, 6u, 18u, 19u}) {
-        EXPECT_TRUE(VertexProgramCache::Instance().IsResident(program)) << program;
+        EXPECT_TRUE(fcVertexProgramCache::Get().IsBuiltInResident(program)) << program;
     }
     // The whole display, depth 0 to 1.
     EXPECT_EQ(device->GetViewport().width, 640);

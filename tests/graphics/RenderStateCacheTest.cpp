@@ -4,7 +4,7 @@
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
-#include "graphics/xbox/renderer/VertexProgramCache.h"
+#include "graphics/xbox/renderer/fcVertexProgramCache.h"
 
 using RenderStateCacheOnDevice = ConsoleDeviceTest;
 
@@ -31,11 +31,12 @@ TEST_F(RenderStateCacheOnDevice, SendsOnlyChanges)
     EXPECT_TRUE(PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse));
     EXPECT_TRUE(PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse));
     EXPECT_FALSE(PixelShaderTable::Instance().Select(0));
-    EXPECT_TRUE(VertexProgramCache::Instance().Select(9));
-    EXPECT_TRUE(VertexProgramCache::Instance().Select(9));
-    EXPECT_FALSE(VertexProgramCache::Instance().Select(21));
+    EXPECT_TRUE(fcVertexProgramCache::Get().SelectBuiltIn(9));
+    EXPECT_TRUE(fcVertexProgramCache::Get().SelectBuiltIn(9));
+    EXPECT_FALSE(fcVertexProgramCache::Get().SelectBuiltIn(21));
     const std::vector<std::string> expected = {"SetRenderState 0 1", "SetTextureStageState 1 0 3",
-                                               "SetPixelProgram 1 stages", "SetVertexProgram 9"};
+                                               "SetPixelProgram 1 stages", "LoadVertexProgram 0 6",
+                                               "SelectVertexProgram 0 format"};
     EXPECT_EQ(rec->GetCalls(), expected);
     EXPECT_EQ(rec->GetVertexProgram(), 9u);
 }

@@ -198,3 +198,31 @@ TEST_F(RemoteRaceTest, AConsoleKilledMidRaceIsDroppedAndTheRaceFinishes)
     EXPECT_NE(places.find("Console 1.0"), std::string::npos) << places;
     EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 7) << places;
 }
+
+// With the default discovery (broadcast) on loopback a console that joins
+// by the server's address finds it; with no server there it gives up after
+// its wait and says what to try.
+TEST_F(RemoteRaceTest, OnLoopbackTheDefaultsFindTheServerAndAJoinWithNothingThereGivesUp)
+{
+    const std::string content = std::string(" --content-dir ") + QV_BINARY_DIR + "/content";
+    std::ostringstream script;
+    script << kWaitFor;
+    script << Bin("racesim") << Net("127.0.0.3") << content << " --join 127.0.0.2 --join-wait 1 > lonely.out 2>&1\n";
+    script << "echo \"lonely exit $?\"\n";
+    script << Bin("qvserver") << Net("127.0.0.2") << " --resource-dir " << QV_BINARY_DIR
+           << "/content --race-players 2 --server-sleep-ms 5 box > server.out 2>&1 &\nserver=$!\n";
+    script << Bin("racesim") << Net("127.0.0.3") << content
+           << " --join 127.0.0.2 --join-wait 30 --seconds 60 > a.out 2>&1 &\na=$!\n";
+    script << "wait_for a.out 'joined as connection' 30\n";
+    script << "kill -INT $server; wait $server; echo \"server exit $?\"\n";
+    script << "kill -INT $a 2>/dev/null; wait $a\n";
+    const tCommandOutcome run = RunScript(script.str());
+    ASSERT_TRUE(run.started);
+    const std::string lonely = Output("lonely.out");
+    EXPECT_NE(run.output.find("lonely exit 1"), std::string::npos) << run.output << lonely;
+    EXPECT_NE(lonely.find("racesim: no session joined at 127.0.0.2 in 1 s"), std::string::npos) << lonely;
+    EXPECT_NE(lonely.find("--net-address"), std::string::npos) << lonely;
+    const std::string a = Output("a.out");
+    EXPECT_NE(a.find("joined as connection 0"), std::string::npos) << run.output << a << Output("server.out");
+    EXPECT_NE(run.output.find("server exit 0"), std::string::npos) << run.output << Output("server.out");
+}

@@ -10,7 +10,9 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 class RaceServerLapTest : public RaceServerTest {
 protected:
@@ -304,4 +306,57 @@ TEST_F(RaceServerLapTest, EarlyEndRanksTheRestBehindTheLastFinisher)
     EXPECT_EQ(server->GetPlayer(2)->final_place, 3);
     EXPECT_GE(server->GetPlayer(0)->total_race_time, 90.0f);
     EXPECT_LE(server->GetPlayer(0)->total_race_time, server->GetPlayer(2)->total_race_time);
+}
+
+// A strip race is one run: whatever the event asks, the server races one
+// lap, and the run ends on the step that enters the finish stretch. Steps
+// inside the stretch do not count again (each would be a lap of one frame);
+// the lap time is the run's time.
+TEST_F(RaceServerLapTest, AStripRaceIsOneRunThatEndsOnEnteringTheFinish)
+{
+    StartHostRace(1, Event("strip", 1, 3));
+    EXPECT_EQ(server->GetSettings().lap_count, qcServer::kStripRaceLaps);
+    common = qcCommonTrack::GetCurrent();
+    frame = FsFrameTime::FromSeconds(1.0f / 60.0f);
+    ASSERT_TRUE(common->strip_track);
+    for (int i = 0; i < 600 && server->IsCountdownOpen(); ++i) {
+        Step();
+    }
+    ASSERT_FALSE(server->IsCountdownOpen());
+    // The finish stretch: the lap distances of the segments that carry the flag.
+    float finishFrom = -1.0f;
+    float finishTo = -1.0f;
+    for (const qcTrackSegment* segment : common->segments) {
+        const qcAISegment* first = segment->GetFirstAISegment();
+        if ((first->flags & 4u) != 0) {
+            finishFrom = finishFrom < 0.0f ? first->start_z : finishFrom;
+            finishTo = segment->ai_segments[segment->ai_segments.count - 1]->start_z;
+        }
+    }
+    ASSERT_GT(finishFrom, 0.0f);
+    ASSERT_GT(finishTo, finishFrom);
+
+    qcServerPlayer& player = *server->GetPlayer(0);
+    qcBladeSim& blade = *player.blade;
+    player.ResetLapRecord(true);
+    EXPECT_EQ(player.lap, 0);
+    std::vector<int> crossedAt;
+    int step = 0;
+    // Up the strip, through the stretch, onto the return road and back in.
+    for (float d = common->ai_start_finish_z; d < finishTo; d += 0.1f, ++step) {
+        PutBladeAt(blade, d);
+        crossedAt.push_back(server->UpdateLap(player, frame) ? step : -1);
+    }
+    const int entered = static_cast<int>(std::count_if(crossedAt.begin(), crossedAt.end(), [](int s) { return s >= 0; }));
+    EXPECT_EQ(entered, 1) << "one crossing however many steps lie in the stretch";
+    EXPECT_EQ(player.lap, 1);
+    EXPECT_GT(player.last_lap_time, 10.0f * frame.dt) << "the run's time, not a frame's";
+    EXPECT_EQ(player.best_lap_time, player.last_lap_time);
+
+    PutBladeAt(blade, finishFrom - 0.5f);
+    EXPECT_FALSE(server->UpdateLap(player, frame));
+    PutBladeAt(blade, finishFrom + 0.05f);
+    EXPECT_TRUE(server->UpdateLap(player, frame)) << "back into the stretch from outside it";
+    EXPECT_FALSE(server->UpdateLap(player, frame));
+    EXPECT_EQ(player.lap, 2);
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -709,4 +710,107 @@ TEST_F(RaceServerTest, TrackWithoutGridPlacesIsRefused)
     Step();
     EXPECT_EQ(server->GetState(), qcServer::kStateLobby);
     EXPECT_FALSE(host.Saw("LoadTrack"));
+}
+
+// Consoles that come or ask during a race: nobody takes a racer's place or
+// joins a race without a blade, and the results give every racer a place.
+TEST_F(RaceServerTest, RequestsDuringARaceLeaveTheFieldAndItsPlacesWhole)
+{
+    qsRaceSettings event = Event("oval", 6);
+    event.fill_with_ai = 1;
+    // The console at 1 is there before the event but has no player yet.
+    RecordingConsole early;
+    {
+        qcServer::ScopedRequestSource from(*server, 1);
+        server->ConnectClient(1, &early);
+    }
+    StartHostRace(1, event);
+    ASSERT_EQ(server->GetPlayerCount(), 6u);
+
+    // Its player comes as a spectator and stays one.
+    {
+        qcServer::ScopedRequestSource from(*server, 1);
+        qsPlayerInfo info;
+        info.character = 3;
+        server->AddPlayer(1, 0, 0, info);
+        server->SetPlayerState(6, qiPlayer::kStateReady);
+        server->ReadyToStart(1);
+    }
+    ASSERT_NE(server->GetPlayer(6), nullptr);
+    EXPECT_EQ(server->GetPlayer(6)->state, qiPlayer::kStateSpectator);
+
+    // A console that connects now: its players wait, even with room left.
+    RecordingConsole late;
+    {
+        qcServer::ScopedRequestSource from(*server, 2);
+        server->ConnectClient(2, &late);
+        EXPECT_TRUE(server->IsLateConnection(2));
+        qsPlayerInfo info;
+        info.character = 4;
+        server->AddPlayer(2, 0, 0, info);
+        info.name = "renamed";
+        server->AddPlayer(2, 0, 0, info);
+        info.human = 0;
+        server->AddPlayer(2, 1, 0, info);
+        server->ReadyToStart(2);
+    }
+    EXPECT_EQ(server->GetPlayerCount(), 7u);
+    EXPECT_EQ(server->GetWaitingPlayerCount(), 1u);
+
+    // A full field: another human waits instead of taking an AI racer's place.
+    {
+        qcServer::ScopedRequestSource from(*server, 1);
+        qsPlayerInfo info;
+        info.character = 5;
+        server->AddPlayer(1, 1, 0, info);
+    }
+    EXPECT_EQ(server->GetPlayerCount(), 8u);
+    {
+        qcServer::ScopedRequestSource from(*server, 2);
+        qsPlayerInfo info;
+        info.character = 6;
+        server->AddPlayer(2, 2, 0, info);
+    }
+    EXPECT_EQ(server->GetWaitingPlayerCount(), 2u);
+    // The host's console owns the AI players but cannot take them out.
+    u8 ai = 0;
+    while (ai < qcServer::kMaxPlayers && server->GetPlayer(ai)->control_method == qiPlayer::kControlHuman) {
+        ++ai;
+    }
+    ASSERT_LT(ai, qcServer::kMaxPlayers);
+    server->RemovePlayer(ai);
+    qsPlayerInfo human;
+    human.character = 7;
+    server->SetPlayerInfo(ai, human);
+    server->SetPlayerState(ai, qiPlayer::kStateSpectator);
+    ASSERT_NE(server->GetPlayer(ai), nullptr);
+    EXPECT_EQ(server->GetPlayer(ai)->control_method, qiPlayer::kControlAI);
+    EXPECT_NE(server->GetPlayer(ai)->blade, nullptr);
+    EXPECT_EQ(server->GetPlayer(ai)->state, qiPlayer::kStateRacing);
+
+    host.Clear();
+    server->FinishRemainingPlayers();
+    server->EndRaceWithResults();
+    ASSERT_TRUE(host.Saw("RaceResults"));
+    std::vector<int> places;
+    std::istringstream results(host.lines.back().substr(std::string("RaceResults").size()));
+    for (int place = 0; results >> place;) {
+        places.push_back(place);
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+    // Back in the lobby the waiting players come in, as their console asked.
+    server->ReturnToLobby();
+    EXPECT_FALSE(server->IsLateConnection(2));
+    EXPECT_EQ(server->GetWaitingPlayerCount(), 0u);
+    u32 fromLate = 0;
+    for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+        const qcServerPlayer* player = server->GetPlayer(i);
+        if (player != nullptr && player->cid == 2) {
+            fromLate += 1;
+            EXPECT_EQ(player->profile.character, player->profile.name == FcString("renamed") ? 4u : 6u);
+        }
+    }
+    EXPECT_EQ(fromLate, 2u);
 }

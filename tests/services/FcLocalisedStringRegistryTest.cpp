@@ -245,3 +245,41 @@ TEST_F(GeneratedLanguageTest, EveryLineReadsBackAsItWasWritten)
         EXPECT_EQ(rewrite.out, file) << name;
     }
 }
+
+// A language file that loads but gives no text would start the program with
+// keys for names: it is said, naming the file.
+TEST_F(FcLocalisedStringRegistryTest, ALanguageFileWithoutTextIsWarnedAbout)
+{
+    ASSERT_NE(Mount(FiFileVolume::kLocationCache, ""), nullptr);
+    std::string random(300, '\0');
+    for (size_t i = 0; i < random.size(); ++i) {
+        random[i] = static_cast<char>((i * 197u + 11u) & 0xFF);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* says;  // empty: no warning
+    } cases[] = {
+        {"empty", "", "text/english.csv: empty, no texts"},
+        {"zeroed", std::string(64, '\0'), "text/english.csv: not a text file"},
+        {"random bytes", random, "text/english.csv: not a text file"},
+        {"words without commas", "just some words\nand more\n", "text/english.csv: no line KEY,TEXT"},
+        {"sound", "gui_player,Player\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDriveFile('z', "text/english.csv", c.bytes);
+        RegistryPtr registry(FcLocalisedStringRegistry::Create());
+        ASSERT_NE(registry, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(registry->LoadLanguage(1));
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (*c.says == 0) {
+            EXPECT_TRUE(said.empty()) << said;
+            EXPECT_TRUE(registry->GetLoadProblem().IsEmpty());
+        } else {
+            EXPECT_EQ(said.rfind(std::string("warning: ") + c.says, 0), 0u) << said;
+            EXPECT_NE(said.find("keys will be shown"), std::string::npos) << said;
+        }
+    }
+}

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::string Content()
@@ -194,4 +196,41 @@ TEST(SoundcheckToolTest, ACuePlaysThroughTheLoopbackOutput)
         EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.output;
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
     }
+}
+
+// A bank whose files are there but damaged is told as damaged, with the file
+// and the fault; a bank that is not there is told as missing.
+TEST(SoundcheckToolTest, ADamagedBankIsToldFromAMissingOne)
+{
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("soundcheck-damaged-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "audio");
+    for (const char* name : {"gui.xsb", "gui_im.xwb", "effects.xsb", "effects.xwb", "effects_im.xwb"}) {
+        std::filesystem::copy_file(Content() + "/audio/" + name, scratch / "audio" / name);
+    }
+    // The cues cut short; the in-memory waves of the effects made zeros,
+    // and its streamed ones emptied.
+    std::filesystem::resize_file(scratch / "audio" / "gui.xsb", 10);
+    {
+        const auto size = std::filesystem::file_size(scratch / "audio" / "effects_im.xwb");
+        std::ofstream(scratch / "audio" / "effects_im.xwb", std::ios::binary) << std::string(size, '\0');
+        std::ofstream(scratch / "audio" / "effects.xwb", std::ios::binary);
+    }
+    const std::string program =
+        std::string(QV_BINARY_DIR) + "/bin/soundcheck --audio loopback --seconds 0.1 --content-dir " + scratch.string();
+    const struct {
+        const char* arguments;
+        const char* says;
+    } cases[] = {
+        {"--bank audio/gui", "audio/gui.xsb: damaged: "},
+        {"--bank audio/effects --cue explosion", "audio/effects.xwb: damaged: "},
+        {"--bank audio/radio", "audio/radio: no such bank"},
+    };
+    for (const auto& c : cases) {
+        const tCommandOutcome outcome = RunCommand(program + " " + c.arguments + " 2>&1");
+        EXPECT_EQ(outcome.status, 1) << c.arguments << ": " << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << ": " << outcome.output;
+    }
+    std::filesystem::remove_all(scratch);
 }

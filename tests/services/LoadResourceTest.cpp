@@ -335,3 +335,54 @@ TEST_F(LoadResourceTest, AFailedReadLeavesNothingBehind)
     read->Destroy();
     EXPECT_EQ(DestroyedResources(), std::vector<std::string>{"texture "});
 }
+
+// A file that does not give its resource (missing, empty, zeroed, cut short)
+// is reported with why, and said once per name on standard error.
+TEST_F(LoadResourceTest, AFileThatGivesNoResourceIsToldWhyAndWarnedOnce)
+{
+    WriteTexture("textures/whole.fab", "textures/whole.fab", 16);
+    WriteDriveFile('z', "textures/empty.fab", "");
+    WriteDriveFile('z', "textures/zeroed.fab", std::string(64, '\0'));
+    tcTestTexture* texture = tcTestTexture::Create();
+    ASSERT_NE(texture, nullptr);
+    WriteDriveFile('z', "textures/cut.fab", FileOf(texture).substr(0, 20));
+    texture->Destroy();
+    FiClass* textures = tcTestTexture::GetStaticClass();
+
+    const struct {
+        const char* name;
+        FsObjectLoadReport::Status status;
+    } cases[] = {
+        {"textures/nowhere.fab", FsObjectLoadReport::kNotFound},
+        {"textures/empty.fab", FsObjectLoadReport::kFailed},
+        {"textures/zeroed.fab", FsObjectLoadReport::kFailed},
+        {"textures/cut.fab", FsObjectLoadReport::kFailed},
+        {"textures/whole.fab", FsObjectLoadReport::kLoaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FsObjectLoadReport report;
+        FiResource* quiet = LoadResource(textures, c.name, report);
+        EXPECT_EQ(report.status, c.status) << report.message.GetChars();
+        EXPECT_EQ(quiet != nullptr, c.status == FsObjectLoadReport::kLoaded);
+        if (c.status != FsObjectLoadReport::kLoaded) {
+            EXPECT_NE(std::string(report.message.GetChars()).find(c.name), std::string::npos)
+                << report.message.GetChars();
+        }
+
+        // Said once per name in a run (a run may have said it before).
+        const bool warnedBefore = WasResourceWarned(c.name);
+        testing::internal::CaptureStderr();
+        LoadResource(textures, c.name);
+        LoadResource(textures, c.name);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = std::string("warning: ") + c.name + ": ";
+        size_t count = 0;
+        for (size_t at = said.find(line); at != std::string::npos; at = said.find(line, at + 1)) {
+            ++count;
+        }
+        const bool failed = c.status != FsObjectLoadReport::kLoaded;
+        EXPECT_EQ(count, failed && !warnedBefore ? 1u : 0u) << said;
+        EXPECT_EQ(WasResourceWarned(c.name), failed);
+    }
+}

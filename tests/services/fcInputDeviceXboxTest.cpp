@@ -117,6 +117,46 @@ TEST_F(InputDeviceTest, APadOnPortTwoIsNamedAfterItAndOffersTwentyControls)
     EXPECT_EQ(Device().GetPortRecord(2).inserted, 0u);
 }
 
+TEST_F(InputDeviceTest, TheOtherMakersPadOnItsAdapterHasItsOwnIdentifierAndNames)
+{
+    std::string error;
+    ASSERT_TRUE(m_pads.Parse("0 insert 1 adapter\n0 state 1 a=255 black=255 lt=200 buttons=0x20\n", error)) << error;
+    RunUntil(0);
+    ASSERT_EQ(Device().GetControllers().count, 1u);
+    fcGamepadXbox* pad = Pad(0);
+    EXPECT_EQ(pad->GetType(), FiInputController::kTypeGamepad);
+    EXPECT_EQ(pad->GetName(), "XBox Gamepad1");
+    EXPECT_TRUE(GuidEquals(pad->GetProductGuid(), FsGuid{0x76FF8CEC, 0x5865, 0x4177, {0x82, 0x36, 0x4F, 0x9D, 0xCB, 0xE2, 0x0D, 0x94}}));
+    // The same twenty controls under its own names: the face buttons, the
+    // shoulders, the triggers and back.
+    const struct {
+        const char* name;
+        u32 id;
+    } names[] = {{"cross", 12}, {"circle", 13}, {"square", 14}, {"triangle", 15}, {"r1", 16}, {"l1", 17},
+                 {"l2", 18},    {"r2", 19},     {"select", 9},  {"l3", 10},       {"r3", 11},  {"left-x", 0},
+                 {"dpad-up", 4}, {"start", 8}};
+    ASSERT_EQ(pad->GetControlCount(), 20u);
+    for (const auto& n : names) {
+        u32 found = 99;
+        EXPECT_TRUE(pad->FindControlId(n.name, found)) << n.name;
+        EXPECT_EQ(found, n.id) << n.name;
+    }
+    EXPECT_EQ(pad->FindControl("a"), nullptr);
+    EXPECT_EQ(pad->FindControl("back"), nullptr);
+    FsInputControlState cross;
+    FsInputControlState r1;
+    FsInputControlState l2;
+    FsInputControlState select;
+    pad->FindControl("cross")->ReadValue(cross, 1);
+    pad->FindControl("r1")->ReadValue(r1, 1);
+    pad->FindControl("l2")->ReadValue(l2, 1);
+    pad->FindControl("select")->ReadValue(select, 1);
+    EXPECT_EQ(cross.pressed, 1);
+    EXPECT_EQ(r1.pressed, 1);
+    EXPECT_FLOAT_EQ(l2.value, 200.0f / 255.0f);
+    EXPECT_EQ(select.pressed, 1);
+}
+
 TEST_F(InputDeviceTest, TheDeadZoneAndTheStickEnds)
 {
     struct Case {
@@ -414,7 +454,7 @@ TEST(ScriptedPadCallsTest, TheTextFormPlaysItsEvents)
     const Bad bad[] = {
         {"x insert 0", "line 1"},       {"0 insert 4", "port"},          {"0 jump 0", "jump"},
         {"0 state 0 a=256", "a=256"},   {"0 state 0 lx=40000", "lx"},    {"0 state 0 q=1", "q=1"},
-        {"5 insert 0\n2 remove 0", "line 2"}, {"0 insert 0 tank", "tank"}, {"0 remove 0 1", "\"1\""},
+        {"5 insert 0\n2 remove 0", "line 2"}, {"0 insert 0 tank", "tank"}, {"0 insert 0 adapters", "adapters"}, {"0 remove 0 1", "\"1\""},
     };
     for (const Bad& b : bad) {
         ScriptedPadCalls fresh;

@@ -43,6 +43,7 @@ protected:
     }
 
     FiStorageDevice& Device() { return *m_device.Get(); }
+    fcStorageDeviceXbox& Console() { return *CastObject<fcStorageDeviceXbox>(m_device.Get()); }
 
     static tbPair* MakePair(u32 a, const char* b)
     {
@@ -227,15 +228,46 @@ TEST_F(StorageDeviceTest, DamagedOrMalformedFilesAreReportedByLoadAndInfo)
         }
         WriteHostFile(path.lexically_relative(m_root).string(), bytes);
         u8 extra[16];
+        // Told as damaged, never as absent, with the file at fault.
+        auto expectDamaged = [&] {
+            EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kDamaged);
+            EXPECT_NE(Console().GetLastLoadError().find(std::string("\"HURT\" is damaged: ") + c.file),
+                      std::string::npos)
+                << Console().GetLastLoadError();
+        };
         EXPECT_EQ(LoadA(u"hurt", extra, sizeof extra), -1);
+        expectDamaged();
         // Without a buffer the extra block is not read: only the data file counts.
         EXPECT_EQ(LoadA(u"hurt"), std::string(c.file) == "save.dat" ? -1 : 5);
         EXPECT_EQ(Info(u"hurt", true), FiStorageDevice::kInfoInvalid);
+        expectDamaged();
         EXPECT_EQ(Info(u"hurt", false), FiStorageDevice::kInfoInvalid);
+        expectDamaged();
         // Reading repairs and deletes nothing.
         EXPECT_EQ(ReadHostFile(path.lexically_relative(m_root).string()), bytes);
         ASSERT_TRUE(Device().DeleteSave(kVolume, u"hurt"));
     }
+}
+
+// A save that is not there, or has no file of the kind asked for, is told
+// as absent.
+TEST_F(StorageDeviceTest, AMissingSaveOrFileIsToldAsAbsent)
+{
+    u8 extra[16];
+    EXPECT_EQ(LoadA(u"nowhere", extra, sizeof extra), -1);
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kAbsent);
+    EXPECT_NE(Console().GetLastLoadError().find("\"NOWHERE\" does not exist"), std::string::npos)
+        << Console().GetLastLoadError();
+
+    ASSERT_EQ(Save(u"game", 5, kExtra), FiStorageDevice::kSaveDone);
+    FiObject* object = nullptr;
+    u32 size = 0;
+    EXPECT_FALSE(Device().Load(kVolume, u"game", FiStorageDevice::kKindReplay, object, nullptr, 0, size));
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kAbsent);
+    EXPECT_NE(Console().GetLastLoadError().find("has no replay.dat"), std::string::npos)
+        << Console().GetLastLoadError();
+    EXPECT_EQ(LoadA(u"game"), 5);
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kNone);
 }
 
 TEST_F(StorageDeviceTest, AnExtraBlockLargerThanTheBufferFailsWithItsSize)

@@ -186,5 +186,6 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
 // is not read back a second time).
 TEST(ContentRoundTrip, TheDetailedTracksSurviveConversionAndLoadingAndSaving)
 {
-    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false), 2u);
+    // Each track's file and its look settings.
+    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false), 4u);
 }

@@ -398,12 +398,47 @@ TEST(StateSamples, ForeignKeySamplesDecodeInRange)
     EXPECT_EQ(state.collisions.collisions[0].type, 7);
     EXPECT_EQ(state.collisions.collisions[0].normal.x, -1.0f);
 
-    // A block reader takes count bits 2 or 3 as one collision: the nine bytes
-    // follow, as the writer writes them for such a block.
-    const u8 bytes[10] = {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    FcMemoryInputArchive in(bytes, sizeof bytes);
-    qsBladeCollisionBlock block;
-    ReadCollisionBlock(in, block);
-    EXPECT_TRUE(in.AtEnd());
-    EXPECT_EQ(BinaryForm(block, WriteCollisionBlock), std::vector<u8>(bytes, bytes + 10));
+}
+
+// A block counts one collision at most. A key sample whose block counts two
+// or three (a sender that packs one entry of nine bytes each) is refused with
+// a reason, not read as one collision with the next entry's bytes taken for
+// the lap byte and the event age; a count of 1 reads as before.
+TEST(StateSamples, AKeySampleCountingMoreThanOneCollisionIsRefused)
+{
+    struct Case {
+        u8 countByte;
+        bool refused;
+    } cases[] = {{0x00, false}, {0x01 | 3 << 2, false}, {0x02, true}, {0x03 | 6 << 2, true}, {0xFF, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.countByte));
+        qsBladeKeySample sample = Key(SampleBladeState(false));
+        sample.lapposition = 7;
+        sample.accurate_event_timestamp = 9;
+        std::vector<u8> bytes = BinaryForm(sample, WriteKeySample);
+        ASSERT_EQ(bytes.size(), 43u);
+        // The block's byte sits after the 32 bytes of position, velocity and
+        // orientation and the 8 of the bit fields; the entries follow it.
+        constexpr size_t kBlock = 40;
+        bytes[kBlock] = c.countByte;
+        const u32 entries = c.countByte & 3u;
+        for (u32 e = 0; e < entries; ++e) {
+            for (u8 k = 0; k < 9; ++k) {
+                bytes.insert(bytes.begin() + kBlock + 1 + 9 * e + k, u8(10 * e + k + 1));
+            }
+        }
+        FcMemoryInputArchive in(bytes.data(), u32(bytes.size()));
+        qsBladeKeySample back;
+        ReadKeySample(in, back);
+        EXPECT_EQ(in.Failed(), c.refused);
+        if (c.refused) {
+            ASSERT_NE(in.FailReason(), nullptr);
+            EXPECT_NE(std::string(in.FailReason()).find("collision"), std::string::npos);
+        } else {
+            EXPECT_TRUE(in.AtEnd());
+            EXPECT_EQ(back.lapposition, 7);
+            EXPECT_EQ(back.accurate_event_timestamp, 9);
+            EXPECT_EQ(back.collision.bytes[0], c.countByte);
+        }
+    }
 }

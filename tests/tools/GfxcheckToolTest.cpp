@@ -84,7 +84,7 @@ TEST(GfxcheckTool, ReportsBadArgumentsAndBackends)
         {"--frames 0", 2, "--frames"},
         {"--frames many", 2, "many"},
         {"extra", 2, "extra"},
-        {"--graphics nonsense --frames 1", 1, "nonsense"},
+        {"--graphics nonsense --frames 1", 2, "nonsense"},
         {"--graphics recording --frames 2 --png /dev/null", 1, "\"recording\" backend"},
         {"--card fancy", 2, "fancy"},
         {"--card text --content-dir /nonexistent-content --frames 1", 1, "/nonexistent-content"},

@@ -133,7 +133,8 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
         {"--fast dump " + bad, 2, "objfile: unknown option '--fast'\n"},
         {"shrink " + bad, 2, "objfile: unknown command 'shrink'\n"},
         {"dump " + Path("missing.xml"), 1, "objfile: " + Path("missing.xml") + ": cannot open the file\n"},
-        {"dump " + Path("file.txt"), 1, "objfile: " + Path("file.txt") + ": unknown extension (expected .xml or .fab)\n"},
+        {"dump " + Write("file.txt", "plain words"), 1,
+         "objfile: " + Path("file.txt") + ": neither a text object file (it would open with '<') nor a binary one"},
         {"dump " + bad, 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
         {"dump " + unknown, 1, "objfile: " + unknown + ": line 1: the root object's class NoSuchClass is not known\n"},
         {"convert " + bad + " " + Path("x.fab"), 1, "objfile: " + bad + ": line 2: </p_rot> closes <p_root>\n"},
@@ -143,6 +144,28 @@ TEST_F(ObjfileToolTest, HelpAndFailures)
         const Outcome outcome = Run(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments;
         EXPECT_EQ(outcome.output.substr(0, c.message.size()), c.message) << c.arguments;
+    }
+}
+
+// The AI's ".pai" files (personalities, catch-up) are known by their bytes:
+// they dump, and convert to the other form and back byte for byte; written
+// under such a name a file keeps the form of the one it came from.
+TEST_F(ObjfileToolTest, TheAIsPaiFilesAreKnownByTheirBytes)
+{
+    for (const char* name : {"personality", "oval_catchup"}) {
+        SCOPED_TRACE(name);
+        const std::string original = std::string(QV_BINARY_DIR) + "/content/ai/" + name + ".pai";
+        const Outcome dump = Run("dump " + original);
+        EXPECT_EQ(dump.status, 0) << dump.output;
+        EXPECT_FALSE(dump.output.empty());
+        ASSERT_EQ(Run("convert " + original + " " + Path("ai.fab")).status, 0);
+        EXPECT_EQ(ReadBack("ai.fab").substr(0, 4), "FAR4");
+        ASSERT_EQ(Run("convert " + Path("ai.fab") + " " + Path("back.pai")).status, 0);
+        EXPECT_EQ(ReadBack("back.pai").substr(0, 4), "FAR4");
+        ASSERT_EQ(Run("convert " + Path("back.pai") + " " + Path("ai.xml")).status, 0);
+        std::ifstream in(original, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(ReadBack("ai.xml"), bytes);
     }
 }
 

@@ -57,6 +57,7 @@ const Writing kWritingRuns[] = {
     {"objfile", "dump " + std::string(QV_BINARY_DIR) + "/content/tracks/strip/strip.fab"},
     {"racesim", "--seconds 1 --blades 1"},
     {"apprunner_fixture", "one two"},
+    {"gfxcheck", "--graphics headless --frames 1"},
 };
 
 } // namespace

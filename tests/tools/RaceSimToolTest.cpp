@@ -333,6 +333,10 @@ TEST(RaceSimTool, HelpAndBadArguments)
         {"--content " + std::string(QV_BINARY_DIR) + "/content", "unknown option '--content'"},
         {"--frobnicate 1", "unknown option '--frobnicate'"},
         {"oval", "unexpected argument 'oval'"},
+        {"--join 127.0.0.300", "--join '127.0.0.300'"},
+        {"--join server", "--join 'server': an IPv4 address A.B.C.D is wanted"},
+        {"--join 127.0.0.2 --join-wait 0", "--join-wait '0'"},
+        {"--join 127.0.0.2 --host", "--join and --host"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunRaceSim(c.arguments, true);

@@ -3,6 +3,7 @@
 // frames and, when asked, writes the last frame as a PNG file.
 #include "core/files/FcHostFolderMount.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/twod/FcTextCard.h"
 #include "graphics/xbox/device/FcPostCard.h"
@@ -10,6 +11,7 @@
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
+#include "services/resource/FiResource.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "services/device/TcDeviceHolder.h"
@@ -138,7 +140,12 @@ int main(int argc, char** argv)
         if (!console->Open()) {
             status = Failure("the graphics device cannot open: " + console->GetLastError());
         } else if (cardKind != eCard::Test && !textCard.Load(missing)) {
-            status = Failure(std::string("the font \"") + missing + "\" is not in the content tree");
+            // Missing and damaged are told apart, with what is wrong.
+            FsObjectLoadReport report;
+            LoadResource(FcFont::GetStaticClass(), missing, report);
+            status = Failure(report.status == FsObjectLoadReport::kNotFound
+                                 ? std::string("the font \"") + missing + "\" is not in the content tree"
+                                 : std::string("the font \"") + missing + "\" is damaged: " + report.message.GetChars());
             console->Close();
         } else {
             SetApplicationGraphicsDevice(console);
@@ -195,5 +202,9 @@ int main(int argc, char** argv)
         console->Shutdown();
     }
     DestroyDevice(device, kModule);
+    // The summary line is the run's report: a failed write fails the run.
+    if (!platform::FinishStandardOutput(kProgram) && status == 0) {
+        status = 1;
+    }
     return status;
 }

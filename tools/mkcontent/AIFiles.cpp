@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-bool WriteCatchupFile(const std::string& dir, const char* track)
+bool WriteCatchupFile(const std::string& dir, const char* track, void (*tune)(qcAICatchup&))
 {
     qcAICatchup* catchup = qcAICatchup::Create();
     if (catchup == nullptr) {
@@ -25,6 +25,9 @@ bool WriteCatchupFile(const std::string& dir, const char* track)
         return false;
     }
     catchup->ResetPacks();
+    if (tune != nullptr) {
+        tune(*catchup);
+    }
     const bool written = WriteTextObjectFile(dir, std::string("ai/") + track + "_catchup.pai", catchup);
     catchup->Destroy();
     return written;

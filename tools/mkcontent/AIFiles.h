@@ -5,9 +5,12 @@
 // The AI's data files of the content tree. Each is false when it could not
 // be written (the reason is on standard error).
 
+class qcAICatchup;
+
 // "ai/<track>_catchup.pai": the catch-up tuning with its defaults and the
-// default packs, as a text object file.
-bool WriteCatchupFile(const std::string& dir, const char* track);
+// default packs, as a text object file; a track of its own tuning changes
+// them with tune first.
+bool WriteCatchupFile(const std::string& dir, const char* track, void (*tune)(qcAICatchup&) = nullptr);
 
 // "ai/personality.pai": the twelve characters' personalities.
 bool WritePersonalityFile(const std::string& dir);

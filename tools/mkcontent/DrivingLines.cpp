@@ -28,8 +28,14 @@ constexpr u32 kRadiusSpan = 3;
 constexpr float kTopSpeed = 888.889f;
 
 struct LineShape {
-    float room;  // how far the line may go either side of the centre
+    float share;  // of the room either side of the centre that the line may use
 };
+
+// How far a line may go either side of the centre at a station.
+float RoomAt(const TrackStation& station, const LineShape& shape)
+{
+    return (station.width * 0.5f - kWallRoom) * shape.share;
+}
 
 // The signed curvature of the path a, b, c (turning about up at b).
 float Curvature(const FcVector& a, const FcVector& b, const FcVector& c, const FcVector& up)
@@ -49,7 +55,7 @@ float Curvature(const FcVector& a, const FcVector& b, const FcVector& c, const F
 // pass starting from the straight line between the coarser points. The line
 // comes into a bend from its outside, runs through it on the inside and
 // leaves it wide.
-std::vector<float> RacingLine(const TrackStations& track, float room)
+std::vector<float> RacingLine(const TrackStations& track, const LineShape& shape)
 {
     const u32 n = track.stations.count;
     std::vector<float> e(n, 0.0f);
@@ -84,6 +90,7 @@ std::vector<float> RacingLine(const TrackStations& track, float room)
                     continue;
                 }
                 const float moved = e[k] + kRelaxation * (wanted - now) / slope;
+                const float room = RoomAt(track.stations[k], shape);
                 e[k] = std::fmin(std::fmax(moved, -room), room);
             }
         }
@@ -117,7 +124,7 @@ float Radius(const FcVector& a, const FcVector& b, const FcVector& c)
 qcAIDrivingLine* MakeLine(const TrackStations& track, const LineShape& shape)
 {
     const u32 n = track.stations.count;
-    const std::vector<float> e = RacingLine(track, shape.room);
+    const std::vector<float> e = RacingLine(track, shape);
     std::vector<FcVector> points(n);
     for (u32 k = 0; k < n; ++k) {
         const TrackLayout::Frame& f = track.stations[k].frame;
@@ -158,8 +165,7 @@ qcAIDrivingLine* MakeLine(const TrackStations& track, const LineShape& shape)
 
 bool AddDrivingLines(const TrackStations& track, qcServerTrack& server, FcString& error)
 {
-    const float room = track.width * 0.5f - kWallRoom;
-    const LineShape shapes[] = {{room}, {room * 0.5f}};
+    const LineShape shapes[] = {{1.0f}, {0.5f}};
     for (const LineShape& shape : shapes) {
         qcAIDrivingLine* line = track.stations.count < 3 ? nullptr : MakeLine(track, shape);
         if (line == nullptr || server.best_lines.Add(line) == nullptr) {

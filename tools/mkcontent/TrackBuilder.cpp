@@ -149,12 +149,12 @@ bool Builder::MakeRows()
         return Fail("out of memory");
     }
     const float rowSpacing = m_spacing / static_cast<float>(m_along);
-    const float half = m_design.width * 0.5f;
     const float pieces = static_cast<float>(m_across);
     for (u32 row = 0; row < m_rowCount; ++row) {
         const u32 k = row / m_along;
         const u32 j = row % m_along;
         const float distance = j == 0 ? m_spacing * k : m_spacing * (k + static_cast<float>(j) / m_along);
+        const float half = m_design.WidthAt(distance) * 0.5f;
         const TrackLayout::Frame& f = *m_rowFrames.Add(j == 0 ? m_frames[k] : m_design.layout.Evaluate(distance));
         const bool startLine = std::fabs(distance - m_design.startFinish) < rowSpacing * 0.5f;
         const u16 floor = startLine ? kStartLineColour : kFloorColour;
@@ -238,7 +238,7 @@ qcAISegment* Builder::MakeSection(u32 k) const
     const FcVector floorNormal = Normalised(up - along * along.Dot(up));
     const FcVector side = Normalised(floorNormal.Cross(along));  // toward u = 1, the right
     const FcVector middle = (a.position + b.position) * 0.5f;
-    const float half = m_design.width * 0.5f;
+    const float half = (m_design.WidthAt(m_spacing * k) + m_design.WidthAt(m_spacing * (k + 1))) * 0.25f;
 
     FcPlane planes[qcAISegment::kPlaneCount];
     planes[qcAISegment::kCeiling] = PlaneThrough(-floorNormal, middle + floorNormal * m_design.sectionHeight);
@@ -331,9 +331,9 @@ void Builder::SetVolumes(qcTrackSegment& segment, u32 firstStation, u32 lastStat
     const u32 cornerCount = (lastStation - firstStation + 1) * 4;
     FcArray<FcVector> corners;
     corners.SetCapacity(cornerCount);
-    const float half = m_design.width * 0.5f;
     for (u32 k = firstStation; k <= lastStation; ++k) {
         const TrackLayout::Frame& f = m_frames[k % m_stationCount];
+        const float half = m_design.WidthAt(m_spacing * k) * 0.5f;
         const FcVector ceiling = f.up * m_design.sectionHeight;
         corners.Add(f.position - f.side * half);
         corners.Add(f.position + f.side * half);
@@ -407,7 +407,7 @@ void Builder::MakeGrid(GridPlace (&grid)[kGridPlaces]) const
         const u32 column = i % 2;
         const float behind = 10.0f + 12.0f * row + 6.0f * column;
         const TrackLayout::Frame f = m_design.layout.Evaluate(m_design.startFinish - behind);
-        const float across = (column == 0 ? -0.2f : 0.2f) * m_design.width;
+        const float across = (column == 0 ? -0.2f : 0.2f) * m_design.WidthAt(m_design.startFinish - behind);
         grid[i].position = f.position + f.side * across + f.up * kGridRideHeight;
         const FcVector right = f.up.Cross(f.forward);
         FcMatrix3x3 m;
@@ -449,10 +449,9 @@ bool Builder::GiveStations(TrackStations& out) const
         // The driving lines measure their offsets as the sections do.
         TrackLayout::Frame frame = m_frames[k];
         frame.side = -frame.side;
-        out.stations.Add({frame, section->start_z});
+        out.stations.Add({frame, section->start_z, m_design.WidthAt(m_spacing * k)});
     }
     out.lapLength = m_track->ai_track_length;
-    out.width = m_design.width;
     return true;
 }
 
@@ -494,6 +493,38 @@ qcTrackContainer* Builder::Build(GridPlace (&grid)[kGridPlaces], TrackStations& 
 }
 
 }  // namespace
+
+float TrackDesign::WidthAt(float distance) const
+{
+    if (widths.empty()) {
+        return width;
+    }
+    const float length = layout.GetLength();
+    if (length > 0.0f) {
+        distance = std::fmod(distance, length);
+        distance += distance < 0.0f ? length : 0.0f;
+    }
+    // The keys before and after the distance, round the loop.
+    size_t next = 0;
+    while (next < widths.size() && widths[next].at <= distance) {
+        ++next;
+    }
+    const WidthKey& from = widths[(next + widths.size() - 1) % widths.size()];
+    const WidthKey& to = widths[next % widths.size()];
+    float span = to.at - from.at;
+    float along = distance - from.at;
+    if (span <= 0.0f) {
+        span += length;
+    }
+    if (along < 0.0f) {
+        along += length;
+    }
+    if (!(span > 0.0f)) {
+        return from.width;
+    }
+    const float ease = 0.5f * (1.0f - std::cos(kPi * std::fmin(along / span, 1.0f)));
+    return from.width + (to.width - from.width) * ease;
+}
 
 qcTrackContainer* BuildTrack(const TrackDesign& design, GridPlace (&grid)[kGridPlaces], TrackStations& stations,
                              FcString& error)

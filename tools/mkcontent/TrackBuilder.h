@@ -6,15 +6,27 @@
 #include "core/string/FcString.h"
 #include "tools/mkcontent/TrackLayout.h"
 
+#include <vector>
+
+class qcAICatchup;
 class qcTrackContainer;
 
 // What a generated track looks like: its centre line and cross-section, how
 // finely it is cut, and where the start/finish line and any strip finish lie.
 // Lengths are world units.
 struct TrackDesign {
+    // The floor's width at a distance along the loop.
+    struct WidthKey {
+        float at;
+        float width;
+    };
+
     const char* name = "";
     TrackLayout layout;
-    float width = 20.0f;           // floor, wall to wall
+    float width = 20.0f;           // floor, wall to wall, where no widths are given
+    // When given (in order of distance), the width eases from each key to the
+    // next, and from the last round to the first.
+    std::vector<WidthKey> widths;
     float wallHeight = 12.0f;      // above a blade's hull at its ride height
     float sectionHeight = 8.0f;    // floor to the AI sections' ceiling side
     float sectionLength = 10.0f;   // aimed at; the loop is cut evenly
@@ -27,6 +39,10 @@ struct TrackDesign {
     // above its square root, the rest along the track), the same shape in
     // more triangles.
     u32 detail = 1;
+    // The track's own catch-up tuning, when it has one.
+    void (*tuneCatchup)(qcAICatchup&) = nullptr;
+
+    float WidthAt(float distance) const;
 };
 
 // One starting place, as the race server's grid holds it.
@@ -44,17 +60,17 @@ constexpr u32 kFinishSectionFlag = 4;
 constexpr float kGridRideHeight = 1.0f;
 
 // Where each AI section begins, in ring order: the track's frame there (its
-// side toward the sections' u = 1, the right) and the section's lap distance
-// (track units); with the lap length and the floor's width. What the driving
-// lines are computed from.
+// side toward the sections' u = 1, the right), the section's lap distance
+// (track units) and the floor's width there; with the lap length. What the
+// driving lines are computed from.
 struct TrackStation {
     TrackLayout::Frame frame;
     float lapDistance = 0.0f;
+    float width = 0.0f;  // the floor's, wall to wall
 };
 struct TrackStations {
     FcArray<TrackStation> stations;
     float lapLength = 0.0f;
-    float width = 0.0f;
 };
 
 // Builds the track's objects: the container, its common track, the ring of

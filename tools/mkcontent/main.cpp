@@ -7,15 +7,20 @@
 #include "sim/track/qcTrackContainer.h"
 #include "tools/mkcontent/AIFiles.h"
 #include "tools/mkcontent/AITrackMarks.h"
+#include "tools/mkcontent/BladeProxyContent.h"
 #include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/ClientTrackContent.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ParticleContent.h"
+#include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
+#include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
 #include "tools/mkcontent/TrackBuilder.h"
@@ -34,6 +39,9 @@ const char* const kAbout =
     "Writes the demo content tree under DIR (created when missing):\n"
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
+    "  tracks/ridgeway/ridgeway.fab  a circuit of about 5.8 km: long straights,\n"
+    "                          hairpins, sweepers, esses, narrow and wide floors,\n"
+    "                          climbs, a dip and banked turns\n"
     "                          (each with the race server's eight grid places\n"
     "                          and the AI's two driving lines, obstacle boxes,\n"
     "                          free and mood stretches)\n"
@@ -41,6 +49,8 @@ const char* const kAbout =
     "  ai/personality.pai      the twelve characters' AI personalities\n"
     "  ai/steering_function.fab  the AI's steering table, built from blade 0 on the strip\n"
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
+    "  blades/<name>/<name>_proxy.fab  the twelve blade proxies with their avatar scenes\n"
+    "  tracks/<track>/tweaks.xml  each track's look settings\n"
     "  text/english.csv, text/french.csv  the localised text of two languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
     "                          models, skeleton, lights, sounds, particles\n"
@@ -51,7 +61,12 @@ const char* const kAbout =
     "  graphics/fonts/<name>.fab  the fonts agency_26, agency_18 and arial_12 with its\n"
     "                          language variants: a bitmap design with the button pictures\n"
     "  graphics/sfx/*.fab, graphics/fresnel.fab  the screen effects' textures: the\n"
-    "                          vignette, water drops, the water's fresnel ramp, flares\n";
+    "                          vignette, water drops, the water's fresnel ramp, flares\n"
+    "  graphics/models/*.fab, blades/<name>/<name>_hull.fab  drawable models: the tracks'\n"
+    "                          floors and walls, the blade hulls, a morphed pilot head;\n"
+    "  graphics/textures/<format>.fab  a texture in each texel format, with mips\n"
+    "  graphics/loading.fab, graphics/gui/*.fab, graphics/gui.fab  the loading screen's\n"
+    "                          art, the logos and the GUI resource set\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -77,6 +92,10 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
         std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
         written = false;
     }
+    if (written && !AddClientTrack(dir, track.name, *container, error)) {
+        std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
+        written = false;
+    }
     written = written && WriteObjectFile(dir, name, container);
     if (container->p_server_track == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", name.c_str());
@@ -84,8 +103,11 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
         container->p_server_track->Destroy();
     }
     container->p_common_track->Destroy();
+    if (container->p_client_track != nullptr) {
+        container->p_client_track->Destroy();
+    }
     container->Destroy();
-    return written && WriteCatchupFile(dir, track.name);
+    return written && WriteCatchupFile(dir, track.name, track.tuneCatchup);
 }
 
 }  // namespace
@@ -123,7 +145,9 @@ int main(int argc, char** argv)
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
     ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
+    ok = WriteTrack(dir, MakeRidgewayDesign, detail) && ok;
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
+    ok = WriteBladeProxies(dir, WriteObjectFile) && ok;
     ok = WritePersonalityFile(dir) && ok;
     ok = WriteSteeringTable(dir, "strip") && ok;
     ok = WriteLocalisedText(dir) && ok;
@@ -134,6 +158,8 @@ int main(int argc, char** argv)
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
+    ok = WriteDrawableContent(dir) && ok;
+    ok = WriteStartupContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

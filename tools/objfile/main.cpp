@@ -36,7 +36,9 @@ const char* const kAbout =
     "dump     prints the object tree of FILE as indented text: each object with its\n"
     "         number, class and name, its fields, and references to objects met before.\n"
     "convert  loads IN and saves its object tree as OUT; the form of each file follows\n"
-    "         its extension: \".xml\" text, \".fab\" binary.\n"
+    "         its extension: \".xml\" text, \".fab\" binary. A file read under another\n"
+    "         name (\".pai\", say) is taken by its first bytes: \"FAR4\" binary, '<' text;\n"
+    "         OUT is written under such a name in the form IN has.\n"
     "\n"
     "Some files hold one record instead of an object tree (the AI's tables):\n"
     "a file that one of the record forms below reads and writes back unchanged\n"
@@ -100,6 +102,45 @@ bool ReadHostFile(const std::string& path, std::vector<char>& bytes, bool quiet 
     return true;
 }
 
+// The form of a file whose name does not tell it (".pai" and the like), by
+// its first bytes: the binary magic "FAR4", else text that opens with '<'.
+Form FormOfBytes(const std::vector<char>& bytes)
+{
+    if (bytes.size() >= 4 && bytes[0] == 'F' && bytes[1] == 'A' && bytes[2] == 'R' && bytes[3] == '4') {
+        return Form::Binary;
+    }
+    size_t at = 0;
+    // A byte-order mark, then blanks.
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+        at = 3;
+    }
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) {
+        ++at;
+    }
+    return at < bytes.size() && bytes[at] == '<' ? Form::Text : Form::Unknown;
+}
+
+// The form of a file to read: by its extension, else by its first bytes;
+// false (reported) when neither tells, or the file cannot be read.
+bool ReadForm(const std::string& path, Form& form, std::vector<char>& bytes, bool quiet = false)
+{
+    if (!ReadHostFile(path, bytes, quiet)) {
+        return false;
+    }
+    form = FormOf(path);
+    if (form == Form::Unknown) {
+        form = FormOfBytes(bytes);
+    }
+    if (form == Form::Unknown && !quiet) {
+        std::fprintf(stderr,
+                     "objfile: %s: neither a text object file (it would open with '<') nor a binary one (\"FAR4\"), "
+                     "and its extension is not .xml or .fab\n",
+                     path.c_str());
+    }
+    return form != Form::Unknown;
+}
+
 bool WriteHostFile(const std::string& path, const FcMemoryOutputFile& bytes)
 {
     platform::HostFile file;
@@ -116,12 +157,9 @@ bool WriteHostFile(const std::string& path, const FcMemoryOutputFile& bytes)
 bool Load(const std::string& path, FiObject*& root)
 {
     root = nullptr;
-    const Form form = FormOf(path);
-    if (!CheckForm(path, form)) {
-        return false;
-    }
+    Form form = Form::Unknown;
     std::vector<char> bytes;
-    if (!ReadHostFile(path, bytes)) {
+    if (!ReadForm(path, form, bytes)) {
         return false;
     }
     FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
@@ -155,9 +193,17 @@ bool Load(const std::string& path, FiObject*& root)
     return true;
 }
 
-bool Save(const std::string& path, FiObject* root)
+// The form to write a file in: its extension's, else (a ".pai" name, say)
+// the form of the file it comes from.
+Form OutputForm(const std::string& path, Form inputForm)
 {
     const Form form = FormOf(path);
+    return form != Form::Unknown ? form : inputForm;
+}
+
+bool Save(const std::string& path, FiObject* root, Form inputForm)
+{
+    const Form form = OutputForm(path, inputForm);
     if (!CheckForm(path, form)) {
         return false;
     }
@@ -176,9 +222,9 @@ bool Save(const std::string& path, FiObject* root)
 // when that cannot be done.
 bool LoadRecord(const std::string& path, FiRecordFileForm& record)
 {
-    const Form form = FormOf(path);
+    Form form = Form::Unknown;
     std::vector<char> bytes;
-    if (!CheckForm(path, form) || !ReadHostFile(path, bytes)) {
+    if (!ReadForm(path, form, bytes)) {
         return false;
     }
     FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
@@ -200,9 +246,9 @@ bool WriteRecord(const std::string& path, Form form, const FiRecordFileForm& rec
     return made;
 }
 
-bool SaveRecord(const std::string& path, const FiRecordFileForm& record)
+bool SaveRecord(const std::string& path, const FiRecordFileForm& record, Form inputForm)
 {
-    const Form form = FormOf(path);
+    const Form form = OutputForm(path, inputForm);
     FcMemoryOutputFile bytes;
     if (!CheckForm(path, form) || !WriteRecord(path, form, record, bytes)) {
         return false;
@@ -225,9 +271,9 @@ bool DumpRecord(const std::string& path, const FiRecordFileForm& record)
 // back. Null when no form does (the file is then read as an object tree).
 std::unique_ptr<FiRecordFileForm> DetectRecordForm(const std::string& path)
 {
-    const Form form = FormOf(path);
+    Form form = Form::Unknown;
     std::vector<char> bytes;
-    if (form == Form::Unknown || !ReadHostFile(path, bytes, true)) {
+    if (!ReadForm(path, form, bytes, true)) {
         return nullptr;
     }
     for (u32 i = 0; i < GetRecordFileFormCount(); ++i) {
@@ -307,16 +353,21 @@ int main(int argc, char** argv)
     if (record == nullptr) {
         record = DetectRecordForm(arguments[1]);
     }
+    Form inputForm = Form::Unknown;
+    {
+        std::vector<char> bytes;
+        ReadForm(arguments[1], inputForm, bytes, true);
+    }
     if (record != nullptr) {
         ok = LoadRecord(arguments[1], *record) &&
-             (command == "dump" ? DumpRecord(arguments[1], *record) : SaveRecord(arguments[2], *record));
+             (command == "dump" ? DumpRecord(arguments[1], *record) : SaveRecord(arguments[2], *record, inputForm));
     } else if (command == "dump") {
         ok = Load(arguments[1], root);
         if (ok) {
             std::fputs(ObjectDump::Of(root).c_str(), stdout);
         }
     } else {
-        ok = Load(arguments[1], root) && Save(arguments[2], root);
+        ok = Load(arguments[1], root) && Save(arguments[2], root, inputForm);
     }
     const bool written = platform::FinishStandardOutput(kProgram);
     return ok && written ? 0 : 1;

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     RegisterGameRegionSetting();
     qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
     launch.race_track = "oval";
+    launch.race_laps = 3;
 
     // "--png-every K DIR" takes two values, which the option grammar does
     // not: it is taken out before the rest is read.
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
                          return true;
                      });
     options.AddFlag("no-race", "ask for no event at start", noRace);
-    options.AddValue("laps", "N", "laps of the event, 1 to 255 (default: the server's count for the track)",
+    options.AddValue("laps", "N", "laps of the event, 1 to 255 (default: 3)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
                          if (!TakeWhole(value, 1, 255, n, why)) {

@@ -5,15 +5,17 @@
 // then it leaves its session and exits with 0.
 #include "core/app/AppRunner.h"
 #include "platform/kernel/TerminationSignal.h"
-#include "server/remote/qcServerApp.h"
 #include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
+#include "server/remote/qcServerApp.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
-const char* const kUsage =
-    "usage: qvserver [option...] [SESSION-NAME]\n"
+const char* const kUsage = "usage: qvserver [option...] [SESSION-NAME]";
+const char* const kAbout =
     "Hosts races over system link with no console of its own, under SESSION-NAME\n"
     "(default: \"Quintavale server\"), until SIGINT or SIGTERM. Once race-players\n"
     "human players are in the lobby and all of them are ready, it asks for an event\n"
@@ -41,11 +43,38 @@ const bool s_registered = [] {
 
 int main(int argc, char** argv)
 {
+    // Its own settings are platform settings: every option is one of them,
+    // and anything else is a bad command line.
+    platform::ProgramOptions options("qvserver", kUsage, kAbout);
+    options.AcceptPlatformSettings();
+    if (!options.Parse(argc, argv)) {
+        return options.ExitStatus();
+    }
+    if (options.Operands().size() > 1) {
+        return options.Refuse("unexpected argument '" + options.Operands()[1] + "' (one SESSION-NAME at most)");
+    }
+    qcServerApp::sSettings settings;
+    std::string why;
+    if (!qcServerApp::ReadSettings(settings, why)) {
+        return options.Refuse(why);
+    }
     if (!platform::InstallTerminationHandlers()) {
         std::fprintf(stderr, "qvserver: the termination signals could not be taken\n");
         return 1;
     }
+    FcArray<FcString> args;
+    for (const std::string& text : options.Operands()) {
+        if (args.Add(FcString(text.c_str())) == nullptr) {
+            std::fprintf(stderr, "qvserver: out of memory for the launch arguments\n");
+            return 1;
+        }
+    }
     // Every program links the game's application classes too: this one runs
-    // the server's by name.
-    return RunProgramMain(argc, argv, qcServerApp::GetStaticClass(), kUsage);
+    // the server's.
+    const s32 result = RunMainApplication(args, qcServerApp::GetStaticClass());
+    const bool written = platform::FinishStandardOutput("qvserver");
+    if (result == -1 && !written) {
+        return 1;
+    }
+    return result == 0 && written ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "core/maths/FcQuaternion.h"
 #include "platform/kernel/CycleSource.h"
 #include "platform/kernel/Language.h"
+#include "platform/net/NetEndpoint.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "server/race/qcServer.h"
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -38,9 +41,27 @@ void RemoteConsole::AddOptions(platform::ProgramOptions& options, sSettings& set
 {
     options.AddValue("join", "ADDRESS",
                      "join the race hosted at ADDRESS (A.B.C.D) over system link\ninstead of racing alone",
-                     [&](const std::string& value, std::string&) {
+                     [&](const std::string& value, std::string& why) {
+                         std::uint32_t address = 0;
+                         if (!platform::ParseIpv4(value, address)) {
+                             why = "an IPv4 address A.B.C.D is wanted";
+                             return false;
+                         }
                          settings.join = value;
                          joining = true;
+                         return true;
+                     });
+    options.AddValue("join-wait", "SECONDS",
+                     "with --join: seconds to find and join the session before giving\nup, above 0 and at most 3600 "
+                     "(default: 10)",
+                     [&](const std::string& value, std::string& why) {
+                         double seconds = 0.0;
+                         if (!platform::ProgramOptions::ParseFiniteNumber(value, seconds) || !(seconds > 0.0) ||
+                             seconds > kMaxJoinWait) {
+                             why = "a number of seconds above 0 and at most 3600 is wanted";
+                             return false;
+                         }
+                         settings.join_wait = seconds;
                          return true;
                      });
     options.AddValue("session", "NAME", "with --join: the session to join (default: the first found)",
@@ -160,6 +181,22 @@ void RemoteConsole::Step()
     }
     m_link->Poll(frame);
     if (m_over) {
+        return;
+    }
+    if (!m_accepted && m_link->WasRefused()) {
+        m_failure = "the session at " + m_settings.join + " is full: its host refused this console";
+        m_over = true;
+        return;
+    }
+    if (!m_accepted && m_time >= m_settings.join_wait) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "no session joined at %s in %g s: is a host running there (qvserver, or racesim --host) with "
+                      "room for a console? On one machine each console needs an address of its own (--net-address "
+                      "127.0.0.N), and --join takes the host's; --join-wait gives it longer",
+                      m_settings.join.c_str(), m_settings.join_wait);
+        m_failure = text;
+        m_over = true;
         return;
     }
     if (!m_link->IsConnected() && m_link->GetTarget().name.IsEmpty() && !m_link->HasGivenUp()) {
@@ -548,9 +585,18 @@ int RemoteConsole::Run(const sSettings& settings)
         console->Step();
         platform::SleepMs(static_cast<u32>(settings.dt * 1000.0f));
     }
-    console->PrintResults();
+    const std::string failure = console->GetFailure();
+    if (failure.empty()) {
+        console->PrintResults();
+    }
     const bool results = console->HasResults();
     delete console;
+    if (!failure.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgram, failure.c_str());
+        platform::FinishStandardOutput(kProgram);
+        return 1;
+    }
     if (!platform::FinishStandardOutput(kProgram)) {
         return 1;
     }

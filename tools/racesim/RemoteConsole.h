@@ -34,6 +34,7 @@ public:
         u32 players = 1;          // local players, 1 to 4
         float dt = 1.0f / 60.0f;  // frame time
         double seconds = 900.0;   // gives up on the race after this long
+        double join_wait = 10.0;  // gives up when not in a session after this long
         u32 seed = 1;
         bool trace = false;       // print every notification
         // Sends requests in another console's name once racing: that
@@ -42,7 +43,10 @@ public:
     };
     static constexpr u32 kMaxLocalPlayers = 4;
 
-    // Adds --join, --session, --players and --forge to racesim's options.
+    static constexpr double kMaxJoinWait = 3600.0;
+
+    // Adds --join, --join-wait, --session, --players and --forge to racesim's
+    // options.
     static void AddOptions(platform::ProgramOptions& options, sSettings& settings, bool& joining);
 
     explicit RemoteConsole(std::FILE* out);
@@ -57,6 +61,8 @@ public:
     void Step();
     bool IsOver() const { return m_over; }
     bool HasResults() const { return m_resultsReceived; }
+    // Why the console could not take part (refused, nothing found), or empty.
+    const std::string& GetFailure() const { return m_failure; }
     // The results as the host sent them (or why there are none).
     void PrintResults() const;
     // Runs the console to its end; the program's exit status.
@@ -143,4 +149,5 @@ private:
     double m_raceTime = 0.0;
     double m_searchTime = 0.0;
     u64 m_keyframes = 0;
+    std::string m_failure;
 };

@@ -194,6 +194,9 @@ int main(int argc, char** argv)
         return options.Refuse(text);
     }
     const unsigned long long frames = static_cast<unsigned long long>(frameCount);
+    if (joining && hostSettings.hosting) {
+        return options.Refuse("--join and --host: a console joins or hosts, not both");
+    }
     settings.content =
         platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     if (joining) {
@@ -208,9 +211,6 @@ int main(int argc, char** argv)
     std::printf("racesim: track %s, %u blades, %s, dt %.6f s, seed %u, %s driver\n", settings.track.c_str(),
                 settings.blades, RaceSession::ModeName(settings.mode), static_cast<double>(settings.dt), settings.seed,
                 RaceSession::DriverName(settings.driver));
-    if (joining && hostSettings.hosting) {
-        return options.Refuse("--join and --host: a console joins or hosts, not both");
-    }
     RaceSession race(stdout);
     FcString error;
     settings.wait_for_event = hostSettings.hosting;

@@ -7,6 +7,7 @@
 #include "platform/settings/ProgramOptions.h"
 #include "services/network/NetworkBytes.h"
 #include "services/storage/FiStorageDevice.h"
+#include "services/storage/fcStorageDeviceXbox.h"
 
 #include <cstdio>
 #include <string>
@@ -97,7 +98,13 @@ int Check(FiStorageDevice& device, const FcUnicodeString& name, const std::strin
     u32 extraSize = 0;
     if (!device.Load(FiStorageDevice::kUserVolume, name, FiStorageDevice::kKindGame, object, extra, sizeof extra,
                      extraSize)) {
-        std::fprintf(stderr, "%s: the save \"%s\" does not load\n", kProgram, text.c_str());
+        // Damaged and absent are told apart, with the file at fault.
+        const auto* console = CastObject<fcStorageDeviceXbox>(&device);
+        if (console != nullptr && !console->GetLastLoadError().empty()) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, console->GetLastLoadError().c_str());
+        } else {
+            std::fprintf(stderr, "%s: the save \"%s\" does not load\n", kProgram, text.c_str());
+        }
         return 1;
     }
     txChurnRecord* record = CastObject<txChurnRecord>(object);

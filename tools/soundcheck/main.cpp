@@ -96,10 +96,16 @@ int main(int argc, char** argv)
     SetSoundDevice(device);
     int status = 0;
     FiFixedSound* sound = nullptr;
-    const u32 id = device->LoadBank(bank.c_str()) ? device->FindSound(bank.c_str(), cue.c_str()) : kNoSound;
-    if (id == kNoSound) {
-        std::fprintf(stderr, "%s: %s: no such bank, or no cue \"%s\" in it (content %s)\n", kProgram, bank.c_str(),
-                     cue.c_str(), content.c_str());
+    const bool loaded = device->LoadBank(bank.c_str());
+    const u32 id = loaded ? device->FindSound(bank.c_str(), cue.c_str()) : kNoSound;
+    if (!loaded) {
+        // Missing and damaged are told apart, with the file at fault.
+        std::fprintf(stderr, "%s: %s (content %s)\n", kProgram,
+                     static_cast<fcSoundDeviceXbox*>(device)->GetLastBankError().c_str(), content.c_str());
+        status = 1;
+    } else if (id == kNoSound) {
+        std::fprintf(stderr, "%s: %s: no cue \"%s\" in the bank (content %s)\n", kProgram, bank.c_str(), cue.c_str(),
+                     content.c_str());
         status = 1;
     } else {
         sound = device->CreateFixedSound(id);

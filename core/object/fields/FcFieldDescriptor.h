@@ -27,6 +27,10 @@ public:
     // Writes the member's value without its name.
     virtual void Write(const void* object, FiOutputArchive& archive) const = 0;
     virtual const char* TypeName() const = 0;
+    // How many leading bytes of the member the binary object form stores as
+    // they lie in memory (PlainBinaryForm.h), for readers and writers that
+    // copy them without Read and Write; 0 when the member has its own form.
+    virtual u32 GetPlainSize() const { return 0; }
 
     const char* GetName() const { return m_name; }
     u32 GetOffset() const { return m_offset; }

@@ -10,4 +10,5 @@ class FtRecord final : public TcValueField<T, false> {
 public:
     using TcValueField<T, false>::TcValueField;
     const char* TypeName() const override { return "unknown"; }
+    u32 GetPlainSize() const override { return this->PlainSizeOfValue(); }
 };

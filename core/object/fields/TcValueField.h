@@ -52,12 +52,17 @@ public:
     {
         WriteContainerValue(archive, Member<T>(object));
     }
+
+protected:
+    // For the final field types, whose Read and Write are the ones above.
+    u32 PlainSizeOfValue() const { return FcPlainBinarySize<T>; }
 };
 
 // A named field type of member type T.
-#define FC_FIELD_TYPE(FieldType, T, Name)                            \
-    class FieldType final : public TcValueField<T> {                 \
-    public:                                                          \
-        using TcValueField::TcValueField;                            \
-        const char* TypeName() const override { return Name; }       \
+#define FC_FIELD_TYPE(FieldType, T, Name)                                 \
+    class FieldType final : public TcValueField<T> {                      \
+    public:                                                               \
+        using TcValueField::TcValueField;                                 \
+        const char* TypeName() const override { return Name; }            \
+        u32 GetPlainSize() const override { return PlainSizeOfValue(); }  \
     }

@@ -4,7 +4,7 @@
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
-#include "graphics/xbox/renderer/VertexProgramCache.h"
+#include "graphics/xbox/renderer/fcVertexProgramCache.h"
 
 #include <vector>
 
@@ -125,7 +125,7 @@ bool FcTestCard::Draw(fcGraphicsDeviceXbox& device, u32 frame)
     cache.SetRenderState(RenderState::DepthEnable, 0);
     cache.SetRenderState(RenderState::BlendEnable, 0);
     cache.SetRenderState(RenderState::CullMode, platform::CullNone);
-    VertexProgramCache::Instance().Select(kScreenProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(kScreenProgram);
     // Pixels of the display to clip space, row by row for row vectors.
     const float toClip[16] = {2.0f / static_cast<float>(w), 0, 0, 0, 0, -2.0f / static_cast<float>(h), 0, 0,
                               0, 0, 1, 0, -1, 1, 0, 1};

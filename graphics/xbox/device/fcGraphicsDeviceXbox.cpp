@@ -21,7 +21,7 @@
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
-#include "graphics/xbox/renderer/VertexProgramCache.h"
+#include "graphics/xbox/renderer/fcVertexProgramCache.h"
 #include "platform/kernel/VideoStandard.h"
 
 #include <cfloat>
@@ -331,7 +331,7 @@ bool fcGraphicsDeviceXbox::Open()
     device->SetShaderConstantMode(kShaderConstantMode);
     device->SetScreenSpaceOffset(-0.5f, -0.5f);
     LoadFixedShaderConstants();
-    VertexProgramCache::Instance().Init();
+    fcVertexProgramCache::Get().Reset();
     PixelShaderTable::Instance();
 
     for (u32 i = 0; i < kViewRecords; ++i) {
@@ -384,7 +384,7 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
     const bool attached = device != nullptr && cache.GetDevice() == device.get();
     if (attached) {
         cache.SetPixelProgram(nullptr);
-        VertexProgramCache::Instance().Reset();
+        fcVertexProgramCache::Get().Reset();
         cache.ReleaseTextureStages();
     }
     OpaquePipeline::Instance().Release();
@@ -451,10 +451,9 @@ bool fcGraphicsDeviceXbox::BeginFrame()
     // The headers follow the buffers of their names again.
     std::swap(front_buffer_texture, back_buffer_texture);
 
-    VertexProgramCache& programs = VertexProgramCache::Instance();
-    programs.Reset();
+    // The programs most passes use are made resident first.
     for (u32 program : kPreloadedPrograms) {
-        programs.Preload(program);
+        fcVertexProgramCache::Get().SelectBuiltIn(program);
     }
     if (display_mode.flags & qsDisplayMode::kFieldRendered) {
         device->SetScreenSpaceOffset(-0.5f, device->IsEvenField() ? 0.0f : -0.5f);
@@ -846,7 +845,7 @@ void fcGraphicsDeviceXbox::BeginScreenPasses()
         SetStageAddress(stage, platform::AddressClamp);
         Cache().SetTexture(stage, 0);
     }
-    VertexProgramCache::Instance().Select(kScreenPassProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(kScreenPassProgram);
     post_target_index = kPostTargets;
     post_target_format = -1;
 }
@@ -901,7 +900,7 @@ void fcGraphicsDeviceXbox::CopyTexture(platform::TextureHandle source, platform:
         return;
     }
     PixelShaderTable::Instance().Select(program);
-    VertexProgramCache::Instance().Select(kScreenPassProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(kScreenPassProgram);
     const bool intoBackBuffer = destination == back_buffer_texture;
     if (!intoBackBuffer) {
         const platform::SurfaceHandle surface = device->GetTextureSurface(destination);
@@ -985,7 +984,7 @@ void fcGraphicsDeviceXbox::FilterTexture(platform::TextureHandle source, platfor
         Cache().SetTextureStageState(stage, TextureStageState::MipFilter, platform::FilterPoint);
         SetStageFilter(stage, platform::FilterLinear);
     }
-    VertexProgramCache::Instance().Select(kScreenPassProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(kScreenPassProgram);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
 
     const float sx = from.linear ? static_cast<float>(xd) : static_cast<float>(xd) / static_cast<float>(from.width);
@@ -1408,7 +1407,7 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     Cache().SetTexture(1, post_targets[3]);
     Cache().SetTexture(2, post_targets[2]);
     Cache().SetTexture(3, post_targets[kGlowPostTarget]);
-    VertexProgramCache::Instance().Select(kScreenPassProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(kScreenPassProgram);
     SetState(RenderState::BlendEnable, 0);
     SetState(RenderState::AlphaTestEnable, 0);
     SetState(RenderState::DepthEnable, 0);
@@ -1493,7 +1492,7 @@ void fcGraphicsDeviceXbox::BeginPrimitives(const FcTransform& transform, const F
     camera.SetWorldTransform(transform);
     camera.UpdateMatrix(0);
     LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
-    VertexProgramCache::Instance().Select(screenSpace ? kScreenPrimitivesProgram : kWorldPrimitivesProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(screenSpace ? kScreenPrimitivesProgram : kWorldPrimitivesProgram);
     Cache().SetTexture(0, 0);
     SetState(RenderState::DepthFunction, platform::CompareAlways);
     SetState(RenderState::DepthWriteEnable, 0);
@@ -1660,7 +1659,7 @@ void fcGraphicsDeviceXbox::DrawScreenParticles(const FsScreenParticles& drops)
     if (droplet == nullptr || device == nullptr) {
         return;
     }
-    VertexProgramCache::Instance().Select(kScreenParticleProgram);
+    fcVertexProgramCache::Get().SelectBuiltIn(kScreenParticleProgram);
     PixelShaderTable::Instance().Select(PixelShaderTable::kWaterDrop);
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     LoadMatrices(kPositionMatrixSlot, kIdentity, 1);

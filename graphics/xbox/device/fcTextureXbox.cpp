@@ -4,8 +4,11 @@
 #include "core/memory/FcPhysicalHeap.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/resources/fcBlockDecoder.h"
+#include "graphics/xbox/renderer/fcTextureStageCache.h"
 
 #include <cstring>
+#include <vector>
 
 FC_DEFINE_MODULE(GetGraphicsDeviceXboxModule, "FGraphicsDeviceXbox")
 
@@ -13,6 +16,8 @@ FC_DEFINE_RESOURCE_CLASS(fcTextureXbox, FiTextureImage, GetGraphicsDeviceXboxMod
 {
     FC_FIELD(texture);
 }
+
+QV_DEFINE_POOLED_CLASS(fcTextureXbox)
 
 namespace {
 
@@ -214,6 +219,7 @@ fcTextureXbox::fcTextureXbox(const fcTextureXbox& other) : FiTextureImage(other)
 
 fcTextureXbox::~fcTextureXbox()
 {
+    fcTextureStageCache::Get().Unbind(this);
     const platform::TextureHandle handle = m_texture != 0 && m_generation == fcGraphicsDeviceXbox::GetOpenGeneration()
                                                ? m_texture
                                                : 0;
@@ -298,6 +304,17 @@ platform::TextureHandle fcTextureXbox::GetPlatformTexture() const
     // went with it).
     m_texture = 0;
     m_generation = generation;
+    if (fcBlockDecoder::IsBlockFormat(texture.GetFormatCode())) {
+        // Our graphics layer takes plain texels: level 0 decoded once.
+        std::vector<u32> argb;
+        if (texture.texels == nullptr ||
+            !fcBlockDecoder::Decode(texture.GetFormatCode(), GetWidth(), GetHeight(), texture.texels,
+                                    texture.byte_count, argb)) {
+            return 0;
+        }
+        m_texture = device->CreateTexture(GetWidth(), GetHeight(), platform::PixelFormat::A8R8G8B8, argb.data());
+        return m_texture;
+    }
     const platform::PixelFormat pixelFormat = GetPixelFormat();
     const u64 needed = static_cast<u64>(GetWidth()) * GetHeight() * platform::BytesPerPixel(pixelFormat);
     if (texture.texels == nullptr || pixelFormat == platform::PixelFormat::Unknown || needed == 0 ||

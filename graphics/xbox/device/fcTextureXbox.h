@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/xbox/resources/PooledClass.h"
 #include "platform/graphics/GraphicsTypes.h"
 
 // "FGraphicsDeviceXbox": the module of the console's graphics device.
@@ -52,6 +53,7 @@ FiInputArchive& Read(FiInputArchive& archive, fsTexture& texture);
 // texels when it is first wanted while a device is open.
 class fcTextureXbox : public FiTextureImage {
     FC_DECLARE_CLASS(fcTextureXbox);
+    QV_POOLED_CLASS(fcTextureXbox);
 
 public:
     fcTextureXbox() = default;

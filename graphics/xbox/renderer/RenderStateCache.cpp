@@ -1,5 +1,8 @@
 #include "graphics/xbox/renderer/RenderStateCache.h"
 
+#include "graphics/xbox/renderer/fcStreamCache.h"
+#include "graphics/xbox/renderer/fcTextureStageCache.h"
+
 using platform::RenderState;
 using platform::TextureStageState;
 
@@ -30,6 +33,8 @@ void RenderStateCache::Forget()
     }
     m_pixelProgram = nullptr;
     m_pixelProgramKnown = false;
+    fcStreamCache::Get().Forget();
+    fcTextureStageCache::Get().Forget();
 }
 
 void RenderStateCache::Attach(platform::GraphicsDevice* device)

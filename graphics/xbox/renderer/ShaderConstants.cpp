@@ -1,5 +1,6 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 
+#include "graphics/camera/FcCameraState.h"
 #include "graphics/camera/FsViewport.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 
@@ -87,4 +88,37 @@ void UpdateViewportConstants(const FsViewport& viewport, float depthRange)
     const float values[8] = {static_cast<float>(viewport.x) + w * 0.5f, static_cast<float>(viewport.y) + h * 0.5f,
                              0.0f, 0.0f, w * 0.5f, -h * 0.5f, depthRange, 0.0f};
     SetShaderConstant(kViewportSlot, values, 2);
+}
+
+void SetVertexTransforms(u32 slot, const FcTransform* transforms, u32 count)
+{
+    if (slot >= kConstantSlots || transforms == nullptr) {
+        return;
+    }
+    const FsConstantSlot& s = kSlots[slot];
+    const u32 kept = count < s.registers / 3 ? count : s.registers / 3;
+    for (u32 i = 0; i < kept; ++i) {
+        const FcTransform& t = transforms[i];
+        const FcMatrix3x3& r = t.rotation;
+        const float rows[12] = {
+            t.scaling.x * r.m00, t.scaling.x * r.m10, t.scaling.x * r.m20, t.translation.x,
+            t.scaling.y * r.m01, t.scaling.y * r.m11, t.scaling.y * r.m21, t.translation.y,
+            t.scaling.z * r.m02, t.scaling.z * r.m12, t.scaling.z * r.m22, t.translation.z,
+        };
+        SetRegisters(s.first_register + static_cast<s32>(3 * i), rows, 3);
+    }
+}
+
+u32 DepthKey(float x)
+{
+    const float nearPlane = FcCameraState::Global.viewport.near;
+    const float farPlane = FcCameraState::Global.viewport.far;
+    if (x - nearPlane < 0.0f) {
+        return 0;
+    }
+    if (x >= farPlane) {
+        return 0x7FFFFFFFu;
+    }
+    const double key = static_cast<double>(x - nearPlane) * 2147483648.0 / static_cast<double>(farPlane - nearPlane);
+    return key >= 2147483647.0 ? 0x7FFFFFFFu : static_cast<u32>(key);
 }

@@ -27,6 +27,7 @@ u32 s_timeoutExtraMs = FiNetworkDeviceClient::kDefaultTimeoutExtraMs;
 // Queue records.
 constexpr u32 kRecordData = 1;
 constexpr u32 kRecordSession = 2;
+constexpr u32 kRecordRefused = 3;
 
 // A found session's record in the queue: the key id, five u32 and the name.
 constexpr u32 kSessionRecordBytes = kSystemLinkKeyIdBytes + 5 * 4 + kSystemLinkNameUnits * 2;
@@ -161,6 +162,8 @@ void fcNetworkDeviceClientXbox::OnTransportReport(void* device, u32 kind, const 
             StoreLittleEndian(at + 2 * i, found.name[i]);
         }
         self->m_queue->Append(kRecordSession, 0, bytes, kSessionRecordBytes);
+    } else if (kind == fcSystemLinkClientXbox::kReportRefused) {
+        self->m_queue->Append(kRecordRefused, 0, nullptr, 0);
     }
     // The acceptance report tells nothing that message 2 does not.
 }
@@ -182,6 +185,10 @@ void fcNetworkDeviceClientXbox::Update(float seconds)
                 HandleFrame(record.bytes, record.size);
             } else if (record.kind == kRecordSession) {
                 HandleSession(record.bytes, record.size);
+            } else if (record.kind == kRecordRefused && m_connected && !m_accepted) {
+                // The host will not take this console: no time-out to wait for.
+                m_refused = true;
+                Disconnect();
             }
         });
         if (m_releaseQueueAfterDrain) {
@@ -334,6 +341,7 @@ void fcNetworkDeviceClientXbox::BeginConnection(FiNetworkListener* listener)
 {
     m_connected = true;
     m_accepted = false;
+    m_refused = false;
     m_channel.SetClientId(0);
     m_channel.SetLastReceiveTime(GetEngineTimeMs());
     m_connectAllowanceMs = kSystemLinkConnectAllowanceMs;

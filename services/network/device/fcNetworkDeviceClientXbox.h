@@ -62,6 +62,7 @@ public:
     void FlushBatch() override;
     void SetTimeoutExtra(u32 milliseconds) override;
     u32 GetTimeoutExtra() const override;
+    bool WasRefused() const override { return m_refused; }
 
     bool IsInitialised() const { return m_initialised; }
     bool IsAccepted() const { return m_accepted; }
@@ -100,6 +101,7 @@ private:
     bool m_searching = false;
     bool m_connected = false;
     bool m_accepted = false;
+    bool m_refused = false;
     FsGuid m_identifier;
     FcNetworkReceiveQueue* m_queue = nullptr;
     // The queue is released after the drain that is reading it.

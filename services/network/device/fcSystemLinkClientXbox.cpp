@@ -121,6 +121,10 @@ void fcSystemLinkClientXbox::TakeDataPacket(const u8* data, u32 size)
     if (!ReadSystemLinkPacketType(data, size, type)) {
         return;
     }
+    if (IsSystemLinkRefusal(data, size)) {
+        Report(kReportRefused, nullptr);
+        return;
+    }
     if (type == kSystemLinkAcceptance) {
         FsSystemLinkAcceptance acceptance;
         sAcceptanceReport report{};
@@ -137,7 +141,7 @@ void fcSystemLinkClientXbox::TakeDataPacket(const u8* data, u32 size)
         const sDataReport report{frame, frameSize};
         Report(kReportData, &report);
     }
-    // Refusals are not reported: a refused connection ends by its time-out.
+    // A refusal is reported above: the console says why it cannot join.
 }
 
 bool fcSystemLinkClientXbox::ConnectTo(const FcNetworkSessionInfo& session)

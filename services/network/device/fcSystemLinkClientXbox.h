@@ -24,6 +24,7 @@ public:
         kReportData = 1,          // sDataReport: a frame
         kReportSessionFound = 2,  // sSessionReport
         kReportAcceptance = 4,    // sAcceptanceReport; the device ignores it
+        kReportRefused = 8,       // no record: the host refused the connection
     };
     struct sDataReport {
         const u8* bytes;

@@ -37,6 +37,9 @@ bool fcSystemLinkHostXbox::Start(void* context, Callback callback, const FcUnico
     for (sSlot& slot : m_slots) {
         slot = sSlot();
     }
+    for (sSender& sender : m_senders) {
+        sender = sSender();
+    }
     if (!m_console.Start()) {
         return false;
     }
@@ -98,16 +101,55 @@ void fcSystemLinkHostXbox::Refuse(u32 slot)
 
 bool fcSystemLinkHostXbox::ReceiveDiscovery()
 {
-    return m_active && m_console.ReceiveDiscovery([this](const u8* data, u32 size,
-                                                          const platform::NetEndpoint& from) {
-        TakeProbe(data, size, from);
-    });
+    bool taken = false;
+    for (u32 i = 0; i < kDiscoveryReadsPerTurn && m_active; ++i) {
+        if (!m_console.ReceiveDiscovery([this](const u8* data, u32 size, const platform::NetEndpoint& from) {
+                TakeProbe(data, size, from);
+            })) {
+            break;
+        }
+        taken = true;
+    }
+    return taken;
+}
+
+bool fcSystemLinkHostXbox::TakeReplyBudget(const platform::NetEndpoint& from)
+{
+    const u32 now = platform::GetTickMs();
+    sSender* entry = nullptr;
+    sSender* oldest = &m_senders[0];
+    for (sSender& sender : m_senders) {
+        if (sender.in_use && sender.endpoint.address == from.address && sender.endpoint.port == from.port) {
+            entry = &sender;
+            break;
+        }
+        if (!sender.in_use) {
+            oldest = &sender;
+        } else if (oldest->in_use && now - sender.window_start > now - oldest->window_start) {
+            oldest = &sender;
+        }
+    }
+    if (entry == nullptr) {
+        entry = oldest;
+        entry->endpoint = from;
+        entry->in_use = true;
+        entry->window_start = now;
+        entry->replies = 0;
+    } else if (now - entry->window_start >= kReplyWindowMs) {
+        entry->window_start = now;
+        entry->replies = 0;
+    }
+    if (entry->replies >= kRepliesPerSenderPerSecond) {
+        return false;
+    }
+    entry->replies += 1;
+    return true;
 }
 
 void fcSystemLinkHostXbox::TakeProbe(const u8* data, u32 size, const platform::NetEndpoint& from)
 {
     FsSystemLinkProbe probe;
-    if (!m_joinable || !probe.Read(data, size)) {
+    if (!m_joinable || !probe.Read(data, size) || !TakeReplyBudget(from)) {
         return;
     }
     FsSystemLinkSessionReply reply;

@@ -53,7 +53,19 @@ public:
     bool IsActive() const { return m_active; }
     const std::string& GetStartError() const { return m_console.GetStartError(); }
 
-    // One discovery datagram; answers whether one was taken.
+    // At most this many discovery datagrams are read in one call, so that a
+    // flood costs a turn a bounded time and the rest waits for the next.
+    static constexpr u32 kDiscoveryReadsPerTurn = 256;
+    // A sender is answered at most this often in any second: a flood of
+    // probes from one console is not a flood of replies.
+    static constexpr u32 kRepliesPerSenderPerSecond = 4;
+    static constexpr u32 kReplyWindowMs = 1000;
+    // Senders the reply budget remembers; a new one takes the place of the
+    // one heard from longest ago.
+    static constexpr u32 kRememberedSenders = 64;
+
+    // The waiting discovery datagrams, up to the bound; answers whether any
+    // was taken.
     bool ReceiveDiscovery();
     // Every waiting data-port datagram.
     void ReceiveData();
@@ -77,6 +89,8 @@ public:
 
 private:
     void TakeProbe(const u8* data, u32 size, const platform::NetEndpoint& from);
+    // Whether the sender may be answered now (and counts the answer).
+    bool TakeReplyBudget(const platform::NetEndpoint& from);
     void TakeRequest(const u8* data, u32 size, u32 sender);
     void SendRefusal(u32 address);
     // The slot in use of the address, or kSlots.
@@ -100,4 +114,11 @@ private:
     bool m_active = false;
     bool m_joinable = false;
     FcNetworkMessage m_packet;
+    struct sSender {
+        platform::NetEndpoint endpoint;
+        u32 window_start = 0;
+        u32 replies = 0;
+        bool in_use = false;
+    };
+    sSender m_senders[kRememberedSenders];
 };

@@ -106,11 +106,14 @@ TEST_F(ServerAppTest, ATerminationSignalEndsTheLoop)
     EXPECT_EQ(app->manager, nullptr);
 }
 
-TEST_F(ServerAppTest, WithoutASessionTheLoopStepsNothing)
+TEST_F(ServerAppTest, WithoutASessionItDoesNotRun)
 {
     FakeNetwork::Instance().fail_host = true;
     app->max_turns = 5;
-    EXPECT_EQ(app->Run(Args({})), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app->Run(Args({})), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be hosted"), std::string::npos) << said;
     EXPECT_EQ(app->server, nullptr);
     EXPECT_EQ(app->manager, nullptr);
     EXPECT_EQ(app->GetEventCount(), 0u);

@@ -345,6 +345,37 @@ TEST(qsCompactKeyframe, EightSamplesGoOutWhateverTheBladeCount)
     EXPECT_EQ(received.blades[0].power_move, 0u);
 }
 
+// A keyframe whose key sample counts two collisions in its block (nine bytes
+// each, as a sender that packs more than one would send them) is refused
+// with the block's reason; the frame's reader stays where it was.
+TEST(qsCompactKeyframe, ASampleCountingTwoCollisionsRefusesTheMessage)
+{
+    const qsServerKeyframe keyframe = SampleKeyframe(3);
+    const u32 none[8] = {};
+    M message;
+    message.id = u8(qeClientMessage::UpdateKeyframe);
+    QuantiseKeyframe(message.compact, keyframe, none);
+    ASSERT_EQ(message.compact.samples[1].collision.CountBits(), 1u);
+    FcNetworkMessage out;
+    message.Write(M::kToClient, out);
+    std::vector<u8> bytes = BytesOf(out);
+    // Blade 1's block byte: the id, the server time, sample 0 and the 40
+    // bytes of sample 1 before its block.
+    constexpr size_t kBlock = 1 + 4 + 43 + 40;
+    ASSERT_EQ(bytes[kBlock] & 3, 1);
+    bytes[kBlock] = u8((bytes[kBlock] & ~3) | 2);
+    const std::vector<u8> second = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    bytes.insert(bytes.begin() + kBlock + 10, second.begin(), second.end());
+
+    M back;
+    u32 consumed = 0;
+    const char* reason = nullptr;
+    EXPECT_EQ(ReadBack(M::kToClient, bytes, back, &consumed, &reason), M::kRefused);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_NE(std::string(reason).find("collision"), std::string::npos) << reason;
+    EXPECT_EQ(consumed, 1u);
+}
+
 TEST(qsCompactKeyframe, BytesTheEncodingLeavesUnsetAreZero)
 {
     qsServerKeyframe keyframe = SampleKeyframe(8);

@@ -146,6 +146,19 @@ TEST_P(SystemLinkDevices, DiscoveryWorksThroughAMulticastGroup)
     EXPECT_EQ(client->GetClientId(), 1);
 }
 
+// A host on the default broadcast discovery answers a console that probes it
+// at its address: on loopback the broadcast reply would come back only to the
+// host itself.
+TEST_P(SystemLinkDevices, ABroadcastHostAnswersTheProberAtItsAddress)
+{
+    ASSERT_NE(StartHost(8, "broadcast"), nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    EXPECT_EQ(client->GetClientId(), 1);
+}
+
 TEST_P(SystemLinkDevices, AProbeWhileNotJoinableGetsNoReply)
 {
     fcNetworkDeviceServerXbox* host = StartHost();
@@ -504,6 +517,40 @@ TEST_P(SystemLinkDevices, TheEighthConsoleIsRefusedAndAFreedSlotIsReused)
     EXPECT_EQ(FrameOf(answers[1]), HexBytes("FF 01 00 02 03 00"));
     EXPECT_EQ(host->GetClientSlot(3), 3u);
     EXPECT_EQ(hostHeard.heard.back(), (Heard{3, FiNetworkListener::kConsoleJoined, 3}));
+}
+
+// A console that the host will not take (no id left for it, or the session
+// no longer joinable) hears the refusal at once: the connection is over, not
+// lost after a time-out.
+TEST_P(SystemLinkDevices, ARefusedConsoleKnowsItWasRefused)
+{
+    fcNetworkDeviceServerXbox* host = StartHost(2);
+    ASSERT_NE(host, nullptr);
+    RecordingListener firstHeard;
+    ASSERT_TRUE(Join(StartClient(3), firstHeard));
+
+    struct Case {
+        const char* why;
+        bool joinable;
+    };
+    const Case cases[] = {{"no id left", true}, {"not joinable", false}};
+    u32 n = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fcNetworkDeviceClientXbox* client = StartClient(n++);
+        ASSERT_NE(client, nullptr);
+        RecordingListener heard;
+        ASSERT_TRUE(client->StartSearch(FcString()));
+        ASSERT_TRUE(Pump([&] { return client->GetSessionCount() > 0; }));
+        ASSERT_TRUE(host->SetJoinable(c.joinable));
+        ASSERT_TRUE(client->ConnectToSession(0, &heard));
+        EXPECT_FALSE(client->WasRefused());
+        ASSERT_TRUE(Pump([&] { return client->WasRefused(); }));
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(heard.Count(FiNetworkListener::kConnectionLost), 0u);
+        ASSERT_TRUE(host->SetJoinable(true));
+    }
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
 }
 
 TEST_P(SystemLinkDevices, OnlyAWholeRequestWhileJoinableIsAdmittedAndOnlyOnce)

@@ -7,6 +7,8 @@
 #include "core/random/FcRandomGenerator.h"
 #include "core/string/FcString.h"
 #include "platform/net/NetAddressRecord.h"
+#include "services/network/device/fcSystemLinkHostXbox.h"
+#include "services/network/systemlink/FsSystemLinkProbe.h"
 #include "services/network/systemlink/FsSystemLinkSessionReply.h"
 #include "services/network/systemlink/SystemLinkProtocol.h"
 
@@ -223,4 +225,56 @@ TEST_P(SystemLinkHostile, AClientHearsOnlyItsHost)
     }
     EXPECT_EQ(heard.Count(kTestMessage), 0u);
     EXPECT_TRUE(client->IsConnected());
+}
+
+// A flood at the discovery port: the host reads it off in a few turns and an
+// honest search is answered at once; a console that probes without pause is
+// answered a few times a second, not once per probe.
+TEST_P(SystemLinkHostile, ADiscoveryFloodKeepsNoSearchWaitingAndBuysNoReplies)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole flooder(backend(), Address(kFirstAttacker), true);
+    ASSERT_TRUE(flooder.IsOpen());
+    const platform::NetEndpoint hostDiscovery{Address(2), DiscoveryPort()};
+    FcRandomGenerator random;
+    random.Reset(600);
+    FsSystemLinkProbe probe;
+    FcNetworkMessage packet;
+    probe.Write(packet);
+    const std::vector<u8> probeBytes(packet.GetData(), packet.GetData() + packet.GetSize());
+    for (u32 i = 0; i < 600; ++i) {
+        flooder.SendDiscovery(RandomBytes(random, 1 + random.NextU32() % 24), hostDiscovery);
+        if (i % 6 == 0) {
+            flooder.SendDiscovery(probeBytes, hostDiscovery);
+        }
+    }
+
+    fcNetworkDeviceClientXbox* honest = StartClient(3);
+    ASSERT_TRUE(honest->StartSearch(FcString()));
+    u32 turns = 0;
+    while (turns < 8 && honest->GetSessionCount() == 0) {
+        UpdateAll();
+        turns += 1;
+    }
+    EXPECT_EQ(honest->GetSessionCount(), 1u) << "not found in " << turns << " turns of the host";
+
+    const size_t answered = flooder.ReceiveDiscovery(clock.Now()).size();
+    EXPECT_GE(answered, 1u);
+    EXPECT_LE(answered, fcSystemLinkHostXbox::kRepliesPerSenderPerSecond);
+
+    // A second later the budget is there again, and again bounded.
+    clock.Advance(fcSystemLinkHostXbox::kReplyWindowMs);
+    for (u32 i = 0; i < 50; ++i) {
+        flooder.SendDiscovery(probeBytes, hostDiscovery);
+    }
+    std::vector<Datagram> later;
+    ASSERT_TRUE(PumpReceiving(flooder, later, 1, true));
+    for (int i = 0; i < 4; ++i) {
+        UpdateAll();
+    }
+    for (Datagram& d : flooder.ReceiveDiscovery(clock.Now())) {
+        later.push_back(d);
+    }
+    EXPECT_EQ(later.size(), fcSystemLinkHostXbox::kRepliesPerSenderPerSecond);
 }

@@ -1,0 +1,7 @@
+#include "client/input/qsControllerConfiguration.h"
+
+const qsControllerConfiguration& qsControllerConfiguration::GetEmpty()
+{
+    static const qsControllerConfiguration empty;
+    return empty;
+}

@@ -1,0 +1,143 @@
+#include "platform/input/KeyboardPad.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+namespace {
+
+enum class Target { Button, Analog, StickPlus, StickMinus };
+
+struct sKey {
+    SDL_Scancode key;
+    Target target;
+    std::uint32_t index; // the button mask, the analog button or the stick
+};
+
+constexpr sKey kKeys[] = {
+    {SDL_SCANCODE_LEFT, Target::StickMinus, kPadLeftX},
+    {SDL_SCANCODE_RIGHT, Target::StickPlus, kPadLeftX},
+    {SDL_SCANCODE_UP, Target::StickPlus, kPadLeftY},
+    {SDL_SCANCODE_DOWN, Target::StickMinus, kPadLeftY},
+    {SDL_SCANCODE_J, Target::StickMinus, kPadRightX},
+    {SDL_SCANCODE_L, Target::StickPlus, kPadRightX},
+    {SDL_SCANCODE_I, Target::StickPlus, kPadRightY},
+    {SDL_SCANCODE_K, Target::StickMinus, kPadRightY},
+    {SDL_SCANCODE_RETURN, Target::Analog, kPadA},
+    {SDL_SCANCODE_KP_ENTER, Target::Analog, kPadA},
+    {SDL_SCANCODE_BACKSPACE, Target::Analog, kPadB},
+    {SDL_SCANCODE_X, Target::Analog, kPadX},
+    {SDL_SCANCODE_Y, Target::Analog, kPadY},
+    {SDL_SCANCODE_C, Target::Analog, kPadBlack},
+    {SDL_SCANCODE_V, Target::Analog, kPadWhite},
+    {SDL_SCANCODE_LSHIFT, Target::Analog, kPadLeftTrigger},
+    {SDL_SCANCODE_SPACE, Target::Analog, kPadRightTrigger},
+    {SDL_SCANCODE_ESCAPE, Target::Button, kPadStart},
+    {SDL_SCANCODE_TAB, Target::Button, kPadBack},
+    {SDL_SCANCODE_W, Target::Button, kPadDpadUp},
+    {SDL_SCANCODE_A, Target::Button, kPadDpadLeft},
+    {SDL_SCANCODE_S, Target::Button, kPadDpadDown},
+    {SDL_SCANCODE_D, Target::Button, kPadDpadRight},
+    {SDL_SCANCODE_Q, Target::Button, kPadLeftThumb},
+    {SDL_SCANCODE_E, Target::Button, kPadRightThumb},
+};
+
+constexpr int kStickFull = 32767;
+
+} // namespace
+
+KeyboardPad::~KeyboardPad()
+{
+    Stop();
+}
+
+void KeyboardPad::Start()
+{
+    if (m_started) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_down = {};
+        m_focus = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr;
+    }
+    SDL_AddEventWatch(&KeyboardPad::Watch, this);
+    m_started = true;
+}
+
+void KeyboardPad::Stop()
+{
+    if (!m_started) {
+        return;
+    }
+    SDL_DelEventWatch(&KeyboardPad::Watch, this);
+    m_started = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_down = {};
+    m_focus = false;
+}
+
+int KeyboardPad::Watch(void* self, SDL_Event* event)
+{
+    if (event != nullptr) {
+        static_cast<KeyboardPad*>(self)->OnEvent(*event);
+    }
+    return 0;
+}
+
+void KeyboardPad::OnEvent(const SDL_Event& event)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        const int key = event.key.keysym.scancode;
+        if (key >= 0 && static_cast<std::size_t>(key) < m_down.size()) {
+            m_down[static_cast<std::size_t>(key)] = event.type == SDL_KEYDOWN;
+        }
+    } else if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            m_focus = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // No key-up comes for keys let go elsewhere.
+            m_focus = false;
+            m_down = {};
+        }
+    }
+}
+
+bool KeyboardPad::HasFocus() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_focus;
+}
+
+PadState KeyboardPad::GetState() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PadState state;
+    int sticks[4] = {};
+    for (const sKey& k : kKeys) {
+        if (!m_down[static_cast<std::size_t>(k.key)]) {
+            continue;
+        }
+        switch (k.target) {
+        case Target::Button:
+            state.buttons = static_cast<std::uint16_t>(state.buttons | k.index);
+            break;
+        case Target::Analog:
+            state.analog[k.index] = 255;
+            break;
+        case Target::StickPlus:
+            sticks[k.index] += kStickFull;
+            break;
+        case Target::StickMinus:
+            sticks[k.index] -= kStickFull;
+            break;
+        }
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        state.sticks[i] = static_cast<std::int16_t>(sticks[i]);
+    }
+    return state;
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/input/PadCalls.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+union SDL_Event;
+
+namespace platform {
+
+// The keyboard as one more pad, so that a person without a pad can play.
+// It follows the key events SDL sees (those of the window, and those pushed
+// onto SDL's queue) through an event watch, so it needs no one to drain the
+// queue for it; it counts as plugged in while the window has keyboard focus.
+// Keys held when the focus goes are let go.
+//
+// Keys (SDL scancodes, so by place on the keyboard):
+//   arrows          left stick (up is +y)     I J K L   right stick
+//   Enter           a                         Backspace b
+//   X               x                         Y         y
+//   C               black                     V         white
+//   Space           right trigger             Left Shift left trigger
+//   Escape          start                     Tab       back
+//   W A S D         d-pad up, left, down, right
+//   Q               left stick click          E         right stick click
+class KeyboardPad {
+public:
+    KeyboardPad() = default;
+    ~KeyboardPad();
+    KeyboardPad(const KeyboardPad&) = delete;
+    KeyboardPad& operator=(const KeyboardPad&) = delete;
+
+    // Starts following the key and focus events; the focus starts as SDL
+    // has it (none without a video subsystem).
+    void Start();
+    void Stop();
+
+    bool HasFocus() const;
+    // The pad state of the keys held now (packet left at 0).
+    PadState GetState() const;
+
+    // What the event watch does with one event (tests may call it).
+    void OnEvent(const SDL_Event& event);
+
+private:
+    static int Watch(void* self, SDL_Event* event);
+
+    mutable std::mutex m_mutex;
+    std::array<bool, 512> m_down = {};
+    bool m_focus = false;
+    bool m_started = false;
+};
+
+} // namespace platform

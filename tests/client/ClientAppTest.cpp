@@ -1,0 +1,300 @@
+// The client application: its frame record, fixed step, the start-up stage
+// table and runner, the launch arguments and the race wiring.
+#include "ClientAppTestSupport.h"
+
+#include "client/app/qcClientApp.h"
+#include "client/session/qcClient.h"
+#include "core/time/FcFrameClock.h"
+#include "gui/qcGUI.h"
+#include "server/race/qcServer.h"
+#include "services/window/FiWindowDevice.h"
+#include "services/window/fcWindowDeviceXbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+namespace {
+
+FcArray<FcString> Args(std::initializer_list<const char*> texts)
+{
+    FcArray<FcString> args;
+    for (const char* text : texts) {
+        args.Add(FcString(text));
+    }
+    return args;
+}
+
+// An application object made and destroyed as the runner would.
+struct tApp {
+    qcClientApp* app = qcClientApp::Create();
+    ~tApp()
+    {
+        if (app != nullptr) {
+            app->Destroy();
+        }
+    }
+    qcClientApp* operator->() const { return app; }
+};
+
+// The clock is global: each test that ticks it puts it back.
+class ScopedClock {
+public:
+    ScopedClock() : m_saved(FcFrameClock::Global()) {}
+    ~ScopedClock() { FcFrameClock::Global() = m_saved; }
+
+private:
+    FcFrameClock m_saved;
+};
+
+using Event = qcClientApp::sStageEvent;
+
+std::vector<Event> Starts(u32 first, u32 last, int failed = -1)
+{
+    std::vector<Event> events;
+    for (u32 i = first; i <= last; ++i) {
+        events.push_back({i, true, static_cast<int>(i) != failed});
+    }
+    return events;
+}
+
+std::vector<Event> Stops(u32 from, u32 downTo, int skipped = -1)
+{
+    std::vector<Event> events;
+    for (u32 i = from + 1; i-- > downTo;) {
+        if (static_cast<int>(i) != skipped) {
+            events.push_back({i, false, true});
+        }
+    }
+    return events;
+}
+
+std::vector<Event> Join(std::vector<Event> a, const std::vector<Event>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(ClientAppFrame, FrameRecordInverse)
+{
+    struct Case {
+        float dt;
+        float inverse;
+    };
+    const Case cases[] = {{0.0f, 3.40282347e38f}, {0.04f, 25.0f}, {0.1f, 10.0f}, {0.02f, 50.0f}};
+    for (const Case& c : cases) {
+        const FsFrameTime frame = qcClientApp::MakeFrameTime(c.dt);
+        EXPECT_EQ(frame.dt, c.dt);
+        EXPECT_FLOAT_EQ(frame.inverse_dt, c.inverse) << c.dt;
+    }
+    EXPECT_EQ(qcClientApp::MakeFrameTime(0.0f).inverse_dt, FLT_MAX);
+}
+
+TEST(ClientAppFrame, VideoCaptureMakesEveryFrameAfterTheFirst40Ms)
+{
+    ScopedClock clock;
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    qcClient* client = qcClient::Create();
+    ASSERT_NE(client, nullptr);
+    client->video_capture_enabled = true;
+    app->client = client;
+    FcFrameClock& global = FcFrameClock::Global();
+    global.fixed_step = 0;
+    global.StartApplicationClock();
+    std::vector<u32> steps;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(app->PumpFrame());
+        steps.push_back(global.application_frame_ms);
+    }
+    // The first tick measures (and, just started, counts nothing); every
+    // later one is the fixed step.
+    EXPECT_EQ(steps[0], 0u);
+    for (size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i], 40u) << "frame " << i;
+    }
+    EXPECT_FLOAT_EQ(global.application_frame_seconds, 0.04f);
+    client->video_capture_enabled = false;
+    ASSERT_TRUE(app->PumpFrame());
+    EXPECT_EQ(global.fixed_step, 0u);
+    app->client = nullptr;
+    client->Destroy();
+}
+
+TEST(ClientAppStages, TableInRunOrderWithRequiredFlags)
+{
+    struct Row {
+        const char* name;
+        bool required;
+        bool stops;
+    };
+    const Row rows[qcClientApp::kStageCount] = {
+        {"file system", true, true},       {"storage device", false, true}, {"window device", true, true},
+        {"graphics device", false, true},  {"input device", false, true},   {"sound device", false, true},
+        {"client", true, true},            {"fonts", true, true},           {"preamble", true, true},
+        {"pre caching game data", false, true}, {"resources", true, true},  {"network mode", true, false},
+        {"online manager", false, true},
+    };
+    const qsStartupStage* table = qcClientApp::GetStartupStages();
+    for (u32 i = 0; i < qcClientApp::kStageCount; ++i) {
+        EXPECT_STREQ(table[i].name, rows[i].name) << i;
+        EXPECT_EQ(table[i].required, rows[i].required) << rows[i].name;
+        EXPECT_EQ(table[i].stop != nullptr, rows[i].stops) << rows[i].name;
+    }
+    EXPECT_TRUE(table[6].start == &qcClientApp::CreateClient);
+    EXPECT_TRUE(table[6].stop == &qcClientApp::DestroyClient);
+}
+
+TEST(ClientAppStages, StartUpRunsEveryStageAndShutdownStopsThemInReverse)
+{
+    ScratchFolder scratch("client-app-stages");
+    ScopedAppSettings settings(scratch.Path());
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    const FcArray<FcString> args = Args({});
+    app->arguments = &args;
+    ASSERT_TRUE(app->Init()) << app->GetFailure().GetChars();
+    EXPECT_NE(app->GetClient(), nullptr);
+    EXPECT_NE(app->GetRaceServer(), nullptr);
+    EXPECT_NE(app->GetGUI(), nullptr);
+    EXPECT_EQ(app->GetGUI()->app, app.app);
+    EXPECT_TRUE(app->active);
+    // The console's window is never windowed, so the chosen mode is set and
+    // kept.
+    EXPECT_EQ(app->display_mode.width, 640u);
+    EXPECT_EQ(app->display_mode.bits_per_pixel, 32u);
+    app->Shutdown();
+    app->arguments = nullptr;
+    // No online service here: the last, optional stage fails and start-up
+    // goes on; its stop action still runs at shutdown.
+    const std::vector<Event> expected =
+        Join(Starts(0, qcClientApp::kStageCount - 1, 12), Stops(qcClientApp::kStageCount - 1, 0, 11));
+    EXPECT_EQ(app->GetStageTrace(), expected);
+    EXPECT_EQ(app->GetClient(), nullptr);
+    EXPECT_EQ(app->GetRaceServer(), nullptr);
+    EXPECT_EQ(GetWindowDevice(), nullptr);
+}
+
+TEST(ClientAppStages, FailingClientStageStopsTheStagesBeforeItAndRunFails)
+{
+    ScratchFolder scratch("client-app-client-fails");
+    ScopedAppSettings settings(scratch.Path());
+    ScopedClock clock;
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    // A network mode above 3 builds no wiring.
+    app->network_mode = 4;
+    EXPECT_EQ(app->Run(Args({})), -1);
+    const std::vector<Event> expected = Join(Starts(0, 6, 6), Stops(5, 0));
+    EXPECT_EQ(app->GetStageTrace(), expected);
+    EXPECT_NE(std::string(app->GetFailure().GetChars()).find("network mode"), std::string::npos)
+        << app->GetFailure().GetChars();
+    // No partial wiring is left behind, and the loop never ran.
+    EXPECT_EQ(app->GetClient(), nullptr);
+    EXPECT_EQ(app->GetRaceServer(), nullptr);
+    EXPECT_EQ(app->server_connection, nullptr);
+    EXPECT_EQ(app->GetGUI(), nullptr);
+    EXPECT_EQ(GetWindowDevice(), nullptr);
+}
+
+TEST(ClientAppStages, OnlyAnExactFullscreenArgumentGoesFullScreen)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"fullscreen"}, false},
+        {{"demo", "fullscreen"}, false},
+        {{"Fullscreen"}, true},
+        {{"FULLSCREEN"}, true},
+        {{"fullscreen2"}, true},
+        {{"fullscreen "}, true},
+        {{"fullscree"}, true},
+    };
+    for (const Case& c : cases) {
+        tApp app;
+        ASSERT_NE(app.app, nullptr);
+        FcArray<FcString> args;
+        for (const char* text : c.args) {
+            args.Add(FcString(text));
+        }
+        app->arguments = &args;
+        ASSERT_TRUE(app->StartWindowDevice());
+        auto* window = CastObject<fcWindowDeviceXbox>(GetWindowDevice());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowed, c.windowed) << (c.args.empty() ? "(none)" : c.args.back());
+        EXPECT_EQ(platform::IsFullScreenRequested(), !c.windowed);
+        EXPECT_TRUE(window->IsOpen());
+        app->StopWindowDevice();
+        EXPECT_EQ(GetWindowDevice(), nullptr);
+        app->arguments = nullptr;
+    }
+    platform::RequestFullScreen(false);
+}
+
+TEST(ClientAppWiring, NetworkModeFromTheLaunchArguments)
+{
+    struct Case {
+        std::vector<const char*> args;
+        u32 mode;
+        const char16_t* session;
+    };
+    const Case cases[] = {
+        {{}, 0, u"Quintavale"},
+        {{"server"}, 2, u"Quintavale"},
+        {{"server", "Friday night"}, 2, u"Friday night"},
+        {{"connect", "server", "X"}, 1, u"Quintavale"},
+        {{"server", "X", "connect"}, 2, u"X"},
+        {{"demo"}, 3, u"Quintavale"},
+        {{"fullscreen", "demo", "connect"}, 3, u"Quintavale"},
+        {{"Connect", "SERVER", "demo "}, 0, u"Quintavale"},
+    };
+    for (const Case& c : cases) {
+        tApp app;
+        ASSERT_NE(app.app, nullptr);
+        FcArray<FcString> args;
+        for (const char* text : c.args) {
+            args.Add(FcString(text));
+        }
+        app->arguments = &args;
+        EXPECT_TRUE(app->ParseNetworkMode());
+        EXPECT_EQ(app->network_mode, c.mode) << (c.args.empty() ? "(none)" : c.args.front());
+        EXPECT_TRUE(app->session_name == FcUnicodeString(c.session)) << (c.args.empty() ? "(none)" : c.args.front());
+        app->arguments = nullptr;
+    }
+}
+
+TEST(ClientAppWiring, LocalWiringLinksServerAndClientAndComesDownWhole)
+{
+    ScopedClock clock;
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    ASSERT_TRUE(app->CreateClient());
+    qcClient* client = app->GetClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->app, app.app);
+    EXPECT_EQ(client->server, app->GetRaceServer());
+    EXPECT_EQ(app->server_connection, app->GetRaceServer());
+    EXPECT_EQ(client->state, qiClientConnection::kStateStarted);
+    EXPECT_EQ(app->GetRaceServer()->GetState(), qcServer::kStateLobby);
+    // The first pump connects the session to the local server.
+    EXPECT_TRUE(app->PumpFrame());
+    EXPECT_EQ(client->state, qiClientConnection::kStateLobby);
+    EXPECT_TRUE(client->local_server);
+    EXPECT_EQ(app->GetRaceServer()->GetConnection(0), client);
+
+    // Already local: a restart changes nothing.
+    EXPECT_TRUE(app->RestartClient());
+    EXPECT_EQ(app->GetClient(), client);
+
+    app->DestroyClient();
+    EXPECT_EQ(app->GetClient(), nullptr);
+    EXPECT_EQ(app->GetRaceServer(), nullptr);
+    EXPECT_EQ(app->server_connection, nullptr);
+}

@@ -1,0 +1,159 @@
+// The keyboard as a pad of the SDL backend: key and focus events pushed onto
+// SDL's queue (dummy video driver, hidden window) plug it in on a free port
+// while the window has focus, arrive as the pad's buttons, triggers and
+// sticks, and pull it out again when the focus goes.
+#include "platform/input/KeyboardPad.h"
+#include "platform/input/SdlPadCalls.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace {
+
+// SDL's video on the dummy driver with one hidden window, for the test's
+// lifetime; events pushed are dropped from the queue afterwards.
+class KeyboardPadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        m_window = SDL_CreateWindow("keys", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (m_window != nullptr) {
+            SDL_DestroyWindow(m_window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    void Key(SDL_Scancode key, bool down)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(m_window);
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    void Focus(bool gained)
+    {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(m_window);
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    SDL_Window* m_window = nullptr;
+};
+
+} // namespace
+
+TEST_F(KeyboardPadTest, KeysArriveAsThePadsControls)
+{
+    const struct {
+        SDL_Scancode key;
+        std::uint16_t buttons;
+        int analog; // -1: none
+        int stick;  // -1: none
+        int value;
+    } cases[] = {
+        {SDL_SCANCODE_RETURN, 0, platform::kPadA, -1, 0},
+        {SDL_SCANCODE_BACKSPACE, 0, platform::kPadB, -1, 0},
+        {SDL_SCANCODE_SPACE, 0, platform::kPadRightTrigger, -1, 0},
+        {SDL_SCANCODE_LSHIFT, 0, platform::kPadLeftTrigger, -1, 0},
+        {SDL_SCANCODE_C, 0, platform::kPadBlack, -1, 0},
+        {SDL_SCANCODE_ESCAPE, platform::kPadStart, -1, -1, 0},
+        {SDL_SCANCODE_TAB, platform::kPadBack, -1, -1, 0},
+        {SDL_SCANCODE_W, platform::kPadDpadUp, -1, -1, 0},
+        {SDL_SCANCODE_D, platform::kPadDpadRight, -1, -1, 0},
+        {SDL_SCANCODE_LEFT, 0, -1, platform::kPadLeftX, -32767},
+        {SDL_SCANCODE_UP, 0, -1, platform::kPadLeftY, 32767},
+        {SDL_SCANCODE_K, 0, -1, platform::kPadRightY, -32767},
+    };
+    platform::SdlPadCalls pads;
+    ASSERT_TRUE(pads.Init());
+    std::uint32_t inserted = 0;
+    std::uint32_t removed = 0;
+    pads.GetChanges(inserted, removed);
+    const std::uint32_t before = pads.GetAttached();
+
+    // Without focus the keyboard is no pad.
+    Key(SDL_SCANCODE_RETURN, true);
+    pads.GetChanges(inserted, removed);
+    EXPECT_EQ(inserted, 0u);
+    Key(SDL_SCANCODE_RETURN, false);
+
+    Focus(true);
+    pads.GetChanges(inserted, removed);
+    ASSERT_EQ(std::popcount(inserted), 1);
+    EXPECT_EQ(inserted & before, 0u);
+    const std::uint32_t port = static_cast<std::uint32_t>(std::countr_zero(inserted));
+    const platform::PadHandle handle = pads.Open(port);
+    ASSERT_NE(handle, 0u);
+    platform::PadCapabilities capabilities;
+    ASSERT_TRUE(pads.GetCapabilities(handle, capabilities));
+    EXPECT_EQ(capabilities.sub_type, platform::kPadSubTypeGamepad);
+    EXPECT_EQ(capabilities.family, platform::kPadFamilyConsole);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
+        Key(c.key, true);
+        platform::PadState state;
+        ASSERT_TRUE(pads.GetState(handle, state));
+        EXPECT_EQ(state.buttons, c.buttons);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(state.analog[i], i == c.analog ? 255 : 0) << i;
+        }
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(state.sticks[i], i == c.stick ? c.value : 0) << i;
+        }
+        Key(c.key, false);
+        ASSERT_TRUE(pads.GetState(handle, state));
+        EXPECT_EQ(state.buttons, 0);
+        EXPECT_EQ(state.analog[platform::kPadA], 0);
+    }
+
+    // Opposite arrows cancel; keys held when the focus goes are let go.
+    Key(SDL_SCANCODE_LEFT, true);
+    Key(SDL_SCANCODE_RIGHT, true);
+    platform::PadState state;
+    ASSERT_TRUE(pads.GetState(handle, state));
+    EXPECT_EQ(state.sticks[platform::kPadLeftX], 0);
+    Focus(false);
+    pads.GetChanges(inserted, removed);
+    EXPECT_EQ(removed, 1u << port);
+    EXPECT_FALSE(pads.GetState(handle, state));
+    Focus(true);
+    pads.GetChanges(inserted, removed);
+    EXPECT_EQ(inserted, 1u << port);
+    const platform::PadHandle again = pads.Open(port);
+    EXPECT_NE(again, handle);
+    ASSERT_TRUE(pads.GetState(again, state));
+    EXPECT_EQ(state.sticks[platform::kPadLeftX], 0);
+    EXPECT_FALSE(pads.GetState(handle, state));
+    pads.Shutdown();
+}
+
+TEST_F(KeyboardPadTest, StopsFollowingEventsWhenStopped)
+{
+    platform::KeyboardPad keyboard;
+    keyboard.Start();
+    Focus(true);
+    Key(SDL_SCANCODE_X, true);
+    EXPECT_TRUE(keyboard.HasFocus());
+    EXPECT_EQ(keyboard.GetState().analog[platform::kPadX], 255);
+    keyboard.Stop();
+    EXPECT_FALSE(keyboard.HasFocus());
+    Focus(true);
+    Key(SDL_SCANCODE_X, true);
+    EXPECT_FALSE(keyboard.HasFocus());
+    EXPECT_EQ(keyboard.GetState().analog[platform::kPadX], 0);
+}

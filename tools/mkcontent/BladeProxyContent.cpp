@@ -1,0 +1,92 @@
+#include "tools/mkcontent/BladeProxyContent.h"
+
+#include "blades/qcBladeProxy.h"
+#include "scene/items/FcCameraItem.h"
+#include "scene/items/lights/FcLensFlareItem.h"
+#include "scene/items/models/FcModelItem.h"
+#include "scene/nodes/FcVelocityNode.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
+#include "tools/mkcontent/SceneBuilder.h"
+
+#include <cstdio>
+
+namespace {
+
+// The engine flare's colour and options, by which the proxy finds it.
+constexpr u32 kEngineFlareColour = 0xFFCCC17F;
+
+// Where the cameras sit on a hull, in the blade's frame; the head camera
+// a little higher on the heavier blades.
+struct sCameraPlace {
+    FcVector place;
+};
+const sCameraPlace kCameraPlaces[] = {
+    {{0.0f, 1.6f, 0.4f}},    // head
+    {{0.0f, 1.1f, 1.2f}},    // cockpit, ahead of the head
+    {{0.0f, 4.0f, -12.0f}},  // chase, behind and above
+};
+
+FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
+{
+    FcVelocityNode* root = b.Node<FcVelocityNode>(nullptr, {});
+    FcSceneNode* hull = b.Node(root, {});
+    // The hull's model comes from the renderer's content; a model item
+    // holds its place until then.
+    b.Item<FcModelItem>(hull);
+
+    FcSceneNode* engine = b.Node(root, {0.0f, 0.0f, -4.0f});
+    FcLensFlareItem* flare = b.Item<FcLensFlareItem>(engine);
+    if (flare != nullptr) {
+        if (flare->lens_flare.intensity.AddKeyframe(0.0f, 0.18f) == nullptr) {
+            b.Fail();
+        }
+        flare->lens_flare.intensity.changed = false;
+        flare->lens_flare.nominal_distance = 1.0f;
+        flare->lens_flare.options = 1;
+        flare->lens_flare.argb = kEngineFlareColour;
+    }
+
+    const float lift = static_cast<float>(blade % 3) * 0.1f;
+    for (const sCameraPlace& camera : kCameraPlaces) {
+        FcSceneNode* node = b.Node(root, camera.place + FcVector{0.0f, lift, 0.0f});
+        FcCameraItem* item = b.Item<FcCameraItem>(node);
+        if (item != nullptr) {
+            item->enabled = false;
+        }
+    }
+    return root;
+}
+
+} // namespace
+
+bool WriteBladeProxies(const std::string& dir, tContentWriter write)
+{
+    bool ok = true;
+    for (u32 blade = 0; blade < qcBladeCatalogue::kBladeCount; ++blade) {
+        const char* name = qcBladeCatalogue::GetProxyFileName(blade);
+        SceneBuilder b;
+        qcBladeProxy* proxy = b.Make<qcBladeProxy>();
+        if (proxy != nullptr) {
+            proxy->p_avatar = BuildAvatar(b, blade);
+        }
+        if (!b.Ok()) {
+            std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
+            ok = false;
+        } else {
+            ok = write(dir, name, proxy) && ok;
+        }
+        if (proxy != nullptr) {
+            proxy->Destroy();
+        }
+    }
+    return ok;
+}
+
+std::vector<std::string> BladeProxyFileNames()
+{
+    std::vector<std::string> names;
+    for (u32 blade = 0; blade < qcBladeCatalogue::kBladeCount; ++blade) {
+        names.emplace_back(qcBladeCatalogue::GetProxyFileName(blade));
+    }
+    return names;
+}

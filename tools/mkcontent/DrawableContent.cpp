@@ -1,0 +1,700 @@
+#include "tools/mkcontent/DrawableContent.h"
+
+#include "core/files/FcMemoryInputFile.h"
+#include "core/maths/FcVector.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/text/CrcOfName.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/resources/fcModelXbox.h"
+#include "graphics/xbox/resources/fcPixelShader.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcSoftModelXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackContainer.h"
+#include "sim/track/qcTrackSegment.h"
+#include "tools/mkcontent/BladeTemplates.h"
+#include "tools/mkcontent/ContentFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr const char* kTracks[] = {"oval", "strip"};
+constexpr u32 kLitStride = 32;      // program 6: position, normal, two coordinate sets
+constexpr u32 kSkinnedStride = 38;  // program 5
+constexpr u32 kMorphStride = 8;     // two packed offsets
+constexpr u32 kMostTrianglesPerSurface = 21000;
+
+// Vertex bytes, little-endian.
+struct tVertexWriter {
+    std::vector<u8> bytes;
+    void Float(float f)
+    {
+        u32 w = 0;
+        std::memcpy(&w, &f, 4);
+        Word(w);
+    }
+    void Word(u32 w)
+    {
+        for (u32 k = 0; k < 4; ++k) {
+            bytes.push_back(static_cast<u8>(w >> (8 * k)));
+        }
+    }
+    void Half(u16 h)
+    {
+        bytes.push_back(static_cast<u8>(h));
+        bytes.push_back(static_cast<u8>(h >> 8));
+    }
+    void Byte(u8 b) { bytes.push_back(b); }
+};
+
+u32 PackSigned(float v, u32 bits)
+{
+    const float largest = static_cast<float>((1u << (bits - 1)) - 1);
+    const float c = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+    const s32 n = static_cast<s32>(std::lround(c * largest));
+    return static_cast<u32>(n) & ((1u << bits) - 1);
+}
+
+// x and y in 11 bits, z in 10, each signed and normalised.
+u32 PackNormal(const FcVector& n)
+{
+    return PackSigned(n.x, 11) | PackSigned(n.y, 11) << 11 | PackSigned(n.z, 10) << 22;
+}
+
+FcVector Normalised(const FcVector& v)
+{
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return len > 0.0f ? FcVector{v.x / len, v.y / len, v.z / len} : FcVector{0.0f, 1.0f, 0.0f};
+}
+
+FcVector Cross(const FcVector& a, const FcVector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+void PutLitVertex(tVertexWriter& w, const FcVector& p, const FcVector& n, float u, float v)
+{
+    w.Float(p.x);
+    w.Float(p.y);
+    w.Float(p.z);
+    w.Word(PackNormal(n));
+    w.Float(u);
+    w.Float(v);
+    w.Float(u * 0.25f);
+    w.Float(v * 0.25f);
+}
+
+// Appends a triangle to a strip: degenerate joins keep every triangle
+// starting at an even place, so that all keep their winding.
+void AppendTriangle(std::vector<u16>& strip, u16 a, u16 b, u16 c)
+{
+    if (!strip.empty()) {
+        strip.push_back(strip.back());
+        strip.push_back(a);
+        if (strip.size() % 2 != 0) {
+            strip.push_back(a);
+        }
+    }
+    strip.push_back(a);
+    strip.push_back(b);
+    strip.push_back(c);
+}
+
+u32 Channel(float v)
+{
+    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return static_cast<u32>(c * 255.0f + 0.5f);
+}
+
+u32 Argb(float a, float r, float g, float b)
+{
+    return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
+}
+
+// Level 0 then each half-sized level down to 1 x 1 (2 x 2 boxes averaged).
+std::vector<std::vector<u32>> MipChain(u32 side, const std::vector<u32>& argb)
+{
+    std::vector<std::vector<u32>> levels{argb};
+    for (u32 s = side; s > 1; s /= 2) {
+        const std::vector<u32>& up = levels.back();
+        const u32 half = s / 2;
+        std::vector<u32> down(half * half);
+        for (u32 y = 0; y < half; ++y) {
+            for (u32 x = 0; x < half; ++x) {
+                u32 sum[4] = {};
+                for (u32 k = 0; k < 4; ++k) {
+                    const u32 p = up[(2 * y + k / 2) * s + 2 * x + k % 2];
+                    for (u32 c = 0; c < 4; ++c) {
+                        sum[c] += (p >> (8 * c)) & 0xFF;
+                    }
+                }
+                u32 out = 0;
+                for (u32 c = 0; c < 4; ++c) {
+                    out |= ((sum[c] + 2) / 4) << (8 * c);
+                }
+                down[y * half + x] = out;
+            }
+        }
+        levels.push_back(down);
+    }
+    return levels;
+}
+
+u32 Log2(u32 n)
+{
+    u32 l = 0;
+    while ((1u << (l + 1)) <= n) {
+        ++l;
+    }
+    return l;
+}
+
+u16 To565(u32 argb)
+{
+    const u32 r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return static_cast<u16>((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 | (b * 31 + 127) / 255);
+}
+
+// A block-compressed (two colours a 4 x 4 block) encoding of one level:
+// the block's darkest and lightest texel as the end colours, each texel the
+// nearest of the four steps between them.
+void AppendBlocks(std::vector<u8>& out, u32 side, const std::vector<u32>& argb)
+{
+    const u32 blocks = side < 4 ? 1 : side / 4;
+    for (u32 by = 0; by < blocks; ++by) {
+        for (u32 bx = 0; bx < blocks; ++bx) {
+            u32 texels[16];
+            for (u32 k = 0; k < 16; ++k) {
+                const u32 x = std::min(side - 1, bx * 4 + k % 4);
+                const u32 y = std::min(side - 1, by * 4 + k / 4);
+                texels[k] = argb[y * side + x];
+            }
+            auto luma = [](u32 p) { return ((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF); };
+            u32 lo = texels[0], hi = texels[0];
+            for (u32 p : texels) {
+                lo = luma(p) < luma(lo) ? p : lo;
+                hi = luma(p) > luma(hi) ? p : hi;
+            }
+            u16 c0 = To565(hi), c1 = To565(lo);
+            if (c0 < c1) {
+                std::swap(c0, c1);
+            }
+            out.push_back(static_cast<u8>(c0));
+            out.push_back(static_cast<u8>(c0 >> 8));
+            out.push_back(static_cast<u8>(c1));
+            out.push_back(static_cast<u8>(c1 >> 8));
+            const u32 range = luma(hi) - luma(lo);
+            u32 bits = 0;
+            for (u32 k = 0; k < 16; ++k) {
+                // Steps from c0 (lightest): 0, 2 (2/3), 3 (1/3), 1 (darkest).
+                const u32 t = range == 0 ? 0 : ((luma(hi) - luma(texels[k])) * 3 + range / 2) / range;
+                static const u32 kCode[4] = {0, 2, 3, 1};
+                bits |= (c0 == c1 ? 0u : kCode[t > 3 ? 3 : t]) << (2 * k);
+            }
+            for (u32 k = 0; k < 4; ++k) {
+                out.push_back(static_cast<u8>(bits >> (8 * k)));
+            }
+        }
+    }
+}
+
+// A square texture of side (a power of two) in a texel format with its mip
+// chain: code 6 (32-bit), 5 (16-bit 5-6-5), 0x0C (blocks of two colours;
+// the chain stops at 4 x 4).
+fcTextureXbox* MakeMippedTexture(u32 code, u32 side, const std::vector<u32>& argb)
+{
+    const std::vector<std::vector<u32>> levels = MipChain(side, argb);
+    std::vector<u8> bytes;
+    u32 kept = 0;
+    for (u32 l = 0; l < levels.size(); ++l) {
+        const u32 s = side >> l;
+        if (code == 0x0C) {
+            if (s < 4) {
+                break;
+            }
+            AppendBlocks(bytes, s, levels[l]);
+        } else if (code == 5) {
+            for (u32 p : levels[l]) {
+                const u16 h = To565(p);
+                bytes.push_back(static_cast<u8>(h));
+                bytes.push_back(static_cast<u8>(h >> 8));
+            }
+        } else {
+            for (u32 p : levels[l]) {
+                for (u32 k = 0; k < 4; ++k) {
+                    bytes.push_back(static_cast<u8>(p >> (8 * k)));
+                }
+            }
+        }
+        ++kept;
+    }
+    fcTextureXbox* texture = fcTextureXbox::Create();
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    // Level 0 through the device's own path, then the whole chain in place.
+    if (!texture->SetImage(platform::PixelFormat::A8R8G8B8, side, side, argb.data(),
+                           static_cast<u32>(argb.size() * 4))) {
+        texture->Destroy();
+        return nullptr;
+    }
+    texture->texture.Clear();
+    texture->texture.format = fsTexture::MakeFormat(code, kept, Log2(side), Log2(side));
+    texture->texture.size = 0;
+    texture->texture.texels = static_cast<u8*>(FcHeap::Instance().Allocate(static_cast<u32>(bytes.size()), true));
+    if (texture->texture.texels == nullptr) {
+        texture->Destroy();
+        return nullptr;
+    }
+    std::memcpy(texture->texture.texels, bytes.data(), bytes.size());
+    texture->texture.byte_count = static_cast<u32>(bytes.size());
+    texture->texture.physical = false;
+    return texture;
+}
+
+// Checks of two colours with a thin border: floors, walls and hulls.
+std::vector<u32> Checker(u32 side, u32 cells, u32 a, u32 b)
+{
+    std::vector<u32> argb(side * side);
+    const u32 cell = side / cells;
+    for (u32 y = 0; y < side; ++y) {
+        for (u32 x = 0; x < side; ++x) {
+            const bool odd = ((x / cell) + (y / cell)) % 2 != 0;
+            const bool edge = x % cell == 0 || y % cell == 0;
+            argb[y * side + x] = edge ? 0xFF202020u : (odd ? a : b);
+        }
+    }
+    return argb;
+}
+
+fcShaderXbox* MakePass(u32 vertexProgram, u32 pixelProgram, const FcColour& diffuse, float alpha,
+                       fcTextureXbox* texture, u32 src, u32 dest)
+{
+    fcShaderXbox* shader = fcShaderXbox::Create();
+    fcVertexShader* vs = fcVertexShader::Create();
+    fcPixelShader* ps = fcPixelShader::Create();
+    if (shader == nullptr || vs == nullptr || ps == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{shader, vs, ps}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        if (texture != nullptr) {
+            texture->Destroy();
+        }
+        return nullptr;
+    }
+    vs->program = vertexProgram;
+    vs->diffuse_colour = diffuse;
+    vs->alpha = alpha;
+    ps->pixel_program = pixelProgram;
+    ps->colour_0 = FcColour{0.0f, 1.0f, 0.0f};
+    if (texture != nullptr) {
+        ps->texture_0.image = texture;
+    }
+    shader->src_blend = src;
+    shader->dest_blend = dest;
+    shader->cull_mode = fcShaderXbox::kCullNone;
+    shader->p_vertex_shader = vs;
+    shader->p_pixel_shader = ps;
+    return shader;
+}
+
+void Grow(FcBoundingBox& box, const FcVector& p)
+{
+    if (!box.valid) {
+        box.xmin = box.xmax = p.x;
+        box.ymin = box.ymax = p.y;
+        box.zmin = box.zmax = p.z;
+        box.valid = true;
+        return;
+    }
+    box.xmin = std::min(box.xmin, p.x);
+    box.ymin = std::min(box.ymin, p.y);
+    box.zmin = std::min(box.zmin, p.z);
+    box.xmax = std::max(box.xmax, p.x);
+    box.ymax = std::max(box.ymax, p.y);
+    box.zmax = std::max(box.zmax, p.z);
+}
+
+float RadiusOf(const FcBoundingBox& box)
+{
+    const float dx = box.xmax - box.xmin, dy = box.ymax - box.ymin, dz = box.zmax - box.zmin;
+    return 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// A surface over lit vertices (a whole number of 32-byte vertices).
+fcSurfaceXbox* MakeSurface(const tVertexWriter& w, u32 stride, const std::vector<u16>& strip, fiShaderXbox* shader,
+                           const FcBoundingBox& box)
+{
+    fcSurfaceXbox* surface = fcSurfaceXbox::Create();
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    const u16 count = static_cast<u16>(w.bytes.size() / stride);
+    if (!surface->vertices.Resize(count, static_cast<u16>(stride)) ||
+        !surface->indices.Build(static_cast<u32>(strip.size()), strip.data())) {
+        surface->Destroy();
+        return nullptr;
+    }
+    std::memcpy(surface->vertices.bytes, w.bytes.data(), w.bytes.size());
+    surface->SetShader(shader);
+    surface->bounding_box = box;
+    surface->radius = RadiusOf(box);
+    return surface;
+}
+
+void FinishModel(fiModelXbox* model)
+{
+    FcBoundingBox box;
+    for (fcSurfaceXbox* s : model->surfaces) {
+        if (s->bounding_box.valid) {
+            Grow(box, {s->bounding_box.xmin, s->bounding_box.ymin, s->bounding_box.zmin});
+            Grow(box, {s->bounding_box.xmax, s->bounding_box.ymax, s->bounding_box.zmax});
+        }
+    }
+    model->bounding_box = box;
+    model->radius = RadiusOf(box);
+}
+
+qcTrackContainer* ReadTrack(const std::string& dir, const std::string& name)
+{
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    return CastObject<qcTrackContainer>(ReadBinaryObject(&file, qcTrackContainer::GetStaticClass()));
+}
+
+// The track's collision triangles as floor (facing up) and walls, each cut
+// into surfaces of at most kMostTrianglesPerSurface triangles.
+fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
+{
+    fcModelXbox* model = fcModelXbox::Create();
+    if (model == nullptr) {
+        return nullptr;
+    }
+    struct tGroup {
+        tVertexWriter w;
+        std::vector<u16> strip;
+        FcBoundingBox box;
+        u32 triangles = 0;
+    };
+    tGroup groups[2];
+    bool ok = true;
+    auto flush = [&](u32 g) {
+        tGroup& group = groups[g];
+        if (group.triangles == 0) {
+            return;
+        }
+        fcShaderXbox* shader = nullptr;
+        if (g == 0) {
+            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.8f, 0.8f, 0.85f}, 1.0f,
+                              MakeMippedTexture(6, 64, Checker(64, 4, 0xFFB0B0B8u, 0xFF8A8A94u)), 1, 0);
+            fcShaderXbox* detail = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 0.3f,
+                                            MakeMippedTexture(5, 32, Checker(32, 2, 0xFF3080FFu, 0xFF000000u)),
+                                            fcShaderXbox::kBlendSourceAlpha, fcShaderXbox::kBlendInvSourceAlpha);
+            if (shader != nullptr) {
+                shader->p_next_shader = detail;
+            } else if (detail != nullptr) {
+                detail->Destroy();
+            }
+        } else {
+            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.9f, 0.6f, 0.3f}, 1.0f,
+                              MakeMippedTexture(6, 32, Checker(32, 2, 0xFFC0C0C0u, 0xFF909090u)), 1, 0);
+        }
+        fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(group.w, kLitStride, group.strip, shader, group.box)
+                                                   : nullptr;
+        if (surface == nullptr) {
+            if (shader != nullptr) {
+                shader->Destroy();
+            }
+            ok = false;
+        } else {
+            model->AddSurface(surface);
+        }
+        group = tGroup{};
+    };
+    for (const qcTrackSegment* segment : track.segments) {
+        for (u32 i = 0; i < segment->collision_tris.count; ++i) {
+            FsTriangle t;
+            track.ExpandTriangle(*segment, i, t);
+            const FcVector n = Normalised(Cross({t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z},
+                                                {t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z}));
+            const u32 g = std::fabs(n.y) > 0.6f ? 0 : 1;
+            tGroup& group = groups[g];
+            const u16 base = static_cast<u16>(group.triangles * 3);
+            for (const FcVector* p : {&t.a, &t.b, &t.c}) {
+                // Floors tile along the ground, walls up their height.
+                const float u = g == 0 ? p->x / 16.0f : (p->x + p->z) / 16.0f;
+                const float v = g == 0 ? p->z / 16.0f : p->y / 8.0f;
+                PutLitVertex(group.w, *p, n, u, v);
+                Grow(group.box, *p);
+            }
+            AppendTriangle(group.strip, base, static_cast<u16>(base + 1), static_cast<u16>(base + 2));
+            if (++group.triangles == kMostTrianglesPerSurface) {
+                flush(g);
+            }
+        }
+    }
+    flush(0);
+    flush(1);
+    FinishModel(model);
+    if (!ok || model->surfaces.count == 0) {
+        model->Destroy();
+        return nullptr;
+    }
+    return model;
+}
+
+// A closed box of six faces between two corners, each face its own four
+// vertices so that normals stay flat.
+void AppendBox(tVertexWriter& w, std::vector<u16>& strip, FcBoundingBox& box, const FcVector& lo,
+               const FcVector& hi)
+{
+    const FcVector n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const FcVector& f : n) {
+        // Two axes across the face.
+        const FcVector a = std::fabs(f.y) > 0.5f ? FcVector{1, 0, 0} : FcVector{0, 1, 0};
+        const FcVector b = Cross(f, a);
+        const FcVector centre{(lo.x + hi.x) * 0.5f + f.x * (hi.x - lo.x) * 0.5f,
+                              (lo.y + hi.y) * 0.5f + f.y * (hi.y - lo.y) * 0.5f,
+                              (lo.z + hi.z) * 0.5f + f.z * (hi.z - lo.z) * 0.5f};
+        const FcVector half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
+        const u16 base = static_cast<u16>(w.bytes.size() / kLitStride);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (const auto& c : corners) {
+            const FcVector p{centre.x + (a.x * half.x * c[0] + b.x * half.x * c[1]),
+                             centre.y + (a.y * half.y * c[0] + b.y * half.y * c[1]),
+                             centre.z + (a.z * half.z * c[0] + b.z * half.z * c[1])};
+            PutLitVertex(w, p, f, c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f);
+            Grow(box, p);
+        }
+        AppendTriangle(strip, base, static_cast<u16>(base + 1), static_cast<u16>(base + 2));
+        AppendTriangle(strip, static_cast<u16>(base + 2), static_cast<u16>(base + 1), static_cast<u16>(base + 3));
+    }
+}
+
+std::string HullName(unsigned blade)
+{
+    std::string name = BladeTemplateName(blade);
+    const std::string suffix = "_sim.fab";
+    if (name.size() < suffix.size()) {
+        return std::string();
+    }
+    return name.substr(0, name.size() - suffix.size()) + "_hull.fab";
+}
+
+const char* const kMorphNames[4] = {"smile", "blink", "jaw_open", "frown"};
+
+} // namespace
+
+fcModelXbox* MakeBladeHull(unsigned blade)
+{
+    if (blade >= 12) {
+        return nullptr;
+    }
+    fcModelXbox* model = fcModelXbox::Create();
+    if (model == nullptr) {
+        return nullptr;
+    }
+    // Each character's colours: hue around the wheel.
+    const float hue = static_cast<float>(blade) / 12.0f * 6.2831853f;
+    const FcColour body{0.55f + 0.45f * std::cos(hue), 0.55f + 0.45f * std::cos(hue - 2.094f),
+                        0.55f + 0.45f * std::cos(hue + 2.094f)};
+    const FcColour trim{1.0f - body.r * 0.6f, 1.0f - body.g * 0.6f, 1.0f - body.b * 0.6f};
+    struct tPart {
+        FcVector lo, hi;
+        const FcColour* colour;
+        u32 program;
+    } parts[] = {
+        {{-0.6f, 0.0f, -2.0f}, {0.6f, 0.5f, 2.0f}, &body, 6},    // body
+        {{-1.6f, 0.05f, -1.2f}, {-0.8f, 0.35f, 1.6f}, &trim, 6}, // left pod
+        {{0.8f, 0.05f, -1.2f}, {1.6f, 0.35f, 1.6f}, &trim, 6},   // right pod
+        {{-0.3f, 0.5f, -0.6f}, {0.3f, 0.8f, 0.4f}, &body, 6},    // canopy
+    };
+    bool ok = true;
+    for (const tPart& p : parts) {
+        tVertexWriter w;
+        std::vector<u16> strip;
+        FcBoundingBox box;
+        AppendBox(w, strip, box, p.lo, p.hi);
+        fcShaderXbox* shader =
+            MakePass(p.program, PixelShaderTable::kTextureTimesDiffuse, *p.colour, 1.0f,
+                     MakeMippedTexture(6, 16, Checker(16, 2, 0xFFFFFFFFu, 0xFFB0B0B0u)), 1, 0);
+        fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(w, kLitStride, strip, shader, box) : nullptr;
+        if (surface == nullptr) {
+            if (shader != nullptr) {
+                shader->Destroy();
+            }
+            ok = false;
+            continue;
+        }
+        model->AddSurface(surface);
+    }
+    FinishModel(model);
+    if (!ok) {
+        model->Destroy();
+        return nullptr;
+    }
+    return model;
+}
+
+fcSoftModelXbox* MakePilotHead()
+{
+    fcSoftModelXbox* model = fcSoftModelXbox::Create();
+    if (model == nullptr) {
+        return nullptr;
+    }
+    model->bone_count = 2;
+    // A sphere of rings and slices; the lower half skinned to bone 1, the
+    // upper to bone 0, blended across the middle.
+    constexpr u32 kRings = 10, kSlices = 14;
+    tVertexWriter w;
+    FcBoundingBox box;
+    std::vector<FcVector> positions;
+    for (u32 r = 0; r <= kRings; ++r) {
+        const float theta = static_cast<float>(r) / kRings * 3.14159265f;
+        for (u32 s = 0; s <= kSlices; ++s) {
+            const float phi = static_cast<float>(s) / kSlices * 6.2831853f;
+            const FcVector n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            const FcVector p{n.x * 0.5f, n.y * 0.6f, n.z * 0.5f};
+            positions.push_back(p);
+            w.Float(p.x);
+            w.Float(p.y);
+            w.Float(p.z);
+            w.Word(PackNormal(n));
+            w.Half(0); // bones 0 and 1
+            w.Half(1);
+            const float upper = std::clamp(0.5f + n.y, 0.0f, 1.0f);
+            const u8 w0 = static_cast<u8>(std::lround(upper * 255.0f));
+            w.Byte(w0);
+            w.Byte(static_cast<u8>(255 - w0));
+            w.Float(static_cast<float>(s) / kSlices);
+            w.Float(static_cast<float>(r) / kRings);
+            w.Float(0.0f);
+            w.Float(0.0f);
+            Grow(box, p);
+        }
+    }
+    std::vector<u16> strip;
+    for (u32 r = 0; r < kRings; ++r) {
+        for (u32 s = 0; s < kSlices; ++s) {
+            const u16 a = static_cast<u16>(r * (kSlices + 1) + s);
+            const u16 b = static_cast<u16>(a + kSlices + 1);
+            AppendTriangle(strip, a, b, static_cast<u16>(a + 1));
+            AppendTriangle(strip, static_cast<u16>(a + 1), b, static_cast<u16>(b + 1));
+        }
+    }
+    fcShaderXbox* shader = MakePass(5, PixelShaderTable::kTextureTimesDiffuse, {0.95f, 0.75f, 0.6f}, 1.0f,
+                                    MakeMippedTexture(6, 16, Checker(16, 4, 0xFFFFFFFFu, 0xFFE0E0E0u)), 1, 0);
+    fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(w, kSkinnedStride, strip, shader, box) : nullptr;
+    if (surface == nullptr) {
+        if (shader != nullptr) {
+            shader->Destroy();
+        }
+        model->Destroy();
+        return nullptr;
+    }
+    model->AddSurface(surface);
+    FinishModel(model);
+    // Morph targets: offsets of each vertex (position, then normal), by
+    // where on the head it lies.
+    FcArray<fsMorphTarget> targets;
+    for (u32 m = 0; m < 4; ++m) {
+        model->morph_target_crcs.Add(CrcOfName(kMorphNames[m]));
+        fsMorphTarget target;
+        target.morph_index = m;
+        if (!target.vertices.Resize(static_cast<u16>(positions.size()), kMorphStride)) {
+            model->Destroy();
+            return nullptr;
+        }
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const FcVector& p = positions[i];
+            FcVector d{0.0f, 0.0f, 0.0f};
+            const bool front = p.z > 0.2f;
+            switch (m) {
+            case 0: d = front && p.y < -0.1f ? FcVector{p.x * 0.4f, 0.15f, 0.0f} : d; break;          // smile
+            case 1: d = front && p.y > 0.1f ? FcVector{0.0f, -0.1f, 0.0f} : d; break;                 // blink
+            case 2: d = p.y < -0.2f ? FcVector{0.0f, -0.35f, 0.05f} : d; break;                       // jaw_open
+            case 3: d = front && p.y < -0.1f ? FcVector{p.x * 0.3f, -0.12f, 0.0f} : d; break;         // frown
+            }
+            const u32 pos = PackNormal(d);
+            const u32 nrm = 0;
+            std::memcpy(target.vertices.bytes + i * kMorphStride, &pos, 4);
+            std::memcpy(target.vertices.bytes + i * kMorphStride + 4, &nrm, 4);
+        }
+        targets.Add(target);
+    }
+    model->morph_targets.Add(targets);
+    return model;
+}
+
+std::vector<std::string> DrawableContentFileNames()
+{
+    std::vector<std::string> names;
+    for (const char* t : kTracks) {
+        names.push_back(std::string("graphics/models/") + t + "_track.fab");
+    }
+    for (unsigned b = 0; b < 12; ++b) {
+        names.push_back(HullName(b));
+    }
+    names.push_back("graphics/models/pilot_head.fab");
+    for (const char* f : {"a8r8g8b8", "r5g6b5", "dxt1"}) {
+        names.push_back(std::string("graphics/textures/") + f + ".fab");
+    }
+    return names;
+}
+
+bool WriteDrawableContent(const std::string& dir)
+{
+    bool ok = true;
+    auto write = [&](const std::string& name, FiObject* object) {
+        if (object == nullptr) {
+            std::fprintf(stderr, "mkcontent: %s: cannot be made\n", name.c_str());
+            ok = false;
+            return;
+        }
+        ok = WriteObjectFile(dir, name, object) && ok;
+        object->Destroy();
+    };
+    for (const char* t : kTracks) {
+        const std::string source = std::string("tracks/") + t + "/" + t + ".fab";
+        qcTrackContainer* container = ReadTrack(dir, source);
+        if (container == nullptr || container->p_common_track == nullptr) {
+            std::fprintf(stderr, "mkcontent: %s/%s: cannot be read for its model\n", dir.c_str(), source.c_str());
+            ok = false;
+        } else {
+            write(std::string("graphics/models/") + t + "_track.fab", MakeTrackModel(*container->p_common_track));
+        }
+        // The container does not own its parts.
+        if (container != nullptr) {
+            if (container->p_server_track != nullptr) {
+                container->p_server_track->Destroy();
+            }
+            if (container->p_common_track != nullptr) {
+                container->p_common_track->Destroy();
+            }
+            container->Destroy();
+        }
+    }
+    for (unsigned b = 0; b < 12; ++b) {
+        write(HullName(b), MakeBladeHull(b));
+    }
+    write("graphics/models/pilot_head.fab", MakePilotHead());
+    const std::vector<u32> picture = Checker(64, 8, 0xFFE04020u, 0xFF20A0E0u);
+    write("graphics/textures/a8r8g8b8.fab", MakeMippedTexture(6, 64, picture));
+    write("graphics/textures/r5g6b5.fab", MakeMippedTexture(5, 64, picture));
+    write("graphics/textures/dxt1.fab", MakeMippedTexture(0x0C, 64, picture));
+    return ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+#include <string>
+#include <vector>
+
+class fcModelXbox;
+class fcSoftModelXbox;
+
+// The drawable content, written after the tracks and blade templates:
+//   graphics/models/<track>_track.fab  each track's floor and walls: the
+//                                      collision geometry's shape, textured,
+//                                      the floor with a second, blended pass
+//   blades/<name>/<name>_hull.fab      a rigid hull of several surfaces per
+//                                      character, in the character's colours
+//   graphics/models/pilot_head.fab     a soft model: four morph targets
+//                                      ("smile", "blink", "jaw_open",
+//                                      "frown") and skin weights on two bones
+//   graphics/textures/<format>.fab     a texture in each texel format the
+//                                      device reads, with mip chains
+// False when one could not be written (the reason is on standard error).
+bool WriteDrawableContent(const std::string& dir);
+
+// The files WriteDrawableContent writes, relative to the content folder.
+std::vector<std::string> DrawableContentFileNames();
+
+// The soft model as its file holds it (the caller destroys it).
+fcSoftModelXbox* MakePilotHead();
+// The hull of blade 0 to 11; null outside that range.
+fcModelXbox* MakeBladeHull(unsigned blade);
