@@ -1,5 +1,6 @@
 // What the director's least form does for the others: its global, its
 // track cameras by name and class, and the resets around a race.
+#include "blades/qcBladeProxy.h"
 #include "cameras/items/qcChaseCam.h"
 #include "cameras/items/qcGeneratedCam.h"
 #include "cameras/qcCameraDirector.h"
@@ -91,4 +92,48 @@ TEST(CameraDirector, ResetSetModeAndForgetTargetClearTheShot)
     director.ForgetTarget(nullptr);
     EXPECT_EQ(director.shot_state.list, -1);
     camera->Destroy();
+}
+
+TEST(CameraDirector, ForgettingABladeDropsWhatAimsAtIt)
+{
+    qcCameraDirector director;
+    qcBladeProxy* first = qcBladeProxy::Create();
+    qcBladeProxy* second = qcBladeProxy::Create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    qcChaseCam* camera = qcChaseCam::Create();
+    qsShotState state;
+    const auto aim = [&] {
+        director.context.camera = camera;
+        director.context.target = first;
+        director.context.target_blade = first;
+        director.context.second_target = second;
+        director.context.second_target_blade = second;
+        director.context.duration = 2.0f;
+        director.context.shot_state = &state;
+    };
+    // The second target only: the first stays, with the camera.
+    aim();
+    director.ForgetTarget(second);
+    EXPECT_EQ(director.context.target, first);
+    EXPECT_EQ(director.context.camera, camera);
+    EXPECT_EQ(director.context.second_target, nullptr);
+    EXPECT_EQ(director.context.second_target_blade, nullptr);
+    EXPECT_EQ(director.context.shot_state, nullptr);
+    // The first target: the whole shot goes.
+    aim();
+    director.ForgetTarget(first);
+    EXPECT_EQ(director.context.target, nullptr);
+    EXPECT_EQ(director.context.target_blade, nullptr);
+    EXPECT_EQ(director.context.camera, nullptr);
+    EXPECT_EQ(director.context.duration, 0.0f);
+    EXPECT_EQ(director.context.second_target, nullptr);
+    // A shot state keeps a target only while it has a camera.
+    EXPECT_FALSE(state.SetTarget(first));
+    state.camera = camera;
+    EXPECT_TRUE(state.SetTarget(second));
+    EXPECT_EQ(state.target, second);
+    camera->Destroy();
+    first->Destroy();
+    second->Destroy();
 }
