@@ -8,6 +8,7 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
+#include "tests/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,6 @@ platform::PngImage DrawModelCopies(fcGraphicsDeviceXbox& device, FiObject& objec
             }
         }
     }
-    image.width = device.GetWidth();
-    image.height = device.GetHeight();
-    EXPECT_TRUE(gl->ReadColour(device.back_buffer, image.argb));
-    for (u32& pixel : image.argb) {
-        pixel |= 0xFF000000u;
-    }
+    EXPECT_TRUE(ReadShownPicture(device, image));
     return image;
 }

@@ -63,12 +63,7 @@ protected:
         fcModelPreview preview;
         EXPECT_TRUE(preview.SetCamera(*device, model, yaw, distance));
         preview.Draw(*device, model, kBackground);
-        image.width = device->GetWidth();
-        image.height = device->GetHeight();
-        EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
-        for (u32& pixel : image.argb) {
-            pixel |= 0xFF000000u;
-        }
+        EXPECT_TRUE(ReadShownPicture(*device, image));
         return image;
     }
 
@@ -156,12 +151,7 @@ TEST_F(ModelPixels, EveryBladeHullInItsOwnView)
         preview.Draw(*device, *model, kBackground);
     }
     platform::PngImage image;
-    image.width = device->GetWidth();
-    image.height = device->GetHeight();
-    ASSERT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
-    for (u32& pixel : image.argb) {
-        pixel |= 0xFF000000u;
-    }
+    ASSERT_TRUE(ReadShownPicture(*device, image));
     Compare(image, "model_blade_hulls.png");
 }
 

@@ -150,12 +150,7 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     list->Render(nullptr);
 
     platform::PngImage image;
-    image.width = device->GetWidth();
-    image.height = device->GetHeight();
-    ASSERT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
-    for (u32& pixel : image.argb) {
-        pixel |= 0xFF000000u;
-    }
+    ASSERT_TRUE(ReadShownPicture(*device, image));
     const std::string path = std::string(QV_SOURCE_DIR) + "/tests/graphics/reference/renderlist_frame.png";
     std::string error;
     const char* update = std::getenv("QV_UPDATE_GOLDEN");

@@ -8,6 +8,7 @@
 #include "gui/GuiDrawing.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ inline platform::PngImage DrawWidgetFrame(fcGraphicsDeviceXbox* device, const st
     FlushGameFonts(GetGameFonts());
     batch.End();
     device->EndFrame();
-    image.width = device->GetWidth();
-    image.height = device->GetHeight();
-    EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
-    for (u32& pixel : image.argb) {
-        pixel |= 0xFF000000u;
-    }
+    EXPECT_TRUE(ReadShownPicture(*device, image));
     return image;
 }
 

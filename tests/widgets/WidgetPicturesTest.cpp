@@ -88,12 +88,7 @@ protected:
         FlushGameFonts(GetGameFonts());
         batch.End();
         device->EndFrame();
-        image.width = device->GetWidth();
-        image.height = device->GetHeight();
-        EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, image.argb));
-        for (u32& pixel : image.argb) {
-            pixel |= 0xFF000000u;  // as shown: the display has no alpha
-        }
+        EXPECT_TRUE(ReadShownPicture(*device, image));
         return image;
     }
 
