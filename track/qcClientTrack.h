@@ -27,6 +27,8 @@ class qcSkyNode;
 class qcTrackSegment;
 class qcTrackTweaks;
 class qiProxy;
+struct FsCameraFrame;
+struct FsViewport;
 
 // The ground under one blade, probed straight down once a frame. A probe
 // that hits nothing leaves the contact values as they were.
@@ -101,6 +103,10 @@ public:
 
     // Once a frame with {dt, 1/dt} (only dt is read).
     void Update(const float& dt);
+    // Draws one view after the camera director has placed its camera.
+    void Render(bool useAmbientSounds, const FsViewport& viewport, const FsCameraFrame& camera, bool useVisibility);
+    // Prepares the render list's static part, once before the race starts.
+    void RebuildStaticRenderList();
     // Playback: moves the playback clock on and reads recorded frames as it
     // passes them; true when the clock was clamped at an end.
     bool AdvancePlaybackClock(qcBladeProxy* proxy);

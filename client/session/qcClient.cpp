@@ -441,13 +441,12 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
     }
 }
 
-void qcClient::Render(const qsDisplayMode&, const FsFrameTime&, qcClientApp*)
+void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp*)
 {
-    if (state >= kStateWaiting && state <= kStateLoadReported) {
-        DrawLoadingScreen(FcString::GetEmpty(), true, settings.time_trial != 0 ? 6 : 1);
-    } else if (state >= kStateIntro && state <= kStateFinished) {
-        overview.Draw(last_keyframe, blade_places, lap_count, state >= kStateRacing);
+    if (state >= kStateIntro && state <= kStateFinished) {
+        UpdateViews(scaled);
     }
+    DrawOverlays(displayMode);
 }
 
 void qcClient::HandleControllerChanges() {}

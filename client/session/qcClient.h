@@ -154,6 +154,15 @@ public:
     FsFrameTime GetFrameTime(const FsFrameTime& real) const;
     void Update(const FsFrameTime& real, const FsFrameTime& scaled);
     void Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp* application);
+    // The views of the local players: cameras, listeners, the track's 3D
+    // drawing and the post-processing of each.
+    void UpdateViews(const FsFrameTime& scaled);
+    // The view records of the active local views (split screen).
+    void LayoutViews();
+    // The post-processing records of this frame's views.
+    void ApplyPostProcessing();
+    // What is drawn over the picture, by client state.
+    void DrawOverlays(const qsDisplayMode& displayMode);
     // Binds new controllers to free slots and notices removed ones.
     void HandleControllerChanges();
 
