@@ -57,6 +57,8 @@ struct qsClientLaunchOptions {
     std::string png_folder;
     // Each stage's start and stop on standard output.
     bool trace_stages = false;
+    // Each change of the client session's state on standard error.
+    bool trace_states = false;
     // An event asked for at start: the track (empty: none), laps (0: the
     // server's), blades (1-8), mode (race, timetrial, hotlap, elimination).
     std::string race_track;

@@ -19,6 +19,7 @@ FiInputArchive& Read(FiInputArchive& archive, qsReplayFrameRing& ring);
 // One recorded race: who raced, where they started, the track, the laps, the
 // frames and when each player was eliminated. While it plays, every frame its
 // ring delivers goes to the client session as if the race server sent it.
+class qcClientPlayer;
 class qcRaceReplay : public FiObject, public qiReplayFrameListener {
     FC_DECLARE_CLASS(qcRaceReplay);
 
@@ -95,6 +96,12 @@ public:
     // the save is not a sound recording.
     static qcRaceReplay* LoadFromStorage(FiStorageDevice* device, const FcUnicodeString& name, void (*pump)(void*),
                                          void* context, u32 maxPolls, FcString& reason);
+
+    // A player of the race being recorded: a copy of its index, record and
+    // control method.
+    void AddPlayer(const qiPlayer& source);
+    // The lap record of the listed players with the source's index.
+    void StoreLapData(const qcClientPlayer& source);
 
     // Delivers a played frame to the session.
     void OnReplayFrame(const qsServerKeyframe& frame) override;

@@ -5,6 +5,7 @@
 #include "cameras/qcCameraDirector.h"
 #include "client/app/FiFramePump.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/replay/qcRaceReplay.h"
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -254,6 +255,10 @@ void qcClient::Stop()
         input->Destroy();
         input = nullptr;
     }
+    if (recording != nullptr) {
+        recording->Destroy();
+        recording = nullptr;
+    }
     // A player still waiting for the server's answer is in no player slot.
     for (qsLocalPlayer& slot : local_players) {
         if (slot.kind == qsLocalPlayer::kWaiting && slot.player != nullptr) {
@@ -393,6 +398,7 @@ void qcClient::StartEvent(const qsRaceSettings& event)
         }
     }
     state = kStateWaiting;
+    NoteState();
     settings = event;
     attract = false;
     replay = false;
@@ -402,45 +408,6 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     paused = false;
 }
 
-FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
-{
-    return real;
-}
-
-void qcClient::Update(const FsFrameTime& real, const FsFrameTime&)
-{
-    FillProxySessionView();
-
-    if (server == nullptr) {
-        return;
-    }
-    if (load_reply_pending) {
-        load_reply_pending = false;
-        overview.TakeTrack();
-        state = kStateLoadReported;
-        server->TrackLoaded(own_connection);
-    }
-    if (ready_reply_pending) {
-        ready_reply_pending = false;
-        server->ReadyToStart(own_connection);
-    }
-    // The results are answered a frame after they came.
-    if (race_over) {
-        race_over = false;
-        server->LeaveRace(own_connection);
-    }
-    // The host ends the race once every blade has its place (or the field
-    // has had a while to finish after the winner); the results follow.
-    if (winner_seen && !end_sent && state == kStateRacing && local_server) {
-        finish_wait += real.dt;
-        const bool placed = local_server && static_cast<qcServer*>(server)->IsEveryRacerPlaced();
-        if (placed || finish_wait > kFinishWait) {
-            end_sent = true;
-            server->EndRace(own_connection);
-        }
-    }
-}
-
 void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp*)
 {
     if (state >= kStateIntro && state <= kStateFinished) {
@@ -448,8 +415,6 @@ void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scale
     }
     DrawOverlays(displayMode);
 }
-
-void qcClient::HandleControllerChanges() {}
 
 void qcClient::ConnectionAdded(u8 connection)
 {
@@ -612,142 +577,7 @@ void qcClient::PlayerInfoChanged(u8 player, const qsPlayerInfo& info)
     changed->SetInfo(record);
 }
 
-void qcClient::LoadTrack(const FcString& track, u8 laps)
-{
-    overview.Forget();
-    for (u32 i = 0; i < kPlayerSlots; ++i) {
-        racing_slot[i] = false;
-        blade_places[i] = 0;
-    }
-    track_name = track;
-    lap_count = laps;
-    ++load_count;
-    countdown_display = -1.0f;
-    if (app != nullptr) {
-        app->LeaveFrontEnd();
-    }
-    state = kStateTrackLoaded;
-    load_reply_pending = true;
-}
-
-void qcClient::UpdateCountdown(float progress)
-{
-    countdown_display = progress;
-}
-
-void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32, bool)
-{
-    if (player < kPlayerSlots) {
-        racing_slot[player] = true;
-    }
-}
-
-void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
-{
-    last_keyframe = keyframe;
-    for (u32 i = 0; i < kPlayerSlots; ++i) {
-        blade_places[i] = i < positions.count ? positions[i] : 0;
-    }
-    qcLoadingScreen::Get().ForgetTip();
-    state = kStateIntro;
-    ready_reply_pending = true;
-}
-
-void qcClient::StartRace()
-{
-    winner_seen = false;
-    end_sent = false;
-    finish_wait = 0.0f;
-    state = kStateRacing;
-}
-
-void qcClient::RaceResults(float, const FcArray<u8>& places)
-{
-    for (u32 i = 0; i < places.count && i < kPlayerSlots; ++i) {
-        results[i].has_result = true;
-        results[i].final_place = places[i];
-    }
-    state = kStateFinished;
-    race_over = true;
-}
-
-void qcClient::ReturnToLobby()
-{
-    if (load_count != 0) {
-        --load_count;
-    }
-    p_track = nullptr;
-    state = kStateLobby;
-}
-
-void qcClient::PlayerStateChanged(u8 player, u32 newState)
-{
-    qcClientPlayer* changed = GetPlayer(player);
-    if (changed == nullptr) {
-        return;
-    }
-    const u32 old = changed->state;
-    changed->state = newState;
-    if (newState != qiPlayer::kStateSpectator || old != qiPlayer::kStateRacing) {
-        return;
-    }
-    // The racer became a spectator: its blade leaves the race.
-    qcBladeProxy* proxy = changed->proxy;
-    if (proxy == nullptr) {
-        return;
-    }
-    if (qcCameraDirector* director = qcCameraDirector::Get()) {
-        director->ForgetTarget(proxy);
-    }
-    if (p_track != nullptr) {
-        p_track->RemoveProxy(proxy);
-    }
-    changed->proxy = nullptr;
-    for (qsLocalPlayer& slot : local_players) {
-        if (slot.player == changed) {
-            slot.visor = nullptr;
-        }
-    }
-    proxy->Destroy();
-}
-
-
-void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
-{
-    last_keyframe = keyframe;
-    keyframe_seen = true;
-}
-
-void qcClient::SetLapData(u8 player, const sLapData& lap)
-{
-    if (qcClientPlayer* target = GetPlayer(player)) {
-        target->TakeLapData(lap);
-    }
-}
-
-void qcClient::RaceFinished(u8)
-{
-    winner_seen = true;
-}
-
-void qcClient::SetPlayerPosition(u8 player, u8 position)
-{
-    // Keyframe entry k belongs to the k-th racing player slot.
-    if (player >= kPlayerSlots || !racing_slot[player]) {
-        return;
-    }
-    u32 entry = 0;
-    for (u32 i = 0; i < player; ++i) {
-        entry += racing_slot[i] ? 1 : 0;
-    }
-    blade_places[entry] = position;
-}
-
-void qcClient::SetPaused(bool isPaused, u8 player)
-{
-    paused = isPaused;
-    pausing_player = player;
-}
+// The race notifications live in qcClientRace.cpp.
 
 void qcClient::ReceiveVoiceData(u8, const qsVoicePacketList&) {}
 

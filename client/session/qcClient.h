@@ -7,6 +7,7 @@
 #include "core/files/FiProgressListener.h"
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
+#include "graphics/camera/FsCameraFrame.h"
 #include "server/race/qsPlayerInput.h"
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
@@ -197,6 +198,54 @@ public:
     // the blade leaves the track, the player is destroyed.
     void DropPlayer(u8 player);
 
+    // Race loading and unloading. The track's presentation (state 4); false
+    // without a track container or a client track in it.
+    bool LoadTrackResources(const FcString& track);
+    // A guest's prediction track (null without the file).
+    qcServerTrack* LoadTrackContainer(const FcString& track, FiProgressListener* listener);
+    // One blade proxy per player; false when one cannot be made or the
+    // network link went.
+    bool LoadPlayers();
+    // Frees what a load made; a second unload does nothing.
+    void UnloadRace();
+    void StopAllBladeEffects();
+    void OnPlayerEliminated(qcClientPlayer* player);
+    // The race HUD of the process (null when it cannot be made).
+    static void CreateRaceHud();
+    // The first texture of the set named with "dust" becomes "dust.fab",
+    // the name the effects look for.
+    static void RenameDustTexture(FcResourceSet& set);
+    static void DestroyRaceHud();
+
+    // The frame update's pieces.
+    void BeginIntro(u32 next);
+    void SendLocalInputs(const FsFrameTime& scaled);
+    void UpdateRumble(float dt);
+    void StopRumble();
+    s32 CountHumanPlayers() const;
+    // The local results of a replay of the race just run (a local race).
+    void PlayLastRace();
+    // A player crossed the line for the last time: its result, its finish
+    // order, and the winner's announcement when asked.
+    void FinishPlayer(qcClientPlayer& player, bool announce);
+    // The results are in: the players leave or the last race plays again.
+    void FinishResults();
+    // The replay of the last race, once a frame.
+    void UpdateLastRacePlayback(float dt);
+    // Whether a menu over the race picture is open (it dims the picture).
+    bool IsMenuOpen() const;
+    // The network game flag: the front end's settings when there is one.
+    bool IsNetworkGame() const;
+    // The players of the racing order (present, neither spectator nor in
+    // the lobby), at most kPlayerSlots; the count.
+    u32 GetRacingPlayers(qcClientPlayer** out) const;
+    // The eliminating-race hook of the blade proxies.
+    static void PlayerEliminatedHook(u32 player);
+    // The network link of this console (tests replace it).
+    static bool (*s_linkUp)();
+    // The client whose race is loaded (the proxies' hooks reach it).
+    static qcClient* s_loadedClient;
+
     // Reflected.
     float replay_sample_rate = 0.4f;
     qcClientTrack* p_track = nullptr;
@@ -310,6 +359,27 @@ public:
     bool resources_loaded = false;
     bool save_replay = false;
 
+    // Loading.
+    u32 unload_count = 0;
+    float load_progress = 0.0f;
+    bool pending_reversal = false;
+    // A controller went missing: the pause request is sent once per loss.
+    bool pause_requested = false;
+    bool ready_sent = false;
+    // The respawn button's state last frame, per local slot (a request is
+    // sent on the press edge only).
+    bool respawn_held[kLocalSlots] = {};
+    // The client state of every frame that changed it (a trace for tests
+    // and the headless run); at most kStateTraceSize entries.
+    static constexpr u32 kStateTraceSize = 64;
+    u32 state_trace[kStateTraceSize] = {};
+    u32 state_trace_count = 0;
+    void NoteState();
+    // The views of this frame: each local slot's camera frame and whether
+    // its camera is first-person.
+    FsCameraFrame view_frames[kLocalSlots];
+    bool first_person[kLocalSlots] = {};
+
     // Least race bookkeeping until the race notifications land: the answers
     // the server waits for after a track load.
     bool load_reply_pending = false;
@@ -334,6 +404,9 @@ public:
     qcRaceOverview overview;
 };
 
+// The kind of view the camera director is told for a local slot, by the
+// number of local players: 0 full, 1 half, 2 quarter screen, 3 none.
+u32 GetViewKind(u32 localPlayers, u32 slot);
 // The twelve HUD portrait names, in character order.
 const char* GetPortraitName(u32 character);
 // Shows another console's guest word in a name as this console's own: the

@@ -1,6 +1,196 @@
 // The local views of a race: layout, cameras and the track's drawing.
 #include "client/session/qcClient.h"
 
-void qcClient::UpdateViews(const FsFrameTime&) {}
+#include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "server/race/qiPlayer.h"
+#include "track/crowds/qcCrowdManager.h"
+#include "track/qcClientTrack.h"
+#include "track/qcTrackTweaks.h"
 
-void qcClient::LayoutViews() {}
+#include <cfloat>
+
+namespace {
+
+struct sRect {
+    float left, top, right, bottom;
+};
+
+// By the number of active views, each view's share of the screen.
+constexpr sRect kLayout[4][4] = {
+    {{0, 0, 1, 1}, {}, {}, {}},
+    {{0, 0, 1, 0.5f}, {0, 0.5f, 1, 1}, {}, {}},
+    {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 1, 1}, {}},
+    {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}},
+};
+
+// By the number of local players and the local slot: 0 full screen, 1 half,
+// 2 quarter, 3 a slot beyond the players.
+constexpr u32 kViewKind[4][4] = {{0, 3, 3, 3}, {1, 1, 3, 3}, {2, 2, 1, 3}, {2, 2, 2, 2}};
+
+void DisplaySize(u32& width, u32& height)
+{
+    width = 640;
+    height = 480;
+    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
+        width = device->GetWidth();
+        height = device->GetHeight();
+    }
+}
+
+FsViewport ToViewport(const qsLocalPlayer::sView& view)
+{
+    FsViewport out;
+    out.x = static_cast<s32>(view.x);
+    out.y = static_cast<s32>(view.y);
+    out.width = static_cast<s32>(view.width);
+    out.height = static_cast<s32>(view.height);
+    out.aspect = view.aspect;
+    out.near = view.near_distance;
+    out.far = view.far_distance;
+    return out;
+}
+
+bool IsActive(const qsLocalPlayer& slot)
+{
+    return slot.player != nullptr && qiPlayer::TakesPart(slot.player->state);
+}
+
+}  // namespace
+
+u32 GetViewKind(u32 localPlayers, u32 slot)
+{
+    if (localPlayers == 0 || localPlayers > 4 || slot >= 4) {
+        return 3;
+    }
+    return kViewKind[localPlayers - 1][slot];
+}
+
+void qcClient::LayoutViews()
+{
+    u32 n = 0;
+    for (const qsLocalPlayer& slot : local_players) {
+        n += IsActive(slot) ? 1 : 0;
+    }
+    if (n == 0) {
+        return;
+    }
+    u32 width = 0;
+    u32 height = 0;
+    DisplaySize(width, height);
+    const float far = p_track != nullptr && p_track->p_tweaks != nullptr ? p_track->p_tweaks->fog_end : 1000.0f;
+    u32 k = 0;
+    for (qsLocalPlayer& slot : local_players) {
+        if (!IsActive(slot)) {
+            continue;
+        }
+        const sRect& r = kLayout[n - 1][k++];
+        slot.view.x = static_cast<u32>(r.left * static_cast<float>(width));
+        slot.view.y = static_cast<u32>(r.top * static_cast<float>(height));
+        slot.view.width = static_cast<u32>((r.right - r.left) * static_cast<float>(width));
+        slot.view.height = static_cast<u32>((r.bottom - r.top) * static_cast<float>(height));
+        slot.view.aspect = 4.0f / 3.0f;
+        slot.view.near_distance = 0.1f;
+        slot.view.far_distance = far;
+    }
+}
+
+void qcClient::UpdateViews(const FsFrameTime& scaled)
+{
+    qcCameraDirector* director = qcCameraDirector::Get();
+    const float frame[2] = {scaled.dt, scaled.inverse_dt};
+    u32 width = 0;
+    u32 height = 0;
+    DisplaySize(width, height);
+    qcCrowdManager* crowds = p_track != nullptr ? p_track->crowd_manager : nullptr;
+
+    if (state != kStateRacing && state != kStateFinished) {
+        // One full-screen view for the intro and the replays.
+        qsLocalPlayer::sView whole{0, 0, width, height, 4.0f / 3.0f, 0.1f, 1000.0f, 0};
+        FsCameraFrame camera;
+        const qcYoke* controls = nullptr;
+        for (const qsLocalPlayer& slot : local_players) {
+            if (slot.player != nullptr && controls == nullptr) {
+                controls = &slot.yoke;
+            }
+        }
+        qcYoke neutral;
+        neutral.Reset();
+        bool haveCamera = false;
+        if (director != nullptr) {
+            director->context.view_shape = 0;
+            director->context.focus = nullptr;
+            haveCamera = director->UpdateView(frame, 0, controls != nullptr ? controls : &neutral, camera);
+        }
+        for (u32 i = 0; i < kLocalSlots; ++i) {
+            if (local_players[i].player != nullptr) {
+                view_frames[i] = camera;
+                first_person[i] = haveCamera && director != nullptr && !director->IsTrackOrGeneratedShot();
+                if (haveCamera) {
+                    local_players[i].player->PlaceListener(camera.position, {}, director->listener_motion.velocity);
+                }
+            }
+        }
+        if (p_track != nullptr) {
+            if (crowds != nullptr) {
+                crowds->UpdateVisibility(camera);
+            }
+            p_track->Render(true, ToViewport(whole), camera, vis_enabled);
+        }
+    } else {
+        LayoutViews();
+        u32 localPlayers = 0;
+        for (const qsLocalPlayer& slot : local_players) {
+            localPlayers += slot.player != nullptr ? 1 : 0;
+        }
+        bool first = true;
+        for (u32 k = 0; k < kLocalSlots; ++k) {
+            qsLocalPlayer& slot = local_players[k];
+            const bool ghostView = k == 0 && time_trial_view != 0 && time_trial != nullptr;
+            if (!IsActive(slot) && !ghostView) {
+                continue;
+            }
+            qcBladeProxy* focus = ghostView ? time_trial->GetGhostProxy() : slot.player->proxy;
+            FsCameraFrame camera;
+            bool haveCamera = false;
+            if (director != nullptr) {
+                director->context.view_shape = ghostView ? 0 : GetViewKind(localPlayers, k);
+                director->context.focus = focus;
+                haveCamera = director->UpdateView(frame, k, &slot.yoke, camera);
+            }
+            view_frames[k] = camera;
+            first_person[k] = haveCamera && director != nullptr && !director->IsTrackOrGeneratedShot();
+            if (haveCamera && !ghostView && director->context.view_shape == 1) {
+                FsCameraFrame::SetFieldOfView(camera, camera.field_of_view * 1.5f);
+            }
+            if (p_track != nullptr) {
+                if (crowds != nullptr) {
+                    crowds->UpdateVisibility(camera);
+                }
+                p_track->Render(first, ToViewport(slot.view), camera, vis_enabled);
+                first = false;
+                const qsTrackViewport& used = p_track->last_viewport;
+                slot.view.x = static_cast<u32>(used.x);
+                slot.view.y = static_cast<u32>(used.y);
+                slot.view.width = static_cast<u32>(used.width);
+                slot.view.height = static_cast<u32>(used.height);
+                slot.view.aspect = used.aspect;
+                slot.view.near_distance = used.near_plane;
+                slot.view.far_distance = used.far_plane;
+            }
+            if (haveCamera && slot.player != nullptr) {
+                slot.player->PlaceListener(camera.position, {}, director->listener_motion.velocity);
+            }
+            if (ghostView) {
+                break;
+            }
+        }
+    }
+    if (post_enabled) {
+        ApplyPostProcessing();
+    }
+}

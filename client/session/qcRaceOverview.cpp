@@ -55,8 +55,9 @@ void qcRaceOverview::TakeTrack()
 void qcRaceOverview::Draw(const qsServerKeyframe& keyframe, const u8 places[qsServerKeyframe::kMaxBlades], u32 laps,
                           bool racing) const
 {
+    // Without a centre line there is a 3D picture (or nothing to plan).
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
-    if (device == nullptr) {
+    if (device == nullptr || m_line.empty()) {
         return;
     }
     const float w = static_cast<float>(device->GetWidth());

@@ -15,7 +15,8 @@ public:
     // one).
     void TakeTrack();
     void Forget() { m_line.clear(); }
-    // Draws over the whole screen of the application's graphics device.
+    // Draws over the whole screen (nothing before TakeTrack, which the
+    // session calls only when it has no 3D track to show) of the application's graphics device.
     // places: each blade's race position (1 first, 0 unknown), in keyframe
     // order; racing: the blades have left the grid.
     void Draw(const qsServerKeyframe& keyframe, const u8 places[qsServerKeyframe::kMaxBlades], u32 laps,

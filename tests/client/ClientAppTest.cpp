@@ -332,10 +332,16 @@ TEST(ClientAppWiring, AnEventAskedForAtStartRunsRaceAfterRace)
     ASSERT_EQ(races, 2u) << "the second race never started";
     // Event requested (the lobby is left within the frame that asks),
     // loaded and reported, ready (both written by the local server), racing,
-    // finished (the results are answered a frame later), and again from the
-    // lobby.
-    const std::vector<u32> expected = {3, 5, 7, 8, 9, 3, 5, 7, 8};
+    // finished, the replay of the last race (its intro ends in the frame
+    // that starts it; without a front end the replay ends at once), and
+    // again from the lobby.
+    const std::vector<u32> expected = {3, 5, 7, 8, 9, 10, 3, 5, 7, 8};
     EXPECT_EQ(states, expected);
+    // The session's own trace has every change, also those within a frame.
+    const std::vector<u32> trace(client->state_trace, client->state_trace + client->state_trace_count);
+    const std::vector<u32> firstRace = {3, 4, 5, 6, 7, 8, 9, 6, 10, 2};
+    ASSERT_GE(trace.size(), firstRace.size() + 1);
+    EXPECT_EQ(std::vector<u32>(trace.begin() + 1, trace.begin() + 1 + firstRace.size()), firstRace);
     EXPECT_EQ(app->GetRaceServer()->GetPlayerCount(), 2u);
     app->gui->Destroy();
     app->gui = nullptr;

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
                      });
     options.AddFlag("fixed-step", "every frame counts 40 ms (video capture)", launch.fixed_step);
     options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
+    options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
     options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
                      [&](const std::string& value, std::string& why) {
                          if (value.empty()) {

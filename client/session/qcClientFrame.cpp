@@ -1,0 +1,429 @@
+// The session's frame: the scaled frame time, then the update that runs
+// each client state's work.
+#include "client/session/qcClient.h"
+
+#include "blades/BladeProxyLinks.h"
+#include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/app/qcClientApp.h"
+#include "client/hud/qcRaceHud.h"
+#include "client/input/qcInput.h"
+#include "client/input/qiInputController.h"
+#include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "core/time/FcFrameClock.h"
+#include "gui/qcGUI.h"
+#include "server/race/qcServer.h"
+#include "server/race/qiPlayer.h"
+#include "server/race/qiServerConnection.h"
+#include "services/input/FiInputController.h"
+#include "track/qcClientTrack.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+
+namespace {
+
+constexpr float kFrameStep = 1.0f / 24.0f;
+constexpr float kDimRise = 1.5f;
+constexpr float kDimFall = 4.0f;
+
+void StopGameClock(FcFrameClock& clock)
+{
+    if (clock.game_running) {
+        clock.game_running = false;
+        clock.game_frame_ms = 0;
+        clock.game_frame_seconds = 0.0f;
+    }
+}
+
+}  // namespace
+
+void qcClient::NoteState()
+{
+    if (qsClientLaunchOptions::Get().trace_states && (state_trace_count == 0 || state_trace[state_trace_count - 1] != state)) {
+        std::fprintf(stderr, "client state %u\n", state);
+    }
+    if (state_trace_count != 0 && state_trace[state_trace_count - 1] == state) {
+        return;
+    }
+    if (state_trace_count < kStateTraceSize) {
+        state_trace[state_trace_count++] = state;
+    }
+}
+
+bool qcClient::IsNetworkGame() const
+{
+    const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
+    return gui != nullptr ? gui->race_settings.online != 0 : settings.online != 0;
+}
+
+bool qcClient::IsMenuOpen() const
+{
+    const bool postRace = post_race_menu != nullptr && post_race_menu->menu != nullptr;
+    const bool replaySave = replay_save_menu != nullptr && replay_save_menu->menu != nullptr;
+    const bool replayExit = replay_exit_menu != nullptr && replay_exit_menu->menu != nullptr;
+    const bool popup = confirm_menu != nullptr && confirm_menu->a != 0;
+    return postRace || replaySave || replayExit || popup;
+}
+
+u32 qcClient::GetRacingPlayers(qcClientPlayer** out) const
+{
+    u32 n = 0;
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && qiPlayer::TakesPart(player->state)) {
+            out[n++] = player;
+        }
+    }
+    return n;
+}
+
+s32 qcClient::CountHumanPlayers() const
+{
+    s32 n = 0;
+    for (const qcClientPlayer* player : players) {
+        n += player != nullptr && player->control_method == qiPlayer::kControlHuman ? 1 : 0;
+    }
+    return n;
+}
+
+FsFrameTime qcClient::GetFrameTime(const FsFrameTime& real) const
+{
+    // The frame step and the reversal are one-shot requests: this record is
+    // the session's, so they are cleared here.
+    qcClient& self = const_cast<qcClient&>(*this);
+    float speed = 1.0f;
+    if ((state == kStateReplay || state == kStateSavedReplay) && recording != nullptr) {
+        speed = recording->playback_speed;
+    }
+    float dt = 0.0f;
+    if (frame_step) {
+        dt = kFrameStep;
+        self.frame_step = false;
+    } else {
+        if (pending_reversal) {
+            if (recording != nullptr) {
+                recording->ReverseDirection();
+            }
+            speed = 1.0f;
+            self.pending_reversal = false;
+        }
+        dt = real.dt * speed;
+    }
+    FcFrameClock& clock = FcFrameClock::Global();
+    if (paused && !IsNetworkGame()) {
+        dt = 0.0f;
+        StopGameClock(clock);
+    } else if (dt > 0.0f) {
+        if (!clock.game_running) {
+            clock.game_running = true;
+            clock.game_skip = true;
+        }
+    } else {
+        StopGameClock(clock);
+    }
+    return {dt, dt > 0.0f ? 1.0f / dt : FLT_MAX};
+}
+
+void qcClient::HandleControllerChanges()
+{
+    if (input == nullptr) {
+        return;
+    }
+    input->ScanDevices();
+    // A slot whose controller went missing waits for it; the race pauses
+    // once per loss.
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.controller == nullptr) {
+            continue;
+        }
+        bool listed = false;
+        for (u32 i = 0; i < input->controllers.count; ++i) {
+            listed = listed || input->controllers.items[i] == slot.controller;
+        }
+        const bool connected = listed && input->IsDeviceConnected(slot.controller);
+        const u32 port = listed && slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
+        if (!listed) {
+            // The set dropped it: the slot waits for a new one.
+            slot.controller = nullptr;
+            continue;
+        }
+        if (!connected) {
+            if (port_map.Find(port) == nullptr) {
+                port_map.Set(port, &slot);
+            }
+            continue;
+        }
+        port_map.Remove(port);
+    }
+    if (port_map.GetCount() == 0) {
+        pause_requested = false;
+    } else if (!pause_requested && !paused && state == kStateRacing && server != nullptr) {
+        // Over a network a second request would un-pause: one per loss.
+        pause_requested = true;
+        server->TogglePause(own_connection);
+    }
+    // New controllers bind to the free slots in order.
+    for (u32 i = 0; i < input->controllers.count; ++i) {
+        qiInputController* controller = input->controllers.items[i];
+        bool bound = false;
+        for (const qsLocalPlayer& slot : local_players) {
+            bound = bound || slot.controller == controller;
+        }
+        if (bound) {
+            continue;
+        }
+        for (qsLocalPlayer& slot : local_players) {
+            if (slot.controller == nullptr) {
+                slot.controller = controller;
+                if (slot.kind == qsLocalPlayer::kFree) {
+                    slot.kind = qsLocalPlayer::kControllerBound;
+                }
+                break;
+            }
+        }
+    }
+}
+
+void qcClient::SendLocalInputs(const FsFrameTime&)
+{
+    send_list.count = 0;
+    for (u32 i = 0; i < kLocalSlots; ++i) {
+        qsLocalPlayer& slot = local_players[i];
+        if (slot.kind != qsLocalPlayer::kJoined || slot.player == nullptr ||
+            !qiPlayer::TakesPart(slot.player->state)) {
+            continue;
+        }
+        qsPlayerInput item;
+        item.player = slot.player->pid;
+        item.yoke = slot.yoke;
+        send_list.Add(item);
+        // Respawn on the press edge only: a held button asks once.
+        const bool held = slot.yoke.respawn.pressed != 0;
+        if (held && !respawn_held[i] && server != nullptr && state == kStateRacing) {
+            server->RespawnPlayer(slot.player->pid);
+        }
+        respawn_held[i] = held;
+    }
+    if (server != nullptr && send_list.count != 0) {
+        server->SendInputs(send_list, last_server_time);
+    }
+}
+
+void qcClient::UpdateRumble(float dt)
+{
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.player != nullptr && slot.controller != nullptr && slot.controller->device != nullptr) {
+            slot.player->UpdateRumble(slot.controller->device, dt);
+        }
+    }
+}
+
+void qcClient::StopRumble()
+{
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.player != nullptr) {
+            slot.player->left_output = 0.0f;
+            slot.player->right_output = 0.0f;
+        }
+    }
+}
+
+void qcClient::BeginIntro(u32 next)
+{
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && player->proxy != nullptr) {
+            ResetProxyShot(*player->proxy);
+        }
+    }
+    pending_state = next;
+    state = kStateIntro;
+    NoteState();
+    UpdateCountdown(-1.0f);
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->SetMode(qcCameraDirector::kPreRace);
+        director->finished = 0;
+    }
+}
+
+void qcClient::PlayLastRace()
+{
+    if (recording == nullptr || !recording->PrepareLastRacePlayback()) {
+        // Nothing was recorded: the race ends here.
+        if (server != nullptr) {
+            server->LeaveRace(own_connection);
+        } else {
+            ReturnToLobby();
+        }
+        return;
+    }
+    recording->playback_speed = 1.0f;
+    BeginIntro(kStateReplay);
+}
+
+void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
+{
+    previous_paused = paused;
+    const float target = paused || IsMenuOpen() ? 1.0f : 0.0f;
+    if (dim_level < target) {
+        dim_level = std::min(target, dim_level + kDimRise * real.dt);
+    } else if (dim_level > target) {
+        dim_level = std::max(target, dim_level - kDimFall * real.dt);
+    }
+    FillProxySessionView();
+    NoteState();
+
+    if (server == nullptr) {
+        return;
+    }
+    const bool raceMode = app == nullptr || !app->front_end;
+    if (IsNetworkGame() && raceMode && load_count != 0 && !s_linkUp()) {
+        ResetToFrontEnd();
+        NoteState();
+        return;
+    }
+
+    HandleControllerChanges();
+    const bool controllerMissing = port_map.GetCount() != 0;
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.controller != nullptr && !controllerMissing) {
+            slot.controller->Update(slot.yoke);
+            slot.controller->ApplyRepeat(slot.yoke);
+        } else {
+            slot.yoke.Reset();
+        }
+    }
+
+    // The server is mid-update when it asks for a load: the answer goes on
+    // the next frame.
+    if (load_reply_pending) {
+        load_reply_pending = false;
+        if (state == kStateTrackLoaded) {
+            if (p_track == nullptr) {
+                overview.TakeTrack();
+            }
+            state = kStateLoadReported;
+            NoteState();
+            server->TrackLoaded(own_connection);
+        }
+    }
+    // The results are answered a frame after they came.
+    if (race_over) {
+        race_over = false;
+        FinishResults();
+    }
+    if (state == kStateFrontEnd) {
+        return;
+    }
+    StopRumble();
+    qcCameraDirector* director = qcCameraDirector::Get();
+    const bool network = IsNetworkGame();
+    switch (state) {
+    case kStateIntro: {
+        if (director != nullptr && director->mode != qcCameraDirector::kPreRace) {
+            director->SetMode(qcCameraDirector::kPreRace);
+            director->finished = 0;
+        }
+        const bool replaying = pending_state == kStateReplay || pending_state == kStateSavedReplay;
+        const bool ends = director == nullptr || p_track == nullptr || director->finished != 0 || replaying ||
+                          time_trial_start || settings.time_trial != 0 || network;
+        if (p_track != nullptr) {
+            p_track->Update(scaled.dt);
+        }
+        if (ends) {
+            if (replaying) {
+                state = pending_state;
+                NoteState();
+                PlayMusic(track_name, "racing");
+            } else {
+                if (director != nullptr) {
+                    director->SetMode(qcCameraDirector::kInGame);
+                }
+                if (!ready_sent) {
+                    ready_sent = true;
+                    server->ReadyToStart(own_connection);
+                    NoteState();
+                }
+            }
+        }
+        if (state == kStateIntro) {
+            SendLocalInputs(scaled);
+        }
+        break;
+    }
+    case kStateReady:
+        if (p_track != nullptr) {
+            p_track->Update(scaled.dt);
+        }
+        break;
+    case kStateRacing:
+    case kStateFinished:
+    case kStateReplay:
+    case kStateSavedReplay: {
+        const bool replaying = state == kStateReplay || state == kStateSavedReplay;
+        if (replaying) {
+            UpdateLastRacePlayback(scaled.dt);
+            if (state != kStateReplay && state != kStateSavedReplay) {
+                break;
+            }
+        }
+        if (p_track != nullptr) {
+            p_track->Update(scaled.dt);
+        }
+        if (time_trial != nullptr) {
+            time_trial->Update(paused);
+        }
+        if (!(paused && !network) && !replaying) {
+            SendLocalInputs(scaled);
+            UpdateRumble(scaled.dt);
+        }
+        if (qcRaceHud* hud = qcRaceHud::Get()) {
+            qcClientPlayer* views[kLocalSlots] = {};
+            u32 viewCount = 0;
+            for (u32 i = 0; i < kLocalSlots; ++i) {
+                qcClientPlayer* player = local_players[i].player;
+                if (player != nullptr && qiPlayer::TakesPart(player->state)) {
+                    views[i] = player;
+                    ++viewCount;
+                }
+            }
+            s32 message = -1;
+            if (hud_message_time > 0.0f) {
+                hud_message_time -= scaled.dt;
+                message = hud_message_id;
+            }
+            hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
+                        countdown_display, message, hud_message);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    // The host ends the race once every blade has its place (or the field
+    // has had a while to finish after the winner); the results follow.
+    if (winner_seen && !end_sent && state == kStateFinished && local_server) {
+        finish_wait += real.dt;
+        const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced();
+        if (placed || finish_wait > kFinishWait) {
+            end_sent = true;
+            server->EndRace(own_connection);
+        }
+    }
+    NoteState();
+}
+
+void qcClient::UpdateLastRacePlayback(float)
+{
+    // Playing the recording back arrives with the replay controls; until
+    // then a launch-event run goes straight on to the next race, and a
+    // session with a front end leaves for the lobby.
+    if (server != nullptr) {
+        server->LeaveRace(own_connection);
+    } else {
+        ReturnToLobby();
+    }
+}

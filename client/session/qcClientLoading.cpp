@@ -1,0 +1,369 @@
+// Loading a race's presentation (track, HUD, blades) and freeing it again.
+#include "client/session/qcClient.h"
+
+#include "blades/BladeEventLinks.h"
+#include "blades/BladeProxyFiles.h"
+#include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/hud/qcRaceHud.h"
+#include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FcProgressInputFile.h"
+#include "core/files/FiInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/FiRenderList.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/textures/FcTextureMatrix.h"
+#include "server/race/qiPlayer.h"
+#include "server/race/qiServerConnection.h"
+#include "services/resource/FcResourceClass.h"
+#include "services/resource/FcResourceSet.h"
+#include "services/resource/FiResource.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
+#include "sim/server/qcServerTrack.h"
+#include "sim/track/TrackLoading.h"
+#include "sim/track/qcCommonTrack.h"
+#include "track/ClientTrackFiles.h"
+#include "track/crowds/qcCrowdManager.h"
+#include "track/qcClientTrack.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// The track container's read is the first half of the loading bar.
+class tHalfProgress final : public FiProgressListener {
+public:
+    explicit tHalfProgress(FiProgressListener* target) : m_target(target) {}
+    void OnProgress(float percent) override
+    {
+        if (m_target != nullptr) {
+            m_target->OnProgress(percent * 0.5f);
+        }
+    }
+
+private:
+    FiProgressListener* m_target;
+};
+
+bool AlwaysLinked()
+{
+    return true;
+}
+
+qcRaceHud* s_hud = nullptr;
+
+}  // namespace
+
+bool (*qcClient::s_linkUp)() = &AlwaysLinked;
+qcClient* qcClient::s_loadedClient = nullptr;
+
+void qcClient::CreateRaceHud()
+{
+    if (qcRaceHud::Get() != nullptr) {
+        return;
+    }
+    s_hud = new (std::nothrow) qcRaceHud();
+    qcRaceHud::Set(s_hud);
+}
+
+void qcClient::DestroyRaceHud()
+{
+    if (s_hud != nullptr && qcRaceHud::Get() == s_hud) {
+        qcRaceHud::Set(nullptr);
+    }
+    delete s_hud;
+    s_hud = nullptr;
+}
+
+bool qcClient::LoadTrackResources(const FcString& track)
+{
+    recording_tail = 0.0f;
+    const FcString effectsFolder = FcString("graphics/sfx/tracks/") + track + "/";
+    FcTextureMatrix::sTextureFolder = effectsFolder + "textures/";
+    if (track_resources == nullptr) {
+        FiObject* loaded = LoadBinaryObjectFile((effectsFolder + "track_resources.fab").GetChars(),
+                                                FcResourceSet::GetStaticClass());
+        track_resources = CastObject<FcResourceSet>(loaded);
+        if (track_resources == nullptr && loaded != nullptr) {
+            loaded->Destroy();
+        }
+        if (track_resources != nullptr) {
+            RenameDustTexture(*track_resources);
+        }
+    }
+
+    const FcString fileName = FcString("tracks/") + track + "/" + track + ".fab";
+    FiInputFile* file = FcFileVolumeList::Instance().OpenRead(fileName);
+    if (file == nullptr) {
+        std::fprintf(stderr, "quintavale: %s: no such track file\n", fileName.GetChars());
+        track_name = track;
+        return false;
+    }
+    state = kStateTrackLoaded;
+    NoteState();
+    if (IsNetworkGame() && own_connection != 0 && prediction_track == nullptr) {
+        prediction_track = LoadTrackContainer(track, this);
+    }
+    load_progress = 0.0f;
+    FcString error;
+    qcClientTrack* loaded = nullptr;
+    {
+        tHalfProgress half(this);
+        const u32 step = file->GetSize() / 100;
+        FcProgressInputFile progress(file, &half, step != 0 ? step : 1);
+        loaded = ReadClientTrack(&progress, track, error);
+    }
+    delete file;
+    track_name = track;
+    if (loaded == nullptr) {
+        std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
+        return false;
+    }
+    p_track = loaded;
+    if (qcCommonTrack* common = qcCommonTrack::GetCurrent()) {
+        BuildTrackEdgeCurves(*common);
+    }
+    p_track->SetName(track);
+    // A track file carries no render list of its own: the device makes one.
+    if (p_track->p_render_list == nullptr) {
+        if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
+            p_track->p_render_list = device->CreateRenderList();
+            if (p_track->p_render_list != nullptr) {
+                p_track->p_render_list->Init(2048, 2048);
+            }
+        }
+    }
+    p_track->LoadTweaks();
+    // Each race records afresh: the last race's players and frames go
+    // (a recording being played back is kept).
+    if (recording != nullptr && !replay) {
+        recording->Destroy();
+        recording = nullptr;
+    }
+    if (recording == nullptr) {
+        recording = qcRaceReplay::Create();
+    }
+    if (recording != nullptr) {
+        recording->lap_count = lap_count;
+        recording->track_name = track;
+        recording->SetClientConnection(this);
+    }
+    p_track->CreateStaticSounds(nullptr);
+    if (p_track->crowd_manager != nullptr) {
+        u32 racing = 0;
+        for (const qcClientPlayer* player : players) {
+            racing += player != nullptr && qiPlayer::TakesPart(player->state) ? 1 : 0;
+        }
+        p_track->crowd_manager->Initialise(p_track->crowds, effectsFolder, 100, 30, 12);
+        p_track->crowd_manager->enabled = racing > 1;
+    }
+    p_track->client = this;
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->Attach(p_track);
+    }
+    s_loadedClient = this;
+    ProxyEventLinks().player_eliminated = &qcClient::PlayerEliminatedHook;
+    ProxyEventLinks().eliminating_race = settings.elimination != 0;
+    return true;
+}
+
+void qcClient::RenameDustTexture(FcResourceSet& set)
+{
+    for (u32 i = 0; i < set.resources.count; ++i) {
+        FiResource* resource = set.resources[i].Get();
+        if (resource == nullptr || !resource->GetClass()->IsDerivedFrom(FiTextureImage::GetStaticClass())) {
+            continue;
+        }
+        if (resource->GetName().Find("dust") >= 0) {
+            resource->SetName("dust.fab");
+            return;
+        }
+    }
+}
+
+qcServerTrack* qcClient::LoadTrackContainer(const FcString& track, FiProgressListener* listener)
+{
+    const FcString fileName = FcString("tracks/") + track + "/" + track + ".fab";
+    FiInputFile* file = FcFileVolumeList::Instance().OpenRead(fileName);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    sTrackParts parts;
+    FcString error;
+    bool read = false;
+    {
+        tHalfProgress half(listener);
+        const u32 step = file->GetSize() / 100;
+        FcProgressInputFile progress(file, &half, step != 0 ? step : 1);
+        read = ReadTrack(&progress, track, qcServerTrack::GetStaticClass(), qcClientTrack::GetStaticClass(), parts,
+                         error);
+    }
+    delete file;
+    if (!read) {
+        std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
+        return nullptr;
+    }
+    if (parts.client_track != nullptr) {
+        parts.client_track->Destroy();
+    }
+    if (parts.server_track == nullptr) {
+        ReleaseCommonTrack();
+    }
+    return parts.server_track;
+}
+
+bool qcClient::LoadPlayers()
+{
+    u32 racing = 0;
+    for (const qcClientPlayer* player : players) {
+        racing += player != nullptr ? 1 : 0;
+    }
+    load_progress = 50.0f;
+    const float step = racing != 0 ? 50.0f / static_cast<float>(racing) : 0.0f;
+    bool ok = true;
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        qcClientPlayer* player = players[i];
+        if (player == nullptr) {
+            continue;
+        }
+        const u32 blade = player->profile.character % qcBladeCatalogue::kBladeCount;
+        FcString error;
+        qcBladeProxy* proxy = player->proxy;
+        if (proxy == nullptr) {
+            proxy = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(blade), error);
+            if (proxy == nullptr) {
+                std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
+            }
+        }
+        OnProgress(load_progress);
+        // Losing the network link in a network race ends it here.
+        if (IsNetworkGame() && !s_linkUp()) {
+            if (proxy != nullptr && proxy != player->proxy) {
+                proxy->Destroy();
+            }
+            ResetToFrontEnd();
+            return false;
+        }
+        if (state == kStateFrontEnd) {
+            if (proxy != nullptr && proxy != player->proxy) {
+                proxy->Destroy();
+            }
+            continue;
+        }
+        load_progress += step;
+        if (proxy == nullptr) {
+            ok = false;
+            continue;
+        }
+        // Beside a local server the proxies show what the server sends;
+        // a guest predicts.
+        proxy->prediction = !local_server;
+        if (player->proxy != proxy) {
+            player->AttachProxy(proxy);
+        }
+        if (p_track != nullptr) {
+            p_track->AddProxy(proxy);
+        }
+        if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
+            recording->AddPlayer(*player);
+        }
+    }
+    OnProgress(load_progress);
+    return ok;
+}
+
+void qcClient::UnloadRace()
+{
+    load_count = 0;
+    ++unload_count;
+    if (unload_count > 1 || p_track == nullptr) {
+        state = kStateLobby;
+        NoteState();
+        return;
+    }
+    p_track->SaveTweaks();
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->Reset();
+    }
+    DestroyRaceHud();
+    // The blades leave the track before it goes; the players keep no
+    // pointer to them.
+    for (qcClientPlayer* player : players) {
+        if (player == nullptr || player->proxy == nullptr) {
+            continue;
+        }
+        qcBladeProxy* proxy = player->proxy;
+        if (qcCameraDirector* director = qcCameraDirector::Get()) {
+            director->ForgetTarget(proxy);
+        }
+        p_track->RemoveProxy(proxy);
+        player->proxy = nullptr;
+        proxy->Destroy();
+    }
+    for (qsLocalPlayer& slot : local_players) {
+        slot.visor = nullptr;
+    }
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->DetachTrack();
+    }
+    p_track->client = nullptr;
+    p_track->Destroy();
+    p_track = nullptr;
+    ReleaseCommonTrack();
+    if (time_trial != nullptr) {
+        time_trial->Destroy();
+        time_trial = nullptr;
+    }
+    time_trial_start = false;
+    if (track_resources != nullptr) {
+        track_resources->Destroy();
+        track_resources = nullptr;
+    }
+    if (prediction_track != nullptr) {
+        prediction_track->Destroy();
+        prediction_track = nullptr;
+        ReleaseCommonTrack();
+    }
+    if (s_loadedClient == this) {
+        s_loadedClient = nullptr;
+        ProxyEventLinks().player_eliminated = nullptr;
+    }
+    state = kStateLobby;
+    NoteState();
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+}
+
+void qcClient::StopAllBladeEffects()
+{
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && qiPlayer::TakesPart(player->state) && player->proxy != nullptr) {
+            player->proxy->StopEffects();
+        }
+    }
+}
+
+void qcClient::OnPlayerEliminated(qcClientPlayer* player)
+{
+    if (player == nullptr) {
+        return;
+    }
+    if (qcRaceHud* hud = qcRaceHud::Get()) {
+        hud->AddEliminatedMessage(player);
+    }
+    if (recording != nullptr && p_track != nullptr && recording->GetClientConnection() != nullptr &&
+        player->pid < recording->elimination_times.count) {
+        recording->elimination_times.items[player->pid] = last_server_time;
+    }
+}
+
+void qcClient::PlayerEliminatedHook(u32 player)
+{
+    if (s_loadedClient != nullptr) {
+        s_loadedClient->OnPlayerEliminated(s_loadedClient->GetPlayer(player));
+    }
+}

@@ -1,0 +1,481 @@
+// The race server's notifications that lead the session through one event:
+// load, intro, countdown, race, finish, results and back to the lobby.
+#include "client/session/qcClient.h"
+
+#include "blades/BladeProxyLinks.h"
+#include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/app/qcClientApp.h"
+#include "client/app/qcLoadingScreen.h"
+#include "client/hud/qcRaceHud.h"
+#include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "core/time/FcFrameClock.h"
+#include "gui/FrontEndTrackTable.h"
+#include "gui/qcGUI.h"
+#include "server/race/qiPlayer.h"
+#include "server/race/qiServerConnection.h"
+#include "services/resource/FcResourceClass.h"
+#include "services/resource/FiResource.h"
+#include "services/sound/FcMusicPlayer.h"
+#include "services/sound/FiSoundDevice.h"
+#include "track/qcClientTrack.h"
+
+namespace {
+
+void StopClock()
+{
+    FcFrameClock& clock = FcFrameClock::Global();
+    clock.game_running = false;
+    clock.game_frame_ms = 0;
+    clock.game_frame_seconds = 0.0f;
+}
+
+}  // namespace
+
+void qcClient::LoadTrack(const FcString& track, u8 laps)
+{
+    bool hasLocal = false;
+    for (const qsLocalPlayer& slot : local_players) {
+        hasLocal = hasLocal || slot.player != nullptr;
+    }
+    if (!hasLocal && !replay) {
+        return;
+    }
+    ++load_count;
+    load_word = 0;
+    paused = false;
+    if (load_count > 1) {
+        return;
+    }
+    unload_count = 0;
+    overview.Forget();
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        racing_slot[i] = false;
+        blade_places[i] = 0;
+    }
+    lap_count = laps;
+    if (app != nullptr) {
+        if (const qcGUI* gui = app->GetGUI()) {
+            settings.online = gui->race_settings.online;
+        }
+        if (app->front_end) {
+            FcMusicPlayer::Get().StopAll();
+            if (FiSoundDevice* sound = GetSoundDevice()) {
+                sound->StopAllSounds();
+            }
+            app->LeaveFrontEnd();
+        }
+    }
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+    if (!LoadTrackResources(track)) {
+        return;
+    }
+    CreateRaceHud();
+    if (p_track == nullptr) {
+        return;
+    }
+    if (!LoadPlayers()) {
+        return;
+    }
+    p_track->RebuildStaticRenderList();
+    countdown_display = -1.0f;
+    lap_count = laps;
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+    PlayMusic(track, "prerace");
+    ready_sent = false;
+    load_reply_pending = true;
+}
+
+void qcClient::UpdateCountdown(float progress)
+{
+    if (state == kStateLobby || state == kStateWaiting) {
+        return;
+    }
+    countdown_display = progress;
+}
+
+void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32, bool)
+{
+    if (player < kPlayerSlots) {
+        racing_slot[player] = true;
+    }
+}
+
+void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
+{
+    if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
+        return;
+    }
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 n = GetRacingPlayers(racing);
+    for (u32 k = 0; k < n; ++k) {
+        racing[k]->state = qiPlayer::kStateRacing;
+        racing_slot[racing[k]->pid] = true;
+        if (state != kStateReplay && state != kStateSavedReplay) {
+            racing[k]->ResetRaceState();
+        }
+        // The k-th entry only when it exists.
+        SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
+    }
+    BeginIntro(kStateRacing);
+    UpdateKeyframe(keyframe);
+    for (u32 k = 0; k < n && k < keyframe.blade_count && k < qsServerKeyframe::kMaxBlades; ++k) {
+        if (racing[k]->proxy != nullptr) {
+            racing[k]->proxy->ResetToState(keyframe.blades[k], keyframe.server_time);
+        }
+    }
+    if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
+        recording->initial_positions = positions;
+    }
+    FcFrameClock& clock = FcFrameClock::Global();
+    if (!clock.game_running) {
+        clock.game_running = true;
+        clock.game_skip = true;
+    }
+    sample_accumulator = 0.0f;
+    last_server_time = 0.0f;
+    if (qcRaceHud* hud = qcRaceHud::Get()) {
+        // The table is searched by index: the first index naming the track.
+        u32 trackIndex = 0;
+        FcString name;
+        for (u32 i = 0; i < 64; ++i) {
+            if (FrontEndTrackTable::Get().FindByIndex(i, name) && name == track_name) {
+                trackIndex = i;
+                break;
+            }
+        }
+        const bool networkGame = IsNetworkGame();
+        hud->BeginRace(settings.elimination != 0 ? 254 : lap_count, time_trial, networkGame ? 1 : 0, trackIndex);
+    }
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        finished[i] = 0;
+        finish_order[i] = 0;
+    }
+    finish_count = 0;
+    prompt_open[0] = prompt_open[1] = prompt_open[2] = 0;
+    hud_message_id = -1;
+    hud_message_time = 0.0f;
+    save_replay = false;
+    winner_seen = false;
+    end_sent = false;
+    finish_wait = 0.0f;
+    qcLoadingScreen::Get().ForgetTip();
+}
+
+void qcClient::StartRace()
+{
+    if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
+        return;
+    }
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        qsRaceResult& result = results[i];
+        result = qsRaceResult{};
+        if (const qcClientPlayer* player = players[i]) {
+            result.has_result = true;
+            result.control_method = player->control_method;
+            result.character = player->profile.character;
+            result.name = player->profile.name;
+        }
+    }
+    state = kStateRacing;
+    NoteState();
+    PlayMusic(track_name, "racing");
+    paused = false;
+    stats_state = 0;
+}
+
+void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
+{
+    if (state != kStateIntro && state != kStateRacing && state != kStateFinished && state != kStateReplay &&
+        state != kStateSavedReplay) {
+        return;
+    }
+    last_keyframe = keyframe;
+    keyframe_seen = true;
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 n = GetRacingPlayers(racing);
+    const u32 blades = keyframe.blade_count < qsServerKeyframe::kMaxBlades ? keyframe.blade_count
+                                                                            : qsServerKeyframe::kMaxBlades;
+    for (u32 k = 0; k < n && k < blades; ++k) {
+        if (racing[k]->proxy != nullptr) {
+            racing[k]->proxy->ReceiveState(keyframe.blades[k], keyframe.server_time);
+        }
+    }
+    // The recording runs on for a while after the finish, by the game clock.
+    bool mayRecord = true;
+    if (recording_tail > 0.0f) {
+        recording_tail -= FcFrameClock::Global().game_frame_seconds;
+        if (recording_tail < 0.0f) {
+            recording_tail = -1.0f;
+            mayRecord = false;
+        }
+    } else if (recording_tail < 0.0f) {
+        mayRecord = false;
+    }
+    if ((state != kStateRacing && state != kStateFinished) || (recording == nullptr && time_trial == nullptr) ||
+        paused || !mayRecord) {
+        return;
+    }
+    sample_accumulator += keyframe.server_time - last_server_time;
+    last_server_time = keyframe.server_time;
+    if (sample_accumulator < replay_sample_rate) {
+        return;
+    }
+    qsServerKeyframe frame = keyframe;
+    for (u32 k = 0; k < n && k < blades; ++k) {
+        qcBladeProxy* proxy = racing[k]->proxy;
+        if (proxy == nullptr) {
+            continue;
+        }
+        frame.blades[k].gesture = static_cast<u32>(proxy->event_gesture);
+        frame.blades[k].power_move = static_cast<u32>(proxy->event_power_move);
+        frame.blades[k].flags.bits = proxy->event_flags;
+        frame.blades[k].accurate_event_timestamp = proxy->event_time;
+    }
+    if (time_trial == nullptr) {
+        qsReplayPlayerPlace places[kPlayerSlots];
+        for (u32 k = 0; k < n; ++k) {
+            places[k].present = true;
+            places[k].lap_count = racing[k]->lap_data.lap_count;
+            places[k].overall_position = racing[k]->lap_data.overall_position;
+        }
+        recording->data.Add(frame, places, false);
+    } else if (time_trial->IsRecordingStarted()) {
+        time_trial->GetRecordingRing().Add(frame, nullptr, false);
+    }
+    for (u32 k = 0; k < n; ++k) {
+        if (qcBladeProxy* proxy = racing[k]->proxy) {
+            proxy->event_gesture = 0;
+            proxy->event_power_move = 0;
+            proxy->event_flags = 0;
+            proxy->event_time = 0.0f;
+            proxy->event_priority = 0;
+        }
+    }
+    sample_accumulator -= replay_sample_rate;
+    if (sample_accumulator > replay_sample_rate) {
+        sample_accumulator = 0.0f;
+    }
+}
+
+void qcClient::FinishPlayer(qcClientPlayer& player, bool announce)
+{
+    const u8 index = player.pid;
+    player.state = qiPlayer::kStateWinnerShown;
+    qsRaceResult& result = results[index];
+    result.has_result = true;
+    result.final_place = player.lap_data.overall_position;
+    result.total_time = player.lap_data.total_race_time;
+    result.best_lap = player.lap_data.best_lap_time;
+    finished[index] = 1;
+    ++finish_count;
+    finish_order[index] = finish_count;
+    if (announce && finish_count == 1) {
+        hud_message_id = static_cast<s32>(player.profile.character);
+        hud_message = player.profile.name;
+        hud_message_time = 1.0f;
+        winner_time = player.lap_data.total_race_time;
+    }
+}
+
+void qcClient::SetLapData(u8 player, const sLapData& lap)
+{
+    qcClientPlayer* target = GetPlayer(player);
+    if (target == nullptr) {
+        return;
+    }
+    target->TakeLapData(lap);
+    if (lap.lap_count == static_cast<s32>(lap_count) && settings.elimination == 0 &&
+        target->state == qiPlayer::kStateRacing) {
+        FinishPlayer(*target, settings.hot_lap == 0);
+        if (IsNetworkGame()) {
+            bool allDone = true;
+            for (const qcClientPlayer* other : players) {
+                allDone = allDone && (other == nullptr || other->state == qiPlayer::kStateSpectator ||
+                                      finished[other->pid] != 0);
+            }
+            for (qcClientPlayer* other : players) {
+                if (allDone && other != nullptr && other->state == qiPlayer::kStateSpectator &&
+                    finished[other->pid] == 0) {
+                    qsRaceResult& result = results[other->pid];
+                    result.has_result = true;
+                    result.final_place = 0;
+                    result.total_time = other->lap_data.total_race_time;
+                    result.best_lap = other->lap_data.best_lap_time;
+                    finished[other->pid] = 1;
+                    finish_order[other->pid] = ++finish_count;
+                    other->final_place = 0;
+                }
+            }
+        }
+    }
+}
+
+void qcClient::RaceFinished(u8 winner)
+{
+    if (state == kStateLobby || state == kStateWaiting) {
+        return;
+    }
+    if (settings.elimination != 0) {
+        qcClientPlayer* first = GetPlayer(winner);
+        if (first != nullptr && first->lap_data.overall_position == 1 && finished[winner] == 0) {
+            FinishPlayer(*first, true);
+        }
+    }
+    winner_seen = true;
+    state = kStateFinished;
+    NoteState();
+    recording_tail = 20.0f;
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->SetMode(qcCameraDirector::kPostRace);
+        director->finished = 0;
+    }
+    PlayMusic(track_name, "finish");
+}
+
+void qcClient::SetPlayerPosition(u8 player, u8 position)
+{
+    qcClientPlayer* target = GetPlayer(player);
+    if (target == nullptr) {
+        return;
+    }
+    target->lap_data.overall_position = position;
+    // The plan view's places are by keyframe entry.
+    if (racing_slot[player]) {
+        u32 entry = 0;
+        for (u32 i = 0; i < player; ++i) {
+            entry += racing_slot[i] ? 1 : 0;
+        }
+        blade_places[entry] = position;
+    }
+}
+
+void qcClient::SetPaused(bool isPaused, u8 player)
+{
+    pausing_player = player;
+    const qcClientPlayer* target = GetPlayer(player);
+    if (target == nullptr || target->cid != own_connection) {
+        return;
+    }
+    paused = isPaused;
+    if (FiSoundDevice* sound = GetSoundDevice()) {
+        if (isPaused) {
+            sound->Pause();
+        } else {
+            sound->Resume();
+        }
+    }
+}
+
+void qcClient::RaceResults(float, const FcArray<u8>& places)
+{
+    if (state == kStateLobby || state == kStateWaiting) {
+        for (qcClientPlayer* player : players) {
+            if (player != nullptr && player->state == qiPlayer::kStateSpectator && server != nullptr) {
+                server->SetPlayerState(player->pid, qiPlayer::kStateReady);
+            }
+        }
+        return;
+    }
+    StopClock();
+    const bool network = IsNetworkGame();
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 n = GetRacingPlayers(racing);
+    for (u32 k = 0; k < n; ++k) {
+        qcClientPlayer* player = racing[k];
+        if (!(network && player->cid != own_connection)) {
+            player->state = qiPlayer::kStateRaceOver;
+        }
+        // The k-th entry only when it exists.
+        player->final_place = k < places.count ? places[k] : 0;
+        qsRaceResult& result = results[player->pid];
+        result.has_result = true;
+        result.total_time = player->lap_data.total_race_time;
+        result.best_lap = player->lap_data.best_lap_time;
+        result.final_place = player->final_place != 0 ? player->lap_data.overall_position : 0;
+        if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
+            recording->StoreLapData(*player);
+        }
+    }
+    paused = false;
+    race_over = true;
+}
+
+void qcClient::FinishResults()
+{
+    const bool network = IsNetworkGame();
+    const bool remote = app != nullptr && (app->remote_clients != nullptr || app->remote_server != nullptr);
+    if (time_trial_start || network || remote || !local_server) {
+        if (server != nullptr) {
+            server->LeaveRace(own_connection);
+        } else {
+            ReturnToLobby();
+        }
+        return;
+    }
+    PlayLastRace();
+}
+
+void qcClient::ReturnToLobby()
+{
+    if (IsNetworkGame() && (state == kStateLobby || state == kStateWaiting)) {
+        for (qcClientPlayer* player : players) {
+            if (player != nullptr && player->state == qiPlayer::kStateSpectator && server != nullptr) {
+                server->SetPlayerState(player->pid, qiPlayer::kStateReady);
+            }
+        }
+        return;
+    }
+    StopClock();
+    paused = false;
+    const bool remote = app != nullptr && (app->remote_clients != nullptr || app->remote_server != nullptr);
+    for (qcClientPlayer* player : players) {
+        if (player == nullptr) {
+            continue;
+        }
+        if (!remote) {
+            player->state = qiPlayer::kStateLobby;
+        } else if (player->cid == own_connection && player->state != qiPlayer::kStateLobby) {
+            player->state = qiPlayer::kStateReady;
+        }
+    }
+    if (state == kStateReplay) {
+        replay = false;
+    }
+    UnloadRace();
+    state = kStateLobby;
+    NoteState();
+}
+
+void qcClient::PlayerStateChanged(u8 player, u32 newState)
+{
+    qcClientPlayer* changed = GetPlayer(player);
+    if (changed == nullptr) {
+        return;
+    }
+    const u32 old = changed->state;
+    changed->state = newState;
+    if (newState != qiPlayer::kStateSpectator || old != qiPlayer::kStateRacing) {
+        return;
+    }
+    // The racer became a spectator: its blade leaves the race.
+    qcBladeProxy* proxy = changed->proxy;
+    if (proxy == nullptr) {
+        return;
+    }
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->ForgetTarget(proxy);
+    }
+    if (p_track != nullptr) {
+        p_track->RemoveProxy(proxy);
+    }
+    changed->proxy = nullptr;
+    for (qsLocalPlayer& slot : local_players) {
+        if (slot.player == changed) {
+            slot.visor = nullptr;
+        }
+    }
+    proxy->Destroy();
+}
