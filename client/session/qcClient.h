@@ -366,6 +366,7 @@ public:
     // A controller went missing: the pause request is sent once per loss.
     bool pause_requested = false;
     bool ready_sent = false;
+    bool replay_left = false;
     // The respawn button's state last frame, per local slot (a request is
     // sent on the press edge only).
     bool respawn_held[kLocalSlots] = {};

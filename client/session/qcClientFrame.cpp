@@ -239,6 +239,7 @@ void qcClient::BeginIntro(u32 next)
         }
     }
     pending_state = next;
+    replay_left = false;
     state = kStateIntro;
     NoteState();
     UpdateCountdown(-1.0f);
@@ -420,7 +421,12 @@ void qcClient::UpdateLastRacePlayback(float)
 {
     // Playing the recording back arrives with the replay controls; until
     // then a launch-event run goes straight on to the next race, and a
-    // session with a front end leaves for the lobby.
+    // session with a front end leaves for the lobby (asked once: a remote
+    // server answers later).
+    if (replay_left) {
+        return;
+    }
+    replay_left = true;
     if (server != nullptr) {
         server->LeaveRace(own_connection);
     } else {

@@ -210,6 +210,10 @@ void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
         if (recording_tail < 0.0f) {
             recording_tail = -1.0f;
             mayRecord = false;
+        } else if (recording_tail == 0.0f) {
+            // Landing exactly on 0 would read as "no tail" from the next
+            // frame on and record for ever: this frame is the last.
+            recording_tail = -1.0f;
         }
     } else if (recording_tail < 0.0f) {
         mayRecord = false;
