@@ -359,12 +359,15 @@ TEST(ClientFrameTime, SpeedStepAndPause)
         race->paused = c.paused;
         race->settings.online = c.network ? 1 : 0;
         FcFrameClock& clock = FcFrameClock::Global();
+        // The clock is in the other state: each case starts or stops it.
         clock.game_running = !c.clockRuns;
+        clock.game_skip = false;
         clock.game_frame_ms = 20;
         const FsFrameTime scaled = race->GetFrameTime(FsFrameTime::FromSeconds(0.02f));
         EXPECT_FLOAT_EQ(scaled.dt, c.dt);
         EXPECT_FLOAT_EQ(scaled.inverse_dt, c.dt > 0.0f ? 1.0f / c.dt : 3.40282347e38f);
         EXPECT_EQ(clock.game_running, c.clockRuns);
+        // A clock just started skips its first tick.
         EXPECT_EQ(clock.game_skip, c.clockRuns);
         if (!c.clockRuns) {
             EXPECT_EQ(clock.game_frame_ms, 0u);
