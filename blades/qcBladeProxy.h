@@ -215,6 +215,9 @@ public:
     FiSceneNode* effects_node = nullptr;
     FiSceneNode* model_node = nullptr;
     qcBladeProxy* next_in_order = nullptr;
+    // The cameras of the blade's own scene (CollectCameras), in scene
+    // order; the scene owns them.
+    FcArray<qiCameraItem*> own_cameras;
     qsScriptedYokeState yoke_script;
     float full_damage_timer = 0.0f;
     float burst_timer[2] = {};

@@ -6,6 +6,7 @@
 #include "client/app/qsGameFonts.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
+#include "cameras/CameraLinks.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
 #include "core/object/FcModuleRegistry.h"
@@ -40,6 +41,9 @@
 FC_DEFINE_CLASS(qcClientApp, FiApp, GetGameModule) {}
 
 namespace {
+
+// The chase camera's place in the in-game camera list.
+constexpr u32 kChaseCameraShot = 1;
 
 constexpr const char* kStorageModule = "FStorageDeviceXbox";
 constexpr const char* kWindowModule = "FWindowDeviceXbox";
@@ -928,6 +932,10 @@ void qcClientApp::StartLaunchEvent()
     race.time_trial = options.race_mode == "timetrial" ? 1 : 0;
     race.hot_lap = options.race_mode == "hotlap" ? 1 : 0;
     race.elimination = options.race_mode == "elimination" ? 1 : 0;
+    // The launch event is watched from behind the blade.
+    for (u32 view = 0; view < 4; ++view) {
+        SetChosenCamera(view, kChaseCameraShot);
+    }
     // Until the front end exists, the event is asked for again whenever the
     // session is back in the lobby.
     client->restart_event = true;
