@@ -15,6 +15,8 @@
 #include "track/qcClientTrack.h"
 #include "client/app/qcLoadingScreen.h"
 #include "client/input/qcInput.h"
+#include "client/input/qiInputController.h"
+#include "services/input/FiInputController.h"
 #include "client/app/GameRegion.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -373,13 +375,16 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     // event wants one.
     time_trial_start = event.time_trial != 0;
     qcServer* race = static_cast<qcServer*>(server);
-    // An event asked for without a front end races one local pilot, whom
-    // the AI drives until the controllers are mapped (offered again when the
-    // server took it out after a race).
+    // An event asked for without a front end races one local pilot: the
+    // first slot's controller drives it, or the AI when there is none
+    // (offered again when the server took it out after a race).
     if (restart_event && local_player_count == 0) {
         const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
-        ai_pilot[0] = true;
-        if (!AddLocalPlayer(true, 0, 0, "Player 1", noId, 0)) {
+        HandleControllerChanges();
+        const qiInputController* controller = local_players[0].controller;
+        ai_pilot[0] = controller == nullptr;
+        const u32 port = controller != nullptr && controller->device != nullptr ? controller->device->GetPort() : 0;
+        if (!AddLocalPlayer(true, 0, port, "Player 1", noId, 0)) {
             ai_pilot[0] = false;
         }
     }

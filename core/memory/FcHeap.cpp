@@ -31,7 +31,9 @@ void* FcHeap::Take(u32 size)
         }
         return nullptr;
     }
-    return std::malloc(size ? size : 1);
+    void* block = std::malloc(size ? size : 1);
+    m_liveBlocks += block != nullptr ? 1 : 0;
+    return block;
 }
 
 void* FcHeap::Allocate(u32 size, bool)
@@ -41,6 +43,7 @@ void* FcHeap::Allocate(u32 size, bool)
 
 void FcHeap::Free(void* block, bool)
 {
+    m_liveBlocks -= block != nullptr ? 1 : 0;
     std::free(block);
 }
 
@@ -72,6 +75,7 @@ void FcHeap::FreeTagged(void* block)
         return;
     }
     std::memset(base + kTagPrefix - 4, 0, 4);
+    --m_liveBlocks;
     std::free(base);
 }
 

@@ -34,6 +34,8 @@ public:
     // Allocations made so far (successful or not) and the size of the last.
     u64 GetAllocationCount() const { return m_allocationCount; }
     u32 GetLastAllocationSize() const { return m_lastSize; }
+    // Blocks handed out and not yet released (a leak check compares it).
+    s64 GetLiveBlocks() const { return m_liveBlocks; }
 
 private:
     FcHeap() = default;
@@ -41,6 +43,7 @@ private:
 
     u64 m_allocationCount = 0;
     u32 m_lastSize = 0;
+    s64 m_liveBlocks = 0;
     u32 m_failCountdown = 0; // allocations until the first failure, 0: none
     u32 m_failRemaining = 0; // failures still to give once the countdown ends
 };

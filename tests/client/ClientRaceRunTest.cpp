@@ -1,0 +1,180 @@
+// Whole races through the client application: a scripted pad drives the
+// player's blade, the session passes through its states, records the race,
+// and twenty races in a row leave nothing behind.
+#include "ClientAppTestSupport.h"
+
+#include "client/app/qcClientApp.h"
+#include "client/replay/qcRaceReplay.h"
+#include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
+#include "core/memory/FcHeap.h"
+#include "core/object/FcClassIterator.h"
+#include "core/object/FiClass.h"
+#include "core/time/FcFrameClock.h"
+#include "gui/qcGUI.h"
+#include "platform/input/PadCalls.h"
+#include "platform/input/ScriptedPadCalls.h"
+#include "server/race/qiPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The application started as the game starts it, with a scripted pad in
+// port 0 holding the throttle (or no pad), asking for an event of `blades`
+// blades and one lap again and again.
+class tRunningApp {
+public:
+    tRunningApp(const char* scratchName, bool pad, u32 blades)
+        : m_scratch(scratchName), m_settings(m_scratch.Path()), m_saved(FcFrameClock::Global())
+    {
+        if (pad) {
+            std::string error;
+            m_pads.Parse("0 insert 0 pad\n1 state 0 rt=255 a=255\n", error);
+            platform::SetPadCalls(&m_pads);
+        }
+        app = qcClientApp::Create();
+        app->arguments = &m_args;
+        started = app->Init();
+        if (!started || app->GetGUI() == nullptr || app->GetClient() == nullptr) {
+            started = false;
+            return;
+        }
+        client()->video_capture_enabled = true;
+        qsRaceSettings& race = app->GetGUI()->race_settings;
+        race.name = "oval";
+        race.wanted_players = blades;
+        race.lap_count = 1;
+        client()->restart_event = true;
+        FcFrameClock::Global().StartApplicationClock();
+        client()->StartEvent(race);
+    }
+    ~tRunningApp()
+    {
+        if (app != nullptr) {
+            if (started) {
+                app->Shutdown();
+            }
+            app->arguments = nullptr;
+            app->Destroy();
+        }
+        platform::SetPadCalls(nullptr);
+        FcFrameClock::Global() = m_saved;
+    }
+    qcClient* client() const { return app->GetClient(); }
+    // One frame as the application's loop runs it; false when it ended.
+    bool Frame()
+    {
+        if (!app->PumpFrame()) {
+            return false;
+        }
+        app->RunFrame();
+        return app->GetClient() != nullptr;
+    }
+
+    qcClientApp* app = nullptr;
+    bool started = false;
+
+private:
+    ScratchFolder m_scratch;
+    ScopedAppSettings m_settings;
+    FcFrameClock m_saved;
+    platform::ScriptedPadCalls m_pads;
+    FcArray<FcString> m_args;
+};
+
+TEST(ClientRaceRun, AScriptedRaceRunsFromLoadingToTheReplayAndIsRecorded)
+{
+    tRunningApp run("client-race-run", true, 4);
+    ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
+    qcClient* client = run.client();
+    u32 recorded = 0;
+    float first = 0.0f;
+    float last = 0.0f;
+    bool humanFinished = false;
+    for (u32 frame = 0; frame < 8000 && run.Frame(); ++frame) {
+        if (client->state == qiClientConnection::kStateReplay) {
+            break;
+        }
+        if (client->recording != nullptr && client->recording->data.GetStoredCount() != 0) {
+            recorded = client->recording->data.GetStoredCount();
+            first = client->recording->data.GetEarliestTime();
+            last = client->last_server_time;
+        }
+        if (client->local_players[0].player != nullptr) {
+            humanFinished = humanFinished || client->local_players[0].player->final_place != 0;
+        }
+    }
+    const std::vector<u32> trace(client->state_trace, client->state_trace + client->state_trace_count);
+    std::string shown;
+    for (u32 s : trace) {
+        shown += std::to_string(s) + " ";
+    }
+    ASSERT_EQ(client->state, qiClientConnection::kStateReplay) << shown;
+    const std::vector<u32> expected = {3, 4, 5, 6, 7, 8, 9, 6, 10};
+    ASSERT_GE(trace.size(), expected.size());
+    EXPECT_EQ(std::vector<u32>(trace.end() - static_cast<long>(expected.size()), trace.end()), expected);
+    // The pad drove a human player, who finished with a place.
+    const qcClientPlayer* player = client->local_players[0].player;
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->control_method, qiPlayer::kControlHuman);
+    EXPECT_TRUE(humanFinished);
+    // One frame in every 0.4 s of server time the recording ran (from the
+    // first racing keyframe on), the lead-in a second before the first, and
+    // the last frame again for the replay.
+    const float span = last - (first + 1.0f);
+    EXPECT_GT(span, 15.0f);
+    EXPECT_NEAR(static_cast<float>(recorded), span / 0.4f + 1.0f + 1.0f + 1.0f, 1.5f) << "span " << span;
+    EXPECT_EQ(client->recording->players.count, 4u);
+    EXPECT_EQ(client->recording->initial_positions.count, 4u);
+}
+
+// Every class's live instances, by name.
+std::map<std::string, u32> LiveInstances()
+{
+    std::map<std::string, u32> live;
+    FcClassIterator it;
+    for (FiClass* c = it.First(); c != nullptr; c = it.Next()) {
+        if (c->GetLiveInstances() != 0) {
+            live[c->GetName().GetChars()] = c->GetLiveInstances();
+        }
+    }
+    return live;
+}
+
+TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
+{
+    tRunningApp run("client-race-leaks", false, 3);
+    ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
+    qcClient* client = run.client();
+    u32 races = 0;
+    u32 previous = client->state;
+    std::map<std::string, u32> before;
+    s64 heapBefore = 0;
+    for (u32 frame = 0; frame < 60000 && races < 20 && run.Frame(); ++frame) {
+        const u32 now = client->state;
+        // Each race counts once it is back in the lobby and the next is
+        // asked for.
+        if (now == qiClientConnection::kStateWaiting && previous != now) {
+            ++races;
+            if (races == 2) {
+                before = LiveInstances();
+                heapBefore = FcHeap::Instance().GetLiveBlocks();
+            }
+        }
+        previous = now;
+    }
+    ASSERT_EQ(races, 20u);
+    const std::map<std::string, u32> after = LiveInstances();
+    for (const auto& [name, count] : after) {
+        const auto found = before.find(name);
+        EXPECT_LE(count, found != before.end() ? found->second : 0u) << name;
+    }
+    EXPECT_LE(FcHeap::Instance().GetLiveBlocks(), heapBefore);
+}
+
+}  // namespace
