@@ -296,10 +296,14 @@ void qcClient::ConnectToServer(u8 connection)
 
 void qcClient::ResetToFrontEnd()
 {
-    if (state == kStateRacing || state == kStateIntro || state == kStateTrackLoaded || state == kStateLoadReported) {
+    const bool loaded = p_track != nullptr || load_count != 0;
+    if (loaded || (state >= kStateTrackLoaded && state <= kStateSavedReplay)) {
         if (app != nullptr && app->GetRaceServer() != nullptr && server != nullptr) {
             server->LeaveRace(own_connection);
-        } else {
+        }
+        // A server that cannot answer (the link went) leaves the race
+        // loaded: it is unloaded here, so nothing of it stays behind.
+        if (p_track != nullptr || load_count != 0) {
             ReturnToLobby();
         }
         for (u32 i = 0; i < kPlayerSlots; ++i) {
@@ -310,8 +314,8 @@ void qcClient::ResetToFrontEnd()
     }
     own_connection = 0;
     load_count = 0;
-    p_track = nullptr;
     state = kStateFrontEnd;
+    NoteState();
 }
 
 void qcClient::LoadHudArt()

@@ -18,6 +18,7 @@
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
+#include "sim/server/qcServerTrack.h"
 #include "track/qcClientTrack.h"
 
 #include <algorithm>
@@ -369,6 +370,17 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             if (state != kStateReplay && state != kStateSavedReplay) {
                 break;
             }
+        }
+        if (prediction_track != nullptr) {
+            const float frame[2] = {scaled.dt, scaled.inverse_dt};
+            for (qcClientPlayer* player : players) {
+                if (player != nullptr && qiPlayer::TakesPart(player->state) && player->proxy != nullptr &&
+                    player->proxy->local_sim != nullptr) {
+                    player->proxy->PredictLocalBlade(frame);
+                }
+            }
+            prediction_track->CollideSims();
+            prediction_track->CollideWithTrack(scaled.dt);
         }
         if (p_track != nullptr) {
             p_track->Update(scaled.dt);

@@ -22,6 +22,7 @@
 #include "services/resource/FcResourceClass.h"
 #include "services/resource/FcResourceSet.h"
 #include "services/resource/FiResource.h"
+#include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/TrackLoading.h"
@@ -271,6 +272,27 @@ bool qcClient::LoadPlayers()
         }
         if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
             recording->AddPlayer(*player);
+        }
+        // A guest predicts every blade on its own prediction track; its own
+        // players' blades follow their local controls.
+        if (proxy->prediction && p_track != nullptr && !replay && proxy->local_sim == nullptr) {
+            qcBladeSim* sim = GetBladeSimTemplates().CreateBladeSim(blade);
+            if (sim != nullptr) {
+                proxy->SetLocalSim(sim);
+                sim->speed_stat = 1.0f;
+                sim->armour_stat = 1.0f;
+                sim->weight_stat = 1.0f;
+                sim->thrust_stat = 1.0f;
+                sim->handling_stat = 1.0f;
+                sim->SetTrack(prediction_track);
+                if (prediction_track != nullptr) {
+                    prediction_track->AddSim(sim);
+                }
+                sim->player = player;
+                sim->prediction = true;
+                sim->state_flags |= qcBladeSim::kHeld;
+                proxy->predicting = player->cid == own_connection;
+            }
         }
     }
     OnProgress(load_progress);

@@ -20,6 +20,8 @@
 #include "services/resource/FiResource.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "services/sound/FiSoundDevice.h"
+#include "sim/blade/qcBladeSim.h"
+#include "sim/track/qcCommonTrack.h"
 #include "track/qcClientTrack.h"
 
 namespace {
@@ -93,7 +95,22 @@ void qcClient::UpdateCountdown(float progress)
     if (state == kStateLobby || state == kStateWaiting) {
         return;
     }
+    if (qcCameraDirector* director = qcCameraDirector::Get(); director != nullptr && p_track != nullptr) {
+        if (const qcCommonTrack* common = qcCommonTrack::GetCurrent()) {
+            director->SetFinishLinePosition(common->ai_start_finish_z);
+        }
+    }
     countdown_display = progress;
+    if (progress < 1.0f) {
+        return;
+    }
+    // The blades are released: so are the locally predicted ones.
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && qiPlayer::TakesPart(player->state) && player->proxy != nullptr &&
+            player->proxy->local_sim != nullptr) {
+            player->proxy->local_sim->state_flags &= ~qcBladeSim::kHeld;
+        }
+    }
 }
 
 void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32, bool)
