@@ -166,6 +166,9 @@ public:
     void DrawOverlays(const qsDisplayMode& displayMode);
     // Binds new controllers to free slots and notices removed ones.
     void HandleControllerChanges();
+    // While a controller is missing (the lost-controller map holds it) the
+    // race is paused: asked once per loss.
+    void RequestPauseForMissingController();
 
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;

@@ -159,13 +159,7 @@ void qcClient::HandleControllerChanges()
         }
         port_map.Remove(port);
     }
-    if (port_map.GetCount() == 0) {
-        pause_requested = false;
-    } else if (!pause_requested && !paused && state == kStateRacing && server != nullptr) {
-        // Over a network a second request would un-pause: one per loss.
-        pause_requested = true;
-        server->TogglePause(own_connection);
-    }
+    RequestPauseForMissingController();
     // New controllers bind to the free slots in order.
     for (u32 i = 0; i < input->controllers.count; ++i) {
         qiInputController* controller = input->controllers.items[i];
@@ -185,6 +179,20 @@ void qcClient::HandleControllerChanges()
                 break;
             }
         }
+    }
+}
+
+void qcClient::RequestPauseForMissingController()
+{
+    if (port_map.GetCount() == 0) {
+        pause_requested = false;
+        return;
+    }
+    // The pause is a toggle: over a network the answer comes frames later,
+    // and a second request would un-pause. One request per loss.
+    if (!pause_requested && !paused && state == kStateRacing && server != nullptr) {
+        pause_requested = true;
+        server->TogglePause(own_connection);
     }
 }
 

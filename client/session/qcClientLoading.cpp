@@ -42,13 +42,17 @@ public:
     explicit tHalfProgress(FiProgressListener* target) : m_target(target) {}
     void OnProgress(float percent) override
     {
+        // The reader seeks (the object table is read first): the bar shows
+        // the furthest point reached, never going back.
+        m_furthest = percent > m_furthest ? percent : m_furthest;
         if (m_target != nullptr) {
-            m_target->OnProgress(percent * 0.5f);
+            m_target->OnProgress(m_furthest * 0.5f);
         }
     }
 
 private:
     FiProgressListener* m_target;
+    float m_furthest = 0.0f;
 };
 
 bool AlwaysLinked()
