@@ -292,6 +292,10 @@ void qcClient::ConnectToServer(u8 connection)
     const FiClass* serverBase = qcServer::GetStaticClass();
     local_server = serverClass != nullptr && (serverClass == serverBase || serverClass->IsDerivedFrom(serverBase));
     state = kStateLobby;
+    // Without a front end a guest offers its pilot as soon as it joins.
+    if (restart_event && !local_server && local_player_count == 0 && server != nullptr) {
+        OfferLaunchPlayer();
+    }
 }
 
 void qcClient::ResetToFrontEnd()
@@ -369,6 +373,21 @@ void qcClient::OnProgress(float)
     }
 }
 
+void qcClient::OfferLaunchPlayer()
+{
+    const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
+    HandleControllerChanges();
+    const qiInputController* controller = local_players[0].controller;
+    // The AI drives only beside a local server, which is told so.
+    ai_pilot[0] = controller == nullptr && local_server;
+    const u32 port = controller != nullptr && controller->device != nullptr ? controller->device->GetPort() : 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1);
+    if (!AddLocalPlayer(true, 0, port, name, noId, 0)) {
+        ai_pilot[0] = false;
+    }
+}
+
 void qcClient::StartEvent(const qsRaceSettings& event)
 {
     replay_menu_port = -1;
@@ -383,14 +402,7 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     // first slot's controller drives it, or the AI when there is none
     // (offered again when the server took it out after a race).
     if (restart_event && local_player_count == 0) {
-        const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
-        HandleControllerChanges();
-        const qiInputController* controller = local_players[0].controller;
-        ai_pilot[0] = controller == nullptr;
-        const u32 port = controller != nullptr && controller->device != nullptr ? controller->device->GetPort() : 0;
-        if (!AddLocalPlayer(true, 0, port, "Player 1", noId, 0)) {
-            ai_pilot[0] = false;
-        }
+        OfferLaunchPlayer();
     }
     if (!race->LoadTrack(event)) {
         if (app != nullptr) {
@@ -503,6 +515,11 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
     added->state = playerState;
     players[player] = added;
     ++session_player_count;
+    // Without a front end a guest's pilot is ready at once (the host's are
+    // made ready with the event).
+    if (own && restart_event && !local_server && server != nullptr && playerState != qiPlayer::kStateReady) {
+        server->SetPlayerState(player, qiPlayer::kStateReady);
+    }
     if (own && ai_pilot[localPlayer] && local_server && server != nullptr) {
         if (qcServerPlayer* held = static_cast<qcServer*>(server)->GetPlayer(player)) {
             held->control_method = qiPlayer::kControlAI;

@@ -140,6 +140,9 @@ public:
     void RemoveLocalPlayer(u8 player);
     // True when the console also left the race (a guest's last racer).
     bool RetireLocalPlayer(u8 player);
+    // Without a front end: the first slot's pilot, driven by its controller
+    // (or the AI beside a local server).
+    void OfferLaunchPlayer();
     // Asks the local race server for an event (from the lobby only; any
     // other time only the replay-menu port is reset).
     void StartEvent(const qsRaceSettings& settings);

@@ -24,6 +24,8 @@
 #include "sim/track/qcCommonTrack.h"
 #include "track/qcClientTrack.h"
 
+#include <cstdio>
+
 namespace {
 
 void StopClock()
@@ -422,6 +424,12 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
     }
     paused = false;
     race_over = true;
+    if (qsClientLaunchOptions::Get().trace_states) {
+        for (u32 k = 0; k < n; ++k) {
+            std::fprintf(stderr, "result %u: %s place %u\n", static_cast<unsigned>(racing[k]->pid),
+                         racing[k]->profile.name.GetChars(), static_cast<unsigned>(racing[k]->final_place));
+        }
+    }
 }
 
 void qcClient::FinishResults()

@@ -15,6 +15,7 @@
 #include "platform/input/PadCalls.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "server/race/qiPlayer.h"
+#include "services/sound/FcMusicPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,8 @@ public:
             app->Destroy();
         }
         platform::SetPadCalls(nullptr);
+        // The music player is the process's: its pieces go with the run.
+        FcMusicPlayer::Get().StopAll();
         FcFrameClock::Global() = m_saved;
     }
     qcClient* client() const { return app->GetClient(); }
