@@ -6,6 +6,7 @@
 #include "client/app/qsGameFonts.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
+#include "platform/kernel/CycleSource.h"
 #include "cameras/CameraLinks.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
@@ -24,6 +25,7 @@
 #include "server/race/qiClientOnlineManager.h"
 #include "server/remote/qcRemoteClientManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
+#include "services/network/FiNetworkDeviceClient.h"
 #include "services/input/FiInputDevice.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FcResourceClass.h"
@@ -281,6 +283,48 @@ void qcClientApp::RunFrame()
     }
 }
 
+void qcClientApp::SearchForLaunchSession(float dt)
+{
+    const std::string& address = qsClientLaunchOptions::Get().join_address;
+    if (remote_server == nullptr || address.empty() || remote_server->IsConnected() ||
+        !remote_server->GetTarget().name.IsEmpty() || remote_server->HasGivenUp()) {
+        return;
+    }
+    FiNetworkDeviceClient* device = remote_server->GetDevice();
+    if (device == nullptr) {
+        return;
+    }
+    if (!m_searching) {
+        m_searching = device->StartSearch(FcString(address.c_str()));
+        m_searchTime = 0.0f;
+    }
+    if (FcList<FsFoundSession>* found = remote_server->GetFoundSessions()) {
+        if (found->head != nullptr) {
+            // The name is the terminated wide text at the start of the record.
+            const FsFoundSession& session = found->head->value;
+            u32 length = 0;
+            while (length < FsFoundSession::kNameUnits && session.name[length] != 0) {
+                ++length;
+            }
+            std::string name;
+            for (u32 i = 0; i < length; ++i) {
+                name += static_cast<char>(session.name[i] < 128 ? session.name[i] : '?');
+            }
+            qsSessionTarget& target = remote_server->GetTarget();
+            target.kind = 0;
+            target.name = FcUnicodeString::FromString(FcString(name.c_str()));
+        }
+        delete found;
+    }
+    // A search probes a few times only: the host may not have been up yet.
+    m_searchTime += dt;
+    if (remote_server->GetTarget().name.IsEmpty() && m_searchTime >= 0.5f) {
+        m_searchTime = 0.0f;
+        device->StopSearch();
+        m_searching = device->StartSearch(FcString(address.c_str()));
+    }
+}
+
 void qcClientApp::EnterFrontEnd()
 {
     FcMusicPlayer::Get().StopAll();
@@ -335,6 +379,7 @@ bool qcClientApp::PumpFrame()
     }
     if (remote_server != nullptr) {
         remote_server->Poll(real);
+        SearchForLaunchSession(real.dt);
     }
     if (remote_clients != nullptr) {
         remote_clients->Update(real.dt);
@@ -352,6 +397,9 @@ bool qcClientApp::BeginFrame()
 
 void qcClientApp::EndFrame()
 {
+    if (const u32 sleep = qsClientLaunchOptions::Get().frame_sleep_ms; sleep != 0) {
+        platform::SleepMs(sleep);
+    }
     if (s_graphics != nullptr) {
         s_graphics->EndFrame();
         ++m_frames;
@@ -868,6 +916,7 @@ bool qcClientApp::CreateClient()
         server_connection = nullptr;
     }
     if (client != nullptr) {
+        client->video_capture_enabled = qsClientLaunchOptions::Get().fixed_step;
         if (qcClient::GetHudArtLoadCount() != 0) {
             client->LoadHudArt();
         }
@@ -923,6 +972,18 @@ void qcClientApp::StartLaunchEvent()
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
     if (client == nullptr || gui == nullptr || options.race_track.empty()) {
         return;
+    }
+    // The client stage ran before the launch arguments named the network
+    // mode: a joining or hosting console gets its wiring now.
+    if (!options.join_address.empty()) {
+        network_mode = kModeJoining;
+    }
+    const bool networked = network_mode == kModeJoining || network_mode == kModeHosting;
+    if (networked && remote_server == nullptr && remote_clients == nullptr) {
+        DestroyClient();
+        if (!CreateClient() || client == nullptr) {
+            return;
+        }
     }
     qsRaceSettings& race = gui->race_settings;
     race = qsRaceSettings{};

@@ -65,6 +65,12 @@ struct qsClientLaunchOptions {
     u32 race_laps = 0;
     u32 race_blades = 8;
     std::string race_mode = "race";
+    // Milliseconds slept after each frame (0: none), to pace a headless
+    // fixed-step run against a real-time host.
+    u32 frame_sleep_ms = 0;
+    // A joining console's host address (A.B.C.D); empty: not joining by
+    // address.
+    std::string join_address;
 
     static qsClientLaunchOptions& Get();
 };
@@ -199,6 +205,11 @@ private:
     void Fail(const FcString& why);
     void WriteFramePng();
     void StartLaunchEvent();
+    // Without a front end, a joining console looks for a session at the
+    // launch options' host address and joins the first it finds.
+    void SearchForLaunchSession(float dt);
+    float m_searchTime = 0.0f;
+    bool m_searching = false;
 
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;

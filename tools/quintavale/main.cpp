@@ -97,7 +97,16 @@ int main(int argc, char** argv)
                          return TakeWhole(value, 1, 100000000, launch.frames, why);
                      });
     options.AddFlag("fixed-step", "every frame counts 40 ms (video capture)", launch.fixed_step);
-    options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
+    options.AddValue("frame-sleep-ms", "N", "sleep N ms after each frame, 0 to 1000 (paces --fixed-step against a host)",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!TakeWhole(value, 0, 1000, n, why)) {
+                             return false;
+                         }
+                         launch.frame_sleep_ms = static_cast<u32>(n);
+                         return true;
+                     });
+        options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
     options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
     options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
                      [&](const std::string& value, std::string& why) {
@@ -109,6 +118,18 @@ int main(int argc, char** argv)
                          return true;
                      });
     options.AddFlag("no-race", "ask for no event at start", noRace);
+    options.AddValue("join", "ADDRESS", "join the session hosted at this IPv4 address A.B.C.D (a joining console)",
+                     [&](const std::string& value, std::string& why) {
+                         unsigned a = 0, b = 0, c = 0, d = 0;
+                         char end = 0;
+                         if (std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) != 4 || a > 255 ||
+                             b > 255 || c > 255 || d > 255) {
+                             why = "an IPv4 address A.B.C.D is wanted";
+                             return false;
+                         }
+                         launch.join_address = value;
+                         return true;
+                     });
     options.AddValue("laps", "N", "laps of the event, 1 to 255 (default: 3)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
