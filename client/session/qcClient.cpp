@@ -6,6 +6,7 @@
 #include "client/app/FiFramePump.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/replay/qcRaceReplay.h"
+#include "client/hud/qcRaceHud.h"
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -515,6 +516,9 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
     added->state = playerState;
     players[player] = added;
     ++session_player_count;
+    if (qcRaceHud* hud = qcRaceHud::Get()) {
+        hud->AddPlayerJoinedMessage(added);
+    }
     // Without a front end a guest's pilot is ready at once (the host's are
     // made ready with the event).
     if (own && restart_event && !local_server && server != nullptr && playerState != qiPlayer::kStateReady) {
@@ -583,6 +587,9 @@ void qcClient::PlayerRemoved(u8 player, float)
 {
     if (GetPlayer(player) == nullptr) {
         return;
+    }
+    if (qcRaceHud* hud = qcRaceHud::Get()) {
+        hud->AddPlayerLeftMessage(GetPlayer(player), 1);
     }
     DropPlayer(player);
     // A guest whose every player has gone leaves the race for the lobby.

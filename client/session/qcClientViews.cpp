@@ -2,6 +2,7 @@
 #include "client/session/qcClient.h"
 
 #include "blades/qcBladeProxy.h"
+#include "cameras/items/qiCameraItem.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
@@ -164,7 +165,13 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             }
             view_frames[k] = camera;
             first_person[k] = haveCamera && director != nullptr && !director->IsTrackOrGeneratedShot();
-            if (haveCamera && !ghostView && director->context.view_shape == 1) {
+            // From the bumper the pilot would fill the view: it is taken out
+            // of this view only.
+            const bool bumper = haveCamera && director->context.camera != nullptr &&
+                                director->context.camera->GetName() == FcString("CAM_Bumper");
+            if (bumper && focus != nullptr) {
+                focus->SetCharacterVisible(false);
+            } else if (haveCamera && !ghostView && director->context.view_shape == 1) {
                 FsCameraFrame::SetFieldOfView(camera, camera.field_of_view * 1.5f);
             }
             if (p_track != nullptr) {
@@ -181,6 +188,9 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
                 slot.view.aspect = used.aspect;
                 slot.view.near_distance = used.near_plane;
                 slot.view.far_distance = used.far_plane;
+            }
+            if (bumper && focus != nullptr) {
+                focus->SetCharacterVisible(focus->p_character != nullptr);
             }
             if (haveCamera && slot.player != nullptr) {
                 slot.player->PlaceListener(camera.position, {}, director->listener_motion.velocity);
