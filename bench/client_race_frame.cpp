@@ -1,8 +1,9 @@
 // A client frame during a race of eight blades on the generated oval,
 // headless on the software renderer at 640 x 480: the whole frame (the race
 // server's step, the session's update and its drawing) and the session's
-// update alone. The race is brought to its racing state first; each round
-// then runs frames, starting a new race whenever one ends.
+// update alone. The race is brought to its racing state first, then a fixed
+// number of frames is measured (wall-clock: the software renderer works on
+// threads of its own).
 #include "client/app/qcClientApp.h"
 #include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
@@ -81,8 +82,9 @@ void ClientRaceFrameOfEightBlades(benchmark::State& state)
     for (auto _ : state) {
         race.Frame();
     }
-    state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (race.app->GetClient()->state != qiClientConnection::kStateRacing) {
+        state.SkipWithError("the race ended while it was measured");
+    }
 }
 
 void ClientRaceUpdateOfEightBlades(benchmark::State& state)
@@ -101,11 +103,13 @@ void ClientRaceUpdateOfEightBlades(benchmark::State& state)
         state.ResumeTiming();
         client->Update(real, client->GetFrameTime(real));
     }
-    state.counters["ms_per_update"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (client->state != qiClientConnection::kStateRacing) {
+        state.SkipWithError("the race ended while it was measured");
+    }
 }
 
 }  // namespace
 
-BENCHMARK(ClientRaceFrameOfEightBlades)->Unit(benchmark::kMillisecond);
-BENCHMARK(ClientRaceUpdateOfEightBlades)->Unit(benchmark::kMillisecond);
+// A fixed number of 40 ms frames keeps the measure inside the 50-lap race.
+BENCHMARK(ClientRaceFrameOfEightBlades)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
+BENCHMARK(ClientRaceUpdateOfEightBlades)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
