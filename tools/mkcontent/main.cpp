@@ -16,6 +16,7 @@
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
+#include "tools/mkcontent/BladeEffectContent.h"
 #include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
+    ok = WriteBladeEffectContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;

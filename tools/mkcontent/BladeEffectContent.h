@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tools/mkcontent/BladeTemplates.h"
+
+#include <string>
+
+// What the blade effects read:
+//   graphics/sfx/smoke_trail.fab           the smoke ribbon's shader (vertex
+//                                          colours, alpha blended)
+//   graphics/sfx/air_item.fab              the air streaks' shader
+//   graphics/sfx/force_field.fab           the contact flash: a translucent
+//                                          shield model facing +z and a
+//                                          spark emitter
+//   graphics/sfx/water_effects_scene.fab   the spray: a translucent sheet
+//                                          behind the blade and four
+//                                          emitters whose control tags hash
+//                                          to the spray's CRCs
+//   particles/visor_water_settings.fab     the visor drops' emitter settings
+bool WriteBladeEffectContent(const std::string& dir, tContentWriter write);
