@@ -214,14 +214,15 @@ FsEmitterSettings* MakeSprayEmitter()
     return s;
 }
 
-// Drops over the whole screen, three seconds each, of sizes up to 0.02:
-// the rate is set every frame by the effect.
+// Drops over the whole screen, three seconds each, of sizes up to 0.02.
+// The effect sets the rate every frame; the stored rate is its highest, 20
+// a second, from which the emitter sizes its ring.
 FsEmitterSettings* MakeVisorSettings()
 {
     FsEmitterSettings* s = FsEmitterSettings::Create();
     if (s != nullptr) {
         s->age_limit = 3.0f;
-        s->emission_rate = 0.0f;
+        s->emission_rate = 20.0f;
         s->direction_cone_angle = 0.0f;
         s->speed_initial = 0.0f;
         s->size_variance = 0.02f;
