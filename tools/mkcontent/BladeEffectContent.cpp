@@ -11,6 +11,9 @@
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
 #include "tools/mkcontent/ExplosionContent.h"
+#include "tools/mkcontent/SceneBuilder.h"
+#include "track/effects/qcSpeedTrailItem.h"
+#include "track/effects/qcTrailItem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -252,4 +255,15 @@ bool WriteBladeEffectContent(const std::string& dir, tContentWriter write)
     ok = Write(dir, "graphics/sfx/water_effects_scene.fab", MakeWaterScene(), write) && ok;
     ok = Write(dir, "particles/visor_water_settings.fab", MakeVisorSettings(), write) && ok;
     return ok;
+}
+
+void AddBladeTrails(SceneBuilder& b, FiSceneNode* avatar)
+{
+    b.Item<qcTrailItem>(avatar);
+    FcSceneNode* tail = b.Node(avatar, {0.0f, 0.5f, -3.0f});
+    if (qcSpeedTrailItem* streaks = b.Item<qcSpeedTrailItem>(tail)) {
+        streaks->settings_file = "particles/emitters/continuous.fab";
+        streaks->appearance_type = FiParticleEmitterItem::kTrail;
+        streaks->appearance_file = "particles/appearance/trail.fab";
+    }
 }

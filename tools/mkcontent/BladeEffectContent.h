@@ -2,6 +2,9 @@
 
 #include "tools/mkcontent/BladeTemplates.h"
 
+class FiSceneNode;
+class SceneBuilder;
+
 #include <string>
 
 // What the blade effects read:
@@ -17,3 +20,7 @@
 //                                          to the spray's CRCs
 //   particles/visor_water_settings.fab     the visor drops' emitter settings
 bool WriteBladeEffectContent(const std::string& dir, tContentWriter write);
+
+// A blade avatar's trails: the smoke ribbon on the avatar's root node and
+// the speed streaks on a node at its tail.
+void AddBladeTrails(SceneBuilder& b, FiSceneNode* avatar);
