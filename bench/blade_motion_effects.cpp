@@ -84,9 +84,9 @@ void EffectsOfEightBlades(benchmark::State& state)
         FiSceneNode::AddChild(root, b.node);
         FiSceneNode::AddItem(b.node, qcTrailItem::Create());
         qcSpeedTrailItem* streaks = qcSpeedTrailItem::Create();
-        streaks->settings_file = "particles/emitters/continuous.fab";
-        streaks->appearance_type = FiParticleEmitterItem::kTrail;
-        streaks->appearance_file = "particles/appearance/trail.fab";
+        streaks->settings_file = "graphics/sfx/speed_trail_emitter.fab";
+        streaks->appearance_type = FiParticleEmitterItem::kStreak;
+        streaks->appearance_file = "particles/appearance/streak.fab";
         streaks->PostLoad();
         FiSceneNode::AddItem(b.node, streaks);
         b.spray = qcWaterTrail::Create();

@@ -180,12 +180,12 @@ TEST_F(BladeEffectPixels, AChaseViewOfABladeWithItsSmokeAndSpeedTrails)
     FiSceneNode::AddItem(blade, smoke);
     // The streaks stream from a node at the blade's tail.
     FcSceneNode* tail = FcSceneNode::Create();
-    tail->transform.translation = FcVector{0.0f, 0.5f, -2.0f};
+    tail->transform.translation = FcVector{0.0f, 2.5f, -2.0f};
     FiSceneNode::AddChild(blade, tail);
     qcSpeedTrailItem* streaks = qcSpeedTrailItem::Create();
-    streaks->settings_file = "particles/emitters/continuous.fab";
-    streaks->appearance_type = FiParticleEmitterItem::kTrail;
-    streaks->appearance_file = "particles/appearance/trail.fab";
+    streaks->settings_file = "graphics/sfx/speed_trail_emitter.fab";
+    streaks->appearance_type = FiParticleEmitterItem::kStreak;
+    streaks->appearance_file = "particles/appearance/streak.fab";
     streaks->PostLoad();
     ASSERT_NE(streaks->GetRenderable(), nullptr);
     FiSceneNode::AddItem(tail, streaks);
@@ -213,7 +213,10 @@ TEST_F(BladeEffectPixels, AChaseViewOfABladeWithItsSmokeAndSpeedTrails)
     const FcVector side{forward.z, 0.0f, -forward.x};
     ASSERT_TRUE(FsCameraFrame::LookAt(camera, {0, 1, 0}, at - forward * 10.0f + side * 30.0f + FcVector{0.0f, 15.0f, 0.0f},
                                       at - forward * 15.0f, 1.5f));
-    fcModelXbox* ground = Ground(800.0f, FcColour{0.55f, 0.5f, 0.38f});
+    fcModelXbox* ground = Ground(800.0f, FcColour{0.32f, 0.3f, 0.24f});
+    // Twice: streaks reach back to where the previous frame's view saw
+    // their particles.
+    Draw(camera, ground, 0xFF8090A8u);
     Draw(camera, ground, 0xFF8090A8u);
     Compare("blade_chase_trails.png");
     ground->ReleaseReference();

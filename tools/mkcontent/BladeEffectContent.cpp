@@ -217,6 +217,24 @@ FsEmitterSettings* MakeSprayEmitter()
     return s;
 }
 
+// Streaks that leave with the blade's own velocity and fall behind it as
+// the drag slows them.
+FsEmitterSettings* MakeSpeedTrailEmitter()
+{
+    FsEmitterSettings* s = FsEmitterSettings::Create();
+    if (s != nullptr) {
+        s->age_limit = 0.5f;
+        s->age_variance = 0.1f;
+        s->emission_rate = 60.0f;
+        s->direction_cone_angle = 10.0f;
+        s->speed_initial = 0.5f;
+        s->use_velocity = true;
+        s->drag = 4.0f;
+        s->size_variance = 0.2f;
+    }
+    return s;
+}
+
 // Drops over the whole screen, three seconds each, of sizes up to 0.02.
 // The effect sets the rate every frame; the stored rate is its highest, 20
 // a second, from which the emitter sizes its ring.
@@ -252,6 +270,7 @@ bool WriteBladeEffectContent(const std::string& dir, tContentWriter write)
     ok = Write(dir, "graphics/sfx/air_item.fab", MakeVertexColourShader(), write) && ok;
     ok = Write(dir, "graphics/sfx/force_field.fab", MakeForceField(), write) && ok;
     ok = Write(dir, "graphics/sfx/water_spray_emitter.fab", MakeSprayEmitter(), write) && ok;
+    ok = Write(dir, "graphics/sfx/speed_trail_emitter.fab", MakeSpeedTrailEmitter(), write) && ok;
     ok = Write(dir, "graphics/sfx/water_effects_scene.fab", MakeWaterScene(), write) && ok;
     ok = Write(dir, "particles/visor_water_settings.fab", MakeVisorSettings(), write) && ok;
     return ok;
@@ -262,8 +281,8 @@ void AddBladeTrails(SceneBuilder& b, FiSceneNode* avatar)
     b.Item<qcTrailItem>(avatar);
     FcSceneNode* tail = b.Node(avatar, {0.0f, 0.5f, -3.0f});
     if (qcSpeedTrailItem* streaks = b.Item<qcSpeedTrailItem>(tail)) {
-        streaks->settings_file = "particles/emitters/continuous.fab";
-        streaks->appearance_type = FiParticleEmitterItem::kTrail;
-        streaks->appearance_file = "particles/appearance/trail.fab";
+        streaks->settings_file = "graphics/sfx/speed_trail_emitter.fab";
+        streaks->appearance_type = FiParticleEmitterItem::kStreak;
+        streaks->appearance_file = "particles/appearance/streak.fab";
     }
 }

@@ -18,6 +18,8 @@ class SceneBuilder;
 //                                          behind the blade and four
 //                                          emitters whose control tags hash
 //                                          to the spray's CRCs
+//   graphics/sfx/water_spray_emitter.fab   the spray emitters' settings
+//   graphics/sfx/speed_trail_emitter.fab   the speed streaks' settings
 //   particles/visor_water_settings.fab     the visor drops' emitter settings
 bool WriteBladeEffectContent(const std::string& dir, tContentWriter write);
 

@@ -14,6 +14,8 @@ FC_DEFINE_CLASS(qcSpeedTrailItem, FiParticleEmitterItem, GetGameModule)
 }
 
 namespace {
+const FcTransform s_identity{};
+
 float Clamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -78,7 +80,12 @@ void qcSpeedTrailItem::Update(FsSceneUpdateContext* context, float time_step)
             p_node->transform.scaling = FcVector{0.1f * s, 0.1f * s, 0.1f * s};
         }
     }
-    MoveEmitterTransform();
+    p_emitter->SetTransform(p_node != nullptr ? p_node->GetWorldTransform() : s_identity);
     MoveEmitterVelocity();
     p_emitter->Step(time_step);
+}
+
+const FcTransform* qcSpeedTrailItem::GetTransform() const
+{
+    return &s_identity;
 }
