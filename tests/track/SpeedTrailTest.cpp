@@ -101,6 +101,17 @@ TEST_F(SpeedTrail, HidingEmptiesTheEmitterAtOnceAndShowingLetsItRunAgain)
     EXPECT_GT(item->p_emitter->live_count, 0u);
 }
 
+TEST_F(SpeedTrail, TheEmitterFollowsTheNodeAndTheParticlesStayInWorldSpace)
+{
+    root->transform.translation = FcVector{10, 20, 30};
+    node->transform.translation = FcVector{1, 2, 3};
+    Channels(0.0f, 1.0f);
+    EXPECT_EQ(item->p_emitter->current_transform.translation, (FcVector{11, 22, 33}));
+    // What the render list places and culls the particles with.
+    EXPECT_EQ(item->GetTransform()->translation, (FcVector{}));
+    EXPECT_TRUE(item->GetTransform()->rotation.IsIdentity());
+}
+
 TEST_F(SpeedTrail, ACopyHasItsOwnEmitterAndTheFixedChannels)
 {
     item->SetHidden(true);
