@@ -216,6 +216,31 @@ TEST_F(VisorEffects, DropsSlideOutwardBySizeAndOnlySinkAtRest)
     EXPECT_NEAR(resting.y, 0.9f - 0.01f * 0.1f, 1e-7f);
 }
 
+TEST_F(VisorEffects, TheCameraAxesAreInvertedAndAFlatFrameKeepsTheLastInverse)
+{
+    FsCameraFrame turned;
+    ASSERT_TRUE(FsCameraFrame::LookAt(turned, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, 1.0f));
+    visor->SetCamera(turned);
+    // Rows right, up, forward: (0,0,-1), (0,1,0), (1,0,0); its inverse is
+    // its transpose.
+    const FcMatrix3x3& inv = visor->inverse_view_axes;
+    const float expected[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    const float got[9] = {inv.m00, inv.m01, inv.m02, inv.m10, inv.m11, inv.m12, inv.m20, inv.m21, inv.m22};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(got[i], expected[i], 1e-6f) << i;
+    }
+    // Axes that span nothing have no inverse: the last one stays, and the
+    // drops slide by finite amounts.
+    FsCameraFrame flat = turned;
+    flat.right = flat.up = flat.forward = FcVector{};
+    visor->SetCamera(flat);
+    const FcMatrix3x3& kept = visor->inverse_view_axes;
+    const float now[9] = {kept.m00, kept.m01, kept.m02, kept.m10, kept.m11, kept.m12, kept.m20, kept.m21, kept.m22};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(now[i], expected[i], 1e-6f) << i;
+    }
+}
+
 TEST(VisorEffectsAlone, StartsQuietAndCannotBeCopied)
 {
     qcVisorEffects* visor = qcVisorEffects::Create();
