@@ -229,8 +229,8 @@ TEST_F(VisorEffects, TheCameraAxesAreInvertedAndAFlatFrameKeepsTheLastInverse)
     for (int i = 0; i < 9; ++i) {
         EXPECT_NEAR(got[i], expected[i], 1e-6f) << i;
     }
-    // Axes that span nothing have no inverse: the last one stays, and the
-    // drops slide by finite amounts.
+    // Axes that span nothing have no inverse: the last one stays rather
+    // than a division by zero.
     FsCameraFrame flat = turned;
     flat.right = flat.up = flat.forward = FcVector{};
     visor->SetCamera(flat);
