@@ -8,6 +8,7 @@
 #include "cameras/qcCameraDirector.h"
 #include "cameras/shots/qsShotState.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/particles/FiAppearanceSettings.h"
@@ -691,8 +692,12 @@ void qcBladeProxy::CreateEventEffects()
 {
     if (GetLiveCount() == 0) {
         BuildSharedFlare();
-        s_sparks = LoadTextureImage(kSparksFile);
-        s_blueSparks = LoadTextureImage(kBlueSparksFile);
+        // Quietly: a blade without spark pictures keeps the ones its
+        // emitters loaded.
+        FsObjectLoadReport report;
+        s_sparks = CastObject<FiTextureImage>(LoadResource(FiTextureImage::GetStaticClass(), kSparksFile, report));
+        s_blueSparks =
+            CastObject<FiTextureImage>(LoadResource(FiTextureImage::GetStaticClass(), kBlueSparksFile, report));
     }
     if (explosion_flare != nullptr) {
         explosion_flare->lens_flare = s_flare;
