@@ -40,11 +40,22 @@ void BindScene(qcWaterTrail& trail, FiSceneNode* node)
 
 qcWaterTrail::qcWaterTrail()
 {
-    scene = CastObject<FiSceneNode>(
-        LoadBinaryObjectFile("graphics/sfx/water_effects_scene.fab", FiSceneNode::GetStaticClass()));
-    if (scene == nullptr) {
-        scene = FcSceneNode::Create();
+    TakeScene(CastObject<FiSceneNode>(
+        LoadBinaryObjectFile("graphics/sfx/water_effects_scene.fab", FiSceneNode::GetStaticClass())));
+}
+
+void qcWaterTrail::TakeScene(FiSceneNode* newScene)
+{
+    if (scene != nullptr && scene != newScene) {
+        if (scene->p_parent != nullptr) {
+            FiSceneNode::RemoveChild(scene->p_parent, scene);
+        }
+        scene->Destroy();
     }
+    scene = newScene != nullptr ? newScene : FcSceneNode::Create();
+    model_node = nullptr;
+    model_item = nullptr;
+    model_base_position = {};
     if (scene != nullptr) {
         BindScene(*this, scene);
     }

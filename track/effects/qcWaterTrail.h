@@ -37,6 +37,11 @@ public:
 
     void PostLoad() override {}
 
+    // Makes scene the spray's (the old one destroyed): its controlled
+    // emitters bound to this spray, the last model item found depth first
+    // the one driven. Null leaves an empty node.
+    void TakeScene(FiSceneNode* newScene);
+
     // Once a frame: the ground probe's contact point and whether its
     // surface is water.
     void UpdateSpray(const FcVector& surfacePoint, float dt, bool spraying);
