@@ -5,6 +5,7 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/items/qcFixedCam.h"
+#include "cameras/items/qcGeneratedCam.h"
 #include "cameras/qcCameraDirector.h"
 #include "cameras/shots/qsShotState.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
@@ -18,6 +19,7 @@
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "platform/audio/SoundBankFile.h"
 #include "sim/physics/qcPhysicsModel.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "track/effects/qcDebrisProxy.h"
@@ -27,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <new>
 #include <string>
 #include <vector>
@@ -559,4 +564,71 @@ TEST_F(BladeEffects, StopEffectsClearsSprayAndParticles)
     EXPECT_EQ(splash->GetEmitter()->live_count, 0u);
     EXPECT_EQ(blade->water_trail->scene->p_parent, nullptr);
     EXPECT_EQ(blade->GetFadePulse(), 0.0f);
+}
+
+// The warning of a local player's blade, while racing, cuts the player's
+// own view to a random shot of list 25, counted in the blade's usage; the
+// warning of another blade, or after the race, cuts nothing.
+TEST_F(BladeEffects, TheWarningCutsTheOwnViewToAnExplosionShot)
+{
+    qcCameraDirector director;
+    qcGeneratedCam* generated = qcGeneratedCam::Create();
+    generated->SetName(FcString("CAM_GeneratedTrack"));
+    director.track_cameras.Set(generated->type, generated);
+    sProxySessionView& session = ProxySessionView();
+    session.human_player[1] = true;
+    struct Case {
+        bool local;
+        u32 state;
+        s32 list;
+    } cases[] = {{true, sProxySessionView::kStateRacing, qcBladeProxy::kPreExplosionShotList},
+                 {false, sProxySessionView::kStateRacing, -1},
+                 {true, 9, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        session.local_proxies[0] = c.local ? blade : nullptr;
+        session.client_state = c.state;
+        blade->shot_state->Reset();
+        u32 usedBefore = 0;
+        for (u32 i = 0; i < blade->shot_usage.count; ++i) {
+            usedBefore += blade->shot_usage[i];
+        }
+        blade->display_state.flags.bits = 16;
+        Frame(0.1f);
+        EXPECT_EQ(blade->shot_state->list, c.list);
+        u32 usedAfter = 0;
+        for (u32 i = 0; i < blade->shot_usage.count; ++i) {
+            usedAfter += blade->shot_usage[i];
+        }
+        EXPECT_EQ(usedAfter - usedBefore, c.list >= 0 ? 1u : 0u);
+        blade->display_state.flags.bits = 0;
+        Frame(0.1f);
+    }
+    director.DetachTrack();
+    generated->Destroy();
+}
+
+// The effects bank holds every cue the impact table, the mini explosion and
+// the cloud ask for.
+TEST(BladeEffectCues, TheEffectsBankHoldsEveryContactAndExplosionCue)
+{
+    std::ifstream in(GeneratedContentFolder() + "/audio/effects.xsb", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::SoundBankFile bank;
+    std::string error;
+    ASSERT_TRUE(bank.Parse(bytes.data(), bytes.size(), error)) << error;
+    std::set<std::string> names;
+    for (const auto& cue : bank.cues) {
+        names.insert(cue.name);
+    }
+    std::vector<std::string> wanted = {"mini_explosion", "mini_explosion_additional", "blade_explosion"};
+    for (const char* tier : {"slow_", "", "fast_"}) {
+        for (const char* surface : {"blade", "stone", "water", "dust", "force_field", "stone", "metal"}) {
+            wanted.push_back(std::string("impact_") + tier + surface);
+        }
+    }
+    for (const std::string& name : wanted) {
+        EXPECT_EQ(names.count(name), 1u) << name;
+    }
 }
