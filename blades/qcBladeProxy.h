@@ -177,6 +177,9 @@ public:
     // The blade effects scene under the avatar: its controlled emitters
     // bound to this proxy, the flakes emitters of both sides found.
     void BindEffectsScene(FiSceneNode* scene);
+    // The blade set-up's part: "particles/player_blade_setup.fab" read and
+    // bound; false (nothing changed) when it cannot be read.
+    bool LoadEffectsScene();
     // The explosion flare every proxy copies: from
     // "graphics/sfx/debris/blade_explosion_flare_scene.fab" when it has one.
     static const FsLensFlare& GetSharedFlare();

@@ -675,6 +675,17 @@ void qcBladeProxy::BindEffectsScene(FiSceneNode* scene)
     }
 }
 
+bool qcBladeProxy::LoadEffectsScene()
+{
+    auto* scene = CastObject<FiSceneNode>(
+        LoadBinaryObjectFile("particles/player_blade_setup.fab", FiSceneNode::GetStaticClass()));
+    if (scene == nullptr) {
+        return false;
+    }
+    BindEffectsScene(scene);
+    return true;
+}
+
 const FsLensFlare& qcBladeProxy::GetSharedFlare()
 {
     if (!s_flareBuilt) {
@@ -710,6 +721,11 @@ void qcBladeProxy::CreateEventEffects()
 
 void qcBladeProxy::DestroyEventEffects()
 {
+    // Linked, it goes with the avatar; alone, it is ours.
+    if (effects_node != nullptr && effects_node->p_parent == nullptr) {
+        effects_node->Destroy();
+    }
+    effects_node = nullptr;
     if (water_trail != nullptr) {
         water_trail->Destroy();
         water_trail = nullptr;

@@ -132,10 +132,8 @@ protected:
     // The blade effects scene of the content, bound to the blade.
     void BindContentScene()
     {
-        auto* scene = CastObject<FiSceneNode>(
-            LoadBinaryObjectFile("particles/player_blade_setup.fab", FiSceneNode::GetStaticClass()));
-        ASSERT_NE(scene, nullptr);
-        blade->BindEffectsScene(scene);
+        ASSERT_TRUE(blade->LoadEffectsScene());
+        ASSERT_NE(blade->effects_node, nullptr);
     }
     FcControlledParticleEmitterItem* Emitter(u32 crc, FiSceneNode* node = nullptr)
     {
@@ -186,7 +184,16 @@ protected:
 // the proxy, and the flakes emitters are found for both sides.
 TEST_F(BladeEffects, TheEffectsSceneBindsEveryEmitter)
 {
+    EXPECT_FALSE(blade->LoadEffectsScene());  // no content: nothing bound
+    EXPECT_EQ(blade->effects_node, nullptr);
     Remake(true);
+    {
+        // Without an avatar the scene stays the proxy's, and goes with it.
+        qcBladeProxy* alone = qcBladeProxy::Create();
+        ASSERT_TRUE(alone->LoadEffectsScene());
+        EXPECT_EQ(alone->effects_node->p_parent, nullptr);
+        alone->Destroy();
+    }
     BindContentScene();
     EXPECT_EQ(blade->effects_node->p_parent, blade->p_avatar);
     const u32 crcs[] = {qcBladeProxy::kWaterSplashCrc,   qcBladeProxy::kDustCrc,
