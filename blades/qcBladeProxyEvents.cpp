@@ -1,5 +1,7 @@
 // The blade proxy's events: contacts (sparks, flakes, dust, splash, impact
-// sounds, chatter) and the explosion sequence (cloud, debris, elimination).
+// sounds, chatter), the emitters of the blade's effects scene, the water
+// spray, and the explosion sequence (warning, flare, cloud, debris, the
+// cameras around it, elimination).
 #include "blades/BladeEventLinks.h"
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
@@ -9,29 +11,29 @@
 #include "cameras/shots/qsShotState.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
-#include "core/time/FcFrameClock.h"
-#include "graphics/interfaces/FiTextureImage.h"
-#include "graphics/particles/FiAppearanceSettings.h"
-#include "graphics/textures/FcTextureMatrix.h"
-#include "scene/items/FcControlledParticleEmitterItem.h"
-#include "scene/items/lights/FcLensFlareItem.h"
-#include "services/resource/FcResourcePtr.h"
-#include "sim/ai/qsAISegmentCursor.h"
-#include "sim/physics/qcPhysicsModel.h"
-#include "track/effects/qcWaterTrail.h"
 #include "core/random/FcRandom.h"
+#include "core/time/FcFrameClock.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "graphics/interfaces/FiParticleRenderable.h"
+#include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/particles/FcEmitter.h"
+#include "graphics/particles/FiAppearanceSettings.h"
 #include "graphics/particles/FsCornflakeSettings.h"
 #include "graphics/particles/FsEmitterSettings.h"
+#include "graphics/textures/FcTextureMatrix.h"
+#include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/FiParticleEmitterItem.h"
+#include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "services/resource/FcResourcePtr.h"
 #include "services/sound/FiSoundDevice.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/physics/qcPhysicsModel.h"
 #include "track/effects/qcDamageIncrementExplosion.h"
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
+#include "track/effects/qcWaterTrail.h"
 #include "track/qcClientTrack.h"
 
 #include <algorithm>
