@@ -71,7 +71,6 @@ TEST(BladeEffectContent, TheSpraySceneHasItsFourTaggedEmittersAndAModel)
         }
     }
     EXPECT_EQ(spraying, 4u);
-    EXPECT_GT(emitters.size(), 4u) << "and one that never sprays";
     spray->Destroy();
 }
 

@@ -258,7 +258,7 @@ TEST_F(BladeEffectPixels, ACockpitViewOverWaterBehindAnotherBlade)
         own->previous_surface_type = 1;
         FcFrameClock::Global().game_total += 33;
     }
-    ASSERT_TRUE(spray->IsLinked());
+    ASSERT_NE(spray->scene->p_parent, nullptr);
     ASSERT_GT(visor->drops.live_count, 3u);
 
     // The air streaks around the cockpit, as the director scatters them.

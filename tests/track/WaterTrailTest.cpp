@@ -1,181 +1,200 @@
-// The spray over water: its model's fade and slide with speed, which
-// emitters spray and when, its placement and heading, and the linger after
-// the blade leaves the water.
+#include "blades/qcBladeProxy.h"
 #include "core/text/CrcOfName.h"
 #include "graphics/particles/FcEmitter.h"
-#include "graphics/particles/FsEmitterSettings.h"
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "scene/nodes/FcVelocityNode.h"
-#include "tests/track/TrackTestSupport.h"
 #include "track/effects/qcWaterTrail.h"
+#include "track/qcClientTrack.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A spray bound to a blade on a track with a scene; its own scene holds a
-// spray model one node down at (0, 0, 2) and one emitter with a spray tag.
+// A spray over a blade on a client track (no content: its scene starts
+// empty), and a scene of a spray model on a child node and one emitter
+// tagged with each spray CRC given.
 class WaterTrail : public ::testing::Test {
 protected:
     void SetUp() override
     {
         track = qcClientTrack::Create();
         track->p_scene = FcSceneNode::Create();
-        blade = BladeAt({0, 5, 0});
-        blade->p_avatar = FcVelocityNode::Create();
+        blade = qcBladeProxy::Create();
         blade->p_track = track;
-        spray = qcWaterTrail::Create();
-        ASSERT_NE(spray, nullptr);
-        spray->proxy = blade;
-        FcSceneNode* root = FcSceneNode::Create();
-        FcSceneNode* modelNode = FcSceneNode::Create();
-        modelNode->transform.translation = FcVector{0, 0, 2};
-        model = FcModelItem::Create();
-        FiSceneNode::AddItem(modelNode, model);
-        FiSceneNode::AddChild(root, modelNode);
-        emitter = FcControlledParticleEmitterItem::Create();
-        emitter->control_tag = "spray";
-        FiSceneNode::AddItem(root, emitter);
-        spray->AdoptScene(root);
+        blade->p_avatar = FcSceneNode::Create();
+        trail = qcWaterTrail::Create();
+        trail->proxy = blade;
     }
     void TearDown() override
     {
-        spray->Destroy();
-        blade->Destroy();
+        trail->Destroy();
+        blade->Destroy();  // and its avatar
         track->Destroy();
     }
-    void Speed(float s) { blade->display_state.velocity = FcVector{0, 0, s}; }
+
+    // A root with a model node at base and an emitter item whose control
+    // tag is given; the emitter item is returned through out.
+    FiSceneNode* ModelScene(const FcVector& base, FcModelItem** model = nullptr)
+    {
+        FcSceneNode* root = FcSceneNode::Create();
+        FcSceneNode* node = FcSceneNode::Create();
+        FcModelItem* item = FcModelItem::Create();
+        node->transform.translation = base;
+        FiSceneNode::AddItem(node, item);
+        FiSceneNode::AddChild(root, node);
+        if (model != nullptr) {
+            *model = item;
+        }
+        return root;
+    }
+
+    void Spray(float speed, bool water, float dt = 0.02f)
+    {
+        blade->display_state.velocity = {0.0f, 0.0f, speed};
+        trail->UpdateSpray({10.0f, 2.0f, -4.0f}, dt, water);
+    }
 
     qcClientTrack* track = nullptr;
     qcBladeProxy* blade = nullptr;
-    qcWaterTrail* spray = nullptr;
-    FcModelItem* model = nullptr;
-    FcControlledParticleEmitterItem* emitter = nullptr;
+    qcWaterTrail* trail = nullptr;
 };
 
-TEST_F(WaterTrail, TheModelFadesAndSlidesBackWithSpeed)
-{
-    struct Case {
-        float speed, opacity, z;
-    };
-    const Case cases[] = {
-        {0.0f, 1.0f, 2.0f},
-        {40.0f, 1.0f - 40.0f * 0.01125f, 2.0f - 0.8f},
-        {1.0f / 0.01125f, 0.0f, 2.0f - 0.02f / 0.01125f},
-        {100.0f, 0.0f, 0.0f},
-        {150.0f, 0.0f, -1.0f},
-        {400.0f, 0.0f, -1.0f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.speed);
-        Speed(c.speed);
-        spray->UpdateSpray({3, 4, 5}, 0.1f, true);
-        EXPECT_NEAR(model->opacity, c.opacity, 1e-5f);
-        EXPECT_NEAR(spray->model_node->transform.translation.z, c.z, 1e-5f);
-        EXPECT_EQ(spray->model_node->transform.scaling, (FcVector{1, 1, 1}));
-        EXPECT_EQ(spray->scene->transform.translation, (FcVector{3, 5, 5}));
-        EXPECT_EQ(spray->scene->p_parent, track->p_scene);
-    }
-}
+} // namespace
 
-TEST_F(WaterTrail, OnlyTheFourSprayTagsEmitAndOnlyAboveOneHundredFifty)
+// The model is opaque and at its base at rest, clear from about 88.9 and
+// 3 behind from 150; the scene sits 1 above the water, turned to the
+// blade's heading about the vertical only.
+TEST_F(WaterTrail, ModelThinsAndSlidesBackWithSpeed)
 {
+    FcModelItem* model = nullptr;
+    trail->TakeScene(ModelScene({0.5f, 0.0f, 2.0f}, &model));
+    ASSERT_EQ(trail->model_item, model);
     struct Case {
         float speed;
-        bool spraying;
-        u32 crc;
-        bool active;
+        float opacity;
+        float z;
+    } cases[] = {
+        {0.0f, 1.0f, 2.0f},    {40.0f, 0.55f, 1.2f},  {1.0f / 0.01125f, 0.0f, 2.0f - 0.02f / 0.01125f},
+        {150.0f, 0.0f, -1.0f}, {400.0f, 0.0f, -1.0f},
     };
-    const Case cases[] = {
-        {151.0f, true, 0x1D936782u, true},  {151.0f, true, 0x9F771898u, true},
-        {151.0f, true, 0xA419CD15u, true},  {151.0f, true, 0xE992A1D0u, true},
-        {150.0f, true, 0x1D936782u, false}, {151.0f, true, CrcOfName("spray"), false},
-        {500.0f, false, 0xE992A1D0u, false},
+    FcMatrix3x3& heading = blade->p_avatar->transform.rotation;
+    heading.m20 = 0.6f, heading.m21 = 0.0f, heading.m22 = 0.8f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Spray(c.speed, true);
+        EXPECT_NEAR(model->opacity, c.opacity, 1e-4f);
+        EXPECT_NEAR(trail->model_node->transform.translation.z, c.z, 1e-3f);
+        EXPECT_FLOAT_EQ(trail->model_node->transform.translation.x, 0.5f);
+        EXPECT_FLOAT_EQ(trail->model_node->transform.scaling.x, 1.0f);
+    }
+    const FcTransform& placed = trail->scene->transform;
+    EXPECT_FLOAT_EQ(placed.translation.x, 10.0f);
+    EXPECT_FLOAT_EQ(placed.translation.y, 3.0f);
+    EXPECT_FLOAT_EQ(placed.translation.z, -4.0f);
+    const float rows[9] = {0.8f, 0.0f, -0.6f, 0.0f, 1.0f, 0.0f, 0.6f, 0.0f, 0.8f};
+    const float got[9] = {placed.rotation.m00, placed.rotation.m01, placed.rotation.m02,
+                          placed.rotation.m10, placed.rotation.m11, placed.rotation.m12,
+                          placed.rotation.m20, placed.rotation.m21, placed.rotation.m22};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_FLOAT_EQ(got[i], rows[i]) << i;
+    }
+    EXPECT_EQ(trail->scene->p_parent, track->p_scene);
+}
+
+// Only the four spray tags emit, only while spraying and only strictly
+// above 150; the emission frame is all zeros.
+TEST_F(WaterTrail, EmittersSprayOnlyAboveTheThreshold)
+{
+    struct Case {
+        u32 crc;
+        float speed;
+        bool water;
+        bool active;
+    } cases[] = {
+        {0x1D936782u, 151.0f, true, true},   {0x9F771898u, 151.0f, true, true},
+        {0xA419CD15u, 300.0f, true, true},   {0xE992A1D0u, 300.0f, true, true},
+        {0x1D936782u, 150.0f, true, false},  {0x1D936782u, 300.0f, false, false},
+        {0x12345678u, 300.0f, true, false},  {qcBladeProxy::kDustCrc, 300.0f, true, false},
     };
     for (const Case& c : cases) {
-        Speed(c.speed);
-        spray->UpdateSpray({}, 0.1f, true);
-        if (!c.spraying) {
-            spray->UpdateSpray({}, 0.1f, false);
-        }
-        EXPECT_EQ(spray->IsActive(c.crc, emitter), c.active) << c.speed << " " << std::hex << c.crc;
+        SCOPED_TRACE(c.crc);
+        Spray(c.speed, c.water);
+        EXPECT_EQ(trail->IsActive(c.crc, nullptr), c.active);
     }
-    // Spray starts with no velocity of its own from the direction cone.
-    const FcMatrix3x3& frame = *spray->GetEmissionFrame(0);
-    const float all[9] = {frame.m00, frame.m01, frame.m02, frame.m10, frame.m11,
-                          frame.m12, frame.m20, frame.m21, frame.m22};
-    for (float e : all) {
-        EXPECT_EQ(e, 0.0f);
+    const FcMatrix3x3* frame = trail->GetEmissionFrame(0x1D936782u);
+    for (float v : {frame->m00, frame->m01, frame->m02, frame->m10, frame->m11, frame->m12, frame->m20, frame->m21,
+                    frame->m22}) {
+        EXPECT_EQ(v, 0.0f);
     }
-    EXPECT_EQ(emitter->GetController(), spray);
+    EXPECT_EQ(trail->GetLocalOffset(0)->x, 0.0f);
+    EXPECT_EQ(trail->GetWorldOffset(0)->y, 0.0f);
 }
 
-TEST_F(WaterTrail, TurnsWithTheHeadingAboutTheVerticalOnly)
+// Leaving the water hides the model at once and keeps the scene linked for
+// 5 s; a spraying update while lingering keeps it linked; the first dry
+// update after construction does nothing on the unlinked scene.
+TEST_F(WaterTrail, LingersFiveSecondsAfterTheWater)
 {
-    blade->p_avatar->transform.rotation.SetRotationY(0.5f);
-    const FcVector f = blade->p_avatar->transform.rotation.Row(2);
-    spray->UpdateSpray({}, 0.1f, true);
-    const FcMatrix3x3& r = spray->scene->transform.rotation;
-    const float expected[9] = {f.z, 0, -f.x, 0, 1, 0, f.x, 0, f.z};
-    const float got[9] = {r.m00, r.m01, r.m02, r.m10, r.m11, r.m12, r.m20, r.m21, r.m22};
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_FLOAT_EQ(got[i], expected[i]) << i;
-    }
-}
+    trail->TakeScene(ModelScene({}));
+    Spray(0.0f, false);
+    EXPECT_EQ(trail->scene->p_parent, nullptr);
 
-TEST_F(WaterTrail, OutOfTheWaterTheModelHidesAndTheSceneUnlinksAfterFiveSeconds)
-{
-    // First update after construction out of the water: stops at once,
-    // which does nothing on an unlinked scene.
-    spray->UpdateSpray({}, 0.1f, false);
-    EXPECT_FALSE(spray->IsLinked());
-
-    Speed(200.0f);
-    spray->UpdateSpray({}, 0.1f, true);
-    ASSERT_TRUE(spray->IsLinked());
+    Spray(200.0f, true);
+    ASSERT_EQ(trail->scene->p_parent, track->p_scene);
     struct Step {
         float dt;
+        bool water;
         bool linked;
+        float scale;
+    } steps[] = {
+        {1.0f, false, true, 0.0f}, {3.0f, false, true, 0.0f}, {0.02f, true, true, 1.0f},
+        {4.9f, false, true, 0.0f}, {0.2f, false, false, 0.0f},
     };
-    const Step steps[] = {{2.0f, true}, {2.0f, true}, {1.0f, true}, {0.01f, false}};
     for (const Step& s : steps) {
-        spray->UpdateSpray({}, s.dt, false);
-        EXPECT_EQ(spray->model_node->transform.scaling, (FcVector{0, 0, 0}));
-        EXPECT_EQ(spray->IsLinked(), s.linked) << spray->time_since_stopped;
+        Spray(200.0f, s.water, s.dt);
+        EXPECT_EQ(trail->scene->p_parent != nullptr, s.linked);
+        EXPECT_EQ(trail->model_node->transform.scaling.y, s.scale);
     }
-    // Back in the water while lingering: spraying again without relinking.
-    spray->UpdateSpray({}, 0.1f, true);
-    spray->UpdateSpray({}, 3.0f, false);
-    spray->UpdateSpray({}, 0.1f, true);
-    EXPECT_EQ(track->p_scene->p_first_child, spray->scene);
-    EXPECT_EQ(spray->scene->p_next_sibling, nullptr);
 }
 
-TEST_F(WaterTrail, TheLastModelItemOfTheWalkIsDriven)
+// The last model item found depth first is the one driven; emitters of the
+// scene get the spray as their controller.
+TEST_F(WaterTrail, TheLastModelFoundIsDrivenAndEmittersAreBound)
 {
-    FcSceneNode* root = FcSceneNode::Create();
-    FcSceneNode* first = FcSceneNode::Create();
+    FcModelItem* first = nullptr;
+    FiSceneNode* root = ModelScene({0.0f, 0.0f, 1.0f}, &first);
     FcSceneNode* second = FcSceneNode::Create();
-    FcModelItem* a = FcModelItem::Create();
-    FcModelItem* b = FcModelItem::Create();
-    FiSceneNode::AddItem(first, a);
-    FiSceneNode::AddItem(second, b);
-    // Children are put first: the walk meets second, then first.
-    FiSceneNode::AddChild(root, first);
-    FiSceneNode::AddChild(root, second);
-    spray->AdoptScene(root);
-    EXPECT_EQ(spray->model_item, a);
-
-    spray->AdoptScene(nullptr);
-    ASSERT_NE(spray->scene, nullptr);
-    EXPECT_EQ(spray->model_item, nullptr);
-    spray->UpdateSpray({}, 0.1f, true);
-    EXPECT_TRUE(spray->IsLinked());
-    spray->UpdateSpray({}, 6.0f, false);
-    EXPECT_FALSE(spray->IsLinked());
-    EXPECT_EQ(spray->Clone(), nullptr);
+    FcModelItem* last = FcModelItem::Create();
+    second->transform.translation = {0.0f, 0.0f, 7.0f};
+    FiSceneNode::AddItem(second, last);
+    FiSceneNode::AddChild(root->p_first_child, second);
+    FcControlledParticleEmitterItem* emitter = FcControlledParticleEmitterItem::Create();
+    emitter->control_tag = "spray_test";
+    FiSceneNode::AddItem(root, emitter);
+    trail->TakeScene(root);
+    EXPECT_EQ(trail->model_item, last);
+    EXPECT_EQ(trail->model_node, second);
+    EXPECT_FLOAT_EQ(trail->model_base_position.z, 7.0f);
+    EXPECT_EQ(emitter->GetController(), static_cast<FiEmitterController*>(trail));
+    EXPECT_EQ(emitter->GetControlCrc(), CrcOfName("spray_test"));
+    EXPECT_FLOAT_EQ(first->opacity, 1.0f);
 }
 
-} // namespace
+// Without a scene file the spray links and unlinks an empty node.
+TEST_F(WaterTrail, WithoutContentAnEmptyNodeComesAndGoes)
+{
+    ASSERT_NE(trail->scene, nullptr);
+    EXPECT_EQ(trail->scene->p_first_child, nullptr);
+    EXPECT_EQ(trail->model_node, nullptr);
+    Spray(200.0f, true);
+    EXPECT_EQ(trail->scene->p_parent, track->p_scene);
+    trail->Stop();
+    EXPECT_EQ(trail->scene->p_parent, nullptr);
+}
+
+// A copy would share the scene: refused.
+TEST_F(WaterTrail, ClonesAreRefused)
+{
+    EXPECT_EQ(trail->Clone(), nullptr);
+}

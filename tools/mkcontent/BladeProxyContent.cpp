@@ -6,7 +6,7 @@
 #include "scene/nodes/FcVelocityNode.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "tools/mkcontent/BladeCameraContent.h"
-#include "tools/mkcontent/BladeEffectContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/PilotContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 

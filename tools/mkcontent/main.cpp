@@ -16,8 +16,9 @@
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/LocalisedText.h"
-#include "tools/mkcontent/BladeEffectContent.h"
 #include "tools/mkcontent/ExplosionContent.h"
+#include "tools/mkcontent/BladeEffectsContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
@@ -167,7 +168,8 @@ int main(int argc, char** argv)
     ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
-    ok = WriteBladeEffectContent(dir, WriteObjectFile) && ok;
+    ok = WriteBladeEffectsContent(dir, WriteObjectFile) && ok;
+    ok = WriteMotionEffectContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;

@@ -1,12 +1,16 @@
 #include "track/effects/qcWaterTrail.h"
 
 #include "blades/qcBladeProxy.h"
+#include "core/maths/FcMatrix3x3.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/text/CrcOfName.h"
+#include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "scene/nodes/FiSceneNode.h"
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "track/qcClientTrack.h"
+
+#include <algorithm>
 
 FC_DEFINE_CLASS(qcWaterTrail, FiObject, GetGameModule)
 {
@@ -15,29 +19,46 @@ FC_DEFINE_CLASS(qcWaterTrail, FiObject, GetGameModule)
 namespace {
 const FcVector s_zero{};
 
-// Every model item of the tree, depth first (a node's items before its
-// children); the last one found wins.
-void FindLastModelItem(FiSceneNode* node, FcModelItem*& found)
+// Depth first, a node's items before its children: emitters bound, and the
+// last model item found is the one driven.
+void BindScene(qcWaterTrail& trail, FiSceneNode* node)
 {
     for (FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
-        if (auto* model = CastObject<FcModelItem>(item)) {
-            found = model;
+        if (auto* emitter = CastObject<FcControlledParticleEmitterItem>(item)) {
+            emitter->SetController(&trail, CrcOfName(emitter->control_tag.GetChars()));
+        } else if (auto* model = CastObject<FcModelItem>(item)) {
+            trail.model_node = node;
+            trail.model_item = model;
+            trail.model_base_position = node->transform.translation;
         }
     }
     for (FiSceneNode* child = node->p_first_child; child != nullptr; child = child->p_next_sibling) {
-        FindLastModelItem(child, found);
+        BindScene(trail, child);
     }
-}
-
-float Clamp01(float v)
-{
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 } // namespace
 
 qcWaterTrail::qcWaterTrail()
 {
-    AdoptScene(CastObject<FiSceneNode>(LoadBinaryObjectFile(kSceneFile, FiSceneNode::GetStaticClass())));
+    TakeScene(CastObject<FiSceneNode>(
+        LoadBinaryObjectFile("graphics/sfx/water_effects_scene.fab", FiSceneNode::GetStaticClass())));
+}
+
+void qcWaterTrail::TakeScene(FiSceneNode* newScene)
+{
+    if (scene != nullptr && scene != newScene) {
+        if (scene->p_parent != nullptr) {
+            FiSceneNode::RemoveChild(scene->p_parent, scene);
+        }
+        scene->Destroy();
+    }
+    scene = newScene != nullptr ? newScene : FcSceneNode::Create();
+    model_node = nullptr;
+    model_item = nullptr;
+    model_base_position = {};
+    if (scene != nullptr) {
+        BindScene(*this, scene);
+    }
 }
 
 qcWaterTrail::~qcWaterTrail()
@@ -51,31 +72,7 @@ qcWaterTrail::~qcWaterTrail()
     }
 }
 
-void qcWaterTrail::AdoptScene(FiSceneNode* newScene)
-{
-    if (newScene != nullptr && newScene->p_parent != nullptr) {
-        return; // someone else's
-    }
-    if (scene != nullptr) {
-        Stop();
-        scene->Destroy();
-    }
-    scene = newScene != nullptr ? newScene : FcSceneNode::Create();
-    model_node = nullptr;
-    model_item = nullptr;
-    model_base_position = FcVector{};
-    if (scene == nullptr) {
-        return;
-    }
-    AttachEmitterController(scene, this);
-    FindLastModelItem(scene, model_item);
-    if (model_item != nullptr) {
-        model_node = model_item->p_node;
-        model_base_position = model_node->transform.translation;
-    }
-}
-
-void qcWaterTrail::UpdateSpray(const FcVector& p, float dt, bool nowSpraying)
+void qcWaterTrail::UpdateSpray(const FcVector& surfacePoint, float dt, bool nowSpraying)
 {
     spraying = nowSpraying;
     if (scene == nullptr) {
@@ -84,7 +81,7 @@ void qcWaterTrail::UpdateSpray(const FcVector& p, float dt, bool nowSpraying)
     if (!spraying) {
         time_since_stopped += dt;
         if (model_node != nullptr) {
-            model_node->transform.scaling = FcVector{0.0f, 0.0f, 0.0f};
+            model_node->transform.scaling = {0.0f, 0.0f, 0.0f};
         }
         if (time_since_stopped > kLingerTime) {
             Stop();
@@ -92,24 +89,20 @@ void qcWaterTrail::UpdateSpray(const FcVector& p, float dt, bool nowSpraying)
         return;
     }
     if (model_node != nullptr) {
-        model_node->transform.scaling = FcVector{1.0f, 1.0f, 1.0f};
+        model_node->transform.scaling = {1.0f, 1.0f, 1.0f};
     }
-    FcTransform& t = scene->transform;
-    t.translation = FcVector{p.x, p.y + kLift, p.z};
+    scene->transform.translation = {surfacePoint.x, surfacePoint.y + kLift, surfacePoint.z};
     FcVector f{0.0f, 0.0f, 1.0f};
     if (proxy != nullptr && proxy->p_avatar != nullptr) {
-        f = proxy->p_avatar->transform.rotation.Row(2);
+        const FcMatrix3x3& r = proxy->p_avatar->transform.rotation;
+        f = {r.m20, r.m21, r.m22};
     }
-    // Turned about the vertical only, unnormalised as the heading comes.
-    t.rotation.m00 = f.z;
-    t.rotation.m01 = 0.0f;
-    t.rotation.m02 = -f.x;
-    t.rotation.m10 = 0.0f;
-    t.rotation.m11 = 1.0f;
-    t.rotation.m12 = 0.0f;
-    t.rotation.m20 = f.x;
-    t.rotation.m21 = 0.0f;
-    t.rotation.m22 = f.z;
+    // Turned with the heading about the vertical only; the rows are left
+    // as they come, unnormalised.
+    FcMatrix3x3& m = scene->transform.rotation;
+    m.m00 = f.z, m.m01 = 0.0f, m.m02 = -f.x;
+    m.m10 = 0.0f, m.m11 = 1.0f, m.m12 = 0.0f;
+    m.m20 = f.x, m.m21 = 0.0f, m.m22 = f.z;
     time_since_stopped = 0.0f;
     if (scene->p_parent == nullptr && proxy != nullptr && proxy->p_track != nullptr &&
         proxy->p_track->p_scene != nullptr) {
@@ -117,53 +110,38 @@ void qcWaterTrail::UpdateSpray(const FcVector& p, float dt, bool nowSpraying)
     }
     const FcVector* velocity = proxy != nullptr ? proxy->GetVelocity() : nullptr;
     speed = velocity != nullptr ? velocity->ApproxLength() : 0.0f;
-    if (model_node != nullptr) {
-        model_item->opacity = Clamp01(1.0f - speed * kOpacitySlope);
-        const float slide = speed * kSlideRate < kSlideLimit ? speed * kSlideRate : kSlideLimit;
-        model_node->transform.translation =
-            FcVector{model_base_position.x, model_base_position.y, model_base_position.z - slide};
+    if (model_node != nullptr && model_item != nullptr) {
+        model_item->opacity = std::clamp(1.0f - speed * kOpacitySlope, 0.0f, 1.0f);
+        model_node->transform.translation = model_base_position;
+        model_node->transform.translation.z -= std::min(speed * kSlideRate, kSlideLimit);
     }
-}
-
-bool qcWaterTrail::IsLinked() const
-{
-    return scene != nullptr && scene->p_parent != nullptr;
 }
 
 void qcWaterTrail::Stop()
 {
-    if (!IsLinked()) {
-        return;
+    if (scene != nullptr && scene->p_parent != nullptr) {
+        FiSceneNode::RemoveChild(scene->p_parent, scene);
+        ResetControlledEmitters(scene);
     }
-    FiSceneNode::RemoveChild(scene->p_parent, scene);
-    ResetControlledEmitters(scene);
 }
 
 bool qcWaterTrail::IsActive(u32 tagCrc, FcControlledParticleEmitterItem*)
 {
-    if (!spraying || !(speed > kEmissionSpeed)) {
+    if (!spraying || speed <= kEmissionSpeed) {
         return false;
     }
-    for (u32 crc : kSprayCrcs) {
-        if (crc == tagCrc) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(std::begin(kSprayCrcs), std::end(kSprayCrcs), tagCrc) != std::end(kSprayCrcs);
 }
 
-const FcVector* qcWaterTrail::GetLocalOffset(u32)
-{
-    return &s_zero;
-}
-
-const FcVector* qcWaterTrail::GetWorldOffset(u32)
-{
-    return &s_zero;
-}
+const FcVector* qcWaterTrail::GetLocalOffset(u32) { return &s_zero; }
+const FcVector* qcWaterTrail::GetWorldOffset(u32) { return &s_zero; }
 
 const FcMatrix3x3* qcWaterTrail::GetEmissionFrame(u32)
 {
-    static const FcMatrix3x3 s_none{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const FcMatrix3x3 s_none = [] {
+        FcMatrix3x3 m;
+        m.m00 = m.m01 = m.m02 = m.m10 = m.m11 = m.m12 = m.m20 = m.m21 = m.m22 = 0.0f;
+        return m;
+    }();
     return &s_none;
 }

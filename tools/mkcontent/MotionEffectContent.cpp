@@ -1,4 +1,4 @@
-#include "tools/mkcontent/BladeEffectContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 
 #include "graphics/particles/FsEmitterSettings.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
@@ -10,7 +10,6 @@
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 #include "track/effects/qcSpeedTrailItem.h"
 #include "track/effects/qcTrailItem.h"
@@ -101,21 +100,6 @@ fcModelXbox* MakePanel(const FcVector& axisA, const FcVector& axisB, const FcVec
     return model;
 }
 
-struct sTaggedEmitter {
-    const char* prefix;
-    u32 crc;
-    FcVector place;
-};
-
-// The spray's emitters, left and right of the blade, at the front and the
-// back of the sheet.
-const sTaggedEmitter kSpray[] = {
-    {"spray_front_left", 0x1D936782u, {-1.5f, 0.0f, -1.0f}},
-    {"spray_front_right", 0x9F771898u, {1.5f, 0.0f, -1.0f}},
-    {"spray_back_left", 0xA419CD15u, {-2.0f, 0.0f, -4.0f}},
-    {"spray_back_right", 0xE992A1D0u, {2.0f, 0.0f, -4.0f}},
-};
-
 bool AddEmitter(FcSceneNode* root, const std::string& tag, const FcVector& place, const char* settings)
 {
     FcSceneNode* node = FcSceneNode::Create();
@@ -173,50 +157,6 @@ FiObject* MakeForceField()
     return root;
 }
 
-FiObject* MakeWaterScene()
-{
-    FcSceneNode* root = FcSceneNode::Create();
-    if (root == nullptr) {
-        return nullptr;
-    }
-    bool ok = true;
-    // Added at the head of the list: the last first, so the file lists them
-    // in table order.
-    for (size_t i = sizeof kSpray / sizeof kSpray[0]; ok && i-- > 0;) {
-        ok = AddEmitter(root, TagWithCrc(kSpray[i].prefix, kSpray[i].crc), kSpray[i].place,
-                        "graphics/sfx/water_spray_emitter.fab");
-    }
-    // One emitter no spray tag names: it never sprays.
-    ok = ok && AddEmitter(root, "spray_idle", {0.0f, 0.0f, -6.0f}, "graphics/sfx/water_spray_emitter.fab");
-    // The sheet lies flat on the water behind the blade.
-    ok = ok && AddModel(root, {0.0f, -0.9f, -3.0f},
-                        MakePanel({2.5f, 0, 0}, {0, 0, 3.0f}, {0, 1.0f, 0}, {0.85f, 0.92f, 1.0f}, 0.7f));
-    if (!ok) {
-        root->Destroy();
-        return nullptr;
-    }
-    return root;
-}
-
-// Spray thrown up and falling back under gravity.
-FsEmitterSettings* MakeSprayEmitter()
-{
-    FsEmitterSettings* s = FsEmitterSettings::Create();
-    if (s != nullptr) {
-        s->age_limit = 1.2f;
-        s->age_variance = 0.2f;
-        s->emission_rate = 40.0f;
-        s->direction_cone_angle = 30.0f;
-        s->speed_initial = 6.0f;
-        s->speed_variance = 2.0f;
-        s->use_velocity = true;
-        s->force = FcVector{0.0f, -9.81f, 0.0f};
-        s->drag = 0.5f;
-        s->size_variance = 0.3f;
-    }
-    return s;
-}
-
 // Streaks that leave with the blade's own velocity and fall behind it as
 // the drag slows them.
 FsEmitterSettings* MakeSpeedTrailEmitter()
@@ -264,14 +204,12 @@ bool Write(const std::string& dir, const char* name, FiObject* object, tContentW
 
 } // namespace
 
-bool WriteBladeEffectContent(const std::string& dir, tContentWriter write)
+bool WriteMotionEffectContent(const std::string& dir, tContentWriter write)
 {
     bool ok = Write(dir, "graphics/sfx/smoke_trail.fab", MakeVertexColourShader(), write);
     ok = Write(dir, "graphics/sfx/air_item.fab", MakeVertexColourShader(), write) && ok;
     ok = Write(dir, "graphics/sfx/force_field.fab", MakeForceField(), write) && ok;
-    ok = Write(dir, "graphics/sfx/water_spray_emitter.fab", MakeSprayEmitter(), write) && ok;
     ok = Write(dir, "graphics/sfx/speed_trail_emitter.fab", MakeSpeedTrailEmitter(), write) && ok;
-    ok = Write(dir, "graphics/sfx/water_effects_scene.fab", MakeWaterScene(), write) && ok;
     ok = Write(dir, "particles/visor_water_settings.fab", MakeVisorSettings(), write) && ok;
     return ok;
 }
@@ -285,4 +223,19 @@ void AddBladeTrails(SceneBuilder& b, FiSceneNode* avatar)
         streaks->appearance_type = FiParticleEmitterItem::kStreak;
         streaks->appearance_file = "particles/appearance/streak.fab";
     }
+}
+
+FiObject* AddSpraySheet(FiObject* scene)
+{
+    FcSceneNode* root = CastObject<FcSceneNode>(scene);
+    if (root == nullptr) {
+        return scene;
+    }
+    // Flat on the water behind the blade (the scene sits 1 above it).
+    if (!AddModel(root, {0.0f, -0.9f, -3.0f},
+                  MakePanel({2.5f, 0, 0}, {0, 0, 3.0f}, {0, 1.0f, 0}, {0.85f, 0.92f, 1.0f}, 0.7f))) {
+        root->Destroy();
+        return nullptr;
+    }
+    return root;
 }
