@@ -1,7 +1,11 @@
 // The generated blade-effect content: the flash and spray scenes with the
 // emitters their effects drive, the visor drop settings, the two shaders,
 // and the water and dust stretches of every generated track.
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "graphics/interfaces/FiShader.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
+#include "gui/qcGUIResourceSet.h"
 #include "graphics/particles/FcEmitter.h"
 #include "graphics/particles/FsEmitterSettings.h"
 #include "scene/items/FcControlledParticleEmitterItem.h"
@@ -102,6 +106,39 @@ TEST(BladeEffectContent, TheSmokeAndAirShadersLoadFromTheirFiles)
         if (shader != nullptr) {
             shader->Destroy();
         }
+    }
+}
+
+TEST(BladeEffectContent, EveryEffectShaderReadsTheNineFloatVertices)
+{
+    // Program 0 takes position, colour with alpha and texture coordinates,
+    // as the smoke, cone and air renderables lay them out.
+    ScopedContentVolume content(GeneratedContentFolder());
+    std::vector<FiObject*> owned;
+    std::vector<FiShader*> shaders;
+    for (const char* file : {qcTrailItem::kShaderFile, qcAirItem::kShaderFile}) {
+        FiObject* shader = LoadBinaryObjectFile(file, FiShader::GetStaticClass());
+        ASSERT_NE(shader, nullptr) << file;
+        owned.push_back(shader);
+        shaders.push_back(static_cast<FiShader*>(shader));
+    }
+    FiObject* gui = LoadBinaryObjectFile("graphics/gui.fab", qcGUIResourceSet::GetStaticClass());
+    ASSERT_NE(gui, nullptr);
+    owned.push_back(gui);
+    const auto& front = static_cast<qcGUIResourceSet*>(gui)->shaders;
+    ASSERT_GE(front.count, 3u);
+    for (u32 i = 0; i < 3; ++i) {
+        shaders.push_back(front.items[i]);
+    }
+    for (FiShader* shader : shaders) {
+        auto* pass = CastObject<fcShaderXbox>(shader);
+        ASSERT_NE(pass, nullptr);
+        auto* vs = CastObject<fcVertexShader>(pass->p_vertex_shader);
+        ASSERT_NE(vs, nullptr);
+        EXPECT_EQ(vs->program, 0u);
+    }
+    for (FiObject* o : owned) {
+        o->Destroy();
     }
 }
 
