@@ -145,6 +145,7 @@ void qcRaceHud::sView::Reset()
     power_uses_at_move = 0;
     power_uses_seen = 0;
     danger_shown = 0;
+    finish_taken = 0;
 }
 
 qcRaceHud::qcRaceHud()

@@ -112,6 +112,9 @@ public:
         u32 power_uses_at_move = 0;
         u32 power_uses_seen = 0;
         u8 danger_shown = 0;
+        // The finishing lap has been taken: the lap number the player's
+        // record gives from then on is past the lap count and no new lap.
+        u8 finish_taken = 0;
 
         // Empties the message and the lap times (keeping their storage),
         // zeroes the rest and sets the current lap time to -1.

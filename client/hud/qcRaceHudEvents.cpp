@@ -98,7 +98,11 @@ void qcRaceHud::UpdateView(sView& view, float frameTime, qcClientPlayer& player,
     // 2. Laps.
     const s32 n = static_cast<u8>(player.lap_data.lap_count + 1);
     const s32 laps = static_cast<s32>(lap_count);
-    if (n != view.lap_shown) {
+    // Once the finishing lap is taken the lap shown stays at the lap count
+    // while the record's lap is one past it: that is no new lap.
+    if (view.finish_taken != 0 && n > laps) {
+        // Nothing more to count.
+    } else if (n != view.lap_shown) {
         if (view.lap_shown == 0) {
             view.current_lap_time = 0.0f;
         } else {
@@ -124,6 +128,7 @@ void qcRaceHud::UpdateView(sView& view, float frameTime, qcClientPlayer& player,
             const float* colour = kGold;
             if (n == laps + 1) {
                 key = "hud_finish";
+                view.finish_taken = 1;
             } else if (view.last_lap_time < target_lap_time) {
                 key = "hud_record_lap";
                 colour = kRecord;
@@ -148,7 +153,10 @@ void qcRaceHud::UpdateView(sView& view, float frameTime, qcClientPlayer& player,
     }
 
     // 3. Lap timing.
-    if (!rolling_start) {
+    // A finished race keeps its last lap time frozen.
+    if (view.finish_taken != 0) {
+        // Not timed.
+    } else if (!rolling_start) {
         if (view.lap_shown >= 1 && view.lap_shown <= laps) {
             view.current_lap_time += frameTime;
         }
