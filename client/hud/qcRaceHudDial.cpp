@@ -211,12 +211,13 @@ void qcRaceHud::RenderDial(FiTextureImage* target, sView& view)
         const u32 rpm = static_cast<u32>(Clamp01(state.rpm) * 49.0f);
         DrawRing(m_rpmLit, m_rpmUnlit, rpm);
         report.rpm_lit = rpm;
-        // Damage: the last segments turn red.
+        // Damage: the ring is the blade's remaining health, one red segment
+        // going dark for every eighth of damage (0.8 leaves 2 red of 8).
         const u32 d = static_cast<u32>(Clamp01(state.damage) * 8.0f);
-        DrawRingPart(m_damageUnlit, 0, 8 - d);
-        DrawRingPart(m_damageRed, 8 - d, d);
-        report.damage_unlit = 8 - d;
-        report.damage_red = d;
+        DrawRingPart(m_damageUnlit, 0, d);
+        DrawRingPart(m_damageRed, d, 8 - d);
+        report.damage_unlit = d;
+        report.damage_red = 8 - d;
         // Power pips.
         const bool flashing = view.power_use_flash > 0.0f;
         const float phase = flashing ? view.power_use_flash * 3.0f - std::floor(view.power_use_flash * 3.0f) : 0.5f;
