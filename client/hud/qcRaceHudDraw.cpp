@@ -168,9 +168,10 @@ void qcRaceHud::Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsVi
         const float white[3] = {1.0f, 1.0f, 1.0f};
         FiTextureImage* mask = static_cast<FiTextureImage*>(hud_textures[kTexDialMask].Get());
         if (mask != nullptr) {
-            const float mw = static_cast<float>(mask->GetWidth());
-            DrawSprite(mask, black, dialX, dialY, 1.0f, FsPrimitiveList::kBlendAlpha, dialW / mw,
-                       dialH / static_cast<float>(mask->GetHeight()));
+            // Stretched to the dial's size whatever the mask's own.
+            const float scale = dialH / static_cast<float>(mask->GetHeight());
+            const float widthFactor = dialW / (static_cast<float>(mask->GetWidth()) * scale);
+            DrawSprite(mask, black, dialX, dialY, 1.0f, FsPrimitiveList::kBlendAlpha, widthFactor, scale);
         }
         DrawSprite(dialTexture, white, dialX, dialY, 1.0f, FsPrimitiveList::kBlendAdditive, w, s);
         report.dial_drawn = true;

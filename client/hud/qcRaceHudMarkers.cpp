@@ -159,10 +159,10 @@ void qcRaceHud::DrawRivalPanel(sView& view, const sRect& hud)
     const auto drawPortrait = [&](s32 character, float x, float y, float size, float alpha) {
         FiTextureImage* texture = portrait(character);
         if (texture != nullptr) {
-            DrawSprite(texture, white, x, y, alpha, FsPrimitiveList::kBlendAlpha,
-                       size / static_cast<float>(texture->GetWidth()) *
-                           (static_cast<float>(texture->GetHeight()) / static_cast<float>(texture->GetWidth())),
-                       size / static_cast<float>(texture->GetHeight()));
+            // size x size whatever the picture's own size.
+            const float tw = static_cast<float>(texture->GetWidth());
+            const float th = static_cast<float>(texture->GetHeight());
+            DrawSprite(texture, white, x, y, alpha, FsPrimitiveList::kBlendAlpha, th / tw, size / th);
             ++report.portraits;
         }
     };

@@ -7,6 +7,7 @@
 #include "client/hud/qcRaceHud.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/maths/FcPlane.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/sound/FiSoundDevice.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/track/qcCommonTrack.h"
@@ -150,4 +151,24 @@ public:
 
 private:
     FiSoundDevice* m_previous;
+};
+
+// The program's localised texts for a test's lifetime: none (every key shows
+// as itself) or a language file of the content; put back afterwards.
+class tHudTexts {
+public:
+    explicit tHudTexts(const char* file = nullptr) : m_saved(GetLocalisedStringRegistry().map)
+    {
+        FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
+        registry.map.Clear();
+        if (file != nullptr) {
+            EXPECT_TRUE(registry.Load(FcString(file))) << file;
+        }
+    }
+    ~tHudTexts() { GetLocalisedStringRegistry().map = m_saved; }
+    tHudTexts(const tHudTexts&) = delete;
+    tHudTexts& operator=(const tHudTexts&) = delete;
+
+private:
+    FcMap<u32, FcString> m_saved;
 };

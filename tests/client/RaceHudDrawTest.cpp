@@ -35,6 +35,7 @@ FsViewport View(s32 x, s32 y, s32 w, s32 h)
 
 // A HUD with racers; the first n are in views.
 struct tDrawRace {
+    tHudTexts texts;
     qcRaceHud hud;
     tHudRacer r[6] = {tHudRacer(0, "a"), tHudRacer(1, "b"), tHudRacer(2, "c"),
                       tHudRacer(3, "d"), tHudRacer(4, "e"), tHudRacer(5, "f")};

@@ -18,6 +18,7 @@ std::string Str(const FcString& s)
 
 // One racer in view 0 of a one-view race.
 struct tOneViewRace {
+    tHudTexts texts;
     qcRaceHud hud;
     tHudRacer racer{2, "viewer"};
     qcClientPlayer* players[8] = {};
@@ -365,6 +366,7 @@ namespace {
 
 // Five racers on a ring track: a viewer in the given place.
 struct tRivalRace {
+    tHudTexts texts;
     tRingTrack ring{20, 1200.0f, 60.0f};
     qcRaceHud hud;
     tHudRacer r[4] = {tHudRacer(0, "a"), tHudRacer(1, "b"), tHudRacer(2, "c"), tHudRacer(3, "d")};
