@@ -506,3 +506,51 @@ TEST(RaceHud, AProxyChangeResetsTheView)
     EXPECT_EQ(race.View().lap_shown, 0);
     EXPECT_EQ(race.View().current_lap_time, -1.0f);
 }
+
+TEST(RaceHud, ScriptedRaceLogsItsTextsAtTheRightMoments)
+{
+    tHudSound sound;
+    tOneViewRace race(3);
+    race.hud.log_text = true;
+    race.hud.BeginRace(3, nullptr, 0, 0);
+    qcClientPlayer& p = *race.racer.player;
+    struct sMoment {
+        std::string text;
+        float countdown;
+        s32 lap;
+    };
+    std::vector<sMoment> moments;
+    u32 logged = 0;
+    const auto frame = [&](float countdown) {
+        race.Frame(0.05f, countdown);
+        while (logged < race.hud.text_log.count) {
+            moments.push_back({Str(race.hud.text_log[logged++]), countdown, p.lap_data.lap_count});
+        }
+    };
+    // The countdown runs to 1.2 in steps of 0.05, then the race: the line is
+    // crossed, then three laps of 245 s each.
+    for (u32 i = 1; i <= 24; ++i) {
+        frame(0.05f * static_cast<float>(i));
+    }
+    for (s32 lap = 0; lap <= 3; ++lap) {
+        p.lap_data.lap_count = lap;
+        p.lap_data.last_lap_time = lap == 0 ? 0.0f : 245.0f;
+        for (u32 i = 0; i < 20; ++i) {
+            frame(0.0f);
+        }
+    }
+    const struct {
+        const char* text;
+        float countdown;
+        s32 lap;
+    } expected[] = {
+        {"hud_3", 0.4f, -1}, {"hud_2", 0.6f, -1}, {"hud_1", 0.8f, -1}, {"hud_go", 1.0f, -1},
+        {"hud_lap 2", 0.0f, 1}, {"hud_final_lap", 0.0f, 2}, {"hud_finish", 0.0f, 3},
+    };
+    ASSERT_EQ(moments.size(), std::size(expected));
+    for (u32 i = 0; i < moments.size(); ++i) {
+        EXPECT_EQ(moments[i].text, expected[i].text) << i;
+        EXPECT_NEAR(moments[i].countdown, expected[i].countdown, 1e-4f) << i;
+        EXPECT_EQ(moments[i].lap, expected[i].lap) << i;
+    }
+}
