@@ -115,4 +115,4 @@ void RaceHudFourViews(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(RaceHudFourViews)->Unit(benchmark::kMillisecond);
+BENCHMARK(RaceHudFourViews)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,7 +5,10 @@
 #include "HudTestSupport.h"
 
 #include "graphics/camera/FsCameraFrame.h"
+#include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/qsDisplayMode.h"
+#include "services/resource/FcResourceClass.h"
+#include "tests/sim/ContentVolumeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -326,17 +329,38 @@ TEST(RaceHudDraw, MarkersForTheNearestThreeInFront)
 
 TEST(RaceHudDraw, RivalPanelDrawsOnlyPortraitsOfKnownCharacters)
 {
-    tRingTrack ring(24, 1500.0f, 80.0f);
-    tDrawRace race;
-    for (u32 i = 0; i < 6; ++i) {
-        ring.Place(race.r[i], 20 - i * 3, 0.5f);
+    {
+        ScopedContentVolume content(GeneratedContentFolder());
+        tRingTrack ring(24, 1500.0f, 80.0f);
+        tDrawRace race;
+        for (u32 i = 0; i < 6; ++i) {
+            ring.Place(race.r[i], 20 - i * 3, 0.5f);
+        }
+        race.Frame();
+        const struct {
+            s32 ahead;
+            s32 behind;
+            u32 own;
+            u32 portraits;
+        } cases[] = {
+            // The viewer's own portrait always; none for -1 or a character
+            // outside the table.
+            {-1, 40, 3, 1},
+            {5, -1, 3, 2},
+            {5, 6, 3, 3},
+            {-1, -1, 12, 0},
+        };
+        for (const auto& c : cases) {
+            race.hud.rivals[0].shown_character = c.ahead;
+            race.hud.rivals[1].shown_character = c.behind;
+            race.Frame();
+            race.hud.rivals[0].shown_character = c.ahead;
+            race.hud.rivals[1].shown_character = c.behind;
+            race.hud.views[0].player.character = c.own;
+            race.Draw(0, View(0, 0, 640, 480), 2);
+            EXPECT_TRUE(race.hud.report.rivals_drawn);
+            EXPECT_EQ(race.hud.report.portraits, c.portraits) << c.ahead << " " << c.behind << " " << c.own;
+        }
     }
-    race.Frame();
-    // Without loaded portraits nothing is pasted, but the panel is drawn.
-    race.hud.rivals[0].shown_character = -1;
-    race.hud.rivals[1].shown_character = 40;
-    race.r[0].player->profile.character = 3;
-    race.Draw(0, View(0, 0, 640, 480), 2);
-    EXPECT_TRUE(race.hud.report.rivals_drawn);
-    EXPECT_EQ(race.hud.report.portraits, 0u);
+    FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
 }
