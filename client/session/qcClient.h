@@ -57,6 +57,9 @@ struct qsLocalPlayer {
     qcYoke yoke;
     qcClientPlayer* player = nullptr;
     sView view;
+    // The camera frame the view was drawn with this frame (the HUD projects
+    // its markers through it).
+    FsCameraFrame camera_frame;
     qcVisorEffects* visor = nullptr;  // owned
 };
 
