@@ -13,6 +13,7 @@
 #include "services/sound/FcMusicPlayer.h"
 #include "services/sound/FiSoundDevice.h"
 #include "client/app/qcClientApp.h"
+#include "track/effects/qcVisorEffects.h"
 #include "track/qcClientTrack.h"
 #include "client/app/qcLoadingScreen.h"
 #include "client/input/qcInput.h"
@@ -269,6 +270,7 @@ void qcClient::Stop()
             slot.player = nullptr;
         }
     }
+    DestroyVisorEffects();
     ClearLocalSlots(local_players);
     for (qcClientPlayer*& player : players) {
         if (player != nullptr) {
@@ -563,7 +565,10 @@ void qcClient::DropPlayer(u8 player)
         slot.player = nullptr;
         if (state != kStateSavedReplay && slot.kind == qsLocalPlayer::kJoined) {
             slot.kind = qsLocalPlayer::kControllerBound;
-            slot.visor = nullptr;
+            if (slot.visor != nullptr) {
+                slot.visor->Destroy();
+                slot.visor = nullptr;
+            }
             ai_pilot[i] = false;
             local_player_count = local_player_count != 0 ? local_player_count - 1 : 0;
         }
@@ -666,7 +671,10 @@ bool qcClient::AddLocalPlayer(bool human, u8 localPlayer, u32 controllerPort, co
         qsLocalPlayer& slot = local_players[localPlayer];
         slot.player = player;
         slot.kind = qsLocalPlayer::kWaiting;
-        slot.visor = nullptr;
+        if (slot.visor != nullptr) {
+            slot.visor->Destroy();
+            slot.visor = nullptr;
+        }
         ++local_player_count;
         connection = own_connection;
     }

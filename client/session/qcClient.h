@@ -226,6 +226,12 @@ public:
     static void RenameDustTexture(FcResourceSet& set);
     static void DestroyRaceHud();
 
+    // The visor drops of the local views: made with the race's blades,
+    // freed with them, updated once a frame after the track.
+    void CreateVisorEffects();
+    void DestroyVisorEffects();
+    void UpdateVisorEffects(float dt);
+
     // The frame update's pieces.
     void BeginIntro(u32 next);
     void SendLocalInputs(const FsFrameTime& scaled);
@@ -389,6 +395,10 @@ public:
     // its camera is first-person.
     FsCameraFrame view_frames[kLocalSlots];
     bool first_person[kLocalSlots] = {};
+    // Each local view's camera item this frame and the one its visor last
+    // saw (the drops go when the camera changes).
+    const void* view_camera[kLocalSlots] = {};
+    const void* visor_camera[kLocalSlots] = {};
 
     // Least race bookkeeping until the race notifications land: the answers
     // the server waits for after a track load.
@@ -414,9 +424,6 @@ public:
     qcRaceOverview overview;
 };
 
-// The kind of view the camera director is told for a local slot, by the
-// number of local players: 0 full, 1 half, 2 quarter screen, 3 none.
-u32 GetViewKind(u32 localPlayers, u32 slot);
 // The twelve HUD portrait names, in character order.
 const char* GetPortraitName(u32 character);
 // Shows another console's guest word in a name as this console's own: the

@@ -392,6 +392,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         }
         if (p_track != nullptr) {
             p_track->Update(scaled.dt);
+            UpdateVisorEffects(scaled.dt);
         }
         if (time_trial != nullptr) {
             time_trial->Update(paused);

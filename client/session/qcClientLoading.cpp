@@ -331,9 +331,7 @@ void qcClient::UnloadRace()
         player->proxy = nullptr;
         proxy->Destroy();
     }
-    for (qsLocalPlayer& slot : local_players) {
-        slot.visor = nullptr;
-    }
+    DestroyVisorEffects();
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->DetachTrack();
     }

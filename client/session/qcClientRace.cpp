@@ -22,6 +22,7 @@
 #include "services/sound/FiSoundDevice.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/track/qcCommonTrack.h"
+#include "track/effects/qcVisorEffects.h"
 #include "track/qcClientTrack.h"
 
 #include <cstdio>
@@ -83,6 +84,7 @@ void qcClient::LoadTrack(const FcString& track, u8 laps)
     if (!LoadPlayers()) {
         return;
     }
+    CreateVisorEffects();
     p_track->RebuildStaticRenderList();
     countdown_display = -1.0f;
     lap_count = laps;
@@ -503,7 +505,10 @@ void qcClient::PlayerStateChanged(u8 player, u32 newState)
     changed->proxy = nullptr;
     for (qsLocalPlayer& slot : local_players) {
         if (slot.player == changed) {
-            slot.visor = nullptr;
+            if (slot.visor != nullptr) {
+                slot.visor->Destroy();
+                slot.visor = nullptr;
+            }
         }
     }
     proxy->Destroy();

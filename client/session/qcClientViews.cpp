@@ -6,32 +6,18 @@
 #include "cameras/qcCameraDirector.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qsViewLayout.h"
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "server/race/qiPlayer.h"
 #include "track/crowds/qcCrowdManager.h"
+#include "track/effects/qcVisorEffects.h"
 #include "track/qcClientTrack.h"
 #include "track/qcTrackTweaks.h"
 
 #include <cfloat>
 
 namespace {
-
-struct sRect {
-    float left, top, right, bottom;
-};
-
-// By the number of active views, each view's share of the screen.
-constexpr sRect kLayout[4][4] = {
-    {{0, 0, 1, 1}, {}, {}, {}},
-    {{0, 0, 1, 0.5f}, {0, 0.5f, 1, 1}, {}, {}},
-    {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 1, 1}, {}},
-    {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}},
-};
-
-// By the number of local players and the local slot: 0 full screen, 1 half,
-// 2 quarter, 3 a slot beyond the players.
-constexpr u32 kViewKind[4][4] = {{0, 3, 3, 3}, {1, 1, 3, 3}, {2, 2, 1, 3}, {2, 2, 2, 2}};
 
 void DisplaySize(u32& width, u32& height)
 {
@@ -58,46 +44,18 @@ FsViewport ToViewport(const qsLocalPlayer::sView& view)
 
 bool IsActive(const qsLocalPlayer& slot)
 {
-    return slot.player != nullptr && qiPlayer::TakesPart(slot.player->state);
+    return qsViewLayout::IsActiveSlot(slot);
 }
 
 }  // namespace
 
-u32 GetViewKind(u32 localPlayers, u32 slot)
-{
-    if (localPlayers == 0 || localPlayers > 4 || slot >= 4) {
-        return 3;
-    }
-    return kViewKind[localPlayers - 1][slot];
-}
-
 void qcClient::LayoutViews()
 {
-    u32 n = 0;
-    for (const qsLocalPlayer& slot : local_players) {
-        n += IsActive(slot) ? 1 : 0;
-    }
-    if (n == 0) {
-        return;
-    }
     u32 width = 0;
     u32 height = 0;
     DisplaySize(width, height);
     const float far = p_track != nullptr && p_track->p_tweaks != nullptr ? p_track->p_tweaks->fog_end : 1000.0f;
-    u32 k = 0;
-    for (qsLocalPlayer& slot : local_players) {
-        if (!IsActive(slot)) {
-            continue;
-        }
-        const sRect& r = kLayout[n - 1][k++];
-        slot.view.x = static_cast<u32>(r.left * static_cast<float>(width));
-        slot.view.y = static_cast<u32>(r.top * static_cast<float>(height));
-        slot.view.width = static_cast<u32>((r.right - r.left) * static_cast<float>(width));
-        slot.view.height = static_cast<u32>((r.bottom - r.top) * static_cast<float>(height));
-        slot.view.aspect = 4.0f / 3.0f;
-        slot.view.near_distance = 0.1f;
-        slot.view.far_distance = far;
-    }
+    qsViewLayout::LayoutLocalViews(local_players, kLocalSlots, width, height, far);
 }
 
 void qcClient::UpdateViews(const FsFrameTime& scaled)
@@ -159,7 +117,7 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             FsCameraFrame camera;
             bool haveCamera = false;
             if (director != nullptr) {
-                director->context.view_shape = ghostView ? 0 : GetViewKind(localPlayers, k);
+                director->context.view_shape = ghostView ? 0 : qsViewLayout::GetViewKind(localPlayers, k);
                 director->context.focus = focus;
                 haveCamera = director->UpdateView(frame, k, &slot.yoke, camera);
             }
@@ -167,13 +125,17 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             first_person[k] = haveCamera && director != nullptr && !director->IsTrackOrGeneratedShot();
             // From the bumper the pilot would fill the view: it is taken out
             // of this view only.
-            const bool bumper = haveCamera && director->context.camera != nullptr &&
-                                director->context.camera->GetName() == FcString("CAM_Bumper");
+            const FcString cameraName =
+                haveCamera && director->context.camera != nullptr ? director->context.camera->GetName() : FcString();
+            const bool bumper = haveCamera && qsViewLayout::HidesPilot(cameraName);
             if (bumper && focus != nullptr) {
                 focus->SetCharacterVisible(false);
-            } else if (haveCamera && !ghostView && director->context.view_shape == 1) {
-                FsCameraFrame::SetFieldOfView(camera, camera.field_of_view * 1.5f);
             }
+            if (haveCamera && !ghostView) {
+                FsCameraFrame::SetFieldOfView(
+                    camera, qsViewLayout::ViewFieldOfView(director->context.view_shape, cameraName, camera.field_of_view));
+            }
+            view_camera[k] = haveCamera ? director->context.camera : nullptr;
             if (p_track != nullptr) {
                 if (crowds != nullptr) {
                     crowds->UpdateVisibility(camera);
@@ -197,6 +159,21 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             }
             if (ghostView) {
                 break;
+            }
+        }
+    }
+    // The visor drops of each first-person view, over its picture.
+    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+        device != nullptr && (state == kStateRacing || state == kStateFinished)) {
+        for (u32 k = 0; k < kLocalSlots; ++k) {
+            qsLocalPlayer& slot = local_players[k];
+            if (slot.visor == nullptr || !IsActive(slot)) {
+                continue;
+            }
+            device->SetViewport(ToViewport(slot.view));
+            slot.visor->SetCamera(view_frames[k]);
+            if (slot.visor->active) {
+                device->DrawScreenParticles(slot.visor->drops);
             }
         }
     }

@@ -4,6 +4,8 @@
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qsViewLayout.h"
+#include "track/effects/qcVisorEffects.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "server/race/qiPlayer.h"
@@ -520,9 +522,65 @@ TEST(ClientRaceViews, SplitScreenLayoutAndViewKinds)
             EXPECT_FLOAT_EQ(view.far_distance, 1000.0f);
         }
         for (u32 slot = 0; slot < 4; ++slot) {
-            EXPECT_EQ(GetViewKind(c.players, slot), c.kinds[slot]) << slot;
+            EXPECT_EQ(qsViewLayout::GetViewKind(c.players, slot), c.kinds[slot]) << slot;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClientRaceViews, EachLocalPilotGetsAVisorWhoseDropsFollowTheFirstPersonShot)
+{
+    const u32 before = qcVisorEffects::GetStaticClass()->GetLiveInstances();
+    {
+        tRace race(0);
+        ASSERT_TRUE(race->AddLocalPlayer(true, 1, 1, "Pilot", nullptr, 1));
+        qsPlayerInfo info;
+        race->PlayerAdded(0, 1, 2, 1, info, qiPlayer::kControlHuman, qiPlayer::kStateRacing);
+        race->CreateVisorEffects();
+        // Only the slot with a pilot.
+        EXPECT_EQ(race->local_players[0].visor, nullptr);
+        qcVisorEffects* visor = race->local_players[1].visor;
+        ASSERT_NE(visor, nullptr);
+        EXPECT_EQ(qcVisorEffects::GetStaticClass()->GetLiveInstances(), before + 1);
+        // Made again, nothing more.
+        race->CreateVisorEffects();
+        EXPECT_EQ(race->local_players[1].visor, visor);
+        struct sStep {
+            bool firstPerson;
+            const void* camera;
+            bool active;
+        };
+        static const int kHead = 0;
+        static const int kChase = 0;
+        const sStep steps[] = {
+            {true, &kHead, true}, {true, &kHead, true}, {false, &kChase, false}, {true, &kHead, true},
+        };
+        for (const sStep& step : steps) {
+            visor->rate = 5.0f;
+            race->first_person[1] = step.firstPerson;
+            race->view_camera[1] = step.camera;
+            const bool changed = race->visor_camera[1] != step.camera;
+            const bool wasActive = visor->active;
+            race->UpdateVisorEffects(0.0f);
+            EXPECT_EQ(visor->active, step.active);
+            // Leaving the first-person shot or changing camera drops the rate.
+            EXPECT_EQ(visor->rate == 0.0f, changed || (wasActive && !step.firstPerson));
+            EXPECT_EQ(race->visor_camera[1], step.camera);
+        }
+        // A dropped player takes its visor with it.
+        race->DropPlayer(2);
+        EXPECT_EQ(race->local_players[1].visor, nullptr);
+        EXPECT_EQ(qcVisorEffects::GetStaticClass()->GetLiveInstances(), before);
+        ASSERT_TRUE(race->AddLocalPlayer(true, 0, 0, "Pilot", nullptr, 1));
+        race->PlayerAdded(0, 0, 3, 0, info, qiPlayer::kControlHuman, qiPlayer::kStateRacing);
+        race->CreateVisorEffects();
+        EXPECT_EQ(qcVisorEffects::GetStaticClass()->GetLiveInstances(), before + 1);
+    }
+    // Stopping the session frees the rest.
+    EXPECT_EQ(qcVisorEffects::GetStaticClass()->GetLiveInstances(), before);
 }
 
 }  // namespace
