@@ -201,7 +201,9 @@ void qcClient::SendLocalInputs(const FsFrameTime&)
     send_list.count = 0;
     for (u32 i = 0; i < kLocalSlots; ++i) {
         qsLocalPlayer& slot = local_players[i];
-        if (slot.kind != qsLocalPlayer::kJoined || slot.player == nullptr ||
+        // A pilot without a controller has nothing to send (the AI or
+        // nobody drives it).
+        if (slot.kind != qsLocalPlayer::kJoined || slot.player == nullptr || slot.controller == nullptr ||
             !qiPlayer::TakesPart(slot.player->state)) {
             continue;
         }
@@ -251,7 +253,7 @@ void qcClient::BeginIntro(u32 next)
     replay_left = false;
     state = kStateIntro;
     NoteState();
-    UpdateCountdown(-1.0f);
+    qcClient::UpdateCountdown(-1.0f);
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->SetMode(qcCameraDirector::kPreRace);
         director->finished = 0;

@@ -73,6 +73,18 @@ void qcClient::LoadTrack(const FcString& track, u8 laps)
             app->LeaveFrontEnd();
         }
     }
+    // A session without an application (a stand-in console of a tool)
+    // shows nothing: it loads no presentation, and draws nothing from the
+    // shared random generator the race server uses too.
+    if (app == nullptr) {
+        track_name = track;
+        state = kStateTrackLoaded;
+        NoteState();
+        countdown_display = -1.0f;
+        ready_sent = false;
+        load_reply_pending = true;
+        return;
+    }
     FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
     if (!LoadTrackResources(track)) {
         return;
@@ -137,11 +149,12 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
         if (state != kStateReplay && state != kStateSavedReplay) {
             racing[k]->ResetRaceState();
         }
-        // The k-th entry only when it exists.
-        SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
+        // The k-th entry only when it exists. (The session's own handling,
+        // not a notification: called as this class's.)
+        qcClient::SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
     }
     BeginIntro(kStateRacing);
-    UpdateKeyframe(keyframe);
+    qcClient::UpdateKeyframe(keyframe);
     for (u32 k = 0; k < n && k < keyframe.blade_count && k < qsServerKeyframe::kMaxBlades; ++k) {
         if (racing[k]->proxy != nullptr) {
             racing[k]->proxy->ResetToState(keyframe.blades[k], keyframe.server_time);
@@ -438,7 +451,8 @@ void qcClient::FinishResults()
 {
     const bool network = IsNetworkGame();
     const bool remote = app != nullptr && (app->remote_clients != nullptr || app->remote_server != nullptr);
-    if (time_trial_start || network || remote || !local_server) {
+    // Without an application nobody watches a replay: the session leaves.
+    if (time_trial_start || network || remote || !local_server || app == nullptr) {
         if (server != nullptr) {
             server->LeaveRace(own_connection);
         } else {

@@ -1,5 +1,6 @@
 // The session through one race: the notifications, the recording they feed,
 // the frame time and the frame update's state work.
+#include "client/input/qcXboxController.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClient.h"
@@ -452,6 +453,12 @@ TEST(ClientFrameUpdate, RespawnIsAskedOnThePressEdgeOnly)
     info.name = "Pilot";
     race->PlayerAdded(0, 0, 4, 0, info, qiPlayer::kControlHuman, qiPlayer::kStateRacing);
     race->state = qiClientConnection::kStateRacing;
+    // Without a controller the pilot has nothing to send.
+    race->SendLocalInputs(FsFrameTime::FromSeconds(0.02f));
+    EXPECT_EQ(race.log.sent, 0u);
+    qcXboxController* controller = qcXboxController::Create();
+    ASSERT_NE(controller, nullptr);
+    race->local_players[0].controller = controller;
     const bool held[] = {false, true, true, true, false, true, false};
     for (bool h : held) {
         race->local_players[0].yoke.Reset();
@@ -460,6 +467,8 @@ TEST(ClientFrameUpdate, RespawnIsAskedOnThePressEdgeOnly)
     }
     EXPECT_EQ(race.log.Count("RespawnPlayer 4"), 2u);
     EXPECT_EQ(race.log.sent, 7u);
+    race->local_players[0].controller = nullptr;
+    controller->Destroy();
 }
 
 TEST(ClientRaceLoading, TheFirstDustTextureIsRenamed)
