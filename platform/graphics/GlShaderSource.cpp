@@ -35,6 +35,7 @@ out vec4 vT0;
 out vec4 vT1;
 out vec4 vT2;
 out vec4 vT3;
+out float vFogDepth;
 void main()
 {
     vec4 p;
@@ -42,6 +43,7 @@ void main()
 
 const char* const kVertexTail = R"(
     gl_Position = vec4(p.x + uShift.x * p.w, -p.y + uShift.y * p.w, 2.0 * p.z - p.w, p.w);
+    vFogDepth = p.w;
 }
 )";
 
@@ -115,6 +117,44 @@ const char* const kLitTail = R"(
     vT3 = vec4(0.0);
 )";
 
+// The background: positions as above, then moved to the depth the buffer
+// is cleared to (register 28 holds it in the buffer's own steps: 16777215
+// for 24 bits, 65535 for 16, else 1); the colour of slot 5 (register 19).
+const char* const kBackgroundBody = R"(
+    vec4 pos = vec4(v0.xyz, 1.0);
+    p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
+    float full = c[28].x > 65535.5 ? 16777215.0 : (c[28].x > 1.5 ? 65535.0 : 1.0);
+    p.z = p.w * (c[28].x / full);
+    vD0 = c[19];
+    vD1 = vec4(0.0);
+    vT0 = v4;
+    vT1 = v5;
+    vT2 = vec4(0.0);
+    vT3 = vec4(0.0);
+)";
+
+// The water grid: (x, z) on the plane of the grid frame (world rows in
+// registers 15-17), the eye in register 14, the water colour in 19. The
+// colour's alpha is the fresnel share of the reflection, the second
+// colour's alpha the water's opacity; stage 1 reads the reflection at the
+// point's place on the screen.
+const char* const kWaterGridBody = R"(
+    vec4 pos = vec4(v0.x, 0.0, v0.y, 1.0);
+    p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
+    vec3 wp = vec3(dot(c[15], pos), dot(c[16], pos), dot(c[17], pos));
+    vec3 toEye = c[14].xyz - wp;
+    float len = length(toEye);
+    float cosine = len > 0.0 ? clamp(toEye.y / len, 0.0, 1.0) : 1.0;
+    float fresnel = 0.25 + 0.75 * pow(1.0 - cosine, 3.0);
+    vD0 = vec4(c[19].rgb, fresnel);
+    vD1 = vec4(0.0, 0.0, 0.0, 0.55 + 0.45 * fresnel);
+    float w = abs(p.w) > 1e-6 ? p.w : 1e-6;
+    vT0 = vec4(0.0);
+    vT1 = vec4(0.5 + 0.5 * p.x / w, 0.5 - 0.5 * p.y / w, 0.0, 1.0);
+    vT2 = vec4(0.0);
+    vT3 = vec4(0.0);
+)";
+
 // Positions in pixels of the render target; four coordinate sets passed on.
 const char* const kScreenPassBody = R"(
     p = vec4((v0.x - uViewport.x) / uViewport.z * 2.0 - 1.0,
@@ -138,6 +178,10 @@ uniform sampler2D t3;
 uniform vec4 uStage[4];
 // x: alpha comparison (the console's numbers; 0 off), y: reference 0-255.
 uniform vec4 uAlphaTest;
+// Linear fog: x start, y end, z on (1) or off (0); the colour.
+uniform vec4 uFog;
+uniform vec4 uFogColour;
+in float vFogDepth;
 in vec4 vD0;
 in vec4 vD1;
 in vec4 vT0;
@@ -145,6 +189,13 @@ in vec4 vT1;
 in vec4 vT2;
 in vec4 vT3;
 out vec4 oColour;
+float FogFactor()
+{
+    float range = uFog.y - uFog.x;
+    // Without a range (start and end equal, as before any are set) nothing
+    // is fogged.
+    return range > 0.0 ? clamp((uFog.y - vFogDepth) / range, 0.0, 1.0) : 1.0;
+}
 bool AlphaPasses(float a)
 {
     float v = floor(clamp(a, 0.0, 1.0) * 255.0 + 0.5);
@@ -169,6 +220,9 @@ void main()
 
 const char* const kFragmentTail = R"(
     if (!AlphaPasses(oColour.a)) discard;
+    if (uFog.z > 0.5) {
+        oColour.rgb = mix(uFogColour.rgb, oColour.rgb, FogFactor());
+    }
 }
 )";
 
@@ -188,7 +242,7 @@ std::string RegisterName(CombinerRegister reg)
     case CombinerRegister::Constant7:
         return "pc[" + std::to_string(static_cast<int>(reg) - static_cast<int>(CombinerRegister::Constant0)) + "]";
     case CombinerRegister::Fog:
-        return "vec4(0.0)";
+        return "vec4(uFogColour.rgb, FogFactor())";
     case CombinerRegister::Diffuse:
         return "D0";
     case CombinerRegister::Specular:
@@ -323,6 +377,10 @@ bool VertexProgramSource(std::uint32_t number, std::string& source)
         source += "#undef VERTEX_COLOUR\n";
     } else if (number == 10) {
         source += kProjectorBody;
+    } else if (number == 15) {
+        source += kWaterGridBody;
+    } else if (number == 17) {
+        source += kBackgroundBody;
     } else {
         source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
     }

@@ -107,6 +107,18 @@ enum class RenderState : std::uint32_t {
     DepthOffsetEnable,
     DepthOffsetSlope,
     DepthOffsetBias,
+    // Linear fog by the view depth: colour (ARGB), then start and end as the
+    // bits of 32-bit floats.
+    FogColour,
+    FogStart,
+    FogEnd,
+    // The stencil test: comparison, reference, the mask read and the mask
+    // written, and what a pixel that passes both tests does to the stencil.
+    StencilFunction,
+    StencilReference,
+    StencilMask,
+    StencilWriteMask,
+    StencilPassOperation,
     Count,
 };
 
@@ -154,6 +166,12 @@ enum CompareFunction : std::uint32_t {
     CompareNotEqual = 6,
     CompareGreaterEqual = 7,
     CompareAlways = 8,
+};
+
+enum StencilOperation : std::uint32_t {
+    StencilKeep = 1,
+    StencilZero = 2,
+    StencilReplace = 3,
 };
 
 // Which faces are culled, by their winding on the screen (y downwards).

@@ -80,9 +80,6 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     fcGraphicsDeviceXbox* device = OpenDevice("headless");
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->BeginFrame());
-    device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
-                                       0xFF000000u, 1.0f, 0);
-
     fcSurfaceXbox* groundSurface = Quad(40.0f, false, FcColour{0.3f, 0.5f, 0.25f});
     groundSurface->type_tag |= 0x40000; // receives projectors
     fcModelXbox* ground = ModelOf(groundSurface, 40.0f);
@@ -123,12 +120,6 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
 
     FsCameraFrame camera;
     ASSERT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0, 1, 0}, FcVector{0, 4, -4}, FcVector{0, 1, 30}, 1.1f));
-    list->BeginFrame();
-    FsViewport viewport = device->GetViewport();
-    viewport.near = 0.5f;
-    viewport.far = 1000.0f;
-    list->SetViewport(viewport);
-    list->SetCamera(camera);
     FsProjector shadow;
     FsProjector::Set(shadow, FcVector{0, 0, 1}, FcVector{0, -1, 0}, FcVector{-9, 6, 8}, 4, 4, 1, 10);
     shadow.position = FcVector{-9, 3, 8};
@@ -136,18 +127,47 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     shadow.texture = shadowTexture;
     shadow.colour = FcColour{0, 0, 0};
     shadow.intensity = 1.0f;
-    list->AddProjector(shadow);
     FcTriangle skyAt;
     skyAt.transform.translation = FcVector{0, 0, 900};
-    list->DisableCulling();
-    list->SubmitModel(sky, &skyAt);
-    list->EnableCulling();
     FsLensFlare flare;
     flare.intensity.AddKeyframe(0.0f, 0.08f);
     flare.argb = 0xFFFFE0A0u;
     flare.position = FcVector{10, 8, 60};
-    list->AddFlare(&flare);
-    list->Render(nullptr);
+    FsRenderEnvironment environment;
+    environment.first_flag = 1;
+    environment.first[0] = 0.8f;
+    environment.first[1] = 0.85f;
+    environment.first[2] = 0.9f;
+    environment.first[3] = 20.0f;
+    environment.first[4] = 90.0f;
+    environment.second[0] = 1.0f;
+    environment.second[3] = 0.0f;
+    environment.second[4] = 0.05f;
+    environment.second[5] = 0.2f;
+    environment.second[6] = 0.35f;
+    // The flare's visibility is measured a frame late and averaged over
+    // four: by the fifth frame it shows whole.
+    for (u32 frame = 0; frame < 5; ++frame) {
+        if (frame != 0) {
+            device->EndFrame();
+            ASSERT_TRUE(device->BeginFrame());
+        }
+        device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
+                                           0xFF000000u, 1.0f, 0);
+        list->BeginFrame();
+        FsViewport viewport = device->GetViewport();
+        viewport.near = 0.5f;
+        viewport.far = 1000.0f;
+        list->SetViewport(viewport);
+        list->SetCamera(camera);
+        list->SetEnvironment(environment);
+        list->AddProjector(shadow);
+        list->DisableCulling();
+        list->SubmitModel(sky, &skyAt);
+        list->EnableCulling();
+        list->AddFlare(&flare);
+        list->Render(nullptr);
+    }
 
     platform::PngImage image;
     ASSERT_TRUE(ReadShownPicture(*device, image));
