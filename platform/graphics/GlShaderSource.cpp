@@ -385,6 +385,13 @@ bool VertexProgramSource(std::uint32_t number, std::string& source)
         source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
     }
     source += kVertexTail;
+    if (number == 8 || number == 9) {
+        // Screen passes lie on no depth: fog never reaches them.
+        const std::string::size_type at = source.find("vFogDepth = p.w;");
+        if (at != std::string::npos) {
+            source.replace(at, 16, "vFogDepth = 0.0;");
+        }
+    }
     return true;
 }
 

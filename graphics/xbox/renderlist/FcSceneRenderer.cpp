@@ -358,7 +358,7 @@ void FcSceneRenderer::RenderBackground(const Bin& input)
         if (sa != sb) {
             return sa < sb;
         }
-        return ((a->renderable->type_tag >> 24) & 0xFF) < ((b->renderable->type_tag >> 24) & 0xFF);
+        return RenderPriority(a->renderable->type_tag) < RenderPriority(b->renderable->type_tag);
     });
 
     SetState(RenderState::FogEnable, 0);
