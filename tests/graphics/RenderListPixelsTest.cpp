@@ -7,6 +7,7 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderables/FcTriangle.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/renderlist/FcLensFlareRenderer.h"
 #include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
 #include "graphics/xbox/resources/fcPixelShader.h"
@@ -15,6 +16,7 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "platform/graphics/PngImage.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -196,6 +198,77 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     }
     shadow.texture.Release();
     device->EndFrame();
+}
+
+} // namespace
+
+namespace {
+
+class RenderListFlareFade : public ConsoleDeviceTest {};
+
+// A flare seen for some frames, then hidden behind a wall submitted in front
+// of it: the device's visibility tests count no pixels from then on, and the
+// flare shrinks over the four frames of its history until it is gone.
+TEST_F(RenderListFlareFade, AFlareBehindAWallFadesOut)
+{
+    fcGraphicsDeviceXbox* device = OpenDevice("headless");
+    ASSERT_NE(device, nullptr);
+    fcModelXbox* wall = ModelOf(Quad(3.0f, true, FcColour{0.4f, 0.4f, 0.4f}), 3.0f);
+    fcRenderListXbox* list = fcRenderListXbox::Create();
+    list->Init(8, 64);
+    FsCameraFrame camera;
+    ASSERT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0, 1, 0}, FcVector{0, 2, 0}, FcVector{0, 2, 30}, 1.1f));
+    FcTriangle wallAt;
+    wallAt.transform.translation = FcVector{0, 2, 10};
+    FsLensFlare flare;
+    flare.intensity.AddKeyframe(0.0f, 0.1f);
+    flare.argb = 0xFFFFFFFFu;
+    flare.position = FcVector{0, 2, 40};
+    FcLensFlareRenderer::Get().SetVisibilitySource(nullptr);
+
+    std::vector<float> sizes;
+    for (u32 frame = 0; frame < 16; ++frame) {
+        ASSERT_TRUE(device->BeginFrame());
+        device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
+                                           0xFF000000u, 1.0f, 0);
+        list->BeginFrame();
+        FsViewport viewport = device->GetViewport();
+        viewport.near = 0.5f;
+        viewport.far = 1000.0f;
+        list->SetViewport(viewport);
+        list->SetCamera(camera);
+        if (frame >= 8) {
+            list->SubmitModel(wall, &wallAt);
+        }
+        list->AddFlare(&flare);
+        list->Render(nullptr);
+        const FcLensFlareRenderer& renderer = FcLensFlareRenderer::Get();
+        sizes.push_back(renderer.GetDrawnCount() != 0 ? renderer.GetProjected(0).size : 0.0f);
+        device->EndFrame();
+    }
+    // Whole once four measurements saw it (the first arrive a frame late).
+    const float whole = 0.1f * 1.2f;
+    EXPECT_NEAR(sizes[7], whole, 1e-5f);
+    // Behind the wall: never growing, smaller within three frames, gone
+    // within six.
+    for (u32 f = 9; f < 16; ++f) {
+        EXPECT_LE(sizes[f], sizes[f - 1] + 1e-6f) << f;
+    }
+    EXPECT_LT(sizes[12], whole);
+    // On the way out: three of four bytes zero, then two (averages 16 and
+    // 32 of 64 visible pixels).
+    bool third = false;
+    bool half = false;
+    for (u32 f = 8; f < 16; ++f) {
+        third = third || std::fabs(sizes[f] - whole * 0.4167f) < 1e-3f;
+        half = half || std::fabs(sizes[f] - whole * 0.8333f) < 1e-3f;
+    }
+    EXPECT_TRUE(half);
+    EXPECT_TRUE(third);
+    EXPECT_EQ(sizes[14], 0.0f);
+    EXPECT_EQ(sizes[15], 0.0f);
+    list->Destroy();
+    wall->ReleaseReference();
 }
 
 } // namespace
