@@ -915,6 +915,7 @@ void GlDevice::UploadUniforms(const Program& program)
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         stages[s][0] = stages[s][1] = 1.0f;
+        stages[s][3] = m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0 ? 1.0f : 0.0f;
         if (storage != 0) {
             stages[s][2] = 1.0f;
             if (IsLinear(m_storages[storage].format)) {

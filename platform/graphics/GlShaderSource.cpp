@@ -136,21 +136,21 @@ const char* const kBackgroundBody = R"(
 // The water grid: (x, z) on the plane of the grid frame (world rows in
 // registers 15-17), the eye in register 14, the water colour in 19. The
 // colour's alpha is the fresnel share of the reflection, the second
-// colour's alpha the water's opacity; stage 1 reads the reflection at the
-// point's place on the screen.
+// colour's alpha the water's opacity; stage 1 (projected) reads the
+// reflection at the point's place on the screen.
 const char* const kWaterGridBody = R"(
     vec4 pos = vec4(v0.x, 0.0, v0.y, 1.0);
     p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
     vec3 wp = vec3(dot(c[15], pos), dot(c[16], pos), dot(c[17], pos));
-    vec3 toEye = c[14].xyz - wp;
-    float len = length(toEye);
-    float cosine = len > 0.0 ? clamp(toEye.y / len, 0.0, 1.0) : 1.0;
-    float fresnel = 0.25 + 0.75 * pow(1.0 - cosine, 3.0);
+    float len = length(c[14].xyz - wp);
+    float cosine = len > 0.0 ? clamp((c[14].y - wp.y) / len, 0.0, 1.0) : 1.0;
+    // Linear in the angle's cosine, so that the rows' interpolation shows
+    // no seams.
+    float fresnel = 0.3 + 0.7 * (1.0 - cosine);
     vD0 = vec4(c[19].rgb, fresnel);
-    vD1 = vec4(0.0, 0.0, 0.0, 0.55 + 0.45 * fresnel);
-    float w = abs(p.w) > 1e-6 ? p.w : 1e-6;
+    vD1 = vec4(0.0, 0.0, 0.0, 0.6 + 0.4 * fresnel);
     vT0 = vec4(0.0);
-    vT1 = vec4(0.5 + 0.5 * p.x / w, 0.5 - 0.5 * p.y / w, 0.0, 1.0);
+    vT1 = vec4(0.5 * (p.w + p.x), 0.5 * (p.w - p.y), 0.0, p.w);
     vT2 = vec4(0.0);
     vT3 = vec4(0.0);
 )";
@@ -174,7 +174,8 @@ uniform sampler2D t1;
 uniform sampler2D t2;
 uniform sampler2D t3;
 // Per stage: the scale of its coordinates (linear textures are addressed in
-// texels) and whether a texture is bound (1) or not (0).
+// texels), whether a texture is bound (1) or not (0) and whether its
+// coordinates are projected (1) or not (0).
 uniform vec4 uStage[4];
 // x: alpha comparison (the console's numbers; 0 off), y: reference 0-255.
 uniform vec4 uAlphaTest;
@@ -189,6 +190,11 @@ in vec4 vT1;
 in vec4 vT2;
 in vec4 vT3;
 out vec4 oColour;
+vec2 StageCoordinates(vec4 t, vec4 stage)
+{
+    vec2 c = stage.w > 0.5 && abs(t.w) > 1e-6 ? t.xy / t.w : t.xy;
+    return c * stage.xy;
+}
 float FogFactor()
 {
     float range = uFog.y - uFog.x;
@@ -212,10 +218,10 @@ bool AlphaPasses(float a)
 }
 void main()
 {
-    vec4 T0 = texture(t0, vT0.xy * uStage[0].xy);
-    vec4 T1 = texture(t1, vT1.xy * uStage[1].xy);
-    vec4 T2 = texture(t2, vT2.xy * uStage[2].xy);
-    vec4 T3 = texture(t3, vT3.xy * uStage[3].xy);
+    vec4 T0 = texture(t0, StageCoordinates(vT0, uStage[0]));
+    vec4 T1 = texture(t1, StageCoordinates(vT1, uStage[1]));
+    vec4 T2 = texture(t2, StageCoordinates(vT2, uStage[2]));
+    vec4 T3 = texture(t3, StageCoordinates(vT3, uStage[3]));
 )";
 
 const char* const kFragmentTail = R"(

@@ -130,6 +130,9 @@ enum class TextureStageState : std::uint32_t {
     MipFilter,
     MaxMipLevel,
     TexCoordIndex,
+    // 1: the stage's coordinates are divided by their fourth component
+    // before the lookup (projected), 0 not.
+    Projected,
     Count,
 };
 

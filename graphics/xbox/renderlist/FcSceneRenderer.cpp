@@ -553,6 +553,12 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
         SetState(RenderState::CullMode, platform::CullClockwise);
         RenderBackground(background);
         gl->SetRenderTarget(colour, depth);
+        // Handles made for the asking go back; the buffers' own stay.
+        for (const platform::SurfaceHandle h : {colour, depth}) {
+            if (h != 0 && h != gl->GetBackBuffer() && h != gl->GetFrontBuffer() && h != gl->GetDepthBuffer()) {
+                gl->ReleaseSurface(h);
+            }
+        }
         gl->SetViewport(static_cast<s32>(viewport.x), static_cast<s32>(viewport.y), viewport.width, viewport.height,
                         0.0f, 1.0f);
         std::copy(saved, saved + 16, camera.projection);
@@ -577,6 +583,8 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     SetState(RenderState::DepthEnable, 1);
     SetState(RenderState::DepthFunction, platform::CompareLessEqual);
     SetState(RenderState::DepthWriteEnable, 1);
+    // Water is flat and seen from either side: no face is culled.
+    SetState(RenderState::CullMode, platform::CullNone);
     for (u32 s = 0; s < platform::kTextureStages; ++s) {
         fcTextureStageCache::Get().SetStageTexture(nullptr, s);
     }
@@ -633,7 +641,12 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     // stage cache told that stage 1 shows something of its own.
     fcTextureStageCache::Get().Forget();
     RenderStateCache::Instance().SetTexture(1, m_reflectionTexture);
-    SetState(RenderState::CullMode, platform::CullNone);
+    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::Projected, 1);
+    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressClamp);
+    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressV, platform::AddressClamp);
+    // Counter-clockwise faces culled: the triangle that joins one row of the
+    // strip to the next faces away and is not drawn over the row.
+    SetState(RenderState::CullMode, platform::CullCounterClockwise);
     SetState(RenderState::FogEnable, 1);
     if (opaque) {
         SetState(RenderState::BlendEnable, 0);
@@ -656,6 +669,9 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     // black).
     fcTextureStageCache::Get().Forget();
     fcTextureStageCache::Get().SetStageTexture(nullptr, 1);
+    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::Projected, 0);
+    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressWrap);
+    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressV, platform::AddressWrap);
     SetState(RenderState::CullMode, platform::CullCounterClockwise);
     SetState(RenderState::BlendEnable, 0);
     SetState(RenderState::StencilWriteMask, 0xFF);
