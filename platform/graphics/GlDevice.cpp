@@ -27,6 +27,9 @@ GlFormat GlFormatOf(PixelFormat format)
         return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
     case PixelFormat::LinearL8:
         return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case PixelFormat::V8U8:
+        // du in red, dv in green, each read as -1 to 1.
+        return {GL_RG8_SNORM, GL_RG, GL_BYTE};
     case PixelFormat::D24S8:
         return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
     case PixelFormat::D16:
@@ -886,6 +889,7 @@ bool GlDevice::UseProgram()
             program.stages = glGetUniformLocation(program.name, "uStage");
             program.alphaTest = glGetUniformLocation(program.name, "uAlphaTest");
             program.fog = glGetUniformLocation(program.name, "uFog");
+            program.bump = glGetUniformLocation(program.name, "uBump");
             program.fogColour = glGetUniformLocation(program.name, "uFogColour");
             glUseProgram(program.name);
             for (GLint s = 0; s < static_cast<GLint>(kTextureStages); ++s) {
@@ -925,6 +929,14 @@ void GlDevice::UploadUniforms(const Program& program)
         }
     }
     glUniform4fv(program.stages, kTextureStages, &stages[0][0]);
+    float bump[kTextureStages][4] = {};
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::uint32_t first = static_cast<std::uint32_t>(TextureStageState::BumpMatrix00);
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            bump[s][k] = FloatOfBits(m_stageStates[s][first + k]);
+        }
+    }
+    glUniform4fv(program.bump, kTextureStages, &bump[0][0]);
     const std::uint32_t alphaFunction =
         m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaTestEnable)]
             ? m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaFunction)]

@@ -113,6 +113,7 @@ private:
         GLint stages = -1;
         GLint alphaTest = -1;
         GLint fog = -1;
+        GLint bump = -1;
         GLint fogColour = -1;
     };
 

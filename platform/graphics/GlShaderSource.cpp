@@ -142,6 +142,8 @@ const char* const kWaterGridBody = R"(
     vec4 pos = vec4(v0.x, 0.0, v0.y, 1.0);
     p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
     vec3 wp = vec3(dot(c[15], pos), dot(c[16], pos), dot(c[17], pos));
+    // The ripple map's coordinates: rows of slot 2 (registers 8 and 10).
+    vec2 ripple = vec2(dot(c[8], pos), dot(c[10], pos));
     float len = length(c[14].xyz - wp);
     float cosine = len > 0.0 ? clamp((c[14].y - wp.y) / len, 0.0, 1.0) : 1.0;
     // Linear in the angle's cosine, so that the rows' interpolation shows
@@ -149,7 +151,7 @@ const char* const kWaterGridBody = R"(
     float fresnel = 0.3 + 0.7 * (1.0 - cosine);
     vD0 = vec4(c[19].rgb, fresnel);
     vD1 = vec4(0.0, 0.0, 0.0, 0.6 + 0.4 * fresnel);
-    vT0 = vec4(0.0);
+    vT0 = vec4(ripple, 0.0, 1.0);
     vT1 = vec4(0.5 * (p.w + p.x), 0.5 * (p.w - p.y), 0.0, p.w);
     vT2 = vec4(0.0);
     vT3 = vec4(0.0);
@@ -177,6 +179,9 @@ uniform sampler2D t3;
 // texels), whether a texture is bound (1) or not (0) and whether its
 // coordinates are projected (1) or not (0).
 uniform vec4 uStage[4];
+// Per stage the bump matrix (m00, m01, m10, m11) applied to the previous
+// stage's signed sample; zero for none.
+uniform vec4 uBump[4];
 // x: alpha comparison (the console's numbers; 0 off), y: reference 0-255.
 uniform vec4 uAlphaTest;
 // Linear fog: x start, y end, z on (1) or off (0); the colour.
@@ -194,6 +199,10 @@ vec2 StageCoordinates(vec4 t, vec4 stage)
 {
     vec2 c = stage.w > 0.5 && abs(t.w) > 1e-6 ? t.xy / t.w : t.xy;
     return c * stage.xy;
+}
+vec2 BumpOffset(vec4 m, vec4 previous)
+{
+    return vec2(m.x * previous.x + m.z * previous.y, m.y * previous.x + m.w * previous.y);
 }
 float FogFactor()
 {
@@ -219,9 +228,9 @@ bool AlphaPasses(float a)
 void main()
 {
     vec4 T0 = texture(t0, StageCoordinates(vT0, uStage[0]));
-    vec4 T1 = texture(t1, StageCoordinates(vT1, uStage[1]));
-    vec4 T2 = texture(t2, StageCoordinates(vT2, uStage[2]));
-    vec4 T3 = texture(t3, StageCoordinates(vT3, uStage[3]));
+    vec4 T1 = texture(t1, StageCoordinates(vT1, uStage[1]) + BumpOffset(uBump[1], T0));
+    vec4 T2 = texture(t2, StageCoordinates(vT2, uStage[2]) + BumpOffset(uBump[2], T1));
+    vec4 T3 = texture(t3, StageCoordinates(vT3, uStage[3]) + BumpOffset(uBump[3], T2));
 )";
 
 const char* const kFragmentTail = R"(

@@ -13,6 +13,7 @@ enum class PixelFormat : std::uint32_t {
     A8R8G8B8 = 6,        // swizzled 32-bit colour
     LinearA8R8G8B8 = 18, // linear 32-bit colour
     LinearL8 = 19,       // linear 8-bit luminance
+    V8U8 = 40,           // two signed bytes a texel (du, dv): bump maps
     D24S8 = 42,          // 24-bit depth, 8-bit stencil
     D16 = 44,            // 16-bit depth
 };
@@ -133,6 +134,13 @@ enum class TextureStageState : std::uint32_t {
     // 1: the stage's coordinates are divided by their fourth component
     // before the lookup (projected), 0 not.
     Projected,
+    // The stage's bump matrix, as the bits of 32-bit floats: its coordinates
+    // move by (m00 du + m10 dv, m01 du + m11 dv) of the previous stage's
+    // signed sample. All zero (the default) leaves them.
+    BumpMatrix00,
+    BumpMatrix01,
+    BumpMatrix10,
+    BumpMatrix11,
     Count,
 };
 

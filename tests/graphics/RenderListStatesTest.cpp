@@ -17,6 +17,7 @@
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
+#include "tests/sim/ContentVolumeSupport.h"
 
 #include <cmath>
 #include <cstring>
@@ -419,6 +420,52 @@ TEST_F(RenderListStates, WaterMarksTheStencilThenDrawsTheGrid)
         EXPECT_EQ(m_rec->GetRenderState(RenderState::StencilEnable), 0u);
         EXPECT_EQ(m_rec->GetRenderState(RenderState::DepthFunction), static_cast<u32>(platform::CompareLessEqual));
     }
+}
+
+// Above a strength of 0.01 the grid reads the reflection through the ripple
+// map (program 32); at or below it the calm program 40.
+TEST_F(RenderListStates, RippleStrengthPicksTheWaterProgram)
+{
+    fcShaderXbox* shader = ColourShader({0.1f, 0.3f, 0.6f}, {0, 0, 0}, {0, 0, 0});
+    tSurface surface(FlatSurface(0.0f, shader));
+    surface->type_tag |= kRenderWater;
+    FcTriangle at;
+    at.transform.translation = FcVector{0, 0, 10};
+    const FsRenderEntry entries[] = {{surface.get(), nullptr, &at, 0, 0, kEntryStatic}};
+    const struct {
+        float strength;
+        u32 program;
+    } cases[] = {{0.0f, 40u}, {0.01f, 40u}, {0.011f, 32u}, {0.8f, 32u}};
+    for (const auto& c : cases) {
+        FsRenderEnvironment environment;
+        environment.second[1] = c.strength;
+        FcSceneRenderer::Get().RenderOpaque(entries, 1, FsLightingSet{}, environment);
+        EXPECT_EQ(FcSceneRenderer::Get().GetWaterProgram(), c.program) << c.strength;
+        // The bump matrix never outlives the pass.
+        EXPECT_EQ(m_rec->GetTextureStageState(1, platform::TextureStageState::BumpMatrix00), 0u);
+        EXPECT_EQ(m_rec->GetTextureStageState(1, platform::TextureStageState::Projected), 0u);
+    }
+}
+
+// The ripple frames come from the content's "graphics/bums.dat" when the
+// water pass first runs on a device; without the file there are none.
+TEST_F(RenderListStates, RippleTexturesFromTheContent)
+{
+    FcSceneRenderer& renderer = FcSceneRenderer::Get();
+    renderer.ReleaseWater();
+    {
+        ScratchFolder empty("ripples");
+        ScopedContentVolume volume(empty.Path());
+        renderer.InitWater();
+        EXPECT_EQ(renderer.GetRippleTextureCount(), 0u);
+        renderer.ReleaseWater();
+    }
+    ScopedContentVolume volume(GeneratedContentFolder());
+    renderer.InitWater();
+    EXPECT_EQ(renderer.GetRippleTextureCount(), 17u);
+    EXPECT_NE(renderer.GetReflectionTexture(), 0u);
+    renderer.ReleaseWater();
+    EXPECT_EQ(renderer.GetRippleTextureCount(), 0u);
 }
 
 // The flares' visibility tests go to the device under the view's test base

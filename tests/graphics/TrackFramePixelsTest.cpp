@@ -1,13 +1,16 @@
 // A frame of the generated oval drawn headless through its render list from
 // a fixed camera beside the pond: the sky dome at the cleared depth, the
 // floor, walls, pylons and lamp posts in their bins, the pond through the
-// water pass, fog toward the horizon and the lamps' flares, compared with
+// water pass (the sky's reflection through the ripple map of the generated
+// "graphics/bums.dat"), fog toward the horizon and the lamps' flares,
+// compared with
 // its picture within one step per channel (QV_UPDATE_GOLDEN=1 writes it).
 #include "GraphicsTestSupport.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "graphics/xbox/renderables/FcTriangle.h"
 #include "graphics/xbox/renderlist/FcLensFlareRenderer.h"
+#include "graphics/xbox/renderlist/FcSceneRenderer.h"
 #include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "graphics/xbox/renderlist/FsRenderEntry.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
@@ -95,7 +98,9 @@ TEST_F(TrackFramePixels, TheGeneratedOvalThroughItsRenderList)
     environment.first[2] = 0.92f;
     environment.first[3] = 150.0f;
     environment.first[4] = 1200.0f;
-    environment.second[0] = 1.0f;
+    environment.second[0] = 0.3f; // ripple scale
+    environment.second[1] = 0.8f; // ripple strength
+    environment.second[2] = 1.0f; // ripple speed
     environment.second[4] = 0.05f;
     environment.second[5] = 0.22f;
     environment.second[6] = 0.3f;
@@ -124,6 +129,8 @@ TEST_F(TrackFramePixels, TheGeneratedOvalThroughItsRenderList)
         }
     }
     EXPECT_GE(FcLensFlareRenderer::Get().GetDrawnCount(), 1u);
+    EXPECT_EQ(FcSceneRenderer::Get().GetRippleTextureCount(), 17u);
+    EXPECT_EQ(FcSceneRenderer::Get().GetWaterProgram(), 32u);
 
     platform::PngImage image;
     ASSERT_TRUE(ReadShownPicture(*device, image));

@@ -355,6 +355,7 @@ PixelShaderTable::PixelShaderTable()
         {kTvLook, TvLook()},
         {kSpeedBlurMix, SpeedBlurMix()},
         {kWaterFlat, WaterFlat()},
+        {kWaterRipples, WaterFlat()},
     };
     for (const auto& entry : entries) {
         m_programs[entry.index] = entry.program;

@@ -44,6 +44,9 @@ public:
     // Calm water: the reflection of stage 1 over the vertex colour by its
     // alpha (the fresnel share), alpha the second colour's.
     static constexpr u32 kWaterFlat = 40;
+    // Rippled water: the same, its stage 1 read through the bump map of
+    // stage 0 (the distortion lies in the lookup).
+    static constexpr u32 kWaterRipples = 32;
 
     static PixelShaderTable& Instance();
 

@@ -1,5 +1,8 @@
 #include "graphics/xbox/renderlist/FcSceneRenderer.h"
 
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiInputFile.h"
+#include "core/time/FcFrameClock.h"
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/xbox/renderer/LightConstants.h"
@@ -26,6 +29,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -447,7 +452,30 @@ void FcSceneRenderer::InitWater()
         // Another device: what the last one made went with it.
         m_reflectionTexture = 0;
         m_reflectionSurface = 0;
+        for (u32& t : m_rippleTextures) {
+            t = 0;
+        }
+        m_rippleTried = false;
         m_waterDevice = gl;
+    }
+    if (gl != nullptr && !m_rippleTried) {
+        // The ripple frames, once: level 0 of each (the platform's textures
+        // hold one level; the smaller two are read past).
+        m_rippleTried = true;
+        std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(FcWaterResources::kRippleFileName));
+        const u32 stride = file != nullptr ? FcWaterResources::RippleFrameStride(file->GetSize()) : 0;
+        if (stride != 0) {
+            std::vector<u8> texels(2u * FcWaterResources::kRippleSize * FcWaterResources::kRippleSize);
+            for (u32 k = 0; k < FcWaterResources::kRippleFrames; ++k) {
+                const u64 at = FcWaterResources::RippleLevelOffset(stride, k, 0);
+                if (at > 0xFFFFFFFFu || !file->Seek(static_cast<u32>(at)) ||
+                    !file->Read(texels.data(), static_cast<u32>(texels.size()))) {
+                    break;
+                }
+                m_rippleTextures[k] = gl->CreateTexture(FcWaterResources::kRippleSize, FcWaterResources::kRippleSize,
+                                                        platform::PixelFormat::V8U8, texels.data());
+            }
+        }
     }
     if (gl != nullptr && m_reflectionTexture == 0) {
         m_reflectionTexture = gl->CreateTexture(128, 128, platform::PixelFormat::A8R8G8B8);
@@ -466,9 +494,29 @@ void FcSceneRenderer::ReleaseWater()
             gl->ReleaseTexture(m_reflectionTexture);
         }
     }
+    if (gl != nullptr && gl == m_waterDevice) {
+        for (u32& t : m_rippleTextures) {
+            if (t != 0) {
+                gl->ReleaseTexture(t);
+            }
+        }
+    }
+    for (u32& t : m_rippleTextures) {
+        t = 0;
+    }
+    m_rippleTried = false;
     m_reflectionSurface = 0;
     m_reflectionTexture = 0;
     m_waterDevice = nullptr;
+}
+
+u32 FcSceneRenderer::GetRippleTextureCount() const
+{
+    u32 count = 0;
+    for (const u32 t : m_rippleTextures) {
+        count += t != 0 ? 1 : 0;
+    }
+    return count;
 }
 
 float FcSceneRenderer::WaterHeight(const Bin& water)
@@ -635,8 +683,21 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
                               sunColour[0],   sunColour[1],   sunColour[2],   1.0f};
     SetVertexConstant(kDiffuseSlot, colours, 1);
     SetVertexConstant(kLuminousSlot, colours + 4, 1);
+    // The ripple map's coordinates: world x and z of the grid, scaled.
+    const float rippleScale = env.second[0] > 0.0f ? 0.01f / env.second[0] : 0.01f;
+    float gridMatrix[16];
+    world.ToMatrix4x4(gridMatrix);
+    const float rippleRows[12] = {gridMatrix[0] * rippleScale, gridMatrix[4] * rippleScale,
+                                  gridMatrix[8] * rippleScale, gridMatrix[12] * rippleScale,
+                                  0.0f, 0.0f, 0.0f, 0.0f,
+                                  gridMatrix[2] * rippleScale, gridMatrix[6] * rippleScale,
+                                  gridMatrix[10] * rippleScale, gridMatrix[14] * rippleScale};
+    LoadVectors(2, rippleRows, 3);
     fcVertexProgramCache::Get().SelectBuiltIn(15);
-    SelectPixelProgram(PixelShaderTable::kWaterFlat);
+    const float strength = env.second[1];
+    const bool ripples = strength > 0.01f;
+    m_waterProgram = ripples ? PixelShaderTable::kWaterRipples : PixelShaderTable::kWaterFlat;
+    SelectPixelProgram(m_waterProgram);
     // The reflection is no texture resource: bound by its handle, and the
     // stage cache told that stage 1 shows something of its own.
     fcTextureStageCache::Get().Forget();
@@ -644,6 +705,29 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::Projected, 1);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressClamp);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressV, platform::AddressClamp);
+    if (ripples) {
+        // The frame moves on only while the game clock runs.
+        fcGraphicsDeviceXbox* console = fcGraphicsDeviceXbox::Instance;
+        if (FcFrameClock::Global().game_frame_ms != 0 && console != nullptr) {
+            m_rippleFrame = FcWaterResources::RippleFrame(console->frame_count, env.second[2]);
+        }
+        RenderStateCache& cache = RenderStateCache::Instance();
+        cache.SetTexture(0, m_rippleTextures[m_rippleFrame % FcWaterResources::kRippleFrames]);
+        cache.SetTextureStageState(0, platform::TextureStageState::MipFilter, platform::FilterLinear);
+        cache.SetTextureStageState(0, platform::TextureStageState::AddressU, platform::AddressWrap);
+        cache.SetTextureStageState(0, platform::TextureStageState::AddressV, platform::AddressWrap);
+        // The bump matrix: the view's horizontal turn, scaled by the
+        // strength and the zoom.
+        const FcMatrix3x3& r = camera.view_transform.rotation;
+        const float k = strength * p * p * 0.25f;
+        const float bump[4] = {r.m00 * k, r.m02 * k, r.m20 * k, r.m22 * k};
+        for (u32 i = 0; i < 4; ++i) {
+            cache.SetTextureStageState(1,
+                                       static_cast<platform::TextureStageState>(
+                                           static_cast<u32>(platform::TextureStageState::BumpMatrix00) + i),
+                                       FloatBits(bump[i]));
+        }
+    }
     // Counter-clockwise faces culled: the triangle that joins one row of the
     // strip to the next faces away and is not drawn over the row.
     SetState(RenderState::CullMode, platform::CullCounterClockwise);
@@ -670,6 +754,12 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     fcTextureStageCache::Get().Forget();
     fcTextureStageCache::Get().SetStageTexture(nullptr, 1);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::Projected, 0);
+    for (u32 i = 0; i < 4; ++i) {
+        RenderStateCache::Instance().SetTextureStageState(
+            1, static_cast<platform::TextureStageState>(static_cast<u32>(platform::TextureStageState::BumpMatrix00) + i),
+            0);
+    }
+    fcTextureStageCache::Get().SetStageTexture(nullptr, 0);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressWrap);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressV, platform::AddressWrap);
     SetState(RenderState::CullMode, platform::CullCounterClockwise);

@@ -81,6 +81,12 @@ public:
     static float WaterHeight(const Bin& water);
     static void GridFrame(float waterHeight, FcTransform& frame, float& xScale);
     u32 GetReflectionTexture() const { return m_reflectionTexture; }
+    // Ripple textures made from "graphics/bums.dat" (17, or 0 without it).
+    u32 GetRippleTextureCount() const;
+    u32 GetRippleFrame() const { return m_rippleFrame; }
+    // The pixel program the last water grid was drawn with (32 rippled, 40
+    // calm).
+    u32 GetWaterProgram() const { return m_waterProgram; }
 
     u32 GetFogStartKey() const { return m_fogStartKey; }
     // World-view-projection uploads since the last reset (a context change
@@ -113,6 +119,10 @@ private:
     u16 m_gridIndices[640] = {};
     bool m_gridBuilt = false;
     u32 m_reflectionTexture = 0;
+    u32 m_rippleTextures[17] = {};
+    bool m_rippleTried = false;
+    u32 m_rippleFrame = 0;
+    u32 m_waterProgram = 0;
     u32 m_reflectionSurface = 0;
     void* m_waterDevice = nullptr;
 };
