@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+
+#include <type_traits>
+
+// The pieces a record's field list is made of, shared by FcRecordWriter and
+// FcRecordReader. A record lists its fields once, as a generic callable that
+// both sides run:
+//
+//     constexpr auto kLapFields = [](auto& io, auto& lap) {
+//         io("lap_count", lap.lap_count);
+//         io("interpolation", FcStoredAs<u8>(lap.interpolation));
+//     };
+//
+// On the writing side the record is const, on the reading side it is not;
+// io is an FcRecordWriter or an FcRecordReader.
+
+// A member kept in memory as one type and stored as another (an enum or a
+// wide integer that travels in 8 or 16 bits, a u8 that travels as a Bool).
+// Writing converts the member to Wire; reading starts from the member's
+// value, so that an archive that lacks the field leaves it alone.
+template <typename Wire, typename Member>
+struct FcStoredAsField {
+    Member& member;
+};
+
+template <typename Wire, typename Member>
+FcStoredAsField<Wire, Member> FcStoredAs(Member& member)
+{
+    return {member};
+}
+
+// The numbers the archives store as a whole array in one operation.
+template <typename T>
+inline constexpr bool FcHasArchiveArray = std::is_same_v<T, u8> || std::is_same_v<T, u16> ||
+                                          std::is_same_v<T, s16> || std::is_same_v<T, u32> ||
+                                          std::is_same_v<T, s32> || std::is_same_v<T, float>;
