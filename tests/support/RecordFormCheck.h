@@ -57,3 +57,13 @@ tbRecordRow RecordRow(const char* name, const T& value, u32 storedBytes)
                     [](FiInputArchive& a, T& v) { Read(a, v); }, [](const T& a, const T& b) { return a == b; });
             }};
 }
+
+// A row for a record with serialisers of other names or no operator==:
+// write(archive, value), read(archive, value), same(a, b).
+template <typename T, typename WriteFn, typename ReadFn, typename SameFn>
+tbRecordRow RecordRowWith(const char* name, const T& value, u32 storedBytes, WriteFn write, ReadFn read, SameFn same)
+{
+    return {name, [value, storedBytes, write, read, same] {
+                return DescribeRecordTrip(value, storedBytes, write, read, same);
+            }};
+}
