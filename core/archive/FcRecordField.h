@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 
+#include <cstddef>
 #include <type_traits>
 
 // The pieces a record's field list is made of, shared by FcRecordWriter and
@@ -36,3 +37,26 @@ template <typename T>
 inline constexpr bool FcHasArchiveArray = std::is_same_v<T, u8> || std::is_same_v<T, u16> ||
                                           std::is_same_v<T, s16> || std::is_same_v<T, u32> ||
                                           std::is_same_v<T, s32> || std::is_same_v<T, float>;
+
+// A fixed array of such numbers through the archive's array operation: the
+// same call on both sides (a writer takes const items, a reader items to
+// fill).
+template <typename Archive, typename E, std::size_t N>
+void FcArchiveNumberArray(Archive& archive, E (&items)[N])
+{
+    using Item = std::remove_const_t<E>;
+    static_assert(FcHasArchiveArray<Item>, "an array of numbers the archives store in one operation");
+    if constexpr (std::is_same_v<Item, u8>) {
+        archive.Nat8Array(items, u32(N));
+    } else if constexpr (std::is_same_v<Item, u16>) {
+        archive.Nat16Array(items, u32(N));
+    } else if constexpr (std::is_same_v<Item, s16>) {
+        archive.Int16Array(items, u32(N));
+    } else if constexpr (std::is_same_v<Item, u32>) {
+        archive.Nat32Array(items, u32(N));
+    } else if constexpr (std::is_same_v<Item, s32>) {
+        archive.Int32Array(items, u32(N));
+    } else {
+        archive.Float32Array(items, u32(N));
+    }
+}

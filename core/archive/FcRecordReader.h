@@ -2,11 +2,9 @@
 
 #include "core/archive/FcRecordField.h"
 #include "core/archive/FiInputArchive.h"
+#include "core/containers/FcArray.h"
 #include "core/object/FiObject.h"
-#include "core/string/FcString.h"
-#include "core/string/FcUnicodeString.h"
 
-#include <cstddef>
 #include <type_traits>
 
 // The reading side of a record's field list (FcRecordField.h): each field is
@@ -18,9 +16,8 @@ class FcRecordReader {
 public:
     explicit FcRecordReader(FiInputArchive& archive) : m_archive(archive) {}
 
-    FiInputArchive& Archive() { return m_archive; }
-
-    // A fixed array of records names each entry.
+    // Names the field, then reads what FcRecordWriter writes for it; a fixed
+    // array of records names each entry.
     template <typename T>
     void operator()(const char* name, T& value)
     {
@@ -67,63 +64,16 @@ private:
     template <typename T>
     void Take(const char* name, T& value)
     {
-        if constexpr (std::is_array_v<T> && !FcHasArchiveArray<std::remove_extent_t<T>>) {
+        if constexpr (!std::is_array_v<T>) {
+            m_archive.FieldName(name);
+            ReadContainerValue(m_archive, value);
+        } else if constexpr (FcHasArchiveArray<std::remove_extent_t<T>>) {
+            m_archive.FieldName(name);
+            FcArchiveNumberArray(m_archive, value);
+        } else {
             for (auto& item : value) {
                 Take(name, item);
             }
-        } else {
-            m_archive.FieldName(name);
-            TakeValue(value);
-        }
-    }
-
-    template <typename T>
-    void TakeValue(T& value)
-    {
-        if constexpr (std::is_same_v<T, bool>) {
-            m_archive.Bool(&value);
-        } else if constexpr (std::is_same_v<T, u8>) {
-            m_archive.Nat8(&value);
-        } else if constexpr (std::is_same_v<T, s8>) {
-            m_archive.Int8(&value);
-        } else if constexpr (std::is_same_v<T, u16>) {
-            m_archive.Nat16(&value);
-        } else if constexpr (std::is_same_v<T, s16>) {
-            m_archive.Int16(&value);
-        } else if constexpr (std::is_same_v<T, u32>) {
-            m_archive.Nat32(&value);
-        } else if constexpr (std::is_same_v<T, s32>) {
-            m_archive.Int32(&value);
-        } else if constexpr (std::is_same_v<T, float>) {
-            m_archive.Float32(&value);
-        } else if constexpr (std::is_same_v<T, double>) {
-            m_archive.Float64(&value);
-        } else if constexpr (std::is_same_v<T, FcString>) {
-            m_archive.String(value);
-        } else if constexpr (std::is_same_v<T, FcUnicodeString>) {
-            m_archive.UnicodeString(value);
-        } else if constexpr (std::is_array_v<T>) {
-            TakeArray(value);
-        } else {
-            Read(m_archive, value);
-        }
-    }
-
-    template <typename E, std::size_t N>
-    void TakeArray(E (&items)[N])
-    {
-        if constexpr (std::is_same_v<E, u8>) {
-            m_archive.Nat8Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, u16>) {
-            m_archive.Nat16Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, s16>) {
-            m_archive.Int16Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, u32>) {
-            m_archive.Nat32Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, s32>) {
-            m_archive.Int32Array(items, u32(N));
-        } else {
-            m_archive.Float32Array(items, u32(N));
         }
     }
 

@@ -2,10 +2,8 @@
 
 #include "core/archive/FcRecordField.h"
 #include "core/archive/FiOutputArchive.h"
-#include "core/string/FcString.h"
-#include "core/string/FcUnicodeString.h"
+#include "core/containers/FcArray.h"
 
-#include <cstddef>
 #include <type_traits>
 
 // The writing side of a record's field list (FcRecordField.h): each field
@@ -15,8 +13,6 @@
 class FcRecordWriter {
 public:
     explicit FcRecordWriter(FiOutputArchive& archive) : m_archive(archive) {}
-
-    FiOutputArchive& Archive() { return m_archive; }
 
     // Numbers, flags and strings in the archive's own form; a fixed array of
     // numbers as one array; a fixed array of records entry by entry; any
@@ -63,52 +59,12 @@ private:
     template <typename T>
     void Put(const T& value)
     {
-        if constexpr (std::is_same_v<T, bool>) {
-            m_archive.Bool(value);
-        } else if constexpr (std::is_same_v<T, u8>) {
-            m_archive.Nat8(value);
-        } else if constexpr (std::is_same_v<T, s8>) {
-            m_archive.Int8(value);
-        } else if constexpr (std::is_same_v<T, u16>) {
-            m_archive.Nat16(value);
-        } else if constexpr (std::is_same_v<T, s16>) {
-            m_archive.Int16(value);
-        } else if constexpr (std::is_same_v<T, u32>) {
-            m_archive.Nat32(value);
-        } else if constexpr (std::is_same_v<T, s32>) {
-            m_archive.Int32(value);
-        } else if constexpr (std::is_same_v<T, float>) {
-            m_archive.Float32(value);
-        } else if constexpr (std::is_same_v<T, double>) {
-            m_archive.Float64(&value);
-        } else if constexpr (std::is_same_v<T, FcString>) {
-            m_archive.String(value);
-        } else if constexpr (std::is_same_v<T, FcUnicodeString>) {
-            m_archive.UnicodeString(value);
-        } else if constexpr (std::is_array_v<T>) {
-            PutArray(value);
+        if constexpr (!std::is_array_v<T>) {
+            WriteContainerValue(m_archive, value);
+        } else if constexpr (FcHasArchiveArray<std::remove_extent_t<T>>) {
+            FcArchiveNumberArray(m_archive, value);
         } else {
-            Write(m_archive, value);
-        }
-    }
-
-    template <typename E, std::size_t N>
-    void PutArray(const E (&items)[N])
-    {
-        if constexpr (std::is_same_v<E, u8>) {
-            m_archive.Nat8Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, u16>) {
-            m_archive.Nat16Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, s16>) {
-            m_archive.Int16Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, u32>) {
-            m_archive.Nat32Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, s32>) {
-            m_archive.Int32Array(items, u32(N));
-        } else if constexpr (std::is_same_v<E, float>) {
-            m_archive.Float32Array(items, u32(N));
-        } else {
-            for (const E& item : items) {
+            for (const auto& item : value) {
                 Put(item);
             }
         }

@@ -1,6 +1,7 @@
 #include "core/archive/FcRecordReader.h"
 #include "core/archive/FcRecordWriter.h"
 #include "core/maths/FcVector.h"
+#include "core/string/FcString.h"
 
 #include "ArchiveTestSupport.h"
 
