@@ -23,13 +23,7 @@ namespace {
 FcBoundingBox Bounds()
 {
     FcBoundingBox box;
-    box.xmin = -1;
-    box.xmax = 2;
-    box.ymin = -3;
-    box.ymax = 4;
-    box.zmin = -5;
-    box.zmax = 6;
-    box.valid = true;
+    box.Set(-1, -3, -5, 2, 4, 6);
     return box;
 }
 
@@ -37,10 +31,9 @@ FcTransform Turned()
 {
     FcTransform t;
     t.scaling = {2, 3, 4};
-    t.rotation.m00 = 0;
+    t.rotation.m00 = t.rotation.m11 = 0;
     t.rotation.m01 = -1;
     t.rotation.m10 = 1;
-    t.rotation.m11 = 0;
     t.translation = {-7, 8.5f, 9};
     return t;
 }
@@ -48,34 +41,8 @@ FcTransform Turned()
 FcCurve Ranged()
 {
     FcCurve curve;
-    curve.value0 = 1;
-    curve.value1 = 2;
-    curve.value2 = -3;
-    curve.value3 = 4;
-    curve.SetRange(0.5f, 2.5f);
+    curve.Set(1, 2, -3, 4, 0.5f, 2.5f);
     return curve;
-}
-
-FcEnvelope::sKeyframe Key()
-{
-    FcEnvelope::sKeyframe key;
-    key.time = 1.5f;
-    key.value = -2;
-    key.interpolation = 2;
-    return key;
-}
-
-FcTransformEnvelope::sKeyframeHeader Header()
-{
-    FcTransformEnvelope::sKeyframeHeader key;
-    key.time = 0.25f;
-    key.adj1 = 0.5f;
-    key.adj2 = -0.75f;
-    key.tension = -128;
-    key.continuity = 64;
-    key.bias = 127;
-    key.type = 2;
-    return key;
 }
 
 } // namespace
@@ -97,8 +64,11 @@ TEST(CoreRecordForms, EveryRecordRoundTrips)
         RecordRow("FcChannel", FcChannel{0.75f, 0xDEADBEEFu}, 8),
         RecordRow("FcCurve", Ranged(), 24),
         RecordRow("FcUnitCurve", FcUnitCurve{0, 0.25f, 0.5f, -1}, 16),
-        RecordRow("FcEnvelope::sKeyframe", Key(), 9),
-        RecordRow("FcTransformEnvelope::sKeyframeHeader", Header(), 16),
+        RecordRow("FcEnvelope::sKeyframe", FcEnvelope::sKeyframe{.time = 1.5f, .value = -2, .interpolation = 2}, 9),
+        RecordRow("FcTransformEnvelope::sKeyframeHeader",
+                  FcTransformEnvelope::sKeyframeHeader{.time = 0.25f, .adj1 = 0.5f, .adj2 = -0.75f, .tension = -128,
+                                                       .continuity = 64, .bias = 127, .type = 2},
+                  16),
     };
     for (const tbRecordRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -12,32 +12,15 @@
 
 namespace {
 
-sLapData Lap()
-{
-    sLapData lap;
-    lap.last_lap_time = 61.25f;
-    lap.best_lap_time = 60.5f;
-    lap.total_race_time = 183;
-    lap.overall_position = 3;
-    lap.lap_count = -1;
-    lap.server_time = 190.75f;
-    lap.target_time = 59;
-    return lap;
-}
-
 qsPlayerInfo Player(u8 communicator1, u8 communicator2, u8 human, u8 autoGears)
 {
-    qsPlayerInfo info;
-    info.name = FcString("Kestrel");
-    info.character = 11;
-    for (u32 i = 0; i < qsPlayerInfo::kOnlineIdBytes; ++i) {
-        info.online_id[i] = u8(0xF0 + i);
-    }
-    info.communicator1 = communicator1;
-    info.communicator2 = communicator2;
-    info.human = human;
-    info.auto_gears = autoGears;
-    return info;
+    return qsPlayerInfo{.name = FcString("Kestrel"),
+                        .character = 11,
+                        .online_id = {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7},
+                        .communicator1 = communicator1,
+                        .communicator2 = communicator2,
+                        .human = human,
+                        .auto_gears = autoGears};
 }
 
 qsCompactKeyframe Compact()
@@ -57,25 +40,21 @@ qsCompactKeyframe Compact()
     return compact;
 }
 
-qsPlayerInput Input()
-{
-    qsPlayerInput input;
-    input.player = 6;
-    return input;
-}
-
 } // namespace
 
 TEST(ServerRecordForms, EveryRecordRoundTrips)
 {
     using Personality = qcAIPersonalityData::sPersonality;
     const tbRecordRow rows[] = {
-        RecordRow("sLapData", Lap(), 25),
+        RecordRow("sLapData",
+                  sLapData{.last_lap_time = 61.25f, .best_lap_time = 60.5f, .total_race_time = 183,
+                           .overall_position = 3, .lap_count = -1, .server_time = 190.75f, .target_time = 59},
+                  25),
         // String "Kestrel" (4 + 7), Nat16, 8 id bytes, the flag bits, two Bools.
         RecordRow("qsPlayerInfo", Player(1, 0, 1, 0), 11 + 2 + 8 + 1 + 2),
         RecordRow("qsPlayerInfo second communicator, AI", Player(0, 1, 0, 1), 24),
         RecordRow("qsPlayerInfo both communicators", Player(1, 1, 1, 1), 24),
-        RecordRow("qsPlayerInput", Input(), 19),
+        RecordRow("qsPlayerInput", qsPlayerInput{.player = 6, .yoke = {}}, 19),
         RecordRow("qsCompactKeyframe", Compact(), 4 + 8 * 43 + 9),
         RecordRowWith(
             "qcAIPersonalityData::sPersonality", Personality{0.75f}, 4,

@@ -11,46 +11,11 @@
 #include "sim/track/qsCollisionVertex.h"
 #include "tests/support/RecordFormCheck.h"
 
+#include "StateTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-qsBladeCollisionState Contact()
-{
-    qsBladeCollisionState collision;
-    collision.delta = {0.5f, -1, 2};
-    collision.normal = {0, 1, 0};
-    collision.velocity = {3, 4, -5};
-    collision.type = 4;
-    return collision;
-}
-
-qsBladeState Racing()
-{
-    qsBladeState state;
-    state.position = {100, -2, 3.5f};
-    state.orientation = {0.5f, 0.5f, -0.5f, 0.5f};
-    state.velocity = {-10, 0.25f, 40};
-    state.throttle = 0.9f;
-    state.brakes = 0.1f;
-    state.steer = -0.5f;
-    state.rpm = 0.75f;
-    state.high_gear = true;
-    state.change_gear = true;
-    state.skid = 0.2f;
-    state.slipstream_edge = 0.3f;
-    state.slipstream = 0.4f;
-    state.damage = 0.6f;
-    state.power_move = qsBladeState::kPowerRam;
-    state.power_level = 0.8f;
-    state.power_uses = 2;
-    state.gesture = 7;
-    state.ai_target_player = 15;
-    state.collisions.Add(Contact());
-    state.flags.Set(qsBladeState::kFlagExploding);
-    state.accurate_event_timestamp = 12.5f;
-    return state;
-}
 
 qsBladeKeySample Key()
 {
@@ -73,24 +38,6 @@ qsBladeKeySample Key()
     return sample;
 }
 
-qsBladeDeltaSample Delta()
-{
-    qsBladeDeltaSample sample;
-    sample.x = 1;
-    sample.y = -2;
-    sample.z = 3;
-    sample.vx = -4;
-    sample.vy = 5;
-    sample.vz = -6;
-    sample.ow = 7;
-    sample.ox = -8;
-    sample.oy = 9;
-    sample.oz = -32767;
-    sample.data = 0xA5C3;
-    sample.accurate_event_timestamp = 250;
-    return sample;
-}
-
 qsCollisionTriangle Triangle()
 {
     qsCollisionTriangle triangle;
@@ -100,16 +47,6 @@ qsCollisionTriangle Triangle()
     triangle.indices[2] = 0;
     triangle.surface_type = -3;
     return triangle;
-}
-
-qsCollisionVertex Vertex()
-{
-    qsCollisionVertex vertex;
-    vertex.position.x = -32768;
-    vertex.position.y = 12;
-    vertex.position.z = 32767;
-    vertex.colour = 0xF800;
-    return vertex;
 }
 
 bool SameAxis(const qcAIResponseFunction::sIndependentVariable& a,
@@ -136,19 +73,9 @@ bool Same(const T& a, const T& b)
 TEST(SimRecordForms, EveryRecordRoundTrips)
 {
     using Axis = qcAIResponseFunction::sIndependentVariable;
-    Axis axis;
-    axis.min = -1;
-    axis.max = 1;
-    axis.divisions = 8;
-    axis.index_multiplier = 9;
-    axis.delta = 0.25f;
-    qcAIAvoidanceKnowledge avoidance;
-    avoidance.min_x = -1;
-    avoidance.min_y = -2;
-    avoidance.min_z = -3;
-    avoidance.max_x = 4;
-    avoidance.max_y = 5;
-    avoidance.max_z = 6;
+    const Axis axis{.min = -1, .max = 1, .divisions = 8, .index_multiplier = 9, .delta = 0.25f};
+    const qcAIAvoidanceKnowledge avoidance{
+        .min_x = -1, .min_y = -2, .min_z = -3, .max_x = 4, .max_y = 5, .max_z = 6, .measure = {}};
     qcServerTrack::sGridPlace place;
     place.position = {10, 0, -20};
     place.orientation = {0, 0, 1, 0};
@@ -163,9 +90,9 @@ TEST(SimRecordForms, EveryRecordRoundTrips)
                       [](FiOutputArchive& a, const qcServerTrack::sGridPlace& v) { Write(a, v); },
                       [](FiInputArchive& a, qcServerTrack::sGridPlace& v) { Read(a, v); }, samePlace),
         RecordRow("qsCollisionTriangle", Triangle(), 16 + 6 + 1),
-        RecordRow("qsCollisionVertex", Vertex(), 8),
+        RecordRow("qsCollisionVertex", qsCollisionVertex{.colour = 0xF800, .position = {-32768, 12, 32767}}, 8),
         RecordRowWith(
-            "qsBladeCollisionState", Contact(), 37,
+            "qsBladeCollisionState", SampleCollision(), 37,
             [](FiOutputArchive& a, const qsBladeCollisionState& v) { WriteBladeCollisionState(a, v); },
             [](FiInputArchive& a, qsBladeCollisionState& v) { ReadBladeCollisionState(a, v); },
             Same<qsBladeCollisionState>),
@@ -173,11 +100,14 @@ TEST(SimRecordForms, EveryRecordRoundTrips)
             "qsBladeKeySample", Key(), 52, [](FiOutputArchive& a, const qsBladeKeySample& v) { WriteKeySample(a, v); },
             [](FiInputArchive& a, qsBladeKeySample& v) { ReadKeySample(a, v); }, Same<qsBladeKeySample>),
         RecordRowWith(
-            "qsBladeDeltaSample", Delta(), 23,
+            "qsBladeDeltaSample",
+            qsBladeDeltaSample{.x = 1, .y = -2, .z = 3, .vx = -4, .vy = 5, .vz = -6, .ow = 7, .ox = -8, .oy = 9,
+                               .oz = -32767, .data = 0xA5C3, .accurate_event_timestamp = 250},
+            23,
             [](FiOutputArchive& a, const qsBladeDeltaSample& v) { WriteDeltaSample(a, v); },
             [](FiInputArchive& a, qsBladeDeltaSample& v) { ReadDeltaSample(a, v); }, Same<qsBladeDeltaSample>),
         // 100 bytes and 37 for the one collision.
-        RecordRowWith("qsBladeState", Racing(), 137, writeState, readState, Same<qsBladeState>),
+        RecordRowWith("qsBladeState", SampleBladeState(true), 137, writeState, readState, Same<qsBladeState>),
         RecordRowWith("qsBladeState at rest", qsBladeState{}, 100, writeState, readState, Same<qsBladeState>),
         RecordRowWith(
             "sIndependentVariable", axis, 20, [](FiOutputArchive& a, const Axis& v) { Write(a, v); },
