@@ -6,16 +6,22 @@
 #include <type_traits>
 
 // The pieces a record's field list is made of, shared by FcRecordWriter and
-// FcRecordReader. A record lists its fields once, as a generic callable that
-// both sides run:
+// FcRecordReader. A record lists its fields once, in their stored order, as
+// a generic callable that both sides run:
 //
 //     constexpr auto kLapFields = [](auto& io, auto& lap) {
 //         io("lap_count", lap.lap_count);
 //         io("interpolation", FcStoredAs<u8>(lap.interpolation));
 //     };
+//     Write: return FcWriteRecord(archive, "sLapData", lap, kLapFields);
+//     Read:  return FcReadRecord(archive, "sLapData", lap, kLapFields);
 //
 // On the writing side the record is const, on the reading side it is not;
-// io is an FcRecordWriter or an FcRecordReader.
+// io is an FcRecordWriter or an FcRecordReader. Besides io(name, member) a
+// list may use io.Named (named on the writing side too), io.With (a pair of
+// serialisers of its own), io.Computed (a stored value made from the record
+// and put back into it) and io.Reference (an object reference). Records
+// without a block of their own use FcWriteFields and FcReadFields.
 
 // A member kept in memory as one type and stored as another (an enum or a
 // wide integer that travels in 8 or 16 bits, a u8 that travels as a Bool).
