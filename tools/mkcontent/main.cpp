@@ -15,6 +15,7 @@
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
+#include "tools/mkcontent/HudContent.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/BladeEffectsContent.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv)
     ok = WriteRippleFile(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
+    ok = WriteHudContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
