@@ -66,8 +66,10 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
                              "/bin/quintavale --audio recording --language english --content-dir " +
                              std::string(QV_BINARY_DIR) + "/content --cache-dir " + scratch + "/z --save-dir " +
                              scratch + "/u --temp-dir " + scratch + "/t --race oval";
+    // Enter skips the pre-race intro, the space bar is the throttle: after
+    // the load and the countdown the blade races, with its HUD over it.
     const tCommandOutcome run = RunCommand("bash " + std::string(QV_SOURCE_DIR) + "/tests/tools/window_session.sh " +
-                                           scratch + " 6 Up -- " + game + " 2>&1");
+                                           scratch + " 15 Return,space,Up -- " + game + " 2>&1");
     if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
