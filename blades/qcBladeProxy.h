@@ -150,8 +150,9 @@ public:
     static s32 DamageBand(float damage);
 
     // Contacts of the displayed state: sparks and flakes by side, dust and
-    // splash, force field contacts, and for the last contact one impact
-    // sound and one chatter request.
+    // splash, one force field flash at the mean of the frame's force field
+    // contacts, and for the last contact one impact sound and one chatter
+    // request.
     void UpdateContacts(float dt);
     // The impact cue of a speed (mph) and collision type at a place.
     static void PlayImpactSound(float impactSpeed, u8 type, const FcVector& position);
@@ -170,7 +171,9 @@ public:
     void BeginPreExplosion();
     // The radio line of a gesture (3 and 4, 5, 6), on frames with time.
     void UpdateGestureChatter(float dt);
-    // The water spray at the ground probe's contact point.
+    // The last effect steps of an update: the water spray at the ground
+    // probe's contact point, then the force field flash (so a flash started
+    // this frame gets its first step in it).
     void UpdateSpray(float dt);
     // The proxy's player is a human player of this console.
     bool IsLocalHuman() const;
