@@ -73,6 +73,10 @@ void CollectActive(FiSceneNode* node, const std::map<const FiEmitterController*,
 TEST(BladeCrashThroughTrack, ScriptedCrashLog)
 {
     ScopedContentVolume content(GeneratedContentFolder());
+    // The shared blade-type boxes are loaded once a process, drawing from the
+    // shared generator as their blades are made: loaded before the seed, so
+    // that every run of the crash draws the same numbers.
+    qcClientTrack::LoadSharedResources();
     FcRandom::Global();
     FcRandomGenerator::Shared().Reset(50);
     ProxySessionView() = sProxySessionView{};
