@@ -108,6 +108,8 @@ GLint AddressOf(std::uint32_t address)
     switch (address) {
     case AddressMirror: return GL_MIRRORED_REPEAT;
     case AddressClamp: return GL_CLAMP_TO_EDGE;
+    // The samplers keep OpenGL's border colour, transparent black.
+    case AddressBorder: return GL_CLAMP_TO_BORDER;
     default: return GL_REPEAT;
     }
 }
