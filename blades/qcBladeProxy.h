@@ -123,6 +123,17 @@ public:
     void InterpolatePose(float displayTime, float alpha, qsBladeState& out);
 
     // Presentation.
+    // The seventeen channels of the displayed state, written into channels.
+    void UpdateChannels(float dt);
+    // The engine flare's colour and intensity from gear, rpm, power flash,
+    // night and the distance of the camera.
+    void UpdateEngineFlare();
+    // Gives the avatar a channels item reading this proxy's channels (once,
+    // before the first channels are published).
+    void LinkChannels();
+    float GetChannel(const char* name) const;
+    // Alpha, red, green, blue from 0..1 each (x 255, truncated).
+    static u32 MakeArgb(float a, float r, float g, float b);
     void SetCharacterVisible(bool visible);
     void CollectCameras();
     void UpdateGlance(float dt);
@@ -244,6 +255,7 @@ public:
     qcYoke* control = nullptr;
     bool eliminated = false;
     float fade_pulse = 0.0f;
+    bool channels_linked = false;
 
 private:
     // live: the choice by the proxy's clock even while a recording plays.

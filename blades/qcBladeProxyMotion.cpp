@@ -68,8 +68,6 @@ FcQuaternion SlerpShorter(const FcQuaternion& from, const FcQuaternion& to, floa
     return q;
 }
 
-void qcBladeProxy::PostLoad() {}
-
 const qsCameraContext* qcBladeProxy::GetCameraContext() const
 {
     const qsCameraContext* director = GetDirectorContext();
@@ -433,6 +431,10 @@ void qcBladeProxy::Update(const float* frame)
         } else {
             last_gesture = static_cast<s32>(display_state.gesture);
         }
+        if (!channels_linked) {
+            LinkChannels();
+        }
+        UpdateChannels(dt);
         if (display_state.power_move == qsBladeState::kPowerBoost ||
             display_state.power_move == qsBladeState::kPowerRam) {
             power_flash = 0.6f;
@@ -440,6 +442,7 @@ void qcBladeProxy::Update(const float* frame)
             power_flash -= dt;
         }
         speed = display_state.velocity.Length();
+        UpdateEngineFlare();
         UpdateSegment();
     }
     UpdateDamageExplosions(dt);
@@ -529,7 +532,6 @@ void qcBladeProxy::SetCharacterVisible(bool visible)
 }
 
 void qcBladeProxy::CollectCameras() {}
-void qcBladeProxy::UpdateGlance(float dt) {}
 
 void qcBladeProxy::StopEffects()
 {
