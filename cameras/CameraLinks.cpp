@@ -7,6 +7,7 @@
 #include "cameras/qsCameraRace.h"
 #include "client/session/qcClient.h"
 #include "sim/state/qsBladeState.h"
+#include "track/engine/qcEngineTrailItem.h"
 #include "track/qcClientTrack.h"
 
 FcVector GetProxyVelocity(qiProxy* proxy)
@@ -176,9 +177,11 @@ float GetDestroyedBladeTimer(const qcBladeProxy*)
 
 void SetDestroyedBladeTimer(qcBladeProxy*, float) {}
 
-void SetBladeTrailsEnabled(qcBladeProxy*, bool)
+void SetBladeTrailsEnabled(qcBladeProxy* blade, bool enabled)
 {
-    // The blades carry no trail items yet: nothing to hide or show.
+    if (blade != nullptr) {
+        qcEngineTrailItem::SetEnabledUnder(blade->p_avatar, enabled);
+    }
 }
 
 void ResetBladeEventTimers(qcBladeProxy*) {}
