@@ -1,0 +1,197 @@
+#include "track/qcEffectsArchive.h"
+
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "graphics/particles/FsEmitterSettings.h"
+#include "gui/qcGUIResourceSet.h"
+#include "scene/nodes/FiSceneNode.h"
+
+#include <vector>
+
+namespace {
+
+qcEffectsArchive* s_current = nullptr;
+u32 s_counters[qcEffectsArchive::kKindCount] = {};
+
+} // namespace
+
+FC_DEFINE_CLASS(qcEffectsArchive, FiObject, GetGameModule)
+{
+    FC_FIELD(blade_effect_scenes);
+    FC_FIELD(debris_proxy_scenes);
+    FC_FIELD(explosion_scenes);
+    FC_FIELD(water_scenes);
+    FC_FIELD(mini_blade_explosion_scenes);
+    FC_FIELD_AS(misc_textures, FtTextureArray);
+    FC_FIELD(force_fields);
+    FC_FIELD(p_blade_explosion_flare);
+    FC_FIELD(visor_water_settings);
+}
+
+qcEffectsArchive::qcEffectsArchive(const qcEffectsArchive& other)
+    : FiObject(other), p_blade_explosion_flare(other.p_blade_explosion_flare), m_ownsEntries(false)
+{
+    auto copy = [](auto& to, const auto& from) {
+        if (to.SetCapacity(from.count)) {
+            for (u32 i = 0; i < from.count; ++i) {
+                to.items[to.count++] = from.items[i];
+            }
+        }
+    };
+    copy(blade_effect_scenes, other.blade_effect_scenes);
+    copy(debris_proxy_scenes, other.debris_proxy_scenes);
+    copy(explosion_scenes, other.explosion_scenes);
+    copy(water_scenes, other.water_scenes);
+    copy(mini_blade_explosion_scenes, other.mini_blade_explosion_scenes);
+    copy(force_fields, other.force_fields);
+    copy(visor_water_settings, other.visor_water_settings);
+    copy(misc_textures, other.misc_textures);
+}
+
+qcEffectsArchive::~qcEffectsArchive()
+{
+    // The counters count what was taken of the current archive; of any
+    // other, nothing was taken.
+    const bool wasCurrent = s_current == this;
+    if (wasCurrent) {
+        s_current = nullptr;
+    }
+    if (m_ownsEntries) {
+        // The untaken entries, each once: a file may name an object twice,
+        // or one entry inside another's scene. Every scene is first taken out
+        // of its parent (all parents still live), so that destroying one
+        // never reaches another.
+        std::vector<FiObject*> untaken;
+        for (u32 k = 0; k < kKindCount; ++k) {
+            const eKind kind = static_cast<eKind>(k);
+            for (u32 i = wasCurrent ? s_counters[k] : 0; i < GetCount(kind); ++i) {
+                FiObject* entry = Entry(kind, i);
+                bool seen = entry == nullptr;
+                for (FiObject* e : untaken) {
+                    seen = seen || e == entry;
+                }
+                if (!seen) {
+                    untaken.push_back(entry);
+                }
+            }
+        }
+        FiObject* flare = p_blade_explosion_flare;
+        bool flareListed = false;
+        for (FiObject* e : untaken) {
+            flareListed = flareListed || e == flare;
+        }
+        if (flare != nullptr && !flareListed) {
+            untaken.push_back(flare);
+        }
+        for (FiObject* e : untaken) {
+            if (FiSceneNode* node = CastObject<FiSceneNode>(e)) {
+                if (node->p_parent != nullptr) {
+                    FiSceneNode::RemoveChild(node->p_parent, node);
+                }
+            }
+        }
+        for (FiObject* e : untaken) {
+            e->Destroy();
+        }
+    }
+    p_blade_explosion_flare = nullptr;
+    for (FcResourcePtr& texture : misc_textures) {
+        texture.Release();
+    }
+}
+
+FiObject* qcEffectsArchive::Entry(eKind kind, u32 index) const
+{
+    switch (kind) {
+    case kBladeEffectScenes:
+        return blade_effect_scenes.items[index];
+    case kDebrisProxyScenes:
+        return debris_proxy_scenes.items[index];
+    case kExplosionScenes:
+        return explosion_scenes.items[index];
+    case kWaterScenes:
+        return water_scenes.items[index];
+    case kMiniBladeExplosionScenes:
+        return mini_blade_explosion_scenes.items[index];
+    case kForceFields:
+        return force_fields.items[index];
+    case kVisorWaterSettings:
+        return visor_water_settings.items[index];
+    default:
+        return nullptr;
+    }
+}
+
+u32 qcEffectsArchive::GetCount(eKind kind) const
+{
+    switch (kind) {
+    case kBladeEffectScenes:
+        return blade_effect_scenes.count;
+    case kDebrisProxyScenes:
+        return debris_proxy_scenes.count;
+    case kExplosionScenes:
+        return explosion_scenes.count;
+    case kWaterScenes:
+        return water_scenes.count;
+    case kMiniBladeExplosionScenes:
+        return mini_blade_explosion_scenes.count;
+    case kForceFields:
+        return force_fields.count;
+    case kVisorWaterSettings:
+        return visor_water_settings.count;
+    default:
+        return 0;
+    }
+}
+
+void qcEffectsArchive::Load()
+{
+    Unload();
+    for (u32& counter : s_counters) {
+        counter = 0;
+    }
+    s_current = CastObject<qcEffectsArchive>(LoadBinaryObjectFile(kFileName, GetStaticClass()));
+}
+
+void qcEffectsArchive::Unload()
+{
+    if (s_current != nullptr) {
+        s_current->Destroy();  // which clears the current archive
+    }
+}
+
+qcEffectsArchive* qcEffectsArchive::GetCurrent()
+{
+    return s_current;
+}
+
+void qcEffectsArchive::SetCurrent(qcEffectsArchive* archive)
+{
+    Unload();
+    for (u32& counter : s_counters) {
+        counter = 0;
+    }
+    s_current = archive;
+}
+
+FiObject* qcEffectsArchive::TakeNext(eKind kind)
+{
+    if (s_current == nullptr || kind >= kKindCount || s_counters[kind] >= s_current->GetCount(kind)) {
+        return nullptr;
+    }
+    return s_current->Entry(kind, s_counters[kind]++);
+}
+
+u32 qcEffectsArchive::GetCounter(eKind kind)
+{
+    return kind < kKindCount ? s_counters[kind] : 0;
+}
+
+FiSceneNode* qcEffectsArchive::TakeBladeExplosionFlare()
+{
+    if (s_current == nullptr) {
+        return nullptr;
+    }
+    FiSceneNode* flare = s_current->p_blade_explosion_flare;
+    s_current->p_blade_explosion_flare = nullptr;
+    return flare;
+}
