@@ -1,10 +1,14 @@
 #include "track/qcEffectsArchive.h"
 
 #include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcObjectLoadScope.h"
+#include "track/ClientTrackFiles.h"
 #include "graphics/particles/FsEmitterSettings.h"
 #include "gui/qcGUIResourceSet.h"
 #include "scene/nodes/FiSceneNode.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -12,7 +16,111 @@ namespace {
 qcEffectsArchive* s_current = nullptr;
 u32 s_counters[qcEffectsArchive::kKindCount] = {};
 
+const char* const kKindNames[qcEffectsArchive::kKindCount] = {
+    "blade_effect_scenes", "debris_proxy_scenes", "explosion_scenes",      "water_scenes",
+    "mini_blade_explosion_scenes", "force_fields", "visor_water_settings"};
+
+// Every object of every entry, each once, across the whole archive.
+bool CheckEntries(const qcEffectsArchive& archive, u32 made, FcString& reason)
+{
+    std::vector<const FiObject*> all;
+    auto claim = [&all](const FiObject* object) {
+        if (std::find(all.begin(), all.end(), object) != all.end()) {
+            return false;
+        }
+        all.push_back(object);
+        return true;
+    };
+    auto checkScene = [&](const FiSceneNode* root, const FcString& field) {
+        if (root == nullptr) {
+            return true;
+        }
+        FcArray<const FiObject*> tree;
+        FcString why;
+        if (root->p_parent != nullptr) {
+            reason = field + ": an entry has a parent";
+            return false;
+        }
+        if (!CollectSceneTree(root, made, tree, why)) {
+            reason = field + ": " + why;
+            return false;
+        }
+        for (const FiObject* object : tree) {
+            if (!claim(object)) {
+                reason = field + ": an object belongs to two entries";
+                return false;
+            }
+        }
+        return true;
+    };
+    for (u32 k = 0; k < qcEffectsArchive::kKindCount; ++k) {
+        const auto kind = static_cast<qcEffectsArchive::eKind>(k);
+        for (u32 i = 0; i < archive.GetCount(kind); ++i) {
+            const FiObject* entry = archive.EntryAt(kind, i);
+            if (kind == qcEffectsArchive::kVisorWaterSettings) {
+                if (entry != nullptr && (CastObject<FsEmitterSettings>(entry) == nullptr || !claim(entry))) {
+                    reason = FcString(kKindNames[k]) + ": not emitter settings of its own";
+                    return false;
+                }
+            } else if (!checkScene(CastObject<FiSceneNode>(entry), FcString(kKindNames[k]))) {
+                return false;
+            }
+        }
+    }
+    return checkScene(archive.p_blade_explosion_flare, FcString("p_blade_explosion_flare"));
+}
+
+template <typename ReadFn>
+qcEffectsArchive* ReadChecked(const char* name, ReadFn read, FcString& error)
+{
+    FcObjectLoadScope made;
+    FcString message;
+    FiObject* top = read(message);
+    if (top == nullptr) {
+        error = message.IsEmpty() ? FcString(name) + ": no object in the file" : message;
+        return nullptr;
+    }
+    qcEffectsArchive* archive = CastObject<qcEffectsArchive>(top);
+    FcString reason;
+    if (archive == nullptr) {
+        reason = "the top object is not an effects archive";
+    } else if (CheckEntries(*archive, made.GetAdoptedCount(), reason)) {
+        made.Commit(archive);
+        return archive;
+    }
+    error = FcString(name) + ": " + reason;
+    return nullptr;
+}
+
 } // namespace
+
+qcEffectsArchive* qcEffectsArchive::Read(FiInputFile* file, const char* name, FcString& error)
+{
+    return ReadChecked(
+        name,
+        [&](FcString& message) -> FiObject* {
+            FsObjectLoadReport report;
+            FiObject* object = ReadBinaryObject(file, GetStaticClass(), report);
+            if (object == nullptr && !report.message.IsEmpty()) {
+                message = FcString(name) + ": " + report.message;
+            }
+            return object;
+        },
+        error);
+}
+
+qcEffectsArchive* qcEffectsArchive::LoadFile(const char* name, FcString& error)
+{
+    return ReadChecked(
+        name,
+        [&](FcString& message) -> FiObject* {
+            FsObjectLoadReport report;
+            FiObject* object = LoadBinaryObjectFile(name, GetStaticClass(), report);
+            message = report.message;
+            return object;
+        },
+        error);
+}
 
 FC_DEFINE_CLASS(qcEffectsArchive, FiObject, GetGameModule)
 {
@@ -149,7 +257,8 @@ void qcEffectsArchive::Load()
     for (u32& counter : s_counters) {
         counter = 0;
     }
-    s_current = CastObject<qcEffectsArchive>(LoadBinaryObjectFile(kFileName, GetStaticClass()));
+    FcString error;
+    s_current = LoadFile(kFileName, error);
 }
 
 void qcEffectsArchive::Unload()

@@ -5,6 +5,7 @@
 #include "core/object/FiObject.h"
 #include "services/resource/FcResourcePtr.h"
 
+class FiInputFile;
 class FiSceneNode;
 class FsEmitterSettings;
 
@@ -42,8 +43,15 @@ public:
     ~qcEffectsArchive() override;
 
     // Destroys the current archive, restarts the counters and reads the
-    // file; no archive when no volume has it.
+    // file; no archive when no volume has it or it is refused.
     static void Load();
+    // A binary archive from a stream. Accepted only when every scene entry
+    // is a sound tree of its own, no object is an entry twice or part of
+    // another entry, and every settings entry is emitter settings; a
+    // refused file names the field and leaves nothing behind.
+    static qcEffectsArchive* Read(FiInputFile* file, const char* name, FcString& error);
+    // The same through the file volumes.
+    static qcEffectsArchive* LoadFile(const char* name, FcString& error);
     // Destroys the current archive (race unload); the counters stay.
     static void Unload();
     static qcEffectsArchive* GetCurrent();
@@ -57,6 +65,7 @@ public:
     static FiSceneNode* TakeBladeExplosionFlare();
 
     u32 GetCount(eKind kind) const;
+    FiObject* EntryAt(eKind kind, u32 index) const { return index < GetCount(kind) ? Entry(kind, index) : nullptr; }
 
     FcPOD32Array<FiSceneNode*> blade_effect_scenes;
     FcPOD32Array<FiSceneNode*> debris_proxy_scenes;

@@ -1,5 +1,6 @@
 #include "tests/sim/ContentVolumeSupport.h"
 
+#include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "graphics/particles/FsEmitterSettings.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -165,4 +167,80 @@ TEST_F(EffectsArchive, LoadReadsTheFileAndRestartsTheCounters)
     EXPECT_EQ(qcEffectsArchive::GetCounter(qcEffectsArchive::kWaterScenes), 0u);
     EXPECT_EQ(LiveNodes(), before + 1 + 4);
     taken->Destroy();
+}
+
+TEST_F(EffectsArchive, ReadRefusesEntriesThatShareObjects)
+{
+    struct Case {
+        const char* what;
+        void (*build)(qcEffectsArchive&);
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"distinct", [](qcEffectsArchive& a) { Fill(a.explosion_scenes, 2); }, true},
+        {"named twice",
+         [](qcEffectsArchive& a) {
+             Fill(a.explosion_scenes, 1);
+             a.force_fields.SetCapacity(1);
+             a.force_fields.items[a.force_fields.count++] = a.explosion_scenes.items[0];
+         },
+         false},
+        {"inside another",
+         [](qcEffectsArchive& a) {
+             Fill(a.water_scenes, 1);
+             FcSceneNode* child = FcSceneNode::Create();
+             FiSceneNode::AddChild(a.water_scenes.items[0], child);
+             a.p_blade_explosion_flare = child;
+         },
+         false},
+        // The reader itself leaves a reference of the wrong class empty.
+        {"settings that are a scene",
+         [](qcEffectsArchive& a) {
+             a.visor_water_settings.SetCapacity(1);
+             a.visor_water_settings.items[a.visor_water_settings.count++] =
+                 reinterpret_cast<FsEmitterSettings*>(FcSceneNode::Create());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        qcEffectsArchive* written = qcEffectsArchive::Create();
+        c.build(*written);
+        FcMemoryOutputFile file;
+        const bool wrote = WriteBinaryObject(&file, written, qcEffectsArchive::GetStaticClass());
+        // What was built is let go of by hand: the archive would destroy a
+        // shared entry twice only if the read accepted it.
+        written->blade_effect_scenes.count = written->debris_proxy_scenes.count = 0;
+        std::vector<FiObject*> roots;
+        for (auto* array : {&written->explosion_scenes, &written->water_scenes, &written->force_fields}) {
+            for (u32 i = 0; i < array->count; ++i) {
+                if (std::find(roots.begin(), roots.end(), array->items[i]) == roots.end() &&
+                    array->items[i]->p_parent == nullptr) {
+                    roots.push_back(array->items[i]);
+                }
+            }
+            array->count = 0;
+        }
+        for (u32 i = 0; i < written->visor_water_settings.count; ++i) {
+            roots.push_back(reinterpret_cast<FiObject*>(written->visor_water_settings.items[i]));
+        }
+        written->visor_water_settings.count = 0;
+        written->p_blade_explosion_flare = nullptr;
+        written->Destroy();
+        for (FiObject* root : roots) {
+            root->Destroy();
+        }
+        ASSERT_TRUE(wrote) << c.what;
+
+        const u32 before = LiveNodes();
+        FcMemoryInputFile in(file.GetData(), file.GetSize());
+        FcString error;
+        qcEffectsArchive* read = qcEffectsArchive::Read(&in, "case.fab", error);
+        EXPECT_EQ(read != nullptr, c.accepted) << c.what << ": " << error.GetChars();
+        if (read != nullptr) {
+            read->Destroy();
+        } else {
+            EXPECT_FALSE(error.IsEmpty()) << c.what;
+        }
+        EXPECT_EQ(LiveNodes(), before) << c.what;
+    }
 }
