@@ -19,6 +19,7 @@
 #include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
+#include "tools/mkcontent/RaceLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/RippleContent.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
+    ok = WriteRaceLookContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
