@@ -2,6 +2,8 @@
 
 #include "blades/BladeProxyFiles.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/random/FcRandom.h"
+#include "core/time/FcFrameClock.h"
 #include "core/random/FcRandomGenerator.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
@@ -48,8 +50,10 @@ FcModelItem* EmptyModelItem(FiSceneNode* root)
 tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(GetApplicationGraphicsDevice())
 {
     SetApplicationGraphicsDevice(device);
-    FcRandomGenerator::Shared().Reset(11);
-    qcEngineConeItem::ResetRandomRing();
+    // The hover's phase follows the application clock, which the device's
+    // frames move on: held at one value while the scene lives.
+    m_clock = FcFrameClock::Global();
+    FcFrameClock::Global().application_total = 100000;
     GetBladeSimTemplates().LoadBladeSimTemplates();
     qcEngineConeItem::AcquireShader();
     if (!qcEngineConeModelItem::LoadSharedScenes()) {
@@ -112,6 +116,13 @@ tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(
         FindNearestAISegment(state.position, proxy->cursor);
         proxy->ReceiveState(state, 0.0f);
     }
+    // Loading draws from the generator only the first time some of it is
+    // read: seeded after it, so that every run draws the same. The global
+    // handle re-seeds the generator when it is first made, so it is made
+    // before the seed.
+    FcRandom::Global();
+    FcRandomGenerator::Shared().Reset(11);
+    qcEngineConeItem::ResetRandomRing();
 }
 
 tRaceScene::~tRaceScene()
@@ -133,6 +144,7 @@ tRaceScene::~tRaceScene()
     qcEngineConeModelItem::ReleaseSharedScenes();
     qcEngineConeItem::ReleaseShader();
     SetApplicationGraphicsDevice(m_previousDevice);
+    FcFrameClock::Global() = m_clock;
 }
 
 void tRaceScene::Step(float dt, float speed, float throttle, float rpm)
@@ -148,6 +160,7 @@ void tRaceScene::Step(float dt, float speed, float throttle, float rpm)
         s.rpm = rpm;
         proxies[i]->ReceiveState(s, clock);
     }
+    FcFrameClock::Global().application_total = 100000 + static_cast<u32>(clock * 1000.0f);
     track->Update(dt);
 }
 

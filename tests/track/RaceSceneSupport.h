@@ -4,6 +4,7 @@
 // the client track's Render into a console render list: what the race
 // picture test and the benchmark share.
 #include "blades/qcBladeProxy.h"
+#include "core/time/FcFrameClock.h"
 #include "track/crowds/FcRenderContext.h"
 
 #include <string>
@@ -48,4 +49,5 @@ private:
     std::string m_error;
     FiGraphicsDevice* m_previousDevice = nullptr;
     FcRenderContext m_floorPlace;
+    FcFrameClock m_clock;
 };
