@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a program in a window of its own virtual X server (Xvfb, which draws
+# OpenGL through Mesa), holds keys down in it through the X server for a
+# while, copies the screen, and ends the program with the termination signal.
+# usage: window_session.sh SCRATCH SECONDS KEYS -- PROGRAM [ARG...]
+# KEYS is a comma list of X key names ("Up,space") or "-" for none. Writes
+# SCRATCH/screen.xwd and SCRATCH/program.log and prints "window found",
+# then "status N" with the program's exit status.
+set -u
+scratch=$1 seconds=$2 keys=$3
+shift 4
+mkdir -p "$scratch/fb"
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool"; exit 3; }
+# The server picks a free display number itself and tells it through fd 3.
+Xvfb -displayfd 3 -screen 0 800x600x24 -fbdir "$scratch/fb" -nolisten tcp 3>"$scratch/display" \
+  2>"$scratch/xvfb.log" &
+server=$!
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "the X server did not start"; exit 3; }
+export DISPLAY=":$(cat "$scratch/display")"
+"$@" >"$scratch/program.log" 2>&1 &
+program=$!
+window=$(timeout 120 xdotool search --sync --onlyvisible --name Quintavale 2>/dev/null | head -1)
+if [ -z "$window" ]; then
+  kill -TERM $program 2>/dev/null
+  wait $program
+  echo "no window; status $?"
+  exit 0
+fi
+echo "window found"
+xdotool windowfocus --sync "$window" 2>/dev/null
+if [ "$keys" != "-" ]; then
+  xdotool keydown ${keys//,/ }
+fi
+sleep "$seconds"
+cp "$scratch/fb/Xvfb_screen0" "$scratch/screen.xwd"
+if [ "$keys" != "-" ]; then
+  xdotool keyup ${keys//,/ }
+fi
+kill -TERM $program 2>/dev/null
+wait $program
+echo "status $?"
