@@ -32,6 +32,8 @@
 #include "services/storage/FiStorageDevice.h"
 #include "services/window/FiWindowDevice.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
+#include "track/engine/qcEngineConeItem.h"
+#include "track/engine/qcEngineConeModelItem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -700,6 +702,9 @@ bool qcClientApp::LoadStartupResources()
     if (s_graphics != nullptr) {
         s_graphics->InitScreenEffects();
     }
+    // The engines' shared shader and flame scenes, before any blade is read.
+    qcEngineConeItem::AcquireShader();
+    qcEngineConeModelItem::LoadSharedScenes();
     if (client != nullptr) {
         client->LoadHudArt();
     }
@@ -708,6 +713,8 @@ bool qcClientApp::LoadStartupResources()
 
 void qcClientApp::ReleaseStartupResources()
 {
+    qcEngineConeModelItem::ReleaseSharedScenes();
+    qcEngineConeItem::ReleaseShader();
     delete GetGUIMediaManager();
     SetGUIMediaManager(nullptr);
     if (FiSoundDevice* sound = GetSoundDevice()) {
