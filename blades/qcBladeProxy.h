@@ -128,6 +128,16 @@ public:
     // The engine flare's colour and intensity from gear, rpm, power flash,
     // night and the distance of the camera.
     void UpdateEngineFlare();
+    // The pilot's inputs of the frame: the acceleration felt in the blade's
+    // own frame (smoothed, its sideways part turned for the blade type's
+    // seat), the look toward the nearest blade ahead, steer and velocity.
+    void DrivePilot(s32 gesture, float dt, bool paused);
+    // The nearest other blade within a quarter turn either side of the
+    // forward heading and nearer than 500: yaw and pitch toward it in the
+    // blade's frame (false, both 0, when none).
+    bool FindLookTarget(float& yaw, float& pitch) const;
+    // +1 or -1: how the blade type's seat turns the sideways acceleration.
+    static float SeatSign(s32 bladeType);
     // Gives the avatar a channels item reading this proxy's channels (once,
     // before the first channels are published).
     void LinkChannels();

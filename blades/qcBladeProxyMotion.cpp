@@ -450,19 +450,7 @@ void qcBladeProxy::Update(const float* frame)
     UpdateContacts(dt);
     UpdateExplosionSequence(dt);
     fade_pulse = std::max(0.0f, fade_pulse - dt);
-    if (p_character != nullptr) {
-        // The pilot keeps these until it is next drawn large enough.
-        qsCharacterInputs pilot;
-        pilot.gesture = dt > 0.0f ? static_cast<s32>(display_state.gesture) : 0;
-        pilot.glance_yaw = glance;
-        pilot.steer = display_state.steer;
-        pilot.acceleration = local_accel;
-        pilot.velocity = display_state.velocity;
-        pilot.dt = dt > 0.0f ? dt : 0.0f;
-        pilot.proxy = this;
-        pilot.paused = dt <= 0.0f;
-        p_character->SetInputs(pilot);
-    }
+    DrivePilot(dt > 0.0f ? static_cast<s32>(display_state.gesture) : 0, dt > 0.0f ? dt : 0.0f, dt <= 0.0f);
 }
 
 void qcBladeProxy::ApplyIntroOverrides(float dt)

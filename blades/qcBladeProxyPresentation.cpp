@@ -284,3 +284,107 @@ void qcBladeProxy::UpdateGlance(float dt)
         glance = 0.0f;
     }
 }
+
+float qcBladeProxy::SeatSign(s32 bladeType)
+{
+    switch (bladeType) {
+    case 0:
+    case 4:
+    case 8:
+    case 9:
+        return 1.0f;
+    default:
+        return -1.0f;
+    }
+}
+
+bool qcBladeProxy::FindLookTarget(float& yaw, float& pitch) const
+{
+    yaw = 0.0f;
+    pitch = 0.0f;
+    if (p_track == nullptr) {
+        return false;
+    }
+    const FcVector& here = display_state.position;
+    FcVector forward;
+    FcQuaternion::RotateVector(forward, FcVector{0.0f, 0.0f, 1.0f}, display_state.orientation);
+    forward.y = 0.0f;
+    const float flat = forward.Length();
+    if (!(flat > 1e-6f)) {
+        return false;
+    }
+    forward = forward * (1.0f / flat);
+    // The inward normals of two upright planes at 45 degrees either side of
+    // the heading: a point ahead within the quarter-turn wedge is on the
+    // inner side of both.
+    const float h = 0.70710678f;
+    const FcVector left{h * (forward.x - forward.z), 0.0f, h * (forward.z + forward.x)};
+    const FcVector right{h * (forward.x + forward.z), 0.0f, h * (forward.z - forward.x)};
+    const qcBladeProxy* nearest = nullptr;
+    float best = 0.0f;
+    for (u32 i = 0; i < p_track->proxies.count; ++i) {
+        const qcBladeProxy* other = CastObject<qcBladeProxy>(p_track->proxies.items[i]);
+        if (other == nullptr || other == this) {
+            continue;
+        }
+        const FcVector d = other->display_state.position - here;
+        if (d.Dot(left) <= 0.0f || d.Dot(right) <= 0.0f) {
+            continue;
+        }
+        const float distance = d.Length();
+        if (nearest == nullptr || distance < best) {
+            nearest = other;
+            best = distance;
+        }
+    }
+    if (nearest == nullptr || !(best < 500.0f)) {
+        return false;
+    }
+    const FcQuaternion& q = display_state.orientation;
+    const FcQuaternion inverse{q.w, -q.x, -q.y, -q.z};
+    FcVector l;
+    FcQuaternion::RotateVector(l, nearest->display_state.position - here, inverse);
+    const float z = l.z == 0.0f ? 0.0001f : l.z;
+    yaw = std::atan2(l.x, z);
+    pitch = -std::atan2(l.y - 3.0f, z);
+    return true;
+}
+
+void qcBladeProxy::DrivePilot(s32 gesture, float dt, bool paused)
+{
+    if (p_character == nullptr) {
+        return;
+    }
+    const FcQuaternion& q = display_state.orientation;
+    const FcQuaternion inverse{q.w, -q.x, -q.y, -q.z};
+    FcVector v;
+    FcQuaternion::RotateVector(v, display_state.velocity, inverse);
+    FcVector sample;
+    if (std::fabs(dt) < 1e-6f) {
+        local_velocity = FcVector{};
+    } else {
+        sample = (v - local_velocity) * (1.0f / dt);
+        local_velocity = v;
+    }
+    const FcVector diff = sample - local_accel;
+    if (std::fabs(diff.x) >= 1e-6f || std::fabs(diff.y) >= 1e-6f || std::fabs(diff.z) >= 1e-6f) {
+        const float length = diff.Length();
+        const float most = 150.0f * dt;
+        local_accel = length <= most ? sample : local_accel + diff * (most / length);
+    }
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    FindLookTarget(yaw, pitch);
+
+    qsCharacterInputs pilot;
+    pilot.gesture = gesture;
+    pilot.glance_yaw = std::clamp(yaw, -2.0944f, 2.0944f);
+    pilot.glance_pitch = std::clamp(pitch, -0.523599f, 0.523599f);
+    pilot.steer = display_state.steer;
+    pilot.acceleration = FcVector{local_accel.x * SeatSign(blade_type), local_accel.y, local_accel.z};
+    pilot.velocity = display_state.velocity;
+    pilot.dt = dt;
+    pilot.proxy = this;
+    pilot.paused = paused;
+    p_character->SetInputs(pilot);
+}

@@ -1,5 +1,6 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "cameras/items/qcFixedCam.h"
 #include "cameras/shots/qsShotState.h"
 #include "core/text/CrcOfName.h"
@@ -262,4 +263,72 @@ TEST(BladePresentation, GlanceTurnsTheShortWay)
     blade->UpdateGlance(0.01f);
     EXPECT_EQ(blade->glance, 0.0f);
     blade->Destroy();
+}
+
+TEST(BladePresentation, PilotFeelsSmoothedAccelerationTurnedForItsSeat)
+{
+    struct Case {
+        s32 type;
+        float sign;
+    };
+    const Case cases[] = {{0, 1.0f}, {4, 1.0f}, {9, 1.0f}, {1, -1.0f}, {7, -1.0f}, {11, -1.0f}};
+    for (const Case& c : cases) {
+        qcBladeProxy* blade = qcBladeProxy::Create();
+        blade->p_character = qcCharacter::Create();
+        blade->blade_type = c.type;
+        // Facing +x: the blade's own frame has the world's +x as its +z.
+        const float h = std::sqrt(0.5f);
+        blade->display_state.orientation = FcQuaternion{h, 0.0f, h, 0.0f};
+        blade->display_state.velocity = {0.0f, 0.0f, 0.0f};
+        blade->DrivePilot(0, 0.1f, false);
+        // A sideways change of 2 units a second in 0.1 s: 20 wanted, at most
+        // 15 a step.
+        blade->display_state.velocity = {0.0f, 0.0f, -2.0f};
+        blade->DrivePilot(0, 0.1f, false);
+        const qsCharacterInputs& in = blade->p_character->inputs;
+        EXPECT_NEAR(blade->local_accel.x, 15.0f, 1e-3f) << c.type;
+        EXPECT_NEAR(in.acceleration.x, 15.0f * c.sign, 1e-3f) << c.type;
+        EXPECT_NEAR(in.acceleration.z, 0.0f, 1e-4f) << c.type;
+        // A paused frame: nothing felt, the velocity forgotten.
+        blade->DrivePilot(0, 0.0f, true);
+        EXPECT_TRUE(blade->p_character->inputs.paused);
+        EXPECT_EQ(blade->local_velocity, (FcVector{0.0f, 0.0f, 0.0f}));
+        EXPECT_NEAR(blade->local_accel.x, 15.0f, 1e-3f);
+        // A pilot outside the avatar is not the proxy's to destroy.
+        qcCharacter* pilot = blade->p_character;
+        blade->Destroy();
+        pilot->Destroy();
+    }
+}
+
+TEST(BladePresentation, PilotLooksAtTheNearestBladeAhead)
+{
+    qcClientTrack* track = qcClientTrack::Create();
+    qcBladeProxy* self = qcBladeProxy::Create();
+    track->AddProxy(self);
+    struct Case {
+        FcVector other;
+        bool found;
+        float yaw;
+    };
+    const Case cases[] = {
+        {{0.0f, 3.0f, 20.0f}, true, 0.0f},       // straight ahead at eye height
+        {{10.0f, 3.0f, 20.0f}, true, std::atan2(10.0f, 20.0f)},
+        {{30.0f, 3.0f, 20.0f}, false, 0.0f},     // outside the quarter-turn wedge
+        {{0.0f, 3.0f, -20.0f}, false, 0.0f},     // behind
+        {{0.0f, 3.0f, 600.0f}, false, 0.0f},     // too far
+    };
+    for (const Case& c : cases) {
+        qcBladeProxy* other = qcBladeProxy::Create();
+        other->display_state.position = c.other;
+        track->AddProxy(other);
+        float yaw = 1.0f;
+        float pitch = 1.0f;
+        EXPECT_EQ(self->FindLookTarget(yaw, pitch), c.found) << c.other.x << " " << c.other.z;
+        EXPECT_NEAR(yaw, c.yaw, 1e-5f);
+        EXPECT_NEAR(pitch, 0.0f, 1e-5f);
+        track->RemoveProxy(other);
+        other->Destroy();
+    }
+    track->Destroy();
 }
