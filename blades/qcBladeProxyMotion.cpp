@@ -85,11 +85,6 @@ void qcBladeProxy::SetTrack(qcClientTrack* track)
     qiProxy::SetTrack(track);
 }
 
-qiCameraItem* qcBladeProxy::FindCamera(const FcString& typeName, FiClass* requiredClass, qiProxy* target)
-{
-    return DirectorFindCamera(typeName, requiredClass, target);
-}
-
 bool qcBladeProxy::IsActive(u32 tagCrc, FcControlledParticleEmitterItem* item)
 {
     // The damage bursts emit in the last burst_length seconds of each run.

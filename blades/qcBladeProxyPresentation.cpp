@@ -5,6 +5,7 @@
 #include "blades/qcBladeProxy.h"
 #include "cameras/items/qsCameraContext.h"
 #include "cameras/items/qiCameraItem.h"
+#include "cameras/items/qiTrackCam.h"
 #include "core/maths/FcUnitCurve.h"
 #include "core/random/FcRandom.h"
 #include "core/text/CrcOfName.h"
@@ -387,4 +388,29 @@ void qcBladeProxy::DrivePilot(s32 gesture, float dt, bool paused)
     pilot.proxy = this;
     pilot.paused = paused;
     p_character->SetInputs(pilot);
+}
+
+qiCameraItem* qcBladeProxy::FindCamera(const FcString& typeName, FiClass* requiredClass, qiProxy* target)
+{
+    auto fits = [requiredClass](const qiCameraItem* camera) {
+        return camera != nullptr && (requiredClass == nullptr || camera->IsA(requiredClass));
+    };
+    if (!typeName.IsEmpty()) {
+        qiCameraItem* const* named = cameras.Find(typeName);
+        if (named != nullptr && fits(*named)) {
+            return *named;
+        }
+    }
+    // A class asked for by kind: the blade's own cameras first, except the
+    // track's cameras, which only the director holds.
+    FiClass* trackCam = qiTrackCam::GetStaticClass();
+    const bool trackKind = requiredClass != nullptr && (requiredClass == trackCam || requiredClass->IsDerivedFrom(trackCam));
+    if (!(typeName == "CAM_GeneratedTrack") && requiredClass != nullptr && !trackKind) {
+        for (auto it = cameras.Begin(); it.node != nullptr; cameras.Next(it)) {
+            if (fits(it.node->value)) {
+                return it.node->value;
+            }
+        }
+    }
+    return DirectorFindCamera(typeName, requiredClass, target);
 }

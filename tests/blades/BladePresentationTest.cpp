@@ -1,7 +1,10 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "blades/qcCharacter.h"
+#include "cameras/items/qcChaseCam.h"
+#include "cameras/items/qcCockpitCam.h"
 #include "cameras/items/qcFixedCam.h"
+#include "cameras/items/qiTrackCam.h"
 #include "cameras/shots/qsShotState.h"
 #include "core/text/CrcOfName.h"
 #include "scene/channels/FcChannelsItem.h"
@@ -331,4 +334,35 @@ TEST(BladePresentation, PilotLooksAtTheNearestBladeAhead)
         other->Destroy();
     }
     track->Destroy();
+}
+
+TEST(BladePresentation, FindCameraByNameThenByKind)
+{
+    qcBladeProxy* blade = qcBladeProxy::Create();
+    qcChaseCam* chase = qcChaseCam::Create();
+    qcCockpitCam* cockpit = qcCockpitCam::Create();
+    blade->cameras.Set(FcString("CAM_Chase"), chase);
+    blade->cameras.Set(FcString("CAM_Cockpit"), cockpit);
+    struct Case {
+        const char* name;
+        FiClass* required;
+        qiCameraItem* expected;
+    };
+    const Case cases[] = {
+        {"CAM_Chase", nullptr, chase},
+        {"CAM_Chase", qcChaseCam::GetStaticClass(), chase},
+        {"CAM_Chase", qcCockpitCam::GetStaticClass(), cockpit},  // named one of the wrong kind: by kind
+        {"", qcCockpitCam::GetStaticClass(), cockpit},
+        {"", nullptr, nullptr},                                  // nothing asked: the director (none)
+        {"CAM_GeneratedTrack", qcCockpitCam::GetStaticClass(), nullptr},
+        {"", qiTrackCam::GetStaticClass(), nullptr},             // track cameras are the director's
+        {"CAM_Missing", qcChaseCam::GetStaticClass(), chase},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(blade->FindCamera(FcString(c.name), c.required, nullptr), c.expected) << c.name;
+    }
+    blade->cameras.Clear();
+    chase->Destroy();
+    cockpit->Destroy();
+    blade->Destroy();
 }
