@@ -1,8 +1,11 @@
 // The cost of one frame of blade effects: eight blade proxies each with a
 // wall contact (sparks, flakes, impact cue lookup), one explosion cloud and
-// its four debris pieces bouncing on a floor of collision triangles.
+// its four debris pieces bouncing on a floor of collision triangles. The
+// second run adds the generated effect scenes (the blades', the cloud's and
+// the pieces') and steps their particles with the track's scene.
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
+#include "core/files/FcHostFolderMount.h"
 #include "core/random/FcRandomGenerator.h"
 #include "scene/nodes/FcSceneNode.h"
 #include "sim/ai/qcAISegment.h"
@@ -54,8 +57,16 @@ qcCommonTrack* MakeFloor()
     return track;
 }
 
-void BladeEffectsFrame(benchmark::State& state)
+void RunBladeEffects(benchmark::State& state, bool withScenes)
 {
+    FcHostFolderMount content;
+    if (withScenes) {
+        FcString error;
+        if (!content.Mount(std::string(QV_BINARY_DIR) + "/content", error)) {
+            state.SkipWithError(error.GetChars());
+            return;
+        }
+    }
     FcRandomGenerator::Shared().Reset(5);
     qcCommonTrack* common = MakeFloor();
     qcClientTrack* track = qcClientTrack::Create();
@@ -63,7 +74,10 @@ void BladeEffectsFrame(benchmark::State& state)
     qcExplosionCloud::CreatePool();
     qcDebrisProxy::CreatePool(track);
     for (u32 i = 0; i < qcDebrisProxy::kPoolSize; ++i) {
-        qcDebrisProxy::GetPoolEntry(i)->p_avatar = FcSceneNode::Create();
+        // Without content a piece has no scene: an empty one stands in.
+        if (qcDebrisProxy::GetPoolEntry(i)->p_avatar == nullptr) {
+            qcDebrisProxy::GetPoolEntry(i)->p_avatar = FcSceneNode::Create();
+        }
         qcDebrisProxy::GetPoolEntry(i)->segment = common->GetFirstSegment();
     }
     qcBladeProxy* blades[8];
@@ -73,6 +87,11 @@ void BladeEffectsFrame(benchmark::State& state)
         blades[i]->p_track = track;
         blades[i]->display_state.position = {static_cast<float>(i) * 4.0f, 2.0f, 0.0f};
         blades[i]->display_state.velocity = {0.0f, 0.0f, 150.0f};
+        if (withScenes) {
+            blades[i]->p_avatar = FcSceneNode::Create();
+            FiSceneNode::AddChild(track->p_scene, blades[i]->p_avatar);
+            blades[i]->LoadEffectsScene();
+        }
     }
     const float dt = 1.0f / 60.0f;
     const float frame[2] = {dt, 60.0f};
@@ -93,6 +112,9 @@ void BladeEffectsFrame(benchmark::State& state)
             qcExplosionCloud::GetPoolEntry(i)->Update(dt);
         }
         qcDebrisProxy::UpdateAll(dt);
+        if (withScenes) {
+            track->p_scene->Update({nullptr, dt});
+        }
         ++tick;
     }
     for (qcBladeProxy* blade : blades) {
@@ -103,6 +125,15 @@ void BladeEffectsFrame(benchmark::State& state)
     track->Destroy();
     common->Destroy();
 }
+void BladeEffectsFrame(benchmark::State& state)
+{
+    RunBladeEffects(state, false);
+}
+void BladeEffectsFrameWithScenes(benchmark::State& state)
+{
+    RunBladeEffects(state, true);
+}
 BENCHMARK(BladeEffectsFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BladeEffectsFrameWithScenes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

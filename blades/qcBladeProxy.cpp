@@ -45,6 +45,7 @@ qcBladeProxy::qcBladeProxy()
         damage_explosion->Load();
     }
 
+    CreateEventEffects();
     FcModuleRegistry::Instance()->AddLiveObject(this);
     ++s_liveBladeProxies;
 }
@@ -63,6 +64,7 @@ qcBladeProxy::~qcBladeProxy()
     if (s_liveBladeProxies > 0) {
         --s_liveBladeProxies;
     }
+    DestroyEventEffects();
     // Before the markers and the blade's scene, which may hold it.
     if (damage_explosion != nullptr) {
         if (damage_explosion->p_parent != nullptr) {

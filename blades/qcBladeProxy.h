@@ -13,6 +13,8 @@
 #include "sim/state/qsBladeState.h"
 
 class FcLensFlareItem;
+struct FsLensFlare;
+class FiTextureImage;
 class FcSceneNode;
 class FiParticleEmitterItem;
 class qcBladeSim;
@@ -75,6 +77,14 @@ public:
     static constexpr u32 kRightFlakesCrc = 0xA299B43Au;
     static constexpr u32 kExplosionFlameCrc = 0x2AE4B79Au;
     static constexpr u32 kExplosionSmokeCrc = 0x669C4281u;
+    static constexpr u32 kWaterSplashCrc = 0x6319BC05u;
+    static constexpr u32 kDustCrc = 0x94408AE3u;
+    static constexpr u32 kDamageSmokeCrc = 0xDFC6AC62u;
+    static constexpr u32 kLeftDamageBurstCrc = 0x6585EE8Fu;
+    static constexpr u32 kRightDamageBurstCrc = 0xFC8CBF35u;
+    // The shot list a local player's own view cuts to as its blade is about
+    // to explode.
+    static constexpr s32 kPreExplosionShotList = 25;
 
     qcBladeProxy();
     // The proxy owns a local simulation, effects and nodes that a copy would
@@ -177,6 +187,26 @@ public:
     void Explode();
     void EndExplosion();
     void UpdateExplosionEffects();
+    // A local player's own view cuts to a random shot of its exploding blade.
+    void BeginPreExplosion();
+    // The radio line of a gesture (3 and 4, 5, 6), on frames with time.
+    void UpdateGestureChatter(float dt);
+    // The water spray at the ground probe's contact point.
+    void UpdateSpray(float dt);
+    // The proxy's player is a human player of this console.
+    bool IsLocalHuman() const;
+    // The blade effects scene under the avatar: its controlled emitters
+    // bound to this proxy, the flakes emitters of both sides found.
+    void BindEffectsScene(FiSceneNode* scene);
+    // The blade set-up's part: "particles/player_blade_setup.fab" read and
+    // bound; false (nothing changed) when it cannot be read.
+    bool LoadEffectsScene();
+    // The explosion flare every proxy copies: from
+    // "graphics/sfx/debris/blade_explosion_flare_scene.fab" when it has one.
+    static const FsLensFlare& GetSharedFlare();
+    // The textures the sparks emitters switch between; held while any blade
+    // proxy lives (null when the files are missing).
+    static FiTextureImage* GetSparksTexture(bool blue);
     // Force field contacts of the last contact frame: count and mean place.
     u32 force_field_contacts = 0;
     FcVector force_field_position;
@@ -276,6 +306,10 @@ private:
     void PlaceLocalSim(const FcVector& position, const FcVector& velocity, const FcQuaternion& orientation);
     void ApplyIntroOverrides(float dt);
     void UpdateSegment();
+    // The water spray, the shared flare and sparks textures, the flare's
+    // copy: made with the proxy and given up with it.
+    void CreateEventEffects();
+    void DestroyEventEffects();
 };
 
 // Spherical interpolation the shorter way round (linear weights when the two

@@ -1,23 +1,39 @@
 // The blade proxy's events: contacts (sparks, flakes, dust, splash, impact
-// sounds, chatter) and the explosion sequence (cloud, debris, elimination).
+// sounds, chatter), the emitters of the blade's effects scene, the water
+// spray, and the explosion sequence (warning, flare, cloud, debris, the
+// cameras around it, elimination).
 #include "blades/BladeEventLinks.h"
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/items/qiCameraItem.h"
 #include "cameras/items/qsCameraContext.h"
+#include "cameras/qcCameraDirector.h"
+#include "cameras/shots/qsShotState.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "core/random/FcRandom.h"
+#include "core/time/FcFrameClock.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "graphics/interfaces/FiParticleRenderable.h"
+#include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/particles/FcEmitter.h"
+#include "graphics/particles/FiAppearanceSettings.h"
 #include "graphics/particles/FsCornflakeSettings.h"
 #include "graphics/particles/FsEmitterSettings.h"
+#include "graphics/textures/FcTextureMatrix.h"
+#include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/FiParticleEmitterItem.h"
+#include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "services/resource/FcResourcePtr.h"
 #include "services/sound/FiSoundDevice.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/physics/qcPhysicsModel.h"
 #include "track/effects/qcDamageIncrementExplosion.h"
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
+#include "track/effects/qcWaterTrail.h"
 #include "track/qcClientTrack.h"
 
 #include <algorithm>
@@ -38,6 +54,79 @@ constexpr u32 kPreExplosionBit = 16;
 
 u32 s_impactSounds[kTiers * kSurfaces];
 bool s_impactSoundsFilled = false;
+
+constexpr const char* kFlareScene = "graphics/sfx/debris/blade_explosion_flare_scene.fab";
+constexpr const char* kSparksFile = "graphics/sfx/sparks.fab";
+constexpr const char* kBlueSparksFile = "graphics/sfx/blue_sparks.fab";
+constexpr u16 kFlareOptionsSet = 1u << 5;
+constexpr u16 kFlareOptionsCleared = 1u << 3;
+constexpr u32 kFlareBit = 1, kFlameBit = 2, kSmokeBit = 4;
+constexpr float kDustRateScale = 15.0f;
+constexpr float kDustHeightRange = 1.0f;
+constexpr float kDustLowHeight = 4.2f;
+constexpr float kDustHighHeight = 5.2f;
+constexpr float kDustMaxRate = 20.0f;
+constexpr float kDustMinSpeed = 100.0f;
+constexpr float kSplashRate = 10.0f;
+constexpr float kSplashBurst = 1.0f;
+
+FsLensFlare s_flare;
+bool s_flareBuilt = false;
+FcResourcePtr s_sparks;
+FcResourcePtr s_blueSparks;
+
+// The flare of the explosion scene's first child, else the stand-in.
+void BuildSharedFlare()
+{
+    s_flare = FsLensFlare{};
+    FiSceneNode* scene = CastObject<FiSceneNode>(LoadBinaryObjectFile(kFlareScene, FiSceneNode::GetStaticClass()));
+    const FcLensFlareItem* found = nullptr;
+    if (scene != nullptr && scene->p_first_child != nullptr) {
+        for (FiSceneItem* item = scene->p_first_child->p_item; item != nullptr && found == nullptr;
+             item = item->p_next) {
+            found = CastObject<FcLensFlareItem>(item);
+        }
+    }
+    if (found != nullptr) {
+        s_flare = found->lens_flare;
+        s_flare.intensity.wrap_mode = FcEnvelope::kClamp;
+        s_flare.options = static_cast<u16>((s_flare.options | kFlareOptionsSet) & ~kFlareOptionsCleared);
+    } else {
+        s_flare.intensity.AddKeyframe(0.0f, 0.0f);
+        s_flare.intensity.changed = false;
+        s_flare.nominal_distance = 1200.0f;
+        s_flare.options = 1;
+        s_flare.streak_intensity = 0;
+        s_flare.argb = 0xFFCCC17Fu;
+    }
+    if (scene != nullptr) {
+        scene->Destroy();
+    }
+    s_flareBuilt = true;
+}
+
+float FlareSpan(const FcEnvelope& envelope)
+{
+    const u32 n = envelope.keyframes.count;
+    return n > 0 ? envelope.keyframes[n - 1].time - envelope.keyframes[0].time : 0.0f;
+}
+
+// A sparks emitter shows the side's kind: blue for a force field. The new
+// texture's reference is taken before the old one's goes.
+void ShowSparksKind(FcControlledParticleEmitterItem* item, s32 kind)
+{
+    if (item == nullptr || item->GetRenderable() == nullptr) {
+        return;
+    }
+    FiAppearanceSettings* look = FiAppearanceSettings::From(item->GetRenderable()->GetSettings());
+    FiTextureImage* wanted = qcBladeProxy::GetSparksTexture(kind == 3);
+    if (look == nullptr || look->p_texture_matrix == nullptr || wanted == nullptr) {
+        return;
+    }
+    if (look->p_texture_matrix->p_texture.Get() != wanted) {
+        look->p_texture_matrix->p_texture = wanted;
+    }
+}
 
 // A frame whose third row is n.
 FcMatrix3x3 MakeFrameFromNormal(const FcVector& n)
@@ -225,6 +314,41 @@ void qcBladeProxy::UpdateExplosionSequence(float dt)
     if (ProxySessionView().playing_recording) {
         f &= ~(kExplosionBit | kPreExplosionBit);
     }
+    const float preLength = PhysicsModel != nullptr ? PhysicsModel->pre_explosion_length : 1.0f;
+    const float length = PhysicsModel != nullptr ? PhysicsModel->explosion_length : 3.0f;
+    // Replays: the director starts the pre-explosion timer ahead of a
+    // recorded explosion, and the timers play the warning and the explosion.
+    if (pre_explosion_timer >= 0.0f) {
+        if (pre_exploding) {
+            f |= kPreExplosionBit;
+        }
+        pre_explosion_timer -= dt;
+        if (pre_explosion_timer < 0.0f) {
+            if (!pre_exploding) {
+                pre_explosion_timer = preLength + 0.1f;
+                f |= kPreExplosionBit;
+            } else {
+                f &= ~kPreExplosionBit;
+                explosion_timer = 0.0f;
+                pre_explosion_timer = -1.0f;
+            }
+        }
+    }
+    if (explosion_timer >= 0.0f) {
+        if (exploded) {
+            f |= kExplosionBit;
+        }
+        explosion_timer -= dt;
+        if (explosion_timer < 0.0f) {
+            if (!exploded) {
+                explosion_timer = length - 0.3f;
+                f |= kExplosionBit;
+            } else {
+                f &= ~kExplosionBit;
+                explosion_timer = -1.0f;
+            }
+        }
+    }
     const bool bit3 = (f & kExplosionBit) != 0;
     const bool bit4 = (f & kPreExplosionBit) != 0;
     if (!exploded && bit3) {
@@ -238,6 +362,7 @@ void qcBladeProxy::UpdateExplosionSequence(float dt)
         pre_explosion_time = 0.0f;
         explosion_time = 0.0f;
         pre_exploding = true;
+        BeginPreExplosion();
     } else if (pre_exploding && !bit4) {
         pre_exploding = false;
     }
@@ -250,15 +375,59 @@ void qcBladeProxy::UpdateExplosionSequence(float dt)
     }
 }
 
+bool qcBladeProxy::IsLocalHuman() const
+{
+    const sProxySessionView& session = ProxySessionView();
+    if (player_index >= 8 || !session.human_player[player_index]) {
+        return false;
+    }
+    for (const qcBladeProxy* local : session.local_proxies) {
+        if (local == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void qcBladeProxy::BeginPreExplosion()
+{
+    if (ProxySessionView().client_state != sProxySessionView::kStateRacing || !IsLocalHuman() ||
+        shot_state == nullptr) {
+        return;
+    }
+    shot_state->StartRandom(kPreExplosionShotList, this, this, this, &shot_usage);
+}
+
 void qcBladeProxy::UpdateExplosionEffects()
 {
-    constexpr u32 kFlame = 2, kSmoke = 4;
-    explosion_flags = (explosion_flags & ~kFlame) | (pre_explosion_time > 0.3f && !exploded ? kFlame : 0u);
+    const FsLensFlare& shared = GetSharedFlare();
+    const float preLength = PhysicsModel != nullptr ? PhysicsModel->pre_explosion_length : 1.0f;
+    if (pre_explosion_time > preLength - FlareSpan(shared.intensity) * 0.2f) {
+        explosion_flags |= kFlareBit;
+        if (explosion_flare_node != nullptr && explosion_flare_node->p_parent == nullptr && p_avatar != nullptr &&
+            p_avatar->p_parent != nullptr) {
+            FiSceneNode::AddChild(p_avatar, explosion_flare_node);
+            if (explosion_flare != nullptr) {
+                // The envelope plays from now on the game clock.
+                const float now = static_cast<float>(FcFrameClock::Global().game_total) * 0.001f;
+                explosion_flare->lens_flare.intensity = shared.intensity;
+                for (u32 i = 0; i < explosion_flare->lens_flare.intensity.keyframes.count; ++i) {
+                    explosion_flare->lens_flare.intensity.keyframes[i].time += now;
+                }
+            }
+        }
+    } else {
+        explosion_flags &= ~kFlareBit;
+        if (explosion_flare_node != nullptr && explosion_flare_node->p_parent != nullptr) {
+            FiSceneNode::RemoveChild(explosion_flare_node->p_parent, explosion_flare_node);
+        }
+    }
+    explosion_flags = (explosion_flags & ~kFlameBit) | (pre_explosion_time > 0.3f && !exploded ? kFlameBit : 0u);
     if (exploded && explosion_time < 1.0f) {
         fade_pulse = 2.0f;
     }
     explosion_flags =
-        (explosion_flags & ~kSmoke) | (pre_exploding || (exploded && explosion_time < 1.0f) ? kSmoke : 0u);
+        (explosion_flags & ~kSmokeBit) | (pre_exploding || (exploded && explosion_time < 1.0f) ? kSmokeBit : 0u);
 }
 
 void qcBladeProxy::Explode()
@@ -281,6 +450,21 @@ void qcBladeProxy::Explode()
         pieces[kind] = qcDebrisProxy::Acquire(kind);
         if (pieces[kind] == nullptr) {
             return;
+        }
+    }
+    // The player's own view (or a replay watching this blade) follows the
+    // first piece.
+    qcCameraDirector* director = qcCameraDirector::Get();
+    const bool watched = director != nullptr && ProxySessionView().playing_recording &&
+                         director->context.target == static_cast<const qiProxy*>(this);
+    if (IsLocalHuman() || watched) {
+        qsAISegmentCursor* pieceCursor = pieces[0]->GetTrackPosition();
+        pieceCursor->p_segment = cursor.p_segment;
+        UpdateTrackCursor(*pieceCursor, p);
+        if (director != nullptr) {
+            qsShotState* shot = director->context.shot_state != nullptr ? director->context.shot_state
+                                                                        : &director->shot_state;
+            shot->SetTarget(pieces[0]);
         }
     }
     FcRandom* random = FcRandom::Global();
@@ -307,5 +491,249 @@ void qcBladeProxy::EndExplosion()
     }
     if (damage_explosion != nullptr) {
         damage_explosion->Stop();
+    }
+    const sProxySessionView& session = ProxySessionView();
+    if (session.client_state != sProxySessionView::kStateRacing) {
+        // Watching: the view goes back to the blade from its debris.
+        qcCameraDirector* director = qcCameraDirector::Get();
+        if (director != nullptr && director->mode != qcCameraDirector::kEventDriven) {
+            qsShotState* shot = director->context.shot_state != nullptr ? director->context.shot_state
+                                                                        : &director->shot_state;
+            if (shot->camera != nullptr) {
+                shot->SetTarget(this);
+            }
+        }
+    } else if (IsLocalHuman() && shot_state != nullptr) {
+        shot_state->list = -1;
+        shot_state->shot = -1;
+        shot_state->flags = 0;
+        shot_state->camera = nullptr;
+        shot_state->duration = 0.0f;
+        shot_state->Begin(-1, -1);
+        shot_state->target = nullptr;
+        shot_state->second_target = nullptr;
+    }
+}
+
+bool qcBladeProxy::IsActive(u32 tagCrc, FcControlledParticleEmitterItem* item)
+{
+    switch (tagCrc) {
+    case kWaterSplashCrc: {
+        FcEmitter* emitter = item != nullptr ? item->GetEmitter() : nullptr;
+        if (emitter == nullptr || emitter->p_settings == nullptr) {
+            return true;
+        }
+        if (water_splash) {
+            // One burst at the ground under the blade.
+            if (item->p_node != nullptr) {
+                item->p_node->transform.translation.y = -height;
+            }
+            emitter->Reset();
+            emitter->p_settings->emission_rate = kSplashRate;
+            emitter->SetActive(true);
+            emitter->Step(kSplashBurst);
+        }
+        emitter->p_settings->emission_rate = 0.0f;
+        return true;
+    }
+    case kDustCrc: {
+        const bool on = (height < kDustHighHeight && surface_type == 2 && speed >= kDustMinSpeed) || dust_boost > 0.0f;
+        FcEmitter* emitter = item != nullptr ? item->GetEmitter() : nullptr;
+        if (on && emitter != nullptr && emitter->p_settings != nullptr) {
+            float rate = height < kDustLowHeight
+                             ? kDustMaxRate
+                             : (1.0f - (height - kDustLowHeight) / kDustHeightRange) * kDustHeightRange * kDustRateScale + 5.0f;
+            if (dust_boost > 0.0f) {
+                rate += dust_boost / kDustTime * kDustRateScale;
+            }
+            emitter->p_settings->emission_rate = std::clamp(rate, 0.0f, kDustMaxRate);
+        }
+        return on;
+    }
+    case kLeftSparksCrc:
+        ShowSparksKind(item, left_impact.kind);
+        return left_impact.timer > 0.0f;
+    case kRightSparksCrc:
+        ShowSparksKind(item, right_impact.kind);
+        return right_impact.timer > 0.0f;
+    case kLeftFlakesCrc:
+    case kRightFlakesCrc: {
+        const sImpactSide& side = tagCrc == kLeftFlakesCrc ? left_impact : right_impact;
+        FcEmitter* emitter = item != nullptr ? item->GetEmitter() : nullptr;
+        if (emitter != nullptr && p_avatar != nullptr) {
+            // At the contact, turned to its normal.
+            const FcTransform& world = p_avatar->GetWorldTransform();
+            FcTransform placement = world;
+            placement.rotation = side.frame;
+            placement.translation = world.translation + side.offset * world.rotation;
+            emitter->current_transform = placement;
+        }
+        return side.flakes_timer > 0.0f;
+    }
+    case kExplosionFlameCrc:
+        return (explosion_flags & kFlameBit) != 0;
+    case kExplosionSmokeCrc:
+        return (explosion_flags & kSmokeBit) != 0;
+    case kLeftDamageBurstCrc:
+    case kRightDamageBurstCrc: {
+        // The last burst_length seconds of each run.
+        const u32 side = tagCrc == kLeftDamageBurstCrc ? 0 : 1;
+        return display_state.damage > 0.7f && burst_length[side] > burst_timer[side];
+    }
+    default:
+        return false;
+    }
+}
+
+const FcVector* qcBladeProxy::GetLocalOffset(u32 tagCrc)
+{
+    static const FcVector zero;
+    return tagCrc == kLeftSparksCrc ? &left_impact.offset : tagCrc == kRightSparksCrc ? &right_impact.offset : &zero;
+}
+
+const FcVector* qcBladeProxy::GetWorldOffset(u32)
+{
+    static const FcVector zero;
+    return &zero;
+}
+
+const FcMatrix3x3* qcBladeProxy::GetEmissionFrame(u32 tagCrc)
+{
+    static const FcMatrix3x3 identity;
+    return tagCrc == kLeftSparksCrc ? &left_impact.frame : tagCrc == kRightSparksCrc ? &right_impact.frame : &identity;
+}
+
+void qcBladeProxy::StopEffects()
+{
+    if (water_trail != nullptr) {
+        water_trail->Stop();
+    }
+    if (damage_explosion != nullptr) {
+        damage_explosion->Stop();
+    }
+    ResetControlledEmitters(p_avatar);
+    fade_pulse = 0.0f;
+}
+
+void qcBladeProxy::UpdateGestureChatter(float dt)
+{
+    const sProxyEventLinks& links = ProxyEventLinks();
+    if (dt <= 0.0f || display_state.gesture == 0 || links.request_chatter == nullptr) {
+        return;
+    }
+    switch (static_cast<s32>(display_state.gesture)) {
+    case 3:
+    case 4:
+        links.request_chatter(10, player_index);
+        break;
+    case 5:
+        links.request_chatter(9, player_index);
+        break;
+    case 6:
+        links.request_chatter(8, player_index);
+        break;
+    default:
+        break;
+    }
+}
+
+void qcBladeProxy::UpdateSpray(float dt)
+{
+    if (water_trail != nullptr) {
+        water_trail->UpdateSpray(contact_point, dt, surface_type == 1);
+    }
+}
+
+void qcBladeProxy::BindEffectsScene(FiSceneNode* scene)
+{
+    if (scene == nullptr) {
+        return;
+    }
+    effects_node = scene;
+    if (p_avatar != nullptr && scene->p_parent == nullptr) {
+        FiSceneNode::AddChild(p_avatar, scene);
+    }
+    AttachEmitterController(scene, this);
+    // Depth first; the first flakes emitter of each side is the side's.
+    FiSceneNode* stack[64];
+    u32 depth = 0;
+    stack[depth++] = scene;
+    while (depth > 0) {
+        FiSceneNode* node = stack[--depth];
+        for (FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
+            auto* emitter = CastObject<FcControlledParticleEmitterItem>(item);
+            if (emitter == nullptr) {
+                continue;
+            }
+            if (emitter->GetControlCrc() == kLeftFlakesCrc && left_impact.flakes == nullptr) {
+                left_impact.flakes = emitter;
+            } else if (emitter->GetControlCrc() == kRightFlakesCrc && right_impact.flakes == nullptr) {
+                right_impact.flakes = emitter;
+            }
+        }
+        for (FiSceneNode* child = node->p_first_child; child != nullptr && depth < 64; child = child->p_next_sibling) {
+            stack[depth++] = child;
+        }
+    }
+}
+
+bool qcBladeProxy::LoadEffectsScene()
+{
+    auto* scene = CastObject<FiSceneNode>(
+        LoadBinaryObjectFile("particles/player_blade_setup.fab", FiSceneNode::GetStaticClass()));
+    if (scene == nullptr) {
+        return false;
+    }
+    BindEffectsScene(scene);
+    return true;
+}
+
+const FsLensFlare& qcBladeProxy::GetSharedFlare()
+{
+    if (!s_flareBuilt) {
+        BuildSharedFlare();
+    }
+    return s_flare;
+}
+
+FiTextureImage* qcBladeProxy::GetSparksTexture(bool blue)
+{
+    return CastObject<FiTextureImage>(blue ? s_blueSparks.Get() : s_sparks.Get());
+}
+
+void qcBladeProxy::CreateEventEffects()
+{
+    if (GetLiveCount() == 0) {
+        BuildSharedFlare();
+        // Quietly: a blade without spark pictures keeps the ones its
+        // emitters loaded.
+        FsObjectLoadReport report;
+        s_sparks = CastObject<FiTextureImage>(LoadResource(FiTextureImage::GetStaticClass(), kSparksFile, report));
+        s_blueSparks =
+            CastObject<FiTextureImage>(LoadResource(FiTextureImage::GetStaticClass(), kBlueSparksFile, report));
+    }
+    if (explosion_flare != nullptr) {
+        explosion_flare->lens_flare = s_flare;
+    }
+    water_trail = qcWaterTrail::Create();
+    if (water_trail != nullptr) {
+        water_trail->proxy = this;
+    }
+}
+
+void qcBladeProxy::DestroyEventEffects()
+{
+    // Linked, it goes with the avatar; alone, it is ours.
+    if (effects_node != nullptr && effects_node->p_parent == nullptr) {
+        effects_node->Destroy();
+    }
+    effects_node = nullptr;
+    if (water_trail != nullptr) {
+        water_trail->Destroy();
+        water_trail = nullptr;
+    }
+    if (GetLiveCount() == 0) {
+        s_sparks.Release();
+        s_blueSparks.Release();
     }
 }

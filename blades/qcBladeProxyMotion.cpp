@@ -85,44 +85,6 @@ void qcBladeProxy::SetTrack(qcClientTrack* track)
     qiProxy::SetTrack(track);
 }
 
-bool qcBladeProxy::IsActive(u32 tagCrc, FcControlledParticleEmitterItem* item)
-{
-    // The damage bursts emit in the last burst_length seconds of each run.
-    constexpr u32 kLeftDamageBurst = 0x6585EE8Fu;
-    constexpr u32 kRightDamageBurst = 0xFC8CBF35u;
-    if (tagCrc == kLeftDamageBurst || tagCrc == kRightDamageBurst) {
-        const u32 side = tagCrc == kLeftDamageBurst ? 0 : 1;
-        return display_state.damage > 0.7f && burst_length[side] > burst_timer[side];
-    }
-    switch (tagCrc) {
-    case kLeftSparksCrc:
-        return left_impact.timer > 0.0f;
-    case kRightSparksCrc:
-        return right_impact.timer > 0.0f;
-    case kLeftFlakesCrc:
-        return left_impact.flakes_timer > 0.0f;
-    case kRightFlakesCrc:
-        return right_impact.flakes_timer > 0.0f;
-    case kExplosionFlameCrc:
-        return (explosion_flags & 2u) != 0;
-    case kExplosionSmokeCrc:
-        return (explosion_flags & 4u) != 0;
-    default:
-        return false;
-    }
-}
-const FcVector* qcBladeProxy::GetLocalOffset(u32 tagCrc)
-{
-    static const FcVector zero;
-    return tagCrc == kLeftSparksCrc ? &left_impact.offset : tagCrc == kRightSparksCrc ? &right_impact.offset : &zero;
-}
-const FcVector* qcBladeProxy::GetWorldOffset(u32 tagCrc) { static const FcVector zero; return &zero; }
-const FcMatrix3x3* qcBladeProxy::GetEmissionFrame(u32 tagCrc)
-{
-    static const FcMatrix3x3 identity;
-    return tagCrc == kLeftSparksCrc ? &left_impact.frame : tagCrc == kRightSparksCrc ? &right_impact.frame : &identity;
-}
-
 void qcBladeProxy::ReceiveState(const qsBladeState& state, float serverTime)
 {
     // Latch the events until their consumer takes them.
@@ -443,7 +405,9 @@ void qcBladeProxy::Update(const float* frame)
     UpdateDamageExplosions(dt);
     UpdateDamageBursts(dt);
     UpdateContacts(dt);
+    UpdateGestureChatter(dt);
     UpdateExplosionSequence(dt);
+    UpdateSpray(dt);
     fade_pulse = std::max(0.0f, fade_pulse - dt);
     DrivePilot(dt > 0.0f ? static_cast<s32>(display_state.gesture) : 0, dt > 0.0f ? dt : 0.0f, dt <= 0.0f);
 }
@@ -515,14 +479,6 @@ void qcBladeProxy::SetCharacterVisible(bool visible)
 }
 
 void qcBladeProxy::CollectCameras() {}
-
-void qcBladeProxy::StopEffects()
-{
-    if (damage_explosion != nullptr) {
-        damage_explosion->Stop();
-    }
-    fade_pulse = 0.0f;
-}
 
 float qcBladeProxy::GetFadePulse() const
 {

@@ -14,6 +14,8 @@
 #include "sim/track/qsTrackContact.h"
 #include "track/qcClientTrack.h"
 #include "track/crowds/qcCrowdManager.h"
+#include "track/effects/qcDebrisProxy.h"
+#include "track/effects/qcExplosionCloud.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -40,7 +42,7 @@ void qcClientTrack::Update(const float& dt)
     }
     trigger_flags = 0;
     playback_accumulator += dt;
-    // The debris pieces update here once their pool exists.
+    qcDebrisProxy::UpdateAll(dt);
 
     qcBladeProxy* blades[kMaxBlades];
     u32 n = 0;
@@ -86,8 +88,12 @@ void qcClientTrack::Update(const float& dt)
         track_time += dt;
         PublishTriggers();
         UpdateCrowdSound(dt);
-        // The explosion clouds and the visor effects update here once they
-        // exist.
+        for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {
+            if (qcExplosionCloud* cloud = qcExplosionCloud::GetPoolEntry(i)) {
+                cloud->Update(dt);
+            }
+        }
+        // The visor effects update here once they exist.
         for (u32 i = 0; i < proxies.count; ++i) {
             qcBladeProxy* blade = CastObject<qcBladeProxy>(proxies.items[i]);
             if (blade != nullptr && blade->p_character != nullptr && blade->p_character->p_parent == nullptr &&

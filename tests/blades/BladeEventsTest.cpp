@@ -240,6 +240,9 @@ TEST_F(BladeEvents, ScriptedCrashLog)
                 line += std::string(" ") + name;
             }
         }
+        if ((blade->explosion_flags & 1u) != 0) {
+            line += " flare";
+        }
         u32 clouds = 0, pieces = 0;
         for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {
             clouds += qcExplosionCloud::GetPoolEntry(i)->IsRunning() ? 1 : 0;
@@ -264,6 +267,7 @@ TEST_F(BladeEvents, ScriptedCrashLog)
         } else if (frame == 10) {
             Contact(3, 220.0f, 1.0f);  // force field
         }
+        blade->display_state.gesture = frame == 14 ? 5 : 0;  // a taunt
         blade->display_state.damage = t < 1.0f ? 0.3f : 1.0f;
         blade->display_state.flags.bits = (t >= 1.5f && t < 2.5f) ? 16u : (t >= 2.5f && t < 3.5f) ? 8u : 0u;
         Frame(dt);

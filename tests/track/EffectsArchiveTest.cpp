@@ -244,3 +244,25 @@ TEST_F(EffectsArchive, ReadRefusesEntriesThatShareObjects)
         EXPECT_EQ(LiveNodes(), before) << c.what;
     }
 }
+
+TEST_F(EffectsArchive, TheGeneratedArchiveHoldsEveryKindForARaceOfEight)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    qcEffectsArchive::Load();
+    const qcEffectsArchive* archive = qcEffectsArchive::GetCurrent();
+    ASSERT_NE(archive, nullptr);
+    struct Count {
+        qcEffectsArchive::eKind kind;
+        u32 count;
+    };
+    const Count counts[] = {
+        {qcEffectsArchive::kBladeEffectScenes, 8}, {qcEffectsArchive::kWaterScenes, 8},
+        {qcEffectsArchive::kMiniBladeExplosionScenes, 8}, {qcEffectsArchive::kExplosionScenes, 3},
+        {qcEffectsArchive::kDebrisProxyScenes, 12}, {qcEffectsArchive::kForceFields, 0},
+        {qcEffectsArchive::kVisorWaterSettings, 0},
+    };
+    for (const Count& c : counts) {
+        EXPECT_EQ(archive->GetCount(c.kind), c.count) << c.kind;
+    }
+    EXPECT_NE(archive->p_blade_explosion_flare, nullptr);
+}

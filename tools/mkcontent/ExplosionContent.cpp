@@ -11,15 +11,6 @@ namespace {
 
 constexpr u32 kFreeLetters = 10;
 
-struct sEmitterSpec {
-    const char* prefix;
-    u32 crc;
-    const char* settings;
-    s32 appearance;
-    const char* look;
-    FcVector place;
-};
-
 constexpr const char* kBillboard = "particles/appearance/billboard.fab";
 constexpr const char* kCornflake = "particles/appearance/cornflake.fab";
 constexpr const char* kStreak = "particles/appearance/streak.fab";
@@ -58,13 +49,31 @@ const sEmitterSpec kDebris[] = {
 template <size_t N>
 FiObject* MakeScene(const sEmitterSpec (&specs)[N])
 {
+    return MakeEmitterScene(specs, N);
+}
+
+} // namespace
+
+bool WriteScene(const std::string& dir, const std::string& name, FiObject* scene, tContentWriter write)
+{
+    if (scene == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name.c_str());
+        return false;
+    }
+    const bool written = write(dir, name, scene);
+    scene->Destroy();
+    return written;
+}
+
+FiObject* MakeEmitterScene(const sEmitterSpec* specs, size_t count)
+{
     FcSceneNode* root = FcSceneNode::Create();
     if (root == nullptr) {
         return nullptr;
     }
     // Added at the head of the list: the last spec first, so the file lists
     // them in table order.
-    for (size_t i = N; i-- > 0;) {
+    for (size_t i = count; i-- > 0;) {
         const sEmitterSpec& s = specs[i];
         FcSceneNode* node = FcSceneNode::Create();
         FcControlledParticleEmitterItem* item = FcControlledParticleEmitterItem::Create();
@@ -89,18 +98,6 @@ FiObject* MakeScene(const sEmitterSpec (&specs)[N])
     return root;
 }
 
-bool WriteScene(const std::string& dir, const std::string& name, FiObject* scene, tContentWriter write)
-{
-    if (scene == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name.c_str());
-        return false;
-    }
-    const bool written = write(dir, name, scene);
-    scene->Destroy();
-    return written;
-}
-
-} // namespace
 
 std::string TagWithCrc(const std::string& prefix, u32 crc)
 {

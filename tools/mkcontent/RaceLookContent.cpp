@@ -191,6 +191,8 @@ qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
         ok = Append(array, scene) && ok;
     };
     for (u32 i = 0; i < kBlades; ++i) {
+        load(archive->blade_effect_scenes, "particles/player_blade_setup.fab");
+        load(archive->water_scenes, "graphics/sfx/water_effects_scene.fab");
         load(archive->mini_blade_explosion_scenes, "particles/mini_explosion_scene.fab");
     }
     for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {
@@ -200,6 +202,11 @@ qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
     for (u32 i = 0; i < qcDebrisProxy::kPoolSize; ++i) {
         load(archive->debris_proxy_scenes,
              "graphics/sfx/debris/debris_scene_" + std::to_string(i % qcDebrisProxy::kKinds + 1) + ".fab");
+    }
+    archive->p_blade_explosion_flare = LoadSceneFile("graphics/sfx/debris/blade_explosion_flare_scene.fab", error);
+    if (archive->p_blade_explosion_flare == nullptr && ok) {
+        why = error.GetChars();
+        ok = false;
     }
     if (!ok) {
         archive->Destroy();

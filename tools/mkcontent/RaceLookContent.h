@@ -16,9 +16,10 @@ class FiSceneNode;
 //   graphics/sfx/engine_scenes.fab   the scene list the cone model items
 //                                    draw from: inner flame, outer flame and
 //                                    afterburner flare
-//   graphics/effects_archive.fab     the race's effect scenes: a mini
-//                                    explosion per blade, the explosion
-//                                    clouds and the debris pieces' scenes
+//   graphics/effects_archive.fab     the race's effect scenes: per blade its
+//                                    effects, water spray and mini explosion
+//                                    scenes; the explosion clouds, the debris
+//                                    pieces' scenes and the explosion flare
 // False when one could not be written (the reason is on standard error).
 bool WriteRaceLookContent(const std::string& dir, tContentWriter write);
 

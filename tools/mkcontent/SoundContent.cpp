@@ -8,6 +8,7 @@
 #include "server/remote/qcRadioChatter.h"
 #include "services/movie/FcMovieFile.h"
 #include "services/sound/fcSoundDeviceXbox.h"
+#include "tools/mkcontent/EffectCueContent.h"
 
 #include <cmath>
 #include <cstdio>
@@ -309,9 +310,10 @@ bool WriteEffects(const std::string& dir)
                  Cue("wind", fcSoundDeviceXbox::kCategoryFastEffects, 0, 2, true),
                  Cue("hum", fcSoundDeviceXbox::kCategorySlowEffects, 0, 3, true),
                  Cue("crowd", fcSoundDeviceXbox::kCategorySlowEffects, 0, 4, true)};
-    return WriteBank(dir, "effects",
-                     {collision.Finish(), engine.Finish(), wind.Finish(), hum.Finish(), crowd.Finish()},
-                     {explosion.Finish()}, bank);
+    std::vector<WaveBankFile::sSource> inMemory = {collision.Finish(), engine.Finish(), wind.Finish(), hum.Finish(),
+                                                   crowd.Finish()};
+    AddEffectCues(bank, inMemory, 0, 1, 0);
+    return WriteBank(dir, "effects", inMemory, {explosion.Finish()}, bank);
 }
 
 // A picture of the clip: bands of colour that darken downwards, a red bar

@@ -15,8 +15,10 @@
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
+#include "tools/mkcontent/HudContent.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ExplosionContent.h"
+#include "tools/mkcontent/BladeEffectsContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RaceLookContent.h"
@@ -167,6 +169,7 @@ int main(int argc, char** argv)
     ok = WriteParticleContent(dir, WriteObjectFile) && ok;
     ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
+    ok = WriteBladeEffectsContent(dir, WriteObjectFile) && ok;
     ok = WriteRaceLookContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
@@ -175,6 +178,7 @@ int main(int argc, char** argv)
     ok = WriteRippleFile(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
+    ok = WriteHudContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
