@@ -19,6 +19,7 @@
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/BladeEffectsContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RaceLookContent.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv)
     ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
     ok = WriteBladeEffectsContent(dir, WriteObjectFile) && ok;
+    ok = WriteMotionEffectContent(dir, WriteObjectFile) && ok;
     ok = WriteRaceLookContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
