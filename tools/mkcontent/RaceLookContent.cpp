@@ -9,7 +9,7 @@
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "scene/items/models/FcModelItem.h"
-#include "scene/nodes/SceneFiles.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
@@ -183,12 +183,18 @@ qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
         return nullptr;
     }
     bool ok = true;
-    auto load = [&](FcPOD32Array<FiSceneNode*>& array, const std::string& name) {
-        FiSceneNode* scene = LoadSceneFile(name.c_str(), error);
+    // Read as their takers read them, by the object loader.
+    auto read = [&](const std::string& name) -> FiSceneNode* {
+        FsObjectLoadReport report;
+        FiSceneNode* scene =
+            CastObject<FiSceneNode>(LoadBinaryObjectFile(name.c_str(), FiSceneNode::GetStaticClass(), report));
         if (scene == nullptr && ok) {
-            why = error.GetChars();
+            why = name + ": " + (report.message.IsEmpty() ? "no scene" : report.message.GetChars());
         }
-        ok = Append(array, scene) && ok;
+        return scene;
+    };
+    auto load = [&](FcPOD32Array<FiSceneNode*>& array, const std::string& name) {
+        ok = Append(array, read(name)) && ok;
     };
     for (u32 i = 0; i < kBlades; ++i) {
         load(archive->blade_effect_scenes, "particles/player_blade_setup.fab");
@@ -203,11 +209,8 @@ qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
         load(archive->debris_proxy_scenes,
              "graphics/sfx/debris/debris_scene_" + std::to_string(i % qcDebrisProxy::kKinds + 1) + ".fab");
     }
-    archive->p_blade_explosion_flare = LoadSceneFile("graphics/sfx/debris/blade_explosion_flare_scene.fab", error);
-    if (archive->p_blade_explosion_flare == nullptr && ok) {
-        why = error.GetChars();
-        ok = false;
-    }
+    archive->p_blade_explosion_flare = read("graphics/sfx/debris/blade_explosion_flare_scene.fab");
+    ok = archive->p_blade_explosion_flare != nullptr && ok;
     if (!ok) {
         archive->Destroy();
         return nullptr;
