@@ -12,6 +12,7 @@
 #include "tools/mkcontent/ClientTrackContent.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrawableContent.h"
+#include "tools/mkcontent/TrackRenderContent.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
     ok = WriteScreenEffectTextures(dir) && ok;
     ok = WriteRippleFile(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
+    ok = WriteTrackRenderContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
     ok = WriteHudContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
