@@ -23,6 +23,7 @@
 #include "track/engine/qcEngineConeItem.h"
 #include "track/engine/qcEngineConeModelItem.h"
 #include "track/qcClientTrack.h"
+#include "track/qcSkyNode.h"
 
 namespace {
 
@@ -73,23 +74,23 @@ tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(
         return;
     }
     track->LoadTweaks();
-    list = fcRenderListXbox::Create();
-    list->Init(256, 1024);
-    track->p_render_list = list;
-    // The floor is scenery: a static instance of the list, as a track's
-    // render list file would hold it, and it takes the blades' shadows.
-    FiModel* floor = LoadModel("graphics/models/oval_track.fab");
-    fiModelXbox* model = CastObject<fiModelXbox>(floor);
-    if (model == nullptr) {
-        m_error = "no oval model";
+    // The track's scenery: its render list file (floor, walls, land,
+    // pylons, lamps, a pond), and the sky dome in every sky.
+    list = CastObject<fcRenderListXbox>(
+        LoadBinaryObjectFile("tracks/oval/oval_render.fab", fcRenderListXbox::GetStaticClass()));
+    if (list == nullptr) {
+        m_error = "no oval render list";
         return;
     }
-    for (fcSurfaceXbox* surface : model->surfaces) {
-        if (surface != nullptr) {
-            surface->type_tag |= kRenderReceivesProjectors;
+    list->Init(list->static_instances.count + 8, 2048);
+    list->PrepareStaticInstances();
+    track->p_render_list = list;
+    for (u32 i = 0; i < track->skies.count; ++i) {
+        FcModelItem* dome = EmptyModelItem(track->skies.items[i]);
+        if (dome != nullptr) {
+            dome->p_model = LoadModel("graphics/models/sky_dome.fab");
         }
     }
-    list->AddStaticInstance(floor, &m_floorPlace, FcVector{}, 100000.0f);
     track->RebuildStaticRenderList();
 
     for (u32 i = 0; i < blades && i < server->grid_places.count; ++i) {

@@ -5,7 +5,6 @@
 // picture test and the benchmark share.
 #include "blades/qcBladeProxy.h"
 #include "core/time/FcFrameClock.h"
-#include "track/crowds/FcRenderContext.h"
 
 #include <string>
 #include <vector>
@@ -17,9 +16,9 @@ class qcServerTrack;
 
 class tRaceScene {
 public:
-    // Loads the oval (client and server parts), its floor model, the shared
-    // engine resources and blades proxies on the first grid places, with
-    // their hulls. The content volume must be mounted. Ok() says whether all
+    // Loads the oval (client and server parts, its render list and sky
+    // dome), the shared engine resources and blade proxies on the first grid
+    // places, with their hulls. The content volume must be mounted. Ok() says whether all
     // of it loaded; Error() why not.
     // device becomes the application's graphics device meanwhile (the
     // cones and trails make their renderables through it).
@@ -48,6 +47,5 @@ public:
 private:
     std::string m_error;
     FiGraphicsDevice* m_previousDevice = nullptr;
-    FcRenderContext m_floorPlace;
     FcFrameClock m_clock;
 };
