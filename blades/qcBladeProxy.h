@@ -133,6 +133,27 @@ public:
     void InterpolatePose(float displayTime, float alpha, qsBladeState& out);
 
     // Presentation.
+    // The seventeen channels of the displayed state, written into channels.
+    void UpdateChannels(float dt);
+    // The engine flare's colour and intensity from gear, rpm, power flash,
+    // night and the distance of the camera.
+    void UpdateEngineFlare();
+    // The pilot's inputs of the frame: the acceleration felt in the blade's
+    // own frame (smoothed, its sideways part turned for the blade type's
+    // seat), the look toward the nearest blade ahead, steer and velocity.
+    void DrivePilot(s32 gesture, float dt, bool paused);
+    // The nearest other blade within a quarter turn either side of the
+    // forward heading and nearer than 500: yaw and pitch toward it in the
+    // blade's frame (false, both 0, when none).
+    bool FindLookTarget(float& yaw, float& pitch) const;
+    // +1 or -1: how the blade type's seat turns the sideways acceleration.
+    static float SeatSign(s32 bladeType);
+    // Gives the avatar a channels item reading this proxy's channels (once,
+    // before the first channels are published).
+    void LinkChannels();
+    float GetChannel(const char* name) const;
+    // Alpha, red, green, blue from 0..1 each (x 255, truncated).
+    static u32 MakeArgb(float a, float r, float g, float b);
     void SetCharacterVisible(bool visible);
     void CollectCameras();
     void UpdateGlance(float dt);
@@ -277,6 +298,7 @@ public:
     qcYoke* control = nullptr;
     bool eliminated = false;
     float fade_pulse = 0.0f;
+    bool channels_linked = false;
 
 private:
     // live: the choice by the proxy's clock even while a recording plays.
