@@ -822,7 +822,9 @@ void GlDevice::ApplyState()
 bool GlDevice::UseProgram()
 {
     const std::uint64_t pixelKey = m_hasPixelProgram ? m_pixelKey : 0;
-    const auto key = std::make_pair(m_vertexProgram, pixelKey);
+    const bool alphaTest = !m_hasPixelProgram ||
+                           m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaTestEnable)] != 0;
+    const auto key = std::make_tuple(m_vertexProgram, pixelKey, alphaTest);
     auto it = m_programs.find(key);
     if (it == m_programs.end()) {
         std::string vertexSource;
@@ -832,7 +834,7 @@ bool GlDevice::UseProgram()
             return false;
         }
         const std::string fragmentSource =
-            m_hasPixelProgram ? CombinerFragmentSource(m_pixelProgram) : FixedFragmentSource();
+            m_hasPixelProgram ? CombinerFragmentSource(m_pixelProgram, alphaTest) : FixedFragmentSource();
         Program program;
         GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
         GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);

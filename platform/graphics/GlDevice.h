@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -157,7 +158,9 @@ private:
     std::uint64_t m_pixelKey = 0;
     float m_pixelConstants[kCombinerConstants][4] = {};
     float m_vertexConstants[kVertexConstantRegisters][4] = {};
-    std::map<std::pair<std::uint32_t, std::uint64_t>, Program> m_programs;
+    // By vertex program, pixel program key and whether the alpha test is on
+    // (a combiner program without the test has no comparison to run).
+    std::map<std::tuple<std::uint32_t, std::uint64_t, bool>, Program> m_programs;
 
     struct Stream {
         const std::uint8_t* data = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/graphics/GlShaderSource.h"
 
+#include "platform/graphics/GraphicsTypes.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -161,16 +163,56 @@ bool AlphaPasses(float a)
 }
 void main()
 {
+)";
+
+const char* const kAlphaTestTail = R"(
+    if (!AlphaPasses(oColour.a)) discard;
+}
+)";
+
+// Every stage sampled, for the fixed pipeline.
+const char* const kAllSamples = R"(
     vec4 T0 = texture(t0, vT0.xy * uStage[0].xy);
     vec4 T1 = texture(t1, vT1.xy * uStage[1].xy);
     vec4 T2 = texture(t2, vT2.xy * uStage[2].xy);
     vec4 T3 = texture(t3, vT3.xy * uStage[3].xy);
 )";
 
-const char* const kFragmentTail = R"(
-    if (!AlphaPasses(oColour.a)) discard;
+// The texture registers a program reads, bit j for stage j. R0 starts with
+// texture 0's alpha, so reading R0 reads stage 0.
+std::uint32_t SampledStageBits(const CombinerProgram& program)
+{
+    std::uint32_t bits = 0;
+    bool r0 = false;
+    auto read = [&](const CombinerInput& input) {
+        if (input.reg >= CombinerRegister::Texture0 && input.reg <= CombinerRegister::Texture3) {
+            bits |= 1u << (static_cast<std::uint32_t>(input.reg) - static_cast<std::uint32_t>(CombinerRegister::Texture0));
+        }
+        r0 = r0 || input.reg == CombinerRegister::R0 || input.reg == CombinerRegister::SpareSum;
+    };
+    const std::uint32_t stages = program.stage_count < kCombinerStages ? program.stage_count : kCombinerStages;
+    for (std::uint32_t i = 0; i < stages; ++i) {
+        for (const CombinerPortion* p : {&program.stages[i].colour, &program.stages[i].alpha}) {
+            read(p->a);
+            read(p->b);
+            read(p->c);
+            read(p->d);
+            r0 = r0 || p->mux;
+        }
+    }
+    const FinalCombiner& f = program.final_combiner;
+    const CombinerInput* finals[] = {&f.a, &f.b, &f.c, &f.d, &f.g};
+    bool ef = false;
+    for (const CombinerInput* input : finals) {
+        read(*input);
+        ef = ef || input->reg == CombinerRegister::EF;
+    }
+    if (ef) {
+        read(f.e);
+        read(f.f);
+    }
+    return r0 ? bits | 1u : bits;
 }
-)";
 
 std::string RegisterName(CombinerRegister reg)
 {
@@ -335,9 +377,25 @@ std::string VertexSourceFromBody(const std::string& body)
     return std::string(kVertexHead) + body + kVertexTail;
 }
 
-std::string CombinerFragmentSource(const CombinerProgram& program)
+std::uint32_t CombinerSampledStages(const CombinerProgram& program)
+{
+    return SampledStageBits(program);
+}
+
+std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTest)
 {
     std::string out = kFragmentHead;
+    // Only the stages the program reads are sampled: on a software
+    // rasteriser each sample is a large part of a pixel's cost.
+    const std::uint32_t sampled = SampledStageBits(program);
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::string n = std::to_string(s);
+        if ((sampled >> s) & 1u) {
+            out += "    vec4 T" + n + " = texture(t" + n + ", vT" + n + ".xy * uStage[" + n + "].xy);\n";
+        } else {
+            out += "    vec4 T" + n + " = vec4(0.0);\n";
+        }
+    }
     out += "    vec4 D0 = clamp(vD0, 0.0, 1.0);\n";
     out += "    vec4 D1 = clamp(vD1, 0.0, 1.0);\n";
     out += "    vec4 R0 = vec4(0.0, 0.0, 0.0, T0.a);\n";
@@ -367,19 +425,20 @@ std::string CombinerFragmentSource(const CombinerProgram& program)
     out += "    oColour.rgb = clamp(fa * " + finalInput(f.b, true) + " + (vec3(1.0) - fa) * " + finalInput(f.c, true) +
            " + " + finalInput(f.d, true) + ", 0.0, 1.0);\n";
     out += "    oColour.a = " + finalInput(f.g, false) + ";\n";
-    out += kFragmentTail;
+    out += alphaTest ? kAlphaTestTail : "}\n";
     return out;
 }
 
 std::string FixedFragmentSource()
 {
     std::string out = kFragmentHead;
+    out += kAllSamples;
     out += "    oColour = clamp(vD0, 0.0, 1.0);\n";
     out += "    if (uStage[0].z > 0.5) oColour *= T0;\n";
     out += "    if (uStage[1].z > 0.5) oColour *= T1;\n";
     out += "    if (uStage[2].z > 0.5) oColour *= T2;\n";
     out += "    if (uStage[3].z > 0.5) oColour *= T3;\n";
-    out += kFragmentTail;
+    out += kAlphaTestTail;
     return out;
 }
 

@@ -22,8 +22,11 @@ bool VertexProgramSource(std::uint32_t number, std::string& source);
 // around a translated body (see VertexProgramWords.h).
 std::string VertexSourceFromBody(const std::string& body);
 
-// The combiner program as a fragment shader.
-std::string CombinerFragmentSource(const CombinerProgram& program);
+// The combiner program as a fragment shader. It samples only the stages the
+// program reads (CombinerSampledStages, bit j for stage j); without
+// alphaTest it has no alpha comparison, for draws with the test off.
+std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTest = true);
+std::uint32_t CombinerSampledStages(const CombinerProgram& program);
 
 // Without a pixel program: each stage with a texture multiplies the colour
 // (starting at the vertex colour) by its texel, as the default stage states.
