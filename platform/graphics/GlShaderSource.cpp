@@ -179,39 +179,50 @@ const char* const kAllSamples = R"(
 )";
 
 // The texture registers a program reads, bit j for stage j. R0 starts with
-// texture 0's alpha, so reading R0 reads stage 0.
+// texture 0's alpha, so reading R0's alpha before a stage wrote it reads
+// stage 0.
 std::uint32_t SampledStageBits(const CombinerProgram& program)
 {
     std::uint32_t bits = 0;
-    bool r0 = false;
-    auto read = [&](const CombinerInput& input) {
+    bool startAlphaRead = false;
+    bool alphaWritten = false;
+    auto read = [&](const CombinerInput& input, bool alphaChannel) {
         if (input.reg >= CombinerRegister::Texture0 && input.reg <= CombinerRegister::Texture3) {
             bits |= 1u << (static_cast<std::uint32_t>(input.reg) - static_cast<std::uint32_t>(CombinerRegister::Texture0));
         }
-        r0 = r0 || input.reg == CombinerRegister::R0 || input.reg == CombinerRegister::SpareSum;
+        if (input.reg == CombinerRegister::R0 && alphaChannel && !alphaWritten) {
+            startAlphaRead = true;
+        }
+    };
+    auto writes = [](const CombinerPortion& p, CombinerRegister reg) {
+        return p.ab_output == reg || p.cd_output == reg || p.sum_output == reg;
     };
     const std::uint32_t stages = program.stage_count < kCombinerStages ? program.stage_count : kCombinerStages;
     for (std::uint32_t i = 0; i < stages; ++i) {
+        // Both portions read before either writes.
         for (const CombinerPortion* p : {&program.stages[i].colour, &program.stages[i].alpha}) {
-            read(p->a);
-            read(p->b);
-            read(p->c);
-            read(p->d);
-            r0 = r0 || p->mux;
+            for (const CombinerInput* input : {&p->a, &p->b, &p->c, &p->d}) {
+                read(*input, input->alpha);
+            }
+            if (p->mux && !alphaWritten) {
+                startAlphaRead = true;
+            }
         }
+        alphaWritten = alphaWritten || writes(program.stages[i].alpha, CombinerRegister::R0);
     }
+    // The final combiner takes colours except for its G; EF and the spare
+    // sum are read through their parts.
     const FinalCombiner& f = program.final_combiner;
-    const CombinerInput* finals[] = {&f.a, &f.b, &f.c, &f.d, &f.g};
     bool ef = false;
-    for (const CombinerInput* input : finals) {
-        read(*input);
+    for (const CombinerInput* input : {&f.a, &f.b, &f.c, &f.d, &f.g}) {
+        read(*input, input->alpha || input == &f.g);
         ef = ef || input->reg == CombinerRegister::EF;
     }
     if (ef) {
-        read(f.e);
-        read(f.f);
+        read(f.e, f.e.alpha);
+        read(f.f, f.f.alpha);
     }
-    return r0 ? bits | 1u : bits;
+    return startAlphaRead ? bits | 1u : bits;
 }
 
 std::string RegisterName(CombinerRegister reg)
