@@ -1,7 +1,8 @@
 // The console render list: culling 10,000 static instances against a view
-// (the sphere tests and the box test of each surface, µs a frame), and one
+// (the sphere tests and the box test of each surface, µs a frame), one
 // headless 640 x 480 view of a synthetic track of 2,000 scenery instances
-// through every pass (ms a frame).
+// through every pass, and one of the generated oval's render list with its
+// sky, water and flares (ms a frame).
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
@@ -18,8 +19,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "graphics/xbox/renderlist/FsRenderEntry.h"
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -131,5 +139,83 @@ void TrackViewHeadless(benchmark::State& state)
     DestroyDevice(made, "FGraphicsDeviceXbox");
 }
 BENCHMARK(TrackViewHeadless)->Unit(benchmark::kMillisecond);
+
+FiObject* ReadContent(const std::string& name, FiClass* expected)
+{
+    std::ifstream in(std::string(QV_BINARY_DIR) + "/content/" + name, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+    return ReadBinaryObject(&file, expected);
+}
+
+// The generated oval from beside its pond: the static instances culled and
+// drawn, the sky dome, the water pass and the lamps' flares.
+void GeneratedOvalViewHeadless(benchmark::State& state)
+{
+    platform::PlatformSettings::Instance().Set("graphics", "headless");
+    FiGraphicsDevice* made = CreateGraphicsDevice("FGraphicsDeviceXbox");
+    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
+    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
+        state.SkipWithError("no graphics device");
+        DestroyDevice(made, "FGraphicsDeviceXbox");
+        return;
+    }
+    fcRenderListXbox* list = CastObject<fcRenderListXbox>(
+        ReadContent("tracks/oval/oval_render.fab", fcRenderListXbox::GetStaticClass()));
+    fiModelXbox* sky = CastObject<fiModelXbox>(ReadContent("graphics/models/sky_dome.fab", FiObject::GetStaticClass()));
+    if (list == nullptr || sky == nullptr || list->static_instances.count == 0) {
+        state.SkipWithError("no generated oval (run mkcontent)");
+    } else {
+        sky->AddReference();
+        list->Init(list->static_instances.count + 8, 2048);
+        list->PrepareStaticInstances();
+        FcVector pond = list->static_instances[0].centroid;
+        for (const fsStaticInstance& instance : list->static_instances) {
+            if (instance.model != nullptr && (instance.model->type_tag & kRenderWater) != 0) {
+                pond = instance.centroid;
+            }
+        }
+        const FcVector eye{pond.x + 30.0f, pond.y + 14.0f, pond.z + 30.0f};
+        FsCameraFrame camera;
+        FsCameraFrame::LookAt(camera, FcVector{0, 1, 0}, eye, pond, 1.2f);
+        FcTriangle skyAt;
+        skyAt.transform.translation = eye;
+        skyAt.transform.scaling = FcVector{4000.0f, 4000.0f, 4000.0f};
+        FsRenderEnvironment environment;
+        environment.first_flag = 1;
+        environment.first[3] = 150.0f;
+        environment.first[4] = 1200.0f;
+        for (auto _ : state) {
+            device->BeginFrame();
+            list->BeginFrame();
+            FsViewport viewport;
+            viewport.near = 0.5f;
+            viewport.far = 6000.0f;
+            list->SetViewport(viewport);
+            list->SetCamera(camera);
+            list->SetEnvironment(environment);
+            list->DisableCulling();
+            list->SubmitModel(sky, &skyAt);
+            list->EnableCulling();
+            list->Render(nullptr);
+            device->EndFrame();
+        }
+        state.counters["static_instances"] = list->static_instances.count;
+        device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
+    }
+    if (list != nullptr) {
+        list->Destroy();
+    }
+    if (sky != nullptr) {
+        sky->ReleaseReference();
+    }
+    device->Close();
+    device->Shutdown();
+    DestroyDevice(made, "FGraphicsDeviceXbox");
+}
+BENCHMARK(GeneratedOvalViewHeadless)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "cameras/qsCameraRace.h"
 #include "client/session/qcClient.h"
 #include "sim/state/qsBladeState.h"
+#include "scene/nodes/FiSceneNode.h"
+#include "track/effects/qcSpeedTrailItem.h"
+#include "track/effects/qcTrailItem.h"
 #include "track/qcClientTrack.h"
 
 FcVector GetProxyVelocity(qiProxy* proxy)
@@ -176,9 +179,28 @@ float GetDestroyedBladeTimer(const qcBladeProxy*)
 
 void SetDestroyedBladeTimer(qcBladeProxy*, float) {}
 
-void SetBladeTrailsEnabled(qcBladeProxy*, bool)
+namespace {
+// The smoke and speed trails of node's subtree, depth first.
+void SetTrailItemsEnabled(FiSceneNode* node, bool enabled)
 {
-    // The blades carry no trail items yet: nothing to hide or show.
+    for (FiSceneItem* item = node->p_item; item != nullptr; item = item->p_next) {
+        if (auto* smoke = CastObject<qcTrailItem>(item)) {
+            smoke->SetHidden(!enabled);
+        } else if (auto* streaks = CastObject<qcSpeedTrailItem>(item)) {
+            streaks->SetHidden(!enabled);
+        }
+    }
+    for (FiSceneNode* child = node->p_first_child; child != nullptr; child = child->p_next_sibling) {
+        SetTrailItemsEnabled(child, enabled);
+    }
+}
+} // namespace
+
+void SetBladeTrailsEnabled(qcBladeProxy* blade, bool enabled)
+{
+    if (blade != nullptr && blade->p_avatar != nullptr) {
+        SetTrailItemsEnabled(blade->p_avatar, enabled);
+    }
 }
 
 void ResetBladeEventTimers(qcBladeProxy*) {}

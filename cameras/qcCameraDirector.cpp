@@ -20,6 +20,8 @@
 #include "services/sound/FiSoundDevice.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/track/qcCommonTrack.h"
+#include "track/effects/qcAirItem.h"
+#include "track/qcClientTrack.h"
 
 #include <cmath>
 
@@ -56,6 +58,7 @@ qcCameraDirector::qcCameraDirector()
             blade_shot_usage.Add(0u);
         }
     }
+    air_item = qcAirItem::Create();
     if (s_director == nullptr) {
         s_director = this;
     }
@@ -63,6 +66,13 @@ qcCameraDirector::qcCameraDirector()
 
 qcCameraDirector::~qcCameraDirector()
 {
+    if (air_item != nullptr) {
+        if (air_item->p_node != nullptr) {
+            FiSceneNode::RemoveItem(air_item->p_node, air_item);
+        }
+        air_item->Destroy();
+        air_item = nullptr;
+    }
     if (listener != nullptr) {
         listener->Destroy();
         listener = nullptr;
@@ -296,6 +306,9 @@ void qcCameraDirector::UpdateAirStreaks(u32 view, float dt)
         if (air_streaks != nullptr) {
             air_streaks->ClearPoints();
         }
+        if (air_item != nullptr) {
+            air_item->set = nullptr;
+        }
         return;
     }
     qsViewStreaks& record = view_streaks[view];
@@ -327,6 +340,9 @@ void qcCameraDirector::UpdateAirStreaks(u32 view, float dt)
     record.camera_rotation = world.rotation;
     record.streak_length = speed * dt * 0.75f;
     air_streaks = &record;
+    if (air_item != nullptr) {
+        air_item->set = &record;
+    }
 }
 
 qiCameraItem* qcCameraDirector::FindCamera(const FcString& type_name, FiClass* required_class, qiProxy* target)
@@ -374,6 +390,12 @@ void qcCameraDirector::Attach(qcClientTrack* track)
     finished = 0;
     mode = kPreRace;
     ClearEvent();
+    if (air_item != nullptr && track != nullptr && track->p_scene != nullptr) {
+        if (air_item->p_node != nullptr) {
+            FiSceneNode::RemoveItem(air_item->p_node, air_item);
+        }
+        FiSceneNode::AddItem(track->p_scene, air_item);
+    }
 }
 
 void qcCameraDirector::Reset()
@@ -390,6 +412,12 @@ void qcCameraDirector::Reset()
     ResetShotState(shot_state);
     if (air_streaks != nullptr) {
         air_streaks->ClearPoints();
+    }
+    if (air_item != nullptr) {
+        if (air_item->p_node != nullptr) {
+            FiSceneNode::RemoveItem(air_item->p_node, air_item);
+        }
+        air_item->set = nullptr;
     }
 }
 
@@ -437,6 +465,9 @@ void qcCameraDirector::ForgetTarget(qcBladeProxy* blade)
     ResetShotState(shot_state);
     if (air_streaks != nullptr) {
         air_streaks->ClearPoints();
+    }
+    if (air_item != nullptr) {
+        air_item->set = nullptr;
     }
 }
 

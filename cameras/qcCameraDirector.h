@@ -9,6 +9,7 @@
 #include "core/string/FcString.h"
 
 class FiListener;
+class qcAirItem;
 class qcClientTrack;
 class qcYoke;
 struct FsCameraFrame;
@@ -181,6 +182,9 @@ public:
     qsViewStreaks view_streaks[kViewCount];
     // The streaks the air item draws: the last updated view's, or none.
     qsViewStreaks* air_streaks = nullptr;
+    // The item that draws them, owned: linked into the attached track's
+    // root node, unlinked by Reset.
+    qcAirItem* air_item = nullptr;
 
     // The listener's velocity, kept across views and calls.
     struct ListenerMotion {

@@ -32,6 +32,8 @@
 #include "services/storage/FiStorageDevice.h"
 #include "services/window/FiWindowDevice.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
+#include "track/effects/qcAirItem.h"
+#include "track/effects/qcTrailItem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -697,6 +699,10 @@ bool qcClientApp::LoadStartupResources()
             media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
         }
     }
+    // The effects' shared shaders, taken from the front end's resources
+    // (else their own files) once a run.
+    qcTrailItem::AcquireShader();
+    qcAirItem::AcquireShader();
     if (s_graphics != nullptr) {
         s_graphics->InitScreenEffects();
     }

@@ -7,6 +7,7 @@
 #include "core/files/FiProgressListener.h"
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
+#include "graphics/camera/FsCameraFrame.h"
 #include "server/race/qsPlayerInput.h"
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
@@ -56,6 +57,9 @@ struct qsLocalPlayer {
     qcYoke yoke;
     qcClientPlayer* player = nullptr;
     sView view;
+    // The camera frame the view was drawn with this frame (the HUD projects
+    // its markers through it).
+    FsCameraFrame camera_frame;
     qcVisorEffects* visor = nullptr;  // owned
 };
 

@@ -1,15 +1,154 @@
 // The post-processing of the views and what is drawn over them.
 #include "client/session/qcClient.h"
 
+#include "blades/qcBladeProxy.h"
+#include "cameras/CameraLinks.h"
+#include "cameras/items/qcChaseCam.h"
+#include "cameras/items/qcCockpitCam.h"
+#include "cameras/items/qcDollyCam.h"
+#include "cameras/items/qcHeadCam.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/hud/qcRaceHud.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "client/session/qsOverlayPlan.h"
+#include "client/session/qsPostProcessing.h"
+#include "client/session/qsViewLayout.h"
+#include "core/random/FcRandom.h"
 #include "core/string/FcString.h"
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/qsDisplayMode.h"
+#include "server/race/qiProgressDatabase.h"
+#include "track/qcClientTrack.h"
 
-void qcClient::ApplyPostProcessing() {}
+#include <algorithm>
 
-void qcClient::DrawOverlays(const qsDisplayMode&)
+namespace {
+
+FsViewport ViewportOf(const qsLocalPlayer::sView& view)
 {
-    if (state >= kStateWaiting && state <= kStateLoadReported) {
-        DrawLoadingScreen(FcString::GetEmpty(), true, settings.time_trial != 0 ? 6 : 1);
-    } else if (state >= kStateIntro && state <= kStateFinished) {
+    FsViewport viewport;
+    viewport.x = static_cast<s32>(view.x);
+    viewport.y = static_cast<s32>(view.y);
+    viewport.width = static_cast<s32>(view.width);
+    viewport.height = static_cast<s32>(view.height);
+    viewport.aspect = view.aspect;
+    viewport.near = view.near_distance;
+    viewport.far = view.far_distance;
+    return viewport;
+}
+
+// The larger of the two sides' contact timers stands for how hard the blade
+// was just hit.
+float ImpactLevel(const qcBladeProxy& proxy)
+{
+    return std::max(proxy.left_impact.timer, proxy.right_impact.timer);
+}
+
+bool FollowsBlade(const qsShotState& shot)
+{
+    if (shot.camera == nullptr || AsBladeProxy(shot.target) == nullptr) {
+        return false;
+    }
+    const FiObject* camera = shot.camera;
+    return CastObject<qcChaseCam>(camera) != nullptr || CastObject<qcCockpitCam>(camera) != nullptr ||
+           CastObject<qcHeadCam>(camera) != nullptr || CastObject<qcDollyCam>(camera) != nullptr;
+}
+
+}  // namespace
+
+void qcClient::ApplyPostProcessing()
+{
+    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+    if (device == nullptr || !post_enabled) {
+        return;
+    }
+    FsPostProcessSettings settings;
+    qsPostProcessing::SetCommon(p_track != nullptr ? p_track->p_tweaks : nullptr, settings);
+    if (state == kStateRacing) {
+        u32 racing = 0;
+        for (const qsLocalPlayer& slot : local_players) {
+            racing += slot.player != nullptr ? 1 : 0;
+        }
+        for (const qsLocalPlayer& slot : local_players) {
+            if (!qsViewLayout::IsActiveSlot(slot) || slot.player->proxy == nullptr) {
+                continue;
+            }
+            const qcBladeProxy& proxy = *slot.player->proxy;
+            qsPostProcessing::sBladeInputs in;
+            in.velocity = proxy.display_state.velocity;
+            in.impact_level = ImpactLevel(proxy);
+            in.collision = proxy.display_state.collisions.count != 0;
+            in.brakes = proxy.display_state.brakes;
+            in.damage = proxy.display_state.damage;
+            in.random = FcRandom::Global()->Float(0.0f, 1.0f);
+            in.paused = paused;
+            in.local_players = racing;
+            in.dim = dim_level;
+            qsPostProcessing::SetForBlade(in, settings);
+            device->SetViewport(ViewportOf(slot.view));
+            device->PostProcess(settings);
+        }
+        return;
+    }
+    qsPostProcessing::sShotInputs in;
+    in.paused = paused;
+    in.dim = dim_level;
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        const qsShotState& shot = director->shot_state;
+        if (FollowsBlade(shot)) {
+            const qcBladeProxy* blade = AsBladeProxy(shot.target);
+            in.follows_blade = true;
+            in.velocity = blade->display_state.velocity;
+            in.collision = blade->display_state.collisions.count != 0;
+            in.brakes = blade->display_state.brakes;
+            in.power_move = blade->display_state.power_move;
+        }
+    }
+    qsPostProcessing::SetForShot(in, settings);
+    FsViewport whole;
+    whole.width = static_cast<s32>(device->GetWidth());
+    whole.height = static_cast<s32>(device->GetHeight());
+    device->SetViewport(whole);
+    device->PostProcess(settings);
+}
+
+void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
+{
+    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+    if (device != nullptr) {
+        FsViewport whole;
+        whole.width = static_cast<s32>(displayMode.width != 0 ? displayMode.width : device->GetWidth());
+        whole.height = static_cast<s32>(displayMode.height != 0 ? displayMode.height : device->GetHeight());
+        device->SetViewport(whole);
+    }
+    const qsOverlayPlan plan = qsOverlayPlan::Choose(*this, false);
+    if (plan.loading_screen) {
+        DrawLoadingScreen(FcString::GetEmpty(), true, plan.tip_bound);
+    }
+    if (plan.race_overview) {
         overview.Draw(last_keyframe, blade_places, lap_count, state >= kStateRacing);
+    }
+    qcRaceHud* hud = qcRaceHud::Get();
+    if (plan.hud_slots != 0 && hud != nullptr) {
+        const qiProgressDatabase* progress = GetProgressDatabase();
+        const bool ghostShown = time_trial == nullptr || time_trial->GetGhostProxy() == nullptr ||
+                                time_trial->IsGhostVisible();
+        for (u32 k = 0; k < kLocalSlots; ++k) {
+            if ((plan.hud_slots & (1u << k)) == 0) {
+                continue;
+            }
+            const qsLocalPlayer& slot = local_players[k];
+            const qcBladeProxy* proxy = slot.player != nullptr ? slot.player->proxy : nullptr;
+            const float fade = proxy != nullptr ? proxy->GetFadePulse() : 0.0f;
+            if (plan.hud_finished_form) {
+                hud->Draw(k, displayMode, ViewportOf(slot.view), slot.camera_frame, 0, 0, settings.online, fade);
+            } else {
+                const u32 detail = progress != nullptr ? progress->GetHudDetail(slot.player->controller_port) : 3;
+                hud->Draw(k, displayMode, ViewportOf(slot.view), slot.camera_frame, detail, ghostShown ? 1 : 0,
+                          settings.online, fade);
+            }
+        }
     }
 }

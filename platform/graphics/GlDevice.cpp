@@ -27,6 +27,9 @@ GlFormat GlFormatOf(PixelFormat format)
         return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
     case PixelFormat::LinearL8:
         return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case PixelFormat::V8U8:
+        // du in red, dv in green, each read as -1 to 1.
+        return {GL_RG8_SNORM, GL_RG, GL_BYTE};
     case PixelFormat::D24S8:
         return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
     case PixelFormat::D16:
@@ -84,6 +87,22 @@ GLenum CompareOf(std::uint32_t function)
     }
 }
 
+GLenum StencilOperationOf(std::uint32_t operation)
+{
+    switch (operation) {
+    case StencilZero: return GL_ZERO;
+    case StencilReplace: return GL_REPLACE;
+    default: return GL_KEEP;
+    }
+}
+
+float FloatOfBits(std::uint32_t bits)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
 GLint AddressOf(std::uint32_t address)
 {
     switch (address) {
@@ -133,6 +152,10 @@ GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& 
     m_renderStates[static_cast<std::uint32_t>(RenderState::SourceBlend)] = BlendOne;
     m_renderStates[static_cast<std::uint32_t>(RenderState::DestinationBlend)] = BlendZero;
     m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaFunction)] = CompareAlways;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::StencilFunction)] = CompareAlways;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::StencilMask)] = 0xFF;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::StencilWriteMask)] = 0xFF;
+    m_renderStates[static_cast<std::uint32_t>(RenderState::StencilPassOperation)] = StencilKeep;
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::AddressU)] = AddressWrap;
         m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::AddressV)] = AddressWrap;
@@ -200,6 +223,9 @@ GlDevice::~GlDevice()
 {
     for (auto& entry : m_fences) {
         glDeleteSync(entry.second);
+    }
+    for (auto& entry : m_queries) {
+        glDeleteQueries(1, &entry.second);
     }
     for (auto& entry : m_programs) {
         glDeleteProgram(entry.second.name);
@@ -782,6 +808,10 @@ void GlDevice::ApplyState()
     }
     if (rs(RenderState::StencilEnable) && m_targetDepth != 0) {
         glEnable(GL_STENCIL_TEST);
+        glStencilFunc(CompareOf(rs(RenderState::StencilFunction)),
+                      static_cast<GLint>(rs(RenderState::StencilReference) & 0xFF), rs(RenderState::StencilMask) & 0xFF);
+        glStencilMask(rs(RenderState::StencilWriteMask) & 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, StencilOperationOf(rs(RenderState::StencilPassOperation)));
     } else {
         glDisable(GL_STENCIL_TEST);
     }
@@ -860,6 +890,9 @@ bool GlDevice::UseProgram()
             program.pixelConstants = glGetUniformLocation(program.name, "pc");
             program.stages = glGetUniformLocation(program.name, "uStage");
             program.alphaTest = glGetUniformLocation(program.name, "uAlphaTest");
+            program.fog = glGetUniformLocation(program.name, "uFog");
+            program.bump = glGetUniformLocation(program.name, "uBump");
+            program.fogColour = glGetUniformLocation(program.name, "uFogColour");
             glUseProgram(program.name);
             for (GLint s = 0; s < static_cast<GLint>(kTextureStages); ++s) {
                 const char name[3] = {'t', static_cast<char>('0' + s), '\0'};
@@ -888,6 +921,7 @@ void GlDevice::UploadUniforms(const Program& program)
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         stages[s][0] = stages[s][1] = 1.0f;
+        stages[s][3] = m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0 ? 1.0f : 0.0f;
         if (storage != 0) {
             stages[s][2] = 1.0f;
             if (IsLinear(m_storages[storage].format)) {
@@ -897,6 +931,14 @@ void GlDevice::UploadUniforms(const Program& program)
         }
     }
     glUniform4fv(program.stages, kTextureStages, &stages[0][0]);
+    float bump[kTextureStages][4] = {};
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::uint32_t first = static_cast<std::uint32_t>(TextureStageState::BumpMatrix00);
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            bump[s][k] = FloatOfBits(m_stageStates[s][first + k]);
+        }
+    }
+    glUniform4fv(program.bump, kTextureStages, &bump[0][0]);
     const std::uint32_t alphaFunction =
         m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaTestEnable)]
             ? m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaFunction)]
@@ -904,6 +946,13 @@ void GlDevice::UploadUniforms(const Program& program)
     glUniform4f(program.alphaTest, static_cast<float>(alphaFunction),
                 static_cast<float>(m_renderStates[static_cast<std::uint32_t>(RenderState::AlphaReference)] & 0xFF),
                 0.0f, 0.0f);
+    const std::uint32_t fogColour = m_renderStates[static_cast<std::uint32_t>(RenderState::FogColour)];
+    glUniform4f(program.fog, FloatOfBits(m_renderStates[static_cast<std::uint32_t>(RenderState::FogStart)]),
+                FloatOfBits(m_renderStates[static_cast<std::uint32_t>(RenderState::FogEnd)]),
+                m_renderStates[static_cast<std::uint32_t>(RenderState::FogEnable)] != 0 ? 1.0f : 0.0f, 0.0f);
+    glUniform4f(program.fogColour, static_cast<float>((fogColour >> 16) & 0xFF) / 255.0f,
+                static_cast<float>((fogColour >> 8) & 0xFF) / 255.0f, static_cast<float>(fogColour & 0xFF) / 255.0f,
+                1.0f);
 }
 
 void GlDevice::BindStages(std::uint32_t targetStorage)
@@ -1060,6 +1109,44 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
 void GlDevice::KickOff()
 {
     glFlush();
+}
+
+void GlDevice::BeginVisibilityTest(std::uint32_t index)
+{
+    if (m_queryRunning) {
+        EndVisibilityTest();
+    }
+    GLuint& query = m_queries[index];
+    if (query == 0) {
+        glGenQueries(1, &query);
+    }
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    m_queryRunning = true;
+}
+
+void GlDevice::EndVisibilityTest()
+{
+    if (m_queryRunning) {
+        glEndQuery(GL_SAMPLES_PASSED);
+        m_queryRunning = false;
+    }
+}
+
+bool GlDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels)
+{
+    const auto it = m_queries.find(index);
+    if (it == m_queries.end() || it->second == 0) {
+        return false;
+    }
+    GLuint available = 0;
+    glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available == 0) {
+        return false;
+    }
+    GLuint samples = 0;
+    glGetQueryObjectuiv(it->second, GL_QUERY_RESULT, &samples);
+    pixels = samples;
+    return true;
 }
 
 std::uint32_t GlDevice::InsertFence()

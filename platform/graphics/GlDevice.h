@@ -64,6 +64,9 @@ public:
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;
     void DrawVertices(PrimitiveType type, const void* data, std::uint32_t count, const VertexLayout& layout) override;
 
+    void BeginVisibilityTest(std::uint32_t index) override;
+    void EndVisibilityTest() override;
+    bool GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels) override;
     void SetCommandBuffer(std::uint32_t, std::uint32_t) override {}
     void KickOff() override;
     std::uint32_t InsertFence() override;
@@ -110,6 +113,9 @@ private:
         GLint pixelConstants = -1;
         GLint stages = -1;
         GLint alphaTest = -1;
+        GLint fog = -1;
+        GLint bump = -1;
+        GLint fogColour = -1;
     };
 
     std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels);
@@ -186,6 +192,9 @@ private:
     std::vector<std::uint8_t> m_expanded;
 
     std::unordered_map<std::uint32_t, GLsync> m_fences;
+    // Occlusion queries by visibility-test index, and the one running.
+    std::unordered_map<std::uint32_t, GLuint> m_queries;
+    bool m_queryRunning = false;
     std::uint32_t m_nextFence = 1;
     bool m_evenField = true;
     bool m_hasBarrier = false;

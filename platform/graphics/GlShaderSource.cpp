@@ -37,6 +37,7 @@ out vec4 vT0;
 out vec4 vT1;
 out vec4 vT2;
 out vec4 vT3;
+out float vFogDepth;
 void main()
 {
     vec4 p;
@@ -44,6 +45,7 @@ void main()
 
 const char* const kVertexTail = R"(
     gl_Position = vec4(p.x + uShift.x * p.w, -p.y + uShift.y * p.w, 2.0 * p.z - p.w, p.w);
+    vFogDepth = p.w;
 }
 )";
 
@@ -117,6 +119,46 @@ const char* const kLitTail = R"(
     vT3 = vec4(0.0);
 )";
 
+// The background: positions as above, then moved to the depth the buffer
+// is cleared to (register 28 holds it in the buffer's own steps: 16777215
+// for 24 bits, 65535 for 16, else 1); the colour of slot 5 (register 19).
+const char* const kBackgroundBody = R"(
+    vec4 pos = vec4(v0.xyz, 1.0);
+    p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
+    float full = c[28].x > 65535.5 ? 16777215.0 : (c[28].x > 1.5 ? 65535.0 : 1.0);
+    p.z = p.w * (c[28].x / full);
+    vD0 = c[19];
+    vD1 = vec4(0.0);
+    vT0 = v4;
+    vT1 = v5;
+    vT2 = vec4(0.0);
+    vT3 = vec4(0.0);
+)";
+
+// The water grid: (x, z) on the plane of the grid frame (world rows in
+// registers 15-17), the eye in register 14, the water colour in 19. The
+// colour's alpha is the fresnel share of the reflection, the second
+// colour's alpha the water's opacity; stage 1 (projected) reads the
+// reflection at the point's place on the screen.
+const char* const kWaterGridBody = R"(
+    vec4 pos = vec4(v0.x, 0.0, v0.y, 1.0);
+    p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
+    vec3 wp = vec3(dot(c[15], pos), dot(c[16], pos), dot(c[17], pos));
+    // The ripple map's coordinates: rows of slot 2 (registers 8 and 10).
+    vec2 ripple = vec2(dot(c[8], pos), dot(c[10], pos));
+    float len = length(c[14].xyz - wp);
+    float cosine = len > 0.0 ? clamp((c[14].y - wp.y) / len, 0.0, 1.0) : 1.0;
+    // Linear in the angle's cosine, so that the rows' interpolation shows
+    // no seams.
+    float fresnel = 0.3 + 0.7 * (1.0 - cosine);
+    vD0 = vec4(c[19].rgb, fresnel);
+    vD1 = vec4(0.0, 0.0, 0.0, 0.6 + 0.4 * fresnel);
+    vT0 = vec4(ripple, 0.0, 1.0);
+    vT1 = vec4(0.5 * (p.w + p.x), 0.5 * (p.w - p.y), 0.0, p.w);
+    vT2 = vec4(0.0);
+    vT3 = vec4(0.0);
+)";
+
 // Positions in pixels of the render target; four coordinate sets passed on.
 const char* const kScreenPassBody = R"(
     p = vec4((v0.x - uViewport.x) / uViewport.z * 2.0 - 1.0,
@@ -136,10 +178,18 @@ uniform sampler2D t1;
 uniform sampler2D t2;
 uniform sampler2D t3;
 // Per stage: the scale of its coordinates (linear textures are addressed in
-// texels) and whether a texture is bound (1) or not (0).
+// texels), whether a texture is bound (1) or not (0) and whether its
+// coordinates are projected (1) or not (0).
 uniform vec4 uStage[4];
+// Per stage the bump matrix (m00, m01, m10, m11) applied to the previous
+// stage's signed sample; zero for none.
+uniform vec4 uBump[4];
 // x: alpha comparison (the console's numbers; 0 off), y: reference 0-255.
 uniform vec4 uAlphaTest;
+// Linear fog: x start, y end, z on (1) or off (0); the colour.
+uniform vec4 uFog;
+uniform vec4 uFogColour;
+in float vFogDepth;
 in vec4 vD0;
 in vec4 vD1;
 in vec4 vT0;
@@ -147,6 +197,22 @@ in vec4 vT1;
 in vec4 vT2;
 in vec4 vT3;
 out vec4 oColour;
+vec2 StageCoordinates(vec4 t, vec4 stage)
+{
+    vec2 c = stage.w > 0.5 && abs(t.w) > 1e-6 ? t.xy / t.w : t.xy;
+    return c * stage.xy;
+}
+vec2 BumpOffset(vec4 m, vec4 previous)
+{
+    return vec2(m.x * previous.x + m.z * previous.y, m.y * previous.x + m.w * previous.y);
+}
+float FogFactor()
+{
+    float range = uFog.y - uFog.x;
+    // Without a range (start and end equal, as before any are set) nothing
+    // is fogged.
+    return range > 0.0 ? clamp((uFog.y - vFogDepth) / range, 0.0, 1.0) : 1.0;
+}
 bool AlphaPasses(float a)
 {
     float v = floor(clamp(a, 0.0, 1.0) * 255.0 + 0.5);
@@ -165,17 +231,24 @@ void main()
 {
 )";
 
-const char* const kAlphaTestTail = R"(
+// The stages' samples. A stage's coordinates move by its bump matrix times
+// the previous stage's sample, so a sampled stage needs the one before.
+const char* const kSamples[4] = {
+    "    vec4 T0 = texture(t0, StageCoordinates(vT0, uStage[0]));\n",
+    "    vec4 T1 = texture(t1, StageCoordinates(vT1, uStage[1]) + BumpOffset(uBump[1], T0));\n",
+    "    vec4 T2 = texture(t2, StageCoordinates(vT2, uStage[2]) + BumpOffset(uBump[2], T1));\n",
+    "    vec4 T3 = texture(t3, StageCoordinates(vT3, uStage[3]) + BumpOffset(uBump[3], T2));\n",
+};
+
+const char* const kAlphaTest = R"(
     if (!AlphaPasses(oColour.a)) discard;
-}
 )";
 
-// Every stage sampled, for the fixed pipeline.
-const char* const kAllSamples = R"(
-    vec4 T0 = texture(t0, vT0.xy * uStage[0].xy);
-    vec4 T1 = texture(t1, vT1.xy * uStage[1].xy);
-    vec4 T2 = texture(t2, vT2.xy * uStage[2].xy);
-    vec4 T3 = texture(t3, vT3.xy * uStage[3].xy);
+const char* const kFogTail = R"(
+    if (uFog.z > 0.5) {
+        oColour.rgb = mix(uFogColour.rgb, oColour.rgb, FogFactor());
+    }
+}
 )";
 
 // The texture registers a program reads, bit j for stage j. R0 starts with
@@ -222,7 +295,16 @@ std::uint32_t SampledStageBits(const CombinerProgram& program)
         read(f.e, f.e.alpha);
         read(f.f, f.f.alpha);
     }
-    return startAlphaRead ? bits | 1u : bits;
+    if (startAlphaRead) {
+        bits |= 1u;
+    }
+    // Each sampled stage may be moved by the one before it (bump mapping).
+    for (std::uint32_t j = kTextureStages; j-- > 1;) {
+        if ((bits >> j) & 1u) {
+            bits |= 1u << (j - 1);
+        }
+    }
+    return bits;
 }
 
 std::string RegisterName(CombinerRegister reg)
@@ -241,7 +323,7 @@ std::string RegisterName(CombinerRegister reg)
     case CombinerRegister::Constant7:
         return "pc[" + std::to_string(static_cast<int>(reg) - static_cast<int>(CombinerRegister::Constant0)) + "]";
     case CombinerRegister::Fog:
-        return "vec4(0.0)";
+        return "vec4(uFogColour.rgb, FogFactor())";
     case CombinerRegister::Diffuse:
         return "D0";
     case CombinerRegister::Specular:
@@ -376,10 +458,21 @@ bool VertexProgramSource(std::uint32_t number, std::string& source)
         source += "#undef VERTEX_COLOUR\n";
     } else if (number == 10) {
         source += kProjectorBody;
+    } else if (number == 15) {
+        source += kWaterGridBody;
+    } else if (number == 17) {
+        source += kBackgroundBody;
     } else {
         source += (number == 8 || number == 9) ? kScreenPassBody : kTransformBody;
     }
     source += kVertexTail;
+    if (number == 8 || number == 9) {
+        // Screen passes lie on no depth: fog never reaches them.
+        const std::string::size_type at = source.find("vFogDepth = p.w;");
+        if (at != std::string::npos) {
+            source.replace(at, 16, "vFogDepth = 0.0;");
+        }
+    }
     return true;
 }
 
@@ -402,7 +495,7 @@ std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTes
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::string n = std::to_string(s);
         if ((sampled >> s) & 1u) {
-            out += "    vec4 T" + n + " = texture(t" + n + ", vT" + n + ".xy * uStage[" + n + "].xy);\n";
+            out += kSamples[s];
         } else {
             out += "    vec4 T" + n + " = vec4(0.0);\n";
         }
@@ -436,20 +529,26 @@ std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTes
     out += "    oColour.rgb = clamp(fa * " + finalInput(f.b, true) + " + (vec3(1.0) - fa) * " + finalInput(f.c, true) +
            " + " + finalInput(f.d, true) + ", 0.0, 1.0);\n";
     out += "    oColour.a = " + finalInput(f.g, false) + ";\n";
-    out += alphaTest ? kAlphaTestTail : "}\n";
+    if (alphaTest) {
+        out += kAlphaTest;
+    }
+    out += kFogTail;
     return out;
 }
 
 std::string FixedFragmentSource()
 {
     std::string out = kFragmentHead;
-    out += kAllSamples;
+    for (const char* sample : kSamples) {
+        out += sample;
+    }
     out += "    oColour = clamp(vD0, 0.0, 1.0);\n";
     out += "    if (uStage[0].z > 0.5) oColour *= T0;\n";
     out += "    if (uStage[1].z > 0.5) oColour *= T1;\n";
     out += "    if (uStage[2].z > 0.5) oColour *= T2;\n";
     out += "    if (uStage[3].z > 0.5) oColour *= T3;\n";
-    out += kAlphaTestTail;
+    out += kAlphaTest;
+    out += kFogTail;
     return out;
 }
 

@@ -23,7 +23,8 @@ bool VertexProgramSource(std::uint32_t number, std::string& source);
 std::string VertexSourceFromBody(const std::string& body);
 
 // The combiner program as a fragment shader. It samples only the stages the
-// program reads (CombinerSampledStages, bit j for stage j); without
+// program reads and those before them, whose samples may move the next
+// stage's coordinates (CombinerSampledStages, bit j for stage j); without
 // alphaTest it has no alpha comparison, for draws with the test off.
 std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTest = true);
 std::uint32_t CombinerSampledStages(const CombinerProgram& program);

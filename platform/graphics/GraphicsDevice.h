@@ -101,6 +101,14 @@ public:
     virtual void DrawVertices(PrimitiveType type, const void* data, std::uint32_t count,
                               const VertexLayout& layout) = 0;
 
+    // Visibility tests: the pixels that pass the depth and stencil tests
+    // between Begin and End are counted under the index. The result is
+    // asynchronous: false while it is not ready yet (or for an index never
+    // tested), else the count.
+    virtual void BeginVisibilityTest(std::uint32_t index) = 0;
+    virtual void EndVisibilityTest() = 0;
+    virtual bool GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels) = 0;
+
     virtual void SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize) = 0;
     virtual void KickOff() = 0;
     virtual std::uint32_t InsertFence() = 0;

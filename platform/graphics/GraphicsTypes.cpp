@@ -13,6 +13,7 @@ std::uint32_t BytesPerPixel(PixelFormat format)
         return 4;
     case PixelFormat::R5G6B5:
     case PixelFormat::D16:
+    case PixelFormat::V8U8:
         return 2;
     case PixelFormat::LinearL8:
         return 1;
@@ -39,6 +40,10 @@ FormatBits DescribeFormat(PixelFormat format)
         bits.red = 5;
         bits.green = 6;
         bits.blue = 5;
+        break;
+    case PixelFormat::V8U8:
+        bits.red = 8;
+        bits.green = 8;
         break;
     case PixelFormat::LinearL8:
         // One channel, read as grey.

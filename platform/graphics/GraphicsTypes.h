@@ -13,6 +13,7 @@ enum class PixelFormat : std::uint32_t {
     A8R8G8B8 = 6,        // swizzled 32-bit colour
     LinearA8R8G8B8 = 18, // linear 32-bit colour
     LinearL8 = 19,       // linear 8-bit luminance
+    V8U8 = 40,           // two signed bytes a texel (du, dv): bump maps
     D24S8 = 42,          // 24-bit depth, 8-bit stencil
     D16 = 44,            // 16-bit depth
 };
@@ -107,6 +108,18 @@ enum class RenderState : std::uint32_t {
     DepthOffsetEnable,
     DepthOffsetSlope,
     DepthOffsetBias,
+    // Linear fog by the view depth: colour (ARGB), then start and end as the
+    // bits of 32-bit floats.
+    FogColour,
+    FogStart,
+    FogEnd,
+    // The stencil test: comparison, reference, the mask read and the mask
+    // written, and what a pixel that passes both tests does to the stencil.
+    StencilFunction,
+    StencilReference,
+    StencilMask,
+    StencilWriteMask,
+    StencilPassOperation,
     Count,
 };
 
@@ -118,6 +131,16 @@ enum class TextureStageState : std::uint32_t {
     MipFilter,
     MaxMipLevel,
     TexCoordIndex,
+    // 1: the stage's coordinates are divided by their fourth component
+    // before the lookup (projected), 0 not.
+    Projected,
+    // The stage's bump matrix, as the bits of 32-bit floats: its coordinates
+    // move by (m00 du + m10 dv, m01 du + m11 dv) of the previous stage's
+    // signed sample. All zero (the default) leaves them.
+    BumpMatrix00,
+    BumpMatrix01,
+    BumpMatrix10,
+    BumpMatrix11,
     Count,
 };
 
@@ -154,6 +177,12 @@ enum CompareFunction : std::uint32_t {
     CompareNotEqual = 6,
     CompareGreaterEqual = 7,
     CompareAlways = 8,
+};
+
+enum StencilOperation : std::uint32_t {
+    StencilKeep = 1,
+    StencilZero = 2,
+    StencilReplace = 3,
 };
 
 // Which faces are culled, by their winding on the screen (y downwards).

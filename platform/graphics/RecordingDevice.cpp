@@ -285,6 +285,31 @@ void RecordingDevice::DrawVertices(PrimitiveType type, const void* data, std::ui
     Log(Format("DrawVertices %u %u stride %u", static_cast<unsigned>(type), count, layout.stride));
 }
 
+void RecordingDevice::BeginVisibilityTest(std::uint32_t index)
+{
+    m_visibilityTests[index] = true;
+    Log(Format("BeginVisibilityTest %u", index));
+}
+
+void RecordingDevice::EndVisibilityTest()
+{
+    Log("EndVisibilityTest");
+}
+
+bool RecordingDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels)
+{
+    const auto answer = m_visibilityAnswers.find(index);
+    if (answer != m_visibilityAnswers.end()) {
+        pixels = answer->second.pixels;
+        return answer->second.ready;
+    }
+    if (m_visibilityTests.count(index) == 0) {
+        return false;
+    }
+    pixels = 64;
+    return true;
+}
+
 void RecordingDevice::SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize)
 {
     Log(Format("SetCommandBuffer 0x%x 0x%x", size, kickOffSize));

@@ -50,6 +50,9 @@ public:
     void SetPixelProgram(const CombinerProgram* program) override;
     void SetPixelConstant(std::uint32_t index, const float value[4]) override;
     void DrawVertices(PrimitiveType type, const void* data, std::uint32_t count, const VertexLayout& layout) override;
+    void BeginVisibilityTest(std::uint32_t index) override;
+    void EndVisibilityTest() override;
+    bool GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels) override;
     void SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize) override;
     void KickOff() override;
     std::uint32_t InsertFence() override;
@@ -92,6 +95,13 @@ public:
     std::uint32_t GetFlickerFilter() const { return m_flicker; }
     // Textures and surfaces not yet released.
     std::uint32_t GetLiveObjects() const { return static_cast<std::uint32_t>(m_objects.size()); }
+    // What a visibility test under the index answers from now on; without
+    // this a test that was made answers ready with 64 pixels (the count of
+    // nothing hidden in an 8 x 8 square).
+    void SetVisibilityResult(std::uint32_t index, bool ready, std::uint32_t pixels)
+    {
+        m_visibilityAnswers[index] = {ready, pixels};
+    }
     // Forces the field that IsEvenField reports.
     void SetEvenField(bool even) { m_evenField = even; }
 
@@ -130,6 +140,12 @@ private:
     std::uint32_t m_nextFence = 1;
     std::uint32_t m_passedFence = 0;
     bool m_evenField = true;
+    struct VisibilityAnswer {
+        bool ready = false;
+        std::uint32_t pixels = 0;
+    };
+    std::map<std::uint32_t, VisibilityAnswer> m_visibilityAnswers;
+    std::map<std::uint32_t, bool> m_visibilityTests;
 };
 
 } // namespace platform

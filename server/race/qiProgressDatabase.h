@@ -43,6 +43,12 @@ public:
     // The vibration option of the saved settings of the player on a
     // controller port (0-3), or of the current player for any other port.
     virtual bool IsVibrationOn(u32 port) const { return true; }
+    // The HUD detail (0 least to 3 everything) of the saved settings of the
+    // player on a controller port; 3 for any other port.
+    virtual u32 GetHudDetail(u32 port) const { return 3; }
+    // The record lap time of a track (the track table's index); 0 when none
+    // is held.
+    virtual float GetTrackRecordLap(u32 track) const { return 0.0f; }
 };
 
 // The installed database, or null.

@@ -123,6 +123,22 @@ TEST(PixelProgramSampling, TheStartingAlphaOfR0ReadsStageZero)
     }
 }
 
+// A stage's coordinates may move by the previous stage's sample (bump
+// mapping), so the stages before a sampled one are sampled too.
+TEST(PixelProgramSampling, TheStagesBeforeASampledOneAreSampled)
+{
+    const struct {
+        CombinerRegister reg;
+        u32 stages;
+    } cases[] = {{CombinerRegister::Texture1, 0x3}, {CombinerRegister::Texture2, 0x7}, {CombinerRegister::Texture3, 0xF}};
+    for (const auto& c : cases) {
+        CombinerProgram p;
+        p.final_combiner.c.reg = c.reg;
+        p.final_combiner.c.alpha = false;
+        EXPECT_EQ(CombinerSampledStages(p), c.stages) << static_cast<int>(c.reg);
+    }
+}
+
 TEST(PixelProgramSampling, TheAlphaComparisonOnlyWhenTheTestIsOn)
 {
     const CombinerProgram& copy = *PixelShaderTable::Instance().Get(PixelShaderTable::kCopy);

@@ -7,6 +7,7 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderables/FcTriangle.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/renderlist/FcLensFlareRenderer.h"
 #include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
 #include "graphics/xbox/resources/fcPixelShader.h"
@@ -15,6 +16,7 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "platform/graphics/PngImage.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,9 +82,6 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     fcGraphicsDeviceXbox* device = OpenDevice("headless");
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->BeginFrame());
-    device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
-                                       0xFF000000u, 1.0f, 0);
-
     fcSurfaceXbox* groundSurface = Quad(40.0f, false, FcColour{0.3f, 0.5f, 0.25f});
     groundSurface->type_tag |= 0x40000; // receives projectors
     fcModelXbox* ground = ModelOf(groundSurface, 40.0f);
@@ -123,12 +122,6 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
 
     FsCameraFrame camera;
     ASSERT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0, 1, 0}, FcVector{0, 4, -4}, FcVector{0, 1, 30}, 1.1f));
-    list->BeginFrame();
-    FsViewport viewport = device->GetViewport();
-    viewport.near = 0.5f;
-    viewport.far = 1000.0f;
-    list->SetViewport(viewport);
-    list->SetCamera(camera);
     FsProjector shadow;
     FsProjector::Set(shadow, FcVector{0, 0, 1}, FcVector{0, -1, 0}, FcVector{-9, 6, 8}, 4, 4, 1, 10);
     shadow.position = FcVector{-9, 3, 8};
@@ -136,18 +129,47 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     shadow.texture = shadowTexture;
     shadow.colour = FcColour{0, 0, 0};
     shadow.intensity = 1.0f;
-    list->AddProjector(shadow);
     FcTriangle skyAt;
     skyAt.transform.translation = FcVector{0, 0, 900};
-    list->DisableCulling();
-    list->SubmitModel(sky, &skyAt);
-    list->EnableCulling();
     FsLensFlare flare;
     flare.intensity.AddKeyframe(0.0f, 0.08f);
     flare.argb = 0xFFFFE0A0u;
     flare.position = FcVector{10, 8, 60};
-    list->AddFlare(&flare);
-    list->Render(nullptr);
+    FsRenderEnvironment environment;
+    environment.first_flag = 1;
+    environment.first[0] = 0.8f;
+    environment.first[1] = 0.85f;
+    environment.first[2] = 0.9f;
+    environment.first[3] = 20.0f;
+    environment.first[4] = 90.0f;
+    environment.second[0] = 1.0f;
+    environment.second[3] = 0.0f;
+    environment.second[4] = 0.05f;
+    environment.second[5] = 0.2f;
+    environment.second[6] = 0.35f;
+    // The flare's visibility is measured a frame late and averaged over
+    // four: by the fifth frame it shows whole.
+    for (u32 frame = 0; frame < 5; ++frame) {
+        if (frame != 0) {
+            device->EndFrame();
+            ASSERT_TRUE(device->BeginFrame());
+        }
+        device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
+                                           0xFF000000u, 1.0f, 0);
+        list->BeginFrame();
+        FsViewport viewport = device->GetViewport();
+        viewport.near = 0.5f;
+        viewport.far = 1000.0f;
+        list->SetViewport(viewport);
+        list->SetCamera(camera);
+        list->SetEnvironment(environment);
+        list->AddProjector(shadow);
+        list->DisableCulling();
+        list->SubmitModel(sky, &skyAt);
+        list->EnableCulling();
+        list->AddFlare(&flare);
+        list->Render(nullptr);
+    }
 
     platform::PngImage image;
     ASSERT_TRUE(ReadShownPicture(*device, image));
@@ -176,6 +198,77 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
     }
     shadow.texture.Release();
     device->EndFrame();
+}
+
+} // namespace
+
+namespace {
+
+class RenderListFlareFade : public ConsoleDeviceTest {};
+
+// A flare seen for some frames, then hidden behind a wall submitted in front
+// of it: the device's visibility tests count no pixels from then on, and the
+// flare shrinks over the four frames of its history until it is gone.
+TEST_F(RenderListFlareFade, AFlareBehindAWallFadesOut)
+{
+    fcGraphicsDeviceXbox* device = OpenDevice("headless");
+    ASSERT_NE(device, nullptr);
+    fcModelXbox* wall = ModelOf(Quad(3.0f, true, FcColour{0.4f, 0.4f, 0.4f}), 3.0f);
+    fcRenderListXbox* list = fcRenderListXbox::Create();
+    list->Init(8, 64);
+    FsCameraFrame camera;
+    ASSERT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0, 1, 0}, FcVector{0, 2, 0}, FcVector{0, 2, 30}, 1.1f));
+    FcTriangle wallAt;
+    wallAt.transform.translation = FcVector{0, 2, 10};
+    FsLensFlare flare;
+    flare.intensity.AddKeyframe(0.0f, 0.1f);
+    flare.argb = 0xFFFFFFFFu;
+    flare.position = FcVector{0, 2, 40};
+    FcLensFlareRenderer::Get().SetVisibilitySource(nullptr);
+
+    std::vector<float> sizes;
+    for (u32 frame = 0; frame < 16; ++frame) {
+        ASSERT_TRUE(device->BeginFrame());
+        device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
+                                           0xFF000000u, 1.0f, 0);
+        list->BeginFrame();
+        FsViewport viewport = device->GetViewport();
+        viewport.near = 0.5f;
+        viewport.far = 1000.0f;
+        list->SetViewport(viewport);
+        list->SetCamera(camera);
+        if (frame >= 8) {
+            list->SubmitModel(wall, &wallAt);
+        }
+        list->AddFlare(&flare);
+        list->Render(nullptr);
+        const FcLensFlareRenderer& renderer = FcLensFlareRenderer::Get();
+        sizes.push_back(renderer.GetDrawnCount() != 0 ? renderer.GetProjected(0).size : 0.0f);
+        device->EndFrame();
+    }
+    // Whole once four measurements saw it (the first arrive a frame late).
+    const float whole = 0.1f * 1.2f;
+    EXPECT_NEAR(sizes[7], whole, 1e-5f);
+    // Behind the wall: never growing, smaller within three frames, gone
+    // within six.
+    for (u32 f = 9; f < 16; ++f) {
+        EXPECT_LE(sizes[f], sizes[f - 1] + 1e-6f) << f;
+    }
+    EXPECT_LT(sizes[12], whole);
+    // On the way out: three of four bytes zero, then two (averages 16 and
+    // 32 of 64 visible pixels).
+    bool third = false;
+    bool half = false;
+    for (u32 f = 8; f < 16; ++f) {
+        third = third || std::fabs(sizes[f] - whole * 0.4167f) < 1e-3f;
+        half = half || std::fabs(sizes[f] - whole * 0.8333f) < 1e-3f;
+    }
+    EXPECT_TRUE(half);
+    EXPECT_TRUE(third);
+    EXPECT_EQ(sizes[14], 0.0f);
+    EXPECT_EQ(sizes[15], 0.0f);
+    list->Destroy();
+    wall->ReleaseReference();
 }
 
 } // namespace

@@ -100,6 +100,9 @@ TEST_P(GeneratedTrack, EveryCentreLinePointIsFoundInItsSegment)
 
 TEST_P(GeneratedTrack, ARayDownFindsTheFloorEverywhere)
 {
+    // The floor is plain (0) but for a stretch of water (1) and one of dust
+    // (2) across the whole width.
+    u32 surfaces[3] = {};
     ForEachSection(*track, [&](const qcAISegment& section, u32) {
         for (float t : {0.05f, 0.5f, 0.95f}) {
             for (float u : {0.1f, 0.5f, 0.9f}) {
@@ -114,11 +117,16 @@ TEST_P(GeneratedTrack, ARayDownFindsTheFloorEverywhere)
                 ASSERT_TRUE(track->QueryContact(contact, ray, segment, false))
                     << "start_z " << section.start_z << " t " << t << " u " << u;
                 EXPECT_LT((contact.point - floor).Length(), 0.2f) << "start_z " << section.start_z << " t " << t;
-                EXPECT_EQ(contact.surface_type, 0);
+                ASSERT_GE(contact.surface_type, 0);
+                ASSERT_LE(contact.surface_type, 2);
+                ++surfaces[contact.surface_type];
                 EXPECT_GT(contact.normal.Dot(up), 0.99f);
             }
         }
     });
+    EXPECT_GT(surfaces[0], surfaces[1] + surfaces[2]);
+    EXPECT_GT(surfaces[1], 0u);
+    EXPECT_GT(surfaces[2], 0u);
 }
 
 TEST_P(GeneratedTrack, TheRespawnQueryFindsGroundOnEverySegment)
@@ -132,7 +140,9 @@ TEST_P(GeneratedTrack, TheRespawnQueryFindsGroundOnEverySegment)
         ray.SetFromPoints(floor + up * 2.0f, floor - up * 200.0f);
         qsTrackContact contact;
         EXPECT_TRUE(track->QueryContact(contact, ray, segment, true)) << "segment " << segment->index;
-        EXPECT_EQ(contact.surface_type, 0);
+        EXPECT_GE(contact.surface_type, 0);
+        EXPECT_LE(contact.surface_type, 2);
+        EXPECT_GT(contact.normal.Dot(up), 0.99f);
     }
 }
 

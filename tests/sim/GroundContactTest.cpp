@@ -147,7 +147,9 @@ TEST_F(GroundContactOnTheOval, EveryPadFindsTheFloorBelowItWithTheSegmentsTriang
                 qsTrackContact contact;
                 ASSERT_TRUE(oval.QueryContact(contact, ray, segment, false))
                     << "segment " << segment->index << " pad " << i;
-                EXPECT_EQ(contact.surface_type, 0);
+                // Plain floor, or the stretch of water or of dust.
+                EXPECT_GE(contact.surface_type, 0);
+                EXPECT_LE(contact.surface_type, 2);
                 EXPECT_NEAR(contact.t * 20.0f, height, 0.15f) << "segment " << segment->index << " pad " << i;
                 hits[i] = contact.point;
                 heights[i] = contact.t * 20.0f;

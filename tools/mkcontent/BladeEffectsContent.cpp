@@ -1,4 +1,5 @@
 #include "tools/mkcontent/BladeEffectsContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "scene/items/FiParticleEmitterItem.h"
@@ -118,7 +119,7 @@ bool WriteBladeEffectsContent(const std::string& dir, tContentWriter write)
 {
     bool ok = WriteScene(dir, "particles/player_blade_setup.fab",
                          MakeEmitterScene(kBladeEffects, std::size(kBladeEffects)), write);
-    ok = WriteScene(dir, "graphics/sfx/water_effects_scene.fab", MakeEmitterScene(kWaterSpray, std::size(kWaterSpray)),
+    ok = WriteScene(dir, "graphics/sfx/water_effects_scene.fab", AddSpraySheet(MakeEmitterScene(kWaterSpray, std::size(kWaterSpray))),
                     write) &&
          ok;
     ok = WriteScene(dir, kFlareFile, MakeFlareScene(), write) && ok;

@@ -6,6 +6,7 @@
 #include "scene/nodes/FcVelocityNode.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "tools/mkcontent/BladeCameraContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/PilotContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 
@@ -38,6 +39,7 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 
     const float lift = static_cast<float>(blade % 3) * 0.1f;
     AddBladeCameras(b, root, lift);
+    AddBladeTrails(b, root);
     return root;
 }
 

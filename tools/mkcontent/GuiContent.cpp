@@ -316,7 +316,10 @@ fcShaderXbox* EffectShader(const FcColour& colour, float alpha, u32 dest)
         }
         return nullptr;
     }
-    vs->program = 6;
+    // The effects draw custom renderables of nine-float vertices
+    // (position, colour with alpha, texture coordinates): program 0 reads
+    // that layout and passes the vertex colour on.
+    vs->program = 0;
     vs->diffuse_colour = colour;
     vs->alpha = alpha;
     ps->pixel_program = PixelShaderTable::kTextureTimesDiffuse;

@@ -2,6 +2,7 @@
 
 #include "platform/files/HostFile.h"
 #include "services/locale/FcLocalisedTextParser.h"
+#include "tools/mkcontent/HudContent.h"
 #include "tools/mkcontent/StartupContent.h"
 
 #include <cctype>
@@ -63,6 +64,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AddLine(out, "multi_invalid_session_id", language.invalidSession) && ok;
     ok = AddLine(out, "multi_disconnected_sub", language.disconnectedSub) && ok;
     ok = AppendStartupText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    ok = AppendHudText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     if (!ok) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "tools/mkcontent/TrackBuilder.h"
+#include "tools/mkcontent/TrackSurfaces.h"
 
 #include "core/maths/FcMatrix3x3.h"
 #include "sim/ai/TrackDistanceScale.h"
@@ -21,7 +22,6 @@ constexpr float kPi = 3.14159265358979f;
 // the default detail the floor has vertices at its edges and middle and
 // each wall at half and full height; a finer detail cuts each of those
 // pieces again, and puts rows of vertices between the stations.
-constexpr s8 kSurfaceFloor = 0;
 constexpr s8 kSurfaceWall = 1;
 // Stations of the neighbouring segments whose triangles a segment repeats.
 constexpr u32 kOverlapStations = 1;
@@ -312,7 +312,7 @@ bool Builder::MakeSegment(u32 j)
         const u32 next = row + 1;
         for (u32 c = 0; c < 2 * m_across; ++c) {
             if (!AddQuad(*segment, FloorVertex(row, c), FloorVertex(row, c + 1), FloorVertex(next, c + 1),
-                         FloorVertex(next, c), up, kSurfaceFloor)) {
+                         FloorVertex(next, c), up, FloorSurfaceAt((row % m_rowCount) / m_along, m_stationCount))) {
                 return false;
             }
         }

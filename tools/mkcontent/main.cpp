@@ -12,12 +12,15 @@
 #include "tools/mkcontent/ClientTrackContent.h"
 #include "tools/mkcontent/ContentFiles.h"
 #include "tools/mkcontent/DrawableContent.h"
+#include "tools/mkcontent/TrackRenderContent.h"
 #include "tools/mkcontent/DrivingLines.h"
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
+#include "tools/mkcontent/HudContent.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/BladeEffectsContent.h"
+#include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
@@ -168,13 +171,16 @@ int main(int argc, char** argv)
     ok = WriteParticleLookContent(dir, WriteObjectFile) && ok;
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
     ok = WriteBladeEffectsContent(dir, WriteObjectFile) && ok;
+    ok = WriteMotionEffectContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
     ok = WriteRippleFile(dir) && ok;
     ok = WriteDrawableContent(dir) && ok;
+    ok = WriteTrackRenderContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
+    ok = WriteHudContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;

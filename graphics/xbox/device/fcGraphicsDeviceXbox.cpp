@@ -1,4 +1,5 @@
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "graphics/xbox/renderlist/FcSceneRenderer.h"
 
 #include "core/memory/FcPhysicalHeap.h"
 #include "core/time/FcFrameClock.h"
@@ -384,6 +385,9 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
     }
     OpaquePipeline::Instance().Release();
     FlarePipeline::Instance().Release();
+    if (attached) {
+        FcSceneRenderer::Get().ReleaseWater();
+    }
     if (device != nullptr) {
         for (platform::TextureHandle& t : reduction_targets) {
             device->ReleaseTexture(t);

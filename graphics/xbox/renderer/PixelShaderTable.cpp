@@ -85,6 +85,16 @@ CombinerProgram Show(CombinerInput colour, CombinerInput alpha)
     return p;
 }
 
+CombinerProgram WaterFlat()
+{
+    CombinerProgram p;
+    p.final_combiner.a = Alpha(Reg::Diffuse);
+    p.final_combiner.b = Colour(Reg::Texture1);
+    p.final_combiner.c = Colour(Reg::Diffuse);
+    p.final_combiner.g = Alpha(Reg::Specular);
+    return p;
+}
+
 // Colour constant 0, alpha the sum of the alphas of the first stages.
 CombinerProgram Projectors(bool four)
 {
@@ -351,6 +361,8 @@ PixelShaderTable::PixelShaderTable()
         {kWaterDrop, WaterDrop()},
         {kTvLook, TvLook()},
         {kSpeedBlurMix, SpeedBlurMix()},
+        {kWaterFlat, WaterFlat()},
+        {kWaterRipples, WaterFlat()},
     };
     for (const auto& entry : entries) {
         m_programs[entry.index] = entry.program;

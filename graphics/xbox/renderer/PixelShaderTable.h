@@ -42,6 +42,12 @@ public:
     static constexpr u32 kTvLook = 36;
     // c0 T0 + (1 - c0) T1, alpha T0.alpha.
     static constexpr u32 kSpeedBlurMix = 41;
+    // Calm water: the reflection of stage 1 over the vertex colour by its
+    // alpha (the fresnel share), alpha the second colour's.
+    static constexpr u32 kWaterFlat = 40;
+    // Rippled water: the same, its stage 1 read through the bump map of
+    // stage 0 (the distortion lies in the lookup).
+    static constexpr u32 kWaterRipples = 32;
 
     static PixelShaderTable& Instance();
 

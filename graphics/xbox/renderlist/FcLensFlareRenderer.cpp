@@ -107,7 +107,7 @@ void FcLensFlareRenderer::Render(FsLensFlare* const* flares, u32 count, const Fs
     fcGraphicsDeviceXbox* device = fcGraphicsDeviceXbox::Instance;
     fsViewRecord* record = device != nullptr ? device->FindViewRecord(viewport) : nullptr;
     if (record != nullptr && record->slots != nullptr) {
-        RenderWithSlots(flares, count, record->slots, device->frame_count);
+        RenderWithSlots(flares, count, record->slots, device->frame_count, record->base_slot);
         return;
     }
     // No device view to keep the slots in: a pool of our own.
@@ -118,7 +118,8 @@ void FcLensFlareRenderer::Render(FsLensFlare* const* flares, u32 count, const Fs
     RenderWithSlots(flares, count, m_fallbackSlots, m_fallbackFrame++);
 }
 
-void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count, fsViewSlot* slots, u32 frame)
+void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count, fsViewSlot* slots, u32 frame,
+                                          u32 testBase)
 {
     RenderMarkers::Begin(0xFF9F7F7F, "Lens flare pipeline (%u flares)", count);
     FcCameraState& camera = FcCameraState::Global;
@@ -166,13 +167,61 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
             slots[s] = fsViewSlot{};
         }
     }
-    // The tests of this frame: their results are read from the next.
-    for (u32 i = 0; i < m_projectedCount; ++i) {
-        slots[m_projected[i].slot].third = 1;
-    }
-
     platform::GraphicsDevice* gl = RenderStateCache::Instance().GetDevice();
     RenderStateCache& cache = RenderStateCache::Instance();
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    platform::VertexLayout layout;
+    layout.elements[0] = platform::VertexElement{0, platform::VertexElementType::Float3, 0};
+    layout.elements[1] = platform::VertexElement{2, platform::VertexElementType::Colour, 12};
+    layout.elements[2] = platform::VertexElement{4, platform::VertexElementType::Float2, 16};
+    layout.count = 3;
+    layout.stride = sizeof(sQuadVertex);
+
+    // The tests of this frame: an 8 x 8 pixel square at each flare's depth
+    // whose passing pixels are counted; results are read from the next
+    // frame on.
+    m_testsStarted = 0;
+    const float* m = camera.view_projection;
+    const FsViewport& view = camera.viewport;
+    const float halfX = view.width != 0 ? 8.0f / static_cast<float>(view.width) : 0.0f;
+    const float halfY = view.height != 0 ? 8.0f / static_cast<float>(view.height) : 0.0f;
+    PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse);
+    fcVertexProgramCache::Get().SelectBuiltIn(12);
+    LoadMatrices(kPositionMatrixSlot, kIdentity, 1);
+    for (u32 s = 0; s < platform::kTextureStages; ++s) {
+        fcTextureStageCache::Get().SetStageTexture(nullptr, s);
+    }
+    cache.SetRenderState(RenderState::ColourWriteMask, 0);
+    cache.SetRenderState(RenderState::BlendEnable, 0);
+    cache.SetRenderState(RenderState::DepthWriteEnable, 0);
+    cache.SetRenderState(RenderState::DepthEnable, 1);
+    cache.SetRenderState(RenderState::DepthFunction, platform::CompareLess);
+    cache.SetRenderState(RenderState::CullMode, platform::CullNone);
+    cache.SetRenderState(RenderState::StencilEnable, 0);
+    for (u32 i = 0; i < m_projectedCount; ++i) {
+        const Projected& f = m_projected[i];
+        fsViewSlot& slot = slots[f.slot];
+        if (slot.third != 0) {
+            continue;
+        }
+        const FcVector& p = static_cast<FsLensFlare*>(slot.first)->position;
+        float z = (p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]) * f.inverse_depth;
+        z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        sQuadVertex square[4];
+        for (u32 c = 0; c < 4; ++c) {
+            square[c] = sQuadVertex{f.x + corners[c][0] * halfX, f.y + corners[c][1] * halfY, z, 0xFFFFFFFFu, 0.0f,
+                                    0.0f};
+        }
+        if (gl != nullptr) {
+            gl->BeginVisibilityTest(testBase + f.slot);
+            gl->DrawVertices(platform::PrimitiveType::QuadList, square, 4, layout);
+            gl->EndVisibilityTest();
+        }
+        slot.third = 1;
+        ++m_testsStarted;
+    }
+
     cache.SetRenderState(RenderState::BlendEnable, 1);
     cache.SetRenderState(RenderState::SourceBlend, platform::BlendSourceAlpha);
     cache.SetRenderState(RenderState::DestinationBlend, platform::BlendOne);
@@ -183,8 +232,6 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
     // The quads are in normalised device units already: an identity
     // position matrix, the colour from the vertices, the glow texture when
     // it loaded (a plain square otherwise).
-    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    LoadMatrices(kPositionMatrixSlot, kIdentity, 1);
     fcVertexProgramCache::Get().SelectBuiltIn(11);
     const fcTextureXbox* glow = CastObject<fcTextureXbox>(FlarePipeline::Instance().GetTexture(0));
     fcTextureStageCache::Get().SetStageTexture(glow, 0);
@@ -204,7 +251,14 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
             const u32 previous = (frame + 3) & 3;
             u8 pixels = HistoryByte(slot.second, previous);
             if (slot.third != 0) {
-                const Visibility result = m_source ? m_source(f.slot) : Visibility{true, 64};
+                Visibility result{true, 64};
+                if (m_source) {
+                    result = m_source(f.slot);
+                } else if (gl != nullptr) {
+                    u32 passed = 0;
+                    result.ready = gl->GetVisibilityTestResult(testBase + f.slot, passed);
+                    result.pixels = passed;
+                }
                 if (result.ready) {
                     slot.third = 0;
                     pixels = SaturateCount(result.pixels);
@@ -228,12 +282,6 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
             ++m_drawnCount;
         }
         if (n != 0 && gl != nullptr) {
-            platform::VertexLayout layout;
-            layout.elements[0] = platform::VertexElement{0, platform::VertexElementType::Float3, 0};
-            layout.elements[1] = platform::VertexElement{2, platform::VertexElementType::Colour, 12};
-            layout.elements[2] = platform::VertexElement{4, platform::VertexElementType::Float2, 16};
-            layout.count = 3;
-            layout.stride = sizeof(sQuadVertex);
             gl->DrawVertices(platform::PrimitiveType::QuadList, vertices, n, layout);
         }
         RenderMarkers::End();
@@ -243,5 +291,6 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
     cache.SetRenderState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     cache.SetRenderState(RenderState::DepthFunction, platform::CompareLessEqual);
     cache.SetRenderState(RenderState::DepthWriteEnable, 1);
+    cache.SetRenderState(RenderState::CullMode, platform::CullCounterClockwise);
     RenderMarkers::End();
 }

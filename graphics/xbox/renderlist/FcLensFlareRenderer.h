@@ -48,15 +48,19 @@ public:
     // Draws the flares; slots are the view's pool (kSlots long) and frame
     // the device's frame counter, which picks the history byte.
     void Render(FsLensFlare* const* flares, u32 count, const FsCameraFrame& camera, const FsViewport& viewport);
-    void RenderWithSlots(FsLensFlare* const* flares, u32 count, fsViewSlot* slots, u32 frame);
+    // testBase is the view's first visibility-test index.
+    void RenderWithSlots(FsLensFlare* const* flares, u32 count, fsViewSlot* slots, u32 frame, u32 testBase = 0);
 
-    // The visibility tests' results; without one every test reads as fully
-    // visible (64 pixels) when asked.
+    // The visibility tests' results in place of the device's (tests); by
+    // default the device's visibility tests are read, and without a device
+    // every test reads as fully visible (64 pixels).
     void SetVisibilitySource(VisibilitySource source) { m_source = std::move(source); }
 
     u32 GetProjectedCount() const { return m_projectedCount; }
     const Projected& GetProjected(u32 index) const { return m_projected[index]; }
     u32 GetDrawnCount() const { return m_drawnCount; }
+    // Visibility tests started in the last run.
+    u32 GetTestsStarted() const { return m_testsStarted; }
 
 private:
     FcLensFlareRenderer() = default;
@@ -67,4 +71,5 @@ private:
     Projected m_projected[kMaxProjected];
     u32 m_projectedCount = 0;
     u32 m_drawnCount = 0;
+    u32 m_testsStarted = 0;
 };

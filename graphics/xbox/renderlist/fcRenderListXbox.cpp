@@ -410,6 +410,7 @@ void fcRenderListXbox::Render(const u32* visibleBits)
     lighting.projector_count = m_projectorCount;
     lighting.global_constants = m_globalConstants;
 
+    FcSceneRenderer::Get().SetViewRecord(record);
     FcSceneRenderer::Get().RenderOpaque(m_dynamic, m_dynamicCount, lighting, m_environment);
     FcAlphaRenderer::Get().RenderAlpha(m_dynamic, m_dynamicCount, lighting, m_environment);
 

@@ -1,0 +1,70 @@
+#include "client/session/qsOverlayPlan.h"
+
+#include "blades/qcBladeProxy.h"
+#include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
+#include "client/session/qsViewLayout.h"
+
+qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissing)
+{
+    qsOverlayPlan plan;
+    plan.controller_prompt = controllerMissing;
+    const u32 state = client.state;
+    if (state == qcClient::kStateWaiting) {
+        return plan;
+    }
+    // The pause menus belong to the in-race menu code; while paused nothing
+    // of the race is drawn over the frozen picture.
+    if (client.paused || !client.hud_enabled) {
+        return plan;
+    }
+    const bool loaded = client.p_track != nullptr;
+    switch (state) {
+    case qcClient::kStateTrackLoaded:
+    case qcClient::kStateLoadReported:
+        plan.loading_screen = true;
+        plan.tip_bound = client.settings.time_trial != 0 ? 6 : 1;
+        break;
+    case qcClient::kStateRacing:
+        if (!loaded) {
+            plan.race_overview = true;
+            break;
+        }
+        for (u32 k = 0; k < qcClient::kLocalSlots; ++k) {
+            if (qsViewLayout::IsActiveSlot(client.local_players[k])) {
+                plan.hud_slots |= 1u << k;
+            }
+        }
+        break;
+    case qcClient::kStateFinished:
+        if (!loaded) {
+            plan.race_overview = true;
+            break;
+        }
+        plan.hud_finished_form = true;
+        for (u32 k = 0; k < qcClient::kLocalSlots; ++k) {
+            const qcClientPlayer* player = client.local_players[k].player;
+            if (player != nullptr && player->proxy != nullptr && player->proxy->eliminated) {
+                plan.hud_slots |= 1u << k;
+            }
+        }
+        break;
+    case qcClient::kStateIntro:
+    case qcClient::kStateReplay:
+    case qcClient::kStateSavedReplay:
+        if (!loaded) {
+            plan.race_overview = state == qcClient::kStateIntro;
+            break;
+        }
+        if (client.attract) {
+            plan.attract_overlay = true;
+            break;
+        }
+        plan.intro_instructions = true;
+        plan.replay_controls = state != qcClient::kStateIntro && client.replay_controls_enabled;
+        break;
+    default:
+        break;
+    }
+    return plan;
+}

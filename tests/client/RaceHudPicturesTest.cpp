@@ -1,0 +1,154 @@
+// The race HUD of one, two and four local views over a plain picture,
+// drawn headless on the software renderer with the generated art and fonts,
+// and compared with the pictures kept in tests/client/reference within one
+// step per channel. QV_UPDATE_GOLDEN=1 writes the pictures instead.
+#include "HudTestSupport.h"
+
+#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/ReferencePicture.h"
+
+#include "client/app/qsGameFonts.h"
+#include "client/session/qsViewLayout.h"
+#include "core/maths/FcTransform.h"
+#include "graphics/camera/FsCameraFrame.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GuiDrawing.h"
+#include "platform/graphics/PngImage.h"
+#include "services/resource/FcResourceClass.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+class RaceHudPictures : public ConsoleDeviceTest {
+protected:
+    void SetUp() override { m_content = std::make_unique<ScopedContentVolume>(GeneratedContentFolder()); }
+    void TearDown() override
+    {
+        SetApplicationGraphicsDevice(nullptr);
+        ConsoleDeviceTest::TearDown();
+        m_content.reset();
+        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
+    }
+
+    // A race of six blades round a ring, the first `views` of them local;
+    // one frame with each view's HUD at full detail over a plain colour.
+    platform::PngImage Draw(u32 views)
+    {
+        platform::PngImage image;
+        fcGraphicsDeviceXbox* device = OpenDevice("headless");
+        if (device == nullptr) {
+            return image;
+        }
+        SetApplicationGraphicsDevice(device);
+        FcPrimitiveBatch::Get();
+        qsGameFonts& fonts = GetGameFonts();
+        LoadGameFonts(fonts);
+        {
+            tHudTexts texts("text/english.csv");
+            tRingTrack ring(32, 1800.0f, 240.0f);
+            tHudRacer racers[6] = {tHudRacer(0, "Ann"), tHudRacer(4, "Bo"),  tHudRacer(7, "Cy"),
+                                   tHudRacer(9, "Di"),  tHudRacer(11, "Ed"), tHudRacer(2, "Flo")};
+            qcClientPlayer* players[8] = {};
+            qcClientPlayer* viewPlayers[4] = {};
+            // Places along the lap: the racers bunch, the leader a little ahead.
+            const float along[6] = {4.30f, 4.75f, 4.05f, 3.6f, 5.3f, 2.9f};
+            for (u32 i = 0; i < 6; ++i) {
+                players[i] = racers[i].player;
+                const u32 section = static_cast<u32>(along[i]);
+                ring.Place(racers[i], section, along[i] - static_cast<float>(section));
+                racers[i].player->lap_data.lap_count = 1;
+                racers[i].player->lap_data.last_lap_time = 83.25f;
+                racers[i].player->profile.human = i < views ? 1 : 0;
+                racers[i].player->control_method = i < views ? qiPlayer::kControlHuman : qiPlayer::kControlAI;
+                qsBladeState& b = racers[i].Blade();
+                b.velocity = FcVector{0.0f, 0.0f, 150.0f + 10.0f * static_cast<float>(i)};
+                b.rpm = 0.55f + 0.08f * static_cast<float>(i);
+                b.damage = 0.1f + 0.2f * static_cast<float>(i);
+                b.power_level = 0.6f;
+                b.power_uses = 1;
+                b.high_gear = (i % 2) == 0;
+            }
+            // The blade behind the first viewer, as the client track links it.
+            racers[0].proxy->next_in_order = racers[3].proxy;
+            const u8 places[6] = {3, 2, 4, 5, 1, 6};
+            for (u32 i = 0; i < 6; ++i) {
+                racers[i].player->lap_data.overall_position = places[i];
+            }
+            for (u32 i = 0; i < views; ++i) {
+                viewPlayers[i] = racers[i].player;
+            }
+            qcRaceHud hud;
+            hud.BeginRace(3, nullptr, 0, 0);
+            // Frames of the race: the second lap begins and its message
+            // has faded in.
+            for (u32 f = 0; f < 12; ++f) {
+                racers[0].player->lap_data.lap_count = f < 2 ? 0 : 1;
+                hud.Update(players, 0.05f, viewPlayers, views, 6, 0.0f, -1, FcString());
+            }
+            const qsDisplayMode mode = device->display_mode;
+            EXPECT_TRUE(device->BeginFrame());
+            FsViewport whole;
+            whole.width = static_cast<s32>(mode.width);
+            whole.height = static_cast<s32>(mode.height);
+            const float backdrops[4][3] = {
+                {0.18f, 0.32f, 0.42f}, {0.3f, 0.38f, 0.2f}, {0.36f, 0.24f, 0.3f}, {0.24f, 0.26f, 0.36f}};
+            FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+            batch.Begin(whole, FcTransform());
+            FsViewport viewports[4];
+            for (u32 k = 0; k < views; ++k) {
+                qsViewLayout::PlaceView(views, k, mode.width, mode.height, 5000.0f, viewports[k]);
+                DrawQuad(backdrops[k], static_cast<float>(viewports[k].x), static_cast<float>(viewports[k].y),
+                         static_cast<float>(viewports[k].width), static_cast<float>(viewports[k].height), 1.0f,
+                         nullptr);
+            }
+            batch.End();
+            for (u32 k = 0; k < views; ++k) {
+                // A chase camera behind and above the view's blade.
+                const FcVector p = racers[k].Blade().position;
+                const float a = std::atan2(p.z, p.x);
+                const FcVector tangent{-std::sin(a), 0.0f, std::cos(a)};
+                const FcVector eye{p.x - tangent.x * 120.0f, p.y + 40.0f, p.z - tangent.z * 120.0f};
+                const FcVector target{p.x + tangent.x * 200.0f, p.y, p.z + tangent.z * 200.0f};
+                FsCameraFrame camera;
+                EXPECT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0.0f, 1.0f, 0.0f}, eye, target, 1.3f));
+                hud.Draw(k, mode, viewports[k], camera, 3, 1, 0, 0.0f);
+            }
+            device->EndFrame();
+        }
+        EXPECT_TRUE(ReadShownPicture(*device, image));
+        ReleaseGameFonts(fonts);
+        return image;
+    }
+
+    void Compare(const platform::PngImage& drawn, const char* name)
+    {
+        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/client/reference/" + name), "");
+    }
+
+    std::unique_ptr<ScopedContentVolume> m_content;
+};
+
+}  // namespace
+
+TEST_F(RaceHudPictures, OneView)
+{
+    Compare(Draw(1), "race_hud_one_view.png");
+}
+
+TEST_F(RaceHudPictures, TwoViews)
+{
+    Compare(Draw(2), "race_hud_two_views.png");
+}
+
+TEST_F(RaceHudPictures, FourViews)
+{
+    Compare(Draw(4), "race_hud_four_views.png");
+}
