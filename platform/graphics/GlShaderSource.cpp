@@ -231,30 +231,42 @@ void main()
 {
 )";
 
-// The stages' samples. A stage's coordinates move by its bump matrix times
-// the previous stage's sample, so a sampled stage needs the one before.
-const char* const kSamples[4] = {
-    "    vec4 T0 = texture(t0, StageCoordinates(vT0, uStage[0]));\n",
-    "    vec4 T1 = texture(t1, StageCoordinates(vT1, uStage[1]) + BumpOffset(uBump[1], T0));\n",
-    "    vec4 T2 = texture(t2, StageCoordinates(vT2, uStage[2]) + BumpOffset(uBump[2], T1));\n",
-    "    vec4 T3 = texture(t3, StageCoordinates(vT3, uStage[3]) + BumpOffset(uBump[3], T2));\n",
-};
+// Stage j's sample, with the projection and the bump offset when the state
+// may have them.
+std::string Sample(std::uint32_t j, const PixelProgramState& state)
+{
+    const std::string n = std::to_string(j);
+    std::string coordinates = (state.projected >> j) & 1u ? "StageCoordinates(vT" + n + ", uStage[" + n + "])"
+                                                           : "vT" + n + ".xy * uStage[" + n + "].xy";
+    if (j > 0 && ((state.bumped >> j) & 1u)) {
+        coordinates += " + BumpOffset(uBump[" + n + "], T" + std::to_string(j - 1) + ")";
+    }
+    return "    vec4 T" + n + " = texture(t" + n + ", " + coordinates + ");\n";
+}
 
 const char* const kAlphaTest = R"(
     if (!AlphaPasses(oColour.a)) discard;
 )";
 
-const char* const kFogTail = R"(
+const char* const kFog = R"(
     if (uFog.z > 0.5) {
         oColour.rgb = mix(uFogColour.rgb, oColour.rgb, FogFactor());
     }
-}
 )";
+
+std::string Tail(const PixelProgramState& state)
+{
+    std::string out = state.alpha_test ? kAlphaTest : "";
+    if (state.fog) {
+        out += kFog;
+    }
+    return out + "}\n";
+}
 
 // The texture registers a program reads, bit j for stage j. R0 starts with
 // texture 0's alpha, so reading R0's alpha before a stage wrote it reads
 // stage 0.
-std::uint32_t SampledStageBits(const CombinerProgram& program)
+std::uint32_t SampledStageBits(const CombinerProgram& program, const PixelProgramState& state)
 {
     std::uint32_t bits = 0;
     bool startAlphaRead = false;
@@ -298,9 +310,9 @@ std::uint32_t SampledStageBits(const CombinerProgram& program)
     if (startAlphaRead) {
         bits |= 1u;
     }
-    // Each sampled stage may be moved by the one before it (bump mapping).
+    // A sampled stage may be moved by the one before it (bump mapping).
     for (std::uint32_t j = kTextureStages; j-- > 1;) {
-        if ((bits >> j) & 1u) {
+        if (((bits >> j) & 1u) && ((state.bumped >> j) & 1u)) {
             bits |= 1u << (j - 1);
         }
     }
@@ -481,21 +493,21 @@ std::string VertexSourceFromBody(const std::string& body)
     return std::string(kVertexHead) + body + kVertexTail;
 }
 
-std::uint32_t CombinerSampledStages(const CombinerProgram& program)
+std::uint32_t CombinerSampledStages(const CombinerProgram& program, const PixelProgramState& state)
 {
-    return SampledStageBits(program);
+    return SampledStageBits(program, state);
 }
 
-std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTest)
+std::string CombinerFragmentSource(const CombinerProgram& program, const PixelProgramState& state)
 {
     std::string out = kFragmentHead;
     // Only the stages the program reads are sampled: on a software
     // rasteriser each sample is a large part of a pixel's cost.
-    const std::uint32_t sampled = SampledStageBits(program);
+    const std::uint32_t sampled = SampledStageBits(program, state);
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::string n = std::to_string(s);
         if ((sampled >> s) & 1u) {
-            out += kSamples[s];
+            out += Sample(s, state);
         } else {
             out += "    vec4 T" + n + " = vec4(0.0);\n";
         }
@@ -529,26 +541,22 @@ std::string CombinerFragmentSource(const CombinerProgram& program, bool alphaTes
     out += "    oColour.rgb = clamp(fa * " + finalInput(f.b, true) + " + (vec3(1.0) - fa) * " + finalInput(f.c, true) +
            " + " + finalInput(f.d, true) + ", 0.0, 1.0);\n";
     out += "    oColour.a = " + finalInput(f.g, false) + ";\n";
-    if (alphaTest) {
-        out += kAlphaTest;
-    }
-    out += kFogTail;
+    out += Tail(state);
     return out;
 }
 
-std::string FixedFragmentSource()
+std::string FixedFragmentSource(const PixelProgramState& state)
 {
     std::string out = kFragmentHead;
-    for (const char* sample : kSamples) {
-        out += sample;
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        out += Sample(s, state);
     }
     out += "    oColour = clamp(vD0, 0.0, 1.0);\n";
     out += "    if (uStage[0].z > 0.5) oColour *= T0;\n";
     out += "    if (uStage[1].z > 0.5) oColour *= T1;\n";
     out += "    if (uStage[2].z > 0.5) oColour *= T2;\n";
     out += "    if (uStage[3].z > 0.5) oColour *= T3;\n";
-    out += kAlphaTest;
-    out += kFogTail;
+    out += Tail(state);
     return out;
 }
 

@@ -124,27 +124,70 @@ TEST(PixelProgramSampling, TheStartingAlphaOfR0ReadsStageZero)
 }
 
 // A stage's coordinates may move by the previous stage's sample (bump
-// mapping), so the stages before a sampled one are sampled too.
-TEST(PixelProgramSampling, TheStagesBeforeASampledOneAreSampled)
+// mapping), so the stages before a sampled one are sampled too when the
+// state may move it.
+TEST(PixelProgramSampling, TheStagesBeforeABumpedStageAreSampled)
 {
     const struct {
         CombinerRegister reg;
+        u8 bumped;
         u32 stages;
-    } cases[] = {{CombinerRegister::Texture1, 0x3}, {CombinerRegister::Texture2, 0x7}, {CombinerRegister::Texture3, 0xF}};
+    } cases[] = {
+        {CombinerRegister::Texture1, 0xE, 0x3}, {CombinerRegister::Texture2, 0xE, 0x7},
+        {CombinerRegister::Texture3, 0xE, 0xF}, {CombinerRegister::Texture3, 0x0, 0x8},
+        {CombinerRegister::Texture3, 0x8, 0xC}, {CombinerRegister::Texture2, 0x2, 0x4},
+        {CombinerRegister::Texture2, 0x6, 0x7},
+    };
     for (const auto& c : cases) {
         CombinerProgram p;
         p.final_combiner.c.reg = c.reg;
         p.final_combiner.c.alpha = false;
-        EXPECT_EQ(CombinerSampledStages(p), c.stages) << static_cast<int>(c.reg);
+        platform::PixelProgramState state;
+        state.bumped = c.bumped;
+        EXPECT_EQ(CombinerSampledStages(p, state), c.stages) << static_cast<int>(c.reg) << " bumped " << int{c.bumped};
+        const std::string source = platform::CombinerFragmentSource(p, state);
+        for (u32 s = 1; s < 4; ++s) {
+            const bool moved = source.find("BumpOffset(uBump[" + std::to_string(s)) != std::string::npos;
+            EXPECT_EQ(moved, ((c.stages >> s) & 1u) != 0 && ((c.bumped >> s) & 1u) != 0) << s;
+        }
     }
 }
 
-TEST(PixelProgramSampling, TheAlphaComparisonOnlyWhenTheTestIsOn)
+// The alpha comparison, fog and projection are in the program only for a
+// state that has them; the default state has them all.
+TEST(PixelProgramSampling, WhatTheDrawStateLeavesOut)
 {
     const CombinerProgram& copy = *PixelShaderTable::Instance().Get(PixelShaderTable::kCopy);
-    EXPECT_NE(platform::CombinerFragmentSource(copy, true).find("discard"), std::string::npos);
-    EXPECT_EQ(platform::CombinerFragmentSource(copy, false).find("discard"), std::string::npos);
-    EXPECT_EQ(platform::CombinerFragmentSource(copy), platform::CombinerFragmentSource(copy, true));
+    const struct {
+        const char* what;
+        bool alphaTest, fog;
+        u8 projected;
+        bool discard, fogged, projects;
+    } cases[] = {
+        {"everything", true, true, 0xF, true, true, true},
+        {"no alpha test", false, true, 0xF, false, true, true},
+        {"no fog", true, false, 0xF, true, false, true},
+        {"no projection", true, true, 0x0, true, true, false},
+        {"projected stage 1 only", true, true, 0x2, true, true, false},
+        {"none", false, false, 0x0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        platform::PixelProgramState state;
+        state.alpha_test = c.alphaTest;
+        state.fog = c.fog;
+        state.projected = c.projected;
+        for (const std::string& source :
+             {platform::CombinerFragmentSource(copy, state), platform::FixedFragmentSource(state)}) {
+            EXPECT_EQ(source.find("discard") != std::string::npos, c.discard) << c.what;
+            EXPECT_EQ(source.find("mix(uFogColour") != std::string::npos, c.fogged) << c.what;
+        }
+        // The copy samples stage 0 alone.
+        EXPECT_EQ(platform::CombinerFragmentSource(copy, state).find("StageCoordinates(vT0") != std::string::npos,
+                  c.projects)
+            << c.what;
+    }
+    EXPECT_EQ(platform::CombinerFragmentSource(copy), platform::CombinerFragmentSource(copy, {}));
+    EXPECT_NE(platform::PixelProgramState{}.Key(), platform::PixelProgramState{false}.Key());
 }
 
 class PostSampling : public ConsoleDeviceTest {
