@@ -1,31 +1,21 @@
 #include "track/qsClientTrackStaticSound.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kStaticSoundFields = [](auto& io, auto& sound) {
+    io("sound_name", sound.sound_name);
+    io("bank_name", sound.bank_name);
+    io("position", sound.position);
+    io("range", sound.range);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const qsClientTrackStaticSound& sound)
 {
-    archive.BeginBlock("qsClientTrackStaticSound");
-    archive.String(sound.sound_name);
-    archive.String(sound.bank_name);
-    Write(archive, sound.position);
-    archive.Float32(sound.range);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "qsClientTrackStaticSound", sound, kStaticSoundFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qsClientTrackStaticSound& sound)
 {
-    if (!archive.BeginBlock("qsClientTrackStaticSound")) {
-        return archive;
-    }
-    archive.FieldName("sound_name");
-    archive.String(sound.sound_name);
-    archive.FieldName("bank_name");
-    archive.String(sound.bank_name);
-    archive.FieldName("position");
-    Read(archive, sound.position);
-    archive.FieldName("range");
-    archive.Float32(&sound.range);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "qsClientTrackStaticSound", sound, kStaticSoundFields);
 }

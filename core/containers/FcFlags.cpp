@@ -1,22 +1,18 @@
 #include "core/containers/FcFlags.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kFlagsFields = [](auto& io, auto& flags) {
+    io("bits", flags.bits);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcFlags& flags)
 {
-    archive.BeginBlock("FcFlags");
-    archive.Nat32(flags.bits);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcFlags", flags, kFlagsFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcFlags& flags)
 {
-    if (!archive.BeginBlock("FcFlags")) {
-        return archive;
-    }
-    archive.FieldName("bits");
-    archive.Nat32(&flags.bits);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcFlags", flags, kFlagsFields);
 }

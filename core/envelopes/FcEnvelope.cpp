@@ -1,6 +1,7 @@
 #include "core/envelopes/FcEnvelope.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/maths/ScalarHelpers.h"
 
 #include <cmath>
@@ -275,35 +276,26 @@ FiInputArchive& FcEnvelope::Read(FiInputArchive& archive)
     return archive;
 }
 
+constexpr auto kKeyframeFields = [](auto& io, auto& key) {
+    io("time", key.time);
+    io("value", key.value);
+    io("interpolation", FcStoredAs<u8>(key.interpolation));
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcEnvelope::sKeyframe& key)
 {
-    archive.BeginBlock("FcEnvelope::sKeyframe");
-    archive.Float32(key.time);
-    archive.Float32(key.value);
-    archive.Nat8(u8(key.interpolation));
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcEnvelope::sKeyframe", key, kKeyframeFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcEnvelope::sKeyframe& key)
 {
-    if (!archive.BeginBlock("FcEnvelope::sKeyframe")) {
-        return archive;
+    if (FcReadBlock(archive, "FcEnvelope::sKeyframe", key, kKeyframeFields)) {
+        // The stored form has no tension, continuity or bias: zero is the
+        // plain curve, never what the slot happened to hold.
+        key.tension = 0;
+        key.continuity = 0;
+        key.bias = 0;
     }
-    archive.FieldName("time");
-    archive.Float32(&key.time);
-    archive.FieldName("value");
-    archive.Float32(&key.value);
-    u8 interpolation = u8(key.interpolation);
-    archive.FieldName("interpolation");
-    archive.Nat8(&interpolation);
-    key.interpolation = interpolation;
-    // The stored form has no tension, continuity or bias: zero is the plain
-    // curve, never what the slot happened to hold.
-    key.tension = 0;
-    key.continuity = 0;
-    key.bias = 0;
-    archive.EndBlock();
     return archive;
 }
 

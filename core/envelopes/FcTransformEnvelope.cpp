@@ -1,6 +1,7 @@
 #include "core/envelopes/FcTransformEnvelope.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/maths/FcQuaternion.h"
 
 #include <cmath>
@@ -268,41 +269,24 @@ FiInputArchive& FcTransformEnvelope::Read(FiInputArchive& archive)
     return archive;
 }
 
+constexpr auto kKeyframeHeaderFields = [](auto& io, auto& key) {
+    io("time", key.time);
+    io("adj1", key.adj1);
+    io("adj2", key.adj2);
+    io("tension", key.tension);
+    io("continuity", key.continuity);
+    io("bias", key.bias);
+    io("type", key.type);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcTransformEnvelope::sKeyframeHeader& key)
 {
-    archive.BeginBlock("FcTransformEnvelope::sKeyframeHeader");
-    archive.Float32(key.time);
-    archive.Float32(key.adj1);
-    archive.Float32(key.adj2);
-    archive.Int8(key.tension);
-    archive.Int8(key.continuity);
-    archive.Int8(key.bias);
-    archive.Nat8(key.type);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcTransformEnvelope::sKeyframeHeader", key, kKeyframeHeaderFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcTransformEnvelope::sKeyframeHeader& key)
 {
-    if (!archive.BeginBlock("FcTransformEnvelope::sKeyframeHeader")) {
-        return archive;
-    }
-    archive.FieldName("time");
-    archive.Float32(&key.time);
-    archive.FieldName("adj1");
-    archive.Float32(&key.adj1);
-    archive.FieldName("adj2");
-    archive.Float32(&key.adj2);
-    archive.FieldName("tension");
-    archive.Int8(&key.tension);
-    archive.FieldName("continuity");
-    archive.Int8(&key.continuity);
-    archive.FieldName("bias");
-    archive.Int8(&key.bias);
-    archive.FieldName("type");
-    archive.Nat8(&key.type);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcTransformEnvelope::sKeyframeHeader", key, kKeyframeHeaderFields);
 }
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcTransformEnvelope& envelope)

@@ -1,6 +1,7 @@
 #include "core/maths/FcBoundingBox.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 #include <initializer_list>
 
@@ -33,34 +34,22 @@ void FcBoundingBox::Set(float x0, float y0, float z0, float x1, float y1, float 
     valid = true;
 }
 
+constexpr auto kBoundingBoxFields = [](auto& io, auto& box) {
+    io("xmin", box.xmin);
+    io("xmax", box.xmax);
+    io("ymin", box.ymin);
+    io("ymax", box.ymax);
+    io("zmin", box.zmin);
+    io("zmax", box.zmax);
+    io("valid", box.valid);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcBoundingBox& box)
 {
-    archive.BeginBlock("FcBoundingBox");
-    for (float value : {box.xmin, box.xmax, box.ymin, box.ymax, box.zmin, box.zmax}) {
-        archive.Float32(value);
-    }
-    archive.Bool(box.valid);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcBoundingBox", box, kBoundingBoxFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcBoundingBox& box)
 {
-    if (!archive.BeginBlock("FcBoundingBox")) {
-        return archive;
-    }
-    struct Member {
-        const char* name;
-        float* value;
-    };
-    const Member members[] = {{"xmin", &box.xmin}, {"xmax", &box.xmax}, {"ymin", &box.ymin},
-                              {"ymax", &box.ymax}, {"zmin", &box.zmin}, {"zmax", &box.zmax}};
-    for (const Member& m : members) {
-        archive.FieldName(m.name);
-        archive.Float32(m.value);
-    }
-    archive.FieldName("valid");
-    archive.Bool(&box.valid);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcBoundingBox", box, kBoundingBoxFields);
 }

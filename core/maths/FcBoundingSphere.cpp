@@ -1,28 +1,20 @@
 #include "core/maths/FcBoundingSphere.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kBoundingSphereFields = [](auto& io, auto& sphere) {
+    io("position", sphere.position);
+    io("radius", sphere.radius);
+    io("radius_squared", sphere.radius_squared);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcBoundingSphere& sphere)
 {
-    archive.BeginBlock("FcBoundingSphere");
-    Write(archive, sphere.position);
-    archive.Float32(sphere.radius);
-    archive.Float32(sphere.radius_squared);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcBoundingSphere", sphere, kBoundingSphereFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcBoundingSphere& sphere)
 {
-    if (!archive.BeginBlock("FcBoundingSphere")) {
-        return archive;
-    }
-    archive.FieldName("position");
-    Read(archive, sphere.position);
-    archive.FieldName("radius");
-    archive.Float32(&sphere.radius);
-    archive.FieldName("radius_squared");
-    archive.Float32(&sphere.radius_squared);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcBoundingSphere", sphere, kBoundingSphereFields);
 }

@@ -1,6 +1,7 @@
 #include "core/maths/FcBox.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 #include <initializer_list>
 
@@ -19,31 +20,20 @@ void FcBox::GetCorners(FcVector out[8]) const
     out[7] = centre - x + y + z;
 }
 
+constexpr auto kBoxFields = [](auto& io, auto& box) {
+    io("centre", box.centre);
+    io("x_axis", box.x_axis);
+    io("y_axis", box.y_axis);
+    io("z_axis", box.z_axis);
+    io("extents", box.extents);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcBox& box)
 {
-    archive.BeginBlock("FcBox");
-    for (const FcVector* v : {&box.centre, &box.x_axis, &box.y_axis, &box.z_axis, &box.extents}) {
-        Write(archive, *v);
-    }
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcBox", box, kBoxFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcBox& box)
 {
-    if (!archive.BeginBlock("FcBox")) {
-        return archive;
-    }
-    struct Member {
-        const char* name;
-        FcVector* value;
-    };
-    const Member members[] = {{"centre", &box.centre}, {"x_axis", &box.x_axis}, {"y_axis", &box.y_axis},
-                              {"z_axis", &box.z_axis}, {"extents", &box.extents}};
-    for (const Member& m : members) {
-        archive.FieldName(m.name);
-        Read(archive, *m.value);
-    }
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcBox", box, kBoxFields);
 }

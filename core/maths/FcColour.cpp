@@ -1,31 +1,23 @@
 #include "core/maths/FcColour.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/maths/NumberListText.h"
+
+constexpr auto kColourFields = [](auto& io, auto& colour) {
+    io("r", colour.r);
+    io("g", colour.g);
+    io("b", colour.b);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcColour& colour)
 {
-    archive.BeginBlock("FcColour");
-    archive.Float32(colour.r);
-    archive.Float32(colour.g);
-    archive.Float32(colour.b);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcColour", colour, kColourFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcColour& colour)
 {
-    if (!archive.BeginBlock("FcColour")) {
-        return archive;
-    }
-    archive.FieldName("r");
-    archive.Float32(&colour.r);
-    archive.FieldName("g");
-    archive.Float32(&colour.g);
-    archive.FieldName("b");
-    archive.Float32(&colour.b);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcColour", colour, kColourFields);
 }
 
 FcTextSink& PrintText(FcTextSink& sink, const FcColour& colour)

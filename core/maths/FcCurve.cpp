@@ -1,6 +1,7 @@
 #include "core/maths/FcCurve.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/maths/NumberListText.h"
 
 #include <cmath>
@@ -51,49 +52,27 @@ float FcCurve::Evaluate(float t) const
     return EvaluateSamples(values, (t - min_t) * scale);
 }
 
-void WriteSamples(FiOutputArchive& archive, float v0, float v1, float v2, float v3)
-{
-    for (float value : {v0, v1, v2, v3}) {
-        archive.Float32(value);
-    }
-}
-
-void ReadSamples(FiInputArchive& archive, float& v0, float& v1, float& v2, float& v3)
-{
-    archive.FieldName("value0");
-    archive.Float32(&v0);
-    archive.FieldName("value1");
-    archive.Float32(&v1);
-    archive.FieldName("value2");
-    archive.Float32(&v2);
-    archive.FieldName("value3");
-    archive.Float32(&v3);
-}
+constexpr auto kCurveFields = [](auto& io, auto& curve) {
+    kCurveSampleFields(io, curve);
+    io("min_t", curve.min_t);
+    io("max_t", curve.max_t);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcCurve& curve)
 {
-    archive.BeginBlock("FcCurve");
-    WriteSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
-    archive.Float32(curve.min_t);
-    archive.Float32(curve.max_t);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcCurve", curve, kCurveFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve)
 {
-    if (!archive.BeginBlock("FcCurve")) {
-        return archive;
+    // The range comes from what was read, 0 for an end the archive lacks.
+    FcCurve read = curve;
+    read.min_t = 0.0f;
+    read.max_t = 0.0f;
+    if (FcReadBlock(archive, "FcCurve", read, kCurveFields)) {
+        curve = read;
+        curve.SetRange(read.min_t, read.max_t);
     }
-    ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
-    float minT = 0.0f;
-    float maxT = 0.0f;
-    archive.FieldName("min_t");
-    archive.Float32(&minT);
-    archive.FieldName("max_t");
-    archive.Float32(&maxT);
-    curve.SetRange(minT, maxT);
-    archive.EndBlock();
     return archive;
 }
 

@@ -35,10 +35,14 @@ FiOutputArchive& Write(FiOutputArchive& archive, const FcCurve& curve);
 FiInputArchive& Read(FiInputArchive& archive, FcCurve& curve);
 
 // What the two curve types share: linear interpolation of four samples at x
-// in [0, 3], and the four samples' writes and named reads.
+// in [0, 3], and the four samples' stored fields (FcRecordField.h).
 float EvaluateSamples(const float (&values)[4], float x);
-void WriteSamples(FiOutputArchive& archive, float v0, float v1, float v2, float v3);
-void ReadSamples(FiInputArchive& archive, float& v0, float& v1, float& v2, float& v3);
+inline constexpr auto kCurveSampleFields = [](auto& io, auto& curve) {
+    io("value0", curve.value0);
+    io("value1", curve.value1);
+    io("value2", curve.value2);
+    io("value3", curve.value3);
+};
 
 // Text form: "(value0, value1, value2, value3, min_t, max_t)".
 FcTextSink& PrintText(FcTextSink& sink, const FcCurve& value);

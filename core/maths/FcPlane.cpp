@@ -1,27 +1,21 @@
 #include "core/maths/FcPlane.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 #include <cmath>
 
+constexpr auto kPlaneFields = [](auto& io, auto& plane) {
+    io("n", plane.n);
+    io("d", plane.d);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcPlane& plane)
 {
-    archive.BeginBlock("FcPlane");
-    Write(archive, plane.n);
-    archive.Float32(plane.d);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcPlane", plane, kPlaneFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcPlane& plane)
 {
-    if (!archive.BeginBlock("FcPlane")) {
-        return archive;
-    }
-    archive.FieldName("n");
-    Read(archive, plane.n);
-    archive.FieldName("d");
-    archive.Float32(&plane.d);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcPlane", plane, kPlaneFields);
 }

@@ -1,6 +1,7 @@
 #include "core/maths/FcQuaternion.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 #include <cmath>
 
@@ -72,32 +73,24 @@ void FcQuaternion::Normalise()
     z *= r;
 }
 
+constexpr auto kQuaternionFields = [](auto& io, auto& q) {
+    io("w", q.w);
+    io("x", q.x);
+    io("y", q.y);
+    io("z", q.z);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcQuaternion& q)
 {
-    archive.BeginBlock("FcQuaternion");
-    archive.Float32(q.w);
-    archive.Float32(q.x);
-    archive.Float32(q.y);
-    archive.Float32(q.z);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcQuaternion", q, kQuaternionFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcQuaternion& q)
 {
-    if (!archive.BeginBlock("FcQuaternion")) {
-        return archive;
-    }
+    // A component the archive lacks reads as 0, not as what q held.
     FcQuaternion read{0.0f, 0.0f, 0.0f, 0.0f};
-    archive.FieldName("w");
-    archive.Float32(&read.w);
-    archive.FieldName("x");
-    archive.Float32(&read.x);
-    archive.FieldName("y");
-    archive.Float32(&read.y);
-    archive.FieldName("z");
-    archive.Float32(&read.z);
-    archive.EndBlock();
-    q = read;
+    if (FcReadBlock(archive, "FcQuaternion", read, kQuaternionFields)) {
+        q = read;
+    }
     return archive;
 }

@@ -1,6 +1,7 @@
 #include "core/maths/FcTransform.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 #include <cmath>
 #include <limits>
@@ -62,27 +63,18 @@ void FcTransform::ToMatrix4x4(float out[16]) const
     out[15] = 1.0f;
 }
 
+constexpr auto kTransformFields = [](auto& io, auto& t) {
+    io("scaling", t.scaling);
+    io("rotation", t.rotation);
+    io("translation", t.translation);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcTransform& t)
 {
-    archive.BeginBlock("FcTransform");
-    Write(archive, t.scaling);
-    Write(archive, t.rotation);
-    Write(archive, t.translation);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcTransform", t, kTransformFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcTransform& t)
 {
-    if (!archive.BeginBlock("FcTransform")) {
-        return archive;
-    }
-    archive.FieldName("scaling");
-    Read(archive, t.scaling);
-    archive.FieldName("rotation");
-    Read(archive, t.rotation);
-    archive.FieldName("translation");
-    Read(archive, t.translation);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcTransform", t, kTransformFields);
 }

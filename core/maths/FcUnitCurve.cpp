@@ -1,6 +1,7 @@
 #include "core/maths/FcUnitCurve.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/maths/FcCurve.h"
 #include "core/maths/NumberListText.h"
 
@@ -19,20 +20,12 @@ float FcUnitCurve::Evaluate(float t) const
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcUnitCurve& curve)
 {
-    archive.BeginBlock("FcUnitCurve");
-    WriteSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcUnitCurve", curve, kCurveSampleFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcUnitCurve& curve)
 {
-    if (!archive.BeginBlock("FcUnitCurve")) {
-        return archive;
-    }
-    ReadSamples(archive, curve.value0, curve.value1, curve.value2, curve.value3);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcUnitCurve", curve, kCurveSampleFields);
 }
 
 FcTextSink& PrintText(FcTextSink& sink, const FcUnitCurve& curve)

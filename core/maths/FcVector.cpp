@@ -1,6 +1,7 @@
 #include "core/maths/FcVector.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/maths/NumberListText.h"
 
 #include <cmath>
@@ -37,29 +38,20 @@ FcVector& FcVector::Add(FcVector& out, const FcVector& a, const FcVector& b)
     return out;
 }
 
+constexpr auto kVectorFields = [](auto& io, auto& v) {
+    io("x", v.x);
+    io("y", v.y);
+    io("z", v.z);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcVector& v)
 {
-    archive.BeginBlock("FcVector");
-    archive.Float32(v.x);
-    archive.Float32(v.y);
-    archive.Float32(v.z);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcVector", v, kVectorFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcVector& v)
 {
-    if (!archive.BeginBlock("FcVector")) {
-        return archive;
-    }
-    archive.FieldName("x");
-    archive.Float32(&v.x);
-    archive.FieldName("y");
-    archive.Float32(&v.y);
-    archive.FieldName("z");
-    archive.Float32(&v.z);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcVector", v, kVectorFields);
 }
 
 FcTextSink& PrintText(FcTextSink& sink, const FcVector& v)

@@ -1,37 +1,23 @@
 #include "graphics/interfaces/FsLensFlare.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kLensFlareFields = [](auto& io, auto& flare) {
+    io("intensity", flare.intensity);
+    io("nominal_distance", flare.nominal_distance);
+    io("options", flare.options);
+    io("streak_intensity", flare.streak_intensity);
+    io("argb", flare.argb);
+    io("position", flare.position);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FsLensFlare& flare)
 {
-    archive.BeginBlock("FsLensFlare");
-    Write(archive, flare.intensity);
-    archive.Float32(flare.nominal_distance);
-    archive.Nat16(flare.options);
-    archive.Nat8(flare.streak_intensity);
-    archive.Nat32(flare.argb);
-    Write(archive, flare.position);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FsLensFlare", flare, kLensFlareFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FsLensFlare& flare)
 {
-    if (!archive.BeginBlock("FsLensFlare")) {
-        return archive;
-    }
-    archive.FieldName("intensity");
-    Read(archive, flare.intensity);
-    archive.FieldName("nominal_distance");
-    archive.Float32(&flare.nominal_distance);
-    archive.FieldName("options");
-    archive.Nat16(&flare.options);
-    archive.FieldName("streak_intensity");
-    archive.Nat8(&flare.streak_intensity);
-    archive.FieldName("argb");
-    archive.Nat32(&flare.argb);
-    archive.FieldName("position");
-    Read(archive, flare.position);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FsLensFlare", flare, kLensFlareFields);
 }

@@ -1,6 +1,7 @@
 #include "graphics/interfaces/FsTexture.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "graphics/interfaces/FiTextureImage.h"
 
 FiTextureImage* FsTexture::GetImage() const
@@ -8,36 +9,43 @@ FiTextureImage* FsTexture::GetImage() const
     return static_cast<FiTextureImage*>(image.Get());
 }
 
+namespace {
+
+FiOutputArchive& WriteTextureImageReference(FiOutputArchive& archive, const FcResourcePtr& slot)
+{
+    archive.Object(FiTextureImage::GetStaticClass(), static_cast<FiTextureImage*>(slot.Get()));
+    return archive;
+}
+
+// A flag stored as a Nat32 that is whenSet while the flag is set (any other
+// value clears it on reading).
+template <u32 mask, u32 whenSet>
+u32 StoredFlag(const FsTexture& texture)
+{
+    return (texture.flags & mask) != 0 ? whenSet : 1u - whenSet;
+}
+
+template <u32 mask, u32 whenSet>
+void TakeStoredFlag(FsTexture& texture, u32 value)
+{
+    texture.flags = value == whenSet ? (texture.flags | mask) : (texture.flags & ~mask);
+}
+
+constexpr auto kTextureFields = [](auto& io, auto& texture) {
+    io.With("image", texture.image, WriteTextureImageReference, ReadTextureImageReference);
+    io.Computed("u_address", texture, StoredFlag<FsTexture::kClampU, 1>, TakeStoredFlag<FsTexture::kClampU, 1>);
+    io.Computed("v_address", texture, StoredFlag<FsTexture::kClampV, 1>, TakeStoredFlag<FsTexture::kClampV, 1>);
+    io.Computed("filter", texture, StoredFlag<FsTexture::kFilterOff, 0>, TakeStoredFlag<FsTexture::kFilterOff, 0>);
+};
+
+} // namespace
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FsTexture& texture)
 {
-    archive.BeginBlock("FsTexture");
-    archive.Object(FiTextureImage::GetStaticClass(), texture.GetImage());
-    archive.Nat32((texture.flags & FsTexture::kClampU) ? 1u : 0u);
-    archive.Nat32((texture.flags & FsTexture::kClampV) ? 1u : 0u);
-    archive.Nat32((texture.flags & FsTexture::kFilterOff) ? 0u : 1u);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FsTexture", texture, kTextureFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FsTexture& texture)
 {
-    if (!archive.BeginBlock("FsTexture")) {
-        return archive;
-    }
-    archive.FieldName("image");
-    ReadTextureImageReference(archive, texture.image);
-    u32 value = 0;
-    archive.FieldName("u_address");
-    archive.Nat32(&value);
-    texture.flags = value == 1 ? (texture.flags | FsTexture::kClampU) : (texture.flags & ~FsTexture::kClampU);
-    value = 0;
-    archive.FieldName("v_address");
-    archive.Nat32(&value);
-    texture.flags = value == 1 ? (texture.flags | FsTexture::kClampV) : (texture.flags & ~FsTexture::kClampV);
-    value = 1;
-    archive.FieldName("filter");
-    archive.Nat32(&value);
-    texture.flags = value == 0 ? (texture.flags | FsTexture::kFilterOff) : (texture.flags & ~FsTexture::kFilterOff);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FsTexture", texture, kTextureFields);
 }

@@ -1,6 +1,7 @@
 #include "graphics/twod/FcFont.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/FsPrimitiveList.h"
@@ -24,37 +25,24 @@ const char* const FcFont::kButtonNames[kButtons] = {
     "r", "l-click", "r-click", "l-stick", "r-stick", "dpad-left", "dpad-right", "dpad-up", "dpad-down",
 };
 
+constexpr auto kGlyphFields = [](auto& io, auto& glyph) {
+    io("u1", glyph.u1);
+    io("v1", glyph.v1);
+    io("u2", glyph.u2);
+    io("v2", glyph.v2);
+    io("offset", glyph.offset);
+    io("width", glyph.width);
+    io("advance", glyph.advance);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const fsGlyph& glyph)
 {
-    archive.BeginBlock("fsGlyph");
-    archive.Float32(glyph.u1);
-    archive.Float32(glyph.v1);
-    archive.Float32(glyph.u2);
-    archive.Float32(glyph.v2);
-    archive.Float32(glyph.offset);
-    archive.Float32(glyph.width);
-    archive.Float32(glyph.advance);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "fsGlyph", glyph, kGlyphFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, fsGlyph& glyph)
 {
-    if (!archive.BeginBlock("fsGlyph")) {
-        return archive;
-    }
-    const struct {
-        const char* name;
-        float* value;
-    } fields[] = {{"u1", &glyph.u1},         {"v1", &glyph.v1},       {"u2", &glyph.u2},
-                  {"v2", &glyph.v2},         {"offset", &glyph.offset}, {"width", &glyph.width},
-                  {"advance", &glyph.advance}};
-    for (const auto& field : fields) {
-        archive.FieldName(field.name);
-        archive.Float32(field.value);
-    }
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "fsGlyph", glyph, kGlyphFields);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "server/ai/qcAIPersonalityData.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiInputFile.h"
 #include "core/objectfile/FiRecordFileForm.h"
@@ -54,22 +55,18 @@ FiRecordFileForm* MakePersonalityFile()
 
 } // namespace
 
+constexpr auto kPersonalityFields = [](auto& io, auto& entry) {
+    io("risk", entry.risk);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const qcAIPersonalityData::sPersonality& entry)
 {
-    archive.BeginBlock("qcAIPersonalityData::sPersonality");
-    archive.Float32(entry.risk);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "qcAIPersonalityData::sPersonality", entry, kPersonalityFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qcAIPersonalityData::sPersonality& entry)
 {
-    if (archive.BeginBlock("qcAIPersonalityData::sPersonality")) {
-        archive.FieldName("risk");
-        archive.Float32(&entry.risk);
-        archive.EndBlock();
-    }
-    return archive;
+    return FcReadRecord(archive, "qcAIPersonalityData::sPersonality", entry, kPersonalityFields);
 }
 
 qcAIPersonalityData& GetAIPersonalityData()

@@ -13,8 +13,9 @@ struct qsPlayerInput {
     bool operator==(const qsPlayerInput&) const = default;
 };
 
-// Nat8 player index, then the yoke's wire form (19 bytes on the wire). The
-// array around the entries is the FcArray block: Nat32 count ("item_count"),
-// each entry after the field name "item".
+// Nat8 player index, then the yoke's wire form (19 bytes on the wire); a
+// read names them "player" and "yoke". The array around the entries is the
+// FcArray block: Nat32 count ("item_count"), each entry after the field name
+// "item".
 FiOutputArchive& Write(FiOutputArchive& archive, const qsPlayerInput& input);
 FiInputArchive& Read(FiInputArchive& archive, qsPlayerInput& input);

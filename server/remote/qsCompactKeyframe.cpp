@@ -1,6 +1,7 @@
 #include "server/remote/qsCompactKeyframe.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 void QuantiseKeyframe(qsCompactKeyframe& out, const qsServerKeyframe& keyframe, const u32 (&powerMoves)[8])
 {
@@ -20,23 +21,20 @@ void ExpandCompactKeyframe(qsServerKeyframe& out, const qsCompactKeyframe& compa
     }
 }
 
+constexpr auto kCompactFields = [](auto& io, auto& compact) {
+    io("server_time", compact.server_time);
+    for (auto& sample : compact.samples) {
+        io.With("sample", sample, WriteKeySample, ReadKeySample);
+    }
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const qsCompactKeyframe& compact)
 {
-    archive.Float32(compact.server_time);
-    for (const qsBladeKeySample& sample : compact.samples) {
-        WriteKeySample(archive, sample);
-    }
-    return archive;
+    return FcWriteFields(archive, compact, kCompactFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qsCompactKeyframe& compact)
 {
     compact = qsCompactKeyframe();
-    archive.FieldName("server_time");
-    archive.Float32(&compact.server_time);
-    for (qsBladeKeySample& sample : compact.samples) {
-        archive.FieldName("sample");
-        ReadKeySample(archive, sample);
-    }
-    return archive;
+    return FcReadFields(archive, compact, kCompactFields);
 }

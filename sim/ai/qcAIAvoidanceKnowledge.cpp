@@ -1,42 +1,28 @@
 #include "sim/ai/qcAIAvoidanceKnowledge.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kAvoidanceFields = [](auto& io, auto& record) {
+    io("min_x", record.min_x);
+    io("min_y", record.min_y);
+    io("min_z", record.min_z);
+    io("max_x", record.max_x);
+    io("max_y", record.max_y);
+    io("max_z", record.max_z);
+};
 
 void ReadAvoidanceKnowledge(qcAIAvoidanceKnowledge& record, FiInputArchive& archive)
 {
-    if (!archive.BeginBlock("qcAIAvoidanceKnowledge")) {
-        return;
-    }
-    archive.FieldName("min_x");
-    archive.Float32(&record.min_x);
-    archive.FieldName("min_y");
-    archive.Float32(&record.min_y);
-    archive.FieldName("min_z");
-    archive.Float32(&record.min_z);
-    archive.FieldName("max_x");
-    archive.Float32(&record.max_x);
-    archive.FieldName("max_y");
-    archive.Float32(&record.max_y);
-    archive.FieldName("max_z");
-    archive.Float32(&record.max_z);
-    archive.EndBlock();
+    FcReadRecord(archive, "qcAIAvoidanceKnowledge", record, kAvoidanceFields);
 }
 
 FiOutputArchive& Write(FiOutputArchive& archive, const qcAIAvoidanceKnowledge& record)
 {
-    archive.BeginBlock("qcAIAvoidanceKnowledge");
-    archive.Float32(record.min_x);
-    archive.Float32(record.min_y);
-    archive.Float32(record.min_z);
-    archive.Float32(record.max_x);
-    archive.Float32(record.max_y);
-    archive.Float32(record.max_z);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "qcAIAvoidanceKnowledge", record, kAvoidanceFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qcAIAvoidanceKnowledge& record)
 {
-    ReadAvoidanceKnowledge(record, archive);
-    return archive;
+    return FcReadRecord(archive, "qcAIAvoidanceKnowledge", record, kAvoidanceFields);
 }

@@ -1,38 +1,26 @@
 #include "sim/ai/qcAIResponseFunction.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 #include <cmath>
 
+constexpr auto kAxisFields = [](auto& io, auto& axis) {
+    io("min", axis.min);
+    io("max", axis.max);
+    io("divisions", axis.divisions);
+    io("index_multiplier", axis.index_multiplier);
+    io("delta", axis.delta);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const qcAIResponseFunction::sIndependentVariable& axis)
 {
-    archive.BeginBlock("sIndependentVariable");
-    archive.Float32(axis.min);
-    archive.Float32(axis.max);
-    archive.Nat32(axis.divisions);
-    archive.Nat32(axis.index_multiplier);
-    archive.Float32(axis.delta);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "sIndependentVariable", axis, kAxisFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qcAIResponseFunction::sIndependentVariable& axis)
 {
-    if (!archive.BeginBlock("sIndependentVariable")) {
-        return archive;
-    }
-    archive.FieldName("min");
-    archive.Float32(&axis.min);
-    archive.FieldName("max");
-    archive.Float32(&axis.max);
-    archive.FieldName("divisions");
-    archive.Nat32(&axis.divisions);
-    archive.FieldName("index_multiplier");
-    archive.Nat32(&axis.index_multiplier);
-    archive.FieldName("delta");
-    archive.Float32(&axis.delta);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "sIndependentVariable", axis, kAxisFields);
 }
 
 FiOutputArchive& Write(FiOutputArchive& archive, const qcAIResponseFunction& function)

@@ -1,6 +1,7 @@
 #include "sim/server/qcServerTrack.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiInputFile.h"
 #include "core/switches/FcSwitchSet.h"
@@ -77,28 +78,19 @@ bool AnyBeyond(const FcVector& v, float limit)
 
 }  // namespace
 
+constexpr auto kGridPlaceFields = [](auto& io, auto& place) {
+    io.Named("position", place.position);
+    io.Named("orientation", place.orientation);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const qcServerTrack::sGridPlace& place)
 {
-    archive.BeginBlock("qcServerTrack::sGridPlace");
-    archive.FieldName("position");
-    Write(archive, place.position);
-    archive.FieldName("orientation");
-    Write(archive, place.orientation);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "qcServerTrack::sGridPlace", place, kGridPlaceFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qcServerTrack::sGridPlace& place)
 {
-    if (!archive.BeginBlock("qcServerTrack::sGridPlace")) {
-        return archive;
-    }
-    archive.FieldName("position");
-    Read(archive, place.position);
-    archive.FieldName("orientation");
-    Read(archive, place.orientation);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "qcServerTrack::sGridPlace", place, kGridPlaceFields);
 }
 
 bool MakeCatchupFileName(const FcString& trackName, FcString& fileName, FcString& error)

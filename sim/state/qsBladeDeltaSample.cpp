@@ -1,6 +1,7 @@
 #include "sim/state/qsBladeDeltaSample.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "sim/state/SampleQuantisation.h"
 
 namespace SQ = SampleQuantisation;
@@ -20,18 +21,6 @@ s16 Difference(float current, float reference)
 {
     return s16(SQ::Signed(current - reference, kDifferenceScale, -32767, 32767));
 }
-
-// The ten i16 members in their serialised order.
-struct Int16Field {
-    const char* name;
-    s16 qsBladeDeltaSample::*member;
-};
-constexpr Int16Field kInt16Fields[] = {
-    {"x", &qsBladeDeltaSample::x},   {"y", &qsBladeDeltaSample::y},   {"z", &qsBladeDeltaSample::z},
-    {"vx", &qsBladeDeltaSample::vx}, {"vy", &qsBladeDeltaSample::vy}, {"vz", &qsBladeDeltaSample::vz},
-    {"ow", &qsBladeDeltaSample::ow}, {"ox", &qsBladeDeltaSample::ox}, {"oy", &qsBladeDeltaSample::oy},
-    {"oz", &qsBladeDeltaSample::oz},
-};
 
 float Applied(float reference, s16 code)
 {
@@ -92,25 +81,27 @@ void ApplyDeltaSample(qsBladeState& out, const qsBladeDeltaSample& sample, const
     out = state;
 }
 
+constexpr auto kDeltaSampleFields = [](auto& io, auto& sample) {
+    io("x", sample.x);
+    io("y", sample.y);
+    io("z", sample.z);
+    io("vx", sample.vx);
+    io("vy", sample.vy);
+    io("vz", sample.vz);
+    io("ow", sample.ow);
+    io("ox", sample.ox);
+    io("oy", sample.oy);
+    io("oz", sample.oz);
+    io("data", sample.data);
+    io("accurate_event_timestamp", sample.accurate_event_timestamp);
+};
+
 FiOutputArchive& WriteDeltaSample(FiOutputArchive& archive, const qsBladeDeltaSample& sample)
 {
-    for (const Int16Field& field : kInt16Fields) {
-        archive.Int16(sample.*field.member);
-    }
-    archive.Nat16(sample.data);
-    archive.Nat8(sample.accurate_event_timestamp);
-    return archive;
+    return FcWriteFields(archive, sample, kDeltaSampleFields);
 }
 
 FiInputArchive& ReadDeltaSample(FiInputArchive& archive, qsBladeDeltaSample& sample)
 {
-    for (const Int16Field& field : kInt16Fields) {
-        archive.FieldName(field.name);
-        archive.Int16(&(sample.*field.member));
-    }
-    archive.FieldName("data");
-    archive.Nat16(&sample.data);
-    archive.FieldName("accurate_event_timestamp");
-    archive.Nat8(&sample.accurate_event_timestamp);
-    return archive;
+    return FcReadFields(archive, sample, kDeltaSampleFields);
 }

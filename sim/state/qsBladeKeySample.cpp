@@ -1,6 +1,7 @@
 #include "sim/state/qsBladeKeySample.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "sim/state/SampleQuantisation.h"
 
 namespace SQ = SampleQuantisation;
@@ -91,45 +92,26 @@ void ExpandKeySample(qsBladeState& out, const qsBladeKeySample& sample, float sa
     out = state;
 }
 
+constexpr auto kKeySampleFields = [](auto& io, auto& sample) {
+    io("position", sample.position);
+    io("velocity", sample.velocity);
+    io("ow", sample.ow);
+    io("ox", sample.ox);
+    io("oy", sample.oy);
+    io("oz", sample.oz);
+    io("d1", sample.d1);
+    io("d2", sample.d2);
+    io.With("collision", sample.collision, WriteCollisionBlock, ReadCollisionBlock);
+    io("lapposition", sample.lapposition);
+    io("accurate_event_timestamp", sample.accurate_event_timestamp);
+};
+
 FiOutputArchive& WriteKeySample(FiOutputArchive& archive, const qsBladeKeySample& sample)
 {
-    Write(archive, sample.position);
-    Write(archive, sample.velocity);
-    archive.Int16(sample.ow);
-    archive.Int16(sample.ox);
-    archive.Int16(sample.oy);
-    archive.Int16(sample.oz);
-    archive.Nat32(sample.d1);
-    archive.Nat32(sample.d2);
-    WriteCollisionBlock(archive, sample.collision);
-    archive.Nat8(sample.lapposition);
-    archive.Nat8(sample.accurate_event_timestamp);
-    return archive;
+    return FcWriteFields(archive, sample, kKeySampleFields);
 }
 
 FiInputArchive& ReadKeySample(FiInputArchive& archive, qsBladeKeySample& sample)
 {
-    archive.FieldName("position");
-    Read(archive, sample.position);
-    archive.FieldName("velocity");
-    Read(archive, sample.velocity);
-    archive.FieldName("ow");
-    archive.Int16(&sample.ow);
-    archive.FieldName("ox");
-    archive.Int16(&sample.ox);
-    archive.FieldName("oy");
-    archive.Int16(&sample.oy);
-    archive.FieldName("oz");
-    archive.Int16(&sample.oz);
-    archive.FieldName("d1");
-    archive.Nat32(&sample.d1);
-    archive.FieldName("d2");
-    archive.Nat32(&sample.d2);
-    archive.FieldName("collision");
-    ReadCollisionBlock(archive, sample.collision);
-    archive.FieldName("lapposition");
-    archive.Nat8(&sample.lapposition);
-    archive.FieldName("accurate_event_timestamp");
-    archive.Nat8(&sample.accurate_event_timestamp);
-    return archive;
+    return FcReadFields(archive, sample, kKeySampleFields);
 }

@@ -1,29 +1,20 @@
 #include "sim/track/qsCollisionTriangle.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kTriangleFields = [](auto& io, auto& triangle) {
+    io("plane", triangle.plane);
+    io.Named("indices", triangle.indices);
+    io("surface_type", triangle.surface_type);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const qsCollisionTriangle& triangle)
 {
-    archive.BeginBlock("qsCollisionTriangle");
-    Write(archive, triangle.plane);
-    archive.FieldName("indices");
-    archive.Nat16Array(triangle.indices, 3);
-    archive.Int8(triangle.surface_type);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "qsCollisionTriangle", triangle, kTriangleFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qsCollisionTriangle& triangle)
 {
-    if (!archive.BeginBlock("qsCollisionTriangle")) {
-        return archive;
-    }
-    archive.FieldName("plane");
-    Read(archive, triangle.plane);
-    archive.FieldName("indices");
-    archive.Nat16Array(triangle.indices, 3);
-    archive.FieldName("surface_type");
-    archive.Int8(&triangle.surface_type);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "qsCollisionTriangle", triangle, kTriangleFields);
 }

@@ -1,6 +1,7 @@
 #include "sim/track/qsCollisionVertex.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 FcVector qsCollisionVertex::GetWorldPosition() const
 {
@@ -15,30 +16,19 @@ FcColour qsCollisionVertex::GetColour() const
             static_cast<float>(colour & 31) * to5};
 }
 
+constexpr auto kVertexFields = [](auto& io, auto& vertex) {
+    io("position.x", vertex.position.x);
+    io("position.y", vertex.position.y);
+    io("position.z", vertex.position.z);
+    io("colour", vertex.colour);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const qsCollisionVertex& vertex)
 {
-    archive.BeginBlock("qsCollisionVertex");
-    archive.Int16(vertex.position.x);
-    archive.Int16(vertex.position.y);
-    archive.Int16(vertex.position.z);
-    archive.Nat16(vertex.colour);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "qsCollisionVertex", vertex, kVertexFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, qsCollisionVertex& vertex)
 {
-    if (!archive.BeginBlock("qsCollisionVertex")) {
-        return archive;
-    }
-    archive.FieldName("position.x");
-    archive.Int16(&vertex.position.x);
-    archive.FieldName("position.y");
-    archive.Int16(&vertex.position.y);
-    archive.FieldName("position.z");
-    archive.Int16(&vertex.position.z);
-    archive.FieldName("colour");
-    archive.Nat16(&vertex.colour);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "qsCollisionVertex", vertex, kVertexFields);
 }

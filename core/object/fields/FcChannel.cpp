@@ -1,29 +1,24 @@
 #include "core/object/fields/FcChannel.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "core/object/fields/ValueText.h"
 #include "core/text/FcTextSink.h"
 #include "core/text/FcTextSource.h"
 
+constexpr auto kChannelFields = [](auto& io, auto& channel) {
+    io("value", channel.value);
+    io("crc", channel.crc);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const FcChannel& channel)
 {
-    archive.BeginBlock("FcChannel");
-    archive.Float32(channel.value);
-    archive.Nat32(channel.crc);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcChannel", channel, kChannelFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcChannel& channel)
 {
-    if (archive.BeginBlock("FcChannel")) {
-        archive.FieldName("value");
-        archive.Float32(&channel.value);
-        archive.FieldName("crc");
-        archive.Nat32(&channel.crc);
-        archive.EndBlock();
-    }
-    return archive;
+    return FcReadRecord(archive, "FcChannel", channel, kChannelFields);
 }
 
 FcTextSink& PrintText(FcTextSink& sink, const FcChannel& channel)

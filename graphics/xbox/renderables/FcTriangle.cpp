@@ -1,22 +1,18 @@
 #include "graphics/xbox/renderables/FcTriangle.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
+
+constexpr auto kTriangleFields = [](auto& io, auto& triangle) {
+    io("transform", triangle.transform);
+};
 
 FiOutputArchive& Write(FiOutputArchive& archive, const FcTriangle& triangle)
 {
-    archive.BeginBlock("FcTriangle");
-    Write(archive, triangle.transform);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "FcTriangle", triangle, kTriangleFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, FcTriangle& triangle)
 {
-    if (!archive.BeginBlock("FcTriangle")) {
-        return archive;
-    }
-    archive.FieldName("transform");
-    Read(archive, triangle.transform);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "FcTriangle", triangle, kTriangleFields);
 }

@@ -1,38 +1,26 @@
 #include "graphics/xbox/renderlist/fsStaticInstance.h"
 
-#include "core/archive/FiArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "graphics/interfaces/FiModel.h"
 #include "graphics/xbox/renderables/FcTriangle.h"
 #include "graphics/xbox/renderlist/fcRenderListXbox.h"
 
+constexpr auto kStaticInstanceFields = [](auto& io, auto& instance) {
+    io.Reference("model", instance.model);
+    io("context_index", instance.context_index);
+    io("centroid", instance.centroid);
+    io("radius", instance.radius);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const fsStaticInstance& instance)
 {
-    archive.BeginBlock("fsStaticInstance");
-    archive.Object(FiModel::GetStaticClass(), instance.model);
-    archive.Int32(instance.context_index);
-    Write(archive, instance.centroid);
-    archive.Float32(instance.radius);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "fsStaticInstance", instance, kStaticInstanceFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, fsStaticInstance& instance)
 {
-    if (!archive.BeginBlock("fsStaticInstance")) {
-        return archive;
-    }
-    archive.FieldName("model");
-    FiObject* reference = instance.model;
-    archive.Object(FiModel::GetStaticClass(), &reference);
-    instance.model = CastObject<FiModel>(reference);
-    archive.FieldName("context_index");
-    archive.Int32(&instance.context_index);
-    archive.FieldName("centroid");
-    Read(archive, instance.centroid);
-    archive.FieldName("radius");
-    archive.Float32(&instance.radius);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "fsStaticInstance", instance, kStaticInstanceFields);
 }
 
 u32 FindBadContextIndex(const FcArray<fsStaticInstance>& instances, u32 contextCount)

@@ -1,7 +1,7 @@
 #include "graphics/xbox/resources/D3DVERTEXATTRIBUTEFORMAT.h"
 
-#include "core/archive/FiInputArchive.h"
-#include "core/archive/FiOutputArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 
 void D3DVERTEXATTRIBUTEFORMAT::Set(u32 input, u32 stream, u32 offset, u32 type)
 {
@@ -21,15 +21,20 @@ void D3DVERTEXATTRIBUTEFORMAT::ToPlatform(platform::VertexAttributeFormat& out) 
     }
 }
 
+// Each slot's fields, one slot after the other with no block of its own.
+constexpr auto kAttributeFields = [](auto& io, auto& a) {
+    io("StreamIndex", a.StreamIndex);
+    io("Offset", a.Offset);
+    io("Format", a.Format);
+    io("TessType", a.TessType);
+    io("TessSource", a.TessSource);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const D3DVERTEXATTRIBUTEFORMAT& format)
 {
     archive.BeginBlock("D3DVERTEXATTRIBUTEFORMAT");
     for (const D3DVERTEXATTRIBUTEFORMAT::sAttribute& a : format.Slot) {
-        archive.Nat32(a.StreamIndex);
-        archive.Nat32(a.Offset);
-        archive.Nat32(a.Format);
-        archive.Nat8(a.TessType);
-        archive.Nat8(a.TessSource);
+        FcWriteFields(archive, a, kAttributeFields);
     }
     archive.EndBlock();
     return archive;
@@ -41,16 +46,7 @@ FiInputArchive& Read(FiInputArchive& archive, D3DVERTEXATTRIBUTEFORMAT& format)
         return archive;
     }
     for (D3DVERTEXATTRIBUTEFORMAT::sAttribute& a : format.Slot) {
-        archive.FieldName("StreamIndex");
-        archive.Nat32(&a.StreamIndex);
-        archive.FieldName("Offset");
-        archive.Nat32(&a.Offset);
-        archive.FieldName("Format");
-        archive.Nat32(&a.Format);
-        archive.FieldName("TessType");
-        archive.Nat8(&a.TessType);
-        archive.FieldName("TessSource");
-        archive.Nat8(&a.TessSource);
+        FcReadFields(archive, a, kAttributeFields);
         if (a.StreamIndex >= platform::kVertexStreams || a.Offset > 0xFFFFu ||
             (a.Format != platform::AttributeNone && platform::AttributeSize(a.Format) == 0)) {
             archive.Fail("D3DVERTEXATTRIBUTEFORMAT: a stream, offset or format out of range");

@@ -1,7 +1,7 @@
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
 
-#include "core/archive/FiInputArchive.h"
-#include "core/archive/FiOutputArchive.h"
+#include "core/archive/FcRecordReader.h"
+#include "core/archive/FcRecordWriter.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
@@ -37,26 +37,19 @@ FC_DEFINE_CLASS(fcSoftModelXbox, fiModelXbox, GetGraphicsDeviceXboxModule)
     FC_FIELD_AS(morph_targets, FtMorphTargets);
 }
 
+constexpr auto kMorphTargetFields = [](auto& io, auto& target) {
+    io("vertices", target.vertices);
+    io("morph_index", target.morph_index);
+};
+
 FiOutputArchive& Write(FiOutputArchive& archive, const fsMorphTarget& target)
 {
-    archive.BeginBlock("fsMorphTarget");
-    Write(archive, target.vertices);
-    archive.Nat32(target.morph_index);
-    archive.EndBlock();
-    return archive;
+    return FcWriteRecord(archive, "fsMorphTarget", target, kMorphTargetFields);
 }
 
 FiInputArchive& Read(FiInputArchive& archive, fsMorphTarget& target)
 {
-    if (!archive.BeginBlock("fsMorphTarget")) {
-        return archive;
-    }
-    archive.FieldName("vertices");
-    Read(archive, target.vertices);
-    archive.FieldName("morph_index");
-    archive.Nat32(&target.morph_index);
-    archive.EndBlock();
-    return archive;
+    return FcReadRecord(archive, "fsMorphTarget", target, kMorphTargetFields);
 }
 
 void fcSoftModelXbox::PostLoad()
