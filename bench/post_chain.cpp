@@ -3,7 +3,10 @@
 // glow, glare streaks, metering image, in-game screen copy) and the
 // composite of one full-screen view with metering, over a frame of the post
 // card's scene. The frame's own start (BeginFrame, which waits for the
-// previous frame) is measured apart.
+// previous frame) is measured apart. The chain's halves and two of its
+// passes are measured on their own too: LP_NUM_THREADS=0 keeps the
+// software renderer on the calling thread, so that CPU time is comparable
+// on a loaded machine.
 #include "core/files/FcHostFolderMount.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/xbox/device/FcPostCard.h"
@@ -42,7 +45,21 @@ void Close(fcGraphicsDeviceXbox* device, FiGraphicsDevice*& made)
     DestroyDevice(made, kModule);
 }
 
-void PostChain(benchmark::State& state)
+FsPostProcessSettings BenchSettings()
+{
+    FsPostProcessSettings settings = FcPostCard::Settings();
+    settings.auto_exposure = true;
+    settings.adaptation_rate = 0.4f;
+    settings.exposure_gain = 1.0f;
+    settings.exposure_target = 0.5f;
+    settings.exposure_sky_target = 0.5f;
+    return settings;
+}
+
+// Runs step once a frame over the post card's scene, waiting for the
+// processor after each, so that the time is the step's.
+template <typename Step>
+void RunFrames(benchmark::State& state, Step step)
 {
     FcHostFolderMount content;
     FcString error;
@@ -55,22 +72,15 @@ void PostChain(benchmark::State& state)
         return;
     }
     device->InitScreenEffects();
-    FsPostProcessSettings settings = FcPostCard::Settings();
-    settings.auto_exposure = true;
-    settings.adaptation_rate = 0.4f;
-    settings.exposure_gain = 1.0f;
-    settings.exposure_target = 0.5f;
-    settings.exposure_sky_target = 0.5f;
-    FsViewport whole;
     {
         FcPostCard card;
         device->BeginFrame();
         card.Draw(*device);
+        // One whole chain first, so that every target and program exists.
+        device->End3D();
+        device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
         for (auto _ : state) {
-            device->End3D();
-            device->SetViewport(whole);
-            device->PostProcess(settings);
-            // Wait for the processor, so the time is the chain's.
+            step(*device);
             device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
         }
     }
@@ -79,6 +89,55 @@ void PostChain(benchmark::State& state)
     Close(device, made);
 }
 
+// The whole chain: the end of 3D and the composite of one full-screen view.
+void PostChain(benchmark::State& state)
+{
+    const FsPostProcessSettings settings = BenchSettings();
+    RunFrames(state, [&](fcGraphicsDeviceXbox& device) {
+        device.End3D();
+        device.SetViewport(FsViewport{});
+        device.PostProcess(settings);
+    });
+}
+
+void End3DOnly(benchmark::State& state)
+{
+    RunFrames(state, [](fcGraphicsDeviceXbox& device) { device.End3D(); });
+}
+
+void CompositeOnly(benchmark::State& state)
+{
+    const FsPostProcessSettings settings = BenchSettings();
+    RunFrames(state, [&](fcGraphicsDeviceXbox& device) {
+        device.SetViewport(FsViewport{});
+        device.PostProcess(settings);
+    });
+}
+
+// The scene halved into the half view (the two-tap kernel at 320 x 240).
+void HalveScene(benchmark::State& state)
+{
+    RunFrames(state, [](fcGraphicsDeviceXbox& device) {
+        device.FilterTexture(device.back_buffer_texture, device.half_view, fcGraphicsDeviceXbox::kPairTaps,
+                             fcGraphicsDeviceXbox::kPair, 2, 2);
+    });
+}
+
+// One four-tap kernel over a quarter-size target (160 x 120).
+void QuarterFilter(benchmark::State& state)
+{
+    RunFrames(state, [](fcGraphicsDeviceXbox& device) {
+        device.BeginScreenPasses();
+        device.SetPostTarget(1);
+        device.FilterPostTarget(0, fcGraphicsDeviceXbox::kLineTaps, fcGraphicsDeviceXbox::kHorizontal, false);
+        device.EndScreenPasses();
+    });
+}
+
 } // namespace
 
 BENCHMARK(PostChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(End3DOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CompositeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HalveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QuarterFilter)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -133,6 +133,27 @@ public:
     void InterpolatePose(float displayTime, float alpha, qsBladeState& out);
 
     // Presentation.
+    // The seventeen channels of the displayed state, written into channels.
+    void UpdateChannels(float dt);
+    // The engine flare's colour and intensity from gear, rpm, power flash,
+    // night and the distance of the camera.
+    void UpdateEngineFlare();
+    // The pilot's inputs of the frame: the acceleration felt in the blade's
+    // own frame (smoothed, its sideways part turned for the blade type's
+    // seat), the look toward the nearest blade ahead, steer and velocity.
+    void DrivePilot(s32 gesture, float dt, bool paused);
+    // The nearest other blade within a quarter turn either side of the
+    // forward heading and nearer than 500: yaw and pitch toward it in the
+    // blade's frame (false, both 0, when none).
+    bool FindLookTarget(float& yaw, float& pitch) const;
+    // +1 or -1: how the blade type's seat turns the sideways acceleration.
+    static float SeatSign(s32 bladeType);
+    // Gives the avatar a channels item reading this proxy's channels (once,
+    // before the first channels are published).
+    void LinkChannels();
+    float GetChannel(const char* name) const;
+    // Alpha, red, green, blue from 0..1 each (x 255, truncated).
+    static u32 MakeArgb(float a, float r, float g, float b);
     void SetCharacterVisible(bool visible);
     void CollectCameras();
     void UpdateGlance(float dt);
@@ -150,8 +171,9 @@ public:
     static s32 DamageBand(float damage);
 
     // Contacts of the displayed state: sparks and flakes by side, dust and
-    // splash, force field contacts, and for the last contact one impact
-    // sound and one chatter request.
+    // splash, one force field flash at the mean of the frame's force field
+    // contacts, and for the last contact one impact sound and one chatter
+    // request.
     void UpdateContacts(float dt);
     // The impact cue of a speed (mph) and collision type at a place.
     static void PlayImpactSound(float impactSpeed, u8 type, const FcVector& position);
@@ -170,7 +192,9 @@ public:
     void BeginPreExplosion();
     // The radio line of a gesture (3 and 4, 5, 6), on frames with time.
     void UpdateGestureChatter(float dt);
-    // The water spray at the ground probe's contact point.
+    // The last effect steps of an update: the water spray at the ground
+    // probe's contact point, then the force field flash (so a flash started
+    // this frame gets its first step in it).
     void UpdateSpray(float dt);
     // The proxy's player is a human player of this console.
     bool IsLocalHuman() const;
@@ -245,9 +269,6 @@ public:
     FiSceneNode* effects_node = nullptr;
     FiSceneNode* model_node = nullptr;
     qcBladeProxy* next_in_order = nullptr;
-    // The cameras of the blade's own scene (CollectCameras), in scene
-    // order; the scene owns them.
-    FcArray<qiCameraItem*> own_cameras;
     qsScriptedYokeState yoke_script;
     float full_damage_timer = 0.0f;
     float burst_timer[2] = {};
@@ -277,6 +298,7 @@ public:
     qcYoke* control = nullptr;
     bool eliminated = false;
     float fade_pulse = 0.0f;
+    bool channels_linked = false;
 
 private:
     // live: the choice by the proxy's clock even while a recording plays.

@@ -33,6 +33,7 @@
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
+#include "track/effects/qcForceField.h"
 #include "track/effects/qcWaterTrail.h"
 #include "track/qcClientTrack.h"
 
@@ -292,6 +293,11 @@ void qcBladeProxy::UpdateContacts(float dt)
         const float inv = 1.0f / static_cast<float>(force_field_contacts);
         force_field_position = ffPosition * inv;
         force_field_normal = ffNormal * inv;
+        // The mean normal stays as it is: contacts facing apart give a
+        // flatter flash.
+        if (force_field != nullptr) {
+            force_field->Trigger(force_field_position, force_field_normal, p_track != nullptr ? p_track->p_scene : nullptr);
+        }
     }
     if (count > 0) {
         const qsBladeCollisionState& last = block.collisions[count - 1];
@@ -608,6 +614,9 @@ void qcBladeProxy::StopEffects()
     if (water_trail != nullptr) {
         water_trail->Stop();
     }
+    if (force_field != nullptr) {
+        force_field->Stop();
+    }
     if (damage_explosion != nullptr) {
         damage_explosion->Stop();
     }
@@ -641,6 +650,9 @@ void qcBladeProxy::UpdateSpray(float dt)
 {
     if (water_trail != nullptr) {
         water_trail->UpdateSpray(contact_point, dt, surface_type == 1);
+    }
+    if (force_field != nullptr) {
+        force_field->Update(dt);
     }
 }
 
@@ -719,6 +731,7 @@ void qcBladeProxy::CreateEventEffects()
     if (water_trail != nullptr) {
         water_trail->proxy = this;
     }
+    force_field = qcForceField::Create();
 }
 
 void qcBladeProxy::DestroyEventEffects()
@@ -731,6 +744,11 @@ void qcBladeProxy::DestroyEventEffects()
     if (water_trail != nullptr) {
         water_trail->Destroy();
         water_trail = nullptr;
+    }
+    // Its destructor unlinks a running flash from the track's scene.
+    if (force_field != nullptr) {
+        force_field->Destroy();
+        force_field = nullptr;
     }
     if (GetLiveCount() == 0) {
         s_sparks.Release();

@@ -68,8 +68,6 @@ FcQuaternion SlerpShorter(const FcQuaternion& from, const FcQuaternion& to, floa
     return q;
 }
 
-void qcBladeProxy::PostLoad() {}
-
 const qsCameraContext* qcBladeProxy::GetCameraContext() const
 {
     const qsCameraContext* director = GetDirectorContext();
@@ -390,6 +388,10 @@ void qcBladeProxy::Update(const float* frame)
         } else {
             last_gesture = static_cast<s32>(display_state.gesture);
         }
+        if (!channels_linked) {
+            LinkChannels();
+        }
+        UpdateChannels(dt);
         if (display_state.power_move == qsBladeState::kPowerBoost ||
             display_state.power_move == qsBladeState::kPowerRam) {
             power_flash = 0.6f;
@@ -397,6 +399,7 @@ void qcBladeProxy::Update(const float* frame)
             power_flash -= dt;
         }
         speed = display_state.velocity.Length();
+        UpdateEngineFlare();
         UpdateSegment();
     }
     UpdateDamageExplosions(dt);
@@ -406,19 +409,7 @@ void qcBladeProxy::Update(const float* frame)
     UpdateExplosionSequence(dt);
     UpdateSpray(dt);
     fade_pulse = std::max(0.0f, fade_pulse - dt);
-    if (p_character != nullptr) {
-        // The pilot keeps these until it is next drawn large enough.
-        qsCharacterInputs pilot;
-        pilot.gesture = dt > 0.0f ? static_cast<s32>(display_state.gesture) : 0;
-        pilot.glance_yaw = glance;
-        pilot.steer = display_state.steer;
-        pilot.acceleration = local_accel;
-        pilot.velocity = display_state.velocity;
-        pilot.dt = dt > 0.0f ? dt : 0.0f;
-        pilot.proxy = this;
-        pilot.paused = dt <= 0.0f;
-        p_character->SetInputs(pilot);
-    }
+    DrivePilot(dt > 0.0f ? static_cast<s32>(display_state.gesture) : 0, dt > 0.0f ? dt : 0.0f, dt <= 0.0f);
 }
 
 void qcBladeProxy::ApplyIntroOverrides(float dt)
@@ -486,8 +477,6 @@ void qcBladeProxy::SetCharacterVisible(bool visible)
         FiSceneNode::RemoveChild(model_node->p_parent, model_node);
     }
 }
-
-void qcBladeProxy::UpdateGlance(float dt) {}
 
 float qcBladeProxy::GetFadePulse() const
 {

@@ -10,6 +10,7 @@
 #include "scene/nodes/FiSceneNode.h"
 #include "track/effects/qcSpeedTrailItem.h"
 #include "track/effects/qcTrailItem.h"
+#include "track/engine/qcEngineTrailItem.h"
 #include "track/qcClientTrack.h"
 
 FcVector GetProxyVelocity(qiProxy* proxy)
@@ -200,6 +201,7 @@ void SetBladeTrailsEnabled(qcBladeProxy* blade, bool enabled)
 {
     if (blade != nullptr && blade->p_avatar != nullptr) {
         SetTrailItemsEnabled(blade->p_avatar, enabled);
+        qcEngineTrailItem::SetEnabledUnder(blade->p_avatar, enabled);
     }
 }
 

@@ -29,6 +29,7 @@ class qcTrackTweaks;
 class qiProxy;
 struct FsCameraFrame;
 struct FsViewport;
+struct FcQuaternion;
 
 // The ground under one blade, probed straight down once a frame. A probe
 // that hits nothing leaves the contact values as they were.
@@ -44,6 +45,20 @@ struct qsBladeShadow {
     FcVector ray_origin;
     FcVector ray_direction{0.0f, -1.0f, 0.0f};
     float ray_length = 100.0f;
+};
+
+// Where and how large a blade's shadow is cast for one view; drawn false
+// when the blade is too far, too high or its shadow has no direction.
+struct qsShadowPlacement {
+    bool drawn = false;
+    float reach = 150.0f;
+    float alpha = 0.0f;
+    float size = 1.75f;       // 1.75 - alpha: a fainter shadow is larger
+    float width = 0.0f;
+    float length = 0.0f;
+    FcVector centre;
+    FcVector direction;       // the track's downward direction
+    FcVector up_hint;         // the blade's forward axis
 };
 
 // The viewport last handed to the render list.
@@ -111,6 +126,22 @@ public:
     // passes them; true when the clock was clamped at an end.
     bool AdvancePlaybackClock(qcBladeProxy* proxy);
     void ReversePlaybackClock();
+
+    // Parts of Render, open for tests.
+    void SelectAmbientSound(const FcVector& position);
+    void SelectNearestSky(const FcVector& position);
+    // The block of visibility words for a segment, or null (draw everything)
+    // when the block would not lie wholly inside the words or would hold
+    // fewer bits than the list has static instances.
+    static const u32* FindVisibilityBlock(const FcPOD32Array<u32>& words, u32 staticModelCount,
+                                          u32 segmentIndex, u32 listStaticInstances);
+    // Words per segment block: ((count - 1) div 8) + 1; 0 for no instances.
+    static u32 VisibilityBlockWords(u32 staticModelCount);
+    // The shadow of a blade at bladePosition turned by orientation, seen from
+    // cameraPosition with a field of view fov.
+    static void PlaceBladeShadow(const FcVector& cameraPosition, float fov, const FcVector& bladePosition,
+                                 const FcQuaternion& orientation, const FcVector& down, float height,
+                                 const FcBoundingBox& box, qsShadowPlacement& out);
 
     // Parts of Update, open for tests.
     void SortBladeProxies(qcBladeProxy** blades, u32 n);

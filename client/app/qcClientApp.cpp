@@ -37,6 +37,8 @@
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "track/effects/qcAirItem.h"
 #include "track/effects/qcTrailItem.h"
+#include "track/engine/qcEngineConeItem.h"
+#include "track/engine/qcEngineConeModelItem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -758,6 +760,9 @@ bool qcClientApp::LoadStartupResources()
     if (s_graphics != nullptr) {
         s_graphics->InitScreenEffects();
     }
+    // The engines' shared shader and flame scenes, before any blade is read.
+    qcEngineConeItem::AcquireShader();
+    qcEngineConeModelItem::LoadSharedScenes();
     if (client != nullptr) {
         client->LoadHudArt();
     }
@@ -766,6 +771,8 @@ bool qcClientApp::LoadStartupResources()
 
 void qcClientApp::ReleaseStartupResources()
 {
+    qcEngineConeModelItem::ReleaseSharedScenes();
+    qcEngineConeItem::ReleaseShader();
     delete GetGUIMediaManager();
     SetGUIMediaManager(nullptr);
     if (FiSoundDevice* sound = GetSoundDevice()) {

@@ -8,6 +8,25 @@ void FsProjector::Set(FsProjector& out, const FcVector& up, const FcVector& dire
     out.transform.scaling = FcVector{1.0f, 1.0f, 1.0f};
     FcVector s = up.Cross(direction);
     const float length = s.Length();
+    // An up along the viewing direction (a shadow cast straight along the
+    // up axis) leaves no side axis, and a lens without area or depth has no
+    // projection: such a projector is left empty, without width, and casts
+    // nothing rather than filling the texture matrix with NaNs.
+    if (!(length > 1e-6f) || !std::isfinite(length) || !(width > 0.0f) || !(height > 0.0f) || !(far > near) ||
+        !std::isfinite(width) || !std::isfinite(height) || !std::isfinite(near) || !std::isfinite(far)) {
+        out.transform.rotation = FcMatrix3x3{};
+        out.transform.translation = FcVector{};
+        for (float& m : out.projection) {
+            m = 0.0f;
+        }
+        out.near = 0.0f;
+        out.far = 0.0f;
+        out.width = 0.0f;
+        out.aspect = 0.0f;
+        out.position = position;
+        out.radius = 0.0f;
+        return;
+    }
     s = s * (1.0f / length);
     const FcVector u = direction.Cross(s);
     // Row i holds component i of the side, up and viewing axes.
@@ -48,6 +67,10 @@ bool FsProjector::IsBoxOutside(const FsProjector& projector, const FcBoundingBox
 {
     if (!box.valid) {
         return false;
+    }
+    // An empty projector (see Set) reaches nothing.
+    if (!(projector.width > 0.0f) || !(projector.aspect > 0.0f)) {
+        return true;
     }
     FcTransform m;
     ComposeTransforms(m, boxTransform, projector.transform);

@@ -24,12 +24,14 @@ struct FsProjector {
 
     // Looks along direction (a unit vector) from position with up giving the
     // roll; the width × height area centred on the axis maps onto -1..1 (y
-    // turned over) and depth runs from near to far.
+    // turned over) and depth runs from near to far. An up along the
+    // direction, or an area or depth range that is empty, leaves an empty
+    // projector (width 0) that casts nothing.
     static void Set(FsProjector& out, const FcVector& up, const FcVector& direction, const FcVector& position,
                     float width, float height, float near, float far);
     // True when the box, placed by its transform, certainly receives nothing
-    // (wholly before near, beyond far or beside the projected area); false
-    // for an invalid box.
+    // (wholly before near, beyond far or beside the projected area, or the
+    // projector is empty); false for an invalid box.
     static bool IsBoxOutside(const FsProjector& projector, const FcBoundingBox& box,
                              const FcTransform& boxTransform);
 };

@@ -108,6 +108,8 @@ GLint AddressOf(std::uint32_t address)
     switch (address) {
     case AddressMirror: return GL_MIRRORED_REPEAT;
     case AddressClamp: return GL_CLAMP_TO_EDGE;
+    // The samplers keep OpenGL's border colour, transparent black.
+    case AddressBorder: return GL_CLAMP_TO_BORDER;
     default: return GL_REPEAT;
     }
 }
@@ -849,10 +851,33 @@ void GlDevice::ApplyState()
     glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
+PixelProgramState GlDevice::CurrentPixelProgramState() const
+{
+    auto rs = [this](RenderState r) { return m_renderStates[static_cast<std::uint32_t>(r)]; };
+    PixelProgramState state;
+    state.alpha_test = rs(RenderState::AlphaTestEnable) != 0;
+    state.fog = rs(RenderState::FogEnable) != 0;
+    state.projected = 0;
+    state.bumped = 0;
+    const std::uint32_t firstBump = static_cast<std::uint32_t>(TextureStageState::BumpMatrix00);
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        if (m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0) {
+            state.projected |= static_cast<std::uint8_t>(1u << s);
+        }
+        for (std::uint32_t k = 0; k < 4 && s > 0; ++k) {
+            if (FloatOfBits(m_stageStates[s][firstBump + k]) != 0.0f) {
+                state.bumped |= static_cast<std::uint8_t>(1u << s);
+            }
+        }
+    }
+    return state;
+}
+
 bool GlDevice::UseProgram()
 {
     const std::uint64_t pixelKey = m_hasPixelProgram ? m_pixelKey : 0;
-    const auto key = std::make_pair(m_vertexProgram, pixelKey);
+    const PixelProgramState state = CurrentPixelProgramState();
+    const auto key = std::make_tuple(m_vertexProgram, pixelKey, state.Key());
     auto it = m_programs.find(key);
     if (it == m_programs.end()) {
         std::string vertexSource;
@@ -862,7 +887,7 @@ bool GlDevice::UseProgram()
             return false;
         }
         const std::string fragmentSource =
-            m_hasPixelProgram ? CombinerFragmentSource(m_pixelProgram) : FixedFragmentSource();
+            m_hasPixelProgram ? CombinerFragmentSource(m_pixelProgram, state) : FixedFragmentSource(state);
         Program program;
         GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
         GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/graphics/GlContext.h"
+#include "platform/graphics/GlShaderSource.h"
 #include "platform/graphics/GraphicsDevice.h"
 
 #include <epoxy/gl.h>
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -128,6 +130,8 @@ private:
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
     void BindTarget();
     void ApplyState();
+    // The draw state the current pixel program is built for.
+    PixelProgramState CurrentPixelProgramState() const;
     bool UseProgram();
     void UploadUniforms(const Program& program);
     void BindStages(std::uint32_t targetStorage);
@@ -163,7 +167,9 @@ private:
     std::uint64_t m_pixelKey = 0;
     float m_pixelConstants[kCombinerConstants][4] = {};
     float m_vertexConstants[kVertexConstantRegisters][4] = {};
-    std::map<std::pair<std::uint32_t, std::uint64_t>, Program> m_programs;
+    // By vertex program, pixel program key and the key of the draw state
+    // the program was built for (PixelProgramState).
+    std::map<std::tuple<std::uint32_t, std::uint64_t, std::uint32_t>, Program> m_programs;
 
     struct Stream {
         const std::uint8_t* data = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/graphics/GlShaderSource.h"
 
+#include "platform/graphics/GraphicsTypes.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -227,19 +229,95 @@ bool AlphaPasses(float a)
 }
 void main()
 {
-    vec4 T0 = texture(t0, StageCoordinates(vT0, uStage[0]));
-    vec4 T1 = texture(t1, StageCoordinates(vT1, uStage[1]) + BumpOffset(uBump[1], T0));
-    vec4 T2 = texture(t2, StageCoordinates(vT2, uStage[2]) + BumpOffset(uBump[2], T1));
-    vec4 T3 = texture(t3, StageCoordinates(vT3, uStage[3]) + BumpOffset(uBump[3], T2));
 )";
 
-const char* const kFragmentTail = R"(
+// Stage j's sample, with the projection and the bump offset when the state
+// may have them.
+std::string Sample(std::uint32_t j, const PixelProgramState& state)
+{
+    const std::string n = std::to_string(j);
+    std::string coordinates = (state.projected >> j) & 1u ? "StageCoordinates(vT" + n + ", uStage[" + n + "])"
+                                                           : "vT" + n + ".xy * uStage[" + n + "].xy";
+    if (j > 0 && ((state.bumped >> j) & 1u)) {
+        coordinates += " + BumpOffset(uBump[" + n + "], T" + std::to_string(j - 1) + ")";
+    }
+    return "    vec4 T" + n + " = texture(t" + n + ", " + coordinates + ");\n";
+}
+
+const char* const kAlphaTest = R"(
     if (!AlphaPasses(oColour.a)) discard;
+)";
+
+const char* const kFog = R"(
     if (uFog.z > 0.5) {
         oColour.rgb = mix(uFogColour.rgb, oColour.rgb, FogFactor());
     }
-}
 )";
+
+std::string Tail(const PixelProgramState& state)
+{
+    std::string out = state.alpha_test ? kAlphaTest : "";
+    if (state.fog) {
+        out += kFog;
+    }
+    return out + "}\n";
+}
+
+// The texture registers a program reads, bit j for stage j. R0 starts with
+// texture 0's alpha, so reading R0's alpha before a stage wrote it reads
+// stage 0.
+std::uint32_t SampledStageBits(const CombinerProgram& program, const PixelProgramState& state)
+{
+    std::uint32_t bits = 0;
+    bool startAlphaRead = false;
+    bool alphaWritten = false;
+    auto read = [&](const CombinerInput& input, bool alphaChannel) {
+        if (input.reg >= CombinerRegister::Texture0 && input.reg <= CombinerRegister::Texture3) {
+            bits |= 1u << (static_cast<std::uint32_t>(input.reg) - static_cast<std::uint32_t>(CombinerRegister::Texture0));
+        }
+        if (input.reg == CombinerRegister::R0 && alphaChannel && !alphaWritten) {
+            startAlphaRead = true;
+        }
+    };
+    auto writes = [](const CombinerPortion& p, CombinerRegister reg) {
+        return p.ab_output == reg || p.cd_output == reg || p.sum_output == reg;
+    };
+    const std::uint32_t stages = program.stage_count < kCombinerStages ? program.stage_count : kCombinerStages;
+    for (std::uint32_t i = 0; i < stages; ++i) {
+        // Both portions read before either writes.
+        for (const CombinerPortion* p : {&program.stages[i].colour, &program.stages[i].alpha}) {
+            for (const CombinerInput* input : {&p->a, &p->b, &p->c, &p->d}) {
+                read(*input, input->alpha);
+            }
+            if (p->mux && !alphaWritten) {
+                startAlphaRead = true;
+            }
+        }
+        alphaWritten = alphaWritten || writes(program.stages[i].alpha, CombinerRegister::R0);
+    }
+    // The final combiner takes colours except for its G; EF and the spare
+    // sum are read through their parts.
+    const FinalCombiner& f = program.final_combiner;
+    bool ef = false;
+    for (const CombinerInput* input : {&f.a, &f.b, &f.c, &f.d, &f.g}) {
+        read(*input, input->alpha || input == &f.g);
+        ef = ef || input->reg == CombinerRegister::EF;
+    }
+    if (ef) {
+        read(f.e, f.e.alpha);
+        read(f.f, f.f.alpha);
+    }
+    if (startAlphaRead) {
+        bits |= 1u;
+    }
+    // A sampled stage may be moved by the one before it (bump mapping).
+    for (std::uint32_t j = kTextureStages; j-- > 1;) {
+        if (((bits >> j) & 1u) && ((state.bumped >> j) & 1u)) {
+            bits |= 1u << (j - 1);
+        }
+    }
+    return bits;
+}
 
 std::string RegisterName(CombinerRegister reg)
 {
@@ -415,9 +493,25 @@ std::string VertexSourceFromBody(const std::string& body)
     return std::string(kVertexHead) + body + kVertexTail;
 }
 
-std::string CombinerFragmentSource(const CombinerProgram& program)
+std::uint32_t CombinerSampledStages(const CombinerProgram& program, const PixelProgramState& state)
+{
+    return SampledStageBits(program, state);
+}
+
+std::string CombinerFragmentSource(const CombinerProgram& program, const PixelProgramState& state)
 {
     std::string out = kFragmentHead;
+    // Only the stages the program reads are sampled: on a software
+    // rasteriser each sample is a large part of a pixel's cost.
+    const std::uint32_t sampled = SampledStageBits(program, state);
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const std::string n = std::to_string(s);
+        if ((sampled >> s) & 1u) {
+            out += Sample(s, state);
+        } else {
+            out += "    vec4 T" + n + " = vec4(0.0);\n";
+        }
+    }
     out += "    vec4 D0 = clamp(vD0, 0.0, 1.0);\n";
     out += "    vec4 D1 = clamp(vD1, 0.0, 1.0);\n";
     out += "    vec4 R0 = vec4(0.0, 0.0, 0.0, T0.a);\n";
@@ -447,19 +541,22 @@ std::string CombinerFragmentSource(const CombinerProgram& program)
     out += "    oColour.rgb = clamp(fa * " + finalInput(f.b, true) + " + (vec3(1.0) - fa) * " + finalInput(f.c, true) +
            " + " + finalInput(f.d, true) + ", 0.0, 1.0);\n";
     out += "    oColour.a = " + finalInput(f.g, false) + ";\n";
-    out += kFragmentTail;
+    out += Tail(state);
     return out;
 }
 
-std::string FixedFragmentSource()
+std::string FixedFragmentSource(const PixelProgramState& state)
 {
     std::string out = kFragmentHead;
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        out += Sample(s, state);
+    }
     out += "    oColour = clamp(vD0, 0.0, 1.0);\n";
     out += "    if (uStage[0].z > 0.5) oColour *= T0;\n";
     out += "    if (uStage[1].z > 0.5) oColour *= T1;\n";
     out += "    if (uStage[2].z > 0.5) oColour *= T2;\n";
     out += "    if (uStage[3].z > 0.5) oColour *= T3;\n";
-    out += kFragmentTail;
+    out += Tail(state);
     return out;
 }
 

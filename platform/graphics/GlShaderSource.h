@@ -22,11 +22,31 @@ bool VertexProgramSource(std::uint32_t number, std::string& source);
 // around a translated body (see VertexProgramWords.h).
 std::string VertexSourceFromBody(const std::string& body);
 
-// The combiner program as a fragment shader.
-std::string CombinerFragmentSource(const CombinerProgram& program);
+// The draw state a pixel program is built for: what it leaves out is work
+// a software rasteriser would otherwise do for every pixel. The defaults
+// build the program for any state.
+struct PixelProgramState {
+    bool alpha_test = true;
+    bool fog = true;
+    std::uint8_t projected = 0xF; // bit j: stage j's coordinates may be projected
+    std::uint8_t bumped = 0xE;    // bit j: stage j may move by stage j - 1's sample
+
+    // One number per state, for keying built programs.
+    std::uint32_t Key() const
+    {
+        return (alpha_test ? 1u : 0u) | (fog ? 2u : 0u) | static_cast<std::uint32_t>(projected & 0xF) << 2 |
+               static_cast<std::uint32_t>(bumped & 0xE) << 6;
+    }
+};
+
+// The combiner program as a fragment shader. It samples only the stages the
+// program reads and those whose samples move a read stage's coordinates
+// (CombinerSampledStages, bit j for stage j).
+std::string CombinerFragmentSource(const CombinerProgram& program, const PixelProgramState& state = {});
+std::uint32_t CombinerSampledStages(const CombinerProgram& program, const PixelProgramState& state = {});
 
 // Without a pixel program: each stage with a texture multiplies the colour
 // (starting at the vertex colour) by its texel, as the default stage states.
-std::string FixedFragmentSource();
+std::string FixedFragmentSource(const PixelProgramState& state = {});
 
 } // namespace platform

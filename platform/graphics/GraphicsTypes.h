@@ -196,6 +196,8 @@ enum TextureAddress : std::uint32_t {
     AddressWrap = 1,
     AddressMirror = 2,
     AddressClamp = 3,
+    // Outside 0..1 the texture reads as transparent black.
+    AddressBorder = 4,
 };
 
 enum TextureFilter : std::uint32_t {

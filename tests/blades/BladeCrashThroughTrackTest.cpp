@@ -8,6 +8,7 @@
 #include "blades/qcBladeProxy.h"
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
+#include "core/text/CrcOfName.h"
 #include "graphics/particles/FcEmitter.h"
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/nodes/FcSceneNode.h"
@@ -17,6 +18,7 @@
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
+#include "track/effects/qcForceField.h"
 #include "track/qcClientTrack.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,10 @@ void CollectActive(FiSceneNode* node, const std::map<const FiEmitterController*,
 TEST(BladeCrashThroughTrack, ScriptedCrashLog)
 {
     ScopedContentVolume content(GeneratedContentFolder());
+    // The shared blade-type boxes are loaded once a process, drawing from the
+    // shared generator as their blades are made: loaded before the seed, so
+    // that every run of the crash draws the same numbers.
+    qcClientTrack::LoadSharedResources();
     FcRandom::Global();
     FcRandomGenerator::Shared().Reset(50);
     ProxySessionView() = sProxySessionView{};
@@ -98,8 +104,8 @@ TEST(BladeCrashThroughTrack, ScriptedCrashLog)
     ASSERT_TRUE(blade->LoadEffectsScene());
     track->AddProxy(blade);
 
-    std::map<const FiEmitterController*, std::string> owners = {{blade, "blade"},
-                                                               {blade->damage_explosion, "mini"}};
+    std::map<const FiEmitterController*, std::string> owners = {
+        {blade, "blade"}, {blade->damage_explosion, "mini"}, {blade->force_field, "field"}};
     for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {
         owners[qcExplosionCloud::GetPoolEntry(i)] = "cloud" + std::to_string(i);
     }
@@ -121,6 +127,7 @@ TEST(BladeCrashThroughTrack, ScriptedCrashLog)
         {qcExplosionCloud::kSmokeCrc, "smoke"},       {qcExplosionCloud::kThirdCrc, "glow"},
         {qcExplosionCloud::kFlakesCrc, "flakes"},     {qcDebrisProxy::kSmokeCrc, "smoke"},
         {qcDebrisProxy::kFireCrc, "fire"},            {qcDebrisProxy::kFlakesCrc, "flakes"},
+        {CrcOfName("field_sparks"), "sparks"},
     };
 
     auto contact = [&](u8 type, float mph, float offsetX) {

@@ -6,6 +6,7 @@
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
+#include "track/effects/qcForceField.h"
 #include "track/qcClientTrack.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,9 @@ TEST_F(BladeEvents, ScriptedCrashLog)
         }
         if ((blade->explosion_flags & 1u) != 0) {
             line += " flare";
+        }
+        if (blade->force_field->IsRunning()) {
+            line += " force_field";
         }
         u32 clouds = 0, pieces = 0;
         for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {

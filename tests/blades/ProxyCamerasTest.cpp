@@ -22,7 +22,7 @@ T* Camera(FiSceneNode* node, const char* name)
     return camera;
 }
 
-TEST(ProxyCameras, TheBladesOwnCamerasAreFoundByNameThenByClass)
+TEST(ProxyCameras, TheBladesOwnCamerasAreCollectedByNameAndFound)
 {
     qcBladeProxy* blade = qcBladeProxy::Create();
     ASSERT_NE(blade, nullptr);
@@ -33,15 +33,22 @@ TEST(ProxyCameras, TheBladesOwnCamerasAreFoundByNameThenByClass)
     FiSceneNode::AddChild(body, nose);
     blade->p_avatar = avatar;
     qcHeadCam* head = Camera<qcHeadCam>(avatar, "CAM_Head");
+    // A second camera of a name already taken deeper in the tree is not kept.
+    Camera<qcHeadCam>(nose, "CAM_Head");
     qcChaseCam* chase = Camera<qcChaseCam>(body, nullptr);
     qcFixedCam* flyOver = Camera<qcFixedCam>(nose, "CAM_FlyOver");
     qcFixedCam* noseUp = Camera<qcFixedCam>(nose, "CAM_NoseUp");
-    // Before they are collected the blade has none of its own (and no
-    // director answers in this test).
-    EXPECT_EQ(blade->FindCamera("CAM_Head", nullptr, blade), nullptr);
+    // A node beside the avatar is the track's, not the blade's.
+    FcSceneNode* beside = FcSceneNode::Create();
+    Camera<qcFixedCam>(beside, "CAM_Beside");
+    FiSceneNode::AddChild(avatar, beside);
+    FiSceneNode::RemoveChild(avatar, beside);
+    avatar->p_next_sibling = beside;
+    EXPECT_EQ(blade->cameras.GetCount(), 0u);
 
     blade->CollectCameras();
-    ASSERT_EQ(blade->own_cameras.count, 4u);
+    avatar->p_next_sibling = nullptr;
+    EXPECT_EQ(blade->cameras.GetCount(), 4u);
     struct sCase {
         const char* name;
         FiClass* cls;
@@ -53,21 +60,15 @@ TEST(ProxyCameras, TheBladesOwnCamerasAreFoundByNameThenByClass)
         {chase->GetName().GetChars(), qcChaseCam::GetStaticClass(), chase},
         {"CAM_NoseUp", nullptr, noseUp},
         {"CAM_FlyOver", qcFixedCam::GetStaticClass(), flyOver},
-        // A camera of that name but another class is no answer.
-        {"CAM_FlyOver", qcChaseCam::GetStaticClass(), nullptr},
-        // No name: the first of the class in scene order (a node's newest
-        // item is its first).
-        {"", qcFixedCam::GetStaticClass(), noseUp},
-        {"", qiCameraItem::GetStaticClass(), head},
-        {"", nullptr, nullptr},
-        {"CAM_Nowhere", nullptr, nullptr},
     };
     for (const sCase& c : cases) {
         EXPECT_EQ(blade->FindCamera(c.name, c.cls, blade), c.expected) << c.name;
     }
+    EXPECT_EQ(blade->cameras.Find("CAM_Beside"), nullptr);
     // Collecting again starts over.
     blade->CollectCameras();
-    EXPECT_EQ(blade->own_cameras.count, 4u);
+    EXPECT_EQ(blade->cameras.GetCount(), 4u);
+    beside->Destroy();
     blade->Destroy();
 }
 

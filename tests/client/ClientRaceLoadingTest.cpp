@@ -186,7 +186,7 @@ TEST(ClientRaceLoading, TheLoadingBarFillsHalfOverTheTrackThenInEqualStepsPerPla
         qcBladeProxy* proxy = load->GetPlayer(i)->proxy;
         ASSERT_NE(proxy, nullptr) << i;
         EXPECT_EQ(proxy->player_index, i);
-        EXPECT_GT(proxy->own_cameras.count, 0u);
+        EXPECT_GT(proxy->cameras.GetCount(), 0u);
         // Beside a local server the blades show the server's states.
         EXPECT_FALSE(proxy->prediction);
         EXPECT_EQ(proxy->local_sim, nullptr);

@@ -118,13 +118,14 @@ TEST_F(RenderListPixels, AFrameThroughEveryPass)
             texels[y * 16 + x] = dx * dx + dy * dy < 36 ? 0xC0000000u : 0x00000000u;
         }
     }
-    shadowTexture->SetImage(platform::PixelFormat::A8R8G8B8, 16, 16, texels.data(), 64);
+    ASSERT_TRUE(shadowTexture->SetImage(platform::PixelFormat::A8R8G8B8, 16, 16, texels.data(),
+                                        static_cast<u32>(texels.size() * sizeof(u32))));
 
     FsCameraFrame camera;
     ASSERT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0, 1, 0}, FcVector{0, 4, -4}, FcVector{0, 1, 30}, 1.1f));
     FsProjector shadow;
-    FsProjector::Set(shadow, FcVector{0, 0, 1}, FcVector{0, -1, 0}, FcVector{-9, 6, 8}, 4, 4, 1, 10);
-    shadow.position = FcVector{-9, 3, 8};
+    FsProjector::Set(shadow, FcVector{0, 0, 1}, FcVector{0, -1, 0}, FcVector{-6.5f, 6, 8}, 4, 4, 1, 10);
+    shadow.position = FcVector{-6.5f, 3, 8};
     shadow.radius = 6.0f;
     shadow.texture = shadowTexture;
     shadow.colour = FcColour{0, 0, 0};

@@ -131,7 +131,7 @@ namespace {
 // Every file below folder: an object file survives both forms and a load and
 // save, byte for byte (and so does its other form when every step is asked
 // for); any other file is one of kOtherContent. The number of object files.
-u32 CheckContentFolder(const std::string& folder, bool everyStep)
+u32 CheckContentFolder(const std::string& folder, bool everyStep, const std::string& skippedEnding = "")
 {
     u32 objectFiles = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -139,6 +139,10 @@ u32 CheckContentFolder(const std::string& folder, bool everyStep)
             continue;
         }
         const std::string name = entry.path().string();
+        if (!skippedEnding.empty() && name.size() >= skippedEnding.size() &&
+            name.compare(name.size() - skippedEnding.size(), skippedEnding.size(), skippedEnding) == 0) {
+            continue;
+        }
         const std::string extension = entry.path().extension().string();
         const sRecordContent* record = nullptr;
         for (const sRecordContent& r : kRecordContent) {
@@ -188,6 +192,8 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
 // is not read back a second time).
 TEST(ContentRoundTrip, TheDetailedTracksSurviveConversionAndLoadingAndSaving)
 {
-    // The three tracks' files and their look settings.
-    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false), 6u);
+    // The three tracks' files and their look settings. Their render lists
+    // come from the same writer as at the usual detail, checked there: read
+    // again here at eight times the size they only cost time.
+    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false, "_render.fab"), 6u);
 }

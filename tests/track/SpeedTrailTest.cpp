@@ -6,6 +6,8 @@
 #include "core/time/FcFrameClock.h"
 #include "graphics/particles/FcEmitter.h"
 #include "graphics/particles/FsEmitterSettings.h"
+#include "graphics/interfaces/FiParticleRenderable.h"
+#include "graphics/xbox/renderlist/FsRenderEntry.h"
 #include "scene/channels/FcChannelsItem.h"
 #include "scene/nodes/FcSceneNode.h"
 #include "track/effects/qcSpeedTrailItem.h"
@@ -107,9 +109,11 @@ TEST_F(SpeedTrail, TheEmitterFollowsTheNodeAndTheParticlesStayInWorldSpace)
     node->transform.translation = FcVector{1, 2, 3};
     Channels(0.0f, 1.0f);
     EXPECT_EQ(item->p_emitter->current_transform.translation, (FcVector{11, 22, 33}));
-    // What the render list places and culls the particles with.
-    EXPECT_EQ(item->GetTransform()->translation, (FcVector{}));
-    EXPECT_TRUE(item->GetTransform()->rotation.IsIdentity());
+    // The item stands where its node is; the particles it hands the render
+    // list carry world-space bounds that the list culls as they stand.
+    EXPECT_EQ(item->GetTransform()->translation, (FcVector{11, 22, 33}));
+    EXPECT_TRUE(item->GetRenderable() == nullptr ||
+                (item->GetRenderable()->type_tag & kRenderParticle) != 0);
 }
 
 TEST_F(SpeedTrail, ACopyHasItsOwnEmitterAndTheFixedChannels)

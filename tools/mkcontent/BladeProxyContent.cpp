@@ -8,6 +8,7 @@
 #include "tools/mkcontent/BladeCameraContent.h"
 #include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/PilotContent.h"
+#include "tools/mkcontent/RaceLookContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 
 #include <cstdio>
@@ -36,6 +37,8 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
         flare->lens_flare.options = 1;
         flare->lens_flare.argb = kEngineFlareColour;
     }
+
+    AddBladeEngine(b, root);
 
     const float lift = static_cast<float>(blade % 3) * 0.1f;
     AddBladeCameras(b, root, lift);

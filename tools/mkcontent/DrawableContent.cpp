@@ -6,6 +6,7 @@
 #include "core/text/CrcOfName.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/renderlist/FsRenderEntry.h"
 #include "graphics/xbox/resources/fcCustomPixelProgram.h"
 #include "graphics/xbox/resources/fcCustomPixelShader.h"
 #include "graphics/xbox/resources/fcCustomVertexProgram.h"
@@ -428,6 +429,10 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
             }
             ok = false;
         } else {
+            // The floor takes the blades' shadows.
+            if (g == 0) {
+                surface->type_tag |= kRenderReceivesProjectors;
+            }
             model->AddSurface(surface);
         }
         group = tGroup{};

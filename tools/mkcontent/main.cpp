@@ -23,6 +23,7 @@
 #include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/ParticleContent.h"
 #include "tools/mkcontent/ParticleLookContent.h"
+#include "tools/mkcontent/RaceLookContent.h"
 #include "tools/mkcontent/RidgewayTrack.h"
 #include "tools/mkcontent/SceneContent.h"
 #include "tools/mkcontent/RippleContent.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv)
     ok = WriteExplosionContent(dir, WriteObjectFile) && ok;
     ok = WriteBladeEffectsContent(dir, WriteObjectFile) && ok;
     ok = WriteMotionEffectContent(dir, WriteObjectFile) && ok;
+    ok = WriteRaceLookContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;

@@ -84,8 +84,3 @@ void qcSpeedTrailItem::Update(FsSceneUpdateContext* context, float time_step)
     MoveEmitterVelocity();
     p_emitter->Step(time_step);
 }
-
-const FcTransform* qcSpeedTrailItem::GetTransform() const
-{
-    return &s_identity;
-}

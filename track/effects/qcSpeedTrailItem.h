@@ -17,10 +17,6 @@ public:
     qcSpeedTrailItem(const qcSpeedTrailItem& other);
 
     void Update(FsSceneUpdateContext* context, float time_step) override;
-    // The streaks' particles and bounds are in world space already: the
-    // render list places and culls them with the identity, not again with
-    // the node's transform.
-    const FcTransform* GetTransform() const override;
     // Hiding empties and stops the emitter at once; showing starts it again.
     void SetHidden(bool hide);
     bool IsHidden() const { return m_hidden; }

@@ -140,6 +140,9 @@ public:
     // current quarter-size target; with sampleAlpha the kernel reads the
     // source's alpha into the colour.
     void FilterPostTarget(u32 sourceIndex, u32 tapCount, const sTap* taps, bool sampleAlpha);
+    // Field-rendered display modes move the screen-space offset by half a
+    // line every other frame.
+    bool FieldRendered() const { return (display_mode.flags & qsDisplayMode::kFieldRendered) != 0; }
     // Writes the vignette mask into the alpha of post targets 2 and 3.
     void LoadVignette();
     // One texture over the whole back buffer (the movie frames).

@@ -140,6 +140,18 @@ u32 SignMask(const fcGraphicsDeviceXbox::sTap* taps, u32 count)
     return mask;
 }
 
+// Whether a screen pass samples on texel centres at this offset (in texels)
+// from the pixel: with the screen-space offset of progressive modes pixel
+// centres fall on texel centres, so whole offsets land on them, where
+// linear filtering reads the texel alone. Point sampling then gives the
+// same picture and costs a software rasteriser a quarter of the reads.
+// Field-rendered modes shift every other frame by half a line, and keep
+// linear filtering.
+bool OnTexelCentre(float du, float dv, bool fieldRendered)
+{
+    return !fieldRendered && std::floor(du) == du && std::floor(dv) == dv;
+}
+
 // Each stage's weight constant: |weight| packed to 8 bits in all four
 // channels; stages beyond the group weigh 0.
 void SetTapWeights(const fcGraphicsDeviceXbox::sTap* taps, u32 count)
@@ -371,7 +383,8 @@ void fcGraphicsDeviceXbox::FilterTexture(platform::TextureHandle source, platfor
     const float y1 = static_cast<float>(rh);
     for (u32 first = 0; first < tapCount; first += platform::kTextureStages) {
         const u32 group = tapCount - first < platform::kTextureStages ? tapCount - first : platform::kTextureStages;
-        Cache().SetPixelProgram(PixelShaderTable::Instance().GetFilterKernel(SignMask(taps + first, group), false));
+        Cache().SetPixelProgram(
+            PixelShaderTable::Instance().GetFilterKernel(SignMask(taps + first, group), false, group));
         SetTapWeights(taps + first, group);
         sPassVertex strip[4];
         const float corners[4][2] = {{0.0f, 0.0f}, {x1, 0.0f}, {0.0f, y1}, {x1, y1}};
@@ -434,7 +447,7 @@ void fcGraphicsDeviceXbox::FilterPostTarget(u32 sourceIndex, u32 tapCount, const
     for (u32 first = 0; first < tapCount; first += platform::kTextureStages) {
         const u32 group = tapCount - first < platform::kTextureStages ? tapCount - first : platform::kTextureStages;
         Cache().SetPixelProgram(
-            PixelShaderTable::Instance().GetFilterKernel(SignMask(taps + first, group), sampleAlpha));
+            PixelShaderTable::Instance().GetFilterKernel(SignMask(taps + first, group), sampleAlpha, group));
         SetTapWeights(taps + first, group);
         float offsets[platform::kTextureStages][2] = {};
         for (u32 j = 0; j < group; ++j) {
@@ -443,11 +456,17 @@ void fcGraphicsDeviceXbox::FilterPostTarget(u32 sourceIndex, u32 tapCount, const
         }
         for (u32 j = 0; j < platform::kTextureStages; ++j) {
             Cache().SetTexture(j, j < group ? post_targets[sourceIndex] : 0);
+            const bool centred = j < group && OnTexelCentre(offsets[j][0], offsets[j][1], FieldRendered());
+            SetStageFilter(j, centred ? platform::FilterPoint : platform::FilterLinear);
         }
         DrawFullTarget(*device, w, h, offsets, platform::kTextureStages);
         if (tapCount > platform::kTextureStages) {
             SetState(RenderState::BlendEnable, 1);
         }
+    }
+    // The passes that follow sample linearly, as the filter leaves them.
+    for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
+        SetStageFilter(stage, platform::FilterLinear);
     }
 }
 
@@ -466,6 +485,8 @@ void fcGraphicsDeviceXbox::End3D()
     }
     const float w = static_cast<float>(W / 4);
     const float h = static_cast<float>(H / 4);
+    // The filter of the passes that read their sources texel for texel.
+    const u32 oneToOne = OnTexelCentre(0.0f, 0.0f, FieldRendered()) ? platform::FilterPoint : platform::FilterLinear;
 
     // Last frame's metering image, read without waiting.
     u32 pitch = 0;
@@ -528,6 +549,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetPostTarget(3);
     Cache().SetTexture(0, post_targets[1]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kCopy);
+    SetStageFilter(0, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 1);
 
     // The glow: the quarter scene brightened by its glow mask, with a trail
@@ -541,7 +563,11 @@ void fcGraphicsDeviceXbox::End3D()
     const float k = 1.0f - 0.2f * glowPersistence;
     SetPixelConstant(0, c, 0.8f * c, 0.7f * c, 0.0f);
     SetPixelConstant(1, k, k, k, 0.0f);
+    SetStageFilter(0, oneToOne);
+    SetStageFilter(1, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 2);
+    SetStageFilter(0, platform::FilterLinear);
+    SetStageFilter(1, platform::FilterLinear);
     SetPostTarget(1);
     FilterPostTarget(0, kBoxTaps, kBox, false);
     SetPostTarget(4);
@@ -577,7 +603,11 @@ void fcGraphicsDeviceXbox::End3D()
     Cache().SetTexture(0, post_targets[7]);
     Cache().SetTexture(1, post_targets[8]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kStreakSum);
+    SetStageFilter(0, oneToOne);
+    SetStageFilter(1, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 2);
+    SetStageFilter(0, platform::FilterLinear);
+    SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     EndScreenPasses();
 

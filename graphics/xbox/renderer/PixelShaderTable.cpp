@@ -283,7 +283,7 @@ CombinerProgram Composite()
     return p;
 }
 
-CombinerProgram FilterKernel(u32 negativeTaps, bool sampleAlpha)
+CombinerProgram FilterKernel(u32 negativeTaps, bool sampleAlpha, u32 tapCount = platform::kTextureStages)
 {
     CombinerProgram p;
     p.stage_count = 3;
@@ -309,6 +309,13 @@ CombinerProgram FilterKernel(u32 negativeTaps, bool sampleAlpha)
         stage.alpha.c = Alpha(textures[t1]);
         stage.alpha.d = weight(t1, true);
         stage.alpha.sum_output = pair == 0 ? Reg::R0 : Reg::R1;
+        // A tap past the count reads nothing: 0 x 0 in place of 0 x T.
+        if (t0 >= tapCount) {
+            stage.colour.a = stage.colour.b = stage.alpha.a = stage.alpha.b = CombinerInput{};
+        }
+        if (t1 >= tapCount) {
+            stage.colour.c = stage.colour.d = stage.alpha.c = stage.alpha.d = CombinerInput{};
+        }
     }
     // R0 = R0 + R1, signed.
     platform::CombinerStage& sum = p.stages[2];
@@ -361,9 +368,11 @@ PixelShaderTable::PixelShaderTable()
         m_programs[entry.index] = entry.program;
         m_defined[entry.index] = true;
     }
-    for (u32 alpha = 0; alpha < 2; ++alpha) {
-        for (u32 signs = 0; signs < 16; ++signs) {
-            m_kernels[alpha][signs] = FilterKernel(signs, alpha != 0);
+    for (u32 taps = 1; taps <= platform::kTextureStages; ++taps) {
+        for (u32 alpha = 0; alpha < 2; ++alpha) {
+            for (u32 signs = 0; signs < 16; ++signs) {
+                m_kernels[taps - 1][alpha][signs] = FilterKernel(signs, alpha != 0, taps);
+            }
         }
     }
 }
@@ -383,10 +392,12 @@ bool PixelShaderTable::Select(u32 index) const
     return true;
 }
 
-const CombinerProgram* PixelShaderTable::GetFilterKernel(u32 negativeTaps, bool sampleAlpha) const
+const CombinerProgram* PixelShaderTable::GetFilterKernel(u32 negativeTaps, bool sampleAlpha, u32 tapCount) const
 {
-    if (negativeTaps == 0 && !sampleAlpha) {
+    const u32 taps = tapCount == 0 ? 1 : (tapCount < platform::kTextureStages ? tapCount : platform::kTextureStages);
+    if (negativeTaps == 0 && !sampleAlpha && taps == platform::kTextureStages) {
         return &m_programs[kFilterKernel];
     }
-    return &m_kernels[sampleAlpha ? 1 : 0][negativeTaps & 15u];
+    // Signs of taps past the count do not matter.
+    return &m_kernels[taps - 1][sampleAlpha ? 1 : 0][negativeTaps & ((1u << taps) - 1u)];
 }

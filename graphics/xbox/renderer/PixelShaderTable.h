@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "platform/graphics/CombinerProgram.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 // The built-in pixel programs, numbered 1 to 41 (0 is no program), built on
 // first use. A program not yet defined answers null.
@@ -56,13 +57,17 @@ public:
 
     // Program 15 with the taps whose bit is set in negativeTaps (bit j for
     // stage j) subtracted instead of added; with sampleAlpha every texture
-    // input of the colour reads its stage's alpha.
-    const platform::CombinerProgram* GetFilterKernel(u32 negativeTaps, bool sampleAlpha) const;
+    // input of the colour reads its stage's alpha. With fewer than four taps
+    // the stages from tapCount on are not read at all (as if they weighed
+    // 0), so that they cost no samples.
+    const platform::CombinerProgram* GetFilterKernel(u32 negativeTaps, bool sampleAlpha,
+                                                     u32 tapCount = platform::kTextureStages) const;
 
 private:
     PixelShaderTable();
 
     platform::CombinerProgram m_programs[kEntries];
     bool m_defined[kEntries] = {};
-    platform::CombinerProgram m_kernels[2][16];
+    // By tap count - 1, alpha sampling and signs.
+    platform::CombinerProgram m_kernels[platform::kTextureStages][2][16];
 };

@@ -50,7 +50,10 @@ void FcProjectorPass::SelectVisible(const FsLightingSet& lighting, Visible& out)
     out.count = 0;
     for (u32 i = 0; i < lighting.projector_count && out.count < 4; ++i) {
         const FsProjector& p = lighting.projectors[i];
-        if (p.intensity > kMinimumIntensity && FcCameraState::Global.IsSphereVisible(p.position, p.radius)) {
+        // A projector whose placement could not be built (no width) casts
+        // nothing.
+        if (p.intensity > kMinimumIntensity && p.width > 0.0f &&
+            FcCameraState::Global.IsSphereVisible(p.position, p.radius)) {
             out.projectors[out.count] = &p;
             TextureMatrix(p, out.texture_matrices[out.count]);
             ++out.count;
@@ -85,7 +88,9 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
     SetState(RenderState::AlphaReference, 0);
     SetState(RenderState::DepthWriteEnable, 0);
     SetState(RenderState::DepthFunction, platform::CompareLessEqual);
-    SetAddressing(platform::AddressClamp);
+    // Outside the projected area the texture reads as transparent black, so a
+    // shadow never smears its edge texels over the rest of the ground.
+    SetAddressing(platform::AddressBorder);
     // The scenery's vertices are read in the layout of the lit program.
     fcVertexProgramCache::Get().SelectBuiltInWithLayout(10, 6);
     PixelShaderTable::Instance().Select(g_lastProgram);
@@ -129,6 +134,12 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
             FsTexture texture;
             texture.image = visible.projectors[j]->texture;
             BindStageTexture(j, texture);
+            // Binding applies the slot's own wrap or clamp; a projection keeps
+            // the border.
+            RenderStateCache::Instance().SetTextureStageState(j, platform::TextureStageState::AddressU,
+                                                              platform::AddressBorder);
+            RenderStateCache::Instance().SetTextureStageState(j, platform::TextureStageState::AddressV,
+                                                              platform::AddressBorder);
             hit = true;
         }
         if (!hit) {

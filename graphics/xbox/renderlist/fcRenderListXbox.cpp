@@ -222,7 +222,10 @@ bool fcRenderListXbox::BoxTest(FsRenderEntry& entry) const
         return true;
     }
     const float grow = (entry.renderable->type_tag & kRenderSkinned) != 0 ? 8.0f : 1.0f;
-    const FcTransform* world = entry.context != nullptr ? entry.context->GetTransform() : nullptr;
+    // Particles are made and drawn in world space, so their box is too: the
+    // context's transform must not move it again.
+    const bool worldBox = entry.kind == kEntryStaticIdentity || (entry.renderable->type_tag & kRenderParticle) != 0;
+    const FcTransform* world = entry.context != nullptr && !worldBox ? entry.context->GetTransform() : nullptr;
     const FcTransform& view = FcCameraState::Global.view_transform;
     const float sx = m_view.slope_x[0];
     const float sy = sx * m_view.inverse_aspect[0];
@@ -233,7 +236,7 @@ bool fcRenderListXbox::BoxTest(FsRenderEntry& entry) const
     for (u32 c = 0; c < 8; ++c) {
         FcVector p{(c & 1) ? box.xmax : box.xmin, (c & 2) ? box.ymax : box.ymin, (c & 4) ? box.zmax : box.zmin};
         p = FcVector{p.x * grow, p.y * grow, p.z * grow};
-        if (world != nullptr && entry.kind != kEntryStaticIdentity) {
+        if (world != nullptr) {
             p = world->TransformPoint(p);
         }
         p = view.TransformPoint(p);

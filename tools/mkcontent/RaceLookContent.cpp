@@ -1,0 +1,279 @@
+#include "tools/mkcontent/RaceLookContent.h"
+
+#include "core/files/FcHostFolderMount.h"
+#include "core/text/CrcOfName.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/resources/fcModelXbox.h"
+#include "graphics/xbox/resources/fcPixelShader.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
+#include "scene/items/models/FcModelItem.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "tools/mkcontent/DrawableContent.h"
+#include "tools/mkcontent/SceneBuilder.h"
+#include "tools/mkcontent/ScreenEffectContent.h"
+#include "track/effects/qcDebrisProxy.h"
+#include "track/effects/qcExplosionCloud.h"
+#include "track/engine/qcEngineConeItem.h"
+#include "track/engine/qcEngineConeModelItem.h"
+#include "track/engine/qcEngineTrailItem.h"
+#include "track/engine/qcScenes.h"
+#include "track/qcEffectsArchive.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr u32 kBlades = 8;
+
+u32 Argb(float a, float r, float g, float b)
+{
+    auto byte = [](float v) { return static_cast<u32>(std::lround((v < 0 ? 0 : (v > 1 ? 1 : v)) * 255.0f)); };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// Dark in the middle, fading out to the edge; the projector tints it.
+std::vector<u32> ShadowTexels(u32 side)
+{
+    std::vector<u32> texels(side * side);
+    for (u32 y = 0; y < side; ++y) {
+        for (u32 x = 0; x < side; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+            const float r = std::sqrt(u * u + v * v);
+            const float a = r >= 1.0f ? 0.0f : 0.85f * (1.0f - r * r);
+            texels[y * side + x] = Argb(a, 0.0f, 0.0f, 0.0f);
+        }
+    }
+    return texels;
+}
+
+// Left half: the flame ribbons, two rows of a flame tapering to the right
+// (hot at the left). Right half: the tube's streaks, repeating down v.
+std::vector<u32> EngineTexels(u32 side)
+{
+    std::vector<u32> texels(side * side);
+    for (u32 y = 0; y < side; ++y) {
+        for (u32 x = 0; x < side; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(side);
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
+            float a = 0.0f;
+            if (u < 0.5f) {
+                const float across = std::fabs(std::fmod(v, 0.5f) * 4.0f - 1.0f);
+                const float along = 1.0f - u * 2.0f;
+                a = (1.0f - across * across) * along;
+            } else {
+                const float streak = 0.5f + 0.5f * std::sin(v * 6.2831853f * 3.0f + u * 20.0f);
+                a = 0.55f + 0.45f * streak;
+            }
+            texels[y * side + x] = Argb(a, 1.0f, 1.0f, 1.0f);
+        }
+    }
+    return texels;
+}
+
+fcShaderXbox* MakeEngineShader()
+{
+    fcShaderXbox* shader = fcShaderXbox::Create();
+    fcVertexShader* vs = fcVertexShader::Create();
+    fcPixelShader* ps = fcPixelShader::Create();
+    fcTextureXbox* texture = MakeTexture(64, 64, EngineTexels(64));
+    if (shader == nullptr || vs == nullptr || ps == nullptr || texture == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{shader, vs, ps, texture}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        return nullptr;
+    }
+    // Program 0 reads the cone's nine-float vertices: position, colour with
+    // alpha, texture coordinates.
+    vs->program = 0;
+    vs->diffuse_colour = FcColour{1.0f, 1.0f, 1.0f};
+    vs->alpha = 1.0f;
+    ps->pixel_program = PixelShaderTable::kTextureTimesDiffuse;
+    ps->texture_0.image = texture;
+    shader->src_blend = fcShaderXbox::kBlendSourceAlpha;
+    shader->dest_blend = fcShaderXbox::kBlendOne;
+    shader->cull_mode = fcShaderXbox::kCullNone;
+    shader->p_vertex_shader = vs;
+    shader->p_pixel_shader = ps;
+    return shader;
+}
+
+// A scene of one model item drawing a model of boxes.
+FiSceneNode* FlameScene(const std::vector<sColouredBox>& boxes)
+{
+    FcSceneNode* root = FcSceneNode::Create();
+    FcModelItem* item = FcModelItem::Create();
+    fcModelXbox* model = MakeBoxesModel(boxes);
+    if (root == nullptr || item == nullptr || model == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{root, item, model}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        return nullptr;
+    }
+    item->p_model = model;
+    FiSceneNode::AddItem(root, item);
+    return root;
+}
+
+qcScenes* MakeEngineScenes()
+{
+    qcScenes* list = qcScenes::Create();
+    if (list == nullptr) {
+        return nullptr;
+    }
+    const std::vector<sColouredBox> flames[3] = {
+        {{{-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 1.2f}, {0.5f, 0.6f, 1.0f}}},
+        {{{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 2.5f}, {1.0f, 0.55f, 0.2f}}},
+        {{{-0.7f, -0.7f, 0.0f}, {0.7f, 0.7f, 3.5f}, {1.0f, 0.9f, 0.3f}}},
+    };
+    bool ok = true;
+    for (const auto& boxes : flames) {
+        FiSceneNode* scene = FlameScene(boxes);
+        ok = ok && scene != nullptr && list->scenes.count < list->scenes.capacity;
+        if (scene != nullptr && list->scenes.count < list->scenes.capacity) {
+            list->scenes.items[list->scenes.count++] = scene;
+        } else if (scene != nullptr) {
+            scene->Destroy();
+        }
+    }
+    if (!ok) {
+        for (u32 i = 0; i < list->scenes.count; ++i) {
+            list->scenes.items[i]->Destroy();
+        }
+        list->Destroy();
+        return nullptr;
+    }
+    return list;
+}
+
+bool Append(FcPOD32Array<FiSceneNode*>& array, FiSceneNode* scene)
+{
+    if (scene == nullptr) {
+        return false;
+    }
+    if (array.count == array.capacity && !array.SetCapacity(array.capacity * 2 + 4)) {
+        scene->Destroy();
+        return false;
+    }
+    array.items[array.count++] = scene;
+    return true;
+}
+
+// The archive from the scene files written before, read back through the
+// engine's scene loader from the content folder.
+qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
+{
+    FcHostFolderMount mount;
+    FcString error;
+    if (!mount.Mount(dir, error)) {
+        why = error.GetChars();
+        return nullptr;
+    }
+    qcEffectsArchive* archive = qcEffectsArchive::Create();
+    if (archive == nullptr) {
+        why = "out of memory";
+        return nullptr;
+    }
+    bool ok = true;
+    // Read as their takers read them, by the object loader.
+    auto read = [&](const std::string& name) -> FiSceneNode* {
+        FsObjectLoadReport report;
+        FiSceneNode* scene =
+            CastObject<FiSceneNode>(LoadBinaryObjectFile(name.c_str(), FiSceneNode::GetStaticClass(), report));
+        if (scene == nullptr && ok) {
+            why = name + ": " + (report.message.IsEmpty() ? "no scene" : report.message.GetChars());
+        }
+        return scene;
+    };
+    auto load = [&](FcPOD32Array<FiSceneNode*>& array, const std::string& name) {
+        ok = Append(array, read(name)) && ok;
+    };
+    for (u32 i = 0; i < kBlades; ++i) {
+        load(archive->blade_effect_scenes, "particles/player_blade_setup.fab");
+        load(archive->water_scenes, "graphics/sfx/water_effects_scene.fab");
+        load(archive->mini_blade_explosion_scenes, "particles/mini_explosion_scene.fab");
+    }
+    for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {
+        load(archive->explosion_scenes, "graphics/sfx/debris/explosion_cloud.fab");
+    }
+    // In the pool's order: piece i is of kind i mod 4.
+    for (u32 i = 0; i < qcDebrisProxy::kPoolSize; ++i) {
+        load(archive->debris_proxy_scenes,
+             "graphics/sfx/debris/debris_scene_" + std::to_string(i % qcDebrisProxy::kKinds + 1) + ".fab");
+    }
+    archive->p_blade_explosion_flare = read("graphics/sfx/debris/blade_explosion_flare_scene.fab");
+    ok = archive->p_blade_explosion_flare != nullptr && ok;
+    if (!ok) {
+        archive->Destroy();
+        return nullptr;
+    }
+    return archive;
+}
+
+bool WriteAndDestroy(const std::string& dir, const char* name, FiObject* object, tContentWriter write)
+{
+    if (object == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
+        return false;
+    }
+    const bool written = write(dir, name, object);
+    object->Destroy();
+    return written;
+}
+
+} // namespace
+
+void AddBladeEngine(SceneBuilder& b, FiSceneNode* avatar)
+{
+    // Behind the hull, turned half round: the items build along +z.
+    FcSceneNode* engine = b.Node(avatar, {0.0f, 0.35f, -2.6f}, 3.14159265f);
+    qcEngineTrailItem* trail = b.Item<qcEngineTrailItem>(engine);
+    if (trail != nullptr) {
+        trail->group_tag = "engine_trail";
+        trail->settings_file = "particles/emitters/continuous.fab";
+        trail->appearance_type = FiParticleEmitterItem::kTrail;
+        trail->appearance_file = "particles/appearance/trail.fab";
+    }
+    qcEngineConeModelItem* model = b.Item<qcEngineConeModelItem>(engine);
+    if (model != nullptr) {
+        model->engine_inner_index = 0;
+        model->engine_outer_index = 1;
+        model->afterburner_index = 2;
+        model->thrust_channel.crc = CrcOfName("thrust");
+        model->afterburner_channel.crc = CrcOfName("afterburner");
+    }
+    b.Item<qcEngineConeItem>(engine);
+}
+
+bool WriteRaceLookContent(const std::string& dir, tContentWriter write)
+{
+    bool ok = WriteAndDestroy(dir, "graphics/sfx/shadow.fab", MakeTexture(64, 64, ShadowTexels(64)), write);
+    ok = WriteAndDestroy(dir, "graphics/sfx/engine_tube.fab", MakeEngineShader(), write) && ok;
+    qcScenes* scenes = MakeEngineScenes();
+    if (scenes == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", qcEngineConeModelItem::kSharedScenesFile);
+        ok = false;
+    } else {
+        ok = write(dir, qcEngineConeModelItem::kSharedScenesFile, scenes) && ok;
+        for (u32 i = 0; i < scenes->scenes.count; ++i) {
+            scenes->scenes.items[i]->Destroy();
+        }
+        scenes->Destroy();
+    }
+    std::string why;
+    qcEffectsArchive* archive = MakeEffectsArchive(dir, why);
+    if (archive == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: %s\n", qcEffectsArchive::kFileName, why.c_str());
+        return false;
+    }
+    // Never current: destroying it destroys every entry.
+    return WriteAndDestroy(dir, qcEffectsArchive::kFileName, archive, write) && ok;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/containers/FcArray.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/FiObject.h"
+#include "core/object/fields/FcFieldDescriptor.h"
+
+class FiModelItem;
+
+// The track's visibility unpacked: for every track segment, one flag per
+// model item of the track scene (true: seen from that segment). The client
+// draws from the packed words of the track instead; this is what the tool
+// that writes them starts from.
+class qcVisibility : public FiObject {
+    FC_DECLARE_CLASS(qcVisibility);
+
+public:
+    qcVisibility() = default;
+    // The same model items and a copy of every flag.
+    qcVisibility(const qcVisibility& other) = default;
+
+    FcPOD32Array<FiModelItem*> model_items;
+    FcArray<FcArray<bool>> segment_models;
+};
+
+// Field type of the flags: block "FcArray" with the segment count
+// ("item_count"), each segment a block "FcArray" with its flag count and one
+// Bool per flag ("item"). A count beyond the data fails the read.
+class FtSegmentModels final : public FcFieldDescriptor {
+public:
+    using Value = FcArray<FcArray<bool>>;
+    using FcFieldDescriptor::FcFieldDescriptor;
+
+    void ParseText(void* object, FcTextSource& source) const override {}
+    void Read(void* object, FiInputArchive& archive) const override;
+    void PrintText(const void* object, FcTextSink& sink) const override {}
+    void Write(const void* object, FiOutputArchive& archive) const override;
+    const char* TypeName() const override { return "unknown"; }
+};
