@@ -1006,6 +1006,8 @@ void qcClientApp::StartLaunchEvent()
     race.time_trial = options.race_mode == "timetrial" ? 1 : 0;
     race.hot_lap = options.race_mode == "hotlap" ? 1 : 0;
     race.elimination = options.race_mode == "elimination" ? 1 : 0;
+    // A joining or hosting console plays a network game.
+    race.online = networked ? 1 : 0;
     // The launch event is watched from behind the blade.
     for (u32 view = 0; view < 4; ++view) {
         SetChosenCamera(view, kChaseCameraShot);
