@@ -120,6 +120,11 @@ public:
     void Update(const float& dt);
     // Draws one view after the camera director has placed its camera.
     void Render(bool useAmbientSounds, const FsViewport& viewport, const FsCameraFrame& camera, bool useVisibility);
+    // The track's scenery: its render list file "tracks/<name>/<name>_render.fab"
+    // becomes the render list (static instances prepared) and every sky
+    // without a model takes the sky dome. False, with nothing changed, when
+    // the file is missing or not a render list.
+    bool LoadScenery();
     // Prepares the render list's static part, once before the race starts.
     void RebuildStaticRenderList();
     // Playback: moves the playback clock on and reads recorded frames as it

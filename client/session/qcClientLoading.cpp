@@ -134,8 +134,9 @@ bool qcClient::LoadTrackResources(const FcString& track)
         BuildTrackEdgeCurves(*common);
     }
     p_track->SetName(track);
-    // A track file carries no render list of its own: the device makes one.
-    if (p_track->p_render_list == nullptr) {
+    // A track file carries no render list of its own: its scenery file
+    // holds one, else the device makes an empty one.
+    if (p_track->p_render_list == nullptr && !p_track->LoadScenery()) {
         if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
             p_track->p_render_list = device->CreateRenderList();
             if (p_track->p_render_list != nullptr) {

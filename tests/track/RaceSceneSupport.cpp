@@ -73,24 +73,13 @@ tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(
         m_error = error.GetChars();
         return;
     }
+    track->SetName("oval");
     track->LoadTweaks();
-    // The track's scenery: its render list file (floor, walls, land,
-    // pylons, lamps, a pond), and the sky dome in every sky.
-    list = CastObject<fcRenderListXbox>(
-        LoadBinaryObjectFile("tracks/oval/oval_render.fab", fcRenderListXbox::GetStaticClass()));
-    if (list == nullptr) {
+    if (!track->LoadScenery()) {
         m_error = "no oval render list";
         return;
     }
-    list->Init(list->static_instances.count + 8, 2048);
-    list->PrepareStaticInstances();
-    track->p_render_list = list;
-    for (u32 i = 0; i < track->skies.count; ++i) {
-        FcModelItem* dome = EmptyModelItem(track->skies.items[i]);
-        if (dome != nullptr) {
-            dome->p_model = LoadModel("graphics/models/sky_dome.fab");
-        }
-    }
+    list = CastObject<fcRenderListXbox>(track->p_render_list);
     track->RebuildStaticRenderList();
 
     for (u32 i = 0; i < blades && i < server->grid_places.count; ++i) {
