@@ -7,7 +7,9 @@
 // program), so the figures match what racesim runs: the AI drivers (the
 // default), or the harness's simple steering driver, side by side.
 #include "tools/racesim/CentreLineDriver.cpp"
+#include "tools/racesim/ProxyTrace.cpp"
 #include "tools/racesim/RaceSession.cpp"
+#include "tools/racesim/SessionConsole.cpp"
 
 #include <benchmark/benchmark.h>
 

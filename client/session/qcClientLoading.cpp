@@ -29,6 +29,8 @@
 #include "sim/track/qcCommonTrack.h"
 #include "track/ClientTrackFiles.h"
 #include "track/crowds/qcCrowdManager.h"
+#include "track/effects/qcDebrisProxy.h"
+#include "track/effects/qcExplosionCloud.h"
 #include "track/qcClientTrack.h"
 
 #include <cstdio>
@@ -274,6 +276,11 @@ bool qcClient::LoadPlayers()
         }
         if (p_track != nullptr) {
             p_track->AddProxy(proxy);
+            // Sparks, flakes, dust, splashes, smoke and the warning flame;
+            // a blade without them still races.
+            if (!proxy->LoadEffectsScene()) {
+                std::fprintf(stderr, "quintavale: the blades' effects scene is missing: no contact effects\n");
+            }
         }
         if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
             recording->AddPlayer(*player);
@@ -300,6 +307,11 @@ bool qcClient::LoadPlayers()
             }
         }
     }
+    // The explosions' clouds and burning debris of this race.
+    if (p_track != nullptr && state != kStateFrontEnd) {
+        qcExplosionCloud::CreatePool();
+        qcDebrisProxy::CreatePool(p_track);
+    }
     OnProgress(load_progress);
     return ok;
 }
@@ -318,6 +330,9 @@ void qcClient::UnloadRace()
         director->Reset();
     }
     DestroyRaceHud();
+    // The explosions go before the blades and the track they burn on.
+    qcExplosionCloud::DestroyPool();
+    qcDebrisProxy::DestroyPool();
     // The blades leave the track before it goes; the players keep no
     // pointer to them.
     for (qcClientPlayer* player : players) {
@@ -365,6 +380,8 @@ void qcClient::UnloadRace()
 
 void qcClient::StopAllBladeEffects()
 {
+    qcExplosionCloud::DetachAll();
+    qcDebrisProxy::DetachAll();
     for (qcClientPlayer* player : players) {
         if (player != nullptr && qiPlayer::TakesPart(player->state) && player->proxy != nullptr) {
             player->proxy->StopEffects();
