@@ -1001,7 +1001,9 @@ void qcClientApp::StartLaunchEvent()
     qsRaceSettings& race = gui->race_settings;
     race = qsRaceSettings{};
     race.name = options.race_track.c_str();
-    race.wanted_players = options.race_blades;
+    // The field holds at least the local pilots.
+    race.wanted_players = options.race_blades < options.race_players ? options.race_players : options.race_blades;
+    client->launch_players = options.race_players;
     race.lap_count = options.race_laps;
     race.time_trial = options.race_mode == "timetrial" ? 1 : 0;
     race.hot_lap = options.race_mode == "hotlap" ? 1 : 0;

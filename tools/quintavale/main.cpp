@@ -148,6 +148,16 @@ int main(int argc, char** argv)
                          launch.race_blades = static_cast<u32>(n);
                          return true;
                      });
+    options.AddValue("players", "N", "local players racing in split-screen views, 1 to 4 (default: 1); player 1 "
+                     "on the keyboard or the first pad, the others on further pads, the AI for a player without one",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!TakeWhole(value, 1, 4, n, why)) {
+                             return false;
+                         }
+                         launch.race_players = static_cast<u32>(n);
+                         return true;
+                     });
     options.AddValue("mode", "MODE", "race, timetrial, hotlap or elimination (default: race)",
                      [&](const std::string& value, std::string& why) {
                          if (value != "race" && value != "timetrial" && value != "hotlap" && value != "elimination") {
