@@ -360,8 +360,10 @@ bool qcClientApp::PumpFrame()
         return false;
     }
     FcFrameClock& clock = FcFrameClock::Global();
-    clock.Tick();
+    // The step is chosen before the tick it governs, so that no frame of a
+    // fixed-step run counts the host's own time.
     clock.fixed_step = client != nullptr && client->video_capture_enabled ? kFixedStepMs : 0;
+    clock.Tick();
     const FsFrameTime real = MakeFrameTime(clock.application_frame_seconds);
     if (active) {
         if (s_input != nullptr) {
