@@ -3,6 +3,7 @@
 #include "client/app/GameRegion.h"
 #include "client/app/qcHardDiskCache.h"
 #include "client/app/qcLoadingScreen.h"
+#include "client/app/qcRunStats.h"
 #include "client/app/qsGameFonts.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
@@ -179,6 +180,7 @@ void qcClientApp::StopStartupStages(qcClientApp* app, u32 count, const qsStartup
 s32 qcClientApp::Run(const FcArray<FcString>& args)
 {
     arguments = &args;
+    qcRunStats stats;
     FcFrameClock& clock = FcFrameClock::Global();
     if (!clock.application_running) {
         clock.application_running = true;
@@ -205,8 +207,15 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
     }
     // A rebuild of the wiring that fails leaves no client session: the loop
     // ends there rather than run without one.
+    stats.NoteFrame(client->state);
     while (client != nullptr && PumpFrame()) {
         RunFrame();
+        if (client != nullptr) {
+            stats.NoteFrame(client->state);
+        }
+    }
+    if (qsClientLaunchOptions::Get().stats) {
+        stats.Print(stdout);
     }
     if (clock.application_running) {
         clock.application_running = false;

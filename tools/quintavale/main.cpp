@@ -107,6 +107,7 @@ int main(int argc, char** argv)
                          return true;
                      });
         options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
+    options.AddFlag("stats", "print the start-up, race load and racing frame rate figures at exit", launch.stats);
     options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
     options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
                      [&](const std::string& value, std::string& why) {
