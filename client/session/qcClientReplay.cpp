@@ -129,8 +129,9 @@ void qcClient::UpdateReplayPlayback()
     // The followed blade went out of the race: the camera moves on.
     qcClientPlayer* racing[kPlayerSlots] = {};
     const u32 n = GetRacingPlayers(racing);
+    const bool directorManual = director != nullptr && director->manual_replay != 0;
     if (followed_player < n && racing[followed_player]->proxy != nullptr &&
-        racing[followed_player]->proxy->eliminated && !manual) {
+        racing[followed_player]->proxy->eliminated && !directorManual) {
         FollowNextPlayer();
     }
 
@@ -323,6 +324,15 @@ void qcClient::UpdateLastRacePlayback(float dt)
         return;
     }
     FillPlaybackView();
+    if (qsClientLaunchOptions::Get().trace_states && p_track != nullptr) {
+        // Where the first blade was shown at which playback time (the
+        // track's last update).
+        qcClientPlayer* racing[kPlayerSlots] = {};
+        if (GetRacingPlayers(racing) != 0 && racing[0]->proxy != nullptr && p_track->playback_time >= 0.0f) {
+            const FcVector& p = racing[0]->proxy->display_state.position;
+            std::fprintf(stderr, "replay blade %.4f %.4f %.4f %.4f\n", p_track->playback_time, p.x, p.y, p.z);
+        }
+    }
     UpdateReplayPlayback();
     replay_played += dt;
     if (qcCameraDirector* director = qcCameraDirector::Get(); director != nullptr &&
