@@ -112,7 +112,13 @@ void qcClient::FollowNextPlayer()
     for (u32 i = 0; i < n; ++i) {
         followable[i] = racing[i]->proxy != nullptr && !racing[i]->proxy->eliminated;
     }
+    const u32 before = followed_player;
     followed_player = qcRaceReplay::NextFollowedPlayer(followed_player, n, followable);
+    // The director's own shot carries on with the new blade.
+    qcCameraDirector* director = qcCameraDirector::Get();
+    if (director != nullptr && followed_player != before && followed_player < n) {
+        director->shot_state.SetTarget(racing[followed_player]->proxy);
+    }
 }
 
 void qcClient::UpdateReplayPlayback()
