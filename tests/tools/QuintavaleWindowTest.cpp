@@ -53,6 +53,17 @@ tPictureSummary Summarise(const platform::PngImage& picture)
     return summary;
 }
 
+// Pixels of the HUD's warm colours: strong red and green, little blue.
+std::size_t CountHudPixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += (r > 180 && g > 90 && b < 100) ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
@@ -65,11 +76,14 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
                              std::string(QV_BINARY_DIR) +
                              "/bin/quintavale --audio recording --language english --content-dir " +
                              std::string(QV_BINARY_DIR) + "/content --cache-dir " + scratch + "/z --save-dir " +
-                             scratch + "/u --temp-dir " + scratch + "/t --race oval";
+                             scratch + "/u --temp-dir " + scratch + "/t --race oval --trace-states";
     // Enter skips the pre-race intro, the space bar is the throttle: after
     // the load and the countdown the blade races, with its HUD over it.
-    const tCommandOutcome run = RunCommand("bash " + std::string(QV_SOURCE_DIR) + "/tests/tools/window_session.sh " +
-                                           scratch + " 15 Return,space,Up -- " + game + " 2>&1");
+    // Enter skips the intro, Space and Up drive; the screen is taken a few
+    // seconds into the race (at most 120 s in, however slow the build).
+    const tCommandOutcome run =
+        RunCommand("WAIT_FOR='client state 8' bash " + std::string(QV_SOURCE_DIR) +
+                   "/tests/tools/window_session.sh " + scratch + " 120 space,Up Return -- " + game + " 2>&1");
     if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
@@ -86,9 +100,15 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
                                                 (kScreenHeight - kWindowHeight) / 2, kWindowWidth, kWindowHeight);
     // Kept beside the test's scratch files for a person to look at.
     ASSERT_TRUE(window.Write(scratch + "/window.png", error)) << error;
+    // A 3D race, not a blank or flat frame...
     const tPictureSummary summary = Summarise(window);
-    EXPECT_GE(summary.colours, 8u) << scratch << "/window.png";
-    EXPECT_GT(summary.litFraction, 0.005) << scratch << "/window.png";
+    EXPECT_GE(summary.colours, 256u) << scratch << "/window.png";
+    EXPECT_GT(summary.litFraction, 0.2) << scratch << "/window.png";
+    // ...with the HUD where its layout puts it: the speed dial's digits and
+    // ring bottom right, the position and lap lines top left, both in the
+    // HUD's yellow and orange.
+    EXPECT_GE(CountHudPixels(CropImage(window, 500, 325, 110, 130)), 100u) << scratch << "/window.png";
+    EXPECT_GE(CountHudPixels(CropImage(window, 30, 15, 190, 60)), 100u) << scratch << "/window.png";
     // On a failure the screen and the game's log stay for a look.
     if (!HasFailure()) {
         fs::remove_all(scratch);

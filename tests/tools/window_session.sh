@@ -2,13 +2,15 @@
 # Runs a program in a window of its own virtual X server (Xvfb, which draws
 # OpenGL through Mesa), holds keys down in it through the X server for a
 # while, copies the screen, and ends the program with the termination signal.
-# usage: window_session.sh SCRATCH SECONDS KEYS -- PROGRAM [ARG...]
-# KEYS is a comma list of X key names ("Up,space") or "-" for none. Writes
+# usage: window_session.sh SCRATCH SECONDS KEYS TAPS -- PROGRAM [ARG...]
+# KEYS is a comma list of X key names held down ("Up,space"), TAPS a comma
+# list of keys pressed and let go once a second (a menu's or an intro's
+# button); "-" for none. Writes
 # SCRATCH/screen.xwd and SCRATCH/program.log and prints "window found",
 # then "status N" with the program's exit status.
 set -u
-scratch=$1 seconds=$2 keys=$3
-shift 4
+scratch=$1 seconds=$2 keys=$3 taps=$4
+shift 5
 mkdir -p "$scratch/fb"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool"; exit 3; }
 # The server picks a free display number itself and tells it through fd 3.
@@ -36,7 +38,19 @@ xdotool windowfocus --sync "$window" 2>/dev/null
 if [ "$keys" != "-" ]; then
   xdotool keydown ${keys//,/ }
 fi
-sleep "$seconds"
+# With WAIT_FOR set, the screen is taken 3 s after the program's output
+# first holds that text (SECONDS the most to wait), else after SECONDS.
+left=$seconds
+while [ "$left" -gt 0 ]; do
+  if [ "$taps" != "-" ]; then
+    xdotool key ${taps//,/ }
+  fi
+  sleep 1
+  left=$((left - 1))
+  if [ -n "${WAIT_FOR:-}" ] && [ "$left" -gt 3 ] && grep -q "$WAIT_FOR" "$scratch/program.log"; then
+    left=3
+  fi
+done
 cp "$scratch/fb/Xvfb_screen0" "$scratch/screen.xwd"
 if [ "$keys" != "-" ]; then
   xdotool keyup ${keys//,/ }
