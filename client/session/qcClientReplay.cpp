@@ -347,7 +347,8 @@ void qcClient::UpdateLastRacePlayback(float dt)
     }
     // The replay ends at the recording's end, after its longest showing, or
     // on a new press of START or BACK.
-    bool leave = IsPlaybackFinished() || (replay_length_limit >= 0.0f && replay_played >= replay_length_limit);
+    // Without a recording there is nothing to play.
+    bool leave = recording == nullptr || IsPlaybackFinished() || (replay_length_limit >= 0.0f && replay_played >= replay_length_limit);
     for (u32 i = 0; i < kLocalSlots; ++i) {
         const qcYoke& yoke = local_players[i].yoke;
         const bool held = yoke.menu_start.pressed != 0 || yoke.menu_back.pressed != 0;
