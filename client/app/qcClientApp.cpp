@@ -3,6 +3,7 @@
 #include "client/app/GameRegion.h"
 #include "client/app/qcHardDiskCache.h"
 #include "client/app/qcLoadingScreen.h"
+#include "client/app/qcRunStats.h"
 #include "client/app/qsGameFonts.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
@@ -179,6 +180,7 @@ void qcClientApp::StopStartupStages(qcClientApp* app, u32 count, const qsStartup
 s32 qcClientApp::Run(const FcArray<FcString>& args)
 {
     arguments = &args;
+    qcRunStats stats;
     FcFrameClock& clock = FcFrameClock::Global();
     if (!clock.application_running) {
         clock.application_running = true;
@@ -205,8 +207,15 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
     }
     // A rebuild of the wiring that fails leaves no client session: the loop
     // ends there rather than run without one.
+    stats.NoteFrame(client->state);
     while (client != nullptr && PumpFrame()) {
         RunFrame();
+        if (client != nullptr) {
+            stats.NoteFrame(client->state);
+        }
+    }
+    if (qsClientLaunchOptions::Get().stats) {
+        stats.Print(stdout);
     }
     if (clock.application_running) {
         clock.application_running = false;
@@ -360,8 +369,10 @@ bool qcClientApp::PumpFrame()
         return false;
     }
     FcFrameClock& clock = FcFrameClock::Global();
-    clock.Tick();
+    // The step is chosen before the tick it governs, so that no frame of a
+    // fixed-step run counts the host's own time.
     clock.fixed_step = client != nullptr && client->video_capture_enabled ? kFixedStepMs : 0;
+    clock.Tick();
     const FsFrameTime real = MakeFrameTime(clock.application_frame_seconds);
     if (active) {
         if (s_input != nullptr) {
@@ -1001,7 +1012,9 @@ void qcClientApp::StartLaunchEvent()
     qsRaceSettings& race = gui->race_settings;
     race = qsRaceSettings{};
     race.name = options.race_track.c_str();
-    race.wanted_players = options.race_blades;
+    // The field holds at least the local pilots.
+    race.wanted_players = options.race_blades < options.race_players ? options.race_players : options.race_blades;
+    client->launch_players = options.race_players;
     race.lap_count = options.race_laps;
     race.time_trial = options.race_mode == "timetrial" ? 1 : 0;
     race.hot_lap = options.race_mode == "hotlap" ? 1 : 0;

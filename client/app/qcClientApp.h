@@ -65,6 +65,10 @@ struct qsClientLaunchOptions {
     u32 race_laps = 0;
     u32 race_blades = 8;
     std::string race_mode = "race";
+    // Local pilots in split-screen views (1-4), each on its own pad.
+    u32 race_players = 1;
+    // The run's figures (start-up, race load, racing frame rate) at exit.
+    bool stats = false;
     // Milliseconds slept after each frame (0: none), to pace a headless
     // fixed-step run against a real-time host.
     u32 frame_sleep_ms = 0;

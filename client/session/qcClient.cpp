@@ -380,14 +380,19 @@ void qcClient::OfferLaunchPlayer()
 {
     const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
     HandleControllerChanges();
-    const qiInputController* controller = local_players[0].controller;
-    // The AI drives only beside a local server, which is told so.
-    ai_pilot[0] = controller == nullptr && local_server;
-    const u32 port = controller != nullptr && controller->device != nullptr ? controller->device->GetPort() : 0;
-    char name[32];
-    std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1);
-    if (!AddLocalPlayer(true, 0, port, name, noId, 0)) {
-        ai_pilot[0] = false;
+    const u32 wanted = launch_players < 1 ? 1 : (launch_players > kLocalSlots ? kLocalSlots : launch_players);
+    for (u32 i = 0; i < wanted; ++i) {
+        const qiInputController* controller = local_players[i].controller;
+        // The AI drives only beside a local server, which is told so.
+        ai_pilot[i] = controller == nullptr && local_server;
+        const u32 port = controller != nullptr && controller->device != nullptr ? controller->device->GetPort() : i;
+        // One pilot takes its console's number; split-screen pilots count
+        // from it.
+        char name[32];
+        std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1 + i);
+        if (!AddLocalPlayer(true, static_cast<u8>(i), port, name, noId, 0)) {
+            ai_pilot[i] = false;
+        }
     }
 }
 

@@ -144,8 +144,8 @@ public:
     void RemoveLocalPlayer(u8 player);
     // True when the console also left the race (a guest's last racer).
     bool RetireLocalPlayer(u8 player);
-    // Without a front end: the first slot's pilot, driven by its controller
-    // (or the AI beside a local server).
+    // Without a front end: the pilots of the first launch_players slots,
+    // each driven by its slot's controller (or the AI beside a local server).
     void OfferLaunchPlayer();
     // Asks the local race server for an event (from the lobby only; any
     // other time only the replay-menu port is reset).
@@ -372,6 +372,8 @@ public:
     u32 stats_state = 0;
     // 27.
     bool restart_event = false;
+    // Local pilots the launch event races in split-screen views (1-4).
+    u32 launch_players = 1;
     bool resources_loaded = false;
     bool save_replay = false;
 

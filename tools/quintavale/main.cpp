@@ -107,6 +107,7 @@ int main(int argc, char** argv)
                          return true;
                      });
         options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
+    options.AddFlag("stats", "print the start-up, race load and racing frame rate figures at exit", launch.stats);
     options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
     options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
                      [&](const std::string& value, std::string& why) {
@@ -146,6 +147,16 @@ int main(int argc, char** argv)
                              return false;
                          }
                          launch.race_blades = static_cast<u32>(n);
+                         return true;
+                     });
+    options.AddValue("players", "N", "local players racing in split-screen views, 1 to 4 (default: 1); player 1 "
+                     "on the keyboard or the first pad, the others on further pads, the AI for a player without one",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!TakeWhole(value, 1, 4, n, why)) {
+                             return false;
+                         }
+                         launch.race_players = static_cast<u32>(n);
                          return true;
                      });
     options.AddValue("mode", "MODE", "race, timetrial, hotlap or elimination (default: race)",
