@@ -322,6 +322,12 @@ void qcClientTrack::LoadSharedResources()
 {
     s_sharedLoaded = true;
     FiResource* shadow = LoadResource(FiTextureImage::GetStaticClass(), "graphics/sfx/shadow.fab");
+    // The texture may be one a resource set already holds: the track keeps
+    // its own reference, so the set letting go cannot free it under the
+    // track (the track releases it when it goes).
+    if (shadow != nullptr) {
+        shadow->AddReference();
+    }
     if (s_shadowTexture != nullptr) {
         s_shadowTexture->ReleaseReference();
     }

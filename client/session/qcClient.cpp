@@ -766,5 +766,6 @@ void qcClient::FillProxySessionView()
     for (u32 i = 0; i < kPlayerSlots; ++i) {
         view.human_player[i] = players[i] != nullptr && players[i]->control_method == qiPlayer::kControlHuman;
     }
+    FillPlaybackView();
 }
 

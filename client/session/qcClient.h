@@ -12,6 +12,7 @@
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
 #include "services/resource/FcResourcePtr.h"
+#include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcRaceOverview.h"
 #include "sim/bodies/qsSimFrame.h"
 #include "sim/state/qsServerKeyframe.h"
@@ -424,6 +425,38 @@ public:
     u8 blade_places[kPlayerSlots] = {};
     bool racing_slot[kPlayerSlots] = {};
     qcRaceOverview overview;
+
+    // Playback of a recording (states 10 and 11).
+    //
+    // Reads the next recorded frame in the playing direction and hands it to
+    // the blade proxies; false at the end in that direction (or with nothing
+    // to read).
+    bool ReadRecordedFrame();
+    // The followed player moves on to the next racing player whose blade is
+    // not eliminated.
+    void FollowNextPlayer();
+    // Once a frame while a recording plays: the panel's controls, the
+    // followed blade, speed and direction, the sound at other speeds.
+    void UpdateReplayPlayback();
+    // What the blade proxies read of the playback: its range, the read hook
+    // and the elimination times.
+    void FillPlaybackView();
+    // The volumes of sound categories 0 and 1 muted while the playback runs
+    // at another speed than 1, restored when it is back at 1.
+    static constexpr u32 kMutedCategories = 2;
+    float muted_volumes[kMutedCategories] = {1.0f, 1.0f};
+    bool sound_muted = false;
+    // The replay control panel.
+    qsReplayOverlay replay_panel;
+    // The panel's and the exit buttons' state last frame, per local slot
+    // (a control acts on its press edge only).
+    bool replay_exit_held[kLocalSlots] = {};
+    // Longest a last-race replay plays, in seconds of playback (negative:
+    // the whole recording).
+    float replay_length_limit = -1.0f;
+    float replay_played = 0.0f;
+    // The playback clock reached the recording's end while playing forward.
+    bool IsPlaybackFinished() const;
 };
 
 // The twelve HUD portrait names, in character order.

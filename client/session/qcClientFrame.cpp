@@ -260,21 +260,6 @@ void qcClient::BeginIntro(u32 next)
     }
 }
 
-void qcClient::PlayLastRace()
-{
-    if (recording == nullptr || !recording->PrepareLastRacePlayback()) {
-        // Nothing was recorded: the race ends here.
-        if (server != nullptr) {
-            server->LeaveRace(own_connection);
-        } else {
-            ReturnToLobby();
-        }
-        return;
-    }
-    recording->playback_speed = 1.0f;
-    BeginIntro(kStateReplay);
-}
-
 void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
 {
     previous_paused = paused;
@@ -438,21 +423,4 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         }
     }
     NoteState();
-}
-
-void qcClient::UpdateLastRacePlayback(float)
-{
-    // Playing the recording back arrives with the replay controls; until
-    // then a launch-event run goes straight on to the next race, and a
-    // session with a front end leaves for the lobby (asked once: a remote
-    // server answers later).
-    if (replay_left) {
-        return;
-    }
-    replay_left = true;
-    if (server != nullptr) {
-        server->LeaveRace(own_connection);
-    } else {
-        ReturnToLobby();
-    }
 }

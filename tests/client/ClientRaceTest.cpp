@@ -436,8 +436,8 @@ TEST(ClientFrameUpdate, TheIntroEndsAtOnceInATimeTrialOrANetworkRace)
         race->Update(FsFrameTime::FromSeconds(0.02f), FsFrameTime::FromSeconds(0.02f));
         EXPECT_EQ(race.log.Count("ReadyToStart"), c.ready);
         if (c.pending == qiClientConnection::kStateReplay) {
-            // The replay's own playback is not built: a run without a
-            // front end leaves once it starts.
+            // Without a recording the replay has nothing to play: the
+            // session leaves once it starts.
             EXPECT_EQ(race.log.Count("LeaveRace"), 1u);
         } else {
             EXPECT_EQ(race->state, c.state);

@@ -1,0 +1,375 @@
+// Playing a recording back in the session: the replay of the race just
+// run, its controls, and the frames read for the blade proxies.
+#include "client/session/qcClient.h"
+
+#include "blades/BladeProxyLinks.h"
+#include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "client/app/qcClientApp.h"
+#include "client/input/qiInputController.h"
+#include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "core/time/FcFrameClock.h"
+#include "server/race/qiPlayer.h"
+#include "server/race/qiServerConnection.h"
+#include "services/input/FiInputController.h"
+#include "services/sound/FiSoundDevice.h"
+#include "track/qcClientTrack.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr float kRewindSpeed = -4.0f;
+constexpr float kFastForwardSpeed = 4.0f;
+
+bool ReadRecordedFrameHook(void* context)
+{
+    return static_cast<qcClient*>(context)->ReadRecordedFrame();
+}
+
+void ReadFourFrames(qsReplayFrameRing& ring)
+{
+    qsServerKeyframe frame;
+    for (u32 i = 0; i < 4; ++i) {
+        const bool more = ring.IsForward() ? ring.ReadNext(frame, nullptr, true) : ring.ReadPrevious(nullptr, true);
+        if (!more) {
+            break;
+        }
+    }
+}
+
+void ReverseTrackClock(void* context)
+{
+    static_cast<qcClientTrack*>(context)->ReversePlaybackClock();
+}
+
+}  // namespace
+
+bool qcClient::IsPlaybackFinished() const
+{
+    return recording != nullptr && recording->IsForward() && ProxySessionView().end_of_playback;
+}
+
+void qcClient::FillPlaybackView()
+{
+    sProxySessionView& view = ProxySessionView();
+    const bool playing = replay && recording != nullptr && (state == kStateReplay || state == kStateSavedReplay ||
+                                                            (state == kStateIntro && (pending_state == kStateReplay ||
+                                                                                      pending_state == kStateSavedReplay)));
+    if (!playing) {
+        view.read_recorded_frame = nullptr;
+        view.read_context = nullptr;
+        view.playback_earliest = 0.0f;
+        view.playback_latest = 0.0f;
+        for (float& t : view.elimination_times) {
+            t = -1.0f;
+        }
+        return;
+    }
+    view.read_recorded_frame = ReadRecordedFrameHook;
+    view.read_context = this;
+    view.playback_earliest = recording->data.GetEarliestTime();
+    view.playback_latest = recording->data.GetLatestTime();
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        // Not eliminated is stored as the largest float: never reached.
+        const float at = i < recording->elimination_times.count ? recording->elimination_times.items[i]
+                                                                : qcRaceReplay::kNotEliminated;
+        view.elimination_times[i] = at >= qcRaceReplay::kNotEliminated ? -1.0f : at;
+    }
+}
+
+bool qcClient::ReadRecordedFrame()
+{
+    if (settings.time_trial != 0) {
+        // The ghost plays its own ring.
+        if (time_trial == nullptr || time_trial->GetBestLapTime() == qcTimeTrial::kNoLapTime) {
+            return false;
+        }
+        qsReplayFrameRing* ring = &time_trial->GetPlayingRing();
+        qsServerKeyframe frame;
+        return ring->IsForward() ? ring->ReadNext(frame, nullptr, true) : ring->ReadPrevious(nullptr, true);
+    }
+    if (recording == nullptr) {
+        return false;
+    }
+    qsReplayFrameRing& ring = recording->data;
+    qsServerKeyframe frame;
+    const bool read = ring.IsForward() ? ring.ReadNext(frame, nullptr, true) : ring.ReadPrevious(nullptr, true);
+    if (read && qsClientLaunchOptions::Get().trace_states && last_keyframe.blade_count != 0) {
+        const FcVector& p = last_keyframe.blades[0].position;
+        std::fprintf(stderr, "replay frame %.4f %.4f %.4f %.4f\n", last_keyframe.server_time, p.x, p.y, p.z);
+    }
+    return read;
+}
+
+void qcClient::FollowNextPlayer()
+{
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 n = GetRacingPlayers(racing);
+    bool followable[kPlayerSlots] = {};
+    for (u32 i = 0; i < n; ++i) {
+        followable[i] = racing[i]->proxy != nullptr && !racing[i]->proxy->eliminated;
+    }
+    const u32 before = followed_player;
+    followed_player = qcRaceReplay::NextFollowedPlayer(followed_player, n, followable);
+    // The director's own shot carries on with the new blade.
+    qcCameraDirector* director = qcCameraDirector::Get();
+    if (director != nullptr && followed_player != before && followed_player < n) {
+        director->shot_state.SetTarget(racing[followed_player]->proxy);
+    }
+}
+
+void qcClient::UpdateReplayPlayback()
+{
+    if (recording == nullptr) {
+        return;
+    }
+    qcRaceReplay& played = *recording;
+    const float oldMagnitude = played.playback_speed;
+    float newSpeed = replay_panel.paused != 0 ? 0.0f : 1.0f;
+    qcCameraDirector* director = qcCameraDirector::Get();
+    const bool manual = director == nullptr || director->manual_replay != 0;
+
+    // The followed blade went out of the race: the camera moves on.
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 n = GetRacingPlayers(racing);
+    const bool directorManual = director != nullptr && director->manual_replay != 0;
+    if (followed_player < n && racing[followed_player]->proxy != nullptr &&
+        racing[followed_player]->proxy->eliminated && !directorManual) {
+        FollowNextPlayer();
+    }
+
+    // The panel's controls, from every local slot on the replay-menu port.
+    const bool wasMinimised = replay_panel.minimised != 0;
+    qsReplayOverlay::Context context;
+    context.playback_time = p_track != nullptr ? p_track->playback_time : 0.0f;
+    context.manual_cameras = manual;
+    context.frame_time = FcFrameClock::Global().application_frame_seconds;
+    for (u32 i = 0; i < kLocalSlots; ++i) {
+        qsLocalPlayer& slot = local_players[i];
+        if (slot.controller == nullptr) {
+            continue;
+        }
+        const u32 port = slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
+        if (replay_menu_port != -1 && static_cast<u32>(replay_menu_port) != port) {
+            continue;
+        }
+        replay_panel.HandleInput(slot.yoke, static_cast<s32>(i), context);
+        const bool hide = qcYoke::IsPressEdge(slot.yoke.menu_b) || qcYoke::IsPressEdge(slot.yoke.menu_back);
+        const bool show = qcYoke::IsPressEdge(slot.yoke.menu_a) || qcYoke::IsPressEdge(slot.yoke.menu_start);
+        if (replay_panel.keep_minimised != 0) {
+            if (hide || show) {
+                replay_panel.keep_minimised = 0;
+            }
+        } else if (replay_panel.minimised == 0 && hide) {
+            replay_panel.minimised = 1;
+        } else if (replay_panel.minimised != 0 && show) {
+            replay_panel.minimised = 0;
+        }
+    }
+    if (!wasMinimised && replay_panel.activated != 0) {
+        switch (replay_panel.selected) {
+        case qsReplayOverlay::kBeginning:
+        case qsReplayOverlay::kEnd:
+            if (replay_panel.selected == qsReplayOverlay::kBeginning) {
+                played.JumpToStart();
+            } else {
+                played.JumpToEnd();
+            }
+            if (p_track != nullptr) {
+                p_track->playback_accumulator = 0.0f;
+            }
+            if (director != nullptr) {
+                director->ClearEvent();
+                director->shot_state.Reset();
+                director->ResetEventTimers();
+                director->SetTrailEffectsEnabled(false);
+            }
+            pending_reversal = true;
+            break;
+        case qsReplayOverlay::kRewind:
+            newSpeed = kRewindSpeed;
+            break;
+        case qsReplayOverlay::kFastForward:
+            newSpeed = kFastForwardSpeed;
+            break;
+        case qsReplayOverlay::kFrameAdvance:
+            replay_panel.paused = 1;
+            frame_step = true;
+            break;
+        case qsReplayOverlay::kChangeBlade:
+            FollowNextPlayer();
+            break;
+        case qsReplayOverlay::kCameraMode:
+            if (director != nullptr) {
+                director->manual_replay = director->manual_replay != 0 ? 0 : 1;
+                director->shot_state.Reset();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Speed and direction: a sign against the direction turns the
+    // recording round once; any speed but 1 silences the blades' sounds.
+    const float oldSpeed = played.IsForward() ? oldMagnitude : -oldMagnitude;
+    if (newSpeed != oldSpeed) {
+        const bool wasForward = played.IsForward();
+        const bool against = (newSpeed < 0.0f && wasForward) || (newSpeed > 0.0f && !wasForward);
+        if (against) {
+            played.ReverseDirection(p_track != nullptr ? ReverseTrackClock : nullptr, p_track);
+        }
+        played.playback_speed = newSpeed < 0.0f ? -newSpeed : newSpeed;
+        FiSoundDevice* device = GetSoundDevice();
+        if (played.playback_speed != 1.0f) {
+            if (device != nullptr && !sound_muted) {
+                for (u32 c = 0; c < kMutedCategories; ++c) {
+                    muted_volumes[c] = device->GetVolume(c);
+                    device->SetVolume(c, 0.0f);
+                }
+            }
+            sound_muted = true;
+        } else {
+            if (device != nullptr && sound_muted) {
+                for (u32 c = 0; c < kMutedCategories; ++c) {
+                    device->SetVolume(c, muted_volumes[c]);
+                }
+            }
+            sound_muted = false;
+        }
+    }
+    // A frame step always goes forward.
+    if (frame_step && !played.IsForward()) {
+        played.ReverseDirection(p_track != nullptr ? ReverseTrackClock : nullptr, p_track);
+    }
+}
+
+void qcClient::PlayLastRace()
+{
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 n = GetRacingPlayers(racing);
+    qsReplayPlayerPlace places[kPlayerSlots];
+    for (u32 k = 0; k < n; ++k) {
+        places[k].present = true;
+        places[k].lap_count = racing[k]->lap_data.lap_count;
+        places[k].overall_position = racing[k]->lap_data.overall_position;
+    }
+    if (recording == nullptr || !recording->PrepareLastRacePlayback(n != 0 ? places : nullptr)) {
+        // Nothing was recorded: the race ends here.
+        if (server != nullptr) {
+            server->LeaveRace(own_connection);
+        } else {
+            ReturnToLobby();
+        }
+        return;
+    }
+    attract = false;
+    replay_name = FcUnicodeString(u"lastgame");
+    recording->SetClientConnection(this);
+    recording->playback_speed = 1.0f;
+    recording->previous_playback_speed = 1.0f;
+    followed_player = 0;
+    replay = true;
+    replay_played = 0.0f;
+    ProxySessionView().end_of_playback = false;
+    for (bool& held : replay_exit_held) {
+        held = true;  // a button held from the race does not leave at once
+    }
+
+    // The proxies show the recording from now on: interpolated between its
+    // frames, no effects left over from the race.
+    for (u32 k = 0; k < n; ++k) {
+        if (racing[k]->proxy != nullptr) {
+            racing[k]->proxy->prediction = true;
+        }
+        racing[k]->state = qiPlayer::kStateRaceOver;
+    }
+    StopAllBladeEffects();
+    qsServerKeyframe first;
+    recording->data.GetEarliest(first);
+
+    FcFrameClock& clock = FcFrameClock::Global();
+    if (!clock.game_running) {
+        clock.game_running = true;
+        clock.game_skip = true;
+    }
+    sample_accumulator = 0.0f;
+    last_server_time = 0.0f;
+    paused = false;
+    BeginIntro(kStateReplay);
+    replay_panel.Reset(recording);
+    FillPlaybackView();
+    qcClient::UpdateKeyframe(first);
+
+    if (qcRaceReplay::SkipsIntro(first.server_time)) {
+        if (qcCameraDirector* director = qcCameraDirector::Get()) {
+            director->SetMode(qcCameraDirector::kEventDriven);
+            director->manual_replay = 0;
+            director->shot_state.Reset();
+            director->finished = 0;
+        }
+        PlayMusic(track_name, "racing");
+        state = kStateReplay;
+        NoteState();
+    }
+    if (p_track != nullptr) {
+        p_track->playback_accumulator = 0.0f;
+        p_track->playback_time = -1.0f;
+    }
+    ReadFourFrames(recording->data);
+    hud_message_id = -1;
+    hud_message_time = 0.0f;
+}
+
+void qcClient::UpdateLastRacePlayback(float dt)
+{
+    if (replay_left) {
+        return;
+    }
+    FillPlaybackView();
+    if (qsClientLaunchOptions::Get().trace_states && p_track != nullptr) {
+        // Where the first blade was shown at which playback time (the
+        // track's last update).
+        qcClientPlayer* racing[kPlayerSlots] = {};
+        if (GetRacingPlayers(racing) != 0 && racing[0]->proxy != nullptr && p_track->playback_time >= 0.0f) {
+            const FcVector& p = racing[0]->proxy->display_state.position;
+            std::fprintf(stderr, "replay blade %.4f %.4f %.4f %.4f\n", p_track->playback_time, p.x, p.y, p.z);
+        }
+    }
+    UpdateReplayPlayback();
+    replay_played += dt;
+    if (qcCameraDirector* director = qcCameraDirector::Get(); director != nullptr &&
+                                                               director->mode != qcCameraDirector::kEventDriven) {
+        director->SetMode(qcCameraDirector::kEventDriven);
+    }
+    // The replay ends at the recording's end, after its longest showing, or
+    // on a new press of START or BACK.
+    // Without a recording there is nothing to play.
+    bool leave = recording == nullptr || IsPlaybackFinished() || (replay_length_limit >= 0.0f && replay_played >= replay_length_limit);
+    for (u32 i = 0; i < kLocalSlots; ++i) {
+        const qcYoke& yoke = local_players[i].yoke;
+        const bool held = yoke.menu_start.pressed != 0 || yoke.menu_back.pressed != 0;
+        leave = leave || (held && !replay_exit_held[i]);
+        replay_exit_held[i] = held;
+    }
+    if (!leave) {
+        return;
+    }
+    replay_left = true;
+    if (sound_muted) {
+        if (FiSoundDevice* device = GetSoundDevice()) {
+            for (u32 c = 0; c < kMutedCategories; ++c) {
+                device->SetVolume(c, muted_volumes[c]);
+            }
+        }
+        sound_muted = false;
+    }
+    if (server != nullptr) {
+        server->LeaveRace(own_connection);
+    } else {
+        ReturnToLobby();
+    }
+}

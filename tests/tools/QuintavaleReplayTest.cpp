@@ -1,0 +1,142 @@
+// The replay of a race through the quintavale program, headless: after the
+// results the session plays the race's recording back, the first blade
+// shown where the recorded frames put it, for the whole recording, and then
+// the next race begins.
+#include "tests/support/CommandRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct tTraced {
+    float time = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+struct tReplayTrace {
+    std::vector<int> states;
+    // The first replay only: the frames read from the recording and where
+    // the first blade was shown, in order.
+    std::vector<tTraced> frames;
+    std::vector<tTraced> shown;
+};
+
+tReplayTrace ParseTrace(const std::string& output)
+{
+    tReplayTrace trace;
+    std::istringstream lines(output);
+    std::string line;
+    bool firstReplay = true;
+    while (std::getline(lines, line)) {
+        if (line.rfind("client state ", 0) == 0) {
+            trace.states.push_back(std::atoi(line.c_str() + 13));
+            // The second race's lobby ends the first replay.
+            if (trace.states.back() == 2 && trace.states.size() > 1) {
+                firstReplay = false;
+            }
+            continue;
+        }
+        const bool frame = line.rfind("replay frame ", 0) == 0;
+        const bool blade = line.rfind("replay blade ", 0) == 0;
+        if (!firstReplay || !(frame || blade)) {
+            continue;
+        }
+        tTraced t;
+        std::istringstream fields(line.substr(13));
+        fields >> t.time >> t.x >> t.y >> t.z;
+        (frame ? trace.frames : trace.shown).push_back(t);
+    }
+    return trace;
+}
+
+TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
+{
+    const char* root = std::getenv("QV_TEST_TMP");
+    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
+                         ("quintavale-replay-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
+    const std::string d = dir.string();
+    const std::string command = "timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " +
+                                std::string(QV_BINARY_DIR) + "/bin/quintavale --graphics headless --audio recording" +
+                                " --pads scripted --pad-script " + d + "/pads.txt --language english --content-dir " +
+                                std::string(QV_BINARY_DIR) + "/content --cache-dir " + d + "/z --save-dir " + d +
+                                "/u --temp-dir " + d + "/t --fixed-step --trace-states --race oval --laps 1" +
+                                " --blades 4 --frames 1800 2>&1";
+    const tCommandOutcome run = RunCommand(command);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const tReplayTrace trace = ParseTrace(run.output);
+
+    // Race, results, the replay's intro and the replay, then the next race.
+    const std::vector<int> expected = {2, 3, 4, 5, 6, 7, 8, 9, 6, 10, 2, 3};
+    ASSERT_GE(trace.states.size(), expected.size()) << run.output;
+    EXPECT_EQ(std::vector<int>(trace.states.begin(), trace.states.begin() + static_cast<long>(expected.size())),
+              expected);
+
+    // The frames come in recording order, 0.4 s apart (the last one is the
+    // final frame again a second later).
+    ASSERT_GE(trace.frames.size(), 20u) << run.output;
+    for (size_t i = 1; i + 1 < trace.frames.size(); ++i) {
+        EXPECT_NEAR(trace.frames[i].time - trace.frames[i - 1].time, 0.4f, 0.05f) << "frame " << i;
+    }
+    EXPECT_NEAR(trace.frames.back().time - trace.frames[trace.frames.size() - 2].time, 1.0f, 0.01f);
+
+    // The replay runs to the recording's end.
+    ASSERT_GE(trace.shown.size(), 100u);
+    EXPECT_GE(trace.shown.back().time, trace.frames.back().time - 1.5f);
+    EXPECT_LE(trace.shown.front().time, trace.frames.front().time + 0.5f);
+
+    // Where the blade is shown at a frame's time is that frame's position;
+    // between frames it stays near the frames around it (the pose is a
+    // spline through them).
+    unsigned exact = 0;
+    float lowX = 1e30f;
+    float highX = -1e30f;
+    for (const tTraced& s : trace.shown) {
+        lowX = std::min(lowX, s.x);
+        highX = std::max(highX, s.x);
+        const auto after = std::lower_bound(trace.frames.begin(), trace.frames.end(), s.time,
+                                            [](const tTraced& f, float t) { return f.time < t; });
+        if (after == trace.frames.end() || after == trace.frames.begin()) {
+            continue;
+        }
+        const tTraced& next = *after;
+        const tTraced& before = *(after - 1);
+        // The times are printed to 0.1 ms, in which a fast blade moves a
+        // few hundredths.
+        if (std::fabs(next.time - s.time) < 0.001f) {
+            ++exact;
+            EXPECT_NEAR(s.x, next.x, 0.25f) << "at " << s.time;
+            EXPECT_NEAR(s.y, next.y, 0.25f) << "at " << s.time;
+            EXPECT_NEAR(s.z, next.z, 0.25f) << "at " << s.time;
+            continue;
+        }
+        const float slack = 3.0f;
+        EXPECT_GE(s.x, std::min(before.x, next.x) - slack) << "at " << s.time;
+        EXPECT_LE(s.x, std::max(before.x, next.x) + slack) << "at " << s.time;
+        EXPECT_GE(s.z, std::min(before.z, next.z) - slack) << "at " << s.time;
+        EXPECT_LE(s.z, std::max(before.z, next.z) + slack) << "at " << s.time;
+    }
+    EXPECT_GE(exact, trace.frames.size() / 2);
+    // The blade goes round the track in the replay.
+    EXPECT_GT(highX - lowX, 100.0f);
+    fs::remove_all(dir);
+}
+
+}  // namespace
