@@ -126,6 +126,10 @@ TEST_F(TrackFramePixels, TheGeneratedOvalThroughItsRenderList)
         list->Render(nullptr);
         if (frame + 1 < 5) {
             device->EndFrame();
+            // The flares' visibility tests are answered when the renderer
+            // gets to them: waiting for the frame makes every run read the
+            // same answers.
+            device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
         }
     }
     EXPECT_GE(FcLensFlareRenderer::Get().GetDrawnCount(), 1u);
