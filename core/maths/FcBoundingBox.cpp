@@ -53,3 +53,20 @@ FiInputArchive& Read(FiInputArchive& archive, FcBoundingBox& box)
 {
     return FcReadRecord(archive, "FcBoundingBox", box, kBoundingBoxFields);
 }
+
+void FcBoundingBox::Include(float x, float y, float z)
+{
+    if (!valid) {
+        xmin = xmax = x;
+        ymin = ymax = y;
+        zmin = zmax = z;
+        valid = true;
+        return;
+    }
+    xmin = x < xmin ? x : xmin;
+    ymin = y < ymin ? y : ymin;
+    zmin = z < zmin ? z : zmin;
+    xmax = x > xmax ? x : xmax;
+    ymax = y > ymax ? y : ymax;
+    zmax = z > zmax ? z : zmax;
+}

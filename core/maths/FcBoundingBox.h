@@ -25,6 +25,8 @@ struct FcBoundingBox {
     // A minimum above its maximum makes the box invalid and keeps the old
     // coordinates; otherwise stores them and makes it valid.
     void Set(float x0, float y0, float z0, float x1, float y1, float z1);
+    // Grows the box to hold the point; an invalid box becomes the point.
+    void Include(float x, float y, float z);
 
     bool operator==(const FcBoundingBox&) const = default;
 };

@@ -20,22 +20,6 @@ FC_DEFINE_CLASS(FcEmitter, FiObject, FParticle)
 
 namespace {
 
-void Grow(FcBoundingBox& box, const FcVector& p)
-{
-    if (!box.valid) {
-        box.xmin = box.xmax = p.x;
-        box.ymin = box.ymax = p.y;
-        box.zmin = box.zmax = p.z;
-        box.valid = true;
-        return;
-    }
-    box.xmin = p.x < box.xmin ? p.x : box.xmin;
-    box.ymin = p.y < box.ymin ? p.y : box.ymin;
-    box.zmin = p.z < box.zmin ? p.z : box.zmin;
-    box.xmax = p.x > box.xmax ? p.x : box.xmax;
-    box.ymax = p.y > box.ymax ? p.y : box.ymax;
-    box.zmax = p.z > box.zmax ? p.z : box.zmax;
-}
 
 // The cone's step count: the low byte of the integer part of the angle x
 // 0.703125, read as a signed byte; 0 for an angle beyond any integer.
@@ -225,7 +209,7 @@ void FcEmitter::Step(float dt)
             p->velocity += force * p->inverse_mass * dt;
             p->position += p->velocity * dt;
             if ((mask & n) == 0) {
-                Grow(box, p->position);
+                box.Include(p->position.x, p->position.y, p->position.z);
             }
             p->StorePreviousPosition(old);
         }
@@ -254,15 +238,15 @@ void FcEmitter::Step(float dt)
         for (u32 i = count; i-- > 0;) {
             FsParticle* p = Spawn(static_cast<float>(i) * step, dt);
             if (p != nullptr && (mask & i) == 0) {
-                Grow(bounds, p->position);
+                bounds.Include(p->position.x, p->position.y, p->position.z);
             }
         }
     }
 
     if (live_count != 0) {
-        Grow(bounds, current_transform.translation);
+        bounds.Include(current_transform.translation.x, current_transform.translation.y, current_transform.translation.z);
         if (head != tail) {
-            Grow(bounds, head->position);
+            bounds.Include(head->position.x, head->position.y, head->position.z);
         }
     }
     if (bounds.valid) {

@@ -316,22 +316,6 @@ fcShaderXbox* MakePass(u32 vertexProgram, u32 pixelProgram, const FcColour& diff
     return shader;
 }
 
-void Grow(FcBoundingBox& box, const FcVector& p)
-{
-    if (!box.valid) {
-        box.xmin = box.xmax = p.x;
-        box.ymin = box.ymax = p.y;
-        box.zmin = box.zmax = p.z;
-        box.valid = true;
-        return;
-    }
-    box.xmin = std::min(box.xmin, p.x);
-    box.ymin = std::min(box.ymin, p.y);
-    box.zmin = std::min(box.zmin, p.z);
-    box.xmax = std::max(box.xmax, p.x);
-    box.ymax = std::max(box.ymax, p.y);
-    box.zmax = std::max(box.zmax, p.z);
-}
 
 float RadiusOf(const FcBoundingBox& box)
 {
@@ -365,8 +349,8 @@ void FinishModel(fiModelXbox* model)
     FcBoundingBox box;
     for (fcSurfaceXbox* s : model->surfaces) {
         if (s->bounding_box.valid) {
-            Grow(box, {s->bounding_box.xmin, s->bounding_box.ymin, s->bounding_box.zmin});
-            Grow(box, {s->bounding_box.xmax, s->bounding_box.ymax, s->bounding_box.zmax});
+            box.Include(s->bounding_box.xmin, s->bounding_box.ymin, s->bounding_box.zmin);
+            box.Include(s->bounding_box.xmax, s->bounding_box.ymax, s->bounding_box.zmax);
         }
     }
     model->bounding_box = box;
@@ -451,7 +435,7 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
                 const float u = g == 0 ? p->x / 16.0f : (p->x + p->z) / 16.0f;
                 const float v = g == 0 ? p->z / 16.0f : p->y / 8.0f;
                 PutLitVertex(group.w, *p, n, u, v);
-                Grow(group.box, *p);
+                group.box.Include(p->x, p->y, p->z);
             }
             AppendTriangle(group.strip, base, static_cast<u16>(base + 1), static_cast<u16>(base + 2));
             if (++group.triangles == kMostTrianglesPerSurface) {
@@ -490,7 +474,7 @@ void AppendBox(tVertexWriter& w, std::vector<u16>& strip, FcBoundingBox& box, co
                              centre.y + (a.y * half.y * c[0] + b.y * half.y * c[1]),
                              centre.z + (a.z * half.z * c[0] + b.z * half.z * c[1])};
             PutLitVertex(w, p, f, c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f);
-            Grow(box, p);
+            box.Include(p.x, p.y, p.z);
         }
         AppendTriangle(strip, base, static_cast<u16>(base + 1), static_cast<u16>(base + 2));
         AppendTriangle(strip, static_cast<u16>(base + 2), static_cast<u16>(base + 1), static_cast<u16>(base + 3));
@@ -523,7 +507,7 @@ fcSurfaceXbox* MakePanelSurface(fiShaderXbox* shader, float width, float height)
         w.Float(p.z);
         w.Float(c[0] * 0.5f + 0.5f);
         w.Float(0.5f - c[1] * 0.5f);
-        Grow(box, p);
+        box.Include(p.x, p.y, p.z);
     }
     const std::vector<u16> strip = {0, 1, 2, 3};
     fcSurfaceXbox* surface = MakeSurface(w, 20, strip, shader, box);
@@ -750,7 +734,7 @@ fcSoftModelXbox* MakePilotHead()
             w.Float(static_cast<float>(r) / kRings);
             w.Float(0.0f);
             w.Float(0.0f);
-            Grow(box, p);
+            box.Include(p.x, p.y, p.z);
         }
     }
     std::vector<u16> strip;

@@ -36,19 +36,6 @@ struct sQuadIndices {
     }
 };
 
-void Grow(FcBoundingBox& box, const FcVector& p)
-{
-    if (!box.valid) {
-        box.Set(p.x, p.y, p.z, p.x, p.y, p.z);
-        return;
-    }
-    box.xmin = p.x < box.xmin ? p.x : box.xmin;
-    box.ymin = p.y < box.ymin ? p.y : box.ymin;
-    box.zmin = p.z < box.zmin ? p.z : box.zmin;
-    box.xmax = p.x > box.xmax ? p.x : box.xmax;
-    box.ymax = p.y > box.ymax ? p.y : box.ymax;
-    box.zmax = p.z > box.zmax ? p.z : box.zmax;
-}
 } // namespace
 
 const u16* qcAirItem::GetIndexList()
@@ -156,10 +143,10 @@ void qcAirItem::Submit(FiRenderList* list)
             v[6] = p.alpha;
             v[7] = uv[k][0];
             v[8] = uv[k][1];
-            Grow(box, corners[k]);
+            box.Include(corners[k].x, corners[k].y, corners[k].z);
         }
     }
-    Grow(box, set->camera_position);
+    box.Include(set->camera_position.x, set->camera_position.y, set->camera_position.z);
     m_renderable->SetVertices(vertices, kVertices);
     m_renderable->SetPrimitiveCount(2 * points);
     m_renderable->SetBoundingBox(box);

@@ -87,19 +87,6 @@ float Fraction(FcRandomGenerator& g)
     return static_cast<float>(g.NextU32()) / static_cast<float>(g.Max());
 }
 
-void Grow(FcBoundingBox& box, const FcVector& p)
-{
-    if (!box.valid) {
-        box.Set(p.x, p.y, p.z, p.x, p.y, p.z);
-        return;
-    }
-    box.xmin = p.x < box.xmin ? p.x : box.xmin;
-    box.ymin = p.y < box.ymin ? p.y : box.ymin;
-    box.zmin = p.z < box.zmin ? p.z : box.zmin;
-    box.xmax = p.x > box.xmax ? p.x : box.xmax;
-    box.ymax = p.y > box.ymax ? p.y : box.ymax;
-    box.zmax = p.z > box.zmax ? p.z : box.zmax;
-}
 
 } // namespace
 
@@ -288,7 +275,7 @@ void qcTrailItem::Submit(FiRenderList* list)
         const FcVector R0{p.orientation[0], p.orientation[1], p.orientation[2]};
         const FcVector R1{p.orientation[3], p.orientation[4], p.orientation[5]};
         const FcVector R2{p.orientation[6], p.orientation[7], p.orientation[8]};
-        Grow(box, p.position);
+        box.Include(p.position.x, p.position.y, p.position.z);
         const FcVector d = p.position - camera.position;
         const float D = d.ApproxLength();
         FcVector e{0.0f, 1.0f, 0.0f};
@@ -325,7 +312,7 @@ void qcTrailItem::Submit(FiRenderList* list)
         age += step;
         slot = slot == kPoints - 1 ? 0 : slot + 1;
     }
-    Grow(box, P);
+    box.Include(P.x, P.y, P.z);
     m_renderable->SetVertices(vertices, (count - 1) * kColumns);
     m_renderable->SetPrimitiveCount((count - 2) * 18);
     m_renderable->SetBoundingBox(box);
