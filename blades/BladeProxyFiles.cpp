@@ -6,6 +6,7 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/ObjectFileForms.h"
 #include "track/ClientTrackFiles.h"
 
 #include <algorithm>
@@ -78,24 +79,7 @@ qcBladeProxy* ReadBladeProxyFile(FiInputFile* file, const char* name, FcString& 
 {
     return ReadChecked(
         name,
-        [&](FcString& message) -> FiObject* {
-            const u32 start = file->Tell();
-            char magic[4] = {};
-            const bool binary = file->Read(magic, 4) && std::memcmp(magic, "FAR4", 4) == 0;
-            file->Seek(start);
-            if (binary) {
-                FsObjectLoadReport report;
-                FiObject* object = ReadBinaryObject(file, qcBladeProxy::GetStaticClass(), report);
-                if (object == nullptr && !report.message.IsEmpty()) {
-                    message = FcString(name) + ": " + report.message;
-                }
-                return object;
-            }
-            FsXmlLoadReport report;
-            FiObject* object = ReadXmlObject(qcBladeProxy::GetStaticClass(), file, report, name);
-            message = report.message;
-            return object;
-        },
+        [&](FcString& message) { return ReadObjectOfEitherForm(file, qcBladeProxy::GetStaticClass(), name, message); },
         error);
 }
 

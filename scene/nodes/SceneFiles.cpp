@@ -4,6 +4,7 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/ObjectFileForms.h"
 #include "core/string/FcString.h"
 #include "graphics/interfaces/FiModel.h"
 #include "scene/channels/FcChannelsItem.h"
@@ -207,23 +208,6 @@ FiSceneNode* ReadSceneFile(FiInputFile* file, const char* name, FcString& error)
 {
     return LoadChecked(
         name,
-        [&](FcString& message) -> FiObject* {
-            const u32 start = file->Tell();
-            char magic[4] = {};
-            const bool binary = file->Read(magic, 4) && std::memcmp(magic, "FAR4", 4) == 0;
-            file->Seek(start);
-            if (binary) {
-                FsObjectLoadReport report;
-                FiObject* object = ReadBinaryObject(file, FiSceneNode::GetStaticClass(), report);
-                if (object == nullptr && !report.message.IsEmpty()) {
-                    message = FcString(name) + ": " + report.message;
-                }
-                return object;
-            }
-            FsXmlLoadReport report;
-            FiObject* object = ReadXmlObject(FiSceneNode::GetStaticClass(), file, report, name);
-            message = report.message;
-            return object;
-        },
+        [&](FcString& message) { return ReadObjectOfEitherForm(file, FiSceneNode::GetStaticClass(), name, message); },
         error);
 }
