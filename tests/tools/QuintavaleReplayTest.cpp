@@ -3,6 +3,7 @@
 // shown where the recorded frames put it, for the whole recording, and then
 // the next race begins.
 #include "tests/support/CommandRun.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,7 @@ tReplayTrace ParseTrace(const std::string& output)
 
 TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
 {
-    const char* root = std::getenv("QV_TEST_TMP");
-    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
-                         ("quintavale-replay-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
-    const std::string d = dir.string();
-    const std::string command = "timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " +
-                                std::string(QV_BINARY_DIR) + "/bin/quintavale --graphics headless --audio recording" +
-                                " --pads scripted --pad-script " + d + "/pads.txt --language english --content-dir " +
-                                std::string(QV_BINARY_DIR) + "/content --cache-dir " + d + "/z --save-dir " + d +
-                                "/u --temp-dir " + d + "/t --fixed-step --trace-states --race oval --laps 1" +
-                                " --blades 4 --frames 1800 2>&1";
-    const tCommandOutcome run = RunCommand(command);
+    const tCommandOutcome& run = ScriptedOvalRace();
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
     const tReplayTrace trace = ParseTrace(run.output);
@@ -136,7 +124,6 @@ TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
     EXPECT_GE(exact, trace.frames.size() / 2);
     // The blade goes round the track in the replay.
     EXPECT_GT(highX - lowX, 100.0f);
-    fs::remove_all(dir);
 }
 
 }  // namespace

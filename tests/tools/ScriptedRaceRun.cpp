@@ -1,0 +1,46 @@
+#include "tests/tools/ScriptedRaceRun.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string ScratchFolder(const std::string& name)
+{
+    const char* root = std::getenv("QV_TEST_TMP");
+    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
+                         (name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+void WritePadScript(const std::string& dir)
+{
+    std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
+}
+
+std::string QuintavaleCommand(const std::string& dir, const std::string& arguments)
+{
+    return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
+           "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+           "/pads.txt --language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " +
+           dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
+}
+
+const tCommandOutcome& ScriptedOvalRace()
+{
+    static const tCommandOutcome run = [] {
+        const std::string dir = ScratchFolder("quintavale-race");
+        WritePadScript(dir);
+        // The replay ends near frame 1350 and the next race has begun a few
+        // frames later; the frames after that would show nothing new.
+        const tCommandOutcome outcome = RunCommand(
+            "timeout 300 " + QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames 1500") + " 2>&1");
+        fs::remove_all(dir);
+        return outcome;
+    }();
+    return run;
+}
