@@ -13,6 +13,7 @@
 #include "client/app/qsGameFonts.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qsReplayOverlay.h"
+#include "client/session/qcClient.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
@@ -199,4 +200,26 @@ TEST_F(ReplayOverlayPictures, Minimised)
     EXPECT_EQ(there.r, sky.r);
     EXPECT_EQ(there.g, sky.g);
     EXPECT_EQ(there.b, sky.b);
+}
+
+// The session loads the panel's art with its HUD art; a copy of the session
+// holds references of its own.
+TEST_F(ReplayOverlayPictures, TheSessionLoadsTheArtWithItsHudArt)
+{
+    qcClient* client = qcClient::Create();
+    ASSERT_NE(client, nullptr);
+    client->LoadHudArt();
+    for (u32 i = 0; i < qsReplayOverlay::kTextures; ++i) {
+        EXPECT_NE(client->replay_panel.GetTexture(i), nullptr) << qsReplayOverlay::kTextureNames[i];
+    }
+    FiResource* plate = client->replay_panel.GetTexture(qsReplayOverlay::kTexButtonPlate);
+    ASSERT_NE(plate, nullptr);
+    const s32 held = plate->GetReferenceCount();
+    qcClient* copy = static_cast<qcClient*>(client->Clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->replay_panel.GetTexture(qsReplayOverlay::kTexButtonPlate), plate);
+    EXPECT_EQ(plate->GetReferenceCount(), held + 1);
+    copy->Destroy();
+    EXPECT_EQ(plate->GetReferenceCount(), held);
+    client->Destroy();
 }

@@ -9,6 +9,8 @@
 #include "cameras/items/qcTrackingCam.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qsReplayOverlay.h"
+#include "client/session/qcClient.h"
+#include "client/session/qsOverlayPlan.h"
 #include "graphics/twod/FcFont.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/controls/qcYoke.h"
@@ -329,4 +331,58 @@ TEST_F(ReplayOverlayTest, TheCaptionNamesTheCameraOrTheBladeElseTheTime)
     for (FiObject* object : std::initializer_list<FiObject*>{tracking, chase, head, cockpit, bumper, dolly, blade}) {
         object->Destroy();
     }
+}
+
+// The panel is drawn in the two replay states, while its setting is on and
+// no replay menu or popup covers the race; an attract playback shows its
+// own overlay instead.
+TEST(ReplayOverlayPlan, ThePanelGivesWayToTheMenus)
+{
+    qcClient* client = qcClient::Create();
+    ASSERT_NE(client, nullptr);
+    client->LoadHudArt();
+    int loadedTrack = 0;
+    int someMenu = 0;
+    qcOverlayMenu* open = reinterpret_cast<qcOverlayMenu*>(&someMenu);
+    enum Menu { kNone, kPostRace, kReplaySave, kReplayExit, kPopup };
+    struct Case {
+        u32 state;
+        bool attract;
+        bool enabled;
+        Menu menu;
+        bool panel;
+        bool attractOverlay;
+    };
+    const Case cases[] = {
+        {10, false, true, kNone, true, false},
+        {11, false, true, kNone, true, false},
+        {6, false, true, kNone, false, false},  // the intro before a replay
+        {10, false, false, kNone, false, false},
+        {10, true, true, kNone, false, true},
+        {11, true, true, kNone, false, true},
+        {10, false, true, kReplaySave, false, false},
+        {11, false, true, kReplayExit, false, false},
+        {10, false, true, kPostRace, false, false},
+        {11, false, true, kPopup, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " menu " << c.menu);
+        client->state = c.state;
+        client->attract = c.attract;
+        client->replay_controls_enabled = c.enabled;
+        client->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
+        client->post_race_menu->menu = c.menu == kPostRace ? open : nullptr;
+        client->replay_save_menu->menu = c.menu == kReplaySave ? open : nullptr;
+        client->replay_exit_menu->menu = c.menu == kReplayExit ? open : nullptr;
+        client->confirm_menu->a = c.menu == kPopup ? 1 : 0;
+        const qsOverlayPlan plan = qsOverlayPlan::Choose(*client, false);
+        EXPECT_EQ(plan.replay_controls, c.panel);
+        EXPECT_EQ(plan.attract_overlay, c.attractOverlay);
+    }
+    client->p_track = nullptr;
+    client->post_race_menu->menu = nullptr;
+    client->replay_save_menu->menu = nullptr;
+    client->replay_exit_menu->menu = nullptr;
+    client->confirm_menu->a = 0;
+    client->Destroy();
 }
