@@ -121,14 +121,15 @@ bool Camera(sPoint p)
            InCircle(p, 8.5f, 9.5f, 4.0f) || InCircle(p, 16.5f, 9.5f, 4.0f);
 }
 
-// A blade seen from the side: a low wedge with its canopy.
+// A blade seen from above, nose to the right: a dart of a hull between two
+// engine pods, the cockpit cut out of it.
 bool Racer(sPoint p)
 {
-    const bool hull = InTriangle(p, {3.0f, 21.0f}, {29.0f, 21.0f}, {9.0f, 13.0f}) ||
-                      InBox(p, 3.0f, 17.0f, 12.0f, 23.5f) || InTriangle(p, {12.0f, 21.0f}, {29.0f, 21.0f}, {12.0f, 23.5f});
-    const bool canopy = InCircle(p, 13.0f, 14.0f, 3.5f);
-    const bool fin = InTriangle(p, {3.0f, 17.0f}, {3.0f, 9.0f}, {8.0f, 17.0f});
-    return hull || canopy || fin;
+    const bool hull = InTriangle(p, {29.0f, 16.0f}, {8.0f, 10.0f}, {8.0f, 22.0f}) || InBox(p, 4.0f, 12.5f, 9.0f, 19.5f);
+    const bool pods = InBox(p, 4.0f, 5.0f, 19.0f, 9.0f) || InBox(p, 4.0f, 23.0f, 19.0f, 27.0f);
+    const bool struts = InBox(p, 9.0f, 8.0f, 12.0f, 24.0f);
+    const bool cockpit = InCircle(p, 17.0f, 16.0f, 2.2f);
+    return (hull || pods || struts) && !cockpit;
 }
 
 // Manual control: a joystick on its base.
