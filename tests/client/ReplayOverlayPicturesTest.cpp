@@ -74,7 +74,11 @@ protected:
                             qsReplayOverlay::Layout& layout)
     {
         platform::PngImage image;
-        fcGraphicsDeviceXbox* device = OpenDevice("headless");
+        // One device a test, however many frames it draws.
+        if (m_open == nullptr) {
+            m_open = OpenDevice("headless");
+        }
+        fcGraphicsDeviceXbox* device = m_open;
         if (device == nullptr) {
             return image;
         }
@@ -121,6 +125,7 @@ protected:
 
     std::unique_ptr<ScopedContentVolume> m_content;
     qcRaceReplay* m_replay = nullptr;
+    fcGraphicsDeviceXbox* m_open = nullptr;
 };
 
 }  // namespace
@@ -222,4 +227,40 @@ TEST_F(ReplayOverlayPictures, TheSessionLoadsTheArtWithItsHudArt)
     copy->Destroy();
     EXPECT_EQ(plate->GetReferenceCount(), held);
     client->Destroy();
+}
+
+// At the end the eject button blinks: drawn selected while the integer part
+// of the timer x 5 is odd, grey while it is even, and selected again once
+// the blinking is over.
+TEST_F(ReplayOverlayPictures, EjectBlinksAtTheEnd)
+{
+    struct Case {
+        float end_timer;
+        bool bright;
+    };
+    const Case cases[] = {{1.9f, true}, {1.7f, false}, {0.1f, false}, {0.3f, true}, {-1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end_timer);
+        qsReplayOverlay overlay;
+        overlay.Reset(m_replay);
+        overlay.selected = qsReplayOverlay::kEject;
+        overlay.end_timer = c.end_timer;
+        qsReplayOverlay::Context context;
+        context.playback_time = 5.2f;
+        qsReplayOverlay::Layout layout;
+        const platform::PngImage image = Draw(overlay, context, layout);
+        ASSERT_EQ(image.argb.size(), 640u * 480u);
+        const float plateY = layout.y0 + layout.line_height + 6.0f + 28.0f;
+        const auto plate = [&](u32 control) {
+            const sRgb p = At(image, layout.x0 + 2.0f + 33.0f * static_cast<float>(control) + 16.0f, plateY);
+            return static_cast<int>(p.r + p.g + p.b);
+        };
+        // The camera-mode button is always enabled and never selected here.
+        const int grey = plate(qsReplayOverlay::kCameraMode);
+        if (c.bright) {
+            EXPECT_GT(plate(qsReplayOverlay::kEject), grey + 30);
+        } else {
+            EXPECT_EQ(plate(qsReplayOverlay::kEject), grey);
+        }
+    }
 }
