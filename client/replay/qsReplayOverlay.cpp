@@ -31,11 +31,20 @@ bool Pushed(const FsInputControlState& control, u8 pressed)
 }  // namespace
 
 const char* const qsReplayOverlay::kTextureNames[kTextures] = {
-    "graphics/replay/beginning.fab",   "graphics/replay/rewind.fab",       "graphics/replay/play.fab",
-    "graphics/replay/pause.fab",       "graphics/replay/fastforward.fab",  "graphics/replay/frameadvance.fab",
-    "graphics/replay/end.fab",         "graphics/replay/camera.fab",       "graphics/replay/racer.fab",
-    "graphics/replay/manmode.fab",     "graphics/replay/dirmode.fab",      "graphics/replay/eject.fab",
-    "graphics/replay/buttonback.fab",  "graphics/gui/corner.fab",
+    "graphics/replay/beginning.fab",
+    "graphics/replay/rewind.fab",
+    "graphics/replay/play.fab",
+    "graphics/replay/pause.fab",
+    "graphics/replay/fastforward.fab",
+    "graphics/replay/frameadvance.fab",
+    "graphics/replay/end.fab",
+    "graphics/replay/camera.fab",
+    "graphics/replay/racer.fab",
+    "graphics/replay/manmode.fab",
+    "graphics/replay/dirmode.fab",
+    "graphics/replay/eject.fab",
+    "graphics/replay/buttonback.fab",
+    "graphics/gui/corner.fab",
 };
 
 void qsReplayOverlay::Reset(qcRaceReplay* played)
@@ -94,9 +103,16 @@ u32 qsReplayOverlay::GetIconSlot(u32 control, bool paused, bool directorManual)
 const char* qsReplayOverlay::GetLabelKey(u32 control, bool paused, bool directorManual)
 {
     static const char* const kKeys[kControls] = {
-        "replay_beginning", "replay_rewind",        "replay_play",         "replay_fastforward",
-        "replay_frame_advance", "replay_end",      "replay_change_camera", "replay_change_blade",
-        "replay_director_mode", "replay_eject",
+        "replay_beginning",
+        "replay_rewind",
+        "replay_play",
+        "replay_fastforward",
+        "replay_frame_advance",
+        "replay_end",
+        "replay_change_camera",
+        "replay_change_blade",
+        "replay_director_mode",
+        "replay_eject",
     };
     if (control >= kControls) {
         return "";
