@@ -8,9 +8,10 @@ class FiObject;
 class qcRaceReplay;
 class qcYoke;
 
-// The state of the replay control panel: which of the ten controls is
-// selected and being operated, pause, and the reveal of the panel with the
-// eject control blinking when playback reaches its end.
+// The replay control panel: which of the ten controls is selected and being
+// operated, pause, the reveal of the panel with the eject control blinking
+// when playback reaches its end, and the panel drawn with its fourteen
+// textures at the bottom right of the screen.
 struct qsReplayOverlay {
     static constexpr u32 kControls = 10;
     static constexpr u32 kBeginning = 0;
@@ -43,9 +44,9 @@ struct qsReplayOverlay {
 
     // What the panel needs to know of the session each frame.
     struct Context {
-        float playback_time = 0.0f;  // the track's playback clock (0 without a track)
-        bool manual_cameras = true;  // no director, or the director in manual mode
-        float frame_time = 0.0f;     // seconds of this application frame
+        float playback_time = 0.0f;    // the track's playback clock (0 without a track)
+        bool manual_cameras = true;    // no director, or the director in manual mode
+        float frame_time = 0.0f;       // seconds of this application frame
         bool director_manual = false;  // a director exists and is in manual mode
     };
 
