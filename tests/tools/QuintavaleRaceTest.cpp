@@ -86,7 +86,7 @@ int BasePort()
 
 TEST(QuintavaleRace, AScriptedHeadlessRacePassesThroughEveryClientState)
 {
-    const tCommandOutcome& run = ScriptedOvalRace();
+    const tCommandOutcome& run = ScriptedOvalRace().run;
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
     // Lobby, event asked, loaded, reported, intro, ready, racing, finished,

@@ -30,17 +30,31 @@ std::string QuintavaleCommand(const std::string& dir, const std::string& argumen
            dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
 }
 
-const tCommandOutcome& ScriptedOvalRace()
+tScriptedRace::~tScriptedRace()
 {
-    static const tCommandOutcome run = [] {
+    if (!frames.empty()) {
+        std::error_code ignored;
+        fs::remove_all(fs::path(frames).parent_path(), ignored);
+    }
+}
+
+const tScriptedRace& ScriptedOvalRace()
+{
+    static const tScriptedRace race = [] {
+        tScriptedRace made;
         const std::string dir = ScratchFolder("quintavale-race");
         WritePadScript(dir);
+        made.frames = dir + "/frames";
+        fs::create_directories(made.frames);
         // The replay ends near frame 1350 and the next race has begun a few
         // frames later; the frames after that would show nothing new.
-        const tCommandOutcome outcome = RunCommand(
-            "timeout 300 " + QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames 1500") + " 2>&1");
-        fs::remove_all(dir);
-        return outcome;
+        made.last_frame = 1500;
+        made.run = RunCommand("timeout 300 " +
+                              QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
+                                                         std::to_string(made.last_frame) + " --png-every 300 " +
+                                                         made.frames) +
+                              " 2>&1");
+        return made;
     }();
-    return run;
+    return race;
 }

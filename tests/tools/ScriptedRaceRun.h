@@ -19,7 +19,14 @@ void WritePadScript(const std::string& dir);
 std::string QuintavaleCommand(const std::string& dir, const std::string& arguments);
 
 // One headless one-lap race of four blades on the oval, the pad's pilot among
-// them, run to the replay after it and into the next race; its output and
-// states printed. Run once per process, by the first test that asks (the
+// them, run to the replay after it and into the next race: its output (the
+// states traced) and every 300th frame as frames/frame_NNNNNN.png, kept until
+// the process ends. Run once per process, by the first test that asks (the
 // tests that look at it look at different things).
-const tCommandOutcome& ScriptedOvalRace();
+struct tScriptedRace {
+    tCommandOutcome run;
+    std::string frames; // the folder of the PNG frames
+    int last_frame = 0; // the number of frames run
+    ~tScriptedRace();
+};
+const tScriptedRace& ScriptedOvalRace();
