@@ -46,9 +46,10 @@ const tScriptedRace& ScriptedOvalRace()
         WritePadScript(dir);
         made.frames = dir + "/frames";
         fs::create_directories(made.frames);
-        // The replay ends near frame 1350 and the next race has begun a few
-        // frames later; the frames after that would show nothing new.
-        made.last_frame = 1500;
+        // Enough frames for the race, its results, the whole replay and the
+        // next race's start in every build: how many frames loading and the
+        // results take differs between builds.
+        made.last_frame = 1800;
         made.run = RunCommand("timeout 300 " +
                               QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
                                                          std::to_string(made.last_frame) + " --png-every 300 " +
