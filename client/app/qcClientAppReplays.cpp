@@ -6,16 +6,15 @@
 #include "client/session/qsReplayRequest.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
-#include "gui/FrontEndTrackTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kDiskModule = "FDiskDeviceXbox";
-// The track table has no more entries than this.
-constexpr u32 kTrackTableBound = 64;
 
 FcUnicodeString Wide(const std::string& text)
 {
@@ -68,25 +67,33 @@ void qcClientApp::ContinueLaunchReplay()
         }
         return;
     }
-    // The attract cycle: the next track of the table with a recording.
+    // The attract cycle: the recordings of the "attract/" folders of every
+    // volume (the overlay's and the content tree's), in name order, each
+    // name once.
+    FcArray<FcString> found;
+    for (FcFileVolumeList::Node* node = FcFileVolumeList::Instance().GetHead(); node != nullptr; node = node->Next()) {
+        if (node->value != nullptr) {
+            node->value->ListFiles("attract/", "fab", found);
+        }
+    }
+    std::vector<std::string> names;
+    for (const FcString& name : found) {
+        names.emplace_back(name.GetChars());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     request.from_file = 1;
     request.attract = 1;
-    for (u32 tried = 0; tried < kTrackTableBound; ++tried) {
-        const u32 index = attract_track;
-        attract_track = (attract_track + 1) % kTrackTableBound;
-        FcString track;
-        if (!FrontEndTrackTable::Get().FindByIndex(index, track)) {
-            continue;
-        }
-        const std::string name = std::string("attract/") + track.GetChars() + ".fab";
+    for (size_t tried = 0; tried < names.size(); ++tried) {
+        const std::string name = names[attract_track % names.size()];
+        attract_track = static_cast<u32>((attract_track + 1) % names.size());
         request.name = Wide(name);
         if (client->PlayReplay(request)) {
             ++launch_replays_started;
             return;
         }
-        if (options.trace_states) {
-            std::fprintf(stderr, "attract skipped: %s\n", client->replay_error.GetChars());
-        }
+        // A damaged one is told and passed over.
+        std::fprintf(stderr, "quintavale: attract recording skipped: %s\n", client->replay_error.GetChars());
     }
     if (launch_replays_started == 0) {
         std::fprintf(stderr, "quintavale: no attract recording can be played (\"attract/<track>.fab\")\n");

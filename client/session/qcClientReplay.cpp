@@ -10,8 +10,10 @@
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/time/FcFrameClock.h"
+#include "gui/qcGUIStorage.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
@@ -76,9 +78,10 @@ qcRaceReplay* LoadReplayFile(const std::string& name, FcString& reason)
     FsObjectLoadReport report;
     FiObject* object = LoadBinaryObjectFile(name.c_str(), qcRaceReplay::GetStaticClass(), report);
     if (object == nullptr) {
-        const std::string why = report.message.IsEmpty() ? "it could not be read as a recording"
-                                                         : std::string(report.message.GetChars());
-        reason = FcString(("\"" + name + "\": " + why).c_str());
+        // The reader's message names the file already.
+        reason = report.message.IsEmpty()
+                     ? FcString(("\"" + name + "\": it could not be read as a recording").c_str())
+                     : report.message;
         return nullptr;
     }
     qcRaceReplay* replay = CastObject<qcRaceReplay>(object);
@@ -114,9 +117,15 @@ void SaveLaunchRecording(qcClient& client)
         const FcUnicodeString name(wide.c_str());
         FiStorageDevice* device = qcClientApp::GetStorageDevice();
         u32 result = FiStorageDevice::kSaveFailed;
-        if (device != nullptr &&
-            device->BeginSave(FiStorageDevice::kUserVolume, name, FcString(), FiStorageDevice::kKindReplay, recording,
-                              nullptr, 0)) {
+        // The header the replay lists show, as the front end writes it.
+        qcGUIStorage::qsReplayHeader header;
+        header.track = recording->track_name;
+        header.span = recording->data.GetLatestTime() - recording->data.GetEarliestTime();
+        header.laps = recording->lap_count;
+        header.players = recording->players.count;
+        FcMemoryOutputArchive stream;
+        FcUnicodeString used;
+        if (device != nullptr && qcGUIStorage::BeginReplaySave(*device, name, recording, header, stream, used)) {
             float progress = 0.0f;
             // The device answers in a few calls; the bound keeps a stuck
             // one from holding the game.
