@@ -2,6 +2,8 @@
 // refuses, what a refused one leaves behind (nothing), the recorded players
 // it takes in, and the keyframes the playback hands on.
 #include "blades/BladeProxyLinks.h"
+#include "cameras/items/qcChaseCam.h"
+#include "cameras/qcCameraDirector.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
@@ -288,6 +290,59 @@ TEST_F(SavedReplay, ThePlaybackHandsOnWhatDecodingTheRingGives)
     // The lead-in and 40 frames: four read at the start, the rest here.
     EXPECT_EQ(compared, 37u);
     direct->Destroy();
+}
+
+// A director whose every camera name finds one chase camera, so that each
+// shot of a list can start.
+class tAnyCameraDirector final : public qcCameraDirector {
+public:
+    tAnyCameraDirector() : m_camera(qcChaseCam::Create()) {}
+    ~tAnyCameraDirector() override { m_camera->Destroy(); }
+    qiCameraItem* FindCamera(const FcString&, FiClass*, qiProxy*) override { return m_camera; }
+
+private:
+    qcChaseCam* m_camera;
+};
+
+TEST_F(SavedReplay, TheCameraControlsStepTheDirectorsShotsAndSwitchToTheManualCameras)
+{
+    ASSERT_EQ(qcCameraDirector::Get(), nullptr);
+    tAnyCameraDirector director;
+    ASSERT_EQ(qcCameraDirector::Get(), &director);
+    Put("attract/cams.fab", Bytes(MakeRecording(12, 6.0f, {0, 1})));
+    ASSERT_TRUE(client->PlayReplay(FromFile(u"attract/cams.fab"))) << client->replay_error.GetChars();
+    // The automatic cameras play list 1 (the in-game list) here.
+    ASSERT_TRUE(director.shot_state.StartShot(1, 2, nullptr, nullptr, &director, false));
+    struct sStep {
+        const char* name;
+        u32 control;
+        s32 list;
+        s32 shot;
+        u8 manual;
+    };
+    const sStep steps[] = {
+        {"next camera", qsReplayOverlay::kChangeCamera, 1, 3, 0},
+        {"next camera wraps", qsReplayOverlay::kChangeCamera, 1, 0, 0},
+        {"manual cameras start list 2", qsReplayOverlay::kCameraMode, 2, 0, 1},
+        {"next manual camera", qsReplayOverlay::kChangeCamera, 2, 1, 1},
+        {"automatic again steps on", qsReplayOverlay::kCameraMode, 2, 2, 0},
+    };
+    for (const sStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        client->replay_panel.minimised = 0;
+        client->replay_panel.activated = 1;
+        client->replay_panel.selected = static_cast<s32>(step.control);
+        client->UpdateReplayPlayback();
+        EXPECT_EQ(director.shot_state.list, step.list);
+        EXPECT_EQ(director.shot_state.shot, step.shot);
+        EXPECT_EQ(director.manual_replay, step.manual);
+    }
+    // A minimised panel leaves the shot alone.
+    client->replay_panel.minimised = 1;
+    client->replay_panel.activated = 1;
+    client->replay_panel.selected = qsReplayOverlay::kChangeCamera;
+    client->UpdateReplayPlayback();
+    EXPECT_EQ(director.shot_state.shot, 2);
 }
 
 }  // namespace
