@@ -2,6 +2,7 @@
 // refuses, what a refused one leaves behind (nothing), the recorded players
 // it takes in, and the keyframes the playback hands on.
 #include "blades/BladeProxyLinks.h"
+#include "blades/qcBladeProxy.h"
 #include "cameras/items/qcChaseCam.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/replay/qcRaceReplay.h"
@@ -290,6 +291,26 @@ TEST_F(SavedReplay, ThePlaybackHandsOnWhatDecodingTheRingGives)
     // The lead-in and 40 frames: four read at the start, the rest here.
     EXPECT_EQ(compared, 37u);
     direct->Destroy();
+}
+
+TEST_F(SavedReplay, LoadingTheBladesKeepsThePlayedRecordingsPlayersAsTheyAre)
+{
+    Put("attract/keep.fab", Bytes(MakeRecording(12, 0.5f, {0, 4, 6})));
+    ASSERT_TRUE(client->PlayReplay(FromFile(u"attract/keep.fab"))) << client->replay_error.GetChars();
+    for (qcClientPlayer* player : client->players) {
+        if (player != nullptr) {
+            player->proxy = static_cast<qcBladeProxy*>(qcBladeProxy::Create());
+        }
+    }
+    client->LoadPlayers();
+    EXPECT_EQ(client->recording->players.count, 3u);
+    for (qcClientPlayer* player : client->players) {
+        if (player != nullptr && player->proxy != nullptr) {
+            qcBladeProxy* proxy = player->proxy;
+            player->proxy = nullptr;
+            proxy->Destroy();
+        }
+    }
 }
 
 // A director whose every camera name finds one chase camera, so that each
