@@ -480,6 +480,12 @@ public:
     // The attract playback ends this long after the recording's earliest
     // frame, or at its end.
     static constexpr float kAttractSeconds = 80.0f;
+    // Whether an attract showing is over at playback time t of a recording
+    // spanning earliest to latest.
+    static bool AttractShowingEnds(float t, float earliest, float latest)
+    {
+        return t >= earliest + kAttractSeconds || t >= latest;
+    }
 };
 
 // The twelve HUD portrait names, in character order.

@@ -489,8 +489,8 @@ void qcClient::UpdateLastRacePlayback(float dt)
     bool leave = recording == nullptr || IsPlaybackFinished() || (replay_length_limit >= 0.0f && replay_played >= replay_length_limit);
     if (attractPlayback && recording != nullptr && p_track != nullptr) {
         // A showing lasts at most kAttractSeconds of the recording.
-        leave = leave || p_track->playback_time >= recording->data.GetEarliestTime() + kAttractSeconds ||
-                recording->IsPlaybackAtEnd(p_track->playback_time);
+        leave = leave || AttractShowingEnds(p_track->playback_time, recording->data.GetEarliestTime(),
+                                            recording->data.GetLatestTime());
     }
     for (u32 i = 0; i < kLocalSlots; ++i) {
         const qcYoke& yoke = local_players[i].yoke;

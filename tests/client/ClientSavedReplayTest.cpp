@@ -313,6 +313,26 @@ TEST_F(SavedReplay, LoadingTheBladesKeepsThePlayedRecordingsPlayersAsTheyAre)
     }
 }
 
+TEST(SavedReplayAttract, AShowingEndsEightySecondsInOrAtTheRecordingsEnd)
+{
+    const struct {
+        float t;
+        float earliest;
+        float latest;
+        bool ends;
+    } cases[] = {
+        {50.0f, 10.0f, 200.0f, false},
+        {89.9f, 10.0f, 200.0f, false},
+        {90.0f, 10.0f, 200.0f, true},   // 80 s after the earliest frame
+        {29.0f, 10.0f, 30.0f, false},
+        {30.0f, 10.0f, 30.0f, true},    // the recording's end comes first
+        {-1.0f, 10.0f, 30.0f, false},  // not started
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qcClient::AttractShowingEnds(c.t, c.earliest, c.latest), c.ends) << c.t << " " << c.latest;
+    }
+}
+
 // A director whose every camera name finds one chase camera, so that each
 // shot of a list can start.
 class tAnyCameraDirector final : public qcCameraDirector {
