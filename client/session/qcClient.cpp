@@ -266,6 +266,12 @@ void qcClient::Stop()
         recording->Destroy();
         recording = nullptr;
     }
+    // The ghost goes with the session (it takes itself off a loaded track).
+    if (time_trial != nullptr) {
+        time_trial->Destroy();
+        time_trial = nullptr;
+    }
+    time_trial_start = false;
     // A player still waiting for the server's answer is in no player slot.
     for (qsLocalPlayer& slot : local_players) {
         if (slot.kind == qsLocalPlayer::kWaiting && slot.player != nullptr) {
