@@ -330,8 +330,14 @@ void qcClient::SetLapData(u8 player, const sLapData& lap)
     if (time_trial != nullptr && time_trial->p_player != nullptr && time_trial->p_player->pid == player) {
         time_trial->CompleteLap(lap, target->proxy);
         if (qsClientLaunchOptions::Get().trace_states) {
-            std::fprintf(stderr, "ghost lap %d visible %d best %.3f\n", time_trial->GetLapRecords(),
-                         time_trial->IsGhostVisible() ? 1 : 0, time_trial->GetBestLapTime());
+            const float best = time_trial->GetBestLapTime();
+            if (best == qcTimeTrial::kNoLapTime) {
+                std::fprintf(stderr, "ghost lap %d visible %d best none\n", time_trial->GetLapRecords(),
+                             time_trial->IsGhostVisible() ? 1 : 0);
+            } else {
+                std::fprintf(stderr, "ghost lap %d visible %d best %.3f\n", time_trial->GetLapRecords(),
+                             time_trial->IsGhostVisible() ? 1 : 0, best);
+            }
         }
     }
     if (lap.lap_count == static_cast<s32>(lap_count) && settings.elimination == 0 &&

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,11 +41,12 @@ std::string Quintavale(const std::string& dir, const std::string& arguments)
            dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
 }
 
-// The ghost's lap records: records seen, shown, best lap time.
+// The ghost's lap records: records seen, shown, best lap time (negative
+// for none yet).
 struct tGhostLap {
     int records = 0;
     int visible = 0;
-    double best = 0.0;
+    double best = -1.0;
 };
 
 std::vector<tGhostLap> GhostLaps(const std::string& output)
@@ -54,8 +56,11 @@ std::vector<tGhostLap> GhostLaps(const std::string& output)
     std::string line;
     while (std::getline(lines, line)) {
         tGhostLap lap;
-        if (std::sscanf(line.c_str(), "ghost lap %d visible %d best %lf", &lap.records, &lap.visible, &lap.best) ==
-            3) {
+        char best[32] = {};
+        if (std::sscanf(line.c_str(), "ghost lap %d visible %d best %31s", &lap.records, &lap.visible, best) == 3) {
+            if (std::string(best) != "none") {
+                lap.best = std::atof(best);
+            }
             laps.push_back(lap);
         }
     }
@@ -94,7 +99,7 @@ TEST(QuintavaleGhost, ATimeTrialShowsTheGhostFromTheSecondLap)
     ASSERT_GE(laps.size(), 3u) << run.output;
     EXPECT_EQ(laps[0].records, 1);
     EXPECT_EQ(laps[0].visible, 0);
-    EXPECT_GT(laps[0].best, 1e38) << "no best lap before the first full lap";
+    EXPECT_LT(laps[0].best, 0.0) << "no best lap before the first full lap";
     EXPECT_EQ(laps[1].records, 2);
     EXPECT_EQ(laps[1].visible, 1);
     EXPECT_GT(laps[1].best, 5.0);
