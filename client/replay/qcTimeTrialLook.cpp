@@ -35,19 +35,36 @@ std::string HullFileName(u32 blade)
     return name.substr(0, name.size() - suffix.size()) + "_hull.fab";
 }
 
-// The first model item of the subtree that shows nothing yet: the hull's
-// place in a blade's avatar.
-FcModelItem* FindEmptyModelItem(FiSceneNode* root)
+// The hull's place in a blade's avatar: its first model item in walk order
+// (the proxy file carries the hull there).
+FcModelItem* FindHullItem(FiSceneNode* root)
 {
     for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
         for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
-            FcModelItem* model = CastObject<FcModelItem>(item);
-            if (model != nullptr && model->GetModel() == nullptr) {
+            if (FcModelItem* model = CastObject<FcModelItem>(item)) {
                 return model;
             }
         }
     }
     return nullptr;
+}
+
+// The hull file of the blade, for a proxy whose model item came empty.
+fiModelXbox* LoadHull(u32 blade)
+{
+    const std::string name = HullFileName(blade);
+    if (name.empty()) {
+        return nullptr;
+    }
+    FiObject* loaded = LoadBinaryObjectFile(name.c_str(), FiModel::GetStaticClass());
+    fiModelXbox* hull = CastObject<fiModelXbox>(loaded);
+    if (hull == nullptr) {
+        if (loaded != nullptr) {
+            loaded->Destroy();
+        }
+        std::fprintf(stderr, "quintavale: the ghost has no hull: %s cannot be read\n", name.c_str());
+    }
+    return hull;
 }
 
 }  // namespace
@@ -80,19 +97,23 @@ void qcTimeTrial::DressGhost(u32 blade)
     if (m_ghost == nullptr || m_ghost->p_avatar == nullptr || shader == nullptr) {
         return;
     }
-    FcModelItem* place = FindEmptyModelItem(m_ghost->p_avatar);
-    const std::string name = HullFileName(blade);
-    if (place == nullptr || name.empty()) {
+    FcModelItem* place = FindHullItem(m_ghost->p_avatar);
+    if (place == nullptr) {
         return;
     }
-    FiObject* loaded = LoadBinaryObjectFile(name.c_str(), FiModel::GetStaticClass());
-    fiModelXbox* hull = CastObject<fiModelXbox>(loaded);
+    // The ghost's proxy was loaded for the ghost alone: its hull is a copy of
+    // its own, so the ghost pass goes on it without changing the racing
+    // blades' hulls.
+    fiModelXbox* hull = CastObject<fiModelXbox>(place->GetModel());
     if (hull == nullptr) {
-        if (loaded != nullptr) {
-            loaded->Destroy();
+        if (place->GetModel() != nullptr) {
+            return;
         }
-        std::fprintf(stderr, "quintavale: the ghost has no hull: %s cannot be read\n", name.c_str());
-        return;
+        hull = LoadHull(blade);
+        if (hull == nullptr) {
+            return;
+        }
+        place->p_model = hull;
     }
     // Every surface in the one shared ghost pass (each takes a counted
     // reference; their own passes go with the last reference).
@@ -101,7 +122,6 @@ void qcTimeTrial::DressGhost(u32 blade)
             surface->SetShader(shader);
         }
     }
-    place->p_model = hull;
     // The glow follows the channel the time trial refreshes every frame.
     place->glow_channel.crc = CrcOfName("glow");
 }

@@ -2,6 +2,7 @@
 // shader held while any time trial lives, the ghost proxy made from the
 // generated blade content in that shader, the ghost put on and taken off a
 // client track, and the frames of its ring reaching the proxy.
+#include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
@@ -12,6 +13,7 @@
 #include "scene/nodes/FcSceneNodeIterator.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "server/race/sLapData.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "track/qcClientTrack.h"
 
@@ -152,6 +154,20 @@ TEST(TimeTrialGhost, TheGhostProxyIsItsCharactersBladeInTheGhostShader)
                 EXPECT_EQ(hull->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
             }
         }
+        // The ghost's hull is its own copy: the same blade loaded for a
+        // racer keeps its hull's own passes.
+        FcString error;
+        qcBladeProxy* racer = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(character % 12), error);
+        ASSERT_NE(racer, nullptr) << error.GetChars();
+        const std::vector<FcModelItem*> raced = ShownModelItems(racer->p_avatar);
+        fiModelXbox* own = raced.empty() ? nullptr : CastObject<fiModelXbox>(raced[0]->GetModel());
+        EXPECT_NE(own, nullptr);
+        EXPECT_NE(own, hull);
+        for (u32 i = 0; own != nullptr && i < own->surfaces.count; ++i) {
+            EXPECT_NE(own->surfaces.items[i]->p_shader, nullptr);
+            EXPECT_NE(own->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
+        }
+        racer->Destroy();
         // Made again, the old ghost goes and the new one takes its place.
         ASSERT_TRUE(trial->CreateGhostProxy());
         EXPECT_NE(trial->GetGhostProxy(), nullptr);

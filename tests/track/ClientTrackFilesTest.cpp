@@ -1,6 +1,10 @@
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
 #include "core/files/FcMemoryInputFile.h"
+#include "graphics/xbox/resources/fiModelXbox.h"
+#include "scene/items/models/FcModelItem.h"
+#include "scene/nodes/FcSceneNodeIterator.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
 #include "scene/items/FiSceneItem.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "sim/track/TrackLoading.h"
@@ -108,5 +112,40 @@ TEST(ClientTrackFiles, BladeProxyFiles)
             EXPECT_NE(text.find(c.field), std::string::npos) << text;
         }
         EXPECT_EQ(qcBladeProxy::GetLiveCount(), before);
+    }
+}
+
+TEST(ClientTrackFiles, EveryGeneratedBladeProxyCarriesItsHull)
+{
+    // The hull is the avatar's first model item, a model of its own in every
+    // proxy, resting on the avatar's origin, nose ahead and the engine (at
+    // z -4) behind it.
+    ScopedContentVolume content(GeneratedContentFolder());
+    for (u32 blade = 0; blade < qcBladeCatalogue::kBladeCount; ++blade) {
+        SCOPED_TRACE(blade);
+        FcString error;
+        qcBladeProxy* proxy = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(blade), error);
+        ASSERT_NE(proxy, nullptr) << error.GetChars();
+        FcModelItem* item = nullptr;
+        for (FcSceneNodeIterator it(proxy->p_avatar); it.current != nullptr && item == nullptr; it.Next()) {
+            for (FiSceneItem* i = it.current->p_item; i != nullptr && item == nullptr; i = i->p_next) {
+                item = CastObject<FcModelItem>(i);
+            }
+        }
+        ASSERT_NE(item, nullptr);
+        fiModelXbox* hull = CastObject<fiModelXbox>(item->GetModel());
+        ASSERT_NE(hull, nullptr);
+        EXPECT_EQ(hull->surfaces.count, 4u);
+        for (u32 i = 0; i < hull->surfaces.count; ++i) {
+            EXPECT_NE(hull->surfaces.items[i]->p_shader, nullptr);
+        }
+        const FcBoundingBox& box = hull->bounding_box;
+        EXPECT_TRUE(box.valid);
+        EXPECT_GT(box.zmax, 0.0f);
+        EXPECT_GT(box.zmin, -4.0f);
+        EXPECT_LT(box.zmin, 0.0f);
+        EXPECT_GE(box.ymin, 0.0f);
+        EXPECT_NEAR(box.xmin, -box.xmax, 1e-5f);
+        proxy->Destroy();
     }
 }

@@ -6,6 +6,8 @@
 #include "scene/nodes/FcVelocityNode.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "tools/mkcontent/BladeCameraContent.h"
+#include "tools/mkcontent/DrawableContent.h"
+#include "graphics/xbox/resources/fcModelXbox.h"
 #include "tools/mkcontent/MotionEffectContent.h"
 #include "tools/mkcontent/PilotContent.h"
 #include "tools/mkcontent/RaceLookContent.h"
@@ -21,10 +23,19 @@ constexpr u32 kEngineFlareColour = 0xFFCCC17F;
 FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 {
     FcVelocityNode* root = b.Node<FcVelocityNode>(nullptr, {});
+    // The hull sits on the avatar's origin, nose along +z, the pilot's seat
+    // on its back; the proxy carries its own copy, so a blade loads in one
+    // read and a blade's look (the ghost's) can change without touching
+    // the others.
     FcSceneNode* hull = b.Node(root, {});
-    // The hull's model comes from the renderer's content; a model item
-    // holds its place until then.
-    b.Item<FcModelItem>(hull);
+    FcModelItem* model = b.Item<FcModelItem>(hull);
+    if (model != nullptr) {
+        fcModelXbox* made = MakeBladeHull(blade);
+        if (made == nullptr) {
+            b.Fail();
+        }
+        model->p_model = made;
+    }
 
     FcSceneNode* engine = b.Node(root, {0.0f, 0.0f, -4.0f});
     FcLensFlareItem* flare = b.Item<FcLensFlareItem>(engine);
