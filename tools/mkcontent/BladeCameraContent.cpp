@@ -51,8 +51,10 @@ void AddBladeCameras(SceneBuilder& b, FiSceneNode* root, float lift)
     const FcVector up{0.0f, lift, 0.0f};
     CameraAt<qcHeadCam>(b, root, FcVector{0.0f, 1.6f, 0.4f} + up, 0.0f, "CAM_Head");
     CameraAt<qcHeadCam>(b, root, FcVector{0.0f, 1.1f, 1.2f} + up, 0.0f, "CAM_Head");
-    // The chase camera keeps its own offset behind the node it rides.
-    CameraAt<qcChaseCam>(b, root, FcVector{0.0f, 1.5f, 0.0f} + up, 0.0f, nullptr);
+    // The chase camera keeps its own offset (2.5 back, more with speed)
+    // behind the node it rides: the node stands behind the engine, so that
+    // the whole hull is in view ahead of it.
+    CameraAt<qcChaseCam>(b, root, FcVector{0.0f, 1.5f, -6.5f} + up, 0.0f, nullptr);
     CameraAt<qcBumperCam>(b, root, FcVector{0.0f, 0.5f, 4.0f}, 0.0f, nullptr);
     for (const sReplayCamera& camera : kReplayCameras) {
         CameraAt<qcFixedCam>(b, root, camera.place, camera.heading, camera.type);
