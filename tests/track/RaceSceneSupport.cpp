@@ -25,29 +25,6 @@
 #include "track/qcClientTrack.h"
 #include "track/qcSkyNode.h"
 
-namespace {
-
-FiModel* LoadModel(const std::string& name)
-{
-    return CastObject<FiModel>(LoadBinaryObjectFile(name.c_str(), FiModel::GetStaticClass()));
-}
-
-// The first model item of the subtree without a model.
-FcModelItem* EmptyModelItem(FiSceneNode* root)
-{
-    for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
-        for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
-            FcModelItem* model = CastObject<FcModelItem>(item);
-            if (model != nullptr && model->GetModel() == nullptr) {
-                return model;
-            }
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(GetApplicationGraphicsDevice())
 {
     SetApplicationGraphicsDevice(device);
@@ -92,11 +69,7 @@ tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(
         proxy->prediction = false;
         proxy->blade_type = static_cast<s32>(type);
         proxy->player_index = static_cast<u8>(i);
-        FcModelItem* hull = EmptyModelItem(proxy->p_avatar);
-        if (hull != nullptr) {
-            hull->p_model = LoadModel(std::string("blades/") + qcBladeCatalogue::GetBladeName(type) + "/" +
-                                      qcBladeCatalogue::GetBladeName(type) + "_hull.fab");
-        }
+        // The proxy file brings the blade's hull.
         track->AddProxy(proxy);
         proxies.push_back(proxy);
         qsBladeState state;
