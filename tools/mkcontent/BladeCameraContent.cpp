@@ -53,8 +53,8 @@ void AddBladeCameras(SceneBuilder& b, FiSceneNode* root, float lift)
     CameraAt<qcHeadCam>(b, root, FcVector{0.0f, 1.1f, 1.2f} + up, 0.0f, "CAM_Head");
     // The chase camera keeps its own offset (2.5 back, more with speed)
     // behind the node it rides: the node stands behind the engine, so that
-    // the whole hull is in view ahead of it.
-    CameraAt<qcChaseCam>(b, root, FcVector{0.0f, 1.5f, -6.5f} + up, 0.0f, nullptr);
+    // the whole hull is in view ahead of it, seen from above the flame.
+    CameraAt<qcChaseCam>(b, root, FcVector{0.0f, 2.2f, -6.5f} + up, 0.0f, nullptr);
     CameraAt<qcBumperCam>(b, root, FcVector{0.0f, 0.5f, 4.0f}, 0.0f, nullptr);
     for (const sReplayCamera& camera : kReplayCameras) {
         CameraAt<qcFixedCam>(b, root, camera.place, camera.heading, camera.type);
