@@ -161,6 +161,7 @@ qcClient::qcClient(const qcClient& other)
       unsaved_recording(other.unsaved_recording),
       track_resources(nullptr),  // owned: a copy never shares it
       radio_chatter(other.radio_chatter),
+      radio_client(other.radio_client),
       track_name(other.track_name),
       prediction_track(other.prediction_track),
       standings_lines(other.standings_lines),
@@ -212,6 +213,7 @@ qcClient::~qcClient()
     // Strings, arrays, maps, lists and texture references release
     // themselves.
     if (owns_menus) {
+        DestroyRadioChatter();
         DeleteOwned(pause_menu);
         DeleteOwned(post_race_menu);
         DeleteOwned(replay_save_menu);

@@ -4,11 +4,13 @@
 #include "blades/BladeEventLinks.h"
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/hud/qcRaceHud.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qcClientRadio.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcProgressInputFile.h"
 #include "core/files/FiInputFile.h"
@@ -19,6 +21,7 @@
 #include "graphics/textures/FcTextureMatrix.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
+#include "server/remote/qcRadioChatter.h"
 #include "services/resource/FcResourceClass.h"
 #include "services/resource/FcResourceSet.h"
 #include "services/resource/FiResource.h"
@@ -170,12 +173,14 @@ bool qcClient::LoadTrackResources(const FcString& track)
         p_track->crowd_manager->Initialise(p_track->crowds, effectsFolder, 100, 30, 12);
         p_track->crowd_manager->enabled = racing > 1;
     }
+    CreateRadioChatter();
     p_track->client = this;
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->Attach(p_track);
     }
     s_loadedClient = this;
     ProxyEventLinks().player_eliminated = &qcClient::PlayerEliminatedHook;
+    ProxyEventLinks().request_chatter = &qcClient::RequestChatterHook;
     ProxyEventLinks().eliminating_race = settings.elimination != 0;
     return true;
 }
@@ -329,6 +334,7 @@ void qcClient::UnloadRace()
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->Reset();
     }
+    DestroyRadioChatter();
     DestroyRaceHud();
     // The explosions go before the blades and the track they burn on.
     qcExplosionCloud::DestroyPool();
@@ -372,6 +378,7 @@ void qcClient::UnloadRace()
     if (s_loadedClient == this) {
         s_loadedClient = nullptr;
         ProxyEventLinks().player_eliminated = nullptr;
+        ProxyEventLinks().request_chatter = nullptr;
     }
     state = kStateLobby;
     NoteState();
@@ -407,5 +414,50 @@ void qcClient::PlayerEliminatedHook(u32 player)
 {
     if (s_loadedClient != nullptr) {
         s_loadedClient->OnPlayerEliminated(s_loadedClient->GetPlayer(player));
+    }
+}
+
+void qcClient::CreateRadioChatter()
+{
+    DestroyRadioChatter();
+    radio_client = new (std::nothrow) qcClientRadio(*this);
+    if (radio_client == nullptr) {
+        return;
+    }
+    // The bank's cues are looked up pilot by pilot with frames going on.
+    radio_chatter = new (std::nothrow) qcRadioChatter(radio_client, [this] { OnProgress(load_progress); });
+}
+
+void qcClient::DestroyRadioChatter()
+{
+    if (radio_chatter != nullptr) {
+        radio_chatter->Unload();
+        delete radio_chatter;
+        radio_chatter = nullptr;
+        // The pilots stop moving their lips with the line.
+        qcCharacter::SetRadioChatter(qcCharacter::kNoChatter, nullptr);
+    }
+    delete radio_client;
+    radio_client = nullptr;
+}
+
+void qcClient::ContinueRadioChatter()
+{
+    if (radio_chatter == nullptr) {
+        return;
+    }
+    radio_chatter->Continue();
+    const qcRadioChatter::sLine& line = radio_chatter->GetCurrentLine();
+    if (radio_chatter->IsSpeaking() && line.taunt < qcRadioChatter::kNoTaunt) {
+        qcCharacter::SetRadioChatter(static_cast<s32>(line.taunt), qcClientRadio::ProxyOf(line.speaker));
+    } else {
+        qcCharacter::SetRadioChatter(qcCharacter::kNoChatter, nullptr);
+    }
+}
+
+void qcClient::RequestChatterHook(u32 event, u32 player)
+{
+    if (s_loadedClient != nullptr && s_loadedClient->radio_chatter != nullptr) {
+        s_loadedClient->radio_chatter->Request(event, player);
     }
 }
