@@ -35,6 +35,7 @@
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
 #include "track/qcClientTrack.h"
+#include "track/qcEffectsArchive.h"
 
 #include <cstdio>
 #include <new>
@@ -107,11 +108,16 @@ bool qcClient::LoadTrackResources(const FcString& track)
         }
     }
 
+    // The effects made from here on take their scenes from the archive.
+    qcEffectsArchive::Load();
+
     const FcString fileName = FcString("tracks/") + track + "/" + track + ".fab";
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(fileName);
     if (file == nullptr) {
         std::fprintf(stderr, "quintavale: %s: no such track file\n", fileName.GetChars());
         track_name = track;
+        // No race follows to free it.
+        qcEffectsArchive::Unload();
         return false;
     }
     state = kStateTrackLoaded;
@@ -132,6 +138,7 @@ bool qcClient::LoadTrackResources(const FcString& track)
     track_name = track;
     if (loaded == nullptr) {
         std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
+        qcEffectsArchive::Unload();
         return false;
     }
     p_track = loaded;
@@ -339,6 +346,8 @@ void qcClient::UnloadRace()
     // The explosions go before the blades and the track they burn on.
     qcExplosionCloud::DestroyPool();
     qcDebrisProxy::DestroyPool();
+    // Its untaken scenes go; the effects keep those they took.
+    qcEffectsArchive::Unload();
     // The blades leave the track before it goes; the players keep no
     // pointer to them.
     for (qcClientPlayer* player : players) {
@@ -425,7 +434,7 @@ void qcClient::CreateRadioChatter()
         return;
     }
     // The bank's cues are looked up pilot by pilot with frames going on.
-    radio_chatter = new (std::nothrow) qcRadioChatter(radio_client, [this] { OnProgress(load_progress); });
+    radio_chatter = new (std::nothrow) qcRadioChatter(radio_client, [this] { OnProgress(50.0f); });
 }
 
 void qcClient::DestroyRadioChatter()
