@@ -397,6 +397,13 @@ void qcClient::OfferLaunchPlayer()
         std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1 + i);
         if (!AddLocalPlayer(true, static_cast<u8>(i), port, name, noId, 0)) {
             ai_pilot[i] = false;
+        } else if (qsClientLaunchOptions::Get().trace_states) {
+            // Who drives each local pilot: a pad (or keyboard half) or the AI.
+            if (ai_pilot[i]) {
+                std::fprintf(stderr, "local player %u: the AI\n", i + 1);
+            } else {
+                std::fprintf(stderr, "local player %u: port %u\n", i + 1, port);
+            }
         }
     }
 }
