@@ -453,8 +453,15 @@ void qcClient::CreateRadioChatter()
     if (radio_client == nullptr) {
         return;
     }
-    // The bank's cues are looked up pilot by pilot with frames going on.
-    radio_chatter = new (std::nothrow) qcRadioChatter(radio_client, [this] { OnProgress(50.0f); });
+    // The bank's cues are looked up pilot by pilot. They take no time here,
+    // so a frame is pumped between them only where the link must be kept
+    // serviced (a network game); a local race does not wait 84 frames.
+    const bool network = IsNetworkGame();
+    radio_chatter = new (std::nothrow) qcRadioChatter(radio_client, [this, network] {
+        if (network) {
+            OnProgress(50.0f);
+        }
+    });
 }
 
 void qcClient::DestroyRadioChatter()
