@@ -448,6 +448,9 @@ public:
     bool sound_muted = false;
     // The replay control panel.
     qsReplayOverlay replay_panel;
+    // Draws the panel over the whole screen (the display mode's size, else
+    // the device's) from the playback clock and the camera director.
+    void DrawReplayControls(const qsDisplayMode& displayMode) const;
     // The panel's and the exit buttons' state last frame, per local slot
     // (a control acts on its press edge only).
     bool replay_exit_held[kLocalSlots] = {};
