@@ -1145,6 +1145,7 @@ void GlDevice::BeginVisibilityTest(std::uint32_t index)
     }
     glBeginQuery(GL_SAMPLES_PASSED, query);
     m_queryRunning = true;
+    m_queryFrames[index] = m_presents;
 }
 
 void GlDevice::EndVisibilityTest()
@@ -1161,10 +1162,19 @@ bool GlDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixel
     if (it == m_queries.end() || it->second == 0) {
         return false;
     }
-    GLuint available = 0;
-    glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
-    if (available == 0) {
-        return false;
+    // A test of an earlier frame is answered, waiting if the renderer has
+    // not got to it yet: its frame has been handed over whole, so the wait
+    // is short, and whether the answer is there no longer depends on the
+    // renderer's threads (a frame read the same way draws the same picture
+    // in every run). A test of this frame answers only when it is ready.
+    const auto frame = m_queryFrames.find(index);
+    const bool earlierFrame = frame != m_queryFrames.end() && frame->second < m_presents;
+    if (!earlierFrame) {
+        GLuint available = 0;
+        glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available == 0) {
+            return false;
+        }
     }
     GLuint samples = 0;
     glGetQueryObjectuiv(it->second, GL_QUERY_RESULT, &samples);
@@ -1209,6 +1219,7 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
 
 void GlDevice::Present()
 {
+    ++m_presents;
     std::swap(m_buffers[0], m_buffers[1]);
     if (m_context->IsWindow()) {
         const Storage& shown = m_storages[m_buffers[1]];
