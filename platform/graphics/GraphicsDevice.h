@@ -81,9 +81,10 @@ public:
     // and left with the caller) as a stream; null unbinds.
     virtual void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count,
                                  std::uint32_t stride) = 0;
-    // Whether a draw copies the bound streams' bytes before it returns, so
-    // that the caller may rewrite them at once: true where the draw does not
-    // read them later (a fence after the draw then guards nothing).
+    // Whether a draw copies the bound streams' bytes and its indices before
+    // it returns, so that the caller may rewrite or free them at once: true
+    // where the draw does not read them later (a fence after the draw then
+    // guards nothing, and waiting on one only stalls).
     virtual bool CopiesStreamsAtDraw() const { return false; }
     // Draws one triangle strip over the bound streams with the vertex
     // program selected in program memory (a compiled command stream: our

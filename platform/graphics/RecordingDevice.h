@@ -105,6 +105,9 @@ public:
     }
     // Forces the field that IsEvenField reports.
     void SetEvenField(bool even) { m_evenField = even; }
+    // Off, no call is written down (nor any vertex bytes kept): the state
+    // is still tracked, for a measure of the callers' own work.
+    void SetLogging(bool logging) { m_logging = logging; }
     // Answers CopiesStreamsAtDraw as the OpenGL device does (by default it
     // keeps the console's streams read at draw time).
     void SetCopiesStreamsAtDraw(bool copies) { m_copiesStreams = copies; }
@@ -144,6 +147,7 @@ private:
     std::uint32_t m_nextFence = 1;
     std::uint32_t m_passedFence = 0;
     bool m_copiesStreams = false;
+    bool m_logging = true;
     bool m_evenField = true;
     struct VisibilityAnswer {
         bool ready = false;
