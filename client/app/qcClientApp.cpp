@@ -208,7 +208,7 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
     // A rebuild of the wiring that fails leaves no client session: the loop
     // ends there rather than run without one.
     stats.NoteFrame(client->state);
-    while (client != nullptr && PumpFrame()) {
+    while (client != nullptr && !quit_requested && PumpFrame()) {
         RunFrame();
         if (client != nullptr) {
             stats.NoteFrame(client->state);
@@ -224,7 +224,7 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
     Shutdown();
     FcModuleRegistry::Instance()->UnloadIdleLibraries();
     arguments = nullptr;
-    return 0;
+    return exit_status;
 }
 
 void qcClientApp::RunFrame()
@@ -279,6 +279,8 @@ void qcClientApp::RunFrame()
                 }
             }
         }
+    } else if (client->state == qiClientConnection::kStateLobby && qsClientLaunchOptions::Get().WantsLaunchReplay()) {
+        ContinueLaunchReplay();
     } else if (client->state == qiClientConnection::kStateLobby && !front_end) {
         if (client->restart_event && gui != nullptr) {
             client->StartEvent(gui->race_settings);
@@ -534,6 +536,10 @@ bool qcClientApp::StartFileSystem()
     FcFileVolumeList::Instance().Append(volume);
     // The content folder is the disc's game folder itself.
     volume->SetBasePath(qcHardDiskCache::kDiscBasePath);
+    if (qsClientLaunchOptions::Get().WantsContentOverlay() && !MountContentOverlay()) {
+        Fail("the content overlay could not be made");
+        return false;
+    }
     return true;
 }
 

@@ -75,6 +75,22 @@ struct qsClientLaunchOptions {
     // A joining console's host address (A.B.C.D); empty: not joining by
     // address.
     std::string join_address;
+    // Recordings. The last race's recording is saved when its replay
+    // starts: as the save of this name ("replay.dat" in the save storage),
+    // and as "attract/<track>.fab" in the content overlay. Instead of a
+    // race the program plays the save of replay_name, or the object file
+    // replay_file (a content name, the overlay first), once and ends; or,
+    // with attract, cycles the tracks' attract recordings.
+    std::string save_replay;
+    bool save_attract = false;
+    std::string replay_name;
+    std::string replay_file;
+    bool attract = false;
+    // A writable folder of the save drive put in front of the content
+    // tree: what the game writes beside its content goes there.
+    static constexpr const char* kContentOverlay = "content/";
+    bool WantsContentOverlay() const { return save_attract || attract || !replay_file.empty(); }
+    bool WantsLaunchReplay() const { return attract || !replay_name.empty() || !replay_file.empty(); }
 
     static qsClientLaunchOptions& Get();
 };
@@ -190,6 +206,17 @@ public:
     const std::vector<sStageEvent>& GetStageTrace() const { return m_stageTrace; }
     // Why start-up failed, for the fatal message.
     const FcString& GetFailure() const { return m_failure; }
+
+    // Launch replays: the next one starts whenever the session is back in
+    // the lobby or the front end. A single replay that cannot start, or an
+    // attract cycle with nothing to show, ends the program with status 1.
+    void ContinueLaunchReplay();
+    // The writable content overlay (u:/content/) before the content tree.
+    bool MountContentOverlay();
+    u32 launch_replays_started = 0;
+    u32 attract_track = 0;
+    bool quit_requested = false;
+    s32 exit_status = 0;
 
     const FcArray<FcString>* arguments = nullptr;
     u32 network_mode = kModeLocal;

@@ -82,6 +82,7 @@ qcRaceReplay::~qcRaceReplay()
 
 bool qcRaceReplay::CheckLoaded(FcString& reason)
 {
+    bool taken[kPlayerSlots] = {};
     for (qiPlayer* player : players) {
         if (player == nullptr) {
             reason = "a recorded player is missing";
@@ -92,6 +93,13 @@ bool qcRaceReplay::CheckLoaded(FcString& reason)
             reason = "a recorded player index is beyond the eight player slots";
             return false;
         }
+        // Two players in one slot: the second would be lost, or replace the
+        // first under the playback.
+        if (taken[player->pid]) {
+            reason = "a recorded player index appears twice";
+            return false;
+        }
+        taken[player->pid] = true;
     }
     if (players.count > kPlayerSlots) {
         reason = "more recorded players than player slots";

@@ -177,7 +177,8 @@ qcClient::qcClient(const qcClient& other)
       stats_state(other.stats_state),
       restart_event(other.restart_event),
       resources_loaded(other.resources_loaded),
-      save_replay(other.save_replay)
+      save_replay(other.save_replay),
+      replay_panel(other.replay_panel)
 {
     for (u32 i = 0; i < kLocalSlots; ++i) {
         local_players[i] = other.local_players[i];
@@ -218,6 +219,7 @@ qcClient::~qcClient()
         DeleteOwned(replay_exit_menu);
         DeleteOwned(confirm_menu);
     }
+    replay_panel.ReleaseTextures();
 }
 
 bool qcClient::Start(FiFramePump* framePump)
@@ -346,6 +348,7 @@ void qcClient::LoadHudArt()
     replay_save_menu = new (std::nothrow) qsPopupMenu();
     replay_exit_menu = new (std::nothrow) qsPopupMenu();
     confirm_menu = new (std::nothrow) qsPopupMenu();
+    replay_panel.LoadTextures();
     ++s_hudArtLoads;
     resources_loaded = true;
 }

@@ -14,6 +14,7 @@
 #include "services/resource/FcResourcePtr.h"
 #include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcRaceOverview.h"
+#include "client/session/qsReplayRequest.h"
 #include "sim/bodies/qsSimFrame.h"
 #include "sim/state/qsServerKeyframe.h"
 #include "sim/controls/qcYoke.h"
@@ -448,6 +449,9 @@ public:
     bool sound_muted = false;
     // The replay control panel.
     qsReplayOverlay replay_panel;
+    // Draws the panel over the whole screen (the display mode's size, else
+    // the device's) from the playback clock and the camera director.
+    void DrawReplayControls(const qsDisplayMode& displayMode) const;
     // The panel's and the exit buttons' state last frame, per local slot
     // (a control acts on its press edge only).
     bool replay_exit_held[kLocalSlots] = {};
@@ -457,6 +461,34 @@ public:
     float replay_played = 0.0f;
     // The playback clock reached the recording's end while playing forward.
     bool IsPlaybackFinished() const;
+
+    // A saved recording (from the save storage, or an object file with the
+    // from-file flag) or an attract recording played in state 11. False,
+    // with the reason in replay_error naming the save or file, when nothing
+    // playable was loaded; nothing of it is kept then.
+    bool PlayReplay(const qsReplayRequest& request);
+    // The request that started the state-11 playback and why the last one
+    // failed.
+    qsReplayRequest replay_request;
+    FcString replay_error;
+    // Polls of the storage device a saved replay's load may take (the frame
+    // pump runs between them) before it is given up.
+    u32 replay_load_polls = 3000;
+    // Each recorded player's first lap-record word into that player's
+    // lap-time ring.
+    void PushRecordedLapSamples();
+    // The players a recording added (owned by connection own + 1) leave the
+    // session.
+    void DropRecordedPlayers();
+    // The attract playback ends this long after the recording's earliest
+    // frame, or at its end.
+    static constexpr float kAttractSeconds = 80.0f;
+    // Whether an attract showing is over at playback time t of a recording
+    // spanning earliest to latest.
+    static bool AttractShowingEnds(float t, float earliest, float latest)
+    {
+        return t >= earliest + kAttractSeconds || t >= latest;
+    }
 };
 
 // The twelve HUD portrait names, in character order.

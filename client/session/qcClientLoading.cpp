@@ -282,7 +282,8 @@ bool qcClient::LoadPlayers()
                 std::fprintf(stderr, "quintavale: the blades' effects scene is missing: no contact effects\n");
             }
         }
-        if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
+        // A recording being played back has its players already.
+        if (recording != nullptr && !replay && state != kStateReplay && state != kStateSavedReplay) {
             recording->AddPlayer(*player);
         }
         // A guest predicts every blade on its own prediction track; its own

@@ -151,4 +151,26 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
             }
         }
     }
+    if (plan.replay_controls) {
+        DrawReplayControls(displayMode);
+    }
+}
+
+void qcClient::DrawReplayControls(const qsDisplayMode& displayMode) const
+{
+    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+    const u32 width = displayMode.width != 0 ? displayMode.width : (device != nullptr ? device->GetWidth() : 0);
+    const u32 height = displayMode.height != 0 ? displayMode.height : (device != nullptr ? device->GetHeight() : 0);
+    qsReplayOverlay::Context context;
+    context.playback_time = p_track != nullptr ? p_track->playback_time : 0.0f;
+    qsReplayOverlay::Subjects subjects;
+    if (const qcCameraDirector* director = qcCameraDirector::Get()) {
+        context.director_manual = director->manual_replay != 0;
+        context.manual_cameras = context.director_manual;
+        if (context.director_manual) {
+            subjects.manual_camera = director->shot_state.camera;
+        }
+        subjects.followed = director->shot_state.target;
+    }
+    replay_panel.Draw(context, subjects, static_cast<float>(width), static_cast<float>(height));
 }

@@ -10,19 +10,27 @@
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/archive/FcMemoryOutputArchive.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/time/FcFrameClock.h"
+#include "gui/qcGUIStorage.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
 #include "services/sound/FiSoundDevice.h"
+#include "services/storage/FiStorageDevice.h"
 #include "track/qcClientTrack.h"
 
+#include <cfloat>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr float kRewindSpeed = -4.0f;
 constexpr float kFastForwardSpeed = 4.0f;
+// The director's shot list of the manual replay cameras.
+constexpr s32 kManualReplayList = 2;
 
 bool ReadRecordedFrameHook(void* context)
 {
@@ -43,6 +51,108 @@ void ReadFourFrames(qsReplayFrameRing& ring)
 void ReverseTrackClock(void* context)
 {
     static_cast<qcClientTrack*>(context)->ReversePlaybackClock();
+}
+
+// One frame of the loading screen between two polls of the save device.
+void PumpWhileLoading(void* context)
+{
+    static_cast<qcClient*>(context)->OnProgress(0.0f);
+}
+
+// A request's name in 8-bit characters, at most 1024 of them (a character
+// beyond 8 bits becomes '?').
+std::string NarrowName(const FcUnicodeString& name)
+{
+    std::string out;
+    for (u32 i = 0; i < name.GetLength() && i < 1024; ++i) {
+        const auto c = name.GetChars()[i];
+        out += c < 0x100 ? static_cast<char>(c) : '?';
+    }
+    return out;
+}
+
+// A recording from an object file through the file volumes, checked whole
+// before it is used.
+qcRaceReplay* LoadReplayFile(const std::string& name, FcString& reason)
+{
+    FsObjectLoadReport report;
+    FiObject* object = LoadBinaryObjectFile(name.c_str(), qcRaceReplay::GetStaticClass(), report);
+    if (object == nullptr) {
+        // The reader's message names the file already.
+        reason = report.message.IsEmpty()
+                     ? FcString(("\"" + name + "\": it could not be read as a recording").c_str())
+                     : report.message;
+        return nullptr;
+    }
+    qcRaceReplay* replay = CastObject<qcRaceReplay>(object);
+    if (replay == nullptr) {
+        object->Destroy();
+        reason = FcString(("\"" + name + "\": the file does not hold a recording").c_str());
+        return nullptr;
+    }
+    FcString check;
+    if (!replay->CheckLoaded(check)) {
+        replay->Destroy();
+        reason = FcString(("\"" + name + "\": " + check.GetChars()).c_str());
+        return nullptr;
+    }
+    return replay;
+}
+
+// The launch options' saves of the race just run: the save storage's
+// "replay.dat" under the asked name, and the track's attract recording in
+// the content overlay. A failure is told and the replay goes on.
+void SaveLaunchRecording(qcClient& client)
+{
+    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    qcRaceReplay* recording = client.recording;
+    if (recording == nullptr) {
+        return;
+    }
+    if (!options.save_replay.empty()) {
+        std::u16string wide;
+        for (const char c : options.save_replay) {
+            wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+        }
+        const FcUnicodeString name(wide.c_str());
+        FiStorageDevice* device = qcClientApp::GetStorageDevice();
+        u32 result = FiStorageDevice::kSaveFailed;
+        // The header the replay lists show, as the front end writes it.
+        qcGUIStorage::qsReplayHeader header;
+        header.track = recording->track_name;
+        header.span = recording->data.GetLatestTime() - recording->data.GetEarliestTime();
+        header.laps = recording->lap_count;
+        header.players = recording->players.count;
+        FcMemoryOutputArchive stream;
+        FcUnicodeString used;
+        if (device != nullptr && qcGUIStorage::BeginReplaySave(*device, name, recording, header, stream, used)) {
+            float progress = 0.0f;
+            // The device answers in a few calls; the bound keeps a stuck
+            // one from holding the game.
+            for (u32 polls = 0; polls < client.replay_load_polls; ++polls) {
+                result = device->ContinueSave(progress);
+                if (result != FiStorageDevice::kSaveInProgress) {
+                    break;
+                }
+                client.OnProgress(progress);
+            }
+        }
+        if (result == FiStorageDevice::kSaveDone) {
+            client.unsaved_recording = false;
+            std::fprintf(stderr, "replay saved as \"%s\"\n", options.save_replay.c_str());
+        } else {
+            std::fprintf(stderr, "quintavale: the replay could not be saved as \"%s\"%s\n", options.save_replay.c_str(),
+                         device == nullptr ? ": no save storage device" : "");
+        }
+    }
+    if (options.save_attract) {
+        const std::string file = std::string("attract/") + client.track_name.GetChars() + ".fab";
+        if (qcRaceReplay::SaveToFile(recording, file.c_str())) {
+            std::fprintf(stderr, "attract recording saved as \"%s\"\n", file.c_str());
+        } else {
+            std::fprintf(stderr, "quintavale: the attract recording \"%s\" could not be written\n", file.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -199,13 +309,33 @@ void qcClient::UpdateReplayPlayback()
             replay_panel.paused = 1;
             frame_step = true;
             break;
+        case qsReplayOverlay::kChangeCamera:
+            if (director != nullptr) {
+                director->shot_state.Step(qsShotState::kForward, true, director);
+            }
+            break;
         case qsReplayOverlay::kChangeBlade:
             FollowNextPlayer();
             break;
         case qsReplayOverlay::kCameraMode:
             if (director != nullptr) {
-                director->manual_replay = director->manual_replay != 0 ? 0 : 1;
-                director->shot_state.Reset();
+                // Manual cameras start list 2 on the followed blade; back
+                // on the automatic ones the shot steps on.
+                if (director->manual_replay == 0) {
+                    director->manual_replay = 1;
+                    qiProxy* blade = followed_player < n && racing[followed_player]->proxy != nullptr
+                                         ? racing[followed_player]->proxy
+                                         : nullptr;
+                    if (!director->shot_state.StartShot(kManualReplayList, 0, blade, nullptr, director, true)) {
+                        director->shot_state.Reset();
+                    }
+                } else {
+                    director->manual_replay = 0;
+                    if (!director->shot_state.Step(qsShotState::kForward, true, director)) {
+                        director->shot_state.Reset();
+                    }
+                }
+                director->ResetEventTimers();
             }
             break;
         default:
@@ -271,6 +401,10 @@ void qcClient::PlayLastRace()
     recording->SetClientConnection(this);
     recording->playback_speed = 1.0f;
     recording->previous_playback_speed = 1.0f;
+    PushRecordedLapSamples();
+    if (app != nullptr) {
+        SaveLaunchRecording(*this);
+    }
     followed_player = 0;
     replay = true;
     replay_played = 0.0f;
@@ -339,7 +473,11 @@ void qcClient::UpdateLastRacePlayback(float dt)
             std::fprintf(stderr, "replay blade %.4f %.4f %.4f %.4f\n", p_track->playback_time, p.x, p.y, p.z);
         }
     }
-    UpdateReplayPlayback();
+    // The attract playback takes no panel controls: any A or START ends it.
+    const bool attractPlayback = state == kStateSavedReplay && attract;
+    if (!attractPlayback) {
+        UpdateReplayPlayback();
+    }
     replay_played += dt;
     if (qcCameraDirector* director = qcCameraDirector::Get(); director != nullptr &&
                                                                director->mode != qcCameraDirector::kEventDriven) {
@@ -349,9 +487,15 @@ void qcClient::UpdateLastRacePlayback(float dt)
     // on a new press of START or BACK.
     // Without a recording there is nothing to play.
     bool leave = recording == nullptr || IsPlaybackFinished() || (replay_length_limit >= 0.0f && replay_played >= replay_length_limit);
+    if (attractPlayback && recording != nullptr && p_track != nullptr) {
+        // A showing lasts at most kAttractSeconds of the recording.
+        leave = leave || AttractShowingEnds(p_track->playback_time, recording->data.GetEarliestTime(),
+                                            recording->data.GetLatestTime());
+    }
     for (u32 i = 0; i < kLocalSlots; ++i) {
         const qcYoke& yoke = local_players[i].yoke;
-        const bool held = yoke.menu_start.pressed != 0 || yoke.menu_back.pressed != 0;
+        const bool held = attractPlayback ? yoke.menu_start.pressed != 0 || yoke.menu_a.pressed != 0
+                                          : yoke.menu_start.pressed != 0 || yoke.menu_back.pressed != 0;
         leave = leave || (held && !replay_exit_held[i]);
         replay_exit_held[i] = held;
     }
@@ -367,9 +511,168 @@ void qcClient::UpdateLastRacePlayback(float dt)
         }
         sound_muted = false;
     }
+    const bool saved = state == kStateSavedReplay;
     if (server != nullptr) {
         server->LeaveRace(own_connection);
     } else {
         ReturnToLobby();
     }
+    if (saved) {
+        // The recording's players were only lent to the playback.
+        attract = false;
+        replay = false;
+        DropRecordedPlayers();
+    }
+}
+
+void qcClient::PushRecordedLapSamples()
+{
+    if (recording == nullptr) {
+        return;
+    }
+    for (qiPlayer* recorded : recording->players) {
+        const qcClientPlayer* source = CastObject<qcClientPlayer>(recorded);
+        qcClientPlayer* player = recorded != nullptr ? GetPlayer(recorded->pid) : nullptr;
+        if (source != nullptr && player != nullptr) {
+            player->lap_times.Push(source->lap_data.last_lap_time);
+        }
+    }
+}
+
+void qcClient::DropRecordedPlayers()
+{
+    const u8 owner = static_cast<u8>(own_connection + 1);
+    for (u32 i = 0; i < kPlayerSlots; ++i) {
+        if (players[i] != nullptr && players[i]->cid == owner) {
+            DropPlayer(static_cast<u8>(i));
+        }
+    }
+}
+
+bool qcClient::PlayReplay(const qsReplayRequest& request)
+{
+    // 1. What an earlier playback left goes first.
+    if (recording != nullptr) {
+        recording->Destroy();
+        recording = nullptr;
+        replay_panel.recording = nullptr;
+    }
+    DropRecordedPlayers();
+    replay = true;
+    settings = qsRaceSettings{};
+    replay_request = request;
+    replay_name = request.name;
+    attract = request.attract != 0;
+    replay_menu_port = request.port;
+    replay_error = FcString();
+
+    // 2. The recording, checked whole before anything of it is used.
+    FcString reason;
+    qcRaceReplay* loaded = nullptr;
+    if (request.from_file != 0) {
+        loaded = LoadReplayFile(NarrowName(request.name), reason);
+    } else {
+        loaded = qcRaceReplay::LoadFromStorage(qcClientApp::GetStorageDevice(), request.name,
+                                               pump != nullptr ? PumpWhileLoading : nullptr, this, replay_load_polls,
+                                               reason);
+    }
+    if (loaded != nullptr && loaded->data.GetStoredCount() == 0) {
+        // Nothing to show: refused like a damaged one.
+        reason = FcString((NarrowName(request.name) + ": the recording holds no frames").c_str());
+        loaded->Destroy();
+        loaded = nullptr;
+    }
+    // 3.
+    auto fail = [this, &reason]() {
+        hud_message_id = -1;
+        hud_message_time = 0.0f;
+        replay = false;
+        attract = false;
+        replay_error = reason;
+        return false;
+    };
+    if (loaded == nullptr) {
+        return fail();
+    }
+    recording = loaded;
+
+    // 4. From the earliest retained frame, forward, into this session.
+    recording->PrepareLoadedPlayback();
+    recording->SetClientConnection(this);
+    recording->playback_speed = 1.0f;
+    recording->previous_playback_speed = 1.0f;
+
+    // 5. The recorded players, owned by no console (own + 1).
+    const u8 owner = static_cast<u8>(own_connection + 1);
+    for (qiPlayer* recorded : recording->players) {
+        const qcClientPlayer* source = CastObject<qcClientPlayer>(recorded);
+        const u32 playerState = source != nullptr && source->state != 0 ? source->state : qiPlayer::kStateRacing;
+        qcClient::PlayerAdded(owner, recorded->pid, recorded->pid, 0, recorded->profile,
+                              static_cast<u8>(recorded->control_method), playerState);
+    }
+    PushRecordedLapSamples();
+
+    // 6. The race's track, shown by the playback.
+    followed_player = 0;
+    qcClient::LoadTrack(recording->track_name, recording->lap_count);
+    if (app != nullptr && p_track == nullptr) {
+        reason = FcString((NarrowName(request.name) + ": the recorded track \"" + recording->track_name.GetChars() +
+                           "\" could not be loaded").c_str());
+        UnloadRace();
+        DropRecordedPlayers();
+        recording->Destroy();
+        recording = nullptr;
+        state = kStateLobby;
+        NoteState();
+        return fail();
+    }
+
+    // 7. The earliest frame starts the race as the server's would; the
+    // players keep their lap samples (the session is in playback already).
+    qsServerKeyframe first;
+    recording->data.GetEarliest(first);
+    const FcArray<u8> positions = recording->initial_positions;
+    state = kStateSavedReplay;
+    qcClient::RaceInitialised(first, positions);
+    qcClient::StartRace();
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && player->proxy != nullptr) {
+            player->proxy->prediction = true;
+        }
+    }
+    replay_played = 0.0f;
+    ProxySessionView().end_of_playback = false;
+    for (bool& held : replay_exit_held) {
+        held = true;  // a button held into the playback does not leave at once
+    }
+    BeginIntro(kStateSavedReplay);
+    replay_panel.Reset(recording);
+    FillPlaybackView();
+
+    // 8.
+    if (p_track != nullptr) {
+        p_track->playback_accumulator = 0.0f;
+        p_track->playback_time = -1.0f;
+    }
+    ReadFourFrames(recording->data);
+    if (p_track != nullptr) {
+        const float still = 0.0f;
+        p_track->Update(still);
+    }
+
+    // 9. A recording from the middle of a race has no intro.
+    if (qcRaceReplay::SkipsIntro(first.server_time)) {
+        if (qcCameraDirector* director = qcCameraDirector::Get()) {
+            director->SetMode(qcCameraDirector::kEventDriven);
+            director->manual_replay = 0;
+            director->shot_state.Reset();
+            director->finished = 0;
+        }
+        state = kStateSavedReplay;
+        NoteState();
+    }
+    // 10.
+    hud_message_id = -1;
+    hud_message_time = 0.0f;
+    return true;
 }

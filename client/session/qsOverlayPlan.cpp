@@ -61,7 +61,9 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
             break;
         }
         plan.intro_instructions = true;
-        plan.replay_controls = state != qcClient::kStateIntro && client.replay_controls_enabled;
+        // The panel gives way to the replay menus and the popup.
+        plan.replay_controls =
+            state != qcClient::kStateIntro && client.replay_controls_enabled && !client.IsMenuOpen();
         break;
     default:
         break;

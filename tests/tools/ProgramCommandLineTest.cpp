@@ -38,7 +38,7 @@ std::vector<std::string> Programs()
         }
         for (const auto& entry : std::filesystem::directory_iterator(path)) {
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name.rfind("tests_", 0) != 0 && name.rfind("fuzzreplay_", 0) != 0 &&
+            if (entry.is_regular_file() && name.rfind("tests_", 0) != 0 && name.rfind("fuzzreplay", 0) != 0 &&
                 name.rfind("bench_", 0) != 0) {
                 names.push_back(name);
             }

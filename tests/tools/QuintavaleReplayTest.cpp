@@ -2,12 +2,14 @@
 // results the session plays the race's recording back, the first blade
 // shown where the recorded frames put it, for the whole recording, and then
 // the next race begins.
+#include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,35 @@ struct tReplayTrace {
     std::vector<tTraced> frames;
     std::vector<tTraced> shown;
 };
+
+// Where the replay control panel shows in a 640 x 480 frame: the first row
+// of its gold progress bar in the column just right of the bar's start
+// (the panel's left edge is 640 - 334 - 30, the bar 2 further in), and
+// the panel's dark glass above it where no text is; -1 when no bar is
+// there.
+int ProgressBarRow(const platform::PngImage& frame)
+{
+    if (frame.width != 640 || frame.height != 480) {
+        return -1;
+    }
+    const auto channels = [&](unsigned x, unsigned y, unsigned& r, unsigned& g, unsigned& b) {
+        const std::uint32_t argb = frame.argb[static_cast<size_t>(y) * frame.width + x];
+        r = (argb >> 16) & 0xFF;
+        g = (argb >> 8) & 0xFF;
+        b = argb & 0xFF;
+    };
+    for (unsigned y = 360; y < 478; ++y) {
+        unsigned r = 0, g = 0, b = 0;
+        channels(280, y, r, g, b);
+        if (r < 250 || g < 200 || g > 210 || b < 36 || b > 46) {
+            continue;
+        }
+        // Above the bar, right of the caption: the panel, dark and bluish.
+        channels(500, y - 6, r, g, b);
+        return r < 80 && g < 80 && b < 90 && b >= r ? static_cast<int>(y) : -1;
+    }
+    return -1;
+}
 
 tReplayTrace ParseTrace(const std::string& output)
 {
@@ -77,7 +108,7 @@ TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
                                 " --pads scripted --pad-script " + d + "/pads.txt --language english --content-dir " +
                                 std::string(QV_BINARY_DIR) + "/content --cache-dir " + d + "/z --save-dir " + d +
                                 "/u --temp-dir " + d + "/t --fixed-step --trace-states --race oval --laps 1" +
-                                " --blades 4 --frames 1800 2>&1";
+                                " --blades 4 --frames 1800 --png-every 300 " + d + " 2>&1";
     const tCommandOutcome run = RunCommand(command);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -136,6 +167,28 @@ TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
     EXPECT_GE(exact, trace.frames.size() / 2);
     // The blade goes round the track in the replay.
     EXPECT_GT(highX - lowX, 100.0f);
+
+    // The control panel is over the replay's frames and not over the race
+    // (frame 300 is in the race, before the results).
+    std::vector<int> rows;
+    for (int frame = 300; frame <= 1800; frame += 300) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame_%06d.png", frame);
+        platform::PngImage picture;
+        std::string error;
+        ASSERT_TRUE(picture.ReadFile(d + name, error)) << error;
+        rows.push_back(ProgressBarRow(picture));
+    }
+    EXPECT_EQ(rows.front(), -1);
+    EXPECT_GE(std::count_if(rows.begin(), rows.end(), [](int row) { return row > 0; }), 1);
+    for (int row : rows) {
+        if (row > 0) {
+            // Two lines of font and 42 pixels high, 10 above the bottom:
+            // the bar one line below the panel's top.
+            EXPECT_GT(row, 400);
+            EXPECT_LT(row, 440);
+        }
+    }
     fs::remove_all(dir);
 }
 

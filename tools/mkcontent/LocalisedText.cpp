@@ -3,6 +3,7 @@
 #include "platform/files/HostFile.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/HudContent.h"
+#include "tools/mkcontent/ReplayOverlayContent.h"
 #include "tools/mkcontent/StartupContent.h"
 
 #include <cctype>
@@ -65,6 +66,8 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AddLine(out, "multi_disconnected_sub", language.disconnectedSub) && ok;
     ok = AppendStartupText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     ok = AppendHudText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    ok = AppendReplayOverlayText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) &&
+         ok;
     if (!ok) {
         return false;
     }

@@ -17,6 +17,7 @@
 #include "tools/mkcontent/FontContent.h"
 #include "tools/mkcontent/ItemScenes.h"
 #include "tools/mkcontent/HudContent.h"
+#include "tools/mkcontent/ReplayOverlayContent.h"
 #include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ExplosionContent.h"
 #include "tools/mkcontent/BladeEffectsContent.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv)
     ok = WriteTrackRenderContent(dir) && ok;
     ok = WriteStartupContent(dir) && ok;
     ok = WriteHudContent(dir) && ok;
+    ok = WriteReplayOverlayContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;

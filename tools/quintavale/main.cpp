@@ -34,7 +34,12 @@ const char* const kAbout =
     "\n"
     "Until the front end exists, the game asks the race server for an event at\n"
     "start: --race TRACK (default: the first generated track, \"oval\") with the\n"
-    "field filled by AI players; --no-race starts with none.\n";
+    "field filled by AI players; --no-race starts with none.\n"
+    "\n"
+    "Recordings: --save-replay NAME keeps each race in the save storage,\n"
+    "--save-attract as the track's attract recording; --replay NAME,\n"
+    "--replay-file FILE and --attract play recordings instead of a race. A\n"
+    "damaged recording is refused with the reason (exit status 1).\n";
 
 bool TakeWhole(const std::string& value, std::uint64_t lo, std::uint64_t hi, std::uint64_t& out, std::string& why)
 {
@@ -168,6 +173,44 @@ int main(int argc, char** argv)
                          launch.race_mode = value;
                          return true;
                      });
+    auto saveName = [](const std::string& value, std::string& out, std::string& why) {
+        // A save's display name: printable, short, no path.
+        if (value.empty() || value.size() > 32) {
+            why = "a save name of 1 to 32 characters is wanted";
+            return false;
+        }
+        for (const char c : value) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F || c == '/' ||
+                c == '\\' || c == ':') {
+                why = "a save name of printable characters without '/', '\\' or ':' is wanted";
+                return false;
+            }
+        }
+        out = value;
+        return true;
+    };
+    options.AddValue("save-replay", "NAME",
+                     "save each race's recording when its replay starts, as the save NAME (\"replay.dat\" in the "
+                     "save folder)",
+                     [&](const std::string& value, std::string& why) { return saveName(value, launch.save_replay, why); });
+    options.AddFlag("save-attract", "also write each race's recording as \"attract/<track>.fab\" into the content "
+                    "overlay (\"content/\" in the save folder; the content folder is never written)",
+                    launch.save_attract);
+    options.AddValue("replay", "NAME", "instead of a race, play the saved replay NAME once, then end",
+                     [&](const std::string& value, std::string& why) { return saveName(value, launch.replay_name, why); });
+    options.AddValue("replay-file", "FILE",
+                     "instead of a race, play the recording FILE once, then end; FILE is a content name such as "
+                     "\"attract/oval.fab\", found in the content overlay first",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty() || value.size() > 1024) {
+                             why = "a content name of 1 to 1024 characters is wanted";
+                             return false;
+                         }
+                         launch.replay_file = value;
+                         return true;
+                     });
+    options.AddFlag("attract", "instead of a race, cycle the tracks' attract recordings \"attract/<track>.fab\" "
+                    "(each at most 80 s; A or START ends one)", launch.attract);
     options.AcceptPlatformSettings();
     options.SetEpilogue("  --png-every K DIR    write every K-th frame into the folder DIR as a PNG image\n");
     if (!options.Parse(args)) {
@@ -180,7 +223,13 @@ int main(int argc, char** argv)
     if (!settings.Has("content-dir")) {
         settings.Set("content-dir", platform::HostPaths::ProgramContentFolder());
     }
-    if (noRace) {
+    const int replays = (launch.replay_name.empty() ? 0 : 1) + (launch.replay_file.empty() ? 0 : 1) + (launch.attract ? 1 : 0);
+    if (replays > 1) {
+        std::fprintf(stderr, "%s: --replay, --replay-file and --attract exclude each other\n", kProgram);
+        return 2;
+    }
+    // A replay is played instead of a race.
+    if (noRace || replays != 0) {
         launch.race_track.clear();
     }
     FcArray<FcString> operands;
