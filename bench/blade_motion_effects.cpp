@@ -4,6 +4,7 @@
 // force-field flash is triggered every twelfth frame; one view's visor
 // drops run behind them. The ribbons build their vertices into custom
 // renderables of the recording graphics backend.
+#include "bench/support/BenchDevice.h"
 #include "blades/qcBladeProxy.h"
 #include "core/files/FcHostFolderMount.h"
 #include "core/random/FcRandomGenerator.h"
@@ -43,12 +44,10 @@ struct sBlade {
 
 void EffectsOfEightBlades(benchmark::State& state)
 {
-    platform::PlatformSettings::Instance().Set("graphics", "recording");
-    FiGraphicsDevice* made = CreateGraphicsDevice("FGraphicsDeviceXbox");
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
-        state.SkipWithError("no graphics device");
-        DestroyDevice(made, "FGraphicsDeviceXbox");
+    BenchDevice opened("recording");
+    fcGraphicsDeviceXbox* device = opened.Get();
+    if (device == nullptr) {
+        state.SkipWithError(opened.Error());
         return;
     }
     SetApplicationGraphicsDevice(device);
@@ -139,9 +138,6 @@ void EffectsOfEightBlades(benchmark::State& state)
     }
     track->Destroy();
     SetApplicationGraphicsDevice(nullptr);
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, "FGraphicsDeviceXbox");
 }
 BENCHMARK(EffectsOfEightBlades)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // The cost of the generated cameras in a frame: eight shot states (eight
 // views or blades) each playing the replay track shots in turn on a blade
 // that moves round the generated oval, with the camera's view of each.
+#include "bench/support/LoadedOval.h"
 #include "blades/qiProxy.h"
 #include "cameras/items/qcGeneratedCam.h"
 #include "cameras/items/qsCameraContext.h"
@@ -25,50 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::string BuildFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : (program.parent_path() / "..").string();
-}
-
-// tracks/oval/oval.fab as the current common track, for the object's life.
-class LoadedOval {
-public:
-    LoadedOval()
-    {
-        platform::HostFile file;
-        if (!file.Open(BuildFolder() + "/content/tracks/oval/oval.fab", platform::HostFile::Mode::Read)) {
-            return;
-        }
-        m_bytes.resize(static_cast<size_t>(file.Size()));
-        if (m_bytes.empty() || !file.Read(m_bytes.data(), m_bytes.size())) {
-            return;
-        }
-        FcMemoryInputFile input(m_bytes.data(), static_cast<u32>(m_bytes.size()));
-        FcString error;
-        m_loaded = ReadTrack(&input, "oval", nullptr, qcServerTrack::GetStaticClass(), m_parts, error);
-    }
-    ~LoadedOval()
-    {
-        if (m_parts.client_track != nullptr) {
-            m_parts.client_track->Destroy();
-        }
-        if (m_loaded) {
-            ReleaseCommonTrack();
-        }
-    }
-    LoadedOval(const LoadedOval&) = delete;
-    LoadedOval& operator=(const LoadedOval&) = delete;
-
-    qcCommonTrack* Track() const { return m_loaded ? qcCommonTrack::GetCurrent() : nullptr; }
-
-private:
-    std::vector<u8> m_bytes;
-    sTrackParts m_parts;
-    bool m_loaded = false;
-};
 
 // A blade running down the middle of the track at a steady speed.
 class RunningBlade : public qiProxy {

@@ -2,6 +2,7 @@
 // generated oval: each takes a keyframe state, the track probes the ground
 // under every blade, orders them, publishes its triggers, updates each proxy
 // (interpolating between its snapshots) and runs its scene.
+#include "bench/support/LoadedOval.h"
 #include "blades/qcBladeProxy.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "platform/files/HostFile.h"
@@ -21,23 +22,9 @@
 
 namespace {
 
-std::string BuildFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : (program.parent_path() / "..").string();
-}
-
 void ClientTrackUpdateWithEightProxies(benchmark::State& state)
 {
-    std::vector<u8> bytes;
-    platform::HostFile file;
-    if (file.Open(BuildFolder() + "/content/tracks/oval/oval.fab", platform::HostFile::Mode::Read)) {
-        bytes.resize(static_cast<size_t>(file.Size()));
-        if (!bytes.empty() && !file.Read(bytes.data(), bytes.size())) {
-            bytes.clear();
-        }
-    }
+    std::vector<u8> bytes = ReadHostBytes(BuildFolder() + "/content/tracks/oval/oval.fab");
     FcMemoryInputFile input(bytes.data(), static_cast<u32>(bytes.size()));
     FcString error;
     qcClientTrack* track = bytes.empty() ? nullptr : ReadClientTrack(&input, "oval", error);

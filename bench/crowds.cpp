@@ -2,6 +2,7 @@
 // update (releases, moving stands, waving flags), then the visibility and
 // submission of one viewport, with the camera sweeping past the stands so
 // that crowds come near and go again.
+#include "bench/support/LoadedOval.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "graphics/camera/FsCameraFrame.h"
@@ -22,26 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string BuildFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : (program.parent_path() / "..").string();
-}
-
-std::vector<u8> ReadBytes(const std::string& path)
-{
-    std::vector<u8> bytes;
-    platform::HostFile file;
-    if (file.Open(path, platform::HostFile::Mode::Read)) {
-        bytes.resize(static_cast<size_t>(file.Size()));
-        if (!bytes.empty() && !file.Read(bytes.data(), bytes.size())) {
-            bytes.clear();
-        }
-    }
-    return bytes;
-}
 
 // Counts what it is handed and draws nothing.
 class CountingList : public FiRenderList {
@@ -80,8 +61,8 @@ private:
 void CrowdsUpdatedAndSubmittedForOneView(benchmark::State& state)
 {
     const std::string content = BuildFolder() + "/content/";
-    std::vector<u8> trackBytes = ReadBytes(content + "tracks/oval/oval.fab");
-    std::vector<u8> crowdBytes = ReadBytes(content + "graphics/sfx/tracks/oval/crowd_resources.fab");
+    std::vector<u8> trackBytes = ReadHostBytes(content + "tracks/oval/oval.fab");
+    std::vector<u8> crowdBytes = ReadHostBytes(content + "graphics/sfx/tracks/oval/crowd_resources.fab");
     FcMemoryInputFile trackInput(trackBytes.data(), static_cast<u32>(trackBytes.size()));
     FcString error;
     qcClientTrack* track = trackBytes.empty() ? nullptr : ReadClientTrack(&trackInput, "oval", error);

@@ -3,6 +3,7 @@
 // headless through the shared state caches, with a pass change every
 // surface (draws a second, and how many state changes the memos sent and
 // held back).
+#include "bench/support/BenchDevice.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
@@ -108,12 +109,10 @@ fcSurfaceXbox* MakeQuad(u32 kind, fcTextureXbox* texture)
 
 void ThousandSurfacesThroughTheCaches(benchmark::State& state)
 {
-    platform::PlatformSettings::Instance().Set("graphics", "headless");
-    FiGraphicsDevice* made = CreateGraphicsDevice("FGraphicsDeviceXbox");
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
-        state.SkipWithError("no graphics device");
-        DestroyDevice(made, "FGraphicsDeviceXbox");
+    BenchDevice opened("headless");
+    fcGraphicsDeviceXbox* device = opened.Get();
+    if (device == nullptr) {
+        state.SkipWithError(opened.Error());
         return;
     }
     fcTextureXbox* texture = fcTextureXbox::Create();
@@ -152,9 +151,6 @@ void ThousandSurfacesThroughTheCaches(benchmark::State& state)
         s->Destroy();
     }
     hold.Release();
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, "FGraphicsDeviceXbox");
 }
 
 } // namespace

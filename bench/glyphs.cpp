@@ -3,6 +3,7 @@
 // software renderer (TextOnTheDevice, waiting for the processor at the end),
 // and the same without a device (TextQueuedAndBuilt: the processor's part
 // alone, the quads built and dropped).
+#include "bench/support/BenchDevice.h"
 #include "core/files/FcHostFolderMount.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/camera/FsViewport.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kModule = "FGraphicsDeviceXbox";
 constexpr u32 kGlyphs = 2000;
 // 50 lines of 40 characters, with a button markup on each line (counted as
 // one glyph).
@@ -69,12 +69,10 @@ void TextOnTheDevice(benchmark::State& state)
     FcHostFolderMount content;
     FcString error;
     content.Mount(std::string(QV_BINARY_DIR) + "/content", error);
-    platform::PlatformSettings::Instance().Set("graphics", "headless");
-    FiGraphicsDevice* made = CreateGraphicsDevice(kModule);
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
-        state.SkipWithError("no headless graphics device");
-        DestroyDevice(made, kModule);
+    BenchDevice opened("headless");
+    fcGraphicsDeviceXbox* device = opened.Get();
+    if (device == nullptr) {
+        state.SkipWithError(opened.Error());
         return;
     }
     FcResourcePtr hold;
@@ -97,9 +95,6 @@ void TextOnTheDevice(benchmark::State& state)
         state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kGlyphs);
     }
     hold.Release();
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, kModule);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // of one emitter (sparks 0.1 units across), and 64 ribbon trails of 64
 // points each (0.1 units wide). Each frame builds
 // every quad on the processor and sends them in batches of 128.
+#include "bench/support/BenchDevice.h"
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/particles/FcEmitter.h"
@@ -22,44 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kModule = "FGraphicsDeviceXbox";
-
-// An open headless device, or null (the state skipped).
-struct bsDevice {
-    FiGraphicsDevice* made = nullptr;
-    fcGraphicsDeviceXbox* device = nullptr;
-
-    explicit bsDevice(benchmark::State& state)
-    {
-        platform::PlatformSettings::Instance().Set("graphics", "headless");
-        made = CreateGraphicsDevice(kModule);
-        device = CastObject<fcGraphicsDeviceXbox>(made);
-        if (device == nullptr || !device->Init(nullptr)) {
-            state.SkipWithError("no graphics device");
-            device = nullptr;
-            return;
-        }
-        for (const qsDisplayMode& mode : device->adapters[0].modes) {
-            if (mode.height == 480 && mode.refresh_rate == 60 && mode.flags == qsDisplayMode::kProgressive) {
-                device->SetDisplayMode(mode);
-            }
-        }
-        if (!device->Open()) {
-            state.SkipWithError(device->GetLastError().c_str());
-            device->Shutdown();
-            device = nullptr;
-        }
-    }
-    ~bsDevice()
-    {
-        if (device != nullptr) {
-            device->Close();
-            device->Shutdown();
-        }
-        DestroyDevice(made, kModule);
-    }
-};
 
 // An emitter over count particles laid out by the caller (not the pool's).
 struct bsRing {
@@ -103,8 +66,9 @@ void DrawFrames(benchmark::State& state, fcGraphicsDeviceXbox& device, std::vect
 
 void BillboardFrames(benchmark::State& state)
 {
-    bsDevice open(state);
-    if (open.device == nullptr) {
+    BenchDevice open("headless", true);
+    if (open.Get() == nullptr) {
+        state.SkipWithError(open.Error());
         return;
     }
     constexpr u32 kSide = 99; // 9,801 particles, the pool's most
@@ -123,14 +87,15 @@ void BillboardFrames(benchmark::State& state)
     settings->width.Set(0.05f, 0.05f, 0.05f, 0.05f, 0.0f, 1.0f);
     settings->height = settings->width;
     std::vector<fcParticleBillboardRenderableXbox*> list{billboard};
-    DrawFrames(state, *open.device, list);
+    DrawFrames(state, *open.Get(), list);
     billboard->Destroy();
 }
 
 void TrailFrames(benchmark::State& state)
 {
-    bsDevice open(state);
-    if (open.device == nullptr) {
+    BenchDevice open("headless", true);
+    if (open.Get() == nullptr) {
+        state.SkipWithError(open.Error());
         return;
     }
     constexpr u32 kTrails = 64;
@@ -150,7 +115,7 @@ void TrailFrames(benchmark::State& state)
         CastObject<FsTrailSettings>(trail->settings)->scale.Set(0.05f, 0.05f, 0.05f, 0.05f, 0.0f, 1.0f);
         trails.push_back(trail);
     }
-    DrawFrames(state, *open.device, trails);
+    DrawFrames(state, *open.Get(), trails);
     for (fcParticleTrailRenderableXbox* trail : trails) {
         trail->Destroy();
     }

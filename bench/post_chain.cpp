@@ -7,6 +7,7 @@
 // passes are measured on their own too: LP_NUM_THREADS=0 keeps the
 // software renderer on the calling thread, so that CPU time is comparable
 // on a loaded machine.
+#include "bench/support/BenchDevice.h"
 #include "core/files/FcHostFolderMount.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/xbox/device/FcPostCard.h"
@@ -17,33 +18,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr const char* kModule = "FGraphicsDeviceXbox";
-
-fcGraphicsDeviceXbox* OpenHeadless(FiGraphicsDevice*& made)
-{
-    platform::PlatformSettings::Instance().Set("graphics", "headless");
-    made = CreateGraphicsDevice(kModule);
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr)) {
-        return nullptr;
-    }
-    for (const qsDisplayMode& mode : device->adapters[0].modes) {
-        if (mode.height == 480 && mode.refresh_rate == 60 && mode.flags == qsDisplayMode::kProgressive) {
-            device->SetDisplayMode(mode);
-        }
-    }
-    return device->Open() ? device : nullptr;
-}
-
-void Close(fcGraphicsDeviceXbox* device, FiGraphicsDevice*& made)
-{
-    if (device != nullptr) {
-        device->Close();
-        device->Shutdown();
-    }
-    DestroyDevice(made, kModule);
-}
 
 FsPostProcessSettings BenchSettings()
 {
@@ -64,11 +38,10 @@ void RunFrames(benchmark::State& state, Step step)
     FcHostFolderMount content;
     FcString error;
     content.Mount(std::string(QV_BINARY_DIR) + "/content", error);
-    FiGraphicsDevice* made = nullptr;
-    fcGraphicsDeviceXbox* device = OpenHeadless(made);
+    BenchDevice opened("headless", true);
+    fcGraphicsDeviceXbox* device = opened.Get();
     if (device == nullptr) {
-        state.SkipWithError("no headless graphics device");
-        Close(device, made);
+        state.SkipWithError(opened.Error());
         return;
     }
     device->InitScreenEffects();
@@ -86,7 +59,6 @@ void RunFrames(benchmark::State& state, Step step)
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    Close(device, made);
 }
 
 // The whole chain: the end of 3D and the composite of one full-screen view.

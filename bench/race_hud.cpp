@@ -2,6 +2,7 @@
 // 640 x 480 on the software renderer: each view's dial rendered into its
 // texture and pasted, the information block, markers, message and the
 // blade-behind arrow, with the generated art and fonts.
+#include "bench/support/BenchDevice.h"
 #include "blades/qcBladeProxy.h"
 #include "client/app/qsGameFonts.h"
 #include "client/hud/qcRaceHud.h"
@@ -22,34 +23,15 @@
 
 namespace {
 
-constexpr const char* kModule = "FGraphicsDeviceXbox";
-
-fcGraphicsDeviceXbox* OpenHeadless(FiGraphicsDevice*& made)
-{
-    platform::PlatformSettings::Instance().Set("graphics", "headless");
-    made = CreateGraphicsDevice(kModule);
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr)) {
-        return nullptr;
-    }
-    for (const qsDisplayMode& mode : device->adapters[0].modes) {
-        if (mode.height == 480 && mode.refresh_rate == 60 && mode.flags == qsDisplayMode::kProgressive) {
-            device->SetDisplayMode(mode);
-        }
-    }
-    return device->Open() ? device : nullptr;
-}
-
 void RaceHudFourViews(benchmark::State& state)
 {
     FcHostFolderMount content;
     FcString error;
     content.Mount(std::string(QV_BINARY_DIR) + "/content", error);
-    FiGraphicsDevice* made = nullptr;
-    fcGraphicsDeviceXbox* device = OpenHeadless(made);
+    BenchDevice opened("headless", true);
+    fcGraphicsDeviceXbox* device = opened.Get();
     if (device == nullptr) {
-        state.SkipWithError("no headless graphics device");
-        DestroyDevice(made, kModule);
+        state.SkipWithError(opened.Error());
         return;
     }
     SetApplicationGraphicsDevice(device);
@@ -108,9 +90,6 @@ void RaceHudFourViews(benchmark::State& state)
         static_cast<double>(state.iterations()) * 0.001, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ReleaseGameFonts(fonts);
     SetApplicationGraphicsDevice(nullptr);
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, kModule);
 }
 
 }  // namespace

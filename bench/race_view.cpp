@@ -2,6 +2,7 @@
 // the client track's update and Render: headless at 640 x 480 (ms a frame,
 // drawing included), and over the recording backend (µs a frame: the
 // client's own work without drawing).
+#include "bench/support/BenchDevice.h"
 #include "core/files/FcHostFolderMount.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
@@ -21,12 +22,10 @@ namespace {
 
 void RaceView(benchmark::State& state, const char* backend)
 {
-    platform::PlatformSettings::Instance().Set("graphics", backend);
-    FiGraphicsDevice* made = CreateGraphicsDevice("FGraphicsDeviceXbox");
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
-        state.SkipWithError("no graphics device");
-        DestroyDevice(made, "FGraphicsDeviceXbox");
+    BenchDevice opened(backend);
+    fcGraphicsDeviceXbox* device = opened.Get();
+    if (device == nullptr) {
+        state.SkipWithError(opened.Error());
         return;
     }
     FcHostFolderMount content;
@@ -51,9 +50,6 @@ void RaceView(benchmark::State& state, const char* backend)
             device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
         }
     }
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, "FGraphicsDeviceXbox");
 }
 
 void RaceViewHeadless(benchmark::State& state)

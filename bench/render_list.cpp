@@ -3,6 +3,7 @@
 // headless 640 x 480 view of a synthetic track of 2,000 scenery instances
 // through every pass, and one of the generated oval's render list with its
 // sky, water and flares (ms a frame).
+#include "bench/support/BenchDevice.h"
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
@@ -111,12 +112,10 @@ BENCHMARK(CullTenThousandStaticInstances)->Unit(benchmark::kMicrosecond);
 
 void TrackViewHeadless(benchmark::State& state)
 {
-    platform::PlatformSettings::Instance().Set("graphics", "headless");
-    FiGraphicsDevice* made = CreateGraphicsDevice("FGraphicsDeviceXbox");
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
-        state.SkipWithError("no graphics device");
-        DestroyDevice(made, "FGraphicsDeviceXbox");
+    BenchDevice opened("headless");
+    fcGraphicsDeviceXbox* device = opened.Get();
+    if (device == nullptr) {
+        state.SkipWithError(opened.Error());
         return;
     }
     fcModelXbox* model = MakeBlock();
@@ -134,9 +133,6 @@ void TrackViewHeadless(benchmark::State& state)
     device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
     list->Destroy();
     model->ReleaseReference();
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, "FGraphicsDeviceXbox");
 }
 BENCHMARK(TrackViewHeadless)->Unit(benchmark::kMillisecond);
 
@@ -155,12 +151,10 @@ FiObject* ReadContent(const std::string& name, FiClass* expected)
 // drawn, the sky dome, the water pass and the lamps' flares.
 void GeneratedOvalViewHeadless(benchmark::State& state)
 {
-    platform::PlatformSettings::Instance().Set("graphics", "headless");
-    FiGraphicsDevice* made = CreateGraphicsDevice("FGraphicsDeviceXbox");
-    fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(made);
-    if (device == nullptr || !device->Init(nullptr) || !device->Open()) {
-        state.SkipWithError("no graphics device");
-        DestroyDevice(made, "FGraphicsDeviceXbox");
+    BenchDevice opened("headless");
+    fcGraphicsDeviceXbox* device = opened.Get();
+    if (device == nullptr) {
+        state.SkipWithError(opened.Error());
         return;
     }
     fcRenderListXbox* list = CastObject<fcRenderListXbox>(
@@ -212,9 +206,6 @@ void GeneratedOvalViewHeadless(benchmark::State& state)
     if (sky != nullptr) {
         sky->ReleaseReference();
     }
-    device->Close();
-    device->Shutdown();
-    DestroyDevice(made, "FGraphicsDeviceXbox");
 }
 BENCHMARK(GeneratedOvalViewHeadless)->Unit(benchmark::kMillisecond);
 

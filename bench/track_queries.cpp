@@ -3,6 +3,7 @@
 // along its way) against the triangles of its segment, through the segment's
 // grid and by the full scan, on the generated oval at the default detail and
 // at eight times the detail.
+#include "bench/support/LoadedOval.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/random/FcRandomGenerator.h"
 #include "platform/files/HostFile.h"
@@ -21,55 +22,9 @@
 
 namespace {
 
-// The content trees the build generates next to the program's folder.
-std::string BuildFolder()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : (program.parent_path() / "..").string();
-}
-
 struct sQuery {
     qcTrackSegment* segment;
     FsRay ray;
-};
-
-// Loads tracks/oval/oval.fab from a content folder as the current common
-// track, for the object's lifetime.
-class LoadedOval {
-public:
-    explicit LoadedOval(const std::string& content)
-    {
-        platform::HostFile file;
-        if (!file.Open(content + "/tracks/oval/oval.fab", platform::HostFile::Mode::Read)) {
-            return;
-        }
-        m_bytes.resize(static_cast<size_t>(file.Size()));
-        if (m_bytes.empty() || !file.Read(m_bytes.data(), m_bytes.size())) {
-            return;
-        }
-        FcMemoryInputFile input(m_bytes.data(), static_cast<u32>(m_bytes.size()));
-        FcString error;
-        m_loaded = ReadTrack(&input, "oval", nullptr, qcServerTrack::GetStaticClass(), m_parts, error);
-    }
-    ~LoadedOval()
-    {
-        if (m_parts.client_track != nullptr) {
-            m_parts.client_track->Destroy();
-        }
-        if (m_loaded) {
-            ReleaseCommonTrack();
-        }
-    }
-    LoadedOval(const LoadedOval&) = delete;
-    LoadedOval& operator=(const LoadedOval&) = delete;
-
-    qcCommonTrack* Track() const { return m_loaded ? qcCommonTrack::GetCurrent() : nullptr; }
-
-private:
-    std::vector<u8> m_bytes;
-    sTrackParts m_parts;
-    bool m_loaded = false;
 };
 
 float Uniform(FcRandomGenerator& random, float lo, float hi)

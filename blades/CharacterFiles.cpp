@@ -2,9 +2,8 @@
 
 #include "blades/qcCharacter.h"
 #include "core/files/FiInputFile.h"
-#include "core/objectfile/FcBinaryObjectReader.h"
-#include "core/objectfile/FcObjectLoadScope.h"
-#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/CheckedObjectLoad.h"
+#include "core/objectfile/ObjectFileForms.h"
 #include "core/text/CrcOfName.h"
 #include "scene/nodes/FcBoneItem.h"
 #include "scene/nodes/FcSceneNode.h"
@@ -15,40 +14,14 @@
 
 qcCharacter* ReadCharacterFile(FiInputFile* file, const char* name, FcString& error)
 {
-    FcObjectLoadScope made;
-    const u32 start = file->Tell();
-    char magic[4] = {};
-    const bool binary = file->Read(magic, 4) && std::memcmp(magic, "FAR4", 4) == 0;
-    file->Seek(start);
-    FiObject* top = nullptr;
-    if (binary) {
-        FsObjectLoadReport report;
-        top = ReadBinaryObject(file, qcCharacter::GetStaticClass(), report);
-        if (top == nullptr) {
-            error = FcString(name) + ": " + (report.message.IsEmpty() ? FcString("no object in the file") : report.message);
-            return nullptr;
-        }
-    } else {
-        FsXmlLoadReport report;
-        top = ReadXmlObject(qcCharacter::GetStaticClass(), file, report, name);
-        if (top == nullptr) {
-            error = report.message.IsEmpty() ? FcString(name) + ": no object in the file" : report.message;
-            return nullptr;
-        }
-    }
-    qcCharacter* pilot = CastObject<qcCharacter>(top);
-    if (pilot == nullptr) {
-        error = FcString(name) + ": the top object is not a character";
-        return nullptr;
-    }
-    FcArray<const FiObject*> seen;
-    FcString reason;
-    if (!CollectSceneTree(pilot, made.GetAdoptedCount(), seen, reason) || !pilot->CheckData(reason)) {
-        error = FcString(name) + ": " + reason;
-        return nullptr;
-    }
-    made.Commit(pilot);
-    return pilot;
+    return LoadCheckedTopObject<qcCharacter>(
+        name, "a character",
+        [&](FcString& message) { return ReadObjectOfEitherForm(file, qcCharacter::GetStaticClass(), name, message); },
+        [](const qcCharacter& pilot, const FcObjectLoadScope& made, FcString& reason) {
+            FcArray<const FiObject*> seen;
+            return CollectSceneTree(&pilot, made.GetAdoptedCount(), seen, reason) && pilot.CheckData(reason);
+        },
+        error);
 }
 
 const char* const kSamplePilotMorphs[10] = {"Hair1",    "Hair2",    "EyeLidsClosed", "Angry",     "Smile",

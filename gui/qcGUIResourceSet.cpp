@@ -35,40 +35,12 @@ qcGUIResourceSet::~qcGUIResourceSet()
     }
 }
 
-void FtTextureArray::Write(const void* object, FiOutputArchive& archive) const
+FiClass* FtTextureArray::GetElementClass() const
 {
-    const Value& array = Member<Value>(object);
-    archive.BeginBlock("FcArray");
-    archive.Nat32(array.count);
-    for (const FcResourcePtr& element : array) {
-        archive.Object(FiTextureImage::GetStaticClass(), element.Get());
-    }
-    archive.EndBlock();
+    return FiTextureImage::GetStaticClass();
 }
 
-void FtTextureArray::Read(void* object, FiInputArchive& archive) const
+void FtTextureArray::ReadElement(FiInputArchive& archive, FcResourcePtr& slot) const
 {
-    Value& array = Member<Value>(object);
-    archive.FieldName(GetName());
-    if (!archive.BeginBlock("FcArray")) {
-        return;
-    }
-    u32 n = 0;
-    archive.FieldName("item_count");
-    archive.Nat32(&n);
-    if (CheckReadCount(archive, n)) {
-        if (n > array.capacity && !array.SetCapacity(n)) {
-            archive.Fail("out of memory for the textures read");
-        } else {
-            for (u32 i = n; i < array.count; ++i) {
-                array.items[i].Release();
-            }
-            array.count = n;
-            for (u32 i = 0; i < n && !archive.Failed(); ++i) {
-                archive.FieldName("item");
-                ReadTextureImageReference(archive, array.items[i]);
-            }
-        }
-    }
-    archive.EndBlock();
+    ReadTextureImageReference(archive, slot);
 }

@@ -4,6 +4,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/fields/FtObjectArray.h"
 #include "services/resource/FcResourcePtr.h"
+#include "services/resource/FcResourceSet.h"
 
 class FiSceneNode;
 class FiShader;
@@ -41,14 +42,12 @@ private:
 // ("item_count"), then each texture as an object reference of class
 // FiTextureImage ("item"). A count beyond the data fails the read; anything
 // that is no texture reads as an empty slot.
-class FtTextureArray final : public FcFieldDescriptor {
+class FtTextureArray final : public FtResourceArray {
 public:
-    using Value = FcArray<FcResourcePtr>;
-    using FcFieldDescriptor::FcFieldDescriptor;
+    using FtResourceArray::FtResourceArray;
 
-    void ParseText(void* object, FcTextSource& source) const override {}
-    void Read(void* object, FiInputArchive& archive) const override;
-    void PrintText(const void* object, FcTextSink& sink) const override {}
-    void Write(const void* object, FiOutputArchive& archive) const override;
-    const char* TypeName() const override { return "unknown"; }
+protected:
+    FiClass* GetElementClass() const override;
+    void ReadElement(FiInputArchive& archive, FcResourcePtr& slot) const override;
+    const char* GetNoMemoryReason() const override { return "out of memory for the textures read"; }
 };

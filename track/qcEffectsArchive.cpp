@@ -1,7 +1,7 @@
 #include "track/qcEffectsArchive.h"
 
 #include "core/objectfile/FcBinaryObjectReader.h"
-#include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/CheckedObjectLoad.h"
 #include "track/ClientTrackFiles.h"
 #include "graphics/particles/FsEmitterSettings.h"
 #include "gui/qcGUIResourceSet.h"
@@ -21,8 +21,9 @@ const char* const kKindNames[qcEffectsArchive::kKindCount] = {
     "mini_blade_explosion_scenes", "force_fields", "visor_water_settings"};
 
 // Every object of every entry, each once, across the whole archive.
-bool CheckEntries(const qcEffectsArchive& archive, u32 made, FcString& reason)
+bool CheckEntries(const qcEffectsArchive& archive, const FcObjectLoadScope& load, FcString& reason)
 {
+    const u32 made = load.GetAdoptedCount();
     std::vector<const FiObject*> all;
     auto claim = [&all](const FiObject* object) {
         if (std::find(all.begin(), all.end(), object) != all.end()) {
@@ -70,34 +71,12 @@ bool CheckEntries(const qcEffectsArchive& archive, u32 made, FcString& reason)
     return checkScene(archive.p_blade_explosion_flare, FcString("p_blade_explosion_flare"));
 }
 
-template <typename ReadFn>
-qcEffectsArchive* ReadChecked(const char* name, ReadFn read, FcString& error)
-{
-    FcObjectLoadScope made;
-    FcString message;
-    FiObject* top = read(message);
-    if (top == nullptr) {
-        error = message.IsEmpty() ? FcString(name) + ": no object in the file" : message;
-        return nullptr;
-    }
-    qcEffectsArchive* archive = CastObject<qcEffectsArchive>(top);
-    FcString reason;
-    if (archive == nullptr) {
-        reason = "the top object is not an effects archive";
-    } else if (CheckEntries(*archive, made.GetAdoptedCount(), reason)) {
-        made.Commit(archive);
-        return archive;
-    }
-    error = FcString(name) + ": " + reason;
-    return nullptr;
-}
-
 } // namespace
 
 qcEffectsArchive* qcEffectsArchive::Read(FiInputFile* file, const char* name, FcString& error)
 {
-    return ReadChecked(
-        name,
+    return LoadCheckedTopObject<qcEffectsArchive>(
+        name, "an effects archive",
         [&](FcString& message) -> FiObject* {
             FsObjectLoadReport report;
             FiObject* object = ReadBinaryObject(file, GetStaticClass(), report);
@@ -106,20 +85,20 @@ qcEffectsArchive* qcEffectsArchive::Read(FiInputFile* file, const char* name, Fc
             }
             return object;
         },
-        error);
+        CheckEntries, error);
 }
 
 qcEffectsArchive* qcEffectsArchive::LoadFile(const char* name, FcString& error)
 {
-    return ReadChecked(
-        name,
+    return LoadCheckedTopObject<qcEffectsArchive>(
+        name, "an effects archive",
         [&](FcString& message) -> FiObject* {
             FsObjectLoadReport report;
             FiObject* object = LoadBinaryObjectFile(name, GetStaticClass(), report);
             message = report.message;
             return object;
         },
-        error);
+        CheckEntries, error);
 }
 
 FC_DEFINE_CLASS(qcEffectsArchive, FiObject, GetGameModule)

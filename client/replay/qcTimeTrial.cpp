@@ -1,10 +1,47 @@
 #include "client/replay/qcTimeTrial.h"
 
 #include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
 #include "client/replay/qcRaceReplay.h"
+#include "client/session/qcClient.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/text/CrcOfName.h"
+#include "graphics/xbox/resources/fiShaderXbox.h"
 #include "server/race/qiPlayer.h"
+#include "server/race/sLapData.h"
 #include "track/qcClientTrack.h"
+
+namespace {
+
+// Shared by every live time trial.
+FiShader* s_ghostShader = nullptr;
+u32 s_liveTrials = 0;
+
+void LoadGhostShader()
+{
+    s_ghostShader =
+        CastObject<FiShader>(LoadBinaryObjectFile(qcTimeTrial::kGhostShaderFile, FiShader::GetStaticClass()));
+    // The trials hold one counted reference between them, so the ghosts'
+    // surfaces can take and drop theirs without destroying it.
+    if (fiShaderXbox* counted = CastObject<fiShaderXbox>(s_ghostShader)) {
+        counted->AddReference();
+    }
+}
+
+void ReleaseGhostShader()
+{
+    if (s_ghostShader == nullptr) {
+        return;
+    }
+    if (fiShaderXbox* counted = CastObject<fiShaderXbox>(s_ghostShader)) {
+        counted->ReleaseReference();
+    } else {
+        s_ghostShader->Destroy();
+    }
+    s_ghostShader = nullptr;
+}
+
+}  // namespace
 
 FC_DEFINE_CLASS(qcTimeTrial, FiObject, GetGameModule)
 {
@@ -17,6 +54,9 @@ qcTimeTrial::qcTimeTrial()
 {
     m_rings[0].SetListener(this);
     m_rings[1].SetListener(this);
+    if (s_liveTrials++ == 0) {
+        LoadGhostShader();
+    }
 }
 
 qcTimeTrial::~qcTimeTrial()
@@ -24,17 +64,45 @@ qcTimeTrial::~qcTimeTrial()
     if (p_player != nullptr) {
         p_player->Destroy();
     }
-    if (m_ghost != nullptr) {
-        if (m_ghostVisible && m_track != nullptr) {
-            m_track->RemoveProxy(m_ghost);
-        }
-        m_ghost->Destroy();
+    SetGhostProxy(nullptr);
+    if (--s_liveTrials == 0) {
+        ReleaseGhostShader();
     }
+}
+
+FiShader* qcTimeTrial::GetGhostShader()
+{
+    return s_ghostShader;
+}
+
+u32 qcTimeTrial::GetLiveCount()
+{
+    return s_liveTrials;
+}
+
+qcClientTrack* qcTimeTrial::GetTrack() const
+{
+    return m_client != nullptr ? m_client->p_track : m_track;
+}
+
+void qcTimeTrial::LeaveTrack()
+{
+    if (m_ghost != nullptr && m_ghostVisible) {
+        if (qcClientTrack* track = GetTrack()) {
+            track->RemoveProxy(m_ghost);
+        }
+    }
+    m_ghostVisible = 0;
 }
 
 void qcTimeTrial::SetGhostProxy(qcBladeProxy* proxy)
 {
     if (m_ghost != nullptr && m_ghost != proxy) {
+        LeaveTrack();
+        // A camera following the ghost must not keep it.
+        if (qcCameraDirector* director = qcCameraDirector::Get()) {
+            director->ForgetTarget(m_ghost);
+        }
         m_ghost->Destroy();
     }
     m_ghost = proxy;
@@ -57,9 +125,10 @@ void qcTimeTrial::CompleteLap(float lapTime, const qsBladeState& playerState, fl
     m_recordingStarted = 1;
     ++m_lapRecords;
     const bool acceptable = !(m_recording->IsFull() && m_bestLapTime > kLongestGhostLap);
+    qcClientTrack* track = GetTrack();
     if (!m_ghostVisible && m_lapRecords >= 2 && acceptable && m_ghost != nullptr) {
-        if (m_track != nullptr) {
-            m_track->AddProxy(m_ghost);
+        if (track != nullptr) {
+            track->AddProxy(m_ghost);
         }
         m_ghostVisible = 1;
     }
@@ -73,8 +142,8 @@ void qcTimeTrial::CompleteLap(float lapTime, const qsBladeState& playerState, fl
     if (m_lapRecords > 1) {
         m_recording->Add(crossing, places);
     }
-    if (m_track != nullptr) {
-        m_track->playback_accumulator = 0.0f;
+    if (track != nullptr) {
+        track->playback_accumulator = 0.0f;
     }
     if (m_recording->GetStoredCount() != 0) {
         qsServerKeyframe trailing = m_recording->GetLastFrame();
@@ -101,6 +170,26 @@ void qcTimeTrial::CompleteLap(float lapTime, const qsBladeState& playerState, fl
     }
 }
 
+void qcTimeTrial::CompleteLap(const sLapData& lap, qcBladeProxy* playerProxy)
+{
+    qsBladeState state;
+    float time = lap.server_time;
+    if (playerProxy != nullptr) {
+        state = playerProxy->display_state;
+        if (playerProxy->snapshots.count != 0) {
+            const qsBladeSnapshot& newest = playerProxy->snapshots.FromNewest(0);
+            state = newest.state;
+            time = newest.time + (playerProxy->clock - playerProxy->keyframe_clock);
+        }
+    }
+    CompleteLap(lap.last_lap_time, state, time);
+}
+
+void qcTimeTrial::Update()
+{
+    Update(m_client != nullptr && m_client->paused);
+}
+
 void qcTimeTrial::Update(bool paused)
 {
     if (m_ghost == nullptr || !m_ghostVisible) {
@@ -110,10 +199,7 @@ void qcTimeTrial::Update(bool paused)
         m_ghost->channels.Set(CrcOfName("glow"), 100.0f);
     }
     if (m_playing->GetReadState() == qsReplayFrameRing::kAtEnd) {
-        m_ghostVisible = 0;
-        if (m_track != nullptr) {
-            m_track->RemoveProxy(m_ghost);
-        }
+        LeaveTrack();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "client/app/FiFramePump.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
 #include "client/hud/qcRaceHud.h"
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
@@ -265,6 +266,12 @@ void qcClient::Stop()
         recording->Destroy();
         recording = nullptr;
     }
+    // The ghost goes with the session (it takes itself off a loaded track).
+    if (time_trial != nullptr) {
+        time_trial->Destroy();
+        time_trial = nullptr;
+    }
+    time_trial_start = false;
     // A player still waiting for the server's answer is in no player slot.
     for (qsLocalPlayer& slot : local_players) {
         if (slot.kind == qsLocalPlayer::kWaiting && slot.player != nullptr) {
@@ -405,8 +412,17 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     if (!local_server || server == nullptr || state != kStateLobby) {
         return;
     }
-    // The time-trial ghost arrives with the replays; the flag says the
-    // event wants one.
+    // A time trial races a ghost of its own: a new one for every event.
+    if (event.time_trial != 0) {
+        if (time_trial != nullptr) {
+            time_trial->Destroy();
+        }
+        time_trial = static_cast<qcTimeTrial*>(qcTimeTrial::Create());
+        if (time_trial != nullptr) {
+            time_trial->SetClient(this);
+            time_trial->track_name = event.name;
+        }
+    }
     time_trial_start = event.time_trial != 0;
     qcServer* race = static_cast<qcServer*>(server);
     // An event asked for without a front end races one local pilot: the

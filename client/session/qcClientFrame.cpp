@@ -382,7 +382,11 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             UpdateVisorEffects(scaled.dt);
         }
         if (time_trial != nullptr) {
-            time_trial->Update(paused);
+            const bool shown = time_trial->IsGhostVisible();
+            time_trial->Update();
+            if (shown && !time_trial->IsGhostVisible() && qsClientLaunchOptions::Get().trace_states) {
+                std::fprintf(stderr, "ghost lap %d ended\n", time_trial->GetLapRecords());
+            }
         }
         if (!(paused && !network) && !replaying) {
             SendLocalInputs(scaled);

@@ -248,6 +248,21 @@ bool qcClient::LoadPlayers()
                 std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
             }
         }
+        // The ghost is a blade of the time-trial player's own character.
+        if (time_trial != nullptr && time_trial->GetGhostProxy() == nullptr && players[0] != nullptr) {
+            if (time_trial->p_player != nullptr) {
+                time_trial->p_player->Destroy();
+            }
+            qcClientPlayer* ghost = static_cast<qcClientPlayer*>(qcClientPlayer::Create());
+            if (ghost != nullptr) {
+                ghost->pid = players[0]->pid;
+                ghost->SetInfo(players[0]->profile);
+            }
+            time_trial->p_player = ghost;
+            if (!time_trial->CreateGhostProxy()) {
+                std::fprintf(stderr, "quintavale: the time trial runs without a ghost\n");
+            }
+        }
         OnProgress(load_progress);
         // Losing the network link in a network race ends it here.
         if (IsNetworkGame() && !s_linkUp()) {
@@ -349,6 +364,10 @@ void qcClient::UnloadRace()
         proxy->Destroy();
     }
     DestroyVisorEffects();
+    // The track would destroy a ghost it holds; the time trial owns it.
+    if (time_trial != nullptr) {
+        time_trial->LeaveTrack();
+    }
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->DetachTrack();
     }

@@ -272,16 +272,18 @@ void qcClient::UpdateKeyframe(const qsServerKeyframe& keyframe)
         frame.blades[k].flags.bits = proxy->event_flags;
         frame.blades[k].accurate_event_timestamp = proxy->event_time;
     }
+    // Lap and position of each racing player go with its blade; the ghost's
+    // ring has the one slot of the time trial's only player.
+    qsReplayPlayerPlace places[kPlayerSlots];
+    for (u32 k = 0; k < n; ++k) {
+        places[k].present = true;
+        places[k].lap_count = racing[k]->lap_data.lap_count;
+        places[k].overall_position = racing[k]->lap_data.overall_position;
+    }
     if (time_trial == nullptr) {
-        qsReplayPlayerPlace places[kPlayerSlots];
-        for (u32 k = 0; k < n; ++k) {
-            places[k].present = true;
-            places[k].lap_count = racing[k]->lap_data.lap_count;
-            places[k].overall_position = racing[k]->lap_data.overall_position;
-        }
         recording->data.Add(frame, places, false);
     } else if (time_trial->IsRecordingStarted()) {
-        time_trial->GetRecordingRing().Add(frame, nullptr, false);
+        time_trial->GetRecordingRing().Add(frame, places, false);
     }
     for (u32 k = 0; k < n; ++k) {
         if (qcBladeProxy* proxy = racing[k]->proxy) {
@@ -325,6 +327,19 @@ void qcClient::SetLapData(u8 player, const sLapData& lap)
         return;
     }
     target->TakeLapData(lap);
+    if (time_trial != nullptr && time_trial->p_player != nullptr && time_trial->p_player->pid == player) {
+        time_trial->CompleteLap(lap, target->proxy);
+        if (qsClientLaunchOptions::Get().trace_states) {
+            const float best = time_trial->GetBestLapTime();
+            if (best == qcTimeTrial::kNoLapTime) {
+                std::fprintf(stderr, "ghost lap %d visible %d best none\n", time_trial->GetLapRecords(),
+                             time_trial->IsGhostVisible() ? 1 : 0);
+            } else {
+                std::fprintf(stderr, "ghost lap %d visible %d best %.3f\n", time_trial->GetLapRecords(),
+                             time_trial->IsGhostVisible() ? 1 : 0, best);
+            }
+        }
+    }
     if (lap.lap_count == static_cast<s32>(lap_count) && settings.elimination == 0 &&
         target->state == qiPlayer::kStateRacing) {
         FinishPlayer(*target, settings.hot_lap == 0);

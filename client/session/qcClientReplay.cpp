@@ -165,6 +165,18 @@ bool qcClient::IsPlaybackFinished() const
 void qcClient::FillPlaybackView()
 {
     sProxySessionView& view = ProxySessionView();
+    // The ghost runs on the track's playback clock through its playing ring.
+    if (settings.time_trial != 0 && time_trial != nullptr && time_trial->IsGhostVisible()) {
+        const qsReplayFrameRing& ring = time_trial->GetPlayingRing();
+        view.read_recorded_frame = ReadRecordedFrameHook;
+        view.read_context = this;
+        view.playback_earliest = ring.GetEarliestTime();
+        view.playback_latest = ring.GetLatestTime();
+        for (float& t : view.elimination_times) {
+            t = -1.0f;
+        }
+        return;
+    }
     const bool playing = replay && recording != nullptr && (state == kStateReplay || state == kStateSavedReplay ||
                                                             (state == kStateIntro && (pending_state == kStateReplay ||
                                                                                       pending_state == kStateSavedReplay)));

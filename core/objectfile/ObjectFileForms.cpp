@@ -6,6 +6,7 @@
 #include "core/objectfile/FcXmlObjectReader.h"
 
 #include <cstring>
+#include <strings.h>
 
 FiObject* ReadObjectOfEitherForm(FiInputFile* file, FiClass* expected, const char* name, FcString& message)
 {
@@ -23,6 +24,21 @@ FiObject* ReadObjectOfEitherForm(FiInputFile* file, FiClass* expected, const cha
     }
     FsXmlLoadReport report;
     FiObject* object = ReadXmlObject(expected, file, report, name);
+    message = report.message;
+    return object;
+}
+
+FiObject* LoadObjectFileOfEitherForm(const char* name, FiClass* expected, FcString& message)
+{
+    const size_t length = std::strlen(name);
+    if (length >= 4 && strcasecmp(name + length - 4, ".xml") == 0) {
+        FsXmlLoadReport report;
+        FiObject* object = LoadXmlObjectFile(name, expected, report);
+        message = report.message;
+        return object;
+    }
+    FsObjectLoadReport report;
+    FiObject* object = LoadBinaryObjectFile(name, expected, report);
     message = report.message;
     return object;
 }

@@ -285,4 +285,21 @@ bool FinishStandardOutput(const std::string& program)
     return false;
 }
 
+std::string ProgramOptions::WholeNumberWanted(std::uint64_t lo, std::uint64_t hi)
+{
+    return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is wanted";
+}
+
+ProgramOptions::Taker ProgramOptions::NonEmpty(std::string wanted, std::string& out)
+{
+    return [wanted = std::move(wanted), &out](const std::string& value, std::string& why) {
+        if (value.empty()) {
+            why = wanted + " is wanted";
+            return false;
+        }
+        out = value;
+        return true;
+    };
+}
+
 } // namespace platform

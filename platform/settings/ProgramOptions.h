@@ -60,6 +60,27 @@ public:
     // A finite decimal number in any notation strtod reads, taken whole.
     static bool ParseFiniteNumber(const std::string& text, double& out);
 
+    // Takers of the common kinds. A whole number from lo to hi into out
+    // (else "a whole number from lo to hi is wanted"); out's type must hold
+    // hi.
+    template <typename Whole>
+    static Taker WholeNumber(std::uint64_t lo, std::uint64_t hi, Whole& out)
+    {
+        return [lo, hi, &out](const std::string& value, std::string& why) {
+            std::uint64_t number = 0;
+            if (!ParseWholeNumber(value, lo, hi, number)) {
+                why = WholeNumberWanted(lo, hi);
+                return false;
+            }
+            out = static_cast<Whole>(number);
+            return true;
+        };
+    }
+    // Any value but an empty one into out; else "<wanted> is wanted" (wanted
+    // such as "a file name").
+    static Taker NonEmpty(std::string wanted, std::string& out);
+    static std::string WholeNumberWanted(std::uint64_t lo, std::uint64_t hi);
+
 private:
     struct sOption {
         std::string name;

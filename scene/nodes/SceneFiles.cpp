@@ -1,9 +1,7 @@
 #include "scene/nodes/SceneFiles.h"
 
 #include "core/files/FiInputFile.h"
-#include "core/objectfile/FcBinaryObjectReader.h"
-#include "core/objectfile/FcObjectLoadScope.h"
-#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/CheckedObjectLoad.h"
 #include "core/objectfile/ObjectFileForms.h"
 #include "core/string/FcString.h"
 #include "graphics/interfaces/FiModel.h"
@@ -14,9 +12,7 @@
 #include "scene/nodes/FiSceneNode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
-#include <strings.h>
 
 namespace {
 
@@ -85,28 +81,9 @@ bool ValidateExpressions(FcArray<const FiExpression*>& pending, SeenObjects& see
     return true;
 }
 
-// Reads with read inside a load scope of its own, checks the result and
-// hands it over only when it is a sound tree.
-template <typename Read>
-FiSceneNode* LoadChecked(const char* name, Read read, FcString& error)
+bool CheckSceneTree(const FiSceneNode& root, const FcObjectLoadScope& made, FcString& reason)
 {
-    FcObjectLoadScope made;
-    FcString message;
-    FiObject* top = read(message);
-    if (top == nullptr) {
-        error = message.IsEmpty() ? FcString(name) + ": no object in the file" : message;
-        return nullptr;
-    }
-    FiSceneNode* root = CastObject<FiSceneNode>(top);
-    FcString reason;
-    if (root == nullptr) {
-        reason = "the top object is not a scene node";
-    } else if (ValidateSceneTree(root, made.GetAdoptedCount(), reason, &made)) {
-        made.Commit();
-        return root;
-    }
-    error = FcString(name) + ": " + reason;
-    return nullptr;
+    return ValidateSceneTree(&root, made.GetAdoptedCount(), reason, &made);
 }
 
 // Notes, once each, the models in held that the load made.
@@ -184,30 +161,16 @@ bool ValidateSceneTree(const FiSceneNode* root, u32 made, FcString& reason, cons
 
 FiSceneNode* LoadSceneFile(const char* name, FcString& error)
 {
-    const size_t length = std::strlen(name);
-    const bool text = length >= 4 && strcasecmp(name + length - 4, ".xml") == 0;
-    return LoadChecked(
-        name,
-        [&](FcString& message) -> FiObject* {
-            FiObject* object;
-            if (text) {
-                FsXmlLoadReport report;
-                object = LoadXmlObjectFile(name, FiSceneNode::GetStaticClass(), report);
-                message = report.message;
-            } else {
-                FsObjectLoadReport report;
-                object = LoadBinaryObjectFile(name, FiSceneNode::GetStaticClass(), report);
-                message = report.message;
-            }
-            return object;
-        },
-        error);
+    return LoadCheckedTopObject<FiSceneNode>(
+        name, "a scene node",
+        [&](FcString& message) { return LoadObjectFileOfEitherForm(name, FiSceneNode::GetStaticClass(), message); },
+        CheckSceneTree, error);
 }
 
 FiSceneNode* ReadSceneFile(FiInputFile* file, const char* name, FcString& error)
 {
-    return LoadChecked(
-        name,
+    return LoadCheckedTopObject<FiSceneNode>(
+        name, "a scene node",
         [&](FcString& message) { return ReadObjectOfEitherForm(file, FiSceneNode::GetStaticClass(), name, message); },
-        error);
+        CheckSceneTree, error);
 }

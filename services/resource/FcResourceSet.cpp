@@ -13,7 +13,7 @@ void FtResourceArray::Write(const void* object, FiOutputArchive& archive) const
     archive.BeginBlock("FcArray");
     archive.Nat32(array.count);
     for (const FcResourcePtr& element : array) {
-        archive.Object(FiResource::GetStaticClass(), element.Get());
+        archive.Object(GetElementClass(), element.Get());
     }
     archive.EndBlock();
 }
@@ -30,7 +30,7 @@ void FtResourceArray::Read(void* object, FiInputArchive& archive) const
     archive.Nat32(&n);
     if (CheckReadCount(archive, n)) {
         if (n > array.capacity && !array.SetCapacity(n)) {
-            archive.Fail("out of memory for the resources read");
+            archive.Fail(GetNoMemoryReason());
         } else {
             for (u32 i = n; i < array.count; ++i) {
                 array.items[i].Release();
@@ -38,11 +38,21 @@ void FtResourceArray::Read(void* object, FiInputArchive& archive) const
             array.count = n;
             for (u32 i = 0; i < n && !archive.Failed(); ++i) {
                 archive.FieldName("item");
-                FiObject* read = nullptr;
-                archive.Object(FiResource::GetStaticClass(), &read);
-                array.items[i] = CastObject<FiResource>(read);
+                ReadElement(archive, array.items[i]);
             }
         }
     }
     archive.EndBlock();
+}
+
+FiClass* FtResourceArray::GetElementClass() const
+{
+    return FiResource::GetStaticClass();
+}
+
+void FtResourceArray::ReadElement(FiInputArchive& archive, FcResourcePtr& slot) const
+{
+    FiObject* read = nullptr;
+    archive.Object(FiResource::GetStaticClass(), &read);
+    slot = CastObject<FiResource>(read);
 }

@@ -21,15 +21,26 @@ public:
 
 // The field type of "resources": block "FcArray", the count, then each
 // resource as an object reference of FiResource. A read takes a reference on
-// each resource read and releases the slots beyond the count read.
-class FtResourceArray final : public FcFieldDescriptor {
+// each resource read and releases the slots beyond the count read. Arrays of
+// one kind of resource derive from it and name their element class.
+class FtResourceArray : public FcFieldDescriptor {
 public:
     using Value = FcArray<FcResourcePtr>;
     using FcFieldDescriptor::FcFieldDescriptor;
 
-    void ParseText(void* object, FcTextSource& source) const override {}
-    void Read(void* object, FiInputArchive& archive) const override;
-    void PrintText(const void* object, FcTextSink& sink) const override {}
-    void Write(const void* object, FiOutputArchive& archive) const override;
-    const char* TypeName() const override { return "unknown"; }
+    void ParseText(void* object, FcTextSource& source) const final {}
+    void Read(void* object, FiInputArchive& archive) const final;
+    void PrintText(const void* object, FcTextSink& sink) const final {}
+    void Write(const void* object, FiOutputArchive& archive) const final;
+    const char* TypeName() const final { return "unknown"; }
+
+protected:
+    // The class each element is written as.
+    virtual FiClass* GetElementClass() const;
+    // Reads one element's reference into slot (which holds the new
+    // reference, or none).
+    virtual void ReadElement(FiInputArchive& archive, FcResourcePtr& slot) const;
+    // The failure of a read that found no memory for the elements (a
+    // string that lives as long as the program).
+    virtual const char* GetNoMemoryReason() const { return "out of memory for the resources read"; }
 };

@@ -12,11 +12,11 @@
 #include "graphics/camera/FsCameraFrame.h"
 #include "platform/graphics/PngImage.h"
 #include "scene/nodes/FcVelocityNode.h"
-#include "tests/cameras/CameraPixelsDraw.h"
 #include "tests/cameras/CameraTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/BinaryTestObjects.h"
+#include "tests/support/PlacedModelsPicture.h"
 #include "tests/support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,11 @@ TEST_F(CameraPixels, EachInGameCameraOfOneBladeMatchesItsPicture)
     for (const Case& c : cases) {
         FsCameraFrame frame;
         c.camera->GetViewTransform(frame, &context);
-        const platform::PngImage picture = DrawModelCopies(*device, *hull, frame, blades, 2, kSky);
+        platform::PngImage picture;
+        std::string error;
+        EXPECT_TRUE(DrawPlacedModels(*device, {{hull.get(), blades[0]}, {hull.get(), blades[1]}}, frame, kSky, picture,
+                                     error))
+            << error;
         Compare(picture, c.picture);
     }
     root->Destroy();

@@ -3,6 +3,7 @@
 // the guest's prediction, and a lost network link.
 #include "blades/qcBladeProxy.h"
 #include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "server/race/qiPlayer.h"
@@ -154,6 +155,38 @@ TEST(ClientRaceLoading, LoadingOneTrackTwiceSharesTheCommonTrackAndTwoUnloadsBal
     EXPECT_EQ(common->reference_count, references);
     second->UnloadRace();
     EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr);
+}
+
+TEST(ClientRaceLoading, ATimeTrialMakesItsGhostOfTheFirstPlayerAndUnloadsItOnceFromTheTrack)
+{
+    tLoad load(2);
+    qcTimeTrial* trial = static_cast<qcTimeTrial*>(qcTimeTrial::Create());
+    ASSERT_NE(trial, nullptr);
+    trial->SetClient(load.client);
+    load->time_trial = trial;
+    ASSERT_TRUE(load->LoadTrackResources("oval"));
+    ASSERT_TRUE(load->LoadPlayers());
+    // The ghost's player copies slot 0's index and record; its proxy is
+    // made but kept off the track until a lap is there to show.
+    const qcClientPlayer* first = load->players[0];
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(trial->p_player, nullptr);
+    EXPECT_EQ(trial->p_player->pid, first->pid);
+    EXPECT_EQ(trial->p_player->profile.character, first->profile.character);
+    EXPECT_STREQ(trial->p_player->profile.name.GetChars(), first->profile.name.GetChars());
+    qcBladeProxy* ghost = trial->GetGhostProxy();
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_NE(ghost, first->proxy);
+    EXPECT_EQ(ghost->p_track, nullptr);
+    // Two lap records put it on the track; the unload takes it off before
+    // the track goes and destroys it once, with the time trial.
+    trial->CompleteLap(70.0f, qsBladeState{}, 10.0f);
+    trial->CompleteLap(62.5f, qsBladeState{}, 72.5f);
+    ASSERT_TRUE(trial->IsGhostVisible());
+    EXPECT_EQ(ghost->p_track, load->p_track);
+    load->UnloadRace();
+    EXPECT_EQ(load->time_trial, nullptr);
+    EXPECT_EQ(qcTimeTrial::GetLiveCount(), 0u);
 }
 
 TEST(ClientRaceLoading, AMissingTrackFailsWithoutAClientTrack)

@@ -158,7 +158,15 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
     u32 previous = client->state;
     std::map<std::string, u32> before;
     s64 heapBefore = 0;
-    for (u32 frame = 0; frame < 60000 && races < 20 && run.Frame(); ++frame) {
+    for (u32 frame = 0; frame < 60000 && races < 20; ++frame) {
+        // The replay after a race is played whole after the first race (what
+        // it makes once is there before the count) and after the tenth (what
+        // it makes each time must go again); after the others it is left at
+        // once, which still loads and unloads it.
+        client->replay_length_limit = races == 0 || races == 9 ? -1.0f : 0.0f;
+        if (!run.Frame()) {
+            break;
+        }
         const u32 now = client->state;
         // Each race counts once it is back in the lobby and the next is
         // asked for.

@@ -223,10 +223,22 @@ TEST(ClientRaceRecording, ATimeTrialRecordsIntoTheGhostOnly)
     ASSERT_TRUE(race->time_trial->IsRecordingStarted());
     const u32 before = race->time_trial->GetRecordingRing().GetStoredCount();
     for (u32 i = 9; i <= 12; ++i) {
-        race->UpdateKeyframe(tRace::Frame(0.5f * static_cast<float>(i), 1));
+        qsServerKeyframe frame = tRace::Frame(0.5f * static_cast<float>(i), 1);
+        frame.blades[0].position = FcVector(1.0f, 2.0f, 10.0f * static_cast<float>(i));
+        race->UpdateKeyframe(frame);
     }
     EXPECT_EQ(race->time_trial->GetRecordingRing().GetStoredCount(), before + 4);
     EXPECT_EQ(race.Stored(), 0u);
+    // The frames hold the player's blade (its slot is not left empty).
+    qsReplayFrameRing& ring = race->time_trial->GetRecordingRing();
+    ASSERT_TRUE(ring.SetReadIndex(0));
+    ring.SetReadState(qsReplayFrameRing::kAtStart);
+    qsServerKeyframe read;
+    float lastZ = -1.0f;
+    for (u32 i = 0; i < ring.GetStoredCount() && ring.ReadNext(read, nullptr, false); ++i) {
+        lastZ = read.blades[0].position.z;
+    }
+    EXPECT_NEAR(lastZ, 120.0f, 0.5f);
     race->time_trial->Destroy();
     race->time_trial = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "blades/qcBladeProxy.h"
 #include "client/app/qcClientApp.h"
+#include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "gui/FrontEndTrackTable.h"
@@ -377,6 +378,47 @@ TEST(ClientSessionRequests, AnEventIsAskedForOnlyFromTheLobbyOfALocalServer)
     EXPECT_TRUE(client->unsaved_recording);
     client->server = nullptr;
     client->Stop();
+    client->Destroy();
+    server->Shutdown();
+    server->Destroy();
+}
+
+TEST(ClientSessionRequests, ATimeTrialEventBringsANewGhostThatTheSessionOwns)
+{
+    ScratchFolder scratch("client-session-ghost");
+    ScopedAppSettings settings(scratch.Path());
+    ScopedContentVolume content(GeneratedContentFolder());
+    qsRaceSettings event;
+    event.name = "oval";
+    event.lap_count = 2;
+    event.time_trial = 1;
+    qcServer* server = qcServer::Create();
+    ASSERT_NE(server, nullptr);
+    server->Reset();
+    qcClient* client = qcClient::Create();
+    client->server = server;
+    ASSERT_TRUE(client->Start(nullptr));
+    client->ConnectToServer(0);
+    ASSERT_TRUE(client->AddLocalPlayer(true, 0, 0, "Pilot", nullptr, 2));
+    const u32 before = qcTimeTrial::GetLiveCount();
+    client->StartEvent(event);
+    qcTimeTrial* first = client->time_trial;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(client->time_trial_start);
+    EXPECT_EQ(first->GetClient(), client);
+    EXPECT_STREQ(first->track_name.GetChars(), "oval");
+    EXPECT_EQ(qcTimeTrial::GetLiveCount(), before + 1);
+    // Another time-trial event replaces the ghost; the old one is gone.
+    client->state = qiClientConnection::kStateLobby;
+    client->StartEvent(event);
+    EXPECT_NE(client->time_trial, nullptr);
+    EXPECT_EQ(qcTimeTrial::GetLiveCount(), before + 1);
+    // The session's end takes the ghost with it.
+    client->server = nullptr;
+    client->Stop();
+    EXPECT_EQ(client->time_trial, nullptr);
+    EXPECT_FALSE(client->time_trial_start);
+    EXPECT_EQ(qcTimeTrial::GetLiveCount(), before);
     client->Destroy();
     server->Shutdown();
     server->Destroy();

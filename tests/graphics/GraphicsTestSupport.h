@@ -6,26 +6,11 @@
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/settings/PlatformSettings.h"
 #include "services/device/TcDeviceHolder.h"
+#include "tests/support/PlacedModelsPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-// The device's back buffer read into the picture as shown: opaque, since the
-// display has no alpha. False when it cannot be read.
-inline bool ReadShownPicture(fcGraphicsDeviceXbox& device, platform::PngImage& image)
-{
-    image.width = device.GetWidth();
-    image.height = device.GetHeight();
-    platform::GraphicsDevice* gl = device.GetPlatformDevice();
-    if (gl == nullptr || !gl->ReadColour(device.back_buffer, image.argb)) {
-        return false;
-    }
-    for (u32& pixel : image.argb) {
-        pixel |= 0xFF000000u;
-    }
-    return true;
-}
 
 // Makes the console device by its module name with the graphics backend set
 // for the test ("recording" or "headless"), and puts the setting, the device

@@ -15,6 +15,7 @@
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
+#include "tests/support/ColourGround.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -125,42 +126,6 @@ TEST(ProjectorMatrix, APlacementWithoutAxesCastsNothing)
     FcCameraState::Global = saved;
 }
 
-// A flat ground of half-size h in the plane y = 0, facing up, in one colour.
-fcModelXbox* Ground(float h, const FcColour& colour)
-{
-    fcSurfaceXbox* surface = fcSurfaceXbox::Create();
-    surface->vertices.Resize(4, 32);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (u32 i = 0; i < 4; ++i) {
-        const float v[8] = {corners[i][0] * h, 0, corners[i][1] * h, 0, 1, 0, 0, 0};
-        std::memcpy(surface->vertices.bytes + 32 * i, v, sizeof v);
-    }
-    const u16 strip[4] = {0, 1, 2, 3};
-    surface->indices.Build(4, strip);
-    surface->bounding_box.Set(-h, -0.01f, -h, h, 0.01f, h);
-    surface->radius = 1.5f * h;
-    surface->type_tag |= 0x40000; // receives projectors
-    fcShaderXbox* shader = fcShaderXbox::Create();
-    fcVertexShader* vs = fcVertexShader::Create();
-    fcPixelShader* ps = fcPixelShader::Create();
-    vs->program = 6;
-    vs->alpha = 1.0f;
-    vs->diffuse_colour = colour;
-    vs->luminous_colour = colour;
-    ps->pixel_program = PixelShaderTable::kDiffuse;
-    ps->colour_0 = colour;
-    shader->cull_mode = fcShaderXbox::kCullNone;
-    shader->p_vertex_shader = vs;
-    shader->p_pixel_shader = ps;
-    surface->SetShader(shader);
-    fcModelXbox* model = fcModelXbox::Create();
-    model->AddSurface(surface);
-    model->bounding_box = surface->bounding_box;
-    model->radius = surface->radius;
-    model->AddReference();
-    return model;
-}
-
 constexpr u32 kBladeSize = 32;
 constexpr u32 kBladeAlpha = 0xC0;
 
@@ -219,7 +184,7 @@ TEST_F(ProjectorShadowPixels, BladeShadowsDarkenTheGround)
 {
     fcGraphicsDeviceXbox* device = OpenDevice("headless");
     ASSERT_NE(device, nullptr);
-    fcModelXbox* ground = Ground(40.0f, FcColour{0.45f, 0.6f, 0.35f});
+    fcModelXbox* ground = MakeColourGround(40.0f, FcColour{0.45f, 0.6f, 0.35f}, true);
     fcRenderListXbox* list = fcRenderListXbox::Create();
     list->Init(8, 16);
     FcTriangle groundAt;

@@ -18,15 +18,7 @@ namespace {
 struct Program {
     Program()
     {
-        options.AddValue("count", "N", "how many, 1 to 9", [this](const std::string& text, std::string& why) {
-            std::uint64_t n = 0;
-            if (!ProgramOptions::ParseWholeNumber(text, 1, 9, n)) {
-                why = "a whole number from 1 to 9 is wanted";
-                return false;
-            }
-            count = n;
-            return true;
-        });
+        options.AddValue("count", "N", "how many, 1 to 9", ProgramOptions::WholeNumber(1, 9, count));
         options.AddFlag("verbose", "say more", verbose);
     }
     ProgramOptions options{"prog", "usage: prog [option...] FILE", "Does things."};
@@ -163,5 +155,43 @@ TEST(ProgramOptionsNumbers, WholeAndFiniteNumbers)
     EXPECT_TRUE(ProgramOptions::ParseFiniteNumber("0.0166666667", number));
     for (const char* bad : {"", "nan", "inf", "-inf", "1e999", "1.5s", " 2"}) {
         EXPECT_FALSE(ProgramOptions::ParseFiniteNumber(bad, number)) << bad;
+    }
+}
+
+TEST(ProgramOptionsTakers, WholeNumbersAndNamesTakeTheValueOrSayWhatIsWanted)
+{
+    std::uint8_t small = 7;
+    const ProgramOptions::Taker number = ProgramOptions::WholeNumber(1, 255, small);
+    std::string path = "kept";
+    const ProgramOptions::Taker name = ProgramOptions::NonEmpty("a file name", path);
+    const struct Case {
+        const ProgramOptions::Taker* take;
+        const char* value;
+        bool taken;
+        const char* why;
+    } cases[] = {
+        {&number, "255", true, ""},
+        {&number, "1", true, ""},
+        {&number, "0", false, "a whole number from 1 to 255 is wanted"},
+        {&number, "256", false, "a whole number from 1 to 255 is wanted"},
+        {&number, "x", false, "a whole number from 1 to 255 is wanted"},
+        {&name, "out.png", true, ""},
+        {&name, "", false, "a file name is wanted"},
+    };
+    for (const Case& c : cases) {
+        const std::uint8_t smallBefore = small;
+        const std::string pathBefore = path;
+        std::string why;
+        EXPECT_EQ((*c.take)(c.value, why), c.taken) << c.value;
+        EXPECT_EQ(why, c.why) << c.value;
+        if (c.taken && c.take == &number) {
+            EXPECT_EQ(std::to_string(small), c.value);
+        } else if (c.taken) {
+            EXPECT_EQ(path, c.value);
+        } else {
+            // A refused value leaves what was there.
+            EXPECT_EQ(small, smallBefore) << c.value;
+            EXPECT_EQ(path, pathBefore) << c.value;
+        }
     }
 }

@@ -285,8 +285,9 @@ TEST_F(RemoteRaceTest, AHostingClientSessionFollowsTwoConsolesAndOneLeaving)
 {
     std::ostringstream script;
     script << kWaitFor;
+    // On the strip: its one run is the shortest race the session can follow.
     script << Bin("racesim") << Net("127.0.0.2") << Discovery() << " --content-dir " << QV_BINARY_DIR
-           << "/content --host --consoles 2 --track oval --blades 4 --laps " << kLaps
+           << "/content --host --consoles 2 --track strip --blades 4 --laps " << kLaps
            << " --seconds 120 --console session --trace > host.out 2>&1 &\nhost=$!\n";
     script << "wait_for host.out 'waiting for' 20\n";
     script << Console("127.0.0.3", "") << " > a.out 2>&1 &\na=$!\n";

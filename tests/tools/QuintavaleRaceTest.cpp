@@ -5,6 +5,7 @@
 #include "core/CoreTypes.h"
 #include "platform/net/UdpDatagramSocket.h"
 #include "tests/support/CommandRun.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -25,37 +26,12 @@ std::string Bin(const char* program)
     return std::string(QV_BINARY_DIR) + "/bin/" + program;
 }
 
-std::string Scratch(const std::string& name)
-{
-    const char* root = std::getenv("QV_TEST_TMP");
-    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
-                         (name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The game with devices every machine has, the drives in the folder and a
-// scripted pad in port 0 holding the throttle.
-std::string Quintavale(const std::string& dir, const std::string& arguments)
-{
-    return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + Bin("quintavale") +
-           " --graphics headless --audio recording --pads scripted --pad-script " + dir +
-           "/pads.txt --language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " +
-           dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
-}
-
-void WritePadScript(const std::string& dir)
-{
-    std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
 }
 
 // The client states a run printed, in order.
@@ -110,10 +86,7 @@ int BasePort()
 
 TEST(QuintavaleRace, AScriptedHeadlessRacePassesThroughEveryClientState)
 {
-    const std::string dir = Scratch("quintavale-race");
-    WritePadScript(dir);
-    const tCommandOutcome run =
-        RunCommand("timeout 300 " + Quintavale(dir, "--race oval --laps 1 --blades 4 --frames 1800") + " 2>&1");
+    const tCommandOutcome& run = ScriptedOvalRace().run;
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
     // Lobby, event asked, loaded, reported, intro, ready, racing, finished,
@@ -128,12 +101,11 @@ TEST(QuintavaleRace, AScriptedHeadlessRacePassesThroughEveryClientState)
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4) << run.output;
     EXPECT_NE(results.find("Player 1 place "), std::string::npos) << results;
     EXPECT_EQ(results.find("place 0"), std::string::npos) << results;
-    fs::remove_all(dir);
 }
 
 TEST(QuintavaleRace, TwoConsolesRaceOverLoopbackToTheSameResults)
 {
-    const std::string dir = Scratch("quintavale-udp");
+    const std::string dir = ScratchFolder("quintavale-udp");
     WritePadScript(dir);
     const int port = BasePort();
     const auto net = [&](const char* address) {
@@ -148,8 +120,8 @@ TEST(QuintavaleRace, TwoConsolesRaceOverLoopbackToTheSameResults)
     script << Bin("qvserver") << net("127.0.0.2") << " --resource-dir " << QV_BINARY_DIR
            << "/content --race-players 2 --race-laps 1 --server-step-ms 40 --server-sleep-ms 5 box"
            << " > server.out 2>&1 &\nserver=$!\nsleep 1\n";
-    script << Quintavale(dir, net("127.0.0.3") + console) << " > a.out 2>&1 &\na=$!\nsleep 1\n";
-    script << Quintavale(dir, net("127.0.0.4") + console) << " > b.out 2>&1 &\nb=$!\n";
+    script << QuintavaleCommand(dir, net("127.0.0.3") + console) << " > a.out 2>&1 &\na=$!\nsleep 1\n";
+    script << QuintavaleCommand(dir, net("127.0.0.4") + console) << " > b.out 2>&1 &\nb=$!\n";
     script << "wait $a; echo \"a exit $?\"\nwait $b; echo \"b exit $?\"\n";
     script << "kill -INT $server; wait $server; echo \"server exit $?\"\n";
     std::ofstream(dir + "/run.sh") << script.str();

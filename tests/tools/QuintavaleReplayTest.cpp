@@ -4,6 +4,7 @@
 // the next race begins.
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -96,20 +97,8 @@ tReplayTrace ParseTrace(const std::string& output)
 
 TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
 {
-    const char* root = std::getenv("QV_TEST_TMP");
-    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
-                         ("quintavale-replay-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
-    const std::string d = dir.string();
-    const std::string command = "timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " +
-                                std::string(QV_BINARY_DIR) + "/bin/quintavale --graphics headless --audio recording" +
-                                " --pads scripted --pad-script " + d + "/pads.txt --language english --content-dir " +
-                                std::string(QV_BINARY_DIR) + "/content --cache-dir " + d + "/z --save-dir " + d +
-                                "/u --temp-dir " + d + "/t --fixed-step --trace-states --race oval --laps 1" +
-                                " --blades 4 --frames 1800 --png-every 300 " + d + " 2>&1";
-    const tCommandOutcome run = RunCommand(command);
+    const tScriptedRace& race = ScriptedOvalRace();
+    const tCommandOutcome& run = race.run;
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
     const tReplayTrace trace = ParseTrace(run.output);
@@ -171,12 +160,12 @@ TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
     // The control panel is over the replay's frames and not over the race
     // (frame 300 is in the race, before the results).
     std::vector<int> rows;
-    for (int frame = 300; frame <= 1800; frame += 300) {
+    for (int frame = 300; frame <= race.last_frame; frame += 300) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame_%06d.png", frame);
         platform::PngImage picture;
         std::string error;
-        ASSERT_TRUE(picture.ReadFile(d + name, error)) << error;
+        ASSERT_TRUE(picture.ReadFile(race.frames + name, error)) << error;
         rows.push_back(ProgressBarRow(picture));
     }
     EXPECT_EQ(rows.front(), -1);
@@ -189,7 +178,6 @@ TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
             EXPECT_LT(row, 440);
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

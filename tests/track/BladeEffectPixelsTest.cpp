@@ -34,6 +34,7 @@
 #include "track/effects/qcTrailItem.h"
 #include "track/effects/qcVisorEffects.h"
 #include "track/effects/qcWaterTrail.h"
+#include "tests/support/ColourGround.h"
 
 #include <cstring>
 #include <memory>
@@ -43,41 +44,6 @@
 namespace {
 
 constexpr float kStep = 1.0f / 30.0f;
-
-// A flat square of half-size h on y = 0, lit from above, in one colour.
-fcModelXbox* Ground(float h, const FcColour& colour)
-{
-    fcSurfaceXbox* surface = fcSurfaceXbox::Create();
-    surface->vertices.Resize(4, 32);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (u32 i = 0; i < 4; ++i) {
-        const float v[8] = {corners[i][0] * h, 0.0f, corners[i][1] * h, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
-        std::memcpy(surface->vertices.bytes + 32 * i, v, sizeof v);
-    }
-    const u16 strip[4] = {0, 1, 2, 3};
-    surface->indices.Build(4, strip);
-    surface->bounding_box.Set(-h, -0.01f, -h, h, 0.01f, h);
-    surface->radius = 1.5f * h;
-    fcShaderXbox* shader = fcShaderXbox::Create();
-    fcVertexShader* vs = fcVertexShader::Create();
-    fcPixelShader* ps = fcPixelShader::Create();
-    vs->program = 6;
-    vs->alpha = 1.0f;
-    vs->diffuse_colour = colour;
-    vs->luminous_colour = colour;
-    ps->pixel_program = PixelShaderTable::kDiffuse;
-    ps->colour_0 = colour;
-    shader->cull_mode = fcShaderXbox::kCullNone;
-    shader->p_vertex_shader = vs;
-    shader->p_pixel_shader = ps;
-    surface->SetShader(shader);
-    fcModelXbox* model = fcModelXbox::Create();
-    model->AddSurface(surface);
-    model->bounding_box = surface->bounding_box;
-    model->radius = surface->radius;
-    model->AddReference();
-    return model;
-}
 
 class BladeEffectPixels : public ConsoleDeviceTest {
 protected:
@@ -213,7 +179,7 @@ TEST_F(BladeEffectPixels, AChaseViewOfABladeWithItsSmokeAndSpeedTrails)
     const FcVector side{forward.z, 0.0f, -forward.x};
     ASSERT_TRUE(FsCameraFrame::LookAt(camera, {0, 1, 0}, at - forward * 10.0f + side * 30.0f + FcVector{0.0f, 15.0f, 0.0f},
                                       at - forward * 15.0f, 1.5f));
-    fcModelXbox* ground = Ground(800.0f, FcColour{0.32f, 0.3f, 0.24f});
+    fcModelXbox* ground = MakeColourGround(800.0f, FcColour{0.32f, 0.3f, 0.24f});
     // Twice: streaks reach back to where the previous frame's view saw
     // their particles.
     Draw(camera, ground, 0xFF8090A8u);
@@ -277,7 +243,7 @@ TEST_F(BladeEffectPixels, ACockpitViewOverWaterBehindAnotherBlade)
     qcAirItem* air = qcAirItem::Create();
     air->set = &streaks;
 
-    fcModelXbox* water = Ground(800.0f, FcColour{0.15f, 0.35f, 0.5f});
+    fcModelXbox* water = MakeColourGround(800.0f, FcColour{0.15f, 0.35f, 0.5f});
     Draw(camera, water, 0xFFA0B8D0u, air);
     device->End3D();
     device->InitScreenEffects();

@@ -8,8 +8,8 @@
 #include "sim/track/TrackLoading.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/PlacedModelsPicture.h"
 #include "tests/support/tsRecordingRenderList.h"
-#include "tests/track/CrowdPixelsDraw.h"
 #include "track/ClientTrackFiles.h"
 #include "track/crowds/qcCrowdManager.h"
 #include "track/qcClientTrack.h"
@@ -77,7 +77,10 @@ TEST_F(CrowdPixels, TheUprightStandWithItsFlagsMatchesItsPicture)
         models.push_back({s.renderable, *s.context->GetTransform()});
     }
     ASSERT_GT(models.size(), 1u);
-    Compare(DrawPlacedModels(*device, models, camera, 0xFF406080u), "crowd_stand.png");
+    platform::PngImage picture;
+    std::string drawError;
+    EXPECT_TRUE(DrawPlacedModels(*device, models, camera, 0xFF406080u, picture, drawError)) << drawError;
+    Compare(picture, "crowd_stand.png");
     track->Destroy();
     ReleaseCommonTrack();
 }

@@ -28,48 +28,9 @@
 
 namespace {
 
-class InfoPictures : public ConsoleDeviceTest {
+class InfoPictures : public GuiPicturesTest {
 protected:
-    void SetUp() override { m_fonts = std::make_unique<tcNavFonts>(); }
-    void TearDown() override
-    {
-        if (m_media != nullptr) {
-            SetGUIMediaManager(nullptr);
-            m_media->SwitchResources(nullptr, qcGUIMediaManager::kRace);
-            delete m_media;
-        }
-        SetApplicationGraphicsDevice(nullptr);
-        ConsoleDeviceTest::TearDown();
-        m_fonts.reset();
-        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
-        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
-    }
-
-    bool Open()
-    {
-        m_device = OpenDevice("headless");
-        if (m_device == nullptr) {
-            return false;
-        }
-        SetApplicationGraphicsDevice(m_device);
-        m_media = new qcGUIMediaManager;
-        m_media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
-        m_media->cycle_frame = 0;
-        SetGUIMediaManager(m_media);
-        return true;
-    }
-
-    // One frame over a dark backdrop, read back.
-    platform::PngImage Frame(const std::function<void()>& draw)
-    {
-        return DrawWidgetFrame(static_cast<fcGraphicsDeviceXbox*>(m_device), draw);
-    }
-
-    void Compare(const platform::PngImage& drawn, const char* name) { CompareWidgetPicture(drawn, name); }
-
-    tcNavMetrics m_metrics;
-    std::unique_ptr<tcNavFonts> m_fonts;
-    qcGUIMediaManager* m_media = nullptr;
+    bool Open() { return OpenWithMedia(); }
 };
 
 class tcOneEvent : public qiChampionshipRecords {

@@ -27,58 +27,29 @@
 
 namespace {
 
-class NavPictures : public ConsoleDeviceTest {
+class NavPictures : public GuiPicturesTest {
 protected:
     void SetUp() override
     {
-        m_fonts = std::make_unique<tcNavFonts>();
+        GuiPicturesTest::SetUp();
         m_clock.Set(250); // the arrows' and cursor's bob at a fixed moment
     }
-    void TearDown() override
-    {
-        if (m_media != nullptr) {
-            SetGUIMediaManager(nullptr);
-            m_media->SwitchResources(nullptr, qcGUIMediaManager::kRace);
-            delete m_media;
-        }
-        SetApplicationGraphicsDevice(nullptr);
-        ConsoleDeviceTest::TearDown();
-        m_fonts.reset();
-        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
-        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
-    }
 
-    // The device open and the GUI's pictures loaded; false with a failure.
+    // The device open and the GUI's pictures loaded, their animation at a
+    // fixed moment; false with a failure.
     bool Open()
     {
-        m_device = OpenDevice("headless");
-        if (m_device == nullptr) {
+        if (!OpenWithMedia()) {
             return false;
         }
-        SetApplicationGraphicsDevice(m_device);
-        m_media = new qcGUIMediaManager;
-        m_media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
         EXPECT_NE(m_media->GetTexture(21), nullptr);
         m_media->time = 1.25f;
         m_media->slow_phase = 0.3f;
         m_media->fast_phase = 0.6f;
-        m_media->cycle_frame = 0;
-        SetGUIMediaManager(m_media);
         return true;
     }
 
-    // One frame over a dark backdrop, read back.
-    platform::PngImage Frame(const std::function<void()>& draw)
-    {
-        return DrawWidgetFrame(static_cast<fcGraphicsDeviceXbox*>(m_device), draw);
-    }
-
-    void Compare(const platform::PngImage& drawn, const char* name) { CompareWidgetPicture(drawn, name); }
-
-    tcNavMetrics m_metrics;
     tcClockScope m_clock;
-    std::unique_ptr<tcNavFonts> m_fonts;
-    qcGUIMediaManager* m_media = nullptr;
 };
 
 FcUnicodeString Wide(const char* s)

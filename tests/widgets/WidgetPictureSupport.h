@@ -5,14 +5,20 @@
 #include "client/app/qsGameFonts.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qcGUIMediaManager.h"
 #include "platform/graphics/PngImage.h"
 #include "tests/support/ReferencePicture.h"
+#include "services/resource/FcResourceClass.h"
 #include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/widgets/NavTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // One frame over a dark backdrop, drawn through the 2D batch and read back
@@ -43,3 +49,53 @@ inline void CompareWidgetPicture(const platform::PngImage& drawn, const char* na
     ASSERT_EQ(drawn.argb.size(), 640u * 480u);
     EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/widgets/reference/" + name), "");
 }
+
+// The headless device, the navigation fonts and the GUI's media manager with
+// the front end's pictures, for pictures of widgets; each put back after the
+// test.
+class GuiPicturesTest : public ConsoleDeviceTest {
+protected:
+    void SetUp() override { m_fonts = std::make_unique<tcNavFonts>(); }
+    void TearDown() override
+    {
+        if (m_media != nullptr) {
+            SetGUIMediaManager(nullptr);
+            m_media->SwitchResources(nullptr, qcGUIMediaManager::kRace);
+            delete m_media;
+        }
+        SetApplicationGraphicsDevice(nullptr);
+        ConsoleDeviceTest::TearDown();
+        m_fonts.reset();
+        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
+    }
+
+    // The device open and the media manager in place with the front end's
+    // pictures, its cycle at the first frame; false when the device did not
+    // open.
+    bool OpenWithMedia()
+    {
+        m_device = OpenDevice("headless");
+        if (m_device == nullptr) {
+            return false;
+        }
+        SetApplicationGraphicsDevice(m_device);
+        m_media = new qcGUIMediaManager;
+        m_media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
+        m_media->cycle_frame = 0;
+        SetGUIMediaManager(m_media);
+        return true;
+    }
+
+    // One frame over a dark backdrop, read back.
+    platform::PngImage Frame(const std::function<void()>& draw)
+    {
+        return DrawWidgetFrame(static_cast<fcGraphicsDeviceXbox*>(m_device), draw);
+    }
+
+    void Compare(const platform::PngImage& drawn, const char* name) { CompareWidgetPicture(drawn, name); }
+
+    tcNavMetrics m_metrics;
+    std::unique_ptr<tcNavFonts> m_fonts;
+    qcGUIMediaManager* m_media = nullptr;
+};

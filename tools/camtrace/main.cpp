@@ -171,26 +171,13 @@ int main(int argc, char** argv)
     platform::ProgramOptions options(kProgram, "usage: camtrace [--track NAME] [--laps N] [--blades N] [--seed N] OUT_DIR",
                                      kAbout);
     options.AddValue("track", "NAME", "the track to race (default: oval)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a track name is wanted";
-                         settings.track = value;
-                         return !value.empty();
-                     });
+                     platform::ProgramOptions::NonEmpty("a track name", settings.track));
     options.AddValue("laps", "N", "laps of the race, 1 to 20 (default: 1)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a whole number from 1 to 20 is wanted";
-                         return platform::ProgramOptions::ParseWholeNumber(value, 1, 20, laps);
-                     });
+                     platform::ProgramOptions::WholeNumber(1, 20, laps));
     options.AddValue("blades", "N", "blades in the race, 1 to 8 (default: 4)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a whole number from 1 to 8 is wanted";
-                         return platform::ProgramOptions::ParseWholeNumber(value, 1, 8, blades);
-                     });
+                     platform::ProgramOptions::WholeNumber(1, 8, blades));
     options.AddValue("seed", "N", "the race's seed, 0 to 2147483647 (default: 1)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a whole number from 0 to 2147483647 is wanted";
-                         return platform::ProgramOptions::ParseWholeNumber(value, 0, RaceSession::kMaxSeed, seed);
-                     });
+                     platform::ProgramOptions::WholeNumber(0, RaceSession::kMaxSeed, seed));
     options.AcceptPlatformSettings();
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();

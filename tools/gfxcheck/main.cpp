@@ -106,22 +106,9 @@ int main(int argc, char** argv)
     eCard cardKind = eCard::Test;
     platform::ProgramOptions options(kProgram, "usage: gfxcheck [option...]", kAbout);
     options.AddValue("frames", "N", "frames to draw, 1 to 1000000 (default 60)",
-                     [&](const std::string& value, std::string& why) {
-                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, 1000000, frames)) {
-                             why = "a whole number from 1 to 1000000 is wanted";
-                             return false;
-                         }
-                         return true;
-                     });
+                     platform::ProgramOptions::WholeNumber(1, 1000000, frames));
     options.AddValue("png", "FILE", "write the last frame to FILE as a PNG image",
-                     [&](const std::string& value, std::string& why) {
-                         if (value.empty()) {
-                             why = "a file name is wanted";
-                             return false;
-                         }
-                         pngPath = value;
-                         return true;
-                     });
+                     platform::ProgramOptions::NonEmpty("a file name", pngPath));
     options.AddValue("card", "NAME", "the card to draw: test, text, post or gui (default test)",
                      [&](const std::string& value, std::string& why) {
                          if (value == "test") {

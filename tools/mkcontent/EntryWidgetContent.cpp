@@ -88,14 +88,7 @@ std::vector<u32> Marker()
 
 bool Write(const std::string& dir, const char* name, const std::vector<u32>& argb)
 {
-    fcTextureXbox* texture = MakeTexture(kSide, kSide, argb);
-    if (texture == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
-        return false;
-    }
-    const bool ok = WriteObjectFile(dir, name, texture);
-    texture->Destroy();
-    return ok;
+    return WriteTextureFile(dir, name, kSide, kSide, argb);
 }
 
 } // namespace

@@ -170,14 +170,7 @@ struct sHudArt {
 
 bool WriteArt(const std::string& dir, const sHudArt& art)
 {
-    fcTextureXbox* texture = MakeTexture(art.width, art.height, art.paint());
-    if (texture == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", art.file);
-        return false;
-    }
-    const bool ok = WriteObjectFile(dir, art.file, texture);
-    texture->Destroy();
-    return ok;
+    return WriteTextureFile(dir, art.file, art.width, art.height, art.paint());
 }
 
 struct sHudText {

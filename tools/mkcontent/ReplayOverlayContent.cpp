@@ -194,14 +194,7 @@ struct sArt {
 
 bool WriteArt(const std::string& dir, const sArt& art)
 {
-    fcTextureXbox* texture = MakeTexture(kSide, kSide, art.paint());
-    if (texture == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", art.file);
-        return false;
-    }
-    const bool ok = WriteObjectFile(dir, art.file, texture);
-    texture->Destroy();
-    return ok;
+    return WriteTextureFile(dir, art.file, kSide, kSide, art.paint());
 }
 
 struct sText {

@@ -212,6 +212,18 @@ fcTextureXbox* MakeTexture(u32 width, u32 height, const std::vector<u32>& argb)
     return texture;
 }
 
+bool WriteTextureFile(const std::string& dir, const char* file, u32 width, u32 height, const std::vector<u32>& argb)
+{
+    fcTextureXbox* texture = MakeTexture(width, height, argb);
+    if (texture == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", file);
+        return false;
+    }
+    const bool ok = WriteObjectFile(dir, file, texture);
+    texture->Destroy();
+    return ok;
+}
+
 std::vector<std::string> ScreenEffectFileNames()
 {
     std::vector<std::string> names;
@@ -225,14 +237,7 @@ bool WriteScreenEffectTextures(const std::string& dir)
 {
     bool ok = true;
     for (const sEffectTexture& t : kTextures) {
-        fcTextureXbox* texture = MakeTexture(t.width, t.height, t.draw(t.width));
-        if (texture == nullptr) {
-            std::fprintf(stderr, "mkcontent: %s: out of memory\n", t.file);
-            ok = false;
-            continue;
-        }
-        ok = WriteObjectFile(dir, t.file, texture) && ok;
-        texture->Destroy();
+        ok = WriteTextureFile(dir, t.file, t.width, t.height, t.draw(t.width)) && ok;
     }
     return ok;
 }

@@ -174,14 +174,7 @@ const sTip kTips[] = {
 
 bool WriteTexture(const std::string& dir, const sStartupTexture& t, const std::vector<u32>& argb)
 {
-    fcTextureXbox* texture = MakeTexture(t.width, t.height, argb);
-    if (texture == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", t.file);
-        return false;
-    }
-    const bool ok = WriteObjectFile(dir, t.file, texture);
-    texture->Destroy();
-    return ok;
+    return WriteTextureFile(dir, t.file, t.width, t.height, argb);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "tools/mkcontent/ScreenEffectContent.h"
 #include "tools/mkcontent/EntryWidgetContent.h"
 #include "tools/mkcontent/GuiContent.h"
+#include "tools/mkcontent/GhostContent.h"
 #include "tools/mkcontent/StartupContent.h"
 #include "tools/mkcontent/ServerTrackParts.h"
 #include "tools/mkcontent/SoundContent.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv)
     ok = WriteBladeEffectsContent(dir, WriteObjectFile) && ok;
     ok = WriteMotionEffectContent(dir, WriteObjectFile) && ok;
     ok = WriteRaceLookContent(dir, WriteObjectFile) && ok;
+    ok = WriteGhostContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
     ok = WriteFonts(dir) && ok;

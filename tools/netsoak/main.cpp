@@ -33,13 +33,7 @@ const char* const kEpilogue =
 
 bool TakeNumber(const std::string& value, std::uint64_t lo, std::uint64_t hi, u32& out, std::string& why)
 {
-    std::uint64_t number = 0;
-    if (!platform::ProgramOptions::ParseWholeNumber(value, lo, hi, number)) {
-        why = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is wanted";
-        return false;
-    }
-    out = static_cast<u32>(number);
-    return true;
+    return platform::ProgramOptions::WholeNumber(lo, hi, out)(value, why);
 }
 
 bool TakeSubnet(const std::string& value, u32& subnet, std::string& why)

@@ -84,15 +84,9 @@ int main(int argc, char** argv)
     std::uint64_t seed = 1;
     platform::ProgramOptions options(kProgram, "usage: particleplot [--frames N] [--seed N] [--render] OUT_DIR", kAbout);
     options.AddValue("frames", "N", "frames of 1/30 s to trace, 1 to 3000 (default: 90)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a whole number from 1 to 3000 is wanted";
-                         return platform::ProgramOptions::ParseWholeNumber(value, 1, 3000, frames);
-                     });
+                     platform::ProgramOptions::WholeNumber(1, 3000, frames));
     options.AddValue("seed", "N", "the random generator's seed, 0 to 4294967295 (default: 1)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a whole number from 0 to 4294967295 is wanted";
-                         return platform::ProgramOptions::ParseWholeNumber(value, 0, 0xFFFFFFFFu, seed);
-                     });
+                     platform::ProgramOptions::WholeNumber(0, 0xFFFFFFFFu, seed));
     bool render = false;
     options.AddFlag("render", "draw each particle look headless into PNG frames instead of tracing", render);
     options.AcceptPlatformSettings();

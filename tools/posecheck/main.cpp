@@ -163,23 +163,9 @@ int main(int argc, char** argv)
     std::string outDir;
     platform::ProgramOptions options(kProgram, "usage: posecheck [option...] --pilot FILE", kAbout);
     options.AddValue("pilot", "FILE", "the pilot character file to pose",
-                     [&](const std::string& value, std::string& why) {
-                         if (value.empty()) {
-                             why = "a file name is wanted";
-                             return false;
-                         }
-                         pilotPath = value;
-                         return true;
-                     });
+                     platform::ProgramOptions::NonEmpty("a file name", pilotPath));
     options.AddValue("out", "DIR", "draw each pose and write it as DIR/<pose>.png",
-                     [&](const std::string& value, std::string& why) {
-                         if (value.empty()) {
-                             why = "a folder name is wanted";
-                             return false;
-                         }
-                         outDir = value;
-                         return true;
-                     });
+                     platform::ProgramOptions::NonEmpty("a folder name", outDir));
     options.AcceptPlatformSettings();
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();

@@ -74,15 +74,7 @@ void RemoteConsole::AddOptions(platform::ProgramOptions& options, sSettings& set
                          return true;
                      });
     options.AddValue("players", "N", "with --join: the console's local players, 1 to 4 (default: 1)",
-                     [&](const std::string& value, std::string& why) {
-                         std::uint64_t number = 0;
-                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxLocalPlayers, number)) {
-                             why = "a whole number from 1 to 4 is wanted";
-                             return false;
-                         }
-                         settings.players = static_cast<u32>(number);
-                         return true;
-                     });
+                     platform::ProgramOptions::WholeNumber(1, kMaxLocalPlayers, settings.players));
     options.AddFlag("forge",
                     "with --join: once racing, also ask in others' names (another\nconsole's player, the host's "
                     "LeaveRace, AbortRace, EndRace)",

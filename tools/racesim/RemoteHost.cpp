@@ -12,15 +12,7 @@ void RemoteHost::AddOptions(platform::ProgramOptions& options, sSettings& settin
                     "one",
                     settings.hosting);
     options.AddValue("consoles", "N", "with --host: remote consoles the race waits for, 1 to 7\n(default: 1)",
-                     [&](const std::string& value, std::string& why) {
-                         std::uint64_t number = 0;
-                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, 7, number)) {
-                             why = "a whole number from 1 to 7 is wanted";
-                             return false;
-                         }
-                         settings.consoles = static_cast<u32>(number);
-                         return true;
-                     });
+                     platform::ProgramOptions::WholeNumber(1, 7, settings.consoles));
     options.AddValue("session-name", "NAME", "with --host: the hosted session's name (default: racesim)",
                      [&](const std::string& value, std::string& why) {
                          if (value.empty() || value.size() > 19) {

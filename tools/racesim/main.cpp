@@ -99,15 +99,7 @@ int main(int argc, char** argv)
                          return true;
                      });
     options.AddValue("laps", "N", "laps of the race, 1 to 255 (default: the server's own lap\ncount for the track; a race on a strip track is one run)",
-                     [&](const std::string& value, std::string& why) {
-                         std::uint64_t number = 0;
-                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxLaps, number)) {
-                             why = "a whole number from 1 to 255 is wanted";
-                             return false;
-                         }
-                         settings.laps = static_cast<u32>(number);
-                         return true;
-                     });
+                     platform::ProgramOptions::WholeNumber(1, kMaxLaps, settings.laps));
     options.AddValue("mode", "MODE", "race, timetrial, hotlap or elimination (default: race)",
                      [&](const std::string& value, std::string& why) {
                          if (!RaceSession::ParseMode(value, settings.mode)) {
@@ -117,15 +109,7 @@ int main(int argc, char** argv)
                          return true;
                      });
     options.AddValue("blades", "N", "blades in the race, 1 to 8: the console's player and AI\nplayers (default: 8)",
-                     [&](const std::string& value, std::string& why) {
-                         std::uint64_t number = 0;
-                         if (!platform::ProgramOptions::ParseWholeNumber(value, 1, kMaxBlades, number)) {
-                             why = "a whole number from 1 to 8 is wanted";
-                             return false;
-                         }
-                         settings.blades = static_cast<u32>(number);
-                         return true;
-                     });
+                     platform::ProgramOptions::WholeNumber(1, kMaxBlades, settings.blades));
     options.AddValue("dt", "SECONDS", "frame time, above 0 and at most 0.1 (default: 1/60)",
                      [&](const std::string& value, std::string& why) {
                          dtText = value;
@@ -140,15 +124,7 @@ int main(int argc, char** argv)
                      });
     options.AddValue("seed", "N",
                      "seed of the race, 0 to 2147483647 (default: 1); each seed\ngives a race of its own",
-                     [&](const std::string& value, std::string& why) {
-                         std::uint64_t number = 0;
-                         if (!platform::ProgramOptions::ParseWholeNumber(value, 0, RaceSession::kMaxSeed, number)) {
-                             why = "a whole number from 0 to 2147483647 is wanted";
-                             return false;
-                         }
-                         settings.seed = static_cast<u32>(number);
-                         return true;
-                     });
+                     platform::ProgramOptions::WholeNumber(0, RaceSession::kMaxSeed, settings.seed));
     options.AddValue("driver", "WHO",
                      "who drives the blades: ai (the AI drivers; the default) or\nharness (a simple steering driver of the harness's own)",
                      [&](const std::string& value, std::string& why) {
@@ -176,14 +152,7 @@ int main(int argc, char** argv)
     options.AddValue("trace-proxies", "FILE",
                      "write, per frame of the race, each blade proxy's shown position\n(interpolated from the "
                      "keyframes as a client shows it) beside the\nserver's, as CSV",
-                     [&](const std::string& value, std::string& why) {
-                         if (value.empty()) {
-                             why = "a file name is wanted";
-                             return false;
-                         }
-                         settings.trace_proxies = value;
-                         return true;
-                     });
+                     platform::ProgramOptions::NonEmpty("a file name", settings.trace_proxies));
     RemoteConsole::sSettings remote;
     bool joining = false;
     RemoteConsole::AddOptions(options, remote, joining);

@@ -135,15 +135,7 @@ int main(int argc, char** argv)
     u64 start = 1;
     u64 count = 100;
     u64 size = 4096;
-    auto number = [](u64& out, u64 lo, u64 hi) {
-        return [&out, lo, hi](const std::string& value, std::string& why) {
-            if (!platform::ProgramOptions::ParseWholeNumber(value, lo, hi, out)) {
-                why = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is wanted";
-                return false;
-            }
-            return true;
-        };
-    };
+    auto number = [](u64& out, u64 lo, u64 hi) { return platform::ProgramOptions::WholeNumber(lo, hi, out); };
     options.AddValue("start", "G", "first generation written (default 1)", number(start, 0, 1000000000));
     options.AddValue("count", "N", "generations written (default 100)", number(count, 1, 1000000));
     options.AddValue("size", "BYTES", "pattern bytes in each save (default 4096)", number(size, 1, 1 << 24));

@@ -57,10 +57,7 @@ int main(int argc, char** argv)
                          return IsTrackName(value);
                      });
     options.AddValue("size", "N", "the picture's longer side in pixels, 64 to 4096 (default: 1024)",
-                     [&](const std::string& value, std::string& why) {
-                         why = "a whole number from 64 to 4096 is wanted";
-                         return platform::ProgramOptions::ParseWholeNumber(value, 64, 4096, size);
-                     });
+                     platform::ProgramOptions::WholeNumber(64, 4096, size));
     options.AcceptPlatformSettings();
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();

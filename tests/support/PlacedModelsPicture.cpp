@@ -1,4 +1,4 @@
-#include "tests/cameras/CameraPixelsDraw.h"
+#include "tests/support/PlacedModelsPicture.h"
 
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/interfaces/FiRenderContext.h"
@@ -8,9 +8,6 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/resources/fcModelXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
-#include "tests/graphics/GraphicsTestSupport.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,15 +19,28 @@ public:
 
 } // namespace
 
-platform::PngImage DrawModelCopies(fcGraphicsDeviceXbox& device, FiObject& object, const FsCameraFrame& frame,
-                                   const FcTransform* placements, u32 count, u32 colour)
+bool ReadShownPicture(fcGraphicsDeviceXbox& device, platform::PngImage& image)
 {
-    platform::PngImage image;
-    fiModelXbox* model = CastObject<fiModelXbox>(&object);
+    image.width = device.GetWidth();
+    image.height = device.GetHeight();
     platform::GraphicsDevice* gl = device.GetPlatformDevice();
-    if (model == nullptr || gl == nullptr) {
-        ADD_FAILURE() << "no model or no device";
-        return image;
+    if (gl == nullptr || !gl->ReadColour(device.back_buffer, image.argb)) {
+        return false;
+    }
+    for (u32& pixel : image.argb) {
+        pixel |= 0xFF000000u;
+    }
+    return true;
+}
+
+bool DrawPlacedModels(fcGraphicsDeviceXbox& device, const std::vector<sPlacedModel>& models,
+                      const FsCameraFrame& frame, u32 colour, platform::PngImage& image, std::string& error)
+{
+    error.clear();
+    platform::GraphicsDevice* gl = device.GetPlatformDevice();
+    if (gl == nullptr) {
+        error = "no device";
+        return false;
     }
     RenderStateCache& cache = RenderStateCache::Instance();
     gl->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil, colour, 1.0f, 0);
@@ -41,11 +51,18 @@ platform::PngImage DrawModelCopies(fcGraphicsDeviceXbox& device, FiObject& objec
     viewport.near = 0.05f;
     viewport.far = 500.0f;
     FcCameraState& camera = FcCameraState::Global;
-    EXPECT_TRUE(camera.Set(frame, viewport));
+    if (!camera.Set(frame, viewport)) {
+        error += "the camera frame was refused; ";
+    }
     LightConstants::Get().SetDefaultLightConstants();
-    for (u32 i = 0; i < count; ++i) {
+    for (const sPlacedModel& m : models) {
+        fiModelXbox* model = CastObject<fiModelXbox>(m.model);
+        if (model == nullptr) {
+            error += "not a console model; ";
+            continue;
+        }
         Placed placed;
-        placed.world = placements[i];
+        placed.world = m.world;
         camera.SetWorldTransform(placed.world);
         camera.UpdateMatrix(0);
         LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
@@ -56,6 +73,8 @@ platform::PngImage DrawModelCopies(fcGraphicsDeviceXbox& device, FiObject& objec
             }
         }
     }
-    EXPECT_TRUE(ReadShownPicture(device, image));
-    return image;
+    if (!ReadShownPicture(device, image)) {
+        error += "the picture could not be read back; ";
+    }
+    return error.empty();
 }

@@ -1,0 +1,107 @@
+// The ghost's proxy and its look: the ghost is its character's blade drawn
+// in the ghost shader, so it reads as a translucent, glowing copy of the
+// player's own blade.
+#include "client/replay/qcTimeTrial.h"
+
+#include "blades/BladeProxyFiles.h"
+#include "blades/qcBladeProxy.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/text/CrcOfName.h"
+#include "graphics/xbox/resources/fiModelXbox.h"
+#include "graphics/xbox/resources/fiShaderXbox.h"
+#include "scene/items/models/FcModelItem.h"
+#include "scene/nodes/FcSceneNodeIterator.h"
+#include "scene/nodes/FiSceneNode.h"
+#include "server/race/qiPlayer.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// "blades/<name>/<name>_hull.fab" beside the blade's simulation file.
+std::string HullFileName(u32 blade)
+{
+    const char* simulation = qcBladeCatalogue::GetSimulationFileName(blade);
+    if (simulation == nullptr) {
+        return std::string();
+    }
+    std::string name = simulation;
+    const std::string suffix = "_sim.fab";
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return std::string();
+    }
+    return name.substr(0, name.size() - suffix.size()) + "_hull.fab";
+}
+
+// The first model item of the subtree that shows nothing yet: the hull's
+// place in a blade's avatar.
+FcModelItem* FindEmptyModelItem(FiSceneNode* root)
+{
+    for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
+        for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
+            FcModelItem* model = CastObject<FcModelItem>(item);
+            if (model != nullptr && model->GetModel() == nullptr) {
+                return model;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool qcTimeTrial::CreateGhostProxy()
+{
+    if (p_player == nullptr) {
+        return false;
+    }
+    const u32 blade = p_player->profile.character % qcBladeCatalogue::kBladeCount;
+    FcString error;
+    qcBladeProxy* proxy = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(blade), error);
+    if (proxy == nullptr) {
+        std::fprintf(stderr, "quintavale: no ghost: %s\n", error.GetChars());
+    }
+    SetGhostProxy(proxy);
+    if (proxy != nullptr) {
+        // The ghost shows recorded frames through the playback clock.
+        proxy->prediction = true;
+        proxy->CollectCameras();
+        DressGhost(blade);
+    }
+    m_ghostVisible = 0;
+    return proxy != nullptr && proxy->p_avatar != nullptr;
+}
+
+void qcTimeTrial::DressGhost(u32 blade)
+{
+    fiShaderXbox* shader = CastObject<fiShaderXbox>(GetGhostShader());
+    if (m_ghost == nullptr || m_ghost->p_avatar == nullptr || shader == nullptr) {
+        return;
+    }
+    FcModelItem* place = FindEmptyModelItem(m_ghost->p_avatar);
+    const std::string name = HullFileName(blade);
+    if (place == nullptr || name.empty()) {
+        return;
+    }
+    FiObject* loaded = LoadBinaryObjectFile(name.c_str(), FiModel::GetStaticClass());
+    fiModelXbox* hull = CastObject<fiModelXbox>(loaded);
+    if (hull == nullptr) {
+        if (loaded != nullptr) {
+            loaded->Destroy();
+        }
+        std::fprintf(stderr, "quintavale: the ghost has no hull: %s cannot be read\n", name.c_str());
+        return;
+    }
+    // Every surface in the one shared ghost pass (each takes a counted
+    // reference; their own passes go with the last reference).
+    for (u32 i = 0; i < hull->surfaces.count; ++i) {
+        if (fcSurfaceXbox* surface = hull->surfaces.items[i]) {
+            surface->SetShader(shader);
+        }
+    }
+    place->p_model = hull;
+    // The glow follows the channel the time trial refreshes every frame.
+    place->glow_channel.crc = CrcOfName("glow");
+}
