@@ -10,6 +10,7 @@
 #include "cameras/items/qsCameraContext.h"
 #include "cameras/qcCameraDirector.h"
 #include "cameras/shots/qsShotState.h"
+#include "core/objectfile/CheckedObjectLoad.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/random/FcRandom.h"
@@ -85,7 +86,7 @@ void BuildSharedFlare()
     // the flare is all that is kept of it.
     FiSceneNode* scene = qcEffectsArchive::GetCurrent() != nullptr
                              ? qcEffectsArchive::TakeBladeExplosionFlare()
-                             : CastObject<FiSceneNode>(LoadBinaryObjectFile(kFlareScene, FiSceneNode::GetStaticClass()));
+                             : CastObject<FiSceneNode>(LoadOwnedBinaryObjectFile(kFlareScene, FiSceneNode::GetStaticClass()));
     const FcLensFlareItem* found = nullptr;
     if (scene != nullptr && scene->p_first_child != nullptr) {
         for (FiSceneItem* item = scene->p_first_child->p_item; item != nullptr && found == nullptr;

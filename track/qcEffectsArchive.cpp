@@ -286,7 +286,7 @@ FiSceneNode* qcEffectsArchive::TakeScene(eKind kind, const char* ownFile)
         }
         return scene;
     }
-    return ownFile != nullptr ? CastObject<FiSceneNode>(LoadBinaryObjectFile(ownFile, FiSceneNode::GetStaticClass()))
+    return ownFile != nullptr ? CastObject<FiSceneNode>(LoadOwnedBinaryObjectFile(ownFile, FiSceneNode::GetStaticClass()))
                               : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
 #include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "scene/items/FiSceneItem.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "sim/track/TrackLoading.h"
@@ -109,4 +110,22 @@ TEST(ClientTrackFiles, BladeProxyFiles)
         }
         EXPECT_EQ(qcBladeProxy::GetLiveCount(), before);
     }
+}
+
+// A proxy loaded while another load is open (a track naming its blades, say)
+// whose enclosing load then fails: the enclosing scope destroys what it
+// owns, and what the proxy made for itself on the way goes with the proxy
+// alone, once.
+TEST(ClientTrackFiles, ABladeProxyInsideAFailedLoadIsDestroyedOnce)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    const u32 before = qcBladeProxy::GetLiveCount();
+    {
+        FcObjectLoadScope enclosing;
+        FcString error;
+        qcBladeProxy* proxy = LoadBladeProxyFile("blades/radazer/radazer_proxy.fab", error);
+        ASSERT_NE(proxy, nullptr) << error.GetChars();
+        EXPECT_TRUE(FcObjectLoadScope::IsAdopted(proxy));
+    }
+    EXPECT_EQ(qcBladeProxy::GetLiveCount(), before);
 }
