@@ -163,6 +163,49 @@ void LoadLargeFile(benchmark::State& state)
 }
 BENCHMARK(LoadLargeFile)->Unit(benchmark::kMillisecond);
 
+// The floor of what a load makes: the same tree built in code, each name a
+// string of its own as the file's string table gives it, each item's samples
+// in an array sized once. Teardown is outside the timing, as for the load.
+void MakeLargeTree(benchmark::State& state)
+{
+    std::vector<std::string> names(kItems);
+    for (u32 i = 0; i < kItems; ++i) {
+        names[i] = "item_" + std::to_string(i);
+    }
+    float samples[kSamplesPerItem];
+    for (u32 s = 0; s < kSamplesPerItem; ++s) {
+        samples[s] = static_cast<float>(s);
+    }
+    const FcString kinds[3] = {"crate", "barrel", "cone"};
+    for (auto _ : state) {
+        bnRoot* root = bnRoot::Create();
+        root->items.SetCapacity(kItems);
+        for (u32 i = 0; i < kItems; ++i) {
+            bnItem* item = bnItem::Create();
+            item->SetName(FcString(names[i].c_str()));
+            item->id = i;
+            item->weight = static_cast<float>(i) * 0.5f;
+            item->position = {static_cast<float>(i), 1.0f, -2.0f};
+            item->tint = {0.25f, 0.5f, 0.75f};
+            item->kind = kinds[i % 3];
+            item->samples.SetCapacity(kSamplesPerItem);
+            item->samples.count = kSamplesPerItem;
+            std::memcpy(item->samples.items, samples, sizeof(samples));
+            item->p_shared = i % 8 == 7 ? root->items[i - 7] : nullptr;
+            root->items.Add(item);
+        }
+        state.PauseTiming();
+        DestroyTree(root);
+        void* block = std::malloc(1 << 16);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (kItems + 1), benchmark::Counter::kIsRate);
+}
+BENCHMARK(MakeLargeTree)->Unit(benchmark::kMillisecond);
+
 // The floor: the same bytes copied out of the memory stream in blocks.
 void CopyLargeFile(benchmark::State& state)
 {

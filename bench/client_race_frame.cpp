@@ -1,13 +1,17 @@
-// A client frame during a race of eight blades on the generated oval,
-// headless on the software renderer at 640 x 480: the whole frame (the race
-// server's step, the session's update and its drawing) and the session's
-// update alone. The race is brought to its racing state first, then a fixed
-// number of frames is measured (wall-clock: the software renderer works on
-// threads of its own).
+// A client frame during a race of eight blades on the generated oval: the
+// whole frame (the race server's step, the session's update and its
+// drawing) headless on the software renderer at 640 x 480, with one view and
+// with two split-screen views, and the session's update alone; and the
+// whole frame of four split-screen views over the recording backend, which
+// draws nothing: the CPU side of the frame. The race is brought to its
+// racing state first, then a fixed number of frames is measured
+// (wall-clock: the software renderer works on threads of its own).
 #include "client/app/qcClientApp.h"
 #include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "platform/graphics/RecordingDevice.h"
 #include "platform/settings/PlatformSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -22,11 +26,13 @@ struct tRaceApp {
     FcArray<FcString> args;
     std::string scratch;
 
-    bool Start(benchmark::State& state)
+    // backend: "headless" or "recording"; players: the local pilots, each
+    // in a view of their own (driven by the AI without pads).
+    bool Start(benchmark::State& state, const char* backend = "headless", u32 players = 1)
     {
         platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
         scratch = (std::filesystem::temp_directory_path() / "qv-bench-client-race").string();
-        settings.Set("graphics", "headless");
+        settings.Set("graphics", backend);
         settings.Set("audio", "recording");
         settings.Set("pads", "none");
         settings.Set("content-dir", std::string(QV_BINARY_DIR) + "/content");
@@ -38,12 +44,21 @@ struct tRaceApp {
             state.SkipWithError(app->GetFailure().GetChars());
             return false;
         }
+        // The recording backend writes no log here: what is measured is the
+        // frame's own work, not the backend's lines.
+        if (fcGraphicsDeviceXbox::Instance != nullptr) {
+            if (auto* recording =
+                    dynamic_cast<platform::RecordingDevice*>(fcGraphicsDeviceXbox::Instance->GetPlatformDevice())) {
+                recording->SetLogging(false);
+            }
+        }
         qcClient* client = app->GetClient();
         client->video_capture_enabled = true;
         qsRaceSettings& race = app->GetGUI()->race_settings;
         race.name = "oval";
         race.wanted_players = 8;
         race.lap_count = 50;
+        client->launch_players = players;
         client->restart_event = true;
         FcFrameClock::Global().StartApplicationClock();
         client->StartEvent(race);
@@ -62,6 +77,15 @@ struct tRaceApp {
             app->RunFrame();
         }
     }
+    // The views the session draws.
+    u32 Views() const
+    {
+        u32 views = 0;
+        for (const qsLocalPlayer& slot : app->GetClient()->local_players) {
+            views += slot.player != nullptr ? 1 : 0;
+        }
+        return views;
+    }
     ~tRaceApp()
     {
         if (app != nullptr) {
@@ -73,10 +97,14 @@ struct tRaceApp {
     }
 };
 
-void ClientRaceFrameOfEightBlades(benchmark::State& state)
+void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
 {
     tRaceApp race;
-    if (!race.Start(state)) {
+    if (!race.Start(state, backend, players)) {
+        return;
+    }
+    if (race.Views() != players) {
+        state.SkipWithError("the race has not every local pilot's view");
         return;
     }
     for (auto _ : state) {
@@ -85,6 +113,23 @@ void ClientRaceFrameOfEightBlades(benchmark::State& state)
     if (race.app->GetClient()->state != qiClientConnection::kStateRacing) {
         state.SkipWithError("the race ended while it was measured");
     }
+    state.counters["views"] = static_cast<double>(race.Views());
+}
+
+void ClientRaceFrameOfEightBlades(benchmark::State& state)
+{
+    MeasureFrames(state, "headless", 1);
+}
+
+void ClientRaceFrameOfEightBladesTwoViews(benchmark::State& state)
+{
+    MeasureFrames(state, "headless", 2);
+}
+
+// Every call the frame makes to the graphics layer is recorded, none drawn.
+void ClientRaceFrameCpuSideFourViews(benchmark::State& state)
+{
+    MeasureFrames(state, "recording", 4);
 }
 
 void ClientRaceUpdateOfEightBlades(benchmark::State& state)
@@ -112,4 +157,6 @@ void ClientRaceUpdateOfEightBlades(benchmark::State& state)
 
 // A fixed number of 40 ms frames keeps the measure inside the 50-lap race.
 BENCHMARK(ClientRaceFrameOfEightBlades)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
+BENCHMARK(ClientRaceFrameOfEightBladesTwoViews)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
+BENCHMARK(ClientRaceFrameCpuSideFourViews)->Unit(benchmark::kMicrosecond)->Iterations(3000)->UseRealTime();
 BENCHMARK(ClientRaceUpdateOfEightBlades)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();

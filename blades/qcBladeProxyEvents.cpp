@@ -3,12 +3,14 @@
 // spray, and the explosion sequence (warning, flare, cloud, debris, the
 // cameras around it, elimination).
 #include "blades/BladeEventLinks.h"
+#include "track/qcEffectsArchive.h"
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/items/qiCameraItem.h"
 #include "cameras/items/qsCameraContext.h"
 #include "cameras/qcCameraDirector.h"
 #include "cameras/shots/qsShotState.h"
+#include "core/objectfile/CheckedObjectLoad.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/random/FcRandom.h"
@@ -80,7 +82,11 @@ FcResourcePtr s_blueSparks;
 void BuildSharedFlare()
 {
     s_flare = FsLensFlare{};
-    FiSceneNode* scene = CastObject<FiSceneNode>(LoadBinaryObjectFile(kFlareScene, FiSceneNode::GetStaticClass()));
+    // The race's archive holds the scene while it is current; the copy of
+    // the flare is all that is kept of it.
+    FiSceneNode* scene = qcEffectsArchive::GetCurrent() != nullptr
+                             ? qcEffectsArchive::TakeBladeExplosionFlare()
+                             : CastObject<FiSceneNode>(LoadOwnedBinaryObjectFile(kFlareScene, FiSceneNode::GetStaticClass()));
     const FcLensFlareItem* found = nullptr;
     if (scene != nullptr && scene->p_first_child != nullptr) {
         for (FiSceneItem* item = scene->p_first_child->p_item; item != nullptr && found == nullptr;
@@ -691,8 +697,8 @@ void qcBladeProxy::BindEffectsScene(FiSceneNode* scene)
 
 bool qcBladeProxy::LoadEffectsScene()
 {
-    auto* scene = CastObject<FiSceneNode>(
-        LoadBinaryObjectFile("particles/player_blade_setup.fab", FiSceneNode::GetStaticClass()));
+    FiSceneNode* scene =
+        qcEffectsArchive::TakeScene(qcEffectsArchive::kBladeEffectScenes, "particles/player_blade_setup.fab");
     if (scene == nullptr) {
         return false;
     }

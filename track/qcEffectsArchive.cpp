@@ -274,6 +274,22 @@ u32 qcEffectsArchive::GetCounter(eKind kind)
     return kind < kKindCount ? s_counters[kind] : 0;
 }
 
+FiSceneNode* qcEffectsArchive::TakeScene(eKind kind, const char* ownFile)
+{
+    if (s_current != nullptr) {
+        FiObject* entry = TakeNext(kind);
+        FiSceneNode* scene = CastObject<FiSceneNode>(entry);
+        // The loader checked every scene kind's entries; an entry of
+        // another class is nobody's now, so it goes.
+        if (scene == nullptr && entry != nullptr) {
+            entry->Destroy();
+        }
+        return scene;
+    }
+    return ownFile != nullptr ? CastObject<FiSceneNode>(LoadOwnedBinaryObjectFile(ownFile, FiSceneNode::GetStaticClass()))
+                              : nullptr;
+}
+
 FiSceneNode* qcEffectsArchive::TakeBladeExplosionFlare()
 {
     if (s_current == nullptr) {

@@ -63,6 +63,10 @@ public:
     static u32 GetCounter(eKind kind);
     // The shared flare scene, taken once: the archive lets go of it.
     static FiSceneNode* TakeBladeExplosionFlare();
+    // What an effect builds its look from: the next scene of its kind while
+    // an archive is current (null once the kind has run out: the effect
+    // then goes without), else the effect's own scene file.
+    static FiSceneNode* TakeScene(eKind kind, const char* ownFile);
 
     u32 GetCount(eKind kind) const;
     FiObject* EntryAt(eKind kind, u32 index) const { return index < GetCount(kind) ? Entry(kind, index) : nullptr; }

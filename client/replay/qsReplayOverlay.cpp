@@ -243,11 +243,12 @@ FcString Localise(const char* key)
 }
 
 // Vertex k of the rounded panel's grid: on the outer lines the corner art's
-// far texel (1), inside its solid one (0), so that every corner piece fades
-// towards its own corner and the edges fade outwards.
+// clear outer texel (0), inside its solid one (1), as the widgets' frames
+// sample it, so that every corner piece rounds off towards its own corner
+// and the edges fade outwards.
 float GridCoord(u32 k)
 {
-    return k == 0 || k == 3 ? 1.0f : 0.0f;
+    return k == 0 || k == 3 ? 0.0f : 1.0f;
 }
 
 // Nine pieces of the corner art round the rectangle: 30 x 30 corners

@@ -162,6 +162,7 @@ qcClient::qcClient(const qcClient& other)
       unsaved_recording(other.unsaved_recording),
       track_resources(nullptr),  // owned: a copy never shares it
       radio_chatter(other.radio_chatter),
+      radio_client(other.radio_client),
       track_name(other.track_name),
       prediction_track(other.prediction_track),
       standings_lines(other.standings_lines),
@@ -214,6 +215,7 @@ qcClient::~qcClient()
     // Strings, arrays, maps, lists and texture references release
     // themselves.
     if (owns_menus) {
+        DestroyRadioChatter();
         DeleteOwned(pause_menu);
         DeleteOwned(post_race_menu);
         DeleteOwned(replay_save_menu);
@@ -402,6 +404,13 @@ void qcClient::OfferLaunchPlayer()
         std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1 + i);
         if (!AddLocalPlayer(true, static_cast<u8>(i), port, name, noId, 0)) {
             ai_pilot[i] = false;
+        } else if (qsClientLaunchOptions::Get().trace_states) {
+            // Who drives each local pilot: a pad (or keyboard half) or the AI.
+            if (ai_pilot[i]) {
+                std::fprintf(stderr, "local player %u: the AI\n", i + 1);
+            } else {
+                std::fprintf(stderr, "local player %u: port %u\n", i + 1, port);
+            }
         }
     }
 }

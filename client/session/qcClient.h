@@ -27,6 +27,7 @@ class qcClientTrack;
 class qcInput;
 class qcOverlayMenu;
 class qcRaceReplay;
+class qcClientRadio;
 class qcRadioChatter;
 class qcServerTrack;
 class qcTimeTrial;
@@ -258,6 +259,14 @@ public:
     u32 GetRacingPlayers(qcClientPlayer** out) const;
     // The eliminating-race hook of the blade proxies.
     static void PlayerEliminatedHook(u32 player);
+    // The blade proxies' radio requests reach the loaded race's chatter.
+    static void RequestChatterHook(u32 event, u32 player);
+    // The race's radio chatter: made at the end of a track load, freed by
+    // the unload; once a frame the next line starts and the pilot who
+    // speaks learns it.
+    void CreateRadioChatter();
+    void DestroyRadioChatter();
+    void ContinueRadioChatter();
     // The network link of this console (tests replace it).
     static bool (*s_linkUp)();
     // The client whose race is loaded (the proxies' hooks reach it).
@@ -344,6 +353,8 @@ public:
     bool unsaved_recording = true;
     FcResourceSet* track_resources = nullptr;
     qcRadioChatter* radio_chatter = nullptr;
+    // What the chatter reads of this session; made and freed with it.
+    qcClientRadio* radio_client = nullptr;
     FcString track_name;
     qcServerTrack* prediction_track = nullptr;
     // 19. Standings.

@@ -312,6 +312,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         FinishResults();
     }
     if (state == kStateFrontEnd) {
+        ContinueRadioChatter();
         return;
     }
     StopRumble();
@@ -426,5 +427,6 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             server->EndRace(own_connection);
         }
     }
+    ContinueRadioChatter();
     NoteState();
 }

@@ -4,11 +4,13 @@
 #include "blades/BladeEventLinks.h"
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/hud/qcRaceHud.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qcClientRadio.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcProgressInputFile.h"
 #include "core/files/FiInputFile.h"
@@ -19,6 +21,7 @@
 #include "graphics/textures/FcTextureMatrix.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
+#include "server/remote/qcRadioChatter.h"
 #include "services/resource/FcResourceClass.h"
 #include "services/resource/FcResourceSet.h"
 #include "services/resource/FiResource.h"
@@ -32,6 +35,7 @@
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
 #include "track/qcClientTrack.h"
+#include "track/qcEffectsArchive.h"
 
 #include <cstdio>
 #include <new>
@@ -104,11 +108,16 @@ bool qcClient::LoadTrackResources(const FcString& track)
         }
     }
 
+    // The effects made from here on take their scenes from the archive.
+    qcEffectsArchive::Load();
+
     const FcString fileName = FcString("tracks/") + track + "/" + track + ".fab";
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(fileName);
     if (file == nullptr) {
         std::fprintf(stderr, "quintavale: %s: no such track file\n", fileName.GetChars());
         track_name = track;
+        // No race follows to free it.
+        qcEffectsArchive::Unload();
         return false;
     }
     state = kStateTrackLoaded;
@@ -129,6 +138,7 @@ bool qcClient::LoadTrackResources(const FcString& track)
     track_name = track;
     if (loaded == nullptr) {
         std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
+        qcEffectsArchive::Unload();
         return false;
     }
     p_track = loaded;
@@ -170,12 +180,14 @@ bool qcClient::LoadTrackResources(const FcString& track)
         p_track->crowd_manager->Initialise(p_track->crowds, effectsFolder, 100, 30, 12);
         p_track->crowd_manager->enabled = racing > 1;
     }
+    CreateRadioChatter();
     p_track->client = this;
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->Attach(p_track);
     }
     s_loadedClient = this;
     ProxyEventLinks().player_eliminated = &qcClient::PlayerEliminatedHook;
+    ProxyEventLinks().request_chatter = &qcClient::RequestChatterHook;
     ProxyEventLinks().eliminating_race = settings.elimination != 0;
     return true;
 }
@@ -345,10 +357,13 @@ void qcClient::UnloadRace()
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->Reset();
     }
+    DestroyRadioChatter();
     DestroyRaceHud();
     // The explosions go before the blades and the track they burn on.
     qcExplosionCloud::DestroyPool();
     qcDebrisProxy::DestroyPool();
+    // Its untaken scenes go; the effects keep those they took.
+    qcEffectsArchive::Unload();
     // The blades leave the track before it goes; the players keep no
     // pointer to them.
     for (qcClientPlayer* player : players) {
@@ -392,6 +407,7 @@ void qcClient::UnloadRace()
     if (s_loadedClient == this) {
         s_loadedClient = nullptr;
         ProxyEventLinks().player_eliminated = nullptr;
+        ProxyEventLinks().request_chatter = nullptr;
     }
     state = kStateLobby;
     NoteState();
@@ -427,5 +443,57 @@ void qcClient::PlayerEliminatedHook(u32 player)
 {
     if (s_loadedClient != nullptr) {
         s_loadedClient->OnPlayerEliminated(s_loadedClient->GetPlayer(player));
+    }
+}
+
+void qcClient::CreateRadioChatter()
+{
+    DestroyRadioChatter();
+    radio_client = new (std::nothrow) qcClientRadio(*this);
+    if (radio_client == nullptr) {
+        return;
+    }
+    // The bank's cues are looked up pilot by pilot. They take no time here,
+    // so a frame is pumped between them only where the link must be kept
+    // serviced (a network game); a local race does not wait 84 frames.
+    const bool network = IsNetworkGame();
+    radio_chatter = new (std::nothrow) qcRadioChatter(radio_client, [this, network] {
+        if (network) {
+            OnProgress(50.0f);
+        }
+    });
+}
+
+void qcClient::DestroyRadioChatter()
+{
+    if (radio_chatter != nullptr) {
+        radio_chatter->Unload();
+        delete radio_chatter;
+        radio_chatter = nullptr;
+        // The pilots stop moving their lips with the line.
+        qcCharacter::SetRadioChatter(qcCharacter::kNoChatter, nullptr);
+    }
+    delete radio_client;
+    radio_client = nullptr;
+}
+
+void qcClient::ContinueRadioChatter()
+{
+    if (radio_chatter == nullptr) {
+        return;
+    }
+    radio_chatter->Continue();
+    const qcRadioChatter::sLine& line = radio_chatter->GetCurrentLine();
+    if (radio_chatter->IsSpeaking() && line.taunt < qcRadioChatter::kNoTaunt) {
+        qcCharacter::SetRadioChatter(static_cast<s32>(line.taunt), qcClientRadio::ProxyOf(line.speaker));
+    } else {
+        qcCharacter::SetRadioChatter(qcCharacter::kNoChatter, nullptr);
+    }
+}
+
+void qcClient::RequestChatterHook(u32 event, u32 player)
+{
+    if (s_loadedClient != nullptr && s_loadedClient->radio_chatter != nullptr) {
+        s_loadedClient->radio_chatter->Request(event, player);
     }
 }

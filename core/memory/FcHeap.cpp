@@ -31,7 +31,10 @@ void* FcHeap::Take(u32 size)
         }
         return nullptr;
     }
-    void* block = std::malloc(size ? size : 1);
+    void* block = m_arena.IsOpen() ? m_arena.Allocate(size) : nullptr;
+    if (block == nullptr) {
+        block = std::malloc(size ? size : 1);
+    }
     m_liveBlocks += block != nullptr ? 1 : 0;
     return block;
 }
@@ -41,10 +44,17 @@ void* FcHeap::Allocate(u32 size, bool)
     return Take(size);
 }
 
+void FcHeap::Give(void* block)
+{
+    if (!m_arena.Free(block)) {
+        std::free(block);
+    }
+}
+
 void FcHeap::Free(void* block, bool)
 {
     m_liveBlocks -= block != nullptr ? 1 : 0;
-    std::free(block);
+    Give(block);
 }
 
 void* FcHeap::AllocateTagged(u32 size)
@@ -76,7 +86,7 @@ void FcHeap::FreeTagged(void* block)
     }
     std::memset(base + kTagPrefix - 4, 0, 4);
     --m_liveBlocks;
-    std::free(base);
+    Give(base);
 }
 
 void FcHeap::FailAllocations(u32 nth, u32 count)

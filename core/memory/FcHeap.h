@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/memory/FcBlockArena.h"
 
 // The engine heap: every allocation of the engine's own code goes through it.
 // It sits on the host allocator so that the sanitizers see every block, and it
@@ -28,6 +29,11 @@ public:
     void* AllocateTagged(u32 size);
     void FreeTagged(void* block);
 
+    // While a load has the arena open, blocks of up to
+    // FcBlockArena::kLargestBlock bytes are carved from its chunks; they are
+    // counted, failed by the test hook and freed like any other block.
+    FcBlockArena& GetArena() { return m_arena; }
+
     // Test hook: the nth allocation from now (1 for the next one) and the
     // count - 1 allocations after it fail, whatever path asked. 0 disarms it.
     void FailAllocations(u32 nth, u32 count = 1);
@@ -40,12 +46,23 @@ public:
 private:
     FcHeap() = default;
     void* Take(u32 size);
+    void Give(void* block);
 
     u64 m_allocationCount = 0;
     u32 m_lastSize = 0;
     s64 m_liveBlocks = 0;
     u32 m_failCountdown = 0; // allocations until the first failure, 0: none
     u32 m_failRemaining = 0; // failures still to give once the countdown ends
+    FcBlockArena m_arena;
+};
+
+// Keeps the heap's arena open for as long as it lives (a load's lifetime).
+class FcHeapArenaScope {
+public:
+    FcHeapArenaScope() { FcHeap::Instance().GetArena().Open(); }
+    ~FcHeapArenaScope() { FcHeap::Instance().GetArena().Close(); }
+    FcHeapArenaScope(const FcHeapArenaScope&) = delete;
+    FcHeapArenaScope& operator=(const FcHeapArenaScope&) = delete;
 };
 
 // The pair behind the allocation hooks: the same engine heap, never a tag test.

@@ -4,6 +4,12 @@
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/string/FcString.h"
 
+// Loads a binary object file whose objects belong to the caller alone, also
+// when another load is open around this one (an object that loads what it
+// needs while its own file is read): should the enclosing load fail, what
+// this load made is not destroyed with it. Null when the load fails.
+FiObject* LoadOwnedBinaryObjectFile(const char* name, FiClass* expected);
+
 // The error of a load that found no object: the reader's own words when it
 // gave any, else that the file held none.
 FcString NoObjectError(const char* name, const FcString& message);

@@ -192,6 +192,10 @@ private:
     bool PlanFields(sClassEntry& entry);
     void ReadFields(FiObject* object, sClassEntry& entry);
 
+    // What a load makes comes in great numbers of small blocks that mostly
+    // live and die together: the heap carves them from its arena meanwhile.
+    // First, so that it closes after everything else of the reader.
+    FcHeapArenaScope m_arenaScope;
     FiInputFile* m_file = nullptr;
     u32 m_base = 0;
     FcObjectReadList m_objects;

@@ -691,42 +691,63 @@ void GlDevice::DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indic
 
 void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uint32_t count)
 {
-    const std::uint32_t vertices = m_streams[0].data != nullptr ? m_streams[0].count : 0;
-    if (indices == nullptr || count < 3 || vertices == 0) {
+    const std::uint32_t streamVertices = m_streams[0].data != nullptr ? m_streams[0].count : 0;
+    if (indices == nullptr || count < 3 || streamVertices == 0) {
         return;
     }
+    std::uint32_t highest = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (indices[i] >= vertices) {
+        if (indices[i] >= streamVertices) {
             return;
         }
+        highest = indices[i] > highest ? indices[i] : highest;
     }
+    // Only the vertices up to the highest index are decoded and uploaded:
+    // the draw reads no others.
+    const std::uint32_t vertices = highest + 1;
     // Every input in use becomes four floats a vertex, decoded here from its
     // stream (the packed formats have no OpenGL equivalent). An input whose
     // stream is missing, short or too narrow reads (0, 0, 0, 1).
+    struct Input {
+        std::uint32_t type = 0;
+        const std::uint8_t* data = nullptr;
+        std::uint32_t count = 0;
+        std::uint32_t stride = 0;
+    };
     std::uint32_t used[kVertexInputs];
+    Input inputs[kVertexInputs];
     std::uint32_t usedCount = 0;
     for (std::uint32_t r = 0; r < kVertexInputs; ++r) {
-        if (AttributeSize(m_format.inputs[r].type) != 0) {
-            used[usedCount++] = r;
+        const VertexAttribute& a = m_format.inputs[r];
+        const std::uint32_t size = AttributeSize(a.type);
+        if (size == 0) {
+            continue;
         }
+        const Stream& st = a.stream < kVertexStreams ? m_streams[a.stream] : m_streams[0];
+        Input& in = inputs[usedCount];
+        in.type = a.type;
+        if (st.data != nullptr && a.offset <= st.stride && size <= st.stride - a.offset) {
+            in.data = st.data + a.offset;
+            in.count = st.count;
+            in.stride = st.stride;
+        }
+        used[usedCount++] = r;
     }
     if (usedCount == 0) {
         return;
     }
     const std::size_t perVertex = static_cast<std::size_t>(usedCount) * 4;
-    m_streamFloats.assign(perVertex * vertices, 0.0f);
+    m_streamFloats.resize(perVertex * vertices);
     for (std::uint32_t v = 0; v < vertices; ++v) {
-        for (std::uint32_t u = 0; u < usedCount; ++u) {
-            const VertexAttribute& a = m_format.inputs[used[u]];
-            float* out = &m_streamFloats[v * perVertex + 4 * u];
-            out[0] = out[1] = out[2] = 0.0f;
-            out[3] = 1.0f;
-            const Stream& st = a.stream < kVertexStreams ? m_streams[a.stream] : m_streams[0];
-            const std::uint32_t size = AttributeSize(a.type);
-            if (st.data == nullptr || v >= st.count || a.offset > st.stride || size > st.stride - a.offset) {
+        float* out = &m_streamFloats[v * perVertex];
+        for (std::uint32_t u = 0; u < usedCount; ++u, out += 4) {
+            const Input& in = inputs[u];
+            if (in.data == nullptr || v >= in.count) {
+                out[0] = out[1] = out[2] = 0.0f;
+                out[3] = 1.0f;
                 continue;
             }
-            DecodeAttribute(a.type, st.data + static_cast<std::size_t>(v) * st.stride + a.offset, out);
+            DecodeAttribute(in.type, in.data + static_cast<std::size_t>(v) * in.stride, out);
         }
     }
     BindTarget();
@@ -1145,6 +1166,7 @@ void GlDevice::BeginVisibilityTest(std::uint32_t index)
     }
     glBeginQuery(GL_SAMPLES_PASSED, query);
     m_queryRunning = true;
+    m_queryFrames[index] = m_presents;
 }
 
 void GlDevice::EndVisibilityTest()
@@ -1161,10 +1183,19 @@ bool GlDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixel
     if (it == m_queries.end() || it->second == 0) {
         return false;
     }
-    GLuint available = 0;
-    glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
-    if (available == 0) {
-        return false;
+    // A test of an earlier frame is answered, waiting if the renderer has
+    // not got to it yet: its frame has been handed over whole, so the wait
+    // is short, and whether the answer is there no longer depends on the
+    // renderer's threads (a frame read the same way draws the same picture
+    // in every run). A test of this frame answers only when it is ready.
+    const auto frame = m_queryFrames.find(index);
+    const bool earlierFrame = frame != m_queryFrames.end() && frame->second < m_presents;
+    if (!earlierFrame) {
+        GLuint available = 0;
+        glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available == 0) {
+            return false;
+        }
     }
     GLuint samples = 0;
     glGetQueryObjectuiv(it->second, GL_QUERY_RESULT, &samples);
@@ -1209,6 +1240,7 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
 
 void GlDevice::Present()
 {
+    ++m_presents;
     std::swap(m_buffers[0], m_buffers[1]);
     if (m_context->IsWindow()) {
         const Storage& shown = m_storages[m_buffers[1]];

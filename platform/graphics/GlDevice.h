@@ -58,6 +58,8 @@ public:
     void LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions) override;
     void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
     void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
+    // Each draw decodes the streams into a buffer of its own.
+    bool CopiesStreamsAtDraw() const override { return true; }
     void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
     void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
@@ -197,6 +199,9 @@ private:
     std::unordered_map<std::uint32_t, GLsync> m_fences;
     // Occlusion queries by visibility-test index, and the one running.
     std::unordered_map<std::uint32_t, GLuint> m_queries;
+    // The frame (count of Presents) in which each index was last tested.
+    std::unordered_map<std::uint32_t, std::uint64_t> m_queryFrames;
+    std::uint64_t m_presents = 0;
     bool m_queryRunning = false;
     std::uint32_t m_nextFence = 1;
     bool m_evenField = true;

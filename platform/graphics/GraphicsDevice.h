@@ -81,6 +81,11 @@ public:
     // and left with the caller) as a stream; null unbinds.
     virtual void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count,
                                  std::uint32_t stride) = 0;
+    // Whether a draw copies the bound streams' bytes and its indices before
+    // it returns, so that the caller may rewrite or free them at once: true
+    // where the draw does not read them later (a fence after the draw then
+    // guards nothing, and waiting on one only stalls).
+    virtual bool CopiesStreamsAtDraw() const { return false; }
     // Draws one triangle strip over the bound streams with the vertex
     // program selected in program memory (a compiled command stream: our
     // push buffers are their strip indices). Indices beyond stream 0 skip
@@ -104,7 +109,8 @@ public:
     // Visibility tests: the pixels that pass the depth and stencil tests
     // between Begin and End are counted under the index. The result is
     // asynchronous: false while it is not ready yet (or for an index never
-    // tested), else the count.
+    // tested), else the count. A test made before the last Present may be
+    // answered after a wait, never with false.
     virtual void BeginVisibilityTest(std::uint32_t index) = 0;
     virtual void EndVisibilityTest() = 0;
     virtual bool GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels) = 0;

@@ -63,7 +63,7 @@ TextureHandle RecordingDevice::CreateTexture(std::uint32_t width, std::uint32_t 
         std::memcpy(object.texels.data(), texels, object.texels.size());
     }
     const TextureHandle handle = width == 0 || height == 0 || BytesPerPixel(format) == 0 ? 0 : NewObject(object);
-    Log(Format("CreateTexture %ux%u format %u -> %u", width, height, static_cast<unsigned>(format), handle));
+    if (m_logging) Log(Format("CreateTexture %ux%u format %u -> %u", width, height, static_cast<unsigned>(format), handle));
     return handle;
 }
 
@@ -76,7 +76,7 @@ TextureHandle RecordingDevice::CreateTextureOver(SurfaceHandle surface)
         over.texture = true;
         handle = NewObject(over);
     }
-    Log(Format("CreateTextureOver %u -> %u", surface, handle));
+    if (m_logging) Log(Format("CreateTextureOver %u -> %u", surface, handle));
     return handle;
 }
 
@@ -86,7 +86,7 @@ void RecordingDevice::ReleaseTexture(TextureHandle texture)
     if (it != m_objects.end() && it->second.texture) {
         m_objects.erase(it);
     }
-    Log(Format("ReleaseTexture %u", texture));
+    if (m_logging) Log(Format("ReleaseTexture %u", texture));
 }
 
 SurfaceHandle RecordingDevice::GetTextureSurface(TextureHandle texture)
@@ -99,7 +99,7 @@ SurfaceHandle RecordingDevice::GetTextureSurface(TextureHandle texture)
         surface.texels.clear();
         handle = NewObject(surface);
     }
-    Log(Format("GetTextureSurface %u -> %u", texture, handle));
+    if (m_logging) Log(Format("GetTextureSurface %u -> %u", texture, handle));
     return handle;
 }
 
@@ -110,7 +110,7 @@ void RecordingDevice::ReleaseSurface(SurfaceHandle surface)
         surface != m_depth) {
         m_objects.erase(it);
     }
-    Log(Format("ReleaseSurface %u", surface));
+    if (m_logging) Log(Format("ReleaseSurface %u", surface));
 }
 
 bool RecordingDevice::DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std::uint32_t& height,
@@ -128,7 +128,7 @@ bool RecordingDevice::DescribeSurface(SurfaceHandle surface, std::uint32_t& widt
 
 std::uint8_t* RecordingDevice::LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch)
 {
-    Log(Format("LockTexture %u 0x%x", texture, flags));
+    if (m_logging) Log(Format("LockTexture %u 0x%x", texture, flags));
     auto it = m_objects.find(texture);
     if (it == m_objects.end() || !it->second.texture) {
         return nullptr;
@@ -139,25 +139,25 @@ std::uint8_t* RecordingDevice::LockTexture(TextureHandle texture, std::uint32_t 
 
 void RecordingDevice::UnlockTexture(TextureHandle texture)
 {
-    Log(Format("UnlockTexture %u", texture));
+    if (m_logging) Log(Format("UnlockTexture %u", texture));
 }
 
 void RecordingDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
 {
-    Log(Format("SetRenderTarget %u %u", colour, depth));
+    if (m_logging) Log(Format("SetRenderTarget %u %u", colour, depth));
     m_target = colour;
     m_targetDepth = depth;
 }
 
 void RecordingDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
 {
-    Log(Format("Clear 0x%x 0x%08x %g %u target %u", flags, colour, static_cast<double>(depth), stencil, m_target));
+    if (m_logging) Log(Format("Clear 0x%x 0x%08x %g %u target %u", flags, colour, static_cast<double>(depth), stencil, m_target));
 }
 
 void RecordingDevice::SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
                                   float minZ, float maxZ)
 {
-    Log(Format("SetViewport %d %d %u %u %g %g", x, y, width, height, static_cast<double>(minZ),
+    if (m_logging) Log(Format("SetViewport %d %d %u %u %g %g", x, y, width, height, static_cast<double>(minZ),
                static_cast<double>(maxZ)));
 }
 
@@ -165,18 +165,18 @@ void RecordingDevice::SetScreenSpaceOffset(float x, float y)
 {
     m_offset[0] = x;
     m_offset[1] = y;
-    Log(Format("SetScreenSpaceOffset %g %g", static_cast<double>(x), static_cast<double>(y)));
+    if (m_logging) Log(Format("SetScreenSpaceOffset %g %g", static_cast<double>(x), static_cast<double>(y)));
 }
 
 void RecordingDevice::SetFlickerFilter(std::uint32_t level)
 {
     m_flicker = level;
-    Log(Format("SetFlickerFilter %u", level));
+    if (m_logging) Log(Format("SetFlickerFilter %u", level));
 }
 
 void RecordingDevice::SetShaderConstantMode(std::uint32_t mode)
 {
-    Log(Format("SetShaderConstantMode 0x%x", mode));
+    if (m_logging) Log(Format("SetShaderConstantMode 0x%x", mode));
 }
 
 void RecordingDevice::SetRenderState(RenderState state, std::uint32_t value)
@@ -184,7 +184,7 @@ void RecordingDevice::SetRenderState(RenderState state, std::uint32_t value)
     if (state < RenderState::Count) {
         m_renderStates[static_cast<std::uint32_t>(state)] = value;
     }
-    Log(Format("SetRenderState %u %u", static_cast<unsigned>(state), value));
+    if (m_logging) Log(Format("SetRenderState %u %u", static_cast<unsigned>(state), value));
 }
 
 void RecordingDevice::SetTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value)
@@ -192,7 +192,7 @@ void RecordingDevice::SetTextureStageState(std::uint32_t stage, TextureStageStat
     if (stage < kTextureStages && state < TextureStageState::Count) {
         m_stageStates[stage][static_cast<std::uint32_t>(state)] = value;
     }
-    Log(Format("SetTextureStageState %u %u %u", stage, static_cast<unsigned>(state), value));
+    if (m_logging) Log(Format("SetTextureStageState %u %u %u", stage, static_cast<unsigned>(state), value));
 }
 
 void RecordingDevice::SetTexture(std::uint32_t stage, TextureHandle texture)
@@ -200,13 +200,13 @@ void RecordingDevice::SetTexture(std::uint32_t stage, TextureHandle texture)
     if (stage < kTextureStages) {
         m_stageTextures[stage] = texture;
     }
-    Log(Format("SetTexture %u %u", stage, texture));
+    if (m_logging) Log(Format("SetTexture %u %u", stage, texture));
 }
 
 void RecordingDevice::SetVertexProgram(std::uint32_t number)
 {
     m_vertexProgram = number;
-    Log(Format("SetVertexProgram %u", number));
+    if (m_logging) Log(Format("SetVertexProgram %u", number));
 }
 
 void RecordingDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions)
@@ -214,7 +214,7 @@ void RecordingDevice::LoadVertexProgram(std::uint32_t slot, const std::uint32_t*
     if (words != nullptr) {
         m_programMemory[slot].assign(words, words + 1 + 4 * static_cast<std::size_t>(instructions));
     }
-    Log(Format("LoadVertexProgram %u %u", slot, instructions));
+    if (m_logging) Log(Format("LoadVertexProgram %u %u", slot, instructions));
 }
 
 void RecordingDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format)
@@ -230,7 +230,7 @@ void RecordingDevice::SelectVertexProgram(std::uint32_t slot, const VertexAttrib
     if (format != nullptr) {
         m_format = *format;
     }
-    Log(Format("SelectVertexProgram %u %s", slot, format != nullptr ? "format" : "same"));
+    if (m_logging) Log(Format("SelectVertexProgram %u %s", slot, format != nullptr ? "format" : "same"));
 }
 
 void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count,
@@ -240,20 +240,20 @@ void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, st
         m_streams[stream] = data;
     }
     if (data != nullptr) {
-        Log(Format("SetStreamSource %u %u %u", stream, count, stride));
+        if (m_logging) Log(Format("SetStreamSource %u %u %u", stream, count, stride));
     } else {
-        Log(Format("SetStreamSource %u none", stream));
+        if (m_logging) Log(Format("SetStreamSource %u none", stream));
     }
 }
 
 void RecordingDevice::DrawIndexedStreams(PrimitiveType type, const std::uint16_t*, std::uint32_t count)
 {
-    Log(Format("DrawIndexedStreams %u %u", static_cast<unsigned>(type), count));
+    if (m_logging) Log(Format("DrawIndexedStreams %u %u", static_cast<unsigned>(type), count));
 }
 
 void RecordingDevice::RunPushBuffer(const std::uint16_t*, std::uint32_t count)
 {
-    Log(Format("RunPushBuffer %u", count));
+    if (m_logging) Log(Format("RunPushBuffer %u", count));
 }
 
 void RecordingDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
@@ -261,39 +261,39 @@ void RecordingDevice::SetVertexConstants(std::uint32_t firstRegister, const floa
     for (std::uint32_t i = 0; i < count && firstRegister + i < kVertexConstantRegisters; ++i) {
         std::memcpy(m_vertexConstants[firstRegister + i], values + 4 * i, sizeof(float) * 4);
     }
-    Log(Format("SetVertexConstants %u %u", firstRegister, count));
+    if (m_logging) Log(Format("SetVertexConstants %u %u", firstRegister, count));
 }
 
 void RecordingDevice::SetPixelProgram(const CombinerProgram* program)
 {
-    Log(program != nullptr ? Format("SetPixelProgram %u stages", program->stage_count) : "SetPixelProgram none");
+    if (m_logging) Log(program != nullptr ? Format("SetPixelProgram %u stages", program->stage_count) : "SetPixelProgram none");
 }
 
 void RecordingDevice::SetPixelConstant(std::uint32_t index, const float value[4])
 {
-    Log(Format("SetPixelConstant %u %g %g %g %g", index, static_cast<double>(value[0]),
+    if (m_logging) Log(Format("SetPixelConstant %u %g %g %g %g", index, static_cast<double>(value[0]),
                static_cast<double>(value[1]), static_cast<double>(value[2]), static_cast<double>(value[3])));
 }
 
 void RecordingDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t count,
                                    const VertexLayout& layout)
 {
-    if (data != nullptr) {
+    if (data != nullptr && m_logging) {
         const std::uint8_t* bytes = static_cast<const std::uint8_t*>(data);
         m_drawnVertices.insert(m_drawnVertices.end(), bytes, bytes + static_cast<std::size_t>(count) * layout.stride);
     }
-    Log(Format("DrawVertices %u %u stride %u", static_cast<unsigned>(type), count, layout.stride));
+    if (m_logging) Log(Format("DrawVertices %u %u stride %u", static_cast<unsigned>(type), count, layout.stride));
 }
 
 void RecordingDevice::BeginVisibilityTest(std::uint32_t index)
 {
     m_visibilityTests[index] = true;
-    Log(Format("BeginVisibilityTest %u", index));
+    if (m_logging) Log(Format("BeginVisibilityTest %u", index));
 }
 
 void RecordingDevice::EndVisibilityTest()
 {
-    Log("EndVisibilityTest");
+    if (m_logging) Log("EndVisibilityTest");
 }
 
 bool RecordingDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixels)
@@ -312,18 +312,18 @@ bool RecordingDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t
 
 void RecordingDevice::SetCommandBuffer(std::uint32_t size, std::uint32_t kickOffSize)
 {
-    Log(Format("SetCommandBuffer 0x%x 0x%x", size, kickOffSize));
+    if (m_logging) Log(Format("SetCommandBuffer 0x%x 0x%x", size, kickOffSize));
 }
 
 void RecordingDevice::KickOff()
 {
-    Log("KickOff");
+    if (m_logging) Log("KickOff");
 }
 
 std::uint32_t RecordingDevice::InsertFence()
 {
     const std::uint32_t fence = m_nextFence++;
-    Log(Format("InsertFence %u", fence));
+    if (m_logging) Log(Format("InsertFence %u", fence));
     return fence;
 }
 
@@ -337,13 +337,13 @@ void RecordingDevice::BlockOnFence(std::uint32_t fence)
     if (fence > m_passedFence) {
         m_passedFence = fence;
     }
-    Log(Format("BlockOnFence %u", fence));
+    if (m_logging) Log(Format("BlockOnFence %u", fence));
 }
 
 void RecordingDevice::Present()
 {
     m_evenField = !m_evenField;
-    Log("Present");
+    if (m_logging) Log("Present");
 }
 
 } // namespace platform

@@ -44,6 +44,7 @@ public:
     void LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions) override;
     void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
     void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
+    bool CopiesStreamsAtDraw() const override { return m_copiesStreams; }
     void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
     void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) override;
     void SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count) override;
@@ -104,6 +105,12 @@ public:
     }
     // Forces the field that IsEvenField reports.
     void SetEvenField(bool even) { m_evenField = even; }
+    // Off, no call is written down (nor any vertex bytes kept): the state
+    // is still tracked, for a measure of the callers' own work.
+    void SetLogging(bool logging) { m_logging = logging; }
+    // Answers CopiesStreamsAtDraw as the OpenGL device does (by default it
+    // keeps the console's streams read at draw time).
+    void SetCopiesStreamsAtDraw(bool copies) { m_copiesStreams = copies; }
 
 private:
     struct Object {
@@ -139,6 +146,8 @@ private:
     std::uint32_t m_flicker = 0;
     std::uint32_t m_nextFence = 1;
     std::uint32_t m_passedFence = 0;
+    bool m_copiesStreams = false;
+    bool m_logging = true;
     bool m_evenField = true;
     struct VisibilityAnswer {
         bool ready = false;

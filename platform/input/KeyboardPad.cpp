@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <iterator>
+
 namespace platform {
 
 namespace {
@@ -41,6 +43,59 @@ constexpr sKey kKeys[] = {
     {SDL_SCANCODE_Q, Target::Button, kPadLeftThumb},
     {SDL_SCANCODE_E, Target::Button, kPadRightThumb},
 };
+
+constexpr sKey kRightHalfKeys[] = {
+    {SDL_SCANCODE_LEFT, Target::StickMinus, kPadLeftX},
+    {SDL_SCANCODE_RIGHT, Target::StickPlus, kPadLeftX},
+    {SDL_SCANCODE_UP, Target::StickPlus, kPadLeftY},
+    {SDL_SCANCODE_DOWN, Target::StickMinus, kPadLeftY},
+    {SDL_SCANCODE_RCTRL, Target::Analog, kPadRightTrigger},
+    {SDL_SCANCODE_RSHIFT, Target::Analog, kPadLeftTrigger},
+    {SDL_SCANCODE_RETURN, Target::Analog, kPadA},
+    {SDL_SCANCODE_KP_ENTER, Target::Analog, kPadA},
+    {SDL_SCANCODE_BACKSPACE, Target::Analog, kPadB},
+    {SDL_SCANCODE_P, Target::Analog, kPadX},
+    {SDL_SCANCODE_O, Target::Analog, kPadY},
+    {SDL_SCANCODE_L, Target::Analog, kPadBlack},
+    {SDL_SCANCODE_K, Target::Analog, kPadWhite},
+    {SDL_SCANCODE_ESCAPE, Target::Button, kPadStart},
+    {SDL_SCANCODE_DELETE, Target::Button, kPadBack},
+};
+
+constexpr sKey kLeftHalfKeys[] = {
+    {SDL_SCANCODE_A, Target::StickMinus, kPadLeftX},
+    {SDL_SCANCODE_D, Target::StickPlus, kPadLeftX},
+    {SDL_SCANCODE_W, Target::StickPlus, kPadLeftY},
+    {SDL_SCANCODE_S, Target::StickMinus, kPadLeftY},
+    {SDL_SCANCODE_LSHIFT, Target::Analog, kPadRightTrigger},
+    {SDL_SCANCODE_LCTRL, Target::Analog, kPadLeftTrigger},
+    {SDL_SCANCODE_SPACE, Target::Analog, kPadA},
+    {SDL_SCANCODE_Z, Target::Analog, kPadB},
+    {SDL_SCANCODE_Q, Target::Analog, kPadX},
+    {SDL_SCANCODE_E, Target::Analog, kPadY},
+    {SDL_SCANCODE_R, Target::Analog, kPadBlack},
+    {SDL_SCANCODE_F, Target::Analog, kPadWhite},
+    {SDL_SCANCODE_TAB, Target::Button, kPadStart},
+    {SDL_SCANCODE_GRAVE, Target::Button, kPadBack},
+};
+
+struct sKeyTable {
+    const sKey* keys;
+    std::size_t count;
+};
+
+sKeyTable KeysOf(KeyboardLayout layout)
+{
+    switch (layout) {
+    case KeyboardLayout::RightHalf:
+        return {kRightHalfKeys, std::size(kRightHalfKeys)};
+    case KeyboardLayout::LeftHalf:
+        return {kLeftHalfKeys, std::size(kLeftHalfKeys)};
+    case KeyboardLayout::Whole:
+        break;
+    }
+    return {kKeys, std::size(kKeys)};
+}
 
 constexpr int kStickFull = 32767;
 
@@ -104,6 +159,12 @@ void KeyboardPad::OnEvent(const SDL_Event& event)
     }
 }
 
+void KeyboardPad::SetLayout(KeyboardLayout layout)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_layout = layout;
+}
+
 bool KeyboardPad::HasFocus() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -115,7 +176,9 @@ PadState KeyboardPad::GetState() const
     std::lock_guard<std::mutex> lock(m_mutex);
     PadState state;
     int sticks[4] = {};
-    for (const sKey& k : kKeys) {
+    const sKeyTable table = KeysOf(m_layout);
+    for (std::size_t i = 0; i < table.count; ++i) {
+        const sKey& k = table.keys[i];
         if (!m_down[static_cast<std::size_t>(k.key)]) {
             continue;
         }

@@ -25,9 +25,26 @@ namespace platform {
 //   Escape          start                     Tab       back
 //   W A S D         d-pad up, left, down, right
 //   Q               left stick click          E         right stick click
+//
+// Split in two halves, the keyboard is two pads, one for each of two
+// players sharing it:
+//   right half                                left half
+//   arrows          left stick                W A S D       left stick
+//   Right Ctrl      right trigger             Left Shift    right trigger
+//   Right Shift     left trigger              Left Ctrl     left trigger
+//   Enter           a                         Space         a
+//   Backspace       b                         Z             b
+//   P               x                         Q             x
+//   O               y                         E             y
+//   L               black                     R             black
+//   K               white                     F             white
+//   Escape          start                     Tab           start
+//   Delete          back                      Grave (`)     back
+enum class KeyboardLayout { Whole, RightHalf, LeftHalf };
+
 class KeyboardPad {
 public:
-    KeyboardPad() = default;
+    explicit KeyboardPad(KeyboardLayout layout = KeyboardLayout::Whole) : m_layout(layout) {}
     ~KeyboardPad();
     KeyboardPad(const KeyboardPad&) = delete;
     KeyboardPad& operator=(const KeyboardPad&) = delete;
@@ -38,6 +55,7 @@ public:
     void Stop();
 
     bool HasFocus() const;
+    void SetLayout(KeyboardLayout layout);
     // The pad state of the keys held now (packet left at 0).
     PadState GetState() const;
 
@@ -47,6 +65,7 @@ public:
 private:
     static int Watch(void* self, SDL_Event* event);
 
+    KeyboardLayout m_layout;
     mutable std::mutex m_mutex;
     std::array<bool, 512> m_down = {};
     bool m_focus = false;

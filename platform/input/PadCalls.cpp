@@ -24,6 +24,8 @@ void RegisterInputSettings()
                                           "NAME");
     PlatformSettings::Instance().Register("pad-script", "file of pad insertions and states for the scripted pads",
                                           "FILE");
+    PlatformSettings::Instance().Register(
+        "keyboard-pads", "1: the keyboard is one pad (the default); 2: its right and left halves are two", "N");
 }
 
 std::unique_ptr<PadCalls> CreatePadCalls(const std::string& backend, std::string& error)

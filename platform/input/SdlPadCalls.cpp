@@ -1,5 +1,7 @@
 #include "platform/input/SdlPadCalls.h"
 
+#include "platform/settings/PlatformSettings.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -23,6 +25,13 @@ std::uint8_t Trigger(SDL_GameController* controller, SDL_GameControllerAxis axis
 
 } // namespace
 
+SdlPadCalls::SdlPadCalls(std::uint32_t keyboardPads) : m_keyboardPads(keyboardPads == 2 ? 2 : 1) {}
+
+static std::uint32_t KeyboardPadsSetting()
+{
+    return PlatformSettings::Instance().Get("keyboard-pads", "1") == "2" ? 2 : 1;
+}
+
 SdlPadCalls::~SdlPadCalls()
 {
     Shutdown();
@@ -43,7 +52,14 @@ bool SdlPadCalls::Init()
     for (Uint32 type = SDL_JOYAXISMOTION; type <= SDL_CONTROLLERSENSORUPDATE; ++type) {
         SDL_EventState(type, SDL_IGNORE);
     }
-    m_keyboard.Start();
+    if (m_keyboardPads == 0) {
+        m_keyboardPads = KeyboardPadsSetting();
+    }
+    // Split, the first pad is the right half only.
+    m_keyboards[0].SetLayout(m_keyboardPads == 2 ? KeyboardLayout::RightHalf : KeyboardLayout::Whole);
+    for (std::uint32_t i = 0; i < m_keyboardPads; ++i) {
+        m_keyboards[i].Start();
+    }
     m_started = true;
     return true;
 }
@@ -66,7 +82,9 @@ void SdlPadCalls::Shutdown()
     for (Port& port : m_ports) {
         Release(port);
     }
-    m_keyboard.Stop();
+    for (KeyboardPad& keyboard : m_keyboards) {
+        keyboard.Stop();
+    }
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     m_started = false;
 }
@@ -126,21 +144,23 @@ void SdlPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& removed)
         ++port.generation;
         inserted |= 1u << free;
     }
-    FollowKeyboard(inserted, removed);
+    for (std::uint32_t pad = 0; pad < m_keyboardPads; ++pad) {
+        FollowKeyboard(pad, inserted, removed);
+    }
 }
 
-void SdlPadCalls::FollowKeyboard(std::uint32_t& inserted, std::uint32_t& removed)
+void SdlPadCalls::FollowKeyboard(std::uint32_t pad, std::uint32_t& inserted, std::uint32_t& removed)
 {
     int at = -1;
     int free = -1;
     for (std::uint32_t i = 0; i < kPadPorts; ++i) {
-        at = m_ports[i].keyboard ? static_cast<int>(i) : at;
+        at = m_ports[i].keyboard == pad + 1 ? static_cast<int>(i) : at;
         free = free < 0 && !Occupied(m_ports[i]) ? static_cast<int>(i) : free;
     }
-    const bool focus = m_keyboard.HasFocus();
+    const bool focus = m_keyboards[pad].HasFocus();
     if (focus && at < 0 && free >= 0) {
         Port& port = m_ports[free];
-        port.keyboard = true;
+        port.keyboard = pad + 1;
         ++port.generation;
         inserted |= 1u << free;
     } else if (!focus && at >= 0) {
@@ -201,8 +221,8 @@ bool SdlPadCalls::GetState(PadHandle handle, PadState& state)
     if (port < 0) {
         return false;
     }
-    if (m_ports[port].keyboard) {
-        state = m_keyboard.GetState();
+    if (m_ports[port].keyboard != 0) {
+        state = m_keyboards[m_ports[port].keyboard - 1].GetState();
         state.packet = ++m_ports[port].packet;
         return true;
     }
@@ -247,7 +267,7 @@ bool SdlPadCalls::SendRumble(PadHandle handle, PadRumble& request)
     // SDL sends at once: the request is never left pending. The left motor
     // is the heavy, low-frequency one.
     request.status = 0;
-    if (m_ports[port].keyboard) {
+    if (m_ports[port].keyboard != 0) {
         return true;
     }
     return SDL_GameControllerRumble(m_ports[port].controller, request.left, request.right, kRumbleMilliseconds) == 0;

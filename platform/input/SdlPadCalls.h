@@ -23,10 +23,14 @@ namespace platform {
 //
 // The keyboard (KeyboardPad) is one more pad: while the window has keyboard
 // focus it takes the lowest free port, and it is pulled out when the focus
-// goes.
+// goes. With the setting "keyboard-pads" at 2 (split-screen races of two
+// or more local players) the keyboard is two pads, its right half and then
+// its left half, each taking the lowest free port.
 class SdlPadCalls final : public PadCalls {
 public:
     SdlPadCalls() = default;
+    // The number of keyboard pads (1 or 2); the setting's when not given.
+    explicit SdlPadCalls(std::uint32_t keyboardPads);
     ~SdlPadCalls() override;
     SdlPadCalls(const SdlPadCalls&) = delete;
     SdlPadCalls& operator=(const SdlPadCalls&) = delete;
@@ -49,18 +53,20 @@ private:
         bool open = false;
         bool wheel = false;
         bool adapter = false;
-        bool keyboard = false;
+        // The keyboard pad it holds: 0 none, else 1 + its index.
+        std::uint32_t keyboard = 0;
         std::uint32_t packet = 0;
     };
     int PortOf(PadHandle handle) const;
     void Release(Port& port);
-    static bool Occupied(const Port& port) { return port.controller != nullptr || port.keyboard; }
-    // The keyboard's port follows the window's focus.
-    void FollowKeyboard(std::uint32_t& inserted, std::uint32_t& removed);
+    static bool Occupied(const Port& port) { return port.controller != nullptr || port.keyboard != 0; }
+    // Each keyboard pad's port follows the window's focus.
+    void FollowKeyboard(std::uint32_t pad, std::uint32_t& inserted, std::uint32_t& removed);
 
     Port m_ports[kPadPorts];
     bool m_started = false;
-    KeyboardPad m_keyboard;
+    std::uint32_t m_keyboardPads = 0;  // 0: the setting's, read at Init
+    KeyboardPad m_keyboards[2] = {KeyboardPad(KeyboardLayout::Whole), KeyboardPad(KeyboardLayout::LeftHalf)};
 };
 
 } // namespace platform

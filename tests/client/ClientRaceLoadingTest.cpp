@@ -12,7 +12,10 @@
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "track/effects/qcDebrisProxy.h"
+#include "track/effects/qcExplosionCloud.h"
 #include "track/qcClientTrack.h"
+#include "track/qcEffectsArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,44 @@ TEST(ClientRaceLoading, LoadingOneTrackTwiceSharesTheCommonTrackAndTwoUnloadsBal
     EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr);
 }
 
+TEST(ClientRaceLoading, TheRaceTakesItsEffectScenesFromTheArchiveAndFreesTheRestOnUnload)
+{
+    const u32 archives = Live(qcEffectsArchive::GetStaticClass());
+    tLoad load(5);
+    ASSERT_TRUE(load->LoadTrackResources("oval"));
+    const qcEffectsArchive* archive = qcEffectsArchive::GetCurrent();
+    ASSERT_NE(archive, nullptr);
+    ASSERT_TRUE(load->LoadPlayers());
+    // Each blade took its own scenes, the pools theirs; nothing was read
+    // twice, and the generated archive had enough of every kind.
+    struct tKind {
+        qcEffectsArchive::eKind kind;
+        u32 taken;
+    };
+    const tKind kinds[] = {
+        {qcEffectsArchive::kBladeEffectScenes, 5},
+        {qcEffectsArchive::kWaterScenes, 5},
+        {qcEffectsArchive::kMiniBladeExplosionScenes, 5},
+        {qcEffectsArchive::kForceFields, 5},
+        {qcEffectsArchive::kExplosionScenes, qcExplosionCloud::kPoolSize},
+        {qcEffectsArchive::kDebrisProxyScenes, qcDebrisProxy::kPoolSize},
+    };
+    for (const tKind& k : kinds) {
+        EXPECT_EQ(qcEffectsArchive::GetCounter(k.kind), k.taken) << k.kind;
+        EXPECT_GE(archive->GetCount(k.kind), k.taken) << k.kind;
+    }
+    // The first blade took the explosion flare.
+    EXPECT_EQ(archive->p_blade_explosion_flare, nullptr);
+    for (u32 i = 0; i < 5; ++i) {
+        const qcBladeProxy* proxy = load->GetPlayer(i)->proxy;
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->effects_node, archive->blade_effect_scenes[i]) << i;
+    }
+    load->UnloadRace();
+    EXPECT_EQ(qcEffectsArchive::GetCurrent(), nullptr);
+    EXPECT_EQ(Live(qcEffectsArchive::GetStaticClass()), archives);
+}
+
 TEST(ClientRaceLoading, ATimeTrialMakesItsGhostOfTheFirstPlayerAndUnloadsItOnceFromTheTrack)
 {
     tLoad load(2);
@@ -193,6 +234,8 @@ TEST(ClientRaceLoading, AMissingTrackFailsWithoutAClientTrack)
 {
     tLoad load;
     EXPECT_FALSE(load->LoadTrackResources("nowhere"));
+    // No race follows to free the effects archive: it is gone already.
+    EXPECT_EQ(qcEffectsArchive::GetCurrent(), nullptr);
     EXPECT_EQ(load->p_track, nullptr);
     EXPECT_EQ(load->state, qiClientConnection::kStateLobby);
     EXPECT_STREQ(load->track_name.GetChars(), "nowhere");

@@ -14,7 +14,13 @@
 #include "gui/qcGUI.h"
 #include "platform/input/PadCalls.h"
 #include "platform/input/ScriptedPadCalls.h"
+#include "blades/BladeEventLinks.h"
+#include "platform/audio/AudioEngine.h"
+#include "platform/audio/RecordingAudioOutput.h"
 #include "server/race/qiPlayer.h"
+#include "server/remote/qcRadioChatter.h"
+#include "services/sound/fcFixedSoundXbox.h"
+#include "services/sound/fcSoundDeviceXbox.h"
 #include "services/sound/FcMusicPlayer.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +142,130 @@ TEST(ClientRaceRun, AScriptedRaceRunsFromLoadingToTheReplayAndIsRecorded)
     EXPECT_EQ(client->recording->initial_positions.count, 4u);
 }
 
+// The sound device of the running application and its recording output.
+fcSoundDeviceXbox* SoundDevice()
+{
+    return static_cast<fcSoundDeviceXbox*>(GetSoundDevice());
+}
+
+platform::RecordingAudioOutput* RecordingOutput()
+{
+    fcSoundDeviceXbox* device = SoundDevice();
+    if (device == nullptr || device->GetAudioEngine() == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<platform::RecordingAudioOutput*>(&device->GetAudioEngine()->GetOutput());
+}
+
+bool RadioBankLoaded()
+{
+    const fcSoundDeviceXbox* device = SoundDevice();
+    if (device == nullptr) {
+        return false;
+    }
+    const auto& banks = device->GetBanks();
+    for (u32 i = 0; i < banks.count; ++i) {
+        if (banks[i].loaded && banks[i].name == qcRadioChatter::kBankName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The requests the blade proxies raised this frame, passed on to the
+// session's own hook.
+std::vector<u32> s_requests;
+
+void WatchRequest(u32 event, u32 player)
+{
+    s_requests.push_back(event);
+    qcClient::RequestChatterHook(event, player);
+}
+
+TEST(ClientRaceRun, CollisionsInARaceMakeThePilotsSpeakOnTheRadioAndOnlyThen)
+{
+    tRunningApp run("client-race-radio", true, 8);
+    ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
+    qcClient* client = run.client();
+    platform::RecordingAudioOutput* output = RecordingOutput();
+    ASSERT_NE(output, nullptr);
+    // Before the race: no chatter, no bank, nobody to hear the blades.
+    EXPECT_EQ(client->radio_chatter, nullptr);
+    EXPECT_FALSE(RadioBankLoaded());
+    s_requests.clear();
+    u32 linesAfterContact = 0;
+    u32 linesOtherwise = 0;
+    u32 speakingFrames = 0;
+    u32 racingFrames = 0;
+    bool sawChatter = false;
+    bool wasSpeaking = false;
+    bool replayed = false;
+    for (u32 frame = 0; frame < 12000 && run.Frame(); ++frame) {
+        const u32 state = client->state;
+        qcRadioChatter* chatter = client->radio_chatter;
+        replayed = replayed || state == qiClientConnection::kStateReplay;
+        if (replayed && state == qiClientConnection::kStateWaiting) {
+            break;
+        }
+        racingFrames += state == qiClientConnection::kStateRacing ? 1 : 0;
+        if (chatter != nullptr) {
+            sawChatter = true;
+            EXPECT_TRUE(RadioBankLoaded());
+            EXPECT_NE(ProxyEventLinks().request_chatter, nullptr);
+            if (ProxyEventLinks().request_chatter == &qcClient::RequestChatterHook) {
+                ProxyEventLinks().request_chatter = &WatchRequest;
+            }
+        }
+        const bool speaking = chatter != nullptr && chatter->IsSpeaking();
+        if (speaking) {
+            ++speakingFrames;
+            // The line said is a radio cue of the line's pilot, and sounds.
+            const auto* sound = static_cast<const fcFixedSoundXbox*>(chatter->GetCurrentSound());
+            EXPECT_TRUE(sound->playing);
+            const qcRadioChatter::sLine& line = chatter->GetCurrentLine();
+            ASSERT_LT(line.taunt, qcRadioChatter::kNoTaunt);
+            u32 bank = 0;
+            u32 cue = 0;
+            ASSERT_TRUE(SoundDevice()->ResolveSound(qcRadioChatter::GetCue(line.character, line.taunt, line.local),
+                                                    bank, cue));
+            EXPECT_EQ(sound->sound_bank, bank);
+            EXPECT_EQ(sound->cue, cue);
+            if (!wasSpeaking) {
+                // A line starts on a frame whose proxies hit the track or
+                // another blade (0-5, 6 for a power move) or gestured.
+                bool contact = false;
+                for (u32 event : s_requests) {
+                    contact = contact || event <= 6;
+                }
+                (contact ? linesAfterContact : linesOtherwise) += 1;
+            }
+            // The output never ends a line by itself: end it a while later
+            // so that the next request may speak.
+            if (speakingFrames % 40 == 0) {
+                output->FinishAllOnce();
+            }
+        }
+        wasSpeaking = speaking;
+        s_requests.clear();
+    }
+    ASSERT_TRUE(replayed);
+    ASSERT_EQ(client->state, qiClientConnection::kStateWaiting);
+    EXPECT_TRUE(sawChatter);
+    EXPECT_GT(linesAfterContact, 0u) << "no pilot spoke in " << racingFrames << " racing frames";
+    // Back in the lobby: the chatter and its bank are gone, and the blades
+    // of no race reach it.
+    EXPECT_EQ(client->radio_chatter, nullptr);
+    EXPECT_EQ(client->radio_client, nullptr);
+    EXPECT_FALSE(RadioBankLoaded());
+    EXPECT_EQ(ProxyEventLinks().request_chatter, nullptr);
+    for (u32 source : output->PlayingSources()) {
+        const platform::RecordingAudioOutput::sSource* playing = output->FindSource(source);
+        EXPECT_TRUE(playing == nullptr || playing->looping) << "a line still sounds on source " << source;
+    }
+    // The others are answers, started as the line before ended, and gestures.
+    EXPECT_GT(linesOtherwise, 0u);
+}
+
 // Every class's live instances, by name.
 std::map<std::string, u32> LiveInstances()
 {
@@ -158,6 +288,9 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
     u32 previous = client->state;
     std::map<std::string, u32> before;
     s64 heapBefore = 0;
+    std::size_t buffersBefore = 0;
+    platform::RecordingAudioOutput* output = RecordingOutput();
+    ASSERT_NE(output, nullptr);
     for (u32 frame = 0; frame < 60000 && races < 20; ++frame) {
         // The replay after a race is played whole after the first race (what
         // it makes once is there before the count) and after the tenth (what
@@ -175,6 +308,7 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
             if (races == 2) {
                 before = LiveInstances();
                 heapBefore = FcHeap::Instance().GetLiveBlocks();
+                buffersBefore = output->GetBufferCount();
             }
         }
         previous = now;
@@ -186,6 +320,8 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
         EXPECT_LE(count, found != before.end() ? found->second : 0u) << name;
     }
     EXPECT_LE(FcHeap::Instance().GetLiveBlocks(), heapBefore);
+    // Each race's banks (the radio's among them) went with it.
+    EXPECT_LE(output->GetBufferCount(), buffersBefore);
 }
 
 }  // namespace

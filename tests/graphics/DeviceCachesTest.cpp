@@ -251,20 +251,34 @@ TEST_F(DeviceCaches, StageTexturesBindOnlyWhatChanged)
 
 TEST_F(DeviceCaches, StreamsAreBoundOnceAndFreedVerticesLeaveThem)
 {
-    fcStreamCache& streams = fcStreamCache::Get();
-    fsVertices v;
-    ASSERT_TRUE(v.Resize(4, 12));
-    EXPECT_TRUE(streams.Bind(0, &v));
-    EXPECT_FALSE(streams.Bind(0, &v));
-    EXPECT_TRUE(streams.Bind(2, &v));
-    EXPECT_EQ(rec->CallsNamed("SetStreamSource").size(), 2u);
-    rec->ClearCalls();
-    v.Release();
-    EXPECT_EQ(streams.GetBound(0), nullptr);
-    EXPECT_EQ(streams.GetBound(2), nullptr);
-    const std::vector<std::string> expected = {"SetStreamSource 0 none", "SetStreamSource 2 none"};
-    EXPECT_EQ(rec->CallsNamed("SetStreamSource"), expected);
-    EXPECT_EQ(rec->CallsNamed("BlockOnFence").size(), 1u);
+    // Freed vertices still bound wait for the processor to finish reading
+    // them, unless the device copied them when it drew (then a wait would
+    // only stall the frame).
+    const struct {
+        bool copies_at_draw;
+        size_t waits;
+    } cases[] = {{false, 1u}, {true, 0u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copies_at_draw);
+        rec->SetCopiesStreamsAtDraw(c.copies_at_draw);
+        rec->ClearCalls();
+        fcStreamCache& streams = fcStreamCache::Get();
+        fsVertices v;
+        ASSERT_TRUE(v.Resize(4, 12));
+        EXPECT_TRUE(streams.Bind(0, &v));
+        EXPECT_FALSE(streams.Bind(0, &v));
+        EXPECT_TRUE(streams.Bind(2, &v));
+        EXPECT_EQ(rec->CallsNamed("SetStreamSource").size(), 2u);
+        rec->ClearCalls();
+        v.Release();
+        EXPECT_EQ(streams.GetBound(0), nullptr);
+        EXPECT_EQ(streams.GetBound(2), nullptr);
+        const std::vector<std::string> expected = {"SetStreamSource 0 none", "SetStreamSource 2 none"};
+        EXPECT_EQ(rec->CallsNamed("SetStreamSource"), expected);
+        EXPECT_EQ(rec->CallsNamed("BlockOnFence").size(), c.waits);
+        EXPECT_EQ(rec->CallsNamed("InsertFence").size(), c.waits);
+    }
+    rec->SetCopiesStreamsAtDraw(false);
 }
 
 TEST_F(DeviceCaches, ViewCullConstantsFollowTheCamera)

@@ -219,6 +219,35 @@ TEST_F(DynamicRenderables, VerticesForABusyIdleBufferAreDroppedUntilItsFencePass
     EXPECT_EQ(FirstFloat(custom->GetBuffer(custom->GetCurrentBuffer())), 30.0f);
 }
 
+TEST_F(DynamicRenderables, ADeviceThatCopiesStreamsAtDrawTakesEveryViewsVertices)
+{
+    // Four views a frame, each writing and drawing the renderable: on a
+    // device that has read the bytes when the draw returns, no write is
+    // dropped (whatever the fences would say), so every view draws its own.
+    rec->SetCopiesStreamsAtDraw(true);
+    tOwned<fcCustomRenderableXbox> custom(fcCustomRenderableXbox::Create());
+    tOwned<fcShaderXbox> shader(fcShaderXbox::Create());
+    custom->SetShader(shader.get());
+    custom->SetCapacity(3, 3);
+    const u16 indices[3] = {0, 1, 2};
+    custom->SetIndices(indices, 3);
+    float vertices[sizeof(kTriangle) / sizeof(float)];
+    std::memcpy(vertices, kTriangle, sizeof(vertices));
+    for (u32 frame = 0; frame < 2; ++frame) {
+        for (u32 view = 0; view < 4; ++view) {
+            SCOPED_TRACE(frame * 4 + view);
+            vertices[0] = static_cast<float>(100 * frame + view);
+            ASSERT_EQ(custom->SetVertices(vertices, 3), fcCustomRenderableXbox::kTaken);
+            EXPECT_FALSE(custom->IsBufferBusy(0));
+            EXPECT_FALSE(custom->IsBufferBusy(1));
+            EXPECT_EQ(FirstFloat(custom->GetBuffer(custom->GetCurrentBuffer())), vertices[0]);
+            custom->Render(nullptr);
+        }
+    }
+    EXPECT_EQ(rec->CallsNamed("DrawIndexedStreams").size(), 8u);
+    EXPECT_TRUE(rec->CallsNamed("InsertFence").empty()) << "no fence guards bytes already copied";
+}
+
 TEST_F(DynamicRenderables, TheCustomRenderableBoxIndicesAndCapacity)
 {
     tOwned<fcCustomRenderableXbox> custom(fcCustomRenderableXbox::Create());

@@ -286,6 +286,8 @@ TEST_F(ScreenDrawing, TwentySixDropsTakeTwoDraws)
     FsScreenParticles drops;
     drops.emitter = emitter.get();
     drops.opacity = &opacity;
+    // As the client draws them: after the end of the 3D picture.
+    m_console->End3D();
     m_recording->ClearCalls();
     m_console->DrawScreenParticles(drops);
     EXPECT_EQ(m_recording->CallsNamed("DrawVertices"),
@@ -309,6 +311,53 @@ TEST_F(ScreenDrawing, TwentySixDropsTakeTwoDraws)
     drops.emitter = nullptr;
     m_console->DrawScreenParticles(drops);
     EXPECT_TRUE(m_recording->CallsNamed("DrawVertices").empty());
+    emitter->ring_start = emitter->ring_last = emitter->head = emitter->tail = nullptr;
+}
+
+TEST_F(ScreenDrawing, DropsBeforeTheEndOf3DBlurTheSceneThemselvesOnceAFrame)
+{
+    GiveDroplet();
+    FsParticle ring[2];
+    tOwned<FcEmitter> emitter(FcEmitter::Create());
+    emitter->ring_start = emitter->head = ring;
+    emitter->ring_last = emitter->tail = ring + 1;
+    FcCurve opacity;
+    opacity.Set(1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 3.0f);
+    FsScreenParticles drops;
+    drops.emitter = emitter.get();
+    drops.opacity = &opacity;
+    const std::string pass = "DrawVertices 6 4 stride 40";
+    const std::string drop = "DrawVertices 8 20 stride 32";
+    const std::vector<std::string> blurredThenDrawn = {pass, pass, pass, pass, drop};
+    const std::vector<std::string> drawn = {drop};
+    const struct {
+        const char* when;
+        bool begin_frame;
+        bool end_3d;
+        const std::vector<std::string>& calls;
+    } cases[] = {
+        // The halved scene, its quarter blurred across, copied, and boxed
+        // down to the sixteenth the drops look through.
+        {"the first view's drops of a frame", true, false, blurredThenDrawn},
+        {"the next view's", false, false, drawn},
+        {"a new frame's", true, false, blurredThenDrawn},
+        {"after the end of 3D, which made the image", true, true, drawn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (c.begin_frame) {
+            ASSERT_TRUE(m_console->BeginFrame());
+        }
+        if (c.end_3d) {
+            m_console->End3D();
+        }
+        m_recording->ClearCalls();
+        m_console->DrawScreenParticles(drops);
+        EXPECT_EQ(m_recording->CallsNamed("DrawVertices"), c.calls);
+        // Drawn into the frame, over the scene.
+        EXPECT_EQ(m_recording->GetTexture(0), m_console->reduction_targets[1]);
+        EXPECT_EQ(m_recording->GetRenderState(RenderState::BlendEnable), 1u);
+    }
     emitter->ring_start = emitter->ring_last = emitter->head = emitter->tail = nullptr;
 }
 

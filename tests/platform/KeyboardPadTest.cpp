@@ -157,3 +157,94 @@ TEST_F(KeyboardPadTest, StopsFollowingEventsWhenStopped)
     EXPECT_FALSE(keyboard.HasFocus());
     EXPECT_EQ(keyboard.GetState().analog[platform::kPadX], 0);
 }
+
+TEST_F(KeyboardPadTest, SplitInHalvesTheKeyboardIsTwoPadsEachDeafToTheOthersKeys)
+{
+    const struct {
+        SDL_Scancode key;
+        int pad; // 0 the right half, 1 the left half
+        std::uint16_t buttons;
+        int analog; // -1: none
+        int stick;  // -1: none
+        int value;
+    } cases[] = {
+        {SDL_SCANCODE_LEFT, 0, 0, -1, platform::kPadLeftX, -32767},
+        {SDL_SCANCODE_UP, 0, 0, -1, platform::kPadLeftY, 32767},
+        {SDL_SCANCODE_RCTRL, 0, 0, platform::kPadRightTrigger, -1, 0},
+        {SDL_SCANCODE_RSHIFT, 0, 0, platform::kPadLeftTrigger, -1, 0},
+        {SDL_SCANCODE_RETURN, 0, 0, platform::kPadA, -1, 0},
+        {SDL_SCANCODE_BACKSPACE, 0, 0, platform::kPadB, -1, 0},
+        {SDL_SCANCODE_P, 0, 0, platform::kPadX, -1, 0},
+        {SDL_SCANCODE_O, 0, 0, platform::kPadY, -1, 0},
+        {SDL_SCANCODE_L, 0, 0, platform::kPadBlack, -1, 0},
+        {SDL_SCANCODE_K, 0, 0, platform::kPadWhite, -1, 0},
+        {SDL_SCANCODE_ESCAPE, 0, platform::kPadStart, -1, -1, 0},
+        {SDL_SCANCODE_DELETE, 0, platform::kPadBack, -1, -1, 0},
+        {SDL_SCANCODE_A, 1, 0, -1, platform::kPadLeftX, -32767},
+        {SDL_SCANCODE_D, 1, 0, -1, platform::kPadLeftX, 32767},
+        {SDL_SCANCODE_W, 1, 0, -1, platform::kPadLeftY, 32767},
+        {SDL_SCANCODE_S, 1, 0, -1, platform::kPadLeftY, -32767},
+        {SDL_SCANCODE_LSHIFT, 1, 0, platform::kPadRightTrigger, -1, 0},
+        {SDL_SCANCODE_LCTRL, 1, 0, platform::kPadLeftTrigger, -1, 0},
+        {SDL_SCANCODE_SPACE, 1, 0, platform::kPadA, -1, 0},
+        {SDL_SCANCODE_Z, 1, 0, platform::kPadB, -1, 0},
+        {SDL_SCANCODE_Q, 1, 0, platform::kPadX, -1, 0},
+        {SDL_SCANCODE_E, 1, 0, platform::kPadY, -1, 0},
+        {SDL_SCANCODE_R, 1, 0, platform::kPadBlack, -1, 0},
+        {SDL_SCANCODE_F, 1, 0, platform::kPadWhite, -1, 0},
+        {SDL_SCANCODE_TAB, 1, platform::kPadStart, -1, -1, 0},
+        {SDL_SCANCODE_GRAVE, 1, platform::kPadBack, -1, -1, 0},
+        // Keys of the whole keyboard's layout that neither half has.
+        {SDL_SCANCODE_I, -1, 0, -1, -1, 0},
+        {SDL_SCANCODE_C, -1, 0, -1, -1, 0},
+    };
+    platform::SdlPadCalls pads(2);
+    ASSERT_TRUE(pads.Init());
+    std::uint32_t inserted = 0;
+    std::uint32_t removed = 0;
+    pads.GetChanges(inserted, removed);
+    const std::uint32_t before = pads.GetAttached();
+    Focus(true);
+    pads.GetChanges(inserted, removed);
+    // Two pads, the right half on the lower port.
+    ASSERT_EQ(std::popcount(inserted), 2);
+    EXPECT_EQ(inserted & before, 0u);
+    const std::uint32_t ports[2] = {static_cast<std::uint32_t>(std::countr_zero(inserted)),
+                                    static_cast<std::uint32_t>(31 - std::countl_zero(inserted))};
+    const platform::PadHandle handles[2] = {pads.Open(ports[0]), pads.Open(ports[1])};
+    ASSERT_NE(handles[0], 0u);
+    ASSERT_NE(handles[1], 0u);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
+        Key(c.key, true);
+        for (int pad = 0; pad < 2; ++pad) {
+            SCOPED_TRACE(pad);
+            const bool mine = pad == c.pad;
+            platform::PadState state;
+            ASSERT_TRUE(pads.GetState(handles[pad], state));
+            EXPECT_EQ(state.buttons, mine ? c.buttons : 0);
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(state.analog[i], mine && i == c.analog ? 255 : 0) << i;
+            }
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(state.sticks[i], mine && i == c.stick ? c.value : 0) << i;
+            }
+        }
+        Key(c.key, false);
+    }
+
+    // Both players steer at once; both halves go with the focus.
+    Key(SDL_SCANCODE_RIGHT, true);
+    Key(SDL_SCANCODE_A, true);
+    platform::PadState right;
+    platform::PadState left;
+    ASSERT_TRUE(pads.GetState(handles[0], right));
+    ASSERT_TRUE(pads.GetState(handles[1], left));
+    EXPECT_EQ(right.sticks[platform::kPadLeftX], 32767);
+    EXPECT_EQ(left.sticks[platform::kPadLeftX], -32767);
+    Focus(false);
+    pads.GetChanges(inserted, removed);
+    EXPECT_EQ(removed, (1u << ports[0]) | (1u << ports[1]));
+    pads.Shutdown();
+}

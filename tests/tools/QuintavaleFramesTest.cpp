@@ -112,39 +112,6 @@ double MeanLevel(const platform::PngImage& picture, unsigned x0, unsigned y0, un
     return count != 0 ? sum / (3.0 * count) : 0.0;
 }
 
-// Four views drawn together differ from run to run in a few small sprites
-// (a few thousand channels of 1.2 million, in the lower views), so the
-// split-screen pictures are held to the reference with a budget: at most
-// one channel in a hundred more than one step off. A wrong layout or an
-// empty view is far past it.
-std::string CompareWithBudget(const platform::PngImage& drawn, const std::string& path)
-{
-    const char* update = std::getenv("QV_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        return CompareWithReference(drawn, path);
-    }
-    platform::PngImage kept;
-    std::string error;
-    if (!kept.ReadFile(path, error)) {
-        return path + ": not read: " + error;
-    }
-    if (kept.width != drawn.width || kept.height != drawn.height || kept.argb.size() != drawn.argb.size()) {
-        return path + ": not the drawn picture's size";
-    }
-    size_t off = 0;
-    for (size_t i = 0; i < kept.argb.size(); ++i) {
-        for (unsigned shift = 0; shift < 24; shift += 8) {
-            const int a = static_cast<int>((kept.argb[i] >> shift) & 0xFF);
-            const int b = static_cast<int>((drawn.argb[i] >> shift) & 0xFF);
-            off += (a > b ? a - b : b - a) > 1 ? 1 : 0;
-        }
-    }
-    const size_t budget = kept.argb.size() * 3 / 100;
-    return off <= budget ? std::string()
-                         : path + ": " + std::to_string(off) + " channels more than one step off, budget " +
-                               std::to_string(budget);
-}
-
 }  // namespace
 
 TEST(QuintavaleFrames, SplitScreenRacesDrawEveryLocalPilotsViewAndReachTheResults)
@@ -202,7 +169,9 @@ TEST(QuintavaleFrames, SplitScreenRacesDrawEveryLocalPilotsViewAndReachTheResult
             EXPECT_GT(MeanLevel(racing, view[0], view[1], view[2], view[3]), 10.0)
                 << view[0] << "," << view[1];
         }
-        EXPECT_EQ(CompareWithBudget(racing, Reference(c.reference)), "");
+        // Every view is drawn the same in every run and build, to the one
+        // 8-bit step the other pictures are held to.
+        EXPECT_EQ(CompareWithReference(racing, Reference(c.reference)), "");
         fs::remove_all(dir);
     }
 }

@@ -115,6 +115,49 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
     }
 }
 
+TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
+{
+    const std::string scratch = Scratch("quintavale-window-two");
+    const std::string game = "env -u WAYLAND_DISPLAY -u QV_GRAPHICS ASAN_OPTIONS=detect_leaks=0 " +
+                             std::string(QV_BINARY_DIR) +
+                             "/bin/quintavale --audio recording --language english --content-dir " +
+                             std::string(QV_BINARY_DIR) + "/content --cache-dir " + scratch + "/z --save-dir " +
+                             scratch + "/u --temp-dir " + scratch + "/t --race oval --blades 4 --players 2" +
+                             " --trace-states";
+    // Each half's throttle held (Right Ctrl, Left Shift), each half's a
+    // tapped (Enter, Space) to skip the intro.
+    const tCommandOutcome run =
+        RunCommand("WAIT_FOR='client state 8' bash " + std::string(QV_SOURCE_DIR) +
+                   "/tests/tools/window_session.sh " + scratch + " 120 Control_R,Shift_L Return,space -- " + game +
+                   " 2>&1");
+    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    // Without pads, both pilots drive on the keyboard, not the AI: the right
+    // half is the first pad port, the left half the second.
+    const tCommandOutcome log = RunCommand("cat " + scratch + "/program.log");
+    EXPECT_NE(log.output.find("local player 1: port 0"), std::string::npos) << log.output;
+    EXPECT_NE(log.output.find("local player 2: port 1"), std::string::npos) << log.output;
+    EXPECT_NE(log.output.find("client state 8"), std::string::npos) << log.output;
+
+    platform::PngImage screen;
+    std::string error;
+    ASSERT_TRUE(ReadXwdScreen(scratch + "/screen.xwd", screen, error)) << error;
+    ASSERT_EQ(screen.width, kScreenWidth);
+    ASSERT_EQ(screen.height, kScreenHeight);
+    const platform::PngImage window = CropImage(screen, (kScreenWidth - kWindowWidth) / 2,
+                                                (kScreenHeight - kWindowHeight) / 2, kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(window.Write(scratch + "/window.png", error)) << error;
+    // Two views, one above the other, each with its own speed dial.
+    EXPECT_GE(CountHudPixels(CropImage(window, 520, 125, 95, 105)), 100u) << scratch << "/window.png";
+    EXPECT_GE(CountHudPixels(CropImage(window, 520, 355, 95, 105)), 100u) << scratch << "/window.png";
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
 TEST(XwdScreen, RefusesDumpsItCannotReadWhole)
 {
     const std::string scratch = Scratch("xwd-bad");

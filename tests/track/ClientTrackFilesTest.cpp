@@ -1,6 +1,7 @@
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
 #include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcObjectLoadScope.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNodeIterator.h"
@@ -148,4 +149,22 @@ TEST(ClientTrackFiles, EveryGeneratedBladeProxyCarriesItsHull)
         EXPECT_NEAR(box.xmin, -box.xmax, 1e-5f);
         proxy->Destroy();
     }
+}
+
+// A proxy loaded while another load is open (a track naming its blades, say)
+// whose enclosing load then fails: the enclosing scope destroys what it
+// owns, and what the proxy made for itself on the way goes with the proxy
+// alone, once.
+TEST(ClientTrackFiles, ABladeProxyInsideAFailedLoadIsDestroyedOnce)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    const u32 before = qcBladeProxy::GetLiveCount();
+    {
+        FcObjectLoadScope enclosing;
+        FcString error;
+        qcBladeProxy* proxy = LoadBladeProxyFile("blades/radazer/radazer_proxy.fab", error);
+        ASSERT_NE(proxy, nullptr) << error.GetChars();
+        EXPECT_TRUE(FcObjectLoadScope::IsAdopted(proxy));
+    }
+    EXPECT_EQ(qcBladeProxy::GetLiveCount(), before);
 }

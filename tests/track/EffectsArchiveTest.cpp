@@ -258,8 +258,10 @@ TEST_F(EffectsArchive, TheGeneratedArchiveHoldsEveryKindForARaceOfEight)
     const Count counts[] = {
         {qcEffectsArchive::kBladeEffectScenes, 8}, {qcEffectsArchive::kWaterScenes, 8},
         {qcEffectsArchive::kMiniBladeExplosionScenes, 8}, {qcEffectsArchive::kExplosionScenes, 3},
-        {qcEffectsArchive::kDebrisProxyScenes, 12}, {qcEffectsArchive::kForceFields, 0},
-        {qcEffectsArchive::kVisorWaterSettings, 0},
+        {qcEffectsArchive::kDebrisProxyScenes, 12},
+        // With the archive current a blade without an entry would have no
+        // flash, a view its settings only from their own file.
+        {qcEffectsArchive::kForceFields, 8}, {qcEffectsArchive::kVisorWaterSettings, 4},
     };
     for (const Count& c : counts) {
         EXPECT_EQ(archive->GetCount(c.kind), c.count) << c.kind;

@@ -15,6 +15,9 @@
 #include "tools/mkcontent/ScreenEffectContent.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
+#include "track/effects/qcVisorEffects.h"
+#include "graphics/particles/FsEmitterSettings.h"
+#include "graphics/particles/SettingsFiles.h"
 #include "track/engine/qcEngineConeItem.h"
 #include "track/engine/qcEngineConeModelItem.h"
 #include "track/engine/qcEngineTrailItem.h"
@@ -28,6 +31,8 @@
 namespace {
 
 constexpr u32 kBlades = 8;
+// The most split-screen views, each with its visor drops.
+constexpr u32 kViews = 4;
 
 u32 Argb(float a, float r, float g, float b)
 {
@@ -200,6 +205,22 @@ qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
         load(archive->blade_effect_scenes, "particles/player_blade_setup.fab");
         load(archive->water_scenes, "graphics/sfx/water_effects_scene.fab");
         load(archive->mini_blade_explosion_scenes, "particles/mini_explosion_scene.fab");
+        load(archive->force_fields, "graphics/sfx/force_field.fab");
+    }
+    // One set of drops per view.
+    for (u32 i = 0; i < kViews; ++i) {
+        FiObject* settings = LoadSettingsObject(qcVisorEffects::kSettingsFile, FsEmitterSettings::GetStaticClass());
+        auto& array = archive->visor_water_settings;
+        if (settings == nullptr ||
+            (array.count == array.capacity && !array.SetCapacity(array.capacity * 2 + 4))) {
+            why = ok ? std::string(qcVisorEffects::kSettingsFile) + ": no settings" : why;
+            ok = false;
+            if (settings != nullptr) {
+                settings->Destroy();
+            }
+            continue;
+        }
+        array.items[array.count++] = static_cast<FsEmitterSettings*>(settings);
     }
     for (u32 i = 0; i < qcExplosionCloud::kPoolSize; ++i) {
         load(archive->explosion_scenes, "graphics/sfx/debris/explosion_cloud.fab");

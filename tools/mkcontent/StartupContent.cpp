@@ -31,16 +31,23 @@ float Smooth(float edge0, float edge1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-// White, fading out towards the far corner (u and v 1).
+// A frame's rounded corner: the frames put texel (0, 0) at the frame's
+// outer corner and (1, 1) inside, stretch the u = 1 and v = 1 lines along
+// the edges and fill the middle with texel (1, 1), all drawn white. So it is
+// clear at the outer corner and edge, a lit rim follows the quarter circle
+// about (1, 1), and within it the panel is a dark, slightly see-through blue
+// that light text reads on.
 std::vector<u32> Corner(u32 side)
 {
     std::vector<u32> argb;
     for (u32 y = 0; y < side; ++y) {
         for (u32 x = 0; x < side; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(side);
-            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
+            const float u = 1.0f - (static_cast<float>(x) + 0.5f) / static_cast<float>(side);
+            const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
             const float r = std::sqrt(u * u + v * v);
-            argb.push_back(Argb(1.0f - Smooth(0.8f, 1.0f, r), 1.0f, 1.0f, 1.0f));
+            const float rim = Smooth(0.68f, 0.78f, r);
+            const float alpha = (0.8f + 0.2f * rim) * (1.0f - Smooth(0.86f, 0.98f, r));
+            argb.push_back(Argb(alpha, 0.06f + 0.3f * rim, 0.08f + 0.38f * rim, 0.18f + 0.52f * rim));
         }
     }
     return argb;

@@ -154,8 +154,9 @@ int main(int argc, char** argv)
                          launch.race_blades = static_cast<u32>(n);
                          return true;
                      });
-    options.AddValue("players", "N", "local players racing in split-screen views, 1 to 4 (default: 1); player 1 "
-                     "on the keyboard or the first pad, the others on further pads, the AI for a player without one",
+    options.AddValue("players", "N", "local players racing in split-screen views, 1 to 4 (default: 1); players 1 "
+                     "and 2 on the keyboard's right and left halves (unless --keyboard-pads 1), the others on pads, "
+                     "the AI for a player without one",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
                          if (!TakeWhole(value, 1, 4, n, why)) {
@@ -222,6 +223,10 @@ int main(int argc, char** argv)
     platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
     if (!settings.Has("content-dir")) {
         settings.Set("content-dir", platform::HostPaths::ProgramContentFolder());
+    }
+    // Two players or more share the keyboard, a half each.
+    if (launch.race_players >= 2 && !settings.Has("keyboard-pads")) {
+        settings.Set("keyboard-pads", "2");
     }
     const int replays = (launch.replay_name.empty() ? 0 : 1) + (launch.replay_file.empty() ? 0 : 1) + (launch.attract ? 1 : 0);
     if (replays > 1) {

@@ -1,6 +1,7 @@
 #include "track/effects/qcAirItem.h"
 
 #include "cameras/qcCameraDirector.h"
+#include "core/objectfile/CheckedObjectLoad.h"
 #include "core/maths/FcBoundingBox.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
@@ -95,7 +96,7 @@ FiShader* qcAirItem::AcquireShader()
         s_shader = taken;
     }
     if (s_shader == nullptr) {
-        s_shader = CastObject<FiShader>(LoadBinaryObjectFile(kShaderFile, FiShader::GetStaticClass()));
+        s_shader = CastObject<FiShader>(LoadOwnedBinaryObjectFile(kShaderFile, FiShader::GetStaticClass()));
     }
     return s_shader;
 }

@@ -1,4 +1,5 @@
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
+#include "track/qcEffectsArchive.h"
 
 #include "core/maths/FcMatrix3x3.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
@@ -83,8 +84,8 @@ qcDamageIncrementExplosionEffect::~qcDamageIncrementExplosionEffect()
 void qcDamageIncrementExplosionEffect::Load()
 {
     if (scene == nullptr) {
-        scene = CastObject<FiSceneNode>(
-            LoadBinaryObjectFile("particles/mini_explosion_scene.fab", FiSceneNode::GetStaticClass()));
+        scene = qcEffectsArchive::TakeScene(qcEffectsArchive::kMiniBladeExplosionScenes,
+                                            "particles/mini_explosion_scene.fab");
         AttachEmitterController(scene, this);
     }
     FiSoundDevice* device = GetSoundDevice();

@@ -1,4 +1,5 @@
 #include "track/effects/qcDebrisProxy.h"
+#include "track/qcEffectsArchive.h"
 
 #include "core/maths/FcMatrix3x3.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
@@ -72,8 +73,7 @@ void qcDebrisProxy::CreatePool(qcClientTrack* track)
         piece->SetTrack(track);
         piece->kind = i % kKinds;
         const std::string file = "graphics/sfx/debris/debris_scene_" + std::to_string(piece->kind + 1) + ".fab";
-        piece->p_avatar =
-            CastObject<FiSceneNode>(LoadBinaryObjectFile(file.c_str(), FiSceneNode::GetStaticClass()));
+        piece->p_avatar = qcEffectsArchive::TakeScene(qcEffectsArchive::kDebrisProxyScenes, file.c_str());
         AttachEmitterController(piece->p_avatar, piece);
     }
 }

@@ -1,4 +1,5 @@
 #include "track/effects/qcExplosionCloud.h"
+#include "track/qcEffectsArchive.h"
 
 #include "cameras/qcCameraDirector.h"
 #include "core/maths/FcMatrix3x3.h"
@@ -58,8 +59,8 @@ qcExplosionCloud::qcExplosionCloud()
     if (node == nullptr) {
         return;
     }
-    auto* scene = CastObject<FiSceneNode>(
-        LoadBinaryObjectFile("graphics/sfx/debris/explosion_cloud.fab", FiSceneNode::GetStaticClass()));
+    FiSceneNode* scene =
+        qcEffectsArchive::TakeScene(qcEffectsArchive::kExplosionScenes, "graphics/sfx/debris/explosion_cloud.fab");
     if (scene != nullptr) {
         FiSceneNode::AddChild(node, scene);
     }

@@ -1,4 +1,5 @@
 #include "track/effects/qcForceField.h"
+#include "track/qcEffectsArchive.h"
 
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "scene/items/models/FcModelItem.h"
@@ -43,7 +44,7 @@ qcForceField::qcForceField()
     if (node == nullptr) {
         return;
     }
-    AdoptScene(CastObject<FiSceneNode>(LoadBinaryObjectFile(kSceneFile, FiSceneNode::GetStaticClass())));
+    AdoptScene(qcEffectsArchive::TakeScene(qcEffectsArchive::kForceFields, kSceneFile));
 }
 
 void qcForceField::AdoptScene(FiSceneNode* scene)

@@ -1,5 +1,6 @@
 #include "track/effects/qcTrailItem.h"
 
+#include "core/objectfile/CheckedObjectLoad.h"
 #include "core/maths/FcBoundingBox.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/random/FcRandom.h"
@@ -158,7 +159,7 @@ FiShader* qcTrailItem::AcquireShader()
         s_shader = taken;
     }
     if (s_shader == nullptr) {
-        s_shader = CastObject<FiShader>(LoadBinaryObjectFile(kShaderFile, FiShader::GetStaticClass()));
+        s_shader = CastObject<FiShader>(LoadOwnedBinaryObjectFile(kShaderFile, FiShader::GetStaticClass()));
     }
     return s_shader;
 }

@@ -1,4 +1,5 @@
 #include "track/effects/qcVisorEffects.h"
+#include "track/qcEffectsArchive.h"
 
 #include "blades/qcBladeProxy.h"
 #include "core/maths/ScalarHelpers.h"
@@ -36,8 +37,18 @@ qcVisorEffects::qcVisorEffects()
     water_alpha.Set(1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3.0f);
     m_emitter = FcEmitter::Create();
     if (m_emitter != nullptr) {
-        m_emitter->LoadSettings(kSettingsFile);
-        m_emitter->Start("", m_emitter->p_settings, FcTransform{});
+        // The archive's settings when it has one left, else the file's;
+        // the emitter owns them either way.
+        FiObject* entry = qcEffectsArchive::TakeNext(qcEffectsArchive::kVisorWaterSettings);
+        FsEmitterSettings* settings = CastObject<FsEmitterSettings>(entry);
+        if (settings == nullptr) {
+            if (entry != nullptr) {
+                entry->Destroy();
+            }
+            m_emitter->LoadSettings(kSettingsFile);
+            settings = m_emitter->p_settings;
+        }
+        m_emitter->Start("", settings, FcTransform{});
         p_water_settings = m_emitter->p_settings;
         m_emitter->SetVelocity(FcVector{});
         m_emitter->SetActive(true);

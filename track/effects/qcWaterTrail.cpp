@@ -1,4 +1,5 @@
 #include "track/effects/qcWaterTrail.h"
+#include "track/qcEffectsArchive.h"
 
 #include "blades/qcBladeProxy.h"
 #include "core/maths/FcMatrix3x3.h"
@@ -40,8 +41,7 @@ void BindScene(qcWaterTrail& trail, FiSceneNode* node)
 
 qcWaterTrail::qcWaterTrail()
 {
-    TakeScene(CastObject<FiSceneNode>(
-        LoadBinaryObjectFile("graphics/sfx/water_effects_scene.fab", FiSceneNode::GetStaticClass())));
+    TakeScene(qcEffectsArchive::TakeScene(qcEffectsArchive::kWaterScenes, "graphics/sfx/water_effects_scene.fab"));
 }
 
 void qcWaterTrail::TakeScene(FiSceneNode* newScene)

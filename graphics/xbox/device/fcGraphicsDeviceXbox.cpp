@@ -467,6 +467,7 @@ bool fcGraphicsDeviceXbox::BeginFrame()
     SetViewport(whole);
     device->Clear(platform::kClearDepth | platform::kClearStencil, 0, 1.0f, 0);
     ClearTexture(post_targets[kGlowPostTarget], 0);
+    scene_derived = false;
 
     const FcFrameClock& clock = FcFrameClock::Global();
     const float times[4] = {static_cast<float>(clock.application_total) * 0.001f, clock.application_frame_seconds,

@@ -174,6 +174,10 @@ public:
     // The size of the blurred scene the drops show (reduction target 1: 40
     // x 30 at 640 x 480, 40 x 36 at 640 x 576); false while not open.
     bool GetDropWindow(u32& width, u32& height);
+    // The drops' scene window from this frame's 3D picture when End3D has
+    // not made it yet: the first steps of End3D's blur, down to the
+    // sixteenth-size image the drops look through.
+    void DeriveDropWindow();
 
     // The record of the view (never null): the first whose rectangle is the
     // view's, else the least recently looked-up one, taken over.
@@ -215,6 +219,9 @@ public:
     // Half the display: the scene halved at the start of the end of 3D,
     // made at its first call.
     platform::TextureHandle half_view = 0;
+    // This frame's blurred scene is made (by End3D, or by the first water
+    // drops drawn before it); cleared by BeginFrame.
+    bool scene_derived = false;
     FcArray<qsAdapterInfo> adapters;
     qsDisplayMode display_mode;
 

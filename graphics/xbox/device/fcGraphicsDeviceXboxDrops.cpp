@@ -19,6 +19,9 @@ namespace {
 
 using namespace xboxscreen;
 
+// Red, green and blue: what the 3D drawing writes (alpha keeps the glow mask).
+constexpr u32 kWriteColour = 7;
+
 const platform::VertexLayout& DropLayout()
 {
     static const platform::VertexLayout layout = [] {
@@ -119,11 +122,35 @@ bool fcGraphicsDeviceXbox::GetDropWindow(u32& width, u32& height)
     return true;
 }
 
+void fcGraphicsDeviceXbox::DeriveDropWindow()
+{
+    u32 W = 0;
+    u32 H = 0;
+    if (!open || !GetDisplaySize(W, H)) {
+        return;
+    }
+    if (half_view == 0) {
+        half_view = device->CreateTexture(W / 2, H / 2, platform::PixelFormat::LinearA8R8G8B8);
+    }
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    FilterTexture(back_buffer_texture, half_view, kPairTaps, kPair, 2, 2);
+    FilterTexture(half_view, post_targets[0], kLineTaps, kHorizontal, 2, 2);
+    CopyTexture(post_targets[0], reduction_targets[0], PixelShaderTable::kCopy);
+    FilterTexture(reduction_targets[0], reduction_targets[1], kBoxTaps, kBox, 2, 2);
+    SetState(RenderState::ColourWriteMask, kWriteColour);
+    scene_derived = true;
+}
+
 void fcGraphicsDeviceXbox::DrawScreenParticles(const FsScreenParticles& drops)
 {
     fcTextureXbox* droplet = CastObject<fcTextureXbox>(droplet_texture.Get());
     if (droplet == nullptr || device == nullptr) {
         return;
+    }
+    // Drawn before End3D, the drops would look through an image never made
+    // (black lenses) or one of an earlier frame.
+    if (!scene_derived && drops.emitter != nullptr && drops.emitter->head != drops.emitter->tail) {
+        DeriveDropWindow();
     }
     fcVertexProgramCache::Get().SelectBuiltIn(kScreenParticleProgram);
     PixelShaderTable::Instance().Select(PixelShaderTable::kWaterDrop);

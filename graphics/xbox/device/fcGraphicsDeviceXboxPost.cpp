@@ -483,6 +483,7 @@ void fcGraphicsDeviceXbox::End3D()
     if (!open || !GetDisplaySize(W, H)) {
         return;
     }
+    scene_derived = true;
     const float w = static_cast<float>(W / 4);
     const float h = static_cast<float>(H / 4);
     // The filter of the passes that read their sources texel for texel.

@@ -47,8 +47,10 @@ bool fcStreamCache::UnbindAll(const fsVertices* vertices)
         }
     }
     if (any) {
-        // The processor may still read the buffer: wait until it is done.
-        if (platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice()) {
+        // The processor may still read the buffer: wait until it is done
+        // (a device that copied the bytes when it drew has read them).
+        platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice();
+        if (device != nullptr && !device->CopiesStreamsAtDraw()) {
             device->BlockOnFence(device->InsertFence());
         }
     }

@@ -79,7 +79,7 @@ bool fcCustomRenderableXbox::IsBufferBusy(u32 index) const
         return false;
     }
     platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice();
-    return device != nullptr && device->IsFencePending(fence);
+    return device != nullptr && !device->CopiesStreamsAtDraw() && device->IsFencePending(fence);
 }
 
 u32 fcCustomRenderableXbox::SetVertices(const float* data, u32 count)
@@ -135,7 +135,7 @@ void fcCustomRenderableXbox::Render(FiRenderContext* context)
         // an earlier draw that has not passed yet is kept rather than
         // dropped unanswered (the platform copies vertex bytes when a draw is
         // made, so the earlier fence covers this draw's reads as well).
-        if (!IsBufferBusy(m_current)) {
+        if (!device->CopiesStreamsAtDraw() && !IsBufferBusy(m_current)) {
             m_fences[m_current] = device->InsertFence();
             m_fenceGeneration = fcGraphicsDeviceXbox::GetOpenGeneration();
         }

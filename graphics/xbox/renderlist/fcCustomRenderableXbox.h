@@ -11,7 +11,11 @@ class fiShaderXbox;
 // read), 16-bit triangle-list indices and a shader chain. The vertices are
 // double-buffered so that a new frame can be written while the graphics
 // processor may still read the previous one: a buffer is busy while the
-// fence set after its last draw has not passed.
+// fence set after its last draw has not passed. A device that copies the
+// streams when it draws has read them when the draw returns: no buffer is
+// busy there, and a view drawn after another of the same frame shows its own
+// vertices rather than the other view's (which the drop would leave, or not,
+// by the renderer's timing).
 class fcCustomRenderableXbox : public FiCustomRenderable {
     FC_DECLARE_CLASS(fcCustomRenderableXbox);
 

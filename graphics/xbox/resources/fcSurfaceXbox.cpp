@@ -54,8 +54,9 @@ fcSurfaceXbox::fcSurfaceXbox(const fcSurfaceXbox& other)
 fcSurfaceXbox::~fcSurfaceXbox()
 {
     if (platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice()) {
-        // The processor may still run the commands.
-        if (indices.GetIndexCount() != 0) {
+        // The processor may still run the commands (not on a device that
+        // copied them when it drew).
+        if (indices.GetIndexCount() != 0 && !device->CopiesStreamsAtDraw()) {
             device->BlockOnFence(device->InsertFence());
         }
     }
