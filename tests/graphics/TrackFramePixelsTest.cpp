@@ -108,8 +108,11 @@ TEST_F(TrackFramePixels, TheGeneratedOvalThroughItsRenderList)
     environment.second[8] = 0.9f;
     environment.second[9] = 0.7f;
     FcLensFlareRenderer::Get().SetVisibilitySource(nullptr);
-    // Five frames: the flares show whole once their tests came back.
-    for (u32 frame = 0; frame < 5; ++frame) {
+    // The flares grow and shrink over frames from their tests' answers, and
+    // whether the first frame's answer is back yet depends on the renderer's
+    // threads: ten frames let every run settle on the flares shown whole.
+    constexpr u32 kFrames = 10;
+    for (u32 frame = 0; frame < kFrames; ++frame) {
         ASSERT_TRUE(device->BeginFrame());
         device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
                                            0xFF000000u, 1.0f, 0);
@@ -124,7 +127,7 @@ TEST_F(TrackFramePixels, TheGeneratedOvalThroughItsRenderList)
         list->SubmitModel(sky, &skyAt);
         list->EnableCulling();
         list->Render(nullptr);
-        if (frame + 1 < 5) {
+        if (frame + 1 < kFrames) {
             device->EndFrame();
             // The flares' visibility tests are answered when the renderer
             // gets to them: waiting for the frame makes every run read the
