@@ -5,6 +5,7 @@
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Scratch(const std::string& name)
-{
-    const char* root = std::getenv("QV_TEST_TMP");
-    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
-                         (name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
 
 // The game headless, a scripted pad in port 0 holding the throttle.
 std::string Quintavale(const std::string& dir, const std::string& arguments)
@@ -82,7 +73,7 @@ std::string Reference(const char* name)
 
 TEST(QuintavaleGhost, ATimeTrialShowsTheGhostFromTheSecondLap)
 {
-    const std::string dir = Scratch("quintavale-ghost");
+    const std::string dir = ScratchFolder("quintavale-ghost");
     const std::string frames = dir + "/frames";
     fs::create_directories(frames);
     const tCommandOutcome run = RunCommand(

@@ -4,6 +4,7 @@
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Scratch(const std::string& name)
-{
-    const char* root = std::getenv("QV_TEST_TMP");
-    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
-                         (name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
 
 // The game with the devices a test can run everywhere, the drives in the
 // scratch folder and the content given.
@@ -56,7 +47,7 @@ void CompareWithReference(const std::string& drawnPath, const char* name)
 
 TEST(QuintavaleTool, BootsThroughTheThirteenStagesAndExitsCleanly)
 {
-    const std::string scratch = Scratch("quintavale-boot");
+    const std::string scratch = ScratchFolder("quintavale-boot");
     const tCommandOutcome run =
         RunCommand(Quintavale(scratch, Content(), "--frames 200 --fixed-step --trace-stages 2>&1"));
     EXPECT_EQ(run.status, 0) << run.output;
@@ -85,7 +76,7 @@ TEST(QuintavaleTool, BootsThroughTheThirteenStagesAndExitsCleanly)
 
 TEST(QuintavaleTool, MissingTextFileEndsStartUpWithTheReason)
 {
-    const std::string scratch = Scratch("quintavale-no-text");
+    const std::string scratch = ScratchFolder("quintavale-no-text");
     // A disc with only the French text.
     const std::string disc = scratch + "/d";
     fs::create_directories(disc + "/text");
@@ -99,7 +90,7 @@ TEST(QuintavaleTool, MissingTextFileEndsStartUpWithTheReason)
 
 TEST(QuintavaleTool, LoadingScreenFrameMatchesItsReference)
 {
-    const std::string scratch = Scratch("quintavale-loading");
+    const std::string scratch = ScratchFolder("quintavale-loading");
     // The first run fills the cache, so that the second draws no cache
     // frames before the race loads.
     ASSERT_EQ(RunCommand(Quintavale(scratch, Content(), "--frames 1 --fixed-step 2>&1")).status, 0);
@@ -114,7 +105,7 @@ TEST(QuintavaleTool, LoadingScreenFrameMatchesItsReference)
 
 TEST(QuintavaleTool, RefusesBadOptions)
 {
-    const std::string scratch = Scratch("quintavale-options");
+    const std::string scratch = ScratchFolder("quintavale-options");
     struct Case {
         const char* arguments;
         const char* message;

@@ -4,6 +4,7 @@
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/XwdScreen.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Scratch(const std::string& name)
-{
-    const char* root = std::getenv("QV_TEST_TMP");
-    const fs::path dir = fs::path(root != nullptr ? root : fs::temp_directory_path().string()) /
-                         (name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
 
 // The window is 640 × 480, centred on the 800 × 600 screen.
 constexpr std::uint32_t kScreenWidth = 800;
@@ -68,7 +59,7 @@ std::size_t CountHudPixels(const platform::PngImage& picture)
 
 TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
 {
-    const std::string scratch = Scratch("quintavale-window");
+    const std::string scratch = ScratchFolder("quintavale-window");
     // The X11 and session-bus libraries keep blocks for the life of the
     // process that the leak checker cannot tell from the game's (unnamed
     // frames): leaks are checked in the headless runs of the game instead.
@@ -117,7 +108,7 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
 
 TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
 {
-    const std::string scratch = Scratch("quintavale-window-two");
+    const std::string scratch = ScratchFolder("quintavale-window-two");
     const std::string game = "env -u WAYLAND_DISPLAY -u QV_GRAPHICS ASAN_OPTIONS=detect_leaks=0 " +
                              std::string(QV_BINARY_DIR) +
                              "/bin/quintavale --audio recording --language english --content-dir " +
@@ -160,7 +151,7 @@ TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
 
 TEST(XwdScreen, RefusesDumpsItCannotReadWhole)
 {
-    const std::string scratch = Scratch("xwd-bad");
+    const std::string scratch = ScratchFolder("xwd-bad");
     platform::PngImage screen;
     std::string error;
     EXPECT_FALSE(ReadXwdScreen(scratch + "/absent.xwd", screen, error));
