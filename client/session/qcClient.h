@@ -19,6 +19,7 @@
 #include "sim/state/qsServerKeyframe.h"
 #include "sim/controls/qcYoke.h"
 
+struct FsViewport;
 class FcResourceSet;
 class FiFramePump;
 class qcClientApp;
@@ -53,6 +54,9 @@ struct qsLocalPlayer {
         float near_distance = 0.0f;
         float far_distance = 0.0f;
         u32 camera = 0;
+
+        // The device's viewport of this view.
+        FsViewport ToViewport() const;
     };
 
     u32 kind = kFree;

@@ -26,19 +26,6 @@
 
 namespace {
 
-FsViewport ViewportOf(const qsLocalPlayer::sView& view)
-{
-    FsViewport viewport;
-    viewport.x = static_cast<s32>(view.x);
-    viewport.y = static_cast<s32>(view.y);
-    viewport.width = static_cast<s32>(view.width);
-    viewport.height = static_cast<s32>(view.height);
-    viewport.aspect = view.aspect;
-    viewport.near = view.near_distance;
-    viewport.far = view.far_distance;
-    return viewport;
-}
-
 // The larger of the two sides' contact timers stands for how hard the blade
 // was just hit.
 float ImpactLevel(const qcBladeProxy& proxy)
@@ -87,7 +74,7 @@ void qcClient::ApplyPostProcessing()
             in.local_players = racing;
             in.dim = dim_level;
             qsPostProcessing::SetForBlade(in, settings);
-            device->SetViewport(ViewportOf(slot.view));
+            device->SetViewport(slot.view.ToViewport());
             device->PostProcess(settings);
         }
         return;
@@ -143,10 +130,10 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
             const qcBladeProxy* proxy = slot.player != nullptr ? slot.player->proxy : nullptr;
             const float fade = proxy != nullptr ? proxy->GetFadePulse() : 0.0f;
             if (plan.hud_finished_form) {
-                hud->Draw(k, displayMode, ViewportOf(slot.view), slot.camera_frame, 0, 0, settings.online, fade);
+                hud->Draw(k, displayMode, slot.view.ToViewport(), slot.camera_frame, 0, 0, settings.online, fade);
             } else {
                 const u32 detail = progress != nullptr ? progress->GetHudDetail(slot.player->controller_port) : 3;
-                hud->Draw(k, displayMode, ViewportOf(slot.view), slot.camera_frame, detail, ghostShown ? 1 : 0,
+                hud->Draw(k, displayMode, slot.view.ToViewport(), slot.camera_frame, detail, ghostShown ? 1 : 0,
                           settings.online, fade);
             }
         }

@@ -29,19 +29,6 @@ void DisplaySize(u32& width, u32& height)
     }
 }
 
-FsViewport ToViewport(const qsLocalPlayer::sView& view)
-{
-    FsViewport out;
-    out.x = static_cast<s32>(view.x);
-    out.y = static_cast<s32>(view.y);
-    out.width = static_cast<s32>(view.width);
-    out.height = static_cast<s32>(view.height);
-    out.aspect = view.aspect;
-    out.near = view.near_distance;
-    out.far = view.far_distance;
-    return out;
-}
-
 bool IsActive(const qsLocalPlayer& slot)
 {
     return qsViewLayout::IsActiveSlot(slot);
@@ -98,7 +85,7 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             if (crowds != nullptr) {
                 crowds->UpdateVisibility(camera);
             }
-            p_track->Render(true, ToViewport(whole), camera, vis_enabled);
+            p_track->Render(true, whole.ToViewport(), camera, vis_enabled);
         }
     } else {
         LayoutViews();
@@ -140,7 +127,7 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
                 if (crowds != nullptr) {
                     crowds->UpdateVisibility(camera);
                 }
-                p_track->Render(first, ToViewport(slot.view), camera, vis_enabled);
+                p_track->Render(first, slot.view.ToViewport(), camera, vis_enabled);
                 first = false;
                 const qsTrackViewport& used = p_track->last_viewport;
                 slot.view.x = static_cast<u32>(used.x);
@@ -170,7 +157,7 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             if (slot.visor == nullptr || !IsActive(slot)) {
                 continue;
             }
-            device->SetViewport(ToViewport(slot.view));
+            device->SetViewport(slot.view.ToViewport());
             slot.visor->SetCamera(view_frames[k]);
             if (slot.visor->active) {
                 device->DrawScreenParticles(slot.visor->drops);

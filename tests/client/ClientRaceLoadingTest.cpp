@@ -11,6 +11,7 @@
 #include "sim/blade/qcBladeSim.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
+#include "tests/client/QuietServerConnection.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
@@ -25,34 +26,6 @@
 #include <vector>
 
 namespace {
-
-class tQuietServer final : public qiServerConnection {
-public:
-    FiObject* Clone() const override { return nullptr; }
-    void ConnectClient(u8, qiClientConnection*) override {}
-    void AddPlayer(u8, u8, u32, const qsPlayerInfo&) override {}
-    void RemovePlayer(u8) override {}
-    void SetPlayerInfo(u8, const qsPlayerInfo&) override {}
-    void SetPlayerState(u8, s32) override {}
-    void RespawnPlayerSegmentsAway(u8, s32) override {}
-    void RespawnPlayerAtSegment(u8, u32) override {}
-    void TrackLoaded(u8) override { ++loaded; }
-    void ReadyToStart(u8) override {}
-    void EndRace(u8) override {}
-    void LeaveRace(u8) override { ++left; }
-    void RespawnPlayer(u8) override {}
-    void TogglePause(u8) override { ++pauses; }
-    void RetirePlayer(u8) override {}
-    void AbortRace(u8) override {}
-    void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
-    void SendVoiceData(u8, const qsVoicePacketList&) override {}
-    void SendVoiceMute(u8, u8, u8, u8, bool) override {}
-    void SendCommunicatorState(u8, u8, bool) override {}
-
-    u32 loaded = 0;
-    u32 left = 0;
-    u32 pauses = 0;
-};
 
 // A session that writes down the loading bar.
 class tcClient final : public qcClient {
@@ -81,7 +54,7 @@ std::string CopiedContent(const ScratchFolder& scratch)
 struct tLoad {
     ScratchFolder scratch{"client-race-loading"};
     ScopedContentVolume writable{CopiedContent(scratch)};
-    tQuietServer server;
+    tQuietServerConnection server;
     tcClient* client = new (std::nothrow) tcClient();
 
     explicit tLoad(u32 racers = 3, u8 connection = 0, u32 own = 0, bool network = false)

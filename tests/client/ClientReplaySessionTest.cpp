@@ -1,6 +1,7 @@
 // The session playing the last race back: how the playback starts, the
 // frames it reads, the panel's speed controls with the sound they mute, and
 // the blade the camera follows.
+#include "tests/client/QuietServerConnection.h"
 #include "tests/support/RecordingSoundDevice.h"
 
 #include "blades/BladeProxyLinks.h"
@@ -19,38 +20,11 @@
 
 namespace {
 
-// A server connection that notes when the session leaves the race.
-class tLeaveLog final : public qiServerConnection {
-public:
-    FiObject* Clone() const override { return nullptr; }
-    void ConnectClient(u8, qiClientConnection*) override {}
-    void AddPlayer(u8, u8, u32, const qsPlayerInfo&) override {}
-    void RemovePlayer(u8) override {}
-    void SetPlayerInfo(u8, const qsPlayerInfo&) override {}
-    void SetPlayerState(u8, s32) override {}
-    void RespawnPlayerSegmentsAway(u8, s32) override {}
-    void RespawnPlayerAtSegment(u8, u32) override {}
-    void TrackLoaded(u8) override {}
-    void ReadyToStart(u8) override {}
-    void EndRace(u8) override {}
-    void LeaveRace(u8) override { ++leaves; }
-    void RespawnPlayer(u8) override {}
-    void TogglePause(u8) override {}
-    void RetirePlayer(u8) override {}
-    void AbortRace(u8) override {}
-    void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
-    void SendVoiceData(u8, const qsVoicePacketList&) override {}
-    void SendVoiceMute(u8, u8, u8, u8, bool) override {}
-    void SendCommunicatorState(u8, u8, bool) override {}
-
-    u32 leaves = 0;
-};
-
 // A client whose race of three blades finished with `frames` recorded
 // frames 0.4 s apart from `start`.
 struct tFinishedRace {
     qcClient* client = qcClient::Create();
-    tLeaveLog server;
+    tQuietServerConnection server;
     FcFrameClock saved = FcFrameClock::Global();
 
     tFinishedRace(u32 frames, float start)
@@ -128,7 +102,7 @@ TEST(ClientReplaySession, TheLastRaceReplayStartsByWhereItsRecordingStarts)
         race->PlayLastRace();
         EXPECT_EQ(race->state, c.state);
         EXPECT_EQ(race->replay, c.replay);
-        EXPECT_EQ(race.server.leaves, c.leaves);
+        EXPECT_EQ(race.server.left, c.leaves);
         if (c.state == qiClientConnection::kStateIntro) {
             EXPECT_EQ(race->pending_state, c.pending);
         }

@@ -13,6 +13,7 @@
 #include "core/time/FcFrameClock.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
+#include "tests/client/QuietServerConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class tQuietServer final : public qiServerConnection {
-public:
-    FiObject* Clone() const override { return nullptr; }
-    void ConnectClient(u8, qiClientConnection*) override {}
-    void AddPlayer(u8, u8, u32, const qsPlayerInfo&) override {}
-    void RemovePlayer(u8) override {}
-    void SetPlayerInfo(u8, const qsPlayerInfo&) override {}
-    void SetPlayerState(u8, s32) override {}
-    void RespawnPlayerSegmentsAway(u8, s32) override {}
-    void RespawnPlayerAtSegment(u8, u32) override {}
-    void TrackLoaded(u8) override {}
-    void ReadyToStart(u8) override {}
-    void EndRace(u8) override {}
-    void LeaveRace(u8) override {}
-    void RespawnPlayer(u8) override {}
-    void TogglePause(u8) override {}
-    void RetirePlayer(u8) override {}
-    void AbortRace(u8) override {}
-    void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
-    void SendVoiceData(u8, const qsVoicePacketList&) override {}
-    void SendVoiceMute(u8, u8, u8, u8, bool) override {}
-    void SendCommunicatorState(u8, u8, bool) override {}
-};
 
 qsServerKeyframe Frame(float time, u32 blades)
 {
@@ -154,7 +131,7 @@ protected:
 private:
     fs::path m_folder;
     FcHostFolderMount m_mount;
-    tQuietServer m_server;
+    tQuietServerConnection m_server;
     FcFrameClock m_clock = FcFrameClock::Global();
 };
 

@@ -23,6 +23,7 @@ public:
     void SetIndices(const u16* data, u32 count) override { indices.assign(data, data + count); }
     u32 SetVertices(const float* data, u32 count) override
     {
+        ++vertex_sets;
         vertices.assign(data, data + count * 9);
         vertex_count = count;
         return 0;
@@ -39,6 +40,7 @@ public:
     std::vector<u16> indices;
     std::vector<float> vertices;
     u32 vertex_count = 0;
+    u32 vertex_sets = 0; // SetVertices calls
     u32 primitives = 0;
     FcBoundingBox box;
 };

@@ -1,5 +1,5 @@
 #include "tests/support/tsRecordingRenderList.h"
-#include "tests/track/EngineTestSupport.h"
+#include "tests/track/EffectTestSupport.h"
 
 #include "core/text/CrcOfName.h"
 #include "scene/channels/FcChannelsItem.h"
@@ -38,7 +38,7 @@ struct tCone {
         context.time_step = dt;
         cone->Update(&context, dt);
     }
-    tKeptRenderable& Renderable() { return *static_cast<tKeptRenderable*>(cone->p_renderable); }
+    tsKeptRenderable& Renderable() { return *static_cast<tsKeptRenderable*>(cone->p_renderable); }
     // One submission to a list whose camera stands at the origin looking
     // along +z.
     void Submit()
@@ -69,10 +69,10 @@ const FcVector kBoostColour0{0.25f, 0.1f, 0.2f};
 
 TEST(EngineCone, RenderableAndIndexList)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     tCone t;
     EXPECT_EQ(t.cone->GetRadius(), 1.4142135f);
-    tKeptRenderable& r = t.Renderable();
+    tsKeptRenderable& r = t.Renderable();
     EXPECT_EQ(r.vertex_capacity, 120u);
     EXPECT_EQ(r.index_capacity, 588u);
     ASSERT_EQ(r.indices.size(), 588u);  // 196 triangles
@@ -129,7 +129,7 @@ TEST(EngineCone, FlareStateMachine)
 
 TEST(EngineCone, AfterburnerHeldWaitsSwellsHoldsAndFades)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     tCone t;
     t.Set("afterburner", 1.0f);
     const float dt = 0.01f;
@@ -164,7 +164,7 @@ TEST(EngineCone, AfterburnerHeldWaitsSwellsHoldsAndFades)
 
 TEST(EngineCone, GeometryAtRest)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     tCone t;
     t.Step(0.1f);
     t.Submit();
@@ -198,7 +198,7 @@ TEST(EngineCone, GeometryAtRest)
 
 TEST(EngineCone, CameraOnTheAxisCollapsesTheRibbons)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     tCone t({0.0f, 0.0f, 10.0f});
     t.Set("thrust", 1.0f);
     t.Step(0.1f);
@@ -217,7 +217,7 @@ TEST(EngineCone, CameraOnTheAxisCollapsesTheRibbons)
 
 TEST(EngineCone, BoostFadesOverSixTenthsAndPauseKeepsTheFlame)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     tCone t;
     t.Set("boost", 1.0f);
     t.Step(0.1f);
@@ -251,7 +251,7 @@ TEST(EngineCone, BoostFadesOverSixTenthsAndPauseKeepsTheFlame)
 
 TEST(EngineCone, DamageFlickerAndTheRandomRing)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     // Fill the ring and read it all round once, so the draws can be
     // followed: a build takes 121.
     std::vector<float> ring;
@@ -286,7 +286,7 @@ TEST(EngineCone, DamageFlickerAndTheRandomRing)
 
 TEST(EngineCone, CulledConesBuildNothingAndACloneStartsAfresh)
 {
-    tKeptRenderableDevice device;
+    tsKeepingScope device;
     tCone t({0.0f, 0.0f, -20.0f});  // behind the camera
     t.Step(0.1f);
     t.Submit();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "server/race/qiServerConnection.h"
+
+// A race server that takes every request and answers none, counting the
+// ones the client tests watch: the track loaded, leaving and pausing.
+class tQuietServerConnection : public qiServerConnection {
+public:
+    FiObject* Clone() const override { return nullptr; }
+    void ConnectClient(u8, qiClientConnection*) override {}
+    void AddPlayer(u8, u8, u32, const qsPlayerInfo&) override {}
+    void RemovePlayer(u8) override {}
+    void SetPlayerInfo(u8, const qsPlayerInfo&) override {}
+    void SetPlayerState(u8, s32) override {}
+    void RespawnPlayerSegmentsAway(u8, s32) override {}
+    void RespawnPlayerAtSegment(u8, u32) override {}
+    void TrackLoaded(u8) override { ++loaded; }
+    void ReadyToStart(u8) override {}
+    void EndRace(u8) override {}
+    void LeaveRace(u8) override { ++left; }
+    void RespawnPlayer(u8) override {}
+    void TogglePause(u8) override { ++pauses; }
+    void RetirePlayer(u8) override {}
+    void AbortRace(u8) override {}
+    void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
+    void SendVoiceData(u8, const qsVoicePacketList&) override {}
+    void SendVoiceMute(u8, u8, u8, u8, bool) override {}
+    void SendCommunicatorState(u8, u8, bool) override {}
+
+    u32 loaded = 0;
+    u32 left = 0;
+    u32 pauses = 0;
+};
