@@ -1,4 +1,5 @@
 #include "tools/mkcontent/BladeEffectsContent.h"
+#include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/MotionEffectContent.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -103,14 +103,7 @@ std::vector<u32> SparkPicture(float r, float g, float b)
 
 bool WriteTexture(const std::string& dir, const char* name, const std::vector<u32>& argb, tContentWriter write)
 {
-    fcTextureXbox* texture = MakeTexture(kSparkSize, kSparkSize, argb);
-    if (texture == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
-        return false;
-    }
-    const bool written = write(dir, name, texture);
-    texture->Destroy();
-    return written;
+    return WriteAndDestroy(dir, name, MakeTexture(kSparkSize, kSparkSize, argb), write);
 }
 
 } // namespace

@@ -10,11 +10,11 @@
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/SceneBuilder.h"
 #include "track/effects/qcSpeedTrailItem.h"
 #include "track/effects/qcTrailItem.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -191,26 +191,15 @@ FsEmitterSettings* MakeVisorSettings()
     return s;
 }
 
-bool Write(const std::string& dir, const char* name, FiObject* object, tContentWriter write)
-{
-    if (object == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
-        return false;
-    }
-    const bool written = write(dir, name, object);
-    object->Destroy();
-    return written;
-}
-
 } // namespace
 
 bool WriteMotionEffectContent(const std::string& dir, tContentWriter write)
 {
-    bool ok = Write(dir, "graphics/sfx/smoke_trail.fab", MakeVertexColourShader(), write);
-    ok = Write(dir, "graphics/sfx/air_item.fab", MakeVertexColourShader(), write) && ok;
-    ok = Write(dir, "graphics/sfx/force_field.fab", MakeForceField(), write) && ok;
-    ok = Write(dir, "graphics/sfx/speed_trail_emitter.fab", MakeSpeedTrailEmitter(), write) && ok;
-    ok = Write(dir, "particles/visor_water_settings.fab", MakeVisorSettings(), write) && ok;
+    bool ok = WriteAndDestroy(dir, "graphics/sfx/smoke_trail.fab", MakeVertexColourShader(), write);
+    ok = WriteAndDestroy(dir, "graphics/sfx/air_item.fab", MakeVertexColourShader(), write) && ok;
+    ok = WriteAndDestroy(dir, "graphics/sfx/force_field.fab", MakeForceField(), write) && ok;
+    ok = WriteAndDestroy(dir, "graphics/sfx/speed_trail_emitter.fab", MakeSpeedTrailEmitter(), write) && ok;
+    ok = WriteAndDestroy(dir, "particles/visor_water_settings.fab", MakeVisorSettings(), write) && ok;
     return ok;
 }
 

@@ -2,8 +2,8 @@
 
 #include "scene/items/FcParticleEmitterItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "tools/mkcontent/BladeTemplates.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -65,13 +65,5 @@ FiSceneNode* MakeLooks()
 
 bool WriteParticleLookContent(const std::string& dir, tContentWriter write)
 {
-    const char* name = "scenes/particle_looks.fab";
-    FiSceneNode* scene = MakeLooks();
-    if (scene == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
-        return false;
-    }
-    const bool written = write(dir, name, scene);
-    scene->Destroy();
-    return written;
+    return WriteAndDestroy(dir, "scenes/particle_looks.fab", MakeLooks(), write);
 }

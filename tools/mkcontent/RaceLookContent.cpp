@@ -10,6 +10,7 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "scene/items/models/FcModelItem.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
+#include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/DrawableContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
@@ -237,17 +238,6 @@ qcEffectsArchive* MakeEffectsArchive(const std::string& dir, std::string& why)
         return nullptr;
     }
     return archive;
-}
-
-bool WriteAndDestroy(const std::string& dir, const char* name, FiObject* object, tContentWriter write)
-{
-    if (object == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
-        return false;
-    }
-    const bool written = write(dir, name, object);
-    object->Destroy();
-    return written;
 }
 
 } // namespace
