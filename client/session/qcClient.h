@@ -14,6 +14,7 @@
 #include "services/resource/FcResourcePtr.h"
 #include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcRaceOverview.h"
+#include "client/session/qsRaceResult.h"
 #include "client/session/qsReplayRequest.h"
 #include "sim/bodies/qsSimFrame.h"
 #include "sim/state/qsServerKeyframe.h"
@@ -35,6 +36,7 @@ class qcTimeTrial;
 class qcVisorEffects;
 class qiInputController;
 class qiServerConnection;
+struct qsBoardScreen;
 struct qsDisplayMode;
 struct qsInGameMenuState;
 
@@ -68,19 +70,6 @@ struct qsLocalPlayer {
     // its markers through it).
     FsCameraFrame camera_frame;
     qcVisorEffects* visor = nullptr;  // owned
-};
-
-// One player's race result as the client keeps it.
-struct qsRaceResult {
-    bool has_result = false;
-    u32 control_method = 0;
-    u32 final_place = 0;  // 0: not placed
-    float total_time = 0.0f;
-    float best_lap = 0.0f;
-    u32 character = 0;
-    FcString name;
-
-    bool operator==(const qsRaceResult&) const = default;
 };
 
 // An in-race popup: the overlay menu while open, and three bytes whose use
@@ -362,7 +351,37 @@ public:
     FcString track_name;
     qcServerTrack* prediction_track = nullptr;
     // 19. Standings.
-    FcArray<qsRaceResult> standings_lines;
+    //
+    // Every result slot of a player present at the race's start, named and
+    // with no time; the winner's time 0.
+    void ResetResults();
+    // The player's result from its lap record, with its place when placed.
+    void SetResult(const qcClientPlayer& player, bool placed);
+    // The board starts again with its first row, under the safe area's top.
+    void ResetStandingsBoard(const qsDisplayMode& mode);
+    // One more row is revealed every 0.25 s while enough players have
+    // finished.
+    void StepStandingsBoard(float dt);
+    // Finished players with a place, shortest race time first, then the
+    // finished ones without (their place the position); the count.
+    u32 OrderStandings(const qsRaceResult** rows) const;
+    // -1, 0 or 1 as a's race time is shorter, equal or longer.
+    static int CompareResults(const qsRaceResult& a, const qsRaceResult& b);
+    // The name a row shows: the profile's for the only human of a race
+    // that is not a network game, else the result's.
+    FcString GetStandingsName(const qsRaceResult& result) const;
+    // The "hud_continue" line under the board (not while a network race
+    // still runs).
+    bool ShowsStandingsTitle() const;
+    void DrawStandingsBoard(const qsDisplayMode& mode);
+    void DrawStandingsRow(const qsBoardScreen& screen, const qsRaceResult& result, u32 position, float alpha,
+                          float& time);
+    // The box that asks for a missing controller, centred on the screen.
+    void DrawControllerPrompt(const qsDisplayMode& mode);
+    mutable FcArray<qsRaceResult> standings_lines;
+    u32 revealed_count = 1;
+    float reveal_fraction = 0.0f;
+    float board_top = 0.0f;
     u32 finish_order[kPlayerSlots] = {};
     u8 finished[kPlayerSlots] = {};
     u32 finish_count = 0;

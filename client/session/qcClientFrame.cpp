@@ -427,6 +427,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             server->EndRace(own_connection);
         }
     }
+    if (state == kStateFinished || (state == kStateRacing && network)) {
+        StepStandingsBoard(scaled.dt);
+    }
     ContinueRadioChatter();
     NoteState();
 }
