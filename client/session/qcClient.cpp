@@ -34,6 +34,7 @@
 
 #include <new>
 #include <cstdio>
+#include <cfloat>
 #include <cstring>
 
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
@@ -471,7 +472,9 @@ void qcClient::StartEvent(const qsRaceSettings& event)
 void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp*)
 {
     if (state >= kStateIntro && state <= kStateFinished) {
-        UpdateViews(scaled);
+        // Paused, or under a menu, the picture holds still.
+        const bool frozen = (paused || IsMenuOpen()) && !IsNetworkGame();
+        UpdateViews(frozen ? FsFrameTime{0.0f, FLT_MAX} : scaled);
     }
     DrawOverlays(displayMode);
 }

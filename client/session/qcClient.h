@@ -171,6 +171,15 @@ public:
     // While a controller is missing (the lost-controller map holds it) the
     // race is paused: asked once per loss.
     void RequestPauseForMissingController();
+    // The missing-controller prompt's title, message and wrapped lines, for
+    // the first missing controller's number; kept until that controller
+    // returns.
+    void BuildControllerPrompt();
+    static constexpr u32 kPromptWrapWidth = 280;
+    // START asks the server to pause or resume the race for the player who
+    // pressed it (the last of several in one frame); a replay pauses with
+    // the session.
+    void HandlePauseInput();
 
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;

@@ -157,8 +157,17 @@ void qcClient::HandleControllerChanges()
             }
             continue;
         }
-        port_map.Remove(port);
+        if (port_map.Find(port) != nullptr) {
+            // Back in its port: the slot has its controller again and the
+            // prompt is made anew for whichever is still missing.
+            port_map.Remove(port);
+            prompt_lines = FcArray<FcString>();
+            if (slot.player != nullptr) {
+                slot.kind = qsLocalPlayer::kJoined;
+            }
+        }
     }
+    BuildControllerPrompt();
     RequestPauseForMissingController();
     // New controllers bind to the free slots in order.
     for (u32 i = 0; i < input->controllers.count; ++i) {
@@ -189,10 +198,16 @@ void qcClient::RequestPauseForMissingController()
         return;
     }
     // The pause is a toggle: over a network the answer comes frames later,
-    // and a second request would un-pause. One request per loss.
-    if (!pause_requested && !paused && state == kStateRacing && server != nullptr) {
+    // and a second request would un-pause. One request per loss, made for
+    // the player whose controller is missing.
+    if (pause_requested || paused || state != kStateRacing || server == nullptr) {
+        return;
+    }
+    const auto first = port_map.Begin();
+    const qsLocalPlayer* slot = first.node != nullptr ? first.node->value : nullptr;
+    if (slot != nullptr && slot->player != nullptr && GetPlayer(slot->player->pid) == slot->player) {
         pause_requested = true;
-        server->TogglePause(own_connection);
+        server->TogglePause(slot->player->pid);
     }
 }
 
@@ -411,6 +426,11 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
                         countdown_display, message, hud_message);
         }
+        const bool popup = confirm_menu != nullptr && confirm_menu->a != 0;
+        const bool postRace = post_race_menu != nullptr && post_race_menu->menu != nullptr;
+        if (!popup && !postRace) {
+            HandlePauseInput();
+        }
         break;
     }
     default:
@@ -419,7 +439,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
 
     // The host ends the race once every blade has its place (or the field
     // has had a while to finish after the winner); the results follow.
-    if (winner_seen && !end_sent && state == kStateFinished && local_server) {
+    if (winner_seen && !end_sent && state == kStateFinished && local_server && !paused) {
         finish_wait += real.dt;
         const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced();
         if (placed || finish_wait > kFinishWait) {

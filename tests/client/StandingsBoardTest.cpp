@@ -155,7 +155,7 @@ TEST(StandingsBoard, RowsFadeUnderTheSafeTopAndTowardsTheBottom)
         {0.7f, 200.0f, 0.7f},         // inside: the reveal's opacity
         {0.7f, 390.0f, 0.7f},         // the last height left alone
         {1.0f, 391.0f, 0.0f},         // 1 - (391 - 355) / 35 clamps to 0
-        {1.0f, 360.0f, 1.0f},         // above 390: untouched
+        {1.0f, 360.0f, 1.0f},         // not past 390: untouched
         {1.0f, 20.0f, 0.0f},          // above the safe top: (20 - 46) / 35 clamps to 0
         {0.2f, 30.0f, 0.0f},
         {1.5f, 100.0f, 1.0f},         // clamped
