@@ -175,6 +175,8 @@ public:
     // the first missing controller's number; kept until that controller
     // returns.
     void BuildControllerPrompt();
+    // The slot's controller is missing and it waits for it in its port.
+    bool IsWaitingForController(const qsLocalPlayer& slot) const;
     static constexpr u32 kPromptWrapWidth = 280;
     // START asks the server to pause or resume the race for the player who
     // pressed it (the last of several in one frame); a replay pauses with

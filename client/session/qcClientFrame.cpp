@@ -134,8 +134,9 @@ void qcClient::HandleControllerChanges()
         return;
     }
     input->ScanDevices();
-    // A slot whose controller went missing waits for it; the race pauses
-    // once per loss.
+    // A controller whose pad was pulled out leaves the set (so that the pad
+    // plugged in again gets a new one); a slot with a player waits for its
+    // port, the race pausing once per loss.
     for (qsLocalPlayer& slot : local_players) {
         if (slot.controller == nullptr) {
             continue;
@@ -144,32 +145,52 @@ void qcClient::HandleControllerChanges()
         for (u32 i = 0; i < input->controllers.count; ++i) {
             listed = listed || input->controllers.items[i] == slot.controller;
         }
-        const bool connected = listed && input->IsDeviceConnected(slot.controller);
-        const u32 port = listed && slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
         if (!listed) {
             // The set dropped it: the slot waits for a new one.
             slot.controller = nullptr;
             continue;
         }
-        if (!connected) {
+        if (input->IsDeviceConnected(slot.controller)) {
+            continue;
+        }
+        // The device keeps a pulled-out entry (idle) for as long as it
+        // runs, so its port can still be read.
+        const u32 port = slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
+        if (slot.player != nullptr) {
             if (port_map.Find(port) == nullptr) {
                 port_map.Set(port, &slot);
             }
+            if (state == kStateReplay || state == kStateSavedReplay) {
+                // The replay waits with the session.
+                replay_panel.paused = 1;
+            }
+        } else if (slot.kind == qsLocalPlayer::kControllerBound) {
+            slot.kind = qsLocalPlayer::kFree;
+        }
+        input->RemoveController(slot.controller);
+        slot.controller = nullptr;
+    }
+    // A controller in a port that a slot waits for goes back to that slot.
+    for (u32 i = 0; i < input->controllers.count; ++i) {
+        qiInputController* controller = input->controllers.items[i];
+        const u32 port = controller->device != nullptr ? controller->device->GetPort() : 0;
+        qsLocalPlayer* const* waiting = port_map.Find(port);
+        if (waiting == nullptr) {
             continue;
         }
-        if (port_map.Find(port) != nullptr) {
-            // Back in its port: the slot has its controller again and the
-            // prompt is made anew for whichever is still missing.
-            port_map.Remove(port);
-            prompt_lines = FcArray<FcString>();
-            if (slot.player != nullptr) {
-                slot.kind = qsLocalPlayer::kJoined;
-            }
-        }
+        qsLocalPlayer& slot = **waiting;
+        slot.controller = controller;
+        slot.kind = qsLocalPlayer::kJoined;
+        port_map.Remove(port);
+        // Made anew for whichever controller is still missing.
+        prompt_lines = FcArray<FcString>();
+        prompt_title = FcString();
+        prompt_message = FcString();
     }
     BuildControllerPrompt();
     RequestPauseForMissingController();
-    // New controllers bind to the free slots in order.
+    // New controllers bind to the free slots in order; a slot waiting for
+    // its own controller takes no other.
     for (u32 i = 0; i < input->controllers.count; ++i) {
         qiInputController* controller = input->controllers.items[i];
         bool bound = false;
@@ -180,7 +201,7 @@ void qcClient::HandleControllerChanges()
             continue;
         }
         for (qsLocalPlayer& slot : local_players) {
-            if (slot.controller == nullptr) {
+            if (slot.controller == nullptr && !IsWaitingForController(slot)) {
                 slot.controller = controller;
                 if (slot.kind == qsLocalPlayer::kFree) {
                     slot.kind = qsLocalPlayer::kControllerBound;
@@ -189,6 +210,16 @@ void qcClient::HandleControllerChanges()
             }
         }
     }
+}
+
+bool qcClient::IsWaitingForController(const qsLocalPlayer& slot) const
+{
+    for (auto it = port_map.Begin(); it.node != nullptr; port_map.Next(it)) {
+        if (it.node->value == &slot) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void qcClient::RequestPauseForMissingController()
