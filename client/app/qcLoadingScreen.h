@@ -57,14 +57,9 @@ public:
     FiTextureImage* GetCornerArt() const;
     FiTextureImage* GetLoadingArt() const;
 
-    // One quad of the art on the shared batch, its four vertices (x0, y0),
-    // (x0, y1), (x1, y0), (x1, y1) taking the texture coordinates of their
-    // corner indices (0: u 0 v 0, 1: 0 1, 2: 1 0, 3: 1 1); white, alpha
-    // clamped. The corner art when no texture is given; nothing without art.
+private:
     void DrawCornerQuad(float x0, float y0, float x1, float y1, const u32 corners[4], float alpha,
                         FiTextureImage* texture);
-
-private:
     void DrawActivityIndicator(float x, float y);
     void UpdateTip(float width, u32 tipBound);
 

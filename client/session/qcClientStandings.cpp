@@ -24,27 +24,37 @@
 namespace {
 
 constexpr float kBorder = 30.0f;
+// A row's frame is as high as a row's step (6 + 2 x 20 = 46), so that the
+// rows stack edge to edge instead of overlapping their rims.
+constexpr float kRowBorder = 20.0f;
 
 // Nine pieces of the corner art around the rectangle: each corner piece
 // turned towards its own corner, the edges and the middle stretched from
-// the art's inner texel.
-void DrawFrame(float x0, float y0, float x1, float y1, float alpha)
+// the art's inner texel. Sampled clamped: the art's inner edge is not
+// continued by its outer one, and wrapping would draw a seam through every
+// stretched piece.
+void DrawFrame(float x0, float y0, float x1, float y1, float alpha, float borderY = kBorder)
 {
-    qcLoadingScreen& art = qcLoadingScreen::Get();
+    FiTextureImage* art = qcLoadingScreen::Get().GetCornerArt();
+    if (art == nullptr) {
+        return;
+    }
     const float xs[4] = {x0 - kBorder, x0, x1, x1 + kBorder};
-    const float ys[4] = {y0 - kBorder, y0, y1, y1 + kBorder};
-    // Corner indices of a piece's (left, top), (left, bottom), (right, top),
-    // (right, bottom) by column and row: outer edges take coordinate 0.
-    const u32 u[3][2] = {{0, 1}, {1, 1}, {1, 0}};
-    const u32 v[3][2] = {{0, 1}, {1, 1}, {1, 0}};
+    const float ys[4] = {y0 - borderY, y0, y1, y1 + borderY};
+    // Texture coordinate of each grid line: the outer edges 0, the inner 1.
+    const float t[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
     for (u32 row = 0; row < 3; ++row) {
         for (u32 column = 0; column < 3; ++column) {
-            const u32 l = u[column][0];
-            const u32 r = u[column][1];
-            const u32 t = v[row][0];
-            const u32 b = v[row][1];
-            const u32 corners[4] = {l * 2 + t, l * 2 + b, r * 2 + t, r * 2 + b};
-            art.DrawCornerQuad(xs[column], ys[row], xs[column + 1], ys[row + 1], corners, alpha, nullptr);
+            BeginGuiShape(art, kGuiSmoothClamped, FsPrimitiveList::kTriangleStrip);
+            batch.SetColour(1.0f, 1.0f, 1.0f, ClampUnit(alpha));
+            const u32 cs[4] = {column, column, column + 1, column + 1};
+            const u32 rs[4] = {row, row + 1, row, row + 1};
+            for (u32 i = 0; i < 4; ++i) {
+                batch.SetTexCoord(t[cs[i]], t[rs[i]]);
+                batch.AddVertex(xs[cs[i]], ys[rs[i]], kGuiDepth);
+            }
+            SubmitGuiShape();
         }
     }
 }
@@ -212,7 +222,7 @@ void qcClient::DrawStandingsRow(const qsBoardScreen& screen, const qsRaceResult&
     if (row.alpha <= 0.0f) {
         return;
     }
-    DrawFrame(row.cx - row.w / 2.0f, row.y - 3.0f, row.cx + row.w / 2.0f, row.y + 3.0f, row.alpha);
+    DrawFrame(row.cx - row.w / 2.0f, row.y - 3.0f, row.cx + row.w / 2.0f, row.y + 3.0f, row.alpha, kRowBorder);
     if (row.portrait) {
         FiTextureImage* portrait = static_cast<FiTextureImage*>(portraits[result.character].Get());
         if (portrait != nullptr) {
