@@ -170,6 +170,8 @@ qcClient::qcClient(const qcClient& other)
       revealed_count(other.revealed_count),
       reveal_fraction(other.reveal_fraction),
       board_top(other.board_top),
+      board_hold(other.board_hold),
+      board_skipped(other.board_skipped),
       finish_count(other.finish_count),
       winner_time(other.winner_time),
       recording_tail(other.recording_tail),
@@ -471,8 +473,10 @@ void qcClient::StartEvent(const qsRaceSettings& event)
 
 void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp*)
 {
-    if (state >= kStateIntro && state <= kStateFinished) {
-        // Paused, or under a menu, the picture holds still.
+    // The race and the replays of it are drawn; paused, or under a menu,
+    // the picture holds still.
+    const bool replaying = (state == kStateReplay || state == kStateSavedReplay) && p_track != nullptr;
+    if ((state >= kStateIntro && state <= kStateFinished) || replaying) {
         const bool frozen = (paused || IsMenuOpen()) && !IsNetworkGame();
         UpdateViews(frozen ? FsFrameTime{0.0f, FLT_MAX} : scaled);
     }

@@ -389,10 +389,17 @@ public:
                           float& time);
     // The box that asks for a missing controller, centred on the screen.
     void DrawControllerPrompt(const qsDisplayMode& mode);
+    // Whether the end of the race waits for the board: until every row
+    // that can be shown is, then kBoardHoldSeconds more, or until a local
+    // player presses A.
+    bool HoldStandingsBoard(float dt);
+    static constexpr float kBoardHoldSeconds = 3.0f;
     mutable FcArray<qsRaceResult> standings_lines;
     u32 revealed_count = 1;
     float reveal_fraction = 0.0f;
     float board_top = 0.0f;
+    float board_hold = 0.0f;
+    bool board_skipped = false;
     u32 finish_order[kPlayerSlots] = {};
     u8 finished[kPlayerSlots] = {};
     u32 finish_count = 0;

@@ -472,7 +472,8 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
     // has had a while to finish after the winner); the results follow.
     if (winner_seen && !end_sent && state == kStateFinished && local_server && !paused) {
         finish_wait += real.dt;
-        const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced();
+        // The players see the standings before the replay takes over.
+        const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced() && !HoldStandingsBoard(real.dt);
         if (placed || finish_wait > kFinishWait) {
             end_sent = true;
             server->EndRace(own_connection);

@@ -109,7 +109,28 @@ void qcClient::ResetStandingsBoard(const qsDisplayMode& mode)
 {
     revealed_count = 1;
     reveal_fraction = 0.0f;
+    board_hold = 0.0f;
+    board_skipped = false;
     board_top = ScreenOf(mode).safe_top + 10.0f;
+}
+
+bool qcClient::HoldStandingsBoard(float dt)
+{
+    for (const qsLocalPlayer& slot : local_players) {
+        if (slot.player != nullptr && qcYoke::IsPositivePressEdge(slot.yoke.menu_a)) {
+            board_skipped = true;
+        }
+    }
+    if (board_skipped) {
+        return false;
+    }
+    qcClientPlayer* racing[kPlayerSlots] = {};
+    const u32 shown = std::min(GetRacingPlayers(racing), finish_count);
+    if (revealed_count <= shown) {
+        return true;
+    }
+    board_hold += dt;
+    return board_hold < kBoardHoldSeconds;
 }
 
 void qcClient::StepStandingsBoard(float dt)
@@ -172,6 +193,10 @@ FcString qcClient::GetStandingsName(const qsRaceResult& result) const
     if (qsStandingsRow::ShowsProfileName(result, static_cast<u32>(CountHumanPlayers()), profile != nullptr,
                                          IsNetworkGame())) {
         return FcString(profile);
+    }
+    // A pilot the game gave no name is shown by its character's.
+    if (result.name.IsEmpty() && result.character < kPortraits) {
+        return GetLocalisedStringRegistry().Lookup(FcString("player_short_") + GetPortraitName(result.character));
     }
     return result.name;
 }

@@ -284,6 +284,11 @@ TEST(StandingsBoard, TheOnlyHumanSeesTheProfileNameWhenTheProfileHasOne)
     EXPECT_STREQ(session->GetStandingsName(human).GetChars(), "Maren");
     EXPECT_STREQ(session->GetStandingsName(ai).GetChars(), "Player 1");
     SetProgressDatabase(nullptr);
+    // A pilot without a name shows its character's (the key without texts).
+    ai.name = FcString();
+    ai.character = 4;
+    EXPECT_STREQ(session->GetStandingsName(ai).GetChars(),
+                 (std::string("player_short_") + GetPortraitName(4)).c_str());
 }
 
 TEST(StandingsBoard, ResultsAreResetAtTheStartAndFilledFromTheLapRecords)

@@ -15,7 +15,7 @@ struct sText {
 // The prompt's "0" is replaced by the missing controller's number; outside
 // a race the message is cut after it.
 const sText kText[] = {
-    {"hud_continue", "The replay of the race follows", "Le replay de la course va suivre"},
+    {"hud_continue", "Press A to continue", "Appuyez sur A pour continuer"},
     {"live_updating_stats", "Updating the online statistics...", "Mise \xE0 jour des statistiques en ligne..."},
     {"xbox_controller_removed_title", "Controller 0 removed", "Manette 0 d\xE9" "branch\xE9" "e"},
     {"xbox_controller_removed_message",
