@@ -248,6 +248,34 @@ TEST(StandingsBoard, RowsAreRevealedAQuarterSecondApartUpToTheFinishers)
     EXPECT_FLOAT_EQ(session->board_top, static_cast<float>(mode.safe_top) + 10.0f);
 }
 
+// The race's end waits for the board: while rows are still to be shown,
+// then three seconds; a local player's A press lets it go at once.
+TEST(StandingsBoard, TheEndOfTheRaceWaitsForTheBoardUnlessAIsPressed)
+{
+    tBoardSession session;
+    for (u8 i = 0; i < 3; ++i) {
+        session.AddRacer(i, "R");
+    }
+    session->finish_count = 3;
+    session->ResetStandingsBoard(qsDisplayMode{});
+    // Rows 1 to 3 are revealing: held however long that takes.
+    EXPECT_TRUE(session->HoldStandingsBoard(10.0f));
+    session->revealed_count = 4;
+    EXPECT_TRUE(session->HoldStandingsBoard(2.5f));
+    EXPECT_FALSE(session->HoldStandingsBoard(0.5f));
+
+    session->ResetStandingsBoard(qsDisplayMode{});
+    EXPECT_FLOAT_EQ(session->board_hold, 0.0f);
+    EXPECT_TRUE(session->HoldStandingsBoard(0.1f));
+    session->local_players[0].player = session->GetPlayer(0);
+    session->local_players[0].yoke.menu_a.changed = 1;
+    session->local_players[0].yoke.menu_a.pressed = 1;
+    EXPECT_FALSE(session->HoldStandingsBoard(0.1f));
+    session->local_players[0].yoke.menu_a = {};
+    EXPECT_FALSE(session->HoldStandingsBoard(0.1f));  // once skipped, for good
+    session->local_players[0].player = nullptr;
+}
+
 TEST(StandingsBoard, TheOnlyHumanSeesTheProfileNameWhenTheProfileHasOne)
 {
     qsRaceResult human = Result("Player 1", 1.0f, 1.0f, 1);
