@@ -222,6 +222,7 @@ qcClient::~qcClient()
     // themselves.
     if (owns_menus) {
         DestroyRadioChatter();
+        CloseInRaceMenus();
         DeleteOwned(pause_menu);
         DeleteOwned(post_race_menu);
         DeleteOwned(replay_save_menu);

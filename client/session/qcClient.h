@@ -182,6 +182,28 @@ public:
     // pressed it (the last of several in one frame); a replay pauses with
     // the session.
     void HandlePauseInput();
+    // The pause menu (built for this console's pausing player, hidden when
+    // the race resumes) and the are-you-sure popup of its restart and quit.
+    static constexpr s32 kPauseResume = 1;
+    static constexpr s32 kPauseRestart = 4;
+    static constexpr s32 kPauseExit = 5;
+    static constexpr s32 kConfirmNo = 1;
+    static constexpr s32 kConfirmYes = 2;
+    void BuildPauseMenu(u8 player, bool show);
+    // 0 nothing, kPauseResume for B, else the chosen item's id.
+    s32 UpdatePauseMenu();
+    void HandlePauseMenuAnswer(s32 answer);
+    void BuildQuitConfirmMenu(const char* warningKey, u8 owner);
+    // 0 nothing, kConfirmNo (B too) or kConfirmYes.
+    s32 UpdateConfirmMenu();
+    // Yes: a restart leaves the race (the next one begins), a quit ends the
+    // program; no: the popup goes and the pause menu is back.
+    void HandleQuitConfirm();
+    void CloseInRaceMenus();
+    // The popup open asks about a restart (else about quitting).
+    bool restart_asked = false;
+    // The popup when shown, else the pause menu when shown.
+    void DrawInRaceMenus();
 
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;

@@ -459,7 +459,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         }
         const bool popup = confirm_menu != nullptr && confirm_menu->a != 0;
         const bool postRace = post_race_menu != nullptr && post_race_menu->menu != nullptr;
-        if (!popup && !postRace) {
+        if (popup) {
+            HandleQuitConfirm();
+        } else if (!postRace) {
             HandlePauseInput();
         }
         break;

@@ -144,6 +144,9 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
     if (plan.standings_board) {
         DrawStandingsBoard(displayMode);
     }
+    if (plan.in_race_menus) {
+        DrawInRaceMenus();
+    }
     if (plan.controller_prompt) {
         DrawControllerPrompt(displayMode);
     }

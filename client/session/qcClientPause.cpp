@@ -85,8 +85,12 @@ void qcClient::HandlePauseInput()
     if (racing) {
         // The server toggles the pause and tells every console; a second
         // START from the player who paused resumes.
-        if (requester >= 0 && server != nullptr) {
-            server->TogglePause(static_cast<u8>(requester));
+        if (requester >= 0) {
+            if (server != nullptr) {
+                server->TogglePause(static_cast<u8>(requester));
+            }
+        } else if (paused && !(confirm_menu != nullptr && confirm_menu->a != 0)) {
+            HandlePauseMenuAnswer(UpdatePauseMenu());
         }
         return;
     }

@@ -397,6 +397,7 @@ void qcClient::SetPaused(bool isPaused, u8 player)
         return;
     }
     paused = isPaused;
+    BuildPauseMenu(player, isPaused);
     if (FiSoundDevice* sound = GetSoundDevice()) {
         if (isPaused) {
             sound->Pause();
@@ -485,6 +486,7 @@ void qcClient::ReturnToLobby()
         replay = false;
     }
     UnloadRace();
+    CloseInRaceMenus();
     state = kStateLobby;
     NoteState();
 }

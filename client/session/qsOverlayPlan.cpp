@@ -15,7 +15,11 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
     }
     // The pause menus belong to the in-race menu code; while paused nothing
     // of the race is drawn over the frozen picture.
-    if (client.paused || !client.hud_enabled) {
+    if (client.paused) {
+        plan.in_race_menus = !controllerMissing;
+        return plan;
+    }
+    if (!client.hud_enabled) {
         return plan;
     }
     const bool loaded = client.p_track != nullptr;

@@ -1,6 +1,7 @@
 // The standings board's bookkeeping and layout without drawing: the rows'
 // texts and gaps, their order, the reveal's timing, the name a row shows
 // and the prompt box's size.
+#include "HudTestSupport.h"
 #include "QuietServerConnection.h"
 
 #include "client/session/qcClient.h"
@@ -313,6 +314,7 @@ TEST(StandingsBoard, TheOnlyHumanSeesTheProfileNameWhenTheProfileHasOne)
     EXPECT_STREQ(session->GetStandingsName(ai).GetChars(), "Player 1");
     SetProgressDatabase(nullptr);
     // A pilot without a name shows its character's (the key without texts).
+    tHudTexts noTexts;
     ai.name = FcString();
     ai.character = 4;
     EXPECT_STREQ(session->GetStandingsName(ai).GetChars(),

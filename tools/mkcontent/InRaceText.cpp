@@ -21,6 +21,17 @@ const sText kText[] = {
     {"xbox_controller_removed_message",
      "Please reconnect the controller to controller port 0 and press START to continue.",
      "Veuillez rebrancher la manette sur le port 0 et appuyer sur START pour continuer."},
+    {"paused_title", "Paused", "Pause"},
+    {"paused_resume", "Resume", "Reprendre"},
+    {"paused_restart", "Restart race", "Recommencer la course"},
+    {"paused_exit", "Quit game", "Quitter le jeu"},
+    {"gui_resume", "Resume", "Reprendre"},
+    {"gui_select", "Select", "Choisir"},
+    {"gui_back", "Back", "Retour"},
+    {"gui_are_you_sure", "Are you sure?", "Vous \xEAtes s\xFBr ?"},
+    {"ingame_lose_progress", "This race will be lost.", "Cette course sera perdue."},
+    {"gui_yes", "Yes", "Oui"},
+    {"gui_no", "No", "Non"},
 };
 
 }  // namespace
