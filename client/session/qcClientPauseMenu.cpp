@@ -3,8 +3,13 @@
 #include "client/session/qcClient.h"
 
 #include "client/app/qcClientApp.h"
+#include "client/app/qsGameFonts.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/maths/FcTransform.h"
 #include "core/time/FcFrameClock.h"
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/qcOverlayMenu.h"
 #include "server/race/qiServerConnection.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -204,7 +209,9 @@ void qcClient::HandleQuitConfirm()
         app->quit_requested = true;
         return;
     }
-    restart_event = true;
+    if (restart) {
+        restart_event = true;
+    }
     if (server != nullptr) {
         server->LeaveRace(own_connection);
     } else {
@@ -220,9 +227,23 @@ void qcClient::CloseInRaceMenus()
 
 void qcClient::DrawInRaceMenus()
 {
-    if (confirm_menu != nullptr && confirm_menu->a != 0 && confirm_menu->menu != nullptr) {
-        confirm_menu->menu->Draw(1.0f);
-    } else if (pause_menu != nullptr && pause_menu->a != 0 && pause_menu->menu != nullptr) {
-        pause_menu->menu->Draw(1.0f);
+    qcOverlayMenu* menu = nullptr;
+    if (confirm_menu != nullptr && confirm_menu->a != 0) {
+        menu = confirm_menu->menu;
+    } else if (pause_menu != nullptr && pause_menu->a != 0) {
+        menu = pause_menu->menu;
     }
+    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+    if (menu == nullptr || device == nullptr) {
+        return;
+    }
+    FsViewport whole;
+    whole.width = static_cast<s32>(device->GetWidth());
+    whole.height = static_cast<s32>(device->GetHeight());
+    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+    batch.Begin(whole, FcTransform());
+    menu->Draw(1.0f);
+    // The menu leaves its title and hint queued.
+    FlushGameFonts(GetGameFonts());
+    batch.End();
 }

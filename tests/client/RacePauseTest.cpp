@@ -9,6 +9,7 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsOverlayPlan.h"
+#include "gui/qcOverlayMenu.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "server/race/qiPlayer.h"
 #include "services/device/TcDeviceHolder.h"
@@ -19,7 +20,9 @@
 
 #include <cfloat>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -239,4 +242,137 @@ TEST_F(ControllerChanges, OutsideARaceThePromptStopsAfterThePortNumber)
     EXPECT_STREQ(m_session->prompt_message.GetChars(), "Please reconnect the controller to controller port 1.");
     // No race: nothing to pause.
     EXPECT_EQ(m_session.server.pauses, 0u);
+}
+
+namespace {
+
+// The pause menu's and the popup's answers from the first player's yoke.
+class PauseMenu : public ControllerChanges {
+protected:
+    void SetUp() override
+    {
+        ControllerChanges::SetUp();
+        m_session->pause_menu = new (std::nothrow) qsPopupMenu();
+        m_session->confirm_menu = new (std::nothrow) qsPopupMenu();
+        ASSERT_NE(m_session->pause_menu, nullptr);
+        ASSERT_NE(m_session->confirm_menu, nullptr);
+        m_session->SetPaused(true, 4);
+    }
+    // One frame in which the first player presses a button (and nothing
+    // else is held).
+    void Press(FsInputControlState qcYoke::*button)
+    {
+        for (qsLocalPlayer& slot : m_session->local_players) {
+            slot.yoke.Reset();
+        }
+        m_session->local_players[0].yoke.*button = Pressed();
+        if (m_session->confirm_menu->a != 0) {
+            m_session->HandleQuitConfirm();
+        } else {
+            m_session->HandlePauseInput();
+        }
+    }
+    std::vector<std::string> Items(const qsPopupMenu& popup)
+    {
+        std::vector<std::string> labels;
+        for (const qsOverlayMenuItem& item : popup.menu->items) {
+            labels.emplace_back(item.label.GetChars());
+        }
+        return labels;
+    }
+};
+
+}  // namespace
+
+TEST_F(PauseMenu, ThePausingPlayersMenuOffersResumeRestartAndQuit)
+{
+    ASSERT_NE(m_session->pause_menu->menu, nullptr);
+    EXPECT_EQ(m_session->pause_menu->a, 1u);
+    EXPECT_EQ(m_session->pause_menu->b, 0u);  // local slot of player 4
+    EXPECT_EQ(Items(*m_session->pause_menu), (std::vector<std::string>{"Resume", "Restart race", "Quit game"}));
+    // Two local players: the title says whose menu it is.
+    EXPECT_STREQ(m_session->pause_menu->menu->title.GetChars(), "Paused ( Pilot )");
+    // Drawn over the frozen race, unless a controller is missing.
+    int loadedTrack = 0;
+    m_session->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
+    EXPECT_TRUE(qsOverlayPlan::Choose(*m_session.client, false).in_race_menus);
+    EXPECT_FALSE(qsOverlayPlan::Choose(*m_session.client, true).in_race_menus);
+    m_session->p_track = nullptr;
+    // The race resumes: hidden.
+    m_session->SetPaused(false, 4);
+    EXPECT_EQ(m_session->pause_menu->a, 0u);
+}
+
+TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
+{
+    struct sCase {
+        u32 selected;
+        FsInputControlState qcYoke::*button;
+        u32 pauses;
+    };
+    const sCase cases[] = {
+        {0, &qcYoke::menu_b, 1},  // B resumes whatever is selected
+        {2, &qcYoke::menu_b, 1},
+        {0, &qcYoke::menu_a, 1},  // the Resume item
+        {0, &qcYoke::menu_start, 1},  // START toggles the pause itself
+        {0, &qcYoke::dpad_left, 0},
+    };
+    for (const sCase& c : cases) {
+        m_session.server.pauses = 0;
+        m_session.server.pause_player = 255;
+        m_session->pause_menu->menu->selected = c.selected;
+        Press(c.button);
+        EXPECT_EQ(m_session.server.pauses, c.pauses) << c.selected;
+        if (c.pauses != 0) {
+            EXPECT_EQ(m_session.server.pause_player, 4u);
+        }
+        EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    }
+}
+
+TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
+{
+    // Restart, then no: nothing left, the pause menu is back.
+    m_session->pause_menu->menu->selected = 1;
+    Press(&qcYoke::menu_a);
+    ASSERT_EQ(m_session->confirm_menu->a, 1u);
+    EXPECT_TRUE(m_session->restart_asked);
+    EXPECT_EQ(Items(*m_session->confirm_menu),
+              (std::vector<std::string>{"This race will be lost.", "No", "Yes"}));
+    EXPECT_STREQ(m_session->confirm_menu->menu->title.GetChars(), "Are you sure?");
+    // The selection starts on "No".
+    EXPECT_EQ(m_session->confirm_menu->menu->selected, 1u);
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    EXPECT_FALSE(m_session->restart_asked);
+    EXPECT_EQ(m_session.server.left, 0u);
+    EXPECT_EQ(m_session->pause_menu->a, 1u);
+    // B on the popup is no as well.
+    Press(&qcYoke::menu_a);
+    ASSERT_EQ(m_session->confirm_menu->a, 1u);
+    Press(&qcYoke::menu_b);
+    EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    EXPECT_EQ(m_session.server.left, 0u);
+
+    // Restart, then yes: the race is left and the event asked for again.
+    m_session->restart_event = false;
+    m_session->pause_menu->menu->selected = 1;
+    Press(&qcYoke::menu_a);
+    m_session->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session.server.left, 1u);
+    EXPECT_TRUE(m_session->restart_event);
+    EXPECT_EQ(m_session->confirm_menu->menu, nullptr);
+    EXPECT_EQ(m_session->pause_menu->menu, nullptr);
+
+    // Quit without an application to end: the race is left too.
+    m_session->SetPaused(true, 4);
+    m_session->restart_event = false;
+    m_session->pause_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_FALSE(m_session->restart_asked);
+    m_session->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session.server.left, 2u);
+    EXPECT_FALSE(m_session->restart_event);
 }

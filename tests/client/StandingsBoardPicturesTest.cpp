@@ -1,6 +1,6 @@
-// The standings board of eight finishers and the missing-controller prompt
-// drawn headless over a plain picture with the generated art, portraits and
-// fonts; compared with the pictures kept in tests/client/reference within
+// The standings board of eight finishers, the missing-controller prompt and
+// the pause menu drawn headless over a plain picture with the generated art,
+// portraits and fonts; compared with the pictures kept in tests/client/reference within
 // one step per channel (QV_UPDATE_GOLDEN=1 writes them).
 #include "HudTestSupport.h"
 #include "QuietServerConnection.h"
@@ -17,6 +17,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qcOverlayMenu.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 
@@ -151,4 +152,16 @@ TEST_F(StandingsPictures, ControllerPrompt)
     const platform::PngImage drawn = Draw([this](const qsDisplayMode& mode) { m_client->DrawControllerPrompt(mode); });
     m_client->port_map.Remove(1);
     Compare(drawn, "controller_prompt.png");
+}
+
+// The pause menu, faded in, with "Resume" selected.
+TEST_F(StandingsPictures, PauseMenu)
+{
+    const platform::PngImage drawn = Draw([this](const qsDisplayMode&) {
+        m_client->BuildPauseMenu(0, true);
+        ASSERT_NE(m_client->pause_menu->menu, nullptr);
+        m_client->pause_menu->menu->fade = 1.0f;
+        m_client->DrawInRaceMenus();
+    });
+    Compare(drawn, "pause_menu.png");
 }
