@@ -75,12 +75,10 @@ void qcClient::HandlePauseInput()
         if (!request) {
             continue;
         }
-        // The last slot that asks wins.
+        // The last slot that asks wins. In a replay the press is only
+        // noted: the replay's own menus answer it.
         pause_port = static_cast<u8>(PortOf(slot));
         requester = slot.player != nullptr ? static_cast<s32>(slot.player->pid) : -1;
-        if (replaying) {
-            requester = -2;
-        }
     }
     if (racing) {
         // The server toggles the pause and tells every console; a second
