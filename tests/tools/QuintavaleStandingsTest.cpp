@@ -22,8 +22,9 @@ tRgb At(const platform::PngImage& picture, unsigned x, unsigned y)
     return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
 }
 
-// The fourth row's frame ends above this line of the frame.
-constexpr unsigned kBoardBottom = 228;
+// The board down to the fourth row's lower rim (the engine smoke below
+// varies from run to run by a step or two).
+constexpr unsigned kBoardBottom = 222;
 
 // The inside of a row's frame: the corner art's dark blue.
 bool IsRowInside(const tRgb& c)
