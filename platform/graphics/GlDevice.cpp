@@ -283,6 +283,7 @@ std::uint32_t GlDevice::NewStorage(std::uint32_t width, std::uint32_t height, Pi
         glDeleteTextures(1, &storage.texture);
         return 0;
     }
+    m_counters.texel_bytes += static_cast<std::uint64_t>(width) * height * BytesPerPixel(format);
     m_storages.push_back(std::move(storage));
     return static_cast<std::uint32_t>(m_storages.size() - 1);
 }
@@ -421,6 +422,7 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
     s.locked.assign(static_cast<std::size_t>(pitch) * s.height, 0);
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glGetTexImage(GL_TEXTURE_2D, 0, gl.format, gl.type, s.locked.data());
+    ++m_counters.waits;
     glBindTexture(GL_TEXTURE_2D, 0);
     s.isLocked = true;
     s.lockedReadOnly = (flags & kLockReadOnly) != 0;
@@ -442,6 +444,7 @@ void GlDevice::UnlockTexture(TextureHandle texture)
         glBindTexture(GL_TEXTURE_2D, s.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height),
                         gl.format, gl.type, s.locked.data());
+        m_counters.texel_bytes += s.locked.size();
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     s.isLocked = false;
@@ -503,6 +506,7 @@ GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    m_boundFramebuffer = fbo;
     if (colour != 0) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_storages[colour].texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -520,7 +524,7 @@ GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
     return fbo;
 }
 
-void GlDevice::BindTarget()
+void GlDevice::BindTarget(bool forDraw)
 {
     std::uint32_t colour = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
                            : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
@@ -531,15 +535,43 @@ void GlDevice::BindTarget()
                        m_storages[depth].height < m_storages[colour].height)) {
         depth = 0;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(colour, depth));
-    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-    glScissor(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-    glDepthRange(m_depthRange[0], m_depthRange[1]);
+    const GLuint fbo = FramebufferOf(colour, depth);
+    if (fbo != m_boundFramebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        m_boundFramebuffer = fbo;
+        ++m_counters.target_changes;
+    }
+    if (std::memcmp(m_boundViewport, m_viewport, sizeof(m_viewport)) != 0) {
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        std::memcpy(m_boundViewport, m_viewport, sizeof(m_viewport));
+    }
+    std::int32_t scissor[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
+    if (forDraw && m_scissorOn) {
+        const std::int64_t x0 = std::max<std::int64_t>(m_viewport[0], m_scissor[0]);
+        const std::int64_t y0 = std::max<std::int64_t>(m_viewport[1], m_scissor[1]);
+        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{m_viewport[0]} + m_viewport[2],
+                                                       std::int64_t{m_scissor[0]} + m_scissor[2]);
+        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{m_viewport[1]} + m_viewport[3],
+                                                       std::int64_t{m_scissor[1]} + m_scissor[3]);
+        scissor[0] = static_cast<std::int32_t>(x0);
+        scissor[1] = static_cast<std::int32_t>(y0);
+        scissor[2] = static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0));
+        scissor[3] = static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0));
+    }
+    if (std::memcmp(m_boundScissor, scissor, sizeof(scissor)) != 0) {
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        std::memcpy(m_boundScissor, scissor, sizeof(scissor));
+    }
+    if (m_boundDepthRange[0] != m_depthRange[0] || m_boundDepthRange[1] != m_depthRange[1]) {
+        glDepthRange(m_depthRange[0], m_depthRange[1]);
+        m_boundDepthRange[0] = m_depthRange[0];
+        m_boundDepthRange[1] = m_depthRange[1];
+    }
 }
 
 void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
 {
-    BindTarget();
+    BindTarget(false);
     GLbitfield mask = 0;
     if (flags & kClearColour) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -573,6 +605,15 @@ void GlDevice::SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, 
     m_viewport[3] = static_cast<std::int32_t>(height);
     m_depthRange[0] = minZ;
     m_depthRange[1] = maxZ;
+}
+
+void GlDevice::SetScissor(bool enable, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height)
+{
+    m_scissorOn = enable;
+    m_scissor[0] = x;
+    m_scissor[1] = y;
+    m_scissor[2] = static_cast<std::int32_t>(std::min<std::uint32_t>(width, 0x7FFFFFFFu));
+    m_scissor[3] = static_cast<std::int32_t>(std::min<std::uint32_t>(height, 0x7FFFFFFFu));
 }
 
 void GlDevice::SetScreenSpaceOffset(float x, float y)
@@ -779,6 +820,8 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
                  GL_STREAM_DRAW);
     glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+    ++m_counters.draws;
+    m_counters.vertices += vertices;
 }
 
 void GlDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
@@ -938,6 +981,7 @@ bool GlDevice::UseProgram()
             program.bump = glGetUniformLocation(program.name, "uBump");
             program.fogColour = glGetUniformLocation(program.name, "uFogColour");
             glUseProgram(program.name);
+            m_boundProgram = program.name;
             for (GLint s = 0; s < static_cast<GLint>(kTextureStages); ++s) {
                 const char name[3] = {'t', static_cast<char>('0' + s), '\0'};
                 glUniform1i(glGetUniformLocation(program.name, name), s);
@@ -948,7 +992,11 @@ bool GlDevice::UseProgram()
     if (it->second.name == 0) {
         return false;
     }
-    glUseProgram(it->second.name);
+    if (it->second.name != m_boundProgram) {
+        glUseProgram(it->second.name);
+        m_boundProgram = it->second.name;
+        ++m_counters.program_changes;
+    }
     UploadUniforms(it->second);
     return true;
 }
@@ -1148,11 +1196,14 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
         }
     }
     glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
+    ++m_counters.draws;
+    m_counters.vertices += drawn;
 }
 
 void GlDevice::KickOff()
 {
     glFlush();
+    ++m_counters.flushes;
 }
 
 void GlDevice::BeginVisibilityTest(std::uint32_t index)
@@ -1191,11 +1242,15 @@ bool GlDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixel
     const auto frame = m_queryFrames.find(index);
     const bool earlierFrame = frame != m_queryFrames.end() && frame->second < m_presents;
     if (!earlierFrame) {
+        // Asking hands the work so far to the renderer.
         GLuint available = 0;
         glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
+        ++m_counters.flushes;
         if (available == 0) {
             return false;
         }
+    } else {
+        ++m_counters.waits;
     }
     GLuint samples = 0;
     glGetQueryObjectuiv(it->second, GL_QUERY_RESULT, &samples);
@@ -1207,6 +1262,7 @@ std::uint32_t GlDevice::InsertFence()
 {
     const std::uint32_t fence = m_nextFence++;
     m_fences[fence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ++m_counters.flushes;
     return fence;
 }
 
@@ -1234,6 +1290,7 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
     }
     while (glClientWaitSync(it->second, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED) {
     }
+    ++m_counters.waits;
     glDeleteSync(it->second);
     m_fences.erase(it);
 }
@@ -1245,9 +1302,11 @@ void GlDevice::Present()
     if (m_context->IsWindow()) {
         const Storage& shown = m_storages[m_buffers[1]];
         m_context->ShowFrame(FramebufferOf(m_buffers[1], 0), shown.width, shown.height);
+        m_boundFramebuffer = 0xFFFFFFFFu;
     } else {
         glFlush();
     }
+    ++m_counters.flushes;
     m_evenField = !m_evenField;
 }
 
@@ -1260,6 +1319,7 @@ bool GlDevice::ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& arg
     const Storage& s = m_storages[storage];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(storage, 0));
     argb.assign(static_cast<std::size_t>(s.width) * s.height, 0);
+    ++m_counters.waits;
     if (s.format == PixelFormat::LinearL8) {
         std::vector<std::uint8_t> grey(argb.size());
         glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_RED, GL_UNSIGNED_BYTE,
@@ -1284,6 +1344,7 @@ bool GlDevice::ReadDepth(SurfaceHandle surface, std::vector<float>& depth)
     const Storage& s = m_storages[storage];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(0, storage));
     depth.assign(static_cast<std::size_t>(s.width) * s.height, 0.0f);
+    ++m_counters.waits;
     glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_DEPTH_COMPONENT, GL_FLOAT,
                  depth.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -48,6 +48,7 @@ public:
     void SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height, float minZ,
                      float maxZ) override;
     void SetScreenSpaceOffset(float x, float y) override;
+    void SetScissor(bool enable, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) override;
     void SetFlickerFilter(std::uint32_t) override {}
     void SetShaderConstantMode(std::uint32_t) override {}
 
@@ -77,6 +78,8 @@ public:
     void BlockOnFence(std::uint32_t fence) override;
     void Present() override;
     bool IsEvenField() override { return m_evenField; }
+
+    DeviceCounters Counters() const override { return m_counters; }
 
     bool ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& argb) override;
     bool ReadDepth(SurfaceHandle surface, std::vector<float>& depth) override;
@@ -130,7 +133,9 @@ private:
     std::uint32_t Resolve(std::uint32_t handle) const;
     const Handle* FindHandle(std::uint32_t handle) const;
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
-    void BindTarget();
+    // Binds the target, its viewport and depth range; draws keep to the
+    // scissor rectangle when one is on, clears to the viewport.
+    void BindTarget(bool forDraw = true);
     void ApplyState();
     // The draw state the current pixel program is built for.
     PixelProgramState CurrentPixelProgramState() const;
@@ -207,6 +212,17 @@ private:
     bool m_evenField = true;
     bool m_hasBarrier = false;
     bool m_copyReadTargets = false;
+
+    DeviceCounters m_counters;
+    // What OpenGL was last given, so that a draw repeating it sends nothing:
+    // the draw framebuffer, its viewport and depth range, the program.
+    GLuint m_boundFramebuffer = 0xFFFFFFFFu;
+    std::int32_t m_boundViewport[4] = {-1, -1, -1, -1};
+    std::int32_t m_boundScissor[4] = {-1, -1, -1, -1};
+    bool m_scissorOn = false;
+    std::int32_t m_scissor[4] = {0, 0, 0, 0};
+    float m_boundDepthRange[2] = {-1.0f, -1.0f};
+    GLuint m_boundProgram = 0xFFFFFFFFu;
 };
 
 } // namespace platform
