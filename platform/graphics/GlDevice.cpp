@@ -506,7 +506,8 @@ GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    m_boundFramebuffer = fbo;
+    // Bound only to be built: the next target bind sends its own.
+    m_boundFramebuffer = 0xFFFFFFFFu;
     if (colour != 0) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_storages[colour].texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);

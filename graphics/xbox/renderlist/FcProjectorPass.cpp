@@ -97,33 +97,28 @@ bool FcProjectorPass::ScreenRect(const FsProjector& projector, const FcBoundingB
         any = true;
         return true;
     };
-    // The box is cut into cells about the projected area's size, so that a
-    // long surface counts only the cells the area reaches.
-    const float lower[3] = {box.xmin, box.ymin, box.zmin};
-    const float upper[3] = {box.xmax, box.ymax, box.zmax};
-    const float cellSize = 2.0f * std::max(h, k);
-    u32 cells[3];
-    for (int a = 0; a < 3; ++a) {
-        const float n = std::ceil((upper[a] - lower[a]) / cellSize);
-        cells[a] = n >= 8.0f ? 8u : (n >= 1.0f ? static_cast<u32>(n) : 1u);
-    }
-    for (u32 i = 0; i < cells[0] * cells[1] * cells[2]; ++i) {
-        const u32 index[3] = {i % cells[0], (i / cells[0]) % cells[1], i / (cells[0] * cells[1])};
-        float cellLo[3];
-        float cellHi[3];
-        for (int a = 0; a < 3; ++a) {
-            const float step = (upper[a] - lower[a]) / static_cast<float>(cells[a]);
-            cellLo[a] = lower[a] + step * static_cast<float>(index[a]);
-            cellHi[a] = index[a] + 1 == cells[a] ? upper[a] : cellLo[a] + step;
-        }
+    // The box is halved along its longest side, and the halves the area
+    // reaches again, down to cells about the area's size: a long surface
+    // then counts only the part the area reaches.
+    struct Cell {
+        float lo[3];
+        float hi[3];
+    };
+    constexpr u32 kMaxCells = 64;
+    Cell stack[kMaxCells];
+    u32 depth = 0;
+    stack[depth++] = Cell{{box.xmin, box.ymin, box.zmin}, {box.xmax, box.ymax, box.zmax}};
+    const float cellSize = std::max(h, k);
+    while (depth > 0) {
+        const Cell cell = stack[--depth];
         // The cell in the projector's space, cut to the projected area (with
         // a margin for the texture's filtering): past it the border texel is
         // clear, so the pass changes nothing there.
         float lo[3] = {1e30f, 1e30f, 1e30f};
         float hi[3] = {-1e30f, -1e30f, -1e30f};
         for (int corner = 0; corner < 8; ++corner) {
-            const FcVector local{(corner & 1) ? cellHi[0] : cellLo[0], (corner & 2) ? cellHi[1] : cellLo[1],
-                                 (corner & 4) ? cellHi[2] : cellLo[2]};
+            const FcVector local{(corner & 1) ? cell.hi[0] : cell.lo[0], (corner & 2) ? cell.hi[1] : cell.lo[1],
+                                 (corner & 4) ? cell.hi[2] : cell.lo[2]};
             const FcVector p = toProjector.TransformPoint(local);
             const float c[3] = {p.x, p.y, p.z};
             for (int a = 0; a < 3; ++a) {
@@ -138,6 +133,21 @@ bool FcProjectorPass::ScreenRect(const FsProjector& projector, const FcBoundingB
             beside = beside || !(lo[a] <= hi[a]);
         }
         if (beside) {
+            continue;
+        }
+        int longest = 0;
+        for (int a = 1; a < 3; ++a) {
+            if (cell.hi[a] - cell.lo[a] > cell.hi[longest] - cell.lo[longest]) {
+                longest = a;
+            }
+        }
+        const float length = cell.hi[longest] - cell.lo[longest];
+        if (length > cellSize && depth + 2 <= kMaxCells) {
+            Cell first = cell;
+            Cell second = cell;
+            first.hi[longest] = second.lo[longest] = cell.lo[longest] + 0.5f * length;
+            stack[depth++] = first;
+            stack[depth++] = second;
             continue;
         }
         float clip[8][4];
