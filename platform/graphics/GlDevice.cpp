@@ -243,6 +243,9 @@ GlDevice::~GlDevice()
     if (m_copyTexture != 0) {
         glDeleteTextures(1, &m_copyTexture);
     }
+    for (auto& entry : m_decoded) {
+        glDeleteBuffers(1, &entry.second.buffer);
+    }
     glDeleteSamplers(kTextureStages, m_samplers);
     glDeleteBuffers(1, &m_vertexBuffer);
     if (m_indexBuffer != 0) {
@@ -779,6 +782,39 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
         return;
     }
     const std::size_t perVertex = static_cast<std::size_t>(usedCount) * 4;
+    // A large draw whose inputs all come from one stream may find its
+    // vertices decoded already: the same bytes in the same layout.
+    DecodedVertices* decoded = nullptr;
+    bool decodedValid = false;
+    const std::uint8_t* source = m_streams[0].data;
+    const std::size_t sourceBytes = static_cast<std::size_t>(vertices) * m_streams[0].stride;
+    if (vertices >= kDecodedMinimum && m_streams[0].stride != 0 &&
+        sourceBytes <= static_cast<std::size_t>(m_streams[0].count) * m_streams[0].stride) {
+        std::uint64_t hash = 1469598103934665603ull;
+        bool oneStream = true;
+        for (std::uint32_t u = 0; u < usedCount; ++u) {
+            const VertexAttribute& a = m_format.inputs[used[u]];
+            oneStream = oneStream && inputs[u].data != nullptr && a.stream == 0;
+            for (std::uint64_t word : {std::uint64_t{used[u]}, std::uint64_t{a.type}, std::uint64_t{a.offset}}) {
+                hash = (hash ^ word) * 1099511628211ull;
+            }
+        }
+        if (oneStream) {
+            const DecodedKey key{source, m_streams[0].stride, vertices, hash};
+            auto found = m_decoded.find(key);
+            if (found == m_decoded.end() && m_decoded.size() < kDecodedMaximum) {
+                found = m_decoded.emplace(key, DecodedVertices{}).first;
+                glGenBuffers(1, &found->second.buffer);
+            }
+            if (found != m_decoded.end()) {
+                decoded = &found->second;
+                decoded->last_used = m_presents;
+                decodedValid = decoded->source.size() == sourceBytes &&
+                               std::memcmp(decoded->source.data(), source, sourceBytes) == 0;
+            }
+        }
+    }
+    if (!decodedValid) {
     m_streamFloats.resize(perVertex * vertices);
     for (std::uint32_t v = 0; v < vertices; ++v) {
         float* out = &m_streamFloats[v * perVertex];
@@ -792,6 +828,7 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
             DecodeAttribute(in.type, in.data + static_cast<std::size_t>(v) * in.stride, out);
         }
     }
+    }
     BindTarget();
     if (!UseProgram()) {
         return;
@@ -802,9 +839,20 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
                                                                              : m_target.storage;
     BindStages(targetStorage);
     glBindVertexArray(m_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
-                 m_streamFloats.data(), GL_STREAM_DRAW);
+    if (decoded != nullptr) {
+        glBindBuffer(GL_ARRAY_BUFFER, decoded->buffer);
+        if (!decodedValid) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
+                         m_streamFloats.data(), GL_STATIC_DRAW);
+            decoded->source.assign(source, source + sourceBytes);
+            m_counters.vertex_bytes += m_streamFloats.size() * sizeof(float);
+        }
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
+                     m_streamFloats.data(), GL_STREAM_DRAW);
+        m_counters.vertex_bytes += m_streamFloats.size() * sizeof(float);
+    }
     for (GLuint input = 0; input < kVertexInputs; ++input) {
         glDisableVertexAttribArray(input);
     }
@@ -1177,6 +1225,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(drawn) * layout.stride), bytes,
                  GL_STREAM_DRAW);
+    m_counters.vertex_bytes += static_cast<std::uint64_t>(drawn) * layout.stride;
     for (GLuint input = 0; input < kVertexInputs; ++input) {
         glDisableVertexAttribArray(input);
     }
@@ -1296,9 +1345,22 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
     m_fences.erase(it);
 }
 
+void GlDevice::DropIdleDecoded()
+{
+    for (auto it = m_decoded.begin(); it != m_decoded.end();) {
+        if (m_presents - it->second.last_used > kDecodedIdleFrames) {
+            glDeleteBuffers(1, &it->second.buffer);
+            it = m_decoded.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void GlDevice::Present()
 {
     ++m_presents;
+    DropIdleDecoded();
     std::swap(m_buffers[0], m_buffers[1]);
     if (m_context->IsWindow()) {
         const Storage& shown = m_storages[m_buffers[1]];

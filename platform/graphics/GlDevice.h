@@ -188,6 +188,32 @@ private:
     VertexAttributeFormat m_format;
     Stream m_streams[kVertexStreams];
     std::vector<float> m_streamFloats;
+    // Large draws keep their decoded vertices in a buffer of their own, with
+    // a copy of the bytes they came from: a later draw of the same bytes in
+    // the same layout (a static surface, drawn every frame and by every
+    // view) sends nothing again. Keyed by the stream, stride, vertex count
+    // and the inputs read; dropped when unused for a while.
+    struct DecodedVertices {
+        GLuint buffer = 0;
+        std::vector<std::uint8_t> source;
+        std::uint64_t last_used = 0;
+    };
+    struct DecodedKey {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t stride = 0;
+        std::uint32_t vertices = 0;
+        std::uint64_t inputs = 0; // a hash of the inputs' registers, types and offsets
+        bool operator<(const DecodedKey& o) const
+        {
+            return std::tie(data, stride, vertices, inputs) < std::tie(o.data, o.stride, o.vertices, o.inputs);
+        }
+    };
+    std::map<DecodedKey, DecodedVertices> m_decoded;
+    // Fewer vertices than this are decoded at every draw.
+    static constexpr std::uint32_t kDecodedMinimum = 1024;
+    static constexpr std::size_t kDecodedMaximum = 256;
+    static constexpr std::uint64_t kDecodedIdleFrames = 60;
+    void DropIdleDecoded();
     // Programs of our own instruction set, translated once: numbers from
     // kFirstCustomProgram, by their words.
     static constexpr std::uint32_t kFirstCustomProgram = 0x10000;

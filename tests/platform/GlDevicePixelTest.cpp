@@ -487,3 +487,72 @@ TEST_F(GlDevicePixels, CountersCountDrawsTargetChangesAndFlushesNotRepeatedBinds
     m_device->ReleaseSurface(surface);
     m_device->ReleaseTexture(texture);
 }
+
+// A large draw's decoded vertices are kept with a copy of their bytes: the
+// same bytes drawn again send nothing, and bytes rewritten in place (the
+// same address) are decoded again, so the picture always shows what the
+// stream holds now.
+TEST_F(GlDevicePixels, LargeStreamsAreDecodedOnceAndAgainWhenTheirBytesChange)
+{
+    // A grid of 48 x 48 vertices over the whole target (2,304, enough to be
+    // kept), as quads; colours from the stream.
+    constexpr std::uint32_t kGrid = 48;
+    struct Vertex {
+        float x, y;
+        std::uint32_t colour;
+    };
+    std::vector<Vertex> vertices(kGrid * kGrid);
+    auto fill = [&](std::uint32_t colour) {
+        for (std::uint32_t j = 0; j < kGrid; ++j) {
+            for (std::uint32_t i = 0; i < kGrid; ++i) {
+                vertices[j * kGrid + i] = {static_cast<float>(i) * kSide / (kGrid - 1),
+                                           static_cast<float>(j) * kSide / (kGrid - 1), colour};
+            }
+        }
+    };
+    std::vector<std::uint16_t> quads;
+    for (std::uint32_t j = 0; j + 1 < kGrid; ++j) {
+        for (std::uint32_t i = 0; i + 1 < kGrid; ++i) {
+            const std::uint16_t a = static_cast<std::uint16_t>(j * kGrid + i);
+            for (std::uint16_t v : {a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 1 + kGrid),
+                                    static_cast<std::uint16_t>(a + kGrid)}) {
+                quads.push_back(v);
+            }
+        }
+    }
+    VertexAttributeFormat format;
+    format.inputs[0] = {0, 0, AttributeFloat2};
+    format.inputs[2] = {0, 8, AttributeColour};
+    m_device->SelectVertexProgram(0, &format);
+    m_device->SetVertexProgram(4);
+    auto draw = [&]() {
+        m_device->SetStreamSource(0, vertices.data(), static_cast<std::uint32_t>(vertices.size()), sizeof(Vertex));
+        m_device->DrawIndexedStreams(PrimitiveType::QuadList, quads.data(), static_cast<std::uint32_t>(quads.size()));
+        return Read(m_device->GetBackBuffer());
+    };
+    struct Step {
+        const char* name;
+        std::uint32_t colour;
+        bool sent; // whether the draw sends its vertices
+    };
+    const Step steps[] = {
+        {"first draw", 0xFF20C040u, true},
+        {"the same bytes", 0xFF20C040u, false},
+        {"rewritten in place", 0xFFC04020u, true},
+        {"the new bytes again", 0xFFC04020u, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        fill(step.colour);
+        m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+        const std::uint64_t before = m_device->Counters().vertex_bytes;
+        const std::vector<std::uint32_t> pixels = draw();
+        EXPECT_EQ(m_device->Counters().vertex_bytes > before, step.sent);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t pixel : pixels) {
+            wrong += pixel != step.colour;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    m_device->SetStreamSource(0, nullptr, 0, 0);
+}
