@@ -309,6 +309,9 @@ void GlDevice::DropReference(std::uint32_t storage)
     }
     for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();) {
         if (it->first.first == storage || it->first.second == storage) {
+            if (it->second == m_boundFramebuffer) {
+                m_boundFramebuffer = 0xFFFFFFFFu;
+            }
             glDeleteFramebuffers(1, &it->second);
             it = m_framebuffers.erase(it);
         } else {
