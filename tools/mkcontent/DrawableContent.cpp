@@ -302,7 +302,10 @@ fcShaderXbox* MakePass(u32 vertexProgram, u32 pixelProgram, const FcColour& diff
     }
     vs->program = vertexProgram;
     vs->diffuse_colour = diffuse;
-    vs->alpha = alpha;
+    // An opaque pass writes its alpha into the picture's glow mask: these
+    // surfaces do not glow.
+    const bool opaque = src == fcShaderXbox::kBlendOne && dest == fcShaderXbox::kBlendZero;
+    vs->alpha = opaque ? 0.0f : alpha;
     ps->pixel_program = pixelProgram;
     ps->colour_0 = FcColour{0.0f, 1.0f, 0.0f};
     if (texture != nullptr) {
