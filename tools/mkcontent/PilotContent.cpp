@@ -223,7 +223,7 @@ fcSoftModelXbox* MakePilotBody(unsigned blade)
     const float hue = static_cast<float>(blade % 12) / 12.0f;
     vs->program = 5;
     vs->diffuse_colour = FcColour{0.4f + 0.5f * hue, 0.35f, 0.9f - 0.5f * hue};
-    vs->alpha = 1.0f;
+    vs->alpha = 0.0f; // opaque: its alpha is the glow mask, and the pilot does not glow
     ps->pixel_program = PixelShaderTable::kDiffuse;
     shader->src_blend = 1;
     shader->dest_blend = 0;

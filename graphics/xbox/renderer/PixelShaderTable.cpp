@@ -68,6 +68,13 @@ CombinerProgram Product(Reg a, Reg b)
     return p;
 }
 
+CombinerProgram GlowSurface()
+{
+    CombinerProgram p = Product(Reg::Texture0, Reg::Diffuse);
+    p.stages[0].alpha.b = Alpha(Reg::Constant0);
+    return p;
+}
+
 CombinerProgram Diffuse()
 {
     CombinerProgram p = Product(Reg::Diffuse, Reg::Zero);
@@ -388,6 +395,7 @@ PixelShaderTable::PixelShaderTable()
         {kDiffuse, Diffuse()},
         {kVignetteCopy, Show(Colour(Reg::Texture0), Alpha(Reg::Texture0))},
         {kTextureTimesDiffuse, Product(Reg::Texture0, Reg::Diffuse)},
+        {kGlowSurface, GlowSurface()},
         {kWaterDrop, WaterDrop()},
         {kTvLook, TvLook()},
         {kSpeedBlurMix, SpeedBlurMix()},

@@ -36,6 +36,9 @@ public:
     static constexpr u32 kVignetteCopy = 25;
     // Texture stage 0 times the vertex colour, colour and alpha.
     static constexpr u32 kTextureTimesDiffuse = 26;
+    // A glowing surface: colour T0 x V, alpha (its glow mask) T0.alpha x
+    // c0.alpha, the brightness the glow pixel shader sets.
+    static constexpr u32 kGlowSurface = 31;
     // Colour T0 + T1, alpha T1.alpha x V.alpha.
     static constexpr u32 kWaterDrop = 35;
     // The look of in-game screens, alpha 1.
