@@ -1,6 +1,7 @@
 #include "tools/mkcontent/BladeProxyContent.h"
 
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcVelocityNode.h"
@@ -19,6 +20,9 @@ namespace {
 
 // The engine flare's colour and options, by which the proxy finds it.
 constexpr u32 kEngineFlareColour = 0xFFCCC17F;
+// Where the pilot's own origin (its feet's level, under the seat) sits on
+// the hull: the deck is at 0.5, the cowl spans z -0.6 to 0.4.
+const FcVector kPilotSeat{0.0f, 0.08f, -1.05f};
 
 FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 {
@@ -57,6 +61,20 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
     return root;
 }
 
+// The blade's pilot, kept apart from the avatar: the proxy links it in
+// when it is loaded. It sits astride the hull's back behind the cowl, its
+// legs along the deck and its hands on the cowl's rear edge.
+qcCharacter* SeatPilot(SceneBuilder& b, u32 blade)
+{
+    qcCharacter* pilot = MakePilot(blade);
+    if (pilot == nullptr) {
+        b.Fail();
+        return nullptr;
+    }
+    pilot->transform.translation = kPilotSeat;
+    return pilot;
+}
+
 } // namespace
 
 bool WriteBladeProxies(const std::string& dir, tContentWriter write)
@@ -68,6 +86,7 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
         qcBladeProxy* proxy = b.Make<qcBladeProxy>();
         if (proxy != nullptr) {
             proxy->p_avatar = BuildAvatar(b, blade);
+            proxy->p_character = SeatPilot(b, blade);
         }
         if (!b.Ok()) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
@@ -76,7 +95,12 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
             ok = write(dir, name, proxy) && ok;
         }
         if (proxy != nullptr) {
+            // Outside the avatar until a load links it: not the proxy's.
+            qcCharacter* pilot = proxy->p_character;
             proxy->Destroy();
+            if (pilot != nullptr) {
+                pilot->Destroy();
+            }
         }
     }
     // Each character's pilot, in a file of its own beside the proxy.
