@@ -20,9 +20,9 @@ namespace {
 
 // The engine flare's colour and options, by which the proxy finds it.
 constexpr u32 kEngineFlareColour = 0xFFCCC17F;
-// Where the pilot's own origin (its feet's level, under the seat) sits on
-// the hull: the deck is at 0.5, the cowl spans z -0.6 to 0.4.
-const FcVector kPilotSeat{0.0f, 0.08f, -1.05f};
+// Where the pilot's own origin sits on the hull, its seat on the deck:
+// the deck is at 0.5, the cowl spans z -0.6 to 0.4.
+const FcVector kPilotSeat{0.0f, 0.13f, -1.05f};
 
 FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 {
