@@ -61,13 +61,17 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
     return root;
 }
 
-// The blade's pilot, kept apart from the avatar: the proxy links it in
-// when it is loaded. It sits astride the hull's back behind the cowl, its
-// legs along the deck and its hands on the cowl's rear edge.
-qcCharacter* SeatPilot(SceneBuilder& b, u32 blade)
+// The blade's pilot: it sits astride the hull's back behind the cowl, its
+// legs along the deck and its hands on the cowl's rear edge. Stored as the
+// avatar's first child, where the proxy's load would link it, so that a
+// loaded proxy saves as it was read.
+qcCharacter* SeatPilot(SceneBuilder& b, FiSceneNode* avatar, u32 blade)
 {
     qcCharacter* pilot = MakePilot(blade);
-    if (pilot == nullptr) {
+    if (pilot == nullptr || avatar == nullptr || !FiSceneNode::AddChild(avatar, pilot)) {
+        if (pilot != nullptr) {
+            pilot->Destroy();
+        }
         b.Fail();
         return nullptr;
     }
@@ -86,7 +90,7 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
         qcBladeProxy* proxy = b.Make<qcBladeProxy>();
         if (proxy != nullptr) {
             proxy->p_avatar = BuildAvatar(b, blade);
-            proxy->p_character = SeatPilot(b, blade);
+            proxy->p_character = SeatPilot(b, proxy->p_avatar, blade);
         }
         if (!b.Ok()) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
@@ -95,12 +99,7 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
             ok = write(dir, name, proxy) && ok;
         }
         if (proxy != nullptr) {
-            // Outside the avatar until a load links it: not the proxy's.
-            qcCharacter* pilot = proxy->p_character;
             proxy->Destroy();
-            if (pilot != nullptr) {
-                pilot->Destroy();
-            }
         }
     }
     // Each character's pilot, in a file of its own beside the proxy.
