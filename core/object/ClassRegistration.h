@@ -75,6 +75,10 @@ struct FcClassDescription {
     FiClass* (*classObjectClass)();
     FiClass* (*makeClassObject)();
     void (*describeFields)(FiClass*);
+    // False when no class of the chain overrides FiObject::PostLoad: the
+    // getter asks from inside the class, where even a private PostLoad is
+    // seen, and only FiObject's own has FiObject's member type.
+    bool hasPostLoad = true;
 };
 
 // The body of every class getter: makes sure the class-object class exists,
@@ -181,7 +185,9 @@ public:                                       \
                    ? s_class                                                                                     \
                    : RegisterClassObject(s_class, {Name, &Parent::GetStaticClass, &ModuleGetter, Factory,        \
                                                    &ClassObjectClass::GetStaticClass,                            \
-                                                   &FcMakeClassObjectOf<ClassObjectClass>, &Class::DescribeFields}); \
+                                                   &FcMakeClassObjectOf<ClassObjectClass>, &Class::DescribeFields, \
+                                                   !std::is_same_v<decltype(&Class::PostLoad),            \
+                                                                   void (FiObject::*)()>});                      \
     }                                                                                                            \
     FiClass* Class::GetClass() const                                                                             \
     {                                                                                                            \

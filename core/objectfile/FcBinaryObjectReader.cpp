@@ -53,8 +53,8 @@ FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
 
 FcBinaryObjectReader::~FcBinaryObjectReader()
 {
-    if (m_window != nullptr) {
-        FcHeap::Instance().Free(m_window);
+    if (m_buffer != nullptr) {
+        FcHeap::Instance().Free(m_buffer);
     }
 }
 
@@ -142,7 +142,8 @@ bool FcBinaryObjectReader::Fill(u32 position, u32 size)
     const u32 n = left < m_windowCapacity ? left : m_windowCapacity;
     m_windowStart = position;
     m_windowEnd = position;
-    if (n < size || !ReadStream(position, m_window, n)) {
+    m_window = m_buffer;
+    if (m_buffer == nullptr || n < size || !ReadStream(position, m_buffer, n)) {
         return false;
     }
     m_windowEnd = position + n;
@@ -215,13 +216,23 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         m_file = nullptr;
         return false;
     }
-    m_windowCapacity = available < kWindowSize ? available : kWindowSize;
-    m_window = static_cast<u8*>(FcHeap::Instance().Allocate(m_windowCapacity));
-    if (m_window == nullptr) {
+    const u8* contents = file->GetContents();
+    if (contents != nullptr) {
+        // The whole stream is the window.
+        m_window = contents;
+        m_windowStart = 0;
+        m_windowEnd = m_streamEnd;
         m_windowCapacity = 0;
-        Fail("out of memory for the read buffer");
-        m_file = nullptr;
-        return false;
+    } else {
+        m_windowCapacity = available < kWindowSize ? available : kWindowSize;
+        m_buffer = static_cast<u8*>(FcHeap::Instance().Allocate(m_windowCapacity));
+        m_window = m_buffer;
+        if (m_buffer == nullptr) {
+            m_windowCapacity = 0;
+            Fail("out of memory for the read buffer");
+            m_file = nullptr;
+            return false;
+        }
     }
     u32 header[kBinaryObjectHeaderSize / 4];
     for (u32& word : header) {

@@ -28,7 +28,9 @@ class FiInputFile;
 //
 // The stream is read through a window of up to kWindowSize bytes, so that
 // the many small values of a record are copied out of memory; a run larger
-// than half the window goes from the stream straight into its place. Each
+// than half the window goes from the stream straight into its place. A
+// stream whose bytes lie in memory already (FiInputFile::GetContents) is
+// read in place, with no window of its own. Each
 // class of the class table gets its field list resolved once per file, and
 // fields whose stored form is their bytes (PlainBinaryForm.h) are copied
 // without their field type's Read; the reader answers StoresPlainBytes, so
@@ -205,7 +207,11 @@ private:
     FcArray<sFieldStep> m_steps; // the field steps of every planned class
     FcString m_nullRoot;
 
-    u8* m_window = nullptr;  // kWindowSize bytes, or fewer for a short stream
+    // The bytes of the window: the byte at m_windowStart. Over a stream
+    // whose contents lie in memory the window is the whole stream, read in
+    // place; else it lies in m_buffer.
+    const u8* m_window = nullptr;
+    u8* m_buffer = nullptr;  // kWindowSize bytes, or fewer for a short stream
     u32 m_windowCapacity = 0;
     u32 m_windowStart = 0;   // stream positions of the window's first byte
     u32 m_windowEnd = 0;     // and of the end of the bytes it holds
