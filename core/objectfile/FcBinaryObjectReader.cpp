@@ -297,8 +297,16 @@ bool FcBinaryObjectReader::ReadString(u32 index)
         return false;
     }
     // The characters are made into a string only when it is asked for.
-    m_strings.items[index] = sTableString{m_position - m_tableStart, length};
-    m_position += length;
+    // Read through the window, the stream sees the reads it would see were
+    // each string made at once (a stream that reports progress reports the
+    // same steps).
+    const u32 at = m_position - m_tableStart;
+    if (m_tableBuffer == nullptr) {
+        m_position += length;
+    } else if (!Take(m_tableBuffer + at, length)) {
+        return false;
+    }
+    m_strings.items[index] = sTableString{at, length};
     return true;
 }
 
@@ -314,18 +322,12 @@ bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
         // Nothing to keep; the first read fails on the size.
         return true;
     }
+    // Else the strings' characters are copied here as the tables are read.
     m_tableBuffer = static_cast<u8*>(FcHeap::Instance().Allocate(tablesSize));
     if (m_tableBuffer == nullptr) {
         Fail("out of memory for the string table");
         return false;
     }
-    if (!ReadStream(m_tableStart, m_tableBuffer, tablesSize)) {
-        Fail("read error");
-        return false;
-    }
-    m_window = m_tableBuffer;
-    m_windowStart = m_tableStart;
-    m_windowEnd = m_tableStart + tablesSize;
     m_tableBytes = m_tableBuffer;
     return true;
 }
