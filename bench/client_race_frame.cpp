@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -107,6 +108,10 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
         state.SkipWithError("the race has not every local pilot's view");
         return;
     }
+    platform::GraphicsDevice* device =
+        fcGraphicsDeviceXbox::Instance != nullptr ? fcGraphicsDeviceXbox::Instance->GetPlatformDevice() : nullptr;
+    const platform::DeviceCounters before = device != nullptr ? device->Counters() : platform::DeviceCounters{};
+    const std::clock_t cpuBefore = std::clock();
     for (auto _ : state) {
         race.Frame();
     }
@@ -114,6 +119,20 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
         state.SkipWithError("the race ended while it was measured");
     }
     state.counters["views"] = static_cast<double>(race.Views());
+    // Figures a frame that do not depend on the machine's load: the
+    // processor time of every thread (the renderer's too) and what the
+    // device was asked to do.
+    const double frames = static_cast<double>(state.iterations());
+    if (frames > 0.0) {
+        state.counters["cpu_ms"] = static_cast<double>(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC / frames;
+        if (device != nullptr) {
+            const platform::DeviceCounters after = device->Counters();
+            state.counters["draws"] = static_cast<double>(after.draws - before.draws) / frames;
+            state.counters["targets"] = static_cast<double>(after.target_changes - before.target_changes) / frames;
+            state.counters["flushes"] = static_cast<double>(after.flushes - before.flushes) / frames;
+            state.counters["waits"] = static_cast<double>(after.waits - before.waits) / frames;
+        }
+    }
 }
 
 void ClientRaceFrameOfEightBlades(benchmark::State& state)

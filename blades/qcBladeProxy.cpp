@@ -87,6 +87,11 @@ qcBladeProxy::~qcBladeProxy()
         local_sim = nullptr;
     }
     DestroyProxyCameraState(*this);
+    // Taken out for a view and never put back: in no scene that frees it.
+    if (pilot_hidden && p_character != nullptr && p_character->p_parent == nullptr) {
+        p_character->Destroy();
+        p_character = nullptr;
+    }
 }
 
 u32 qcBladeProxy::GetLiveCount()

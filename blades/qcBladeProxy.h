@@ -154,6 +154,8 @@ public:
     float GetChannel(const char* name) const;
     // Alpha, red, green, blue from 0..1 each (x 255, truncated).
     static u32 MakeArgb(float a, float r, float g, float b);
+    // Before a view: false takes the blade's model (or, with no model node,
+    // its pilot) out of the scene, true puts it back.
     void SetCharacterVisible(bool visible);
     void CollectCameras();
     void UpdateGlance(float dt);
@@ -268,6 +270,9 @@ public:
     FcLensFlareItem* explosion_flare = nullptr;
     FiSceneNode* effects_node = nullptr;
     FiSceneNode* model_node = nullptr;
+    // The pilot was taken out of the avatar for a view (ShowPilot): the
+    // proxy destroys it should it go before the pilot is put back.
+    bool pilot_hidden = false;
     qcBladeProxy* next_in_order = nullptr;
     qsScriptedYokeState yoke_script;
     float full_damage_timer = 0.0f;
@@ -313,6 +318,7 @@ private:
     // copy: made with the proxy and given up with it.
     void CreateEventEffects();
     void DestroyEventEffects();
+    void ShowPilot(bool visible);
 };
 
 // Spherical interpolation the shorter way round (linear weights when the two

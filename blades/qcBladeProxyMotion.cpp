@@ -467,6 +467,9 @@ void qcBladeProxy::UpdateHover()
 void qcBladeProxy::SetCharacterVisible(bool visible)
 {
     if (model_node == nullptr) {
+        // A blade whose avatar is its loaded scene (no separate model node):
+        // only the pilot leaves the view, the hull and effects stay.
+        ShowPilot(visible);
         return;
     }
     if (visible) {
@@ -481,4 +484,20 @@ void qcBladeProxy::SetCharacterVisible(bool visible)
 float qcBladeProxy::GetFadePulse() const
 {
     return fade_pulse == 0.0f ? 0.0f : 1.0f - std::fabs(fade_pulse - 1.0f);
+}
+
+void qcBladeProxy::ShowPilot(bool visible)
+{
+    if (p_character == nullptr || p_avatar == nullptr) {
+        return;
+    }
+    if (visible) {
+        if (pilot_hidden && p_character->p_parent == nullptr) {
+            FiSceneNode::AddChild(p_avatar, p_character);
+        }
+        pilot_hidden = false;
+    } else if (p_character->p_parent != nullptr) {
+        FiSceneNode::RemoveChild(p_character->p_parent, p_character);
+        pilot_hidden = true;
+    }
 }

@@ -212,6 +212,10 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
         RunFrame();
         if (client != nullptr) {
             stats.NoteFrame(client->state);
+            if (auto* console = CastObject<fcGraphicsDeviceXbox>(s_graphics);
+                console != nullptr && console->GetPlatformDevice() != nullptr) {
+                stats.NoteDevice(console->GetPlatformDevice()->Counters());
+            }
         }
     }
     if (qsClientLaunchOptions::Get().stats) {

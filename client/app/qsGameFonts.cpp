@@ -68,6 +68,7 @@ void FlushGameFonts(qsGameFonts& table)
             font->colour[3] = 1.0f;
             font->scale = 1.0f;
             font->slant = 0.0f;
+            font->letter_spacing = 0.0f;
         }
     }
 }

@@ -197,6 +197,11 @@ public:
         float marker_alpha[3] = {};
         float message_alpha = 0.0f;
         float message_size = 0.0f;
+        // The information block's letter spacing of the position (0 when
+        // it is not spaced) and of the lap text, and where the lap starts.
+        float position_spacing = 0.0f;
+        float lap_spacing = 0.0f;
+        float lap_x = 0.0f;
     };
     sDrawReport report;
     // Every text drawn, in order ("key text" of the message), kept while

@@ -23,7 +23,7 @@ FcFont* HudFont(u32 index)
     return GetGameFonts().Get(index);
 }
 
-void SetFont(FcFont* font, const float colour[3], float alpha, float scale)
+void SetFont(FcFont* font, const float colour[3], float alpha, float scale, float spacing = 0.0f)
 {
     if (font == nullptr) {
         return;
@@ -33,6 +33,7 @@ void SetFont(FcFont* font, const float colour[3], float alpha, float scale)
     font->colour[2] = colour[2];
     font->colour[3] = alpha;
     font->scale = scale;
+    font->letter_spacing = spacing;
 }
 
 void ResetFont(FcFont* font)
@@ -44,6 +45,7 @@ void ResetFont(FcFont* font)
     font->colour[0] = font->colour[1] = font->colour[2] = font->colour[3] = 1.0f;
     font->scale = 1.0f;
     font->slant = 0.0f;
+    font->letter_spacing = 0.0f;
 }
 
 void Text(FcFont* font, float x, float y, const FcString& text, u32 flags = 0)
@@ -54,9 +56,18 @@ void Text(FcFont* font, float x, float y, const FcString& text, u32 flags = 0)
     }
 }
 
+// The width as drawn: measuring already applies the font's scale and
+// spacing.
 float Width(const FcFont* font, const FcString& text)
 {
-    return font != nullptr ? font->MeasureTextNarrow(text.GetChars()) * font->scale : 0.0f;
+    return font != nullptr ? font->MeasureTextNarrow(text.GetChars()) : 0.0f;
+}
+
+// The block's letter spacing: three quarters of a "P" at the font's
+// current scale, in whole pixels.
+float LetterSpacing(const FcFont* font)
+{
+    return font != nullptr ? std::floor(0.75f * font->MeasureTextNarrow("P")) : 0.0f;
 }
 
 float LineHeight(const FcFont* font)
@@ -246,9 +257,14 @@ void qcRaceHud::DrawInfoBlock(sView& view, float x, float y)
     if (lap_count != kNoLapCount) {
         const FcString text = Localise("hud_position") + " " + Number(view.race_position) + "/" + Number(racer_count);
         if (full) {
-            SetFont(font, kOrange, 1.0f, fontScale * 1.3f);
+            SetFont(font, kOrange, 1.0f, fontScale);
+            const float spacing = LetterSpacing(font) * 2.0f / 3.0f;
+            SetFont(font, kOrange, 1.0f, fontScale * 1.3f, spacing);
+            // The lap follows 96 pixels on, or one letter's width past the
+            // position's end when a wide font would run them together.
+            lapX = x + std::max(96.0f, Width(font, text) + Width(font, "P"));
             Text(font, x, y - 4.0f, text);
-            lapX = x + 96.0f;
+            report.position_spacing = spacing;
         } else {
             SetFont(font, kOrange, 1.0f, fontScale);
             Text(font, x, y - 1.0f, text);
@@ -257,11 +273,17 @@ void qcRaceHud::DrawInfoBlock(sView& view, float x, float y)
     }
     // Lap.
     SetFont(font, kGold, 1.0f, fontScale);
+    const float lapSpacing = LetterSpacing(font);
+    SetFont(font, kGold, 1.0f, fontScale, lapSpacing);
+    report.lap_spacing = lapSpacing;
+    report.lap_x = lapX;
     FcString lap = Localise("hud_lap") + " " + Number(static_cast<u32>(std::max(view.lap_shown, 1)));
     if (lap_count != kEliminationLaps && lap_count != kNoLapCount) {
         lap = lap + "/" + Number(lap_count);
     }
     Text(font, lapX, y - 1.0f, lap);
+    // The lines below are not spaced.
+    SetFont(font, kGold, 1.0f, fontScale);
     if (lap_count == kNoLapCount) {
         y -= 4.0f;
     }

@@ -37,9 +37,18 @@ std::string HullFileName(u32 blade)
 
 // The hull's place in a blade's avatar: its first model item in walk order
 // (the proxy file carries the hull there).
-FcModelItem* FindHullItem(FiSceneNode* root)
+// The first model item of the blade's scene outside its pilot, whose body
+// keeps its own skinned pass.
+FcModelItem* FindHullItem(FiSceneNode* root, const FiSceneNode* pilot)
 {
     for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
+        bool inPilot = false;
+        for (const FiSceneNode* n = it.current; n != nullptr && n != root && !inPilot; n = n->p_parent) {
+            inPilot = n == pilot;
+        }
+        if (inPilot) {
+            continue;
+        }
         for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
             if (FcModelItem* model = CastObject<FcModelItem>(item)) {
                 return model;
@@ -97,7 +106,7 @@ void qcTimeTrial::DressGhost(u32 blade)
     if (m_ghost == nullptr || m_ghost->p_avatar == nullptr || shader == nullptr) {
         return;
     }
-    FcModelItem* place = FindHullItem(m_ghost->p_avatar);
+    FcModelItem* place = FindHullItem(m_ghost->p_avatar, m_ghost->p_character);
     if (place == nullptr) {
         return;
     }

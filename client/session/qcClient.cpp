@@ -34,6 +34,7 @@
 
 #include <new>
 #include <cstdio>
+#include <cfloat>
 #include <cstring>
 
 FC_DEFINE_CLASS(qcClient, qiJoiningClient, GetGameModule)
@@ -166,6 +167,11 @@ qcClient::qcClient(const qcClient& other)
       track_name(other.track_name),
       prediction_track(other.prediction_track),
       standings_lines(other.standings_lines),
+      revealed_count(other.revealed_count),
+      reveal_fraction(other.reveal_fraction),
+      board_top(other.board_top),
+      board_hold(other.board_hold),
+      board_skipped(other.board_skipped),
       finish_count(other.finish_count),
       winner_time(other.winner_time),
       recording_tail(other.recording_tail),
@@ -216,6 +222,7 @@ qcClient::~qcClient()
     // themselves.
     if (owns_menus) {
         DestroyRadioChatter();
+        CloseInRaceMenus();
         DeleteOwned(pause_menu);
         DeleteOwned(post_race_menu);
         DeleteOwned(replay_save_menu);
@@ -467,8 +474,12 @@ void qcClient::StartEvent(const qsRaceSettings& event)
 
 void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp*)
 {
-    if (state >= kStateIntro && state <= kStateFinished) {
-        UpdateViews(scaled);
+    // The race and the replays of it are drawn; paused, or under a menu,
+    // the picture holds still.
+    const bool replaying = (state == kStateReplay || state == kStateSavedReplay) && p_track != nullptr;
+    if ((state >= kStateIntro && state <= kStateFinished) || replaying) {
+        const bool frozen = (paused || IsMenuOpen()) && !IsNetworkGame();
+        UpdateViews(frozen ? FsFrameTime{0.0f, FLT_MAX} : scaled);
     }
     DrawOverlays(displayMode);
 }

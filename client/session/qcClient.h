@@ -14,6 +14,7 @@
 #include "services/resource/FcResourcePtr.h"
 #include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcRaceOverview.h"
+#include "client/session/qsRaceResult.h"
 #include "client/session/qsReplayRequest.h"
 #include "sim/bodies/qsSimFrame.h"
 #include "sim/state/qsServerKeyframe.h"
@@ -35,6 +36,7 @@ class qcTimeTrial;
 class qcVisorEffects;
 class qiInputController;
 class qiServerConnection;
+struct qsBoardScreen;
 struct qsDisplayMode;
 struct qsInGameMenuState;
 
@@ -68,19 +70,6 @@ struct qsLocalPlayer {
     // its markers through it).
     FsCameraFrame camera_frame;
     qcVisorEffects* visor = nullptr;  // owned
-};
-
-// One player's race result as the client keeps it.
-struct qsRaceResult {
-    bool has_result = false;
-    u32 control_method = 0;
-    u32 final_place = 0;  // 0: not placed
-    float total_time = 0.0f;
-    float best_lap = 0.0f;
-    u32 character = 0;
-    FcString name;
-
-    bool operator==(const qsRaceResult&) const = default;
 };
 
 // An in-race popup: the overlay menu while open, and three bytes whose use
@@ -182,6 +171,39 @@ public:
     // While a controller is missing (the lost-controller map holds it) the
     // race is paused: asked once per loss.
     void RequestPauseForMissingController();
+    // The missing-controller prompt's title, message and wrapped lines, for
+    // the first missing controller's number; kept until that controller
+    // returns.
+    void BuildControllerPrompt();
+    // The slot's controller is missing and it waits for it in its port.
+    bool IsWaitingForController(const qsLocalPlayer& slot) const;
+    static constexpr u32 kPromptWrapWidth = 280;
+    // START asks the server to pause or resume the race for the player who
+    // pressed it (the last of several in one frame); a replay pauses with
+    // the session.
+    void HandlePauseInput();
+    // The pause menu (built for this console's pausing player, hidden when
+    // the race resumes) and the are-you-sure popup of its restart and quit.
+    static constexpr s32 kPauseResume = 1;
+    static constexpr s32 kPauseRestart = 4;
+    static constexpr s32 kPauseExit = 5;
+    static constexpr s32 kConfirmNo = 1;
+    static constexpr s32 kConfirmYes = 2;
+    void BuildPauseMenu(u8 player, bool show);
+    // 0 nothing, kPauseResume for B, else the chosen item's id.
+    s32 UpdatePauseMenu();
+    void HandlePauseMenuAnswer(s32 answer);
+    void BuildQuitConfirmMenu(const char* warningKey, u8 owner);
+    // 0 nothing, kConfirmNo (B too) or kConfirmYes.
+    s32 UpdateConfirmMenu();
+    // Yes: a restart leaves the race (the next one begins), a quit ends the
+    // program; no: the popup goes and the pause menu is back.
+    void HandleQuitConfirm();
+    void CloseInRaceMenus();
+    // The popup open asks about a restart (else about quitting).
+    bool restart_asked = false;
+    // The popup when shown, else the pause menu when shown.
+    void DrawInRaceMenus();
 
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;
@@ -362,7 +384,44 @@ public:
     FcString track_name;
     qcServerTrack* prediction_track = nullptr;
     // 19. Standings.
-    FcArray<qsRaceResult> standings_lines;
+    //
+    // Every result slot of a player present at the race's start, named and
+    // with no time; the winner's time 0.
+    void ResetResults();
+    // The player's result from its lap record, with its place when placed.
+    void SetResult(const qcClientPlayer& player, bool placed);
+    // The board starts again with its first row, under the safe area's top.
+    void ResetStandingsBoard(const qsDisplayMode& mode);
+    // One more row is revealed every 0.25 s while enough players have
+    // finished.
+    void StepStandingsBoard(float dt);
+    // Finished players with a place, shortest race time first, then the
+    // finished ones without (their place the position); the count.
+    u32 OrderStandings(const qsRaceResult** rows) const;
+    // -1, 0 or 1 as a's race time is shorter, equal or longer.
+    static int CompareResults(const qsRaceResult& a, const qsRaceResult& b);
+    // The name a row shows: the profile's for the only human of a race
+    // that is not a network game, else the result's.
+    FcString GetStandingsName(const qsRaceResult& result) const;
+    // The "hud_continue" line under the board (not while a network race
+    // still runs).
+    bool ShowsStandingsTitle() const;
+    void DrawStandingsBoard(const qsDisplayMode& mode);
+    void DrawStandingsRow(const qsBoardScreen& screen, const qsRaceResult& result, u32 position, float alpha,
+                          float& time);
+    // The box that asks for a missing controller, centred on the screen.
+    void DrawControllerPrompt(const qsDisplayMode& mode);
+    // Whether the end of the race waits for the board: until every row
+    // that can be shown is, then kBoardHoldSeconds more, or until a local
+    // player presses A.
+    bool HoldStandingsBoard(float dt);
+    static constexpr float kBoardHoldSeconds = 3.0f;
+    mutable FcArray<qsRaceResult> standings_lines;
+    u32 revealed_count = 1;
+    float reveal_fraction = 0.0f;
+    float board_top = 0.0f;
+    float board_hold = 0.0f;
+    bool board_skipped = false;
     u32 finish_order[kPlayerSlots] = {};
     u8 finished[kPlayerSlots] = {};
     u32 finish_count = 0;

@@ -134,8 +134,9 @@ void qcClient::HandleControllerChanges()
         return;
     }
     input->ScanDevices();
-    // A slot whose controller went missing waits for it; the race pauses
-    // once per loss.
+    // A controller whose pad was pulled out leaves the set (so that the pad
+    // plugged in again gets a new one); a slot with a player waits for its
+    // port, the race pausing once per loss.
     for (qsLocalPlayer& slot : local_players) {
         if (slot.controller == nullptr) {
             continue;
@@ -144,23 +145,52 @@ void qcClient::HandleControllerChanges()
         for (u32 i = 0; i < input->controllers.count; ++i) {
             listed = listed || input->controllers.items[i] == slot.controller;
         }
-        const bool connected = listed && input->IsDeviceConnected(slot.controller);
-        const u32 port = listed && slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
         if (!listed) {
             // The set dropped it: the slot waits for a new one.
             slot.controller = nullptr;
             continue;
         }
-        if (!connected) {
+        if (input->IsDeviceConnected(slot.controller)) {
+            continue;
+        }
+        // The device keeps a pulled-out entry (idle) for as long as it
+        // runs, so its port can still be read.
+        const u32 port = slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
+        if (slot.player != nullptr) {
             if (port_map.Find(port) == nullptr) {
                 port_map.Set(port, &slot);
             }
+            if (state == kStateReplay || state == kStateSavedReplay) {
+                // The replay waits with the session.
+                replay_panel.paused = 1;
+            }
+        } else if (slot.kind == qsLocalPlayer::kControllerBound) {
+            slot.kind = qsLocalPlayer::kFree;
+        }
+        input->RemoveController(slot.controller);
+        slot.controller = nullptr;
+    }
+    // A controller in a port that a slot waits for goes back to that slot.
+    for (u32 i = 0; i < input->controllers.count; ++i) {
+        qiInputController* controller = input->controllers.items[i];
+        const u32 port = controller->device != nullptr ? controller->device->GetPort() : 0;
+        qsLocalPlayer* const* waiting = port_map.Find(port);
+        if (waiting == nullptr) {
             continue;
         }
+        qsLocalPlayer& slot = **waiting;
+        slot.controller = controller;
+        slot.kind = qsLocalPlayer::kJoined;
         port_map.Remove(port);
+        // Made anew for whichever controller is still missing.
+        prompt_lines = FcArray<FcString>();
+        prompt_title = FcString();
+        prompt_message = FcString();
     }
+    BuildControllerPrompt();
     RequestPauseForMissingController();
-    // New controllers bind to the free slots in order.
+    // New controllers bind to the free slots in order; a slot waiting for
+    // its own controller takes no other.
     for (u32 i = 0; i < input->controllers.count; ++i) {
         qiInputController* controller = input->controllers.items[i];
         bool bound = false;
@@ -171,7 +201,7 @@ void qcClient::HandleControllerChanges()
             continue;
         }
         for (qsLocalPlayer& slot : local_players) {
-            if (slot.controller == nullptr) {
+            if (slot.controller == nullptr && !IsWaitingForController(slot)) {
                 slot.controller = controller;
                 if (slot.kind == qsLocalPlayer::kFree) {
                     slot.kind = qsLocalPlayer::kControllerBound;
@@ -182,6 +212,16 @@ void qcClient::HandleControllerChanges()
     }
 }
 
+bool qcClient::IsWaitingForController(const qsLocalPlayer& slot) const
+{
+    for (auto it = port_map.Begin(); it.node != nullptr; port_map.Next(it)) {
+        if (it.node->value == &slot) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void qcClient::RequestPauseForMissingController()
 {
     if (port_map.GetCount() == 0) {
@@ -189,10 +229,16 @@ void qcClient::RequestPauseForMissingController()
         return;
     }
     // The pause is a toggle: over a network the answer comes frames later,
-    // and a second request would un-pause. One request per loss.
-    if (!pause_requested && !paused && state == kStateRacing && server != nullptr) {
+    // and a second request would un-pause. One request per loss, made for
+    // the player whose controller is missing.
+    if (pause_requested || paused || state != kStateRacing || server == nullptr) {
+        return;
+    }
+    const auto first = port_map.Begin();
+    const qsLocalPlayer* slot = first.node != nullptr ? first.node->value : nullptr;
+    if (slot != nullptr && slot->player != nullptr && GetPlayer(slot->player->pid) == slot->player) {
         pause_requested = true;
-        server->TogglePause(own_connection);
+        server->TogglePause(slot->player->pid);
     }
 }
 
@@ -411,6 +457,13 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
                         countdown_display, message, hud_message);
         }
+        const bool popup = confirm_menu != nullptr && confirm_menu->a != 0;
+        const bool postRace = post_race_menu != nullptr && post_race_menu->menu != nullptr;
+        if (popup) {
+            HandleQuitConfirm();
+        } else if (!postRace) {
+            HandlePauseInput();
+        }
         break;
     }
     default:
@@ -419,13 +472,17 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
 
     // The host ends the race once every blade has its place (or the field
     // has had a while to finish after the winner); the results follow.
-    if (winner_seen && !end_sent && state == kStateFinished && local_server) {
+    if (winner_seen && !end_sent && state == kStateFinished && local_server && !paused) {
         finish_wait += real.dt;
-        const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced();
+        // The players see the standings before the replay takes over.
+        const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced() && !HoldStandingsBoard(real.dt);
         if (placed || finish_wait > kFinishWait) {
             end_sent = true;
             server->EndRace(own_connection);
         }
+    }
+    if (state == kStateFinished || (state == kStateRacing && network)) {
+        StepStandingsBoard(scaled.dt);
     }
     ContinueRadioChatter();
     NoteState();

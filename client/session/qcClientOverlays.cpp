@@ -110,7 +110,7 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
         whole.height = static_cast<s32>(displayMode.height != 0 ? displayMode.height : device->GetHeight());
         device->SetViewport(whole);
     }
-    const qsOverlayPlan plan = qsOverlayPlan::Choose(*this, false);
+    const qsOverlayPlan plan = qsOverlayPlan::Choose(*this, port_map.GetCount() != 0);
     if (plan.loading_screen) {
         DrawLoadingScreen(FcString::GetEmpty(), true, plan.tip_bound);
     }
@@ -140,6 +140,15 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
     }
     if (plan.replay_controls) {
         DrawReplayControls(displayMode);
+    }
+    if (plan.standings_board) {
+        DrawStandingsBoard(displayMode);
+    }
+    if (plan.in_race_menus) {
+        DrawInRaceMenus();
+    }
+    if (plan.controller_prompt) {
+        DrawControllerPrompt(displayMode);
     }
 }
 

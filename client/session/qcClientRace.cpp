@@ -153,6 +153,7 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
         // not a notification: called as this class's.)
         qcClient::SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
     }
+    ResetStandingsBoard(app != nullptr ? app->display_mode : qsDisplayMode{});
     BeginIntro(kStateRacing);
     qcClient::UpdateKeyframe(keyframe);
     for (u32 k = 0; k < n && k < keyframe.blade_count && k < qsServerKeyframe::kMaxBlades; ++k) {
@@ -203,16 +204,7 @@ void qcClient::StartRace()
     if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
         return;
     }
-    for (u32 i = 0; i < kPlayerSlots; ++i) {
-        qsRaceResult& result = results[i];
-        result = qsRaceResult{};
-        if (const qcClientPlayer* player = players[i]) {
-            result.has_result = true;
-            result.control_method = player->control_method;
-            result.character = player->profile.character;
-            result.name = player->profile.name;
-        }
-    }
+    ResetResults();
     state = kStateRacing;
     NoteState();
     PlayMusic(track_name, "racing");
@@ -304,11 +296,7 @@ void qcClient::FinishPlayer(qcClientPlayer& player, bool announce)
 {
     const u8 index = player.pid;
     player.state = qiPlayer::kStateWinnerShown;
-    qsRaceResult& result = results[index];
-    result.has_result = true;
-    result.final_place = player.lap_data.overall_position;
-    result.total_time = player.lap_data.total_race_time;
-    result.best_lap = player.lap_data.best_lap_time;
+    SetResult(player, true);
     finished[index] = 1;
     ++finish_count;
     finish_order[index] = finish_count;
@@ -352,11 +340,7 @@ void qcClient::SetLapData(u8 player, const sLapData& lap)
             for (qcClientPlayer* other : players) {
                 if (allDone && other != nullptr && other->state == qiPlayer::kStateSpectator &&
                     finished[other->pid] == 0) {
-                    qsRaceResult& result = results[other->pid];
-                    result.has_result = true;
-                    result.final_place = 0;
-                    result.total_time = other->lap_data.total_race_time;
-                    result.best_lap = other->lap_data.best_lap_time;
+                    SetResult(*other, false);
                     finished[other->pid] = 1;
                     finish_order[other->pid] = ++finish_count;
                     other->final_place = 0;
@@ -413,6 +397,7 @@ void qcClient::SetPaused(bool isPaused, u8 player)
         return;
     }
     paused = isPaused;
+    BuildPauseMenu(player, isPaused);
     if (FiSoundDevice* sound = GetSoundDevice()) {
         if (isPaused) {
             sound->Pause();
@@ -443,11 +428,7 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
         }
         // The k-th entry only when it exists.
         player->final_place = k < places.count ? places[k] : 0;
-        qsRaceResult& result = results[player->pid];
-        result.has_result = true;
-        result.total_time = player->lap_data.total_race_time;
-        result.best_lap = player->lap_data.best_lap_time;
-        result.final_place = player->final_place != 0 ? player->lap_data.overall_position : 0;
+        SetResult(*player, player->final_place != 0);
         if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
             recording->StoreLapData(*player);
         }
@@ -505,6 +486,7 @@ void qcClient::ReturnToLobby()
         replay = false;
     }
     UnloadRace();
+    CloseInRaceMenus();
     state = kStateLobby;
     NoteState();
 }

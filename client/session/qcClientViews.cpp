@@ -149,6 +149,11 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             }
         }
     }
+    // The 3D picture is complete: the device makes from it the blurred scene,
+    // the glow and the glare that the drops and the post-processing use.
+    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
+        device->End3D();
+    }
     // The visor drops of each first-person view, over its picture.
     if (FiGraphicsDevice* device = GetApplicationGraphicsDevice();
         device != nullptr && (state == kStateRacing || state == kStateFinished)) {

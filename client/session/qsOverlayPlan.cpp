@@ -15,7 +15,11 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
     }
     // The pause menus belong to the in-race menu code; while paused nothing
     // of the race is drawn over the frozen picture.
-    if (client.paused || !client.hud_enabled) {
+    if (client.paused) {
+        plan.in_race_menus = !controllerMissing;
+        return plan;
+    }
+    if (!client.hud_enabled) {
         return plan;
     }
     const bool loaded = client.p_track != nullptr;
@@ -30,10 +34,19 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
             plan.race_overview = true;
             break;
         }
-        for (u32 k = 0; k < qcClient::kLocalSlots; ++k) {
-            if (qsViewLayout::IsActiveSlot(client.local_players[k])) {
-                plan.hud_slots |= 1u << k;
+        {
+            // In a network race the board shows once every racing player of
+            // this console has crossed the line and the winner is known.
+            bool allIn = true;
+            for (u32 k = 0; k < qcClient::kLocalSlots; ++k) {
+                const qsLocalPlayer& slot = client.local_players[k];
+                if (qsViewLayout::IsActiveSlot(slot)) {
+                    plan.hud_slots |= 1u << k;
+                    allIn = allIn && slot.player->pid < qcClient::kPlayerSlots &&
+                            client.finished[slot.player->pid] != 0;
+                }
             }
+            plan.standings_board = client.IsNetworkGame() && client.hud_message_id != -1 && allIn;
         }
         break;
     case qcClient::kStateFinished:
@@ -48,6 +61,8 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
                 plan.hud_slots |= 1u << k;
             }
         }
+        // The board gives way to the post-race menu and the popup.
+        plan.standings_board = !controllerMissing && !client.IsMenuOpen();
         break;
     case qcClient::kStateIntro:
     case qcClient::kStateReplay:

@@ -20,6 +20,11 @@ struct qsOverlayPlan {
     bool intro_instructions = false;
     bool replay_controls = false;
     bool attract_overlay = false;
+    // The standings board over a finished race (and over a network race
+    // once this console's players are all in).
+    bool standings_board = false;
+    // The pause menu, or the are-you-sure popup over it, while paused.
+    bool in_race_menus = false;
     // The controller prompt box, always last.
     bool controller_prompt = false;
 

@@ -76,7 +76,7 @@ u16 FoldToLower(u16 c)
 FcFont::FcFont(const FcFont& other)
     : FiResource(other), height(other.height), line_spacing(other.line_spacing),
       vertical_padding(other.vertical_padding), p_texture(other.p_texture), upper_case_only(other.upper_case_only),
-      scale(other.scale), slant(other.slant), m_queued(other.m_queued)
+      scale(other.scale), slant(other.slant), letter_spacing(other.letter_spacing), m_queued(other.m_queued)
 {
     for (u32 k = 0; k < 4; ++k) {
         colour[k] = other.colour[k];
@@ -232,7 +232,7 @@ void FcFont::DrawTextW(float x, float y, const u16* text, u32 flags)
         for (u32 k = 0; k < 4; ++k) {
             entry.colour[k] = colour[k];
         }
-        x += (glyph.offset + glyph.advance) * scale;
+        x += (glyph.offset + glyph.advance) * scale + letter_spacing;
     }
 }
 
@@ -243,25 +243,32 @@ void FcFont::MeasureText(const u16* text, float& width, float& h) const
     if (text == nullptr) {
         return;
     }
+    // Lines are measured scaled, so that the unscaled spacing between their
+    // characters can be added.
     float line = 0.0f;
+    u32 characters = 0;
+    const auto lineWidth = [&]() {
+        return line * scale + (characters > 1 ? static_cast<float>(characters - 1) * letter_spacing : 0.0f);
+    };
     const u16* cursor = text;
     u16 code = 0;
     while (NextCode(cursor, code, true)) {
         if (code == kNewline) {
-            width = std::fmax(width, line + slant);
+            width = std::fmax(width, lineWidth() + slant * scale);
             h += line_spacing;
             line = 0.0f;
+            characters = 0;
             continue;
         }
         const s32 index = GlyphIndex(code);
         if (index >= 0) {
             const fsGlyph& glyph = glyphs[static_cast<u32>(index)];
             line += glyph.offset + glyph.advance;
+            ++characters;
         }
     }
     h += line_spacing;
-    width = std::fmax(width, line);
-    width *= scale;
+    width = std::fmax(width, lineWidth());
     h *= scale;
 }
 

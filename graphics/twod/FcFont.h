@@ -61,7 +61,8 @@ public:
     void DrawText(float x, float y, const char* text, u32 flags);
     // 16-bit text; null draws nothing.
     void DrawTextW(float x, float y, const u16* text, u32 flags);
-    // The widest line and the total height, scaled; 0 by 0 for null.
+    // The widest line and the total height, scaled, with the letter spacing
+    // between the characters of each line; 0 by 0 for null.
     void MeasureText(const u16* text, float& width, float& height) const;
     // The width of 8-bit text (at most 511 characters; null is empty).
     float MeasureTextNarrow(const char* text) const;
@@ -88,11 +89,14 @@ public:
     FcArray<u16> glyph_table;
     FcArray<fsGlyph> glyphs;
 
-    // Drawing state: callers set colour, scale and slant between draws.
+    // Drawing state: callers set colour, scale, slant and letter spacing
+    // between draws. The spacing is in screen pixels (not scaled), added
+    // between neighbouring characters of a line.
     bool upper_case_only = false;
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float scale = 1.0f;
     float slant = 0.0f;
+    float letter_spacing = 0.0f;
 
     // A glyph waiting in the queue: which glyph (its index, so that a copy of
     // the font draws its own), the quad's top-left corner before slant, and

@@ -243,6 +243,9 @@ GlDevice::~GlDevice()
     if (m_copyTexture != 0) {
         glDeleteTextures(1, &m_copyTexture);
     }
+    for (auto& entry : m_decoded) {
+        glDeleteBuffers(1, &entry.second.buffer);
+    }
     glDeleteSamplers(kTextureStages, m_samplers);
     glDeleteBuffers(1, &m_vertexBuffer);
     if (m_indexBuffer != 0) {
@@ -283,6 +286,7 @@ std::uint32_t GlDevice::NewStorage(std::uint32_t width, std::uint32_t height, Pi
         glDeleteTextures(1, &storage.texture);
         return 0;
     }
+    m_counters.texel_bytes += static_cast<std::uint64_t>(width) * height * BytesPerPixel(format);
     m_storages.push_back(std::move(storage));
     return static_cast<std::uint32_t>(m_storages.size() - 1);
 }
@@ -305,6 +309,9 @@ void GlDevice::DropReference(std::uint32_t storage)
     }
     for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();) {
         if (it->first.first == storage || it->first.second == storage) {
+            if (it->second == m_boundFramebuffer) {
+                m_boundFramebuffer = 0xFFFFFFFFu;
+            }
             glDeleteFramebuffers(1, &it->second);
             it = m_framebuffers.erase(it);
         } else {
@@ -421,6 +428,7 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
     s.locked.assign(static_cast<std::size_t>(pitch) * s.height, 0);
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glGetTexImage(GL_TEXTURE_2D, 0, gl.format, gl.type, s.locked.data());
+    ++m_counters.waits;
     glBindTexture(GL_TEXTURE_2D, 0);
     s.isLocked = true;
     s.lockedReadOnly = (flags & kLockReadOnly) != 0;
@@ -442,6 +450,7 @@ void GlDevice::UnlockTexture(TextureHandle texture)
         glBindTexture(GL_TEXTURE_2D, s.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height),
                         gl.format, gl.type, s.locked.data());
+        m_counters.texel_bytes += s.locked.size();
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     s.isLocked = false;
@@ -503,6 +512,8 @@ GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    // Bound only to be built: the next target bind sends its own.
+    m_boundFramebuffer = 0xFFFFFFFFu;
     if (colour != 0) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_storages[colour].texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -520,7 +531,7 @@ GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
     return fbo;
 }
 
-void GlDevice::BindTarget()
+void GlDevice::BindTarget(bool forDraw)
 {
     std::uint32_t colour = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
                            : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
@@ -531,15 +542,43 @@ void GlDevice::BindTarget()
                        m_storages[depth].height < m_storages[colour].height)) {
         depth = 0;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(colour, depth));
-    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-    glScissor(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-    glDepthRange(m_depthRange[0], m_depthRange[1]);
+    const GLuint fbo = FramebufferOf(colour, depth);
+    if (fbo != m_boundFramebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        m_boundFramebuffer = fbo;
+        ++m_counters.target_changes;
+    }
+    if (std::memcmp(m_boundViewport, m_viewport, sizeof(m_viewport)) != 0) {
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        std::memcpy(m_boundViewport, m_viewport, sizeof(m_viewport));
+    }
+    std::int32_t scissor[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
+    if (forDraw && m_scissorOn) {
+        const std::int64_t x0 = std::max<std::int64_t>(m_viewport[0], m_scissor[0]);
+        const std::int64_t y0 = std::max<std::int64_t>(m_viewport[1], m_scissor[1]);
+        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{m_viewport[0]} + m_viewport[2],
+                                                       std::int64_t{m_scissor[0]} + m_scissor[2]);
+        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{m_viewport[1]} + m_viewport[3],
+                                                       std::int64_t{m_scissor[1]} + m_scissor[3]);
+        scissor[0] = static_cast<std::int32_t>(x0);
+        scissor[1] = static_cast<std::int32_t>(y0);
+        scissor[2] = static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0));
+        scissor[3] = static_cast<std::int32_t>(std::max<std::int64_t>(0, y1 - y0));
+    }
+    if (std::memcmp(m_boundScissor, scissor, sizeof(scissor)) != 0) {
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        std::memcpy(m_boundScissor, scissor, sizeof(scissor));
+    }
+    if (m_boundDepthRange[0] != m_depthRange[0] || m_boundDepthRange[1] != m_depthRange[1]) {
+        glDepthRange(m_depthRange[0], m_depthRange[1]);
+        m_boundDepthRange[0] = m_depthRange[0];
+        m_boundDepthRange[1] = m_depthRange[1];
+    }
 }
 
 void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
 {
-    BindTarget();
+    BindTarget(false);
     GLbitfield mask = 0;
     if (flags & kClearColour) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -573,6 +612,15 @@ void GlDevice::SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, 
     m_viewport[3] = static_cast<std::int32_t>(height);
     m_depthRange[0] = minZ;
     m_depthRange[1] = maxZ;
+}
+
+void GlDevice::SetScissor(bool enable, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height)
+{
+    m_scissorOn = enable;
+    m_scissor[0] = x;
+    m_scissor[1] = y;
+    m_scissor[2] = static_cast<std::int32_t>(std::min<std::uint32_t>(width, 0x7FFFFFFFu));
+    m_scissor[3] = static_cast<std::int32_t>(std::min<std::uint32_t>(height, 0x7FFFFFFFu));
 }
 
 void GlDevice::SetScreenSpaceOffset(float x, float y)
@@ -737,6 +785,39 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
         return;
     }
     const std::size_t perVertex = static_cast<std::size_t>(usedCount) * 4;
+    // A large draw whose inputs all come from one stream may find its
+    // vertices decoded already: the same bytes in the same layout.
+    DecodedVertices* decoded = nullptr;
+    bool decodedValid = false;
+    const std::uint8_t* source = m_streams[0].data;
+    const std::size_t sourceBytes = static_cast<std::size_t>(vertices) * m_streams[0].stride;
+    if (vertices >= kDecodedMinimum && m_streams[0].stride != 0 &&
+        sourceBytes <= static_cast<std::size_t>(m_streams[0].count) * m_streams[0].stride) {
+        std::uint64_t hash = 1469598103934665603ull;
+        bool oneStream = true;
+        for (std::uint32_t u = 0; u < usedCount; ++u) {
+            const VertexAttribute& a = m_format.inputs[used[u]];
+            oneStream = oneStream && inputs[u].data != nullptr && a.stream == 0;
+            for (std::uint64_t word : {std::uint64_t{used[u]}, std::uint64_t{a.type}, std::uint64_t{a.offset}}) {
+                hash = (hash ^ word) * 1099511628211ull;
+            }
+        }
+        if (oneStream) {
+            const DecodedKey key{source, m_streams[0].stride, vertices, hash};
+            auto found = m_decoded.find(key);
+            if (found == m_decoded.end() && m_decoded.size() < kDecodedMaximum) {
+                found = m_decoded.emplace(key, DecodedVertices{}).first;
+                glGenBuffers(1, &found->second.buffer);
+            }
+            if (found != m_decoded.end()) {
+                decoded = &found->second;
+                decoded->last_used = m_presents;
+                decodedValid = decoded->source.size() == sourceBytes &&
+                               std::memcmp(decoded->source.data(), source, sourceBytes) == 0;
+            }
+        }
+    }
+    if (!decodedValid) {
     m_streamFloats.resize(perVertex * vertices);
     for (std::uint32_t v = 0; v < vertices; ++v) {
         float* out = &m_streamFloats[v * perVertex];
@@ -750,6 +831,7 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
             DecodeAttribute(in.type, in.data + static_cast<std::size_t>(v) * in.stride, out);
         }
     }
+    }
     BindTarget();
     if (!UseProgram()) {
         return;
@@ -760,9 +842,20 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
                                                                              : m_target.storage;
     BindStages(targetStorage);
     glBindVertexArray(m_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
-                 m_streamFloats.data(), GL_STREAM_DRAW);
+    if (decoded != nullptr) {
+        glBindBuffer(GL_ARRAY_BUFFER, decoded->buffer);
+        if (!decodedValid) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
+                         m_streamFloats.data(), GL_STATIC_DRAW);
+            decoded->source.assign(source, source + sourceBytes);
+            m_counters.vertex_bytes += m_streamFloats.size() * sizeof(float);
+        }
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
+                     m_streamFloats.data(), GL_STREAM_DRAW);
+        m_counters.vertex_bytes += m_streamFloats.size() * sizeof(float);
+    }
     for (GLuint input = 0; input < kVertexInputs; ++input) {
         glDisableVertexAttribArray(input);
     }
@@ -779,6 +872,8 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
                  GL_STREAM_DRAW);
     glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+    ++m_counters.draws;
+    m_counters.vertices += vertices;
 }
 
 void GlDevice::SetVertexConstants(std::uint32_t firstRegister, const float* values, std::uint32_t count)
@@ -938,6 +1033,7 @@ bool GlDevice::UseProgram()
             program.bump = glGetUniformLocation(program.name, "uBump");
             program.fogColour = glGetUniformLocation(program.name, "uFogColour");
             glUseProgram(program.name);
+            m_boundProgram = program.name;
             for (GLint s = 0; s < static_cast<GLint>(kTextureStages); ++s) {
                 const char name[3] = {'t', static_cast<char>('0' + s), '\0'};
                 glUniform1i(glGetUniformLocation(program.name, name), s);
@@ -948,7 +1044,11 @@ bool GlDevice::UseProgram()
     if (it->second.name == 0) {
         return false;
     }
-    glUseProgram(it->second.name);
+    if (it->second.name != m_boundProgram) {
+        glUseProgram(it->second.name);
+        m_boundProgram = it->second.name;
+        ++m_counters.program_changes;
+    }
     UploadUniforms(it->second);
     return true;
 }
@@ -1128,6 +1228,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(drawn) * layout.stride), bytes,
                  GL_STREAM_DRAW);
+    m_counters.vertex_bytes += static_cast<std::uint64_t>(drawn) * layout.stride;
     for (GLuint input = 0; input < kVertexInputs; ++input) {
         glDisableVertexAttribArray(input);
     }
@@ -1148,11 +1249,14 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
         }
     }
     glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
+    ++m_counters.draws;
+    m_counters.vertices += drawn;
 }
 
 void GlDevice::KickOff()
 {
     glFlush();
+    ++m_counters.flushes;
 }
 
 void GlDevice::BeginVisibilityTest(std::uint32_t index)
@@ -1191,11 +1295,15 @@ bool GlDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixel
     const auto frame = m_queryFrames.find(index);
     const bool earlierFrame = frame != m_queryFrames.end() && frame->second < m_presents;
     if (!earlierFrame) {
+        // Asking hands the work so far to the renderer.
         GLuint available = 0;
         glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
+        ++m_counters.flushes;
         if (available == 0) {
             return false;
         }
+    } else {
+        ++m_counters.waits;
     }
     GLuint samples = 0;
     glGetQueryObjectuiv(it->second, GL_QUERY_RESULT, &samples);
@@ -1207,6 +1315,7 @@ std::uint32_t GlDevice::InsertFence()
 {
     const std::uint32_t fence = m_nextFence++;
     m_fences[fence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ++m_counters.flushes;
     return fence;
 }
 
@@ -1234,20 +1343,36 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
     }
     while (glClientWaitSync(it->second, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED) {
     }
+    ++m_counters.waits;
     glDeleteSync(it->second);
     m_fences.erase(it);
+}
+
+void GlDevice::DropIdleDecoded()
+{
+    for (auto it = m_decoded.begin(); it != m_decoded.end();) {
+        if (m_presents - it->second.last_used > kDecodedIdleFrames) {
+            glDeleteBuffers(1, &it->second.buffer);
+            it = m_decoded.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void GlDevice::Present()
 {
     ++m_presents;
+    DropIdleDecoded();
     std::swap(m_buffers[0], m_buffers[1]);
     if (m_context->IsWindow()) {
         const Storage& shown = m_storages[m_buffers[1]];
         m_context->ShowFrame(FramebufferOf(m_buffers[1], 0), shown.width, shown.height);
+        m_boundFramebuffer = 0xFFFFFFFFu;
     } else {
         glFlush();
     }
+    ++m_counters.flushes;
     m_evenField = !m_evenField;
 }
 
@@ -1260,6 +1385,7 @@ bool GlDevice::ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& arg
     const Storage& s = m_storages[storage];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(storage, 0));
     argb.assign(static_cast<std::size_t>(s.width) * s.height, 0);
+    ++m_counters.waits;
     if (s.format == PixelFormat::LinearL8) {
         std::vector<std::uint8_t> grey(argb.size());
         glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_RED, GL_UNSIGNED_BYTE,
@@ -1284,6 +1410,7 @@ bool GlDevice::ReadDepth(SurfaceHandle surface, std::vector<float>& depth)
     const Storage& s = m_storages[storage];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(0, storage));
     depth.assign(static_cast<std::size_t>(s.width) * s.height, 0.0f);
+    ++m_counters.waits;
     glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_DEPTH_COMPONENT, GL_FLOAT,
                  depth.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

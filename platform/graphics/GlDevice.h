@@ -48,6 +48,7 @@ public:
     void SetViewport(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height, float minZ,
                      float maxZ) override;
     void SetScreenSpaceOffset(float x, float y) override;
+    void SetScissor(bool enable, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) override;
     void SetFlickerFilter(std::uint32_t) override {}
     void SetShaderConstantMode(std::uint32_t) override {}
 
@@ -77,6 +78,8 @@ public:
     void BlockOnFence(std::uint32_t fence) override;
     void Present() override;
     bool IsEvenField() override { return m_evenField; }
+
+    DeviceCounters Counters() const override { return m_counters; }
 
     bool ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& argb) override;
     bool ReadDepth(SurfaceHandle surface, std::vector<float>& depth) override;
@@ -130,7 +133,9 @@ private:
     std::uint32_t Resolve(std::uint32_t handle) const;
     const Handle* FindHandle(std::uint32_t handle) const;
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
-    void BindTarget();
+    // Binds the target, its viewport and depth range; draws keep to the
+    // scissor rectangle when one is on, clears to the viewport.
+    void BindTarget(bool forDraw = true);
     void ApplyState();
     // The draw state the current pixel program is built for.
     PixelProgramState CurrentPixelProgramState() const;
@@ -183,6 +188,32 @@ private:
     VertexAttributeFormat m_format;
     Stream m_streams[kVertexStreams];
     std::vector<float> m_streamFloats;
+    // Large draws keep their decoded vertices in a buffer of their own, with
+    // a copy of the bytes they came from: a later draw of the same bytes in
+    // the same layout (a static surface, drawn every frame and by every
+    // view) sends nothing again. Keyed by the stream, stride, vertex count
+    // and the inputs read; dropped when unused for a while.
+    struct DecodedVertices {
+        GLuint buffer = 0;
+        std::vector<std::uint8_t> source;
+        std::uint64_t last_used = 0;
+    };
+    struct DecodedKey {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t stride = 0;
+        std::uint32_t vertices = 0;
+        std::uint64_t inputs = 0; // a hash of the inputs' registers, types and offsets
+        bool operator<(const DecodedKey& o) const
+        {
+            return std::tie(data, stride, vertices, inputs) < std::tie(o.data, o.stride, o.vertices, o.inputs);
+        }
+    };
+    std::map<DecodedKey, DecodedVertices> m_decoded;
+    // Fewer vertices than this are decoded at every draw.
+    static constexpr std::uint32_t kDecodedMinimum = 1024;
+    static constexpr std::size_t kDecodedMaximum = 256;
+    static constexpr std::uint64_t kDecodedIdleFrames = 60;
+    void DropIdleDecoded();
     // Programs of our own instruction set, translated once: numbers from
     // kFirstCustomProgram, by their words.
     static constexpr std::uint32_t kFirstCustomProgram = 0x10000;
@@ -207,6 +238,17 @@ private:
     bool m_evenField = true;
     bool m_hasBarrier = false;
     bool m_copyReadTargets = false;
+
+    DeviceCounters m_counters;
+    // What OpenGL was last given, so that a draw repeating it sends nothing:
+    // the draw framebuffer, its viewport and depth range, the program.
+    GLuint m_boundFramebuffer = 0xFFFFFFFFu;
+    std::int32_t m_boundViewport[4] = {-1, -1, -1, -1};
+    std::int32_t m_boundScissor[4] = {-1, -1, -1, -1};
+    bool m_scissorOn = false;
+    std::int32_t m_scissor[4] = {0, 0, 0, 0};
+    float m_boundDepthRange[2] = {-1.0f, -1.0f};
+    GLuint m_boundProgram = 0xFFFFFFFFu;
 };
 
 } // namespace platform

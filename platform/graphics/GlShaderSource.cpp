@@ -136,27 +136,29 @@ const char* const kBackgroundBody = R"(
 )";
 
 // The water grid: (x, z) on the plane of the grid frame (world rows in
-// registers 15-17), the eye in register 14, the water colour in 19. The
-// colour's alpha is the fresnel share of the reflection, the second
-// colour's alpha the water's opacity; stage 1 (projected) reads the
-// reflection at the point's place on the screen.
+// registers 15-17), the eye in register 14, the water colour in 19. Stage 1
+// (projected) reads the reflection at the point's place on the screen;
+// stage 3 reads the fresnel ramp at the cosine of the view's angle to the
+// surface; the second colour carries, for the sun's highlight, eight times
+// the difference between the view direction mirrored in the surface and
+// the direction toward the sun (register 29), clamped and packed as a
+// colour: its length squared grows with the angle between the two.
 const char* const kWaterGridBody = R"(
     vec4 pos = vec4(v0.x, 0.0, v0.y, 1.0);
     p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
     vec3 wp = vec3(dot(c[15], pos), dot(c[16], pos), dot(c[17], pos));
     // The ripple map's coordinates: rows of slot 2 (registers 8 and 10).
     vec2 ripple = vec2(dot(c[8], pos), dot(c[10], pos));
-    float len = length(c[14].xyz - wp);
-    float cosine = len > 0.0 ? clamp((c[14].y - wp.y) / len, 0.0, 1.0) : 1.0;
-    // Linear in the angle's cosine, so that the rows' interpolation shows
-    // no seams.
-    float fresnel = 0.3 + 0.7 * (1.0 - cosine);
-    vD0 = vec4(c[19].rgb, fresnel);
-    vD1 = vec4(0.0, 0.0, 0.0, 0.6 + 0.4 * fresnel);
+    vec3 toEye = c[14].xyz - wp;
+    float len = length(toEye);
+    float cosine = len > 0.0 ? clamp(toEye.y / len, 0.0, 1.0) : 1.0;
+    vec3 mirrored = len > 0.0 ? vec3(-toEye.x, toEye.y, -toEye.z) / len : vec3(0.0, 1.0, 0.0);
+    vD0 = vec4(c[19].rgb, 1.0);
+    vD1 = vec4(0.5 + 0.5 * clamp((mirrored - c[29].xyz) * 8.0, -1.0, 1.0), 1.0);
     vT0 = vec4(ripple, 0.0, 1.0);
     vT1 = vec4(0.5 * (p.w + p.x), 0.5 * (p.w - p.y), 0.0, p.w);
     vT2 = vec4(0.0);
-    vT3 = vec4(0.0);
+    vT3 = vec4(cosine, 0.5, 0.0, 1.0);
 )";
 
 // Positions in pixels of the render target; four coordinate sets passed on.

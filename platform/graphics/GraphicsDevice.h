@@ -61,6 +61,12 @@ public:
     // Added to every screen position after transformation; (-0.5, -0.5) puts
     // pixel centres half a pixel in, as the console's drawing expects.
     virtual void SetScreenSpaceOffset(float x, float y) = 0;
+    // Limits draws (not clears) to a rectangle of the render target, in
+    // pixels, within the viewport; off, they reach the whole viewport. A
+    // pass that leaves the pixels outside the rectangle as they are draws the
+    // same picture either way, shading fewer pixels with it; a device
+    // without it may ignore it.
+    virtual void SetScissor(bool enable, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {}
     virtual void SetFlickerFilter(std::uint32_t level) = 0;
     virtual void SetShaderConstantMode(std::uint32_t mode) = 0;
 
@@ -124,6 +130,9 @@ public:
     virtual void Present() = 0;
     // True while the even field shows (interlaced modes alternate).
     virtual bool IsEvenField() = 0;
+
+    // What the device has done so far (all zero where it keeps no count).
+    virtual DeviceCounters Counters() const { return {}; }
 
     // Readback of a colour surface as ARGB words, rows from the top (8-bit
     // luminance as grey, opaque); of a depth surface as depths.

@@ -32,6 +32,22 @@ struct FormatBits {
 };
 FormatBits DescribeFormat(PixelFormat format);
 
+// What a device has done since it was made, for measuring a frame's cost
+// apart from the machine's load: the draws and the vertices they sent, the
+// changes of render target between draws (a tiled renderer starts a new
+// scene at each), the vertex bytes sent, program switches, the points that hand the work so far
+// to the renderer (flushes), the waits for it, and the texel bytes sent.
+struct DeviceCounters {
+    std::uint64_t draws = 0;
+    std::uint64_t vertices = 0;
+    std::uint64_t vertex_bytes = 0; // decoded and sent to the renderer
+    std::uint64_t target_changes = 0;
+    std::uint64_t program_changes = 0;
+    std::uint64_t flushes = 0;
+    std::uint64_t waits = 0;
+    std::uint64_t texel_bytes = 0;
+};
+
 // A display mode as the platform lists it.
 struct DisplayModeDesc {
     std::uint32_t width = 0;

@@ -49,6 +49,9 @@ public:
     // The record lap time of a track (the track table's index); 0 when none
     // is held.
     virtual float GetTrackRecordLap(u32 track) const { return 0.0f; }
+    // The current profile's name; null while the profile has not been
+    // given one (a profile just reset is unnamed).
+    virtual const char* GetProfileName() const { return nullptr; }
 };
 
 // The installed database, or null.

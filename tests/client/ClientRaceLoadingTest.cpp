@@ -346,9 +346,11 @@ TEST(ClientRaceLoading, LosingTheLinkInANetworkRaceGoesToTheFrontEndWithNothingL
 
 TEST(ClientRaceLoading, AMissingControllerAsksForThePauseOncePerLoss)
 {
-    tLoad load(0);
+    tLoad load(3);
     load->state = qiClientConnection::kStateRacing;
     qsLocalPlayer& slot = load->local_players[0];
+    // The missing controller's player is the one paused for.
+    slot.player = load->GetPlayer(2);
     // Frames: the controller goes, stays away (the pause answer is slow),
     // comes back, goes again.
     const bool missing[] = {false, true, true, true, false, true, true};
@@ -361,9 +363,16 @@ TEST(ClientRaceLoading, AMissingControllerAsksForThePauseOncePerLoss)
         load->RequestPauseForMissingController();
     }
     EXPECT_EQ(load.server.pauses, 2u);
+    EXPECT_EQ(load.server.pause_player, 2u);
     // Already paused: no request.
     load->pause_requested = false;
     load->paused = true;
+    load->RequestPauseForMissingController();
+    EXPECT_EQ(load.server.pauses, 2u);
+    // A slot without a player asks for nobody.
+    load->paused = false;
+    load->pause_requested = false;
+    slot.player = nullptr;
     load->RequestPauseForMissingController();
     EXPECT_EQ(load.server.pauses, 2u);
 }

@@ -19,7 +19,11 @@ public:
     void EndRace(u8) override {}
     void LeaveRace(u8) override { ++left; }
     void RespawnPlayer(u8) override {}
-    void TogglePause(u8) override { ++pauses; }
+    void TogglePause(u8 player) override
+    {
+        ++pauses;
+        pause_player = player;
+    }
     void RetirePlayer(u8) override {}
     void AbortRace(u8) override {}
     void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
@@ -30,4 +34,5 @@ public:
     u32 loaded = 0;
     u32 left = 0;
     u32 pauses = 0;
+    u8 pause_player = 255;  // the last pause's player
 };

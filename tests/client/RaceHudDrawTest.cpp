@@ -4,7 +4,9 @@
 // panel and the markers.
 #include "HudTestSupport.h"
 
+#include "client/app/qsGameFonts.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "graphics/twod/FcFont.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "services/resource/FcResourceClass.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -153,6 +156,73 @@ TEST(RaceHudDraw, DetailLevelsAndRegionDecideWhatIsDrawn)
         EXPECT_EQ(r.info_drawn, c.info) << c.views << " " << c.detail;
         EXPECT_EQ(r.message_drawn, c.message) << c.views << " " << c.detail;
     }
+}
+
+// The information block with the generated font: the position and lap
+// texts' letter spacing from the width of "P", where the lap starts, and
+// the font back to no spacing afterwards.
+TEST(RaceHudDraw, InformationBlockLetterSpacingAndLapPlace)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    qsGameFonts& fonts = GetGameFonts();
+    LoadGameFonts(fonts);
+    FcFont* font = fonts.Get(1);
+    ASSERT_NE(font, nullptr);
+    const float p = font->MeasureTextNarrow("P");
+    ASSERT_GT(p, 4.0f);
+    tRingTrack ring(24, 1500.0f, 80.0f);
+    struct sCase {
+        u32 views;
+        u32 laps;
+        float position_spacing;
+        float lap_spacing;
+        bool lap_after_position; // else at x + 96 (full screen) or x (no position)
+    };
+    const float full = std::floor(0.75f * p);
+    const float split = std::floor(0.75f * 0.75f * p);
+    const sCase cases[] = {
+        {1, 3, full * 2.0f / 3.0f, full, false},
+        {2, 3, 0.0f, split, true},
+        {1, 255, 0.0f, full, false},
+        {2, 254, 0.0f, split, true},
+    };
+    for (const sCase& c : cases) {
+        tDrawRace race(c.views);
+        race.hud.BeginRace(c.laps, nullptr, 0, 0);
+        for (u32 i = 0; i < 6; ++i) {
+            ring.Place(race.r[i], 20 - i * 3, 0.5f);
+        }
+        race.Frame();
+        const FsViewport view = c.views == 1 ? View(0, 0, 640, 480) : View(0, 0, 640, 240);
+        race.Draw(0, view, 1);
+        const qcRaceHud::sDrawReport& r = race.hud.report;
+        ASSERT_TRUE(r.info_drawn);
+        EXPECT_FLOAT_EQ(r.position_spacing, c.position_spacing) << c.views << " " << c.laps;
+        EXPECT_FLOAT_EQ(r.lap_spacing, c.lap_spacing) << c.views << " " << c.laps;
+        const float x = static_cast<float>(qcRaceHud::HudRect(Mode640(), view).left) + 11.0f;
+        const FcString position = qcRaceHud::Localise("hud_position") + " " +
+                                  FcString(std::to_string(race.hud.views[0].race_position).c_str()) + "/" +
+                                  FcString(std::to_string(race.hud.racer_count).c_str());
+        const float unscaled = font->MeasureTextNarrow(position.GetChars());
+        if (c.lap_after_position) {
+            // The position text at the split view's scale, unspaced, then
+            // a gap of 4.
+            EXPECT_NEAR(r.lap_x, x + 0.75f * unscaled + 4.0f, 0.01f) << c.views << " " << c.laps;
+        } else if (c.laps == 255) {
+            EXPECT_FLOAT_EQ(r.lap_x, x);
+        } else {
+            // 96 on, unless the spaced, enlarged position and a letter's gap
+        // reach further.
+            const u32 gaps = position.GetLength() - 1;
+            const float spaced = 1.3f * unscaled + static_cast<float>(gaps) * c.position_spacing;
+            EXPECT_NEAR(r.lap_x, x + std::max(96.0f, spaced + 1.3f * p), 0.01f) << c.views << " " << c.laps;
+        }
+        EXPECT_EQ(font->letter_spacing, 0.0f);
+        EXPECT_EQ(font->scale, 1.0f);
+    }
+    ReleaseGameFonts(fonts);
+    FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+    FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
 }
 
 TEST(RaceHudDraw, NoticeAndFadeShowAtEveryDetail)

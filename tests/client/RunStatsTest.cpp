@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -66,4 +67,64 @@ TEST(RunStats, TakesTheLoadTheFirstRaceFrameAndTheRacingRate)
         EXPECT_DOUBLE_EQ(stats.RacingFramesPerSecond(),
                          c.racing_ms > 0.0 ? static_cast<double>(c.racing_frames) * 1000.0 / c.racing_ms : 0.0);
     }
+}
+
+TEST(RunStats, DeviceCountsAddUpOverTheRacingFramesOnly)
+{
+    constexpr u32 intro = qiClientConnection::kStateIntro;
+    constexpr u32 racing = qiClientConnection::kStateRacing;
+    constexpr u32 finished = qiClientConnection::kStateRacing + 1;
+    struct Step {
+        u32 state;
+        u64 draws;   // the device's running count after the frame
+        u64 flushes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        u64 draws;
+        u64 flushes;
+    };
+    const Case cases[] = {
+        // The intro's draws (100) come before the first racing frame; the
+        // racing frames draw 10, 20 and 30; the results frame is not counted.
+        {"intro, race, results", {{intro, 100, 1}, {racing, 110, 2}, {racing, 130, 4}, {racing, 160, 5}, {finished, 999, 9}},
+         60, 4},
+        // Counts from before the first note are not a frame's.
+        {"first frame racing", {{racing, 500, 7}, {racing, 505, 8}}, 5, 1},
+        {"never racing", {{intro, 5, 1}, {finished, 9, 2}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Clock::time_point start{};
+        qcRunStats stats(start);
+        int ms = 0;
+        for (const Step& step : c.steps) {
+            ms += 10;
+            stats.NoteFrame(step.state, start + std::chrono::milliseconds(ms));
+            platform::DeviceCounters counters;
+            counters.draws = step.draws;
+            counters.flushes = step.flushes;
+            counters.vertices = step.draws * 3;
+            stats.NoteDevice(counters);
+        }
+        EXPECT_EQ(stats.RacingDevice().draws, c.draws);
+        EXPECT_EQ(stats.RacingDevice().flushes, c.flushes);
+        EXPECT_EQ(stats.RacingDevice().vertices, c.draws * 3);
+        EXPECT_EQ(stats.RacingDevice().waits, 0u);
+    }
+}
+
+TEST(RunStats, ProcessorTimeIsTakenOverTheRacingFrames)
+{
+    constexpr u32 intro = qiClientConnection::kStateIntro;
+    constexpr u32 racing = qiClientConnection::kStateRacing;
+    const Clock::time_point start{};
+    qcRunStats stats(start);
+    const std::clock_t second = CLOCKS_PER_SEC;
+    stats.NoteFrame(intro, start + std::chrono::milliseconds(10), 5 * second);
+    stats.NoteFrame(racing, start + std::chrono::milliseconds(20), 6 * second);
+    stats.NoteFrame(racing, start + std::chrono::milliseconds(30), 8 * second);
+    stats.NoteFrame(intro, start + std::chrono::milliseconds(40), 20 * second);
+    EXPECT_DOUBLE_EQ(stats.RacingCpuMs(), 3000.0);
 }

@@ -35,10 +35,14 @@ qsBladeState StateAt(float z)
 }
 
 // The model items of a subtree that show a model.
-std::vector<FcModelItem*> ShownModelItems(FiSceneNode* root)
+// The blade's model items, its pilot's apart.
+std::vector<FcModelItem*> ShownModelItems(FiSceneNode* root, const FiSceneNode* pilot)
 {
     std::vector<FcModelItem*> found;
     for (FcSceneNodeIterator it(root); it.current != nullptr; it.Next()) {
+        if (it.current == pilot) {
+            continue;
+        }
         for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
             FcModelItem* model = CastObject<FcModelItem>(item);
             if (model != nullptr && model->GetModel() != nullptr) {
@@ -143,7 +147,7 @@ TEST(TimeTrialGhost, TheGhostProxyIsItsCharactersBladeInTheGhostShader)
         EXPECT_NE(ghost->cameras.GetCount(), 0u) << "the ghost's cameras are collected";
         // The hull, every surface in the one shared ghost pass, glowing by
         // the proxy's "glow" channel.
-        const std::vector<FcModelItem*> shown = ShownModelItems(ghost->p_avatar);
+        const std::vector<FcModelItem*> shown = ShownModelItems(ghost->p_avatar, ghost->p_character);
         EXPECT_EQ(shown.size(), 1u);
         fiModelXbox* hull = shown.empty() ? nullptr : CastObject<fiModelXbox>(shown[0]->GetModel());
         EXPECT_NE(hull, nullptr);
@@ -154,12 +158,20 @@ TEST(TimeTrialGhost, TheGhostProxyIsItsCharactersBladeInTheGhostShader)
                 EXPECT_EQ(hull->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
             }
         }
+        // Its pilot keeps the skinned pass its body is drawn with.
+        ASSERT_NE(ghost->p_character, nullptr);
+        ASSERT_EQ(ghost->p_character->models.Count(), 1u);
+        const fiModelXbox* body = CastObject<fiModelXbox>(ghost->p_character->models[0]);
+        ASSERT_NE(body, nullptr);
+        for (u32 i = 0; i < body->surfaces.count; ++i) {
+            EXPECT_NE(body->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
+        }
         // The ghost's hull is its own copy: the same blade loaded for a
         // racer keeps its hull's own passes.
         FcString error;
         qcBladeProxy* racer = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(character % 12), error);
         ASSERT_NE(racer, nullptr) << error.GetChars();
-        const std::vector<FcModelItem*> raced = ShownModelItems(racer->p_avatar);
+        const std::vector<FcModelItem*> raced = ShownModelItems(racer->p_avatar, racer->p_character);
         fiModelXbox* own = raced.empty() ? nullptr : CastObject<fiModelXbox>(raced[0]->GetModel());
         EXPECT_NE(own, nullptr);
         EXPECT_NE(own, hull);

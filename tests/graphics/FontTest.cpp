@@ -83,6 +83,51 @@ float Advance(const FcFont& font, const char* text)
 
 } // namespace
 
+// Letter spacing: screen pixels between neighbouring characters of a line,
+// whatever the scale; measuring counts the gaps (not one after the last
+// character), so that aligned text keeps its edge.
+TEST(Font, LetterSpacingBetweenCharacters)
+{
+    tOwned<FcFont> font = MakeFont();
+    const char* text = "abc\nde";
+    const std::vector<u16> codes = Wide(text);
+    const float abc = Advance(*font, "abc");
+    const float de = Advance(*font, "de");
+    const struct {
+        float scale;
+        float spacing;
+    } cases[] = {{1.0f, 0.0f}, {1.0f, 3.0f}, {1.3f, 2.0f}, {0.75f, 5.0f}, {1.0f, -1.0f}};
+    for (const auto& c : cases) {
+        font->scale = c.scale;
+        font->letter_spacing = c.spacing;
+        font->DrawTextW(10.0f, 0.0f, codes.data(), 0);
+        ASSERT_EQ(font->GetQueuedCount(), 5u);
+        // Each glyph starts where the previous one's scaled advance and the
+        // spacing end; a new line starts again at x.
+        float x = 10.0f;
+        for (u32 i = 0; i < 3; ++i) {
+            const fsGlyph* g = font->GetGlyph(static_cast<u8>(text[i]));
+            EXPECT_FLOAT_EQ(font->GetQueued(i).x, x + g->offset) << c.scale << " " << c.spacing << " " << i;
+            x += (g->offset + g->advance) * c.scale + c.spacing;
+        }
+        EXPECT_FLOAT_EQ(font->GetQueued(3).x, 10.0f + font->GetGlyph('d')->offset) << c.scale << " " << c.spacing;
+        font->Flush();
+        float width = 0.0f;
+        float height = 0.0f;
+        font->MeasureText(codes.data(), width, height);
+        EXPECT_FLOAT_EQ(width, std::max(abc * c.scale + 2.0f * c.spacing, de * c.scale + c.spacing))
+            << c.scale << " " << c.spacing;
+        EXPECT_FLOAT_EQ(font->MeasureTextNarrow("a"), Advance(*font, "a") * c.scale)
+            << "one character has no gap";
+        // Right-aligned, the last glyph ends at x.
+        font->DrawText(200.0f, 0.0f, "abc", FcFont::kAlignRight);
+        const fsGlyph* last = font->GetGlyph('c');
+        EXPECT_NEAR(font->GetQueued(2).x - last->offset + (last->offset + last->advance) * c.scale, 200.0f, 1.0f)
+            << c.scale << " " << c.spacing;
+        font->Flush();
+    }
+}
+
 TEST(Font, ThirtySevenGlyphsFlushTheFirstThirtySix)
 {
     tcCaptureScope scope;
@@ -376,6 +421,7 @@ TEST(Font, ACopyDrawsWithItsOwnGlyphs)
     tOwned<FcFont> font = MakeFont();
     font->scale = 1.5f;
     font->colour[2] = 0.25f;
+    font->letter_spacing = 3.0f;
     font->DrawText(5.0f, 5.0f, "ab", 0);
     tOwned<FcFont> copy(static_cast<FcFont*>(font->Clone()));
     ASSERT_NE(copy, nullptr);
@@ -386,6 +432,7 @@ TEST(Font, ACopyDrawsWithItsOwnGlyphs)
     EXPECT_NE(copy->glyphs.items, font->glyphs.items);
     EXPECT_EQ(copy->scale, 1.5f);
     EXPECT_EQ(copy->colour[2], 0.25f);
+    EXPECT_EQ(copy->letter_spacing, 3.0f);
     ASSERT_EQ(copy->GetQueuedCount(), 2u);
     // The queued glyphs are the copy's: a change to its glyphs shows in its
     // draw, not in the original's.

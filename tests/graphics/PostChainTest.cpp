@@ -335,3 +335,83 @@ TEST_F(PostChain, KernelsOfFiveTapsAndNegativeWeights)
         }
     }
 }
+
+TEST_F(PostChain, AStillSceneSettlesFrameAfterFrame)
+{
+    // The speed-blur feedback and the glow trail carry images from frame to
+    // frame; over a still scene they settle instead of running away to
+    // white. Without a glow mask there is no glow at all, and the picture
+    // is the first frame's; with one the trail settles below its geometric
+    // limit b / (1 - c), b the glow a frame adds, c the share it keeps.
+    m_console = OpenDevice("headless");
+    ASSERT_NE(m_console, nullptr);
+    const struct {
+        u32 scene;
+        float speed_blur;
+        float persistence;
+        float defocus;
+    } cases[] = {
+        {0x00808080u, 1.0f, 0.6f, 0.0f}, // the most a racing view asks for
+        {0x00808080u, 0.5f, 0.25f, 0.2f}, // the intro's shot
+        {0x00E0E0E0u, 1.0f, 0.6f, 1.0f}, // a bright scene, defocused
+        {0x20404040u, 1.0f, 0.6f, 0.0f}, // a faint glow mask
+        {0x10B0B0B0u, 0.3f, 0.2f, 0.1f}, // a bright scene with a fainter one
+    };
+    const u32 kFrames = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.scene << std::dec << " speed blur " << c.speed_blur
+                                        << " persistence " << c.persistence);
+        m_device->Close();
+        ASSERT_TRUE(m_device->Open());
+        FsPostProcessSettings s = Settings(1.0f);
+        s.speed_blur = c.speed_blur;
+        s.glow_persistence = c.persistence;
+        s.defocus = c.defocus;
+        std::vector<u32> first;
+        std::vector<u32> settled;
+        std::vector<u32> last;
+        for (u32 f = 1; f <= kFrames; ++f) {
+            Frame(c.scene, s);
+            if (f == 1) {
+                first = Read(m_console->back_buffer_texture);
+            } else if (f == kFrames - 5) {
+                settled = Read(m_console->back_buffer_texture);
+            } else if (f == kFrames) {
+                last = Read(m_console->back_buffer_texture);
+            }
+        }
+        ASSERT_FALSE(first.empty());
+        const u32 scene = c.scene & 0xFFu;
+        const u32 mask = c.scene >> 24;
+        const u32 centre = 240 * 640 + 320;
+        // Settled: the last frames agree to one step.
+        for (u32 shift : {0u, 8u, 16u}) {
+            const int a = static_cast<int>(settled[centre] >> shift & 0xFF);
+            const int b = static_cast<int>(last[centre] >> shift & 0xFF);
+            EXPECT_LE(std::abs(a - b), 1) << "channel at bit " << shift;
+        }
+        const std::vector<u32> glowImage = Read(m_console->post_targets[4]);
+        ASSERT_EQ(glowImage.size(), 160u * 120u);
+        const u32 glow = glowImage[60 * 160 + 80];
+        if (mask == 0) {
+            EXPECT_EQ(last[centre] & 0xFFFFFFu, first[centre] & 0xFFFFFFu);
+            EXPECT_EQ(glow & 0xFFFFFFu, 0u);
+            continue;
+        }
+        // The glow a frame adds (through the scene halved and blurred, which
+        // keeps a uniform value) and the share of the last frame's it keeps
+        // (red keeps the most).
+        const float q = static_cast<float>(scene) / 255.0f;
+        const float b = std::fmin(1.0f, 4.0f * q * static_cast<float>(mask) / 255.0f) * (1.0f - 0.2f * c.persistence);
+        const float kept = Clamp(1.19f * c.persistence, 0.0f, 0.9f) + 0.1f;
+        const float limit = b / (1.0f - kept);
+        const float red = static_cast<float>(glow >> 16 & 0xFF) / 255.0f;
+        EXPECT_GT(red, b * 0.9f);
+        EXPECT_LT(red, limit * 1.05f + 2.0f / 255.0f);
+        // Lit by its glow, the picture is brighter than the scene, yet not
+        // white.
+        const u32 shown = last[centre] >> 16 & 0xFF;
+        EXPECT_GT(shown, scene);
+        EXPECT_LT(shown, 250u);
+    }
+}

@@ -38,6 +38,7 @@ TEST(PixelProgramSampling, TheBuiltInProgramsSampleTheStagesTheyRead)
         {PixelShaderTable::kDiffuse, 0x0},
         {PixelShaderTable::kVignetteCopy, 0x1},
         {PixelShaderTable::kTextureTimesDiffuse, 0x1},
+        {PixelShaderTable::kGlowSurface, 0x1},
         {PixelShaderTable::kWaterDrop, 0x3},
         {PixelShaderTable::kTvLook, 0x1},
         {PixelShaderTable::kSpeedBlurMix, 0x3},

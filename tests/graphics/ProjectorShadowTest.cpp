@@ -302,3 +302,86 @@ TEST_F(ProjectorShadowPixels, BladeShadowsDarkenTheGround)
 }
 
 } // namespace
+
+// The redraw's scissor: every point of the box that the projected area
+// reaches and the camera sees lands inside the rectangle, and the
+// rectangle is much smaller than the view when the area is.
+TEST(ProjectorPass, TheScreenRectHoldsEveryPixelTheAreaReaches)
+{
+    const FcCameraState saved = FcCameraState::Global;
+    FcBoundingBox ground;
+    ground.Set(-50, -0.5f, -50, 50, 3.0f, 50);
+    const FcVector slant = Unit(FcVector{1, -2, 0.5f});
+    struct Case {
+        const char* name;
+        FcVector eye, target;
+        FcVector direction, position;
+        float width;
+        bool empty;
+        float most; // the largest share of the view the rect may take
+    } cases[] = {
+        {"ahead, straight down", {0, 5, -12}, {0, 0, 0}, {0, -1, 0}, {0, 6, 0}, 4, false, 0.25f},
+        {"ahead, low sun", {0, 5, -12}, {0, 0, 0}, slant, {-3, 6, -1}, 4, false, 0.35f},
+        {"to the side", {0, 5, -12}, {0, 0, 10}, {0, -1, 0}, {14, 6, 4}, 4, false, 0.25f},
+        {"beside the ground", {0, 5, -12}, {0, 0, 0}, {0, -1, 0}, {70, 6, 0}, 4, true, 0.0f},
+        {"behind the camera", {0, 5, -12}, {0, 0, 0}, {0, -1, 0}, {0, 6, -30}, 4, true, 0.0f},
+        {"the camera inside the area", {0, 1.5f, -1}, {0, 0, 6}, {0, -1, 0}, {0, 6, 0}, 16, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FsCameraFrame frame;
+        ASSERT_TRUE(FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, c.eye, c.target, 1.2f));
+        FsViewport viewport;
+        viewport.x = 20;
+        viewport.y = 10;
+        viewport.width = 320;
+        viewport.height = 240;
+        FcCameraState::Global.Set(frame, viewport);
+        FcCameraState::Global.UpdateMatrix(1);
+        const float* vp = FcCameraState::Global.view_projection;
+        FsProjector p;
+        const FcVector up = std::fabs(c.direction.z) < 0.9f ? FcVector{0, 0, 1} : FcVector{0, 1, 0};
+        FsProjector::Set(p, up, c.direction, c.position, c.width, c.width, 0.0f, 12.0f);
+        s32 rect[4];
+        ASSERT_TRUE(FcProjectorPass::ScreenRect(p, ground, FcTransform{}, vp, viewport, rect));
+        EXPECT_EQ(rect[2] <= 0 || rect[3] <= 0, c.empty);
+        if (!c.empty) {
+            EXPECT_GE(rect[0], viewport.x);
+            EXPECT_GE(rect[1], viewport.y);
+            EXPECT_LE(rect[0] + rect[2], viewport.x + viewport.width);
+            EXPECT_LE(rect[1] + rect[3], viewport.y + viewport.height);
+        }
+        EXPECT_LE(static_cast<float>(rect[2]) * static_cast<float>(rect[3]),
+                  c.most * static_cast<float>(viewport.width * viewport.height));
+        const float h = c.width * 0.5f;
+        u32 reached = 0;
+        u32 outside = 0;
+        for (int i = 0; i <= 200; ++i) {
+            for (int j = 0; j <= 200; ++j) {
+                for (float y : {ground.ymin, 0.0f, ground.ymax}) {
+                    const FcVector world{-50.0f + 0.5f * i, y, -50.0f + 0.5f * j};
+                    const FcVector q = p.transform.TransformPoint(world);
+                    if (std::fabs(q.x) > h || std::fabs(q.y) > h) {
+                        continue;
+                    }
+                    float clip[4];
+                    Apply(vp, world, clip);
+                    if (clip[2] < 0.0f || clip[3] <= 0.0f) {
+                        continue;
+                    }
+                    const float sx = viewport.x + (clip[0] / clip[3] * 0.5f + 0.5f) * viewport.width;
+                    const float sy = viewport.y + (0.5f - clip[1] / clip[3] * 0.5f) * viewport.height;
+                    if (sx < viewport.x || sy < viewport.y || sx >= viewport.x + viewport.width ||
+                        sy >= viewport.y + viewport.height) {
+                        continue;
+                    }
+                    ++reached;
+                    outside += sx < rect[0] || sy < rect[1] || sx > rect[0] + rect[2] || sy > rect[1] + rect[3];
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0u);
+        EXPECT_EQ(reached == 0, c.empty);
+    }
+    FcCameraState::Global = saved;
+}

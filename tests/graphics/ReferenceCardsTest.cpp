@@ -138,7 +138,21 @@ TEST_F(GeneratedGraphics, TheScreenEffectsLoadAtStartUp)
     ASSERT_NE(droplet, nullptr);
     EXPECT_EQ(droplet->GetName(), FcString("graphics/sfx/water_droplet.fab"));
     EXPECT_EQ(droplet->GetWidth(), 64u);
-    EXPECT_NE(OpaquePipeline::Instance().GetWaterTexture(), nullptr);
+    // The water's fresnel ramp: one row from grazing (nearly all mirror)
+    // to straight down (a little), never rising on the way.
+    const fcTextureXbox* fresnel = CastObject<fcTextureXbox>(OpaquePipeline::Instance().GetWaterTexture());
+    ASSERT_NE(fresnel, nullptr);
+    ASSERT_EQ(fresnel->GetWidth(), 64u);
+    ASSERT_EQ(fresnel->GetHeight(), 1u);
+    ASSERT_NE(fresnel->texture.texels, nullptr);
+    u32 previous = 256;
+    for (u32 x = 0; x < 64; ++x) {
+        const u32 alpha = fresnel->texture.texels[4 * x + 3];
+        EXPECT_LE(alpha, previous) << x;
+        previous = alpha;
+    }
+    EXPECT_GE(fresnel->texture.texels[3], 220u);
+    EXPECT_LE(fresnel->texture.texels[4 * 63 + 3], 16u);
     for (u32 i = 0; i < FlarePipeline::kTextures; ++i) {
         EXPECT_NE(FlarePipeline::Instance().GetTexture(i), nullptr) << FlarePipeline::kTextureNames[i];
     }

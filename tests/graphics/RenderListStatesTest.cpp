@@ -19,8 +19,11 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "tests/sim/ContentVolumeSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -444,6 +447,62 @@ TEST_F(RenderListStates, RippleStrengthPicksTheWaterProgram)
         // The bump matrix never outlives the pass.
         EXPECT_EQ(m_rec->GetTextureStageState(1, platform::TextureStageState::BumpMatrix00), 0u);
         EXPECT_EQ(m_rec->GetTextureStageState(1, platform::TextureStageState::Projected), 0u);
+    }
+}
+
+// The water's pixel constants: the direction toward the sun from the
+// list's global light (straight up without a usable one), the sun and water
+// colours of the environment, the opacity looking down from the zoom; the
+// grid's vertex program gets the same direction for the highlight.
+TEST_F(RenderListStates, WaterSunAndColoursReachTheGrid)
+{
+    fcShaderXbox* shader = ColourShader({0.1f, 0.3f, 0.6f}, {0, 0, 0}, {0, 0, 0});
+    tSurface surface(FlatSurface(0.0f, shader));
+    surface->type_tag |= kRenderWater;
+    FcTriangle at;
+    at.transform.translation = FcVector{0, 0, 10};
+    const FsRenderEntry entries[] = {{surface.get(), nullptr, &at, 0, 0, kEntryStatic}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        bool given;
+        float direction[3];
+        float packed[3];
+    } cases[] = {
+        {false, {0, 0, 0}, {0.5f, 1.0f, 0.5f}},
+        {true, {0, 3, 4}, {0.5f, 0.8f, 0.9f}},
+        {true, {-2, 0, 0}, {0.0f, 0.5f, 0.5f}},
+        {true, {0, 0, 0}, {0.5f, 1.0f, 0.5f}},
+        {true, {nan, 1, 0}, {0.5f, 1.0f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        FsRenderEnvironment environment;
+        environment.second[4] = 0.05f;
+        environment.second[5] = 0.25f;
+        environment.second[6] = 0.5f;
+        environment.second[7] = 1.0f;
+        environment.second[8] = 0.75f;
+        environment.second[9] = 0.25f;
+        const float light[6] = {1, 1, 1, c.direction[0], c.direction[1], c.direction[2]};
+        FsLightingSet lighting;
+        lighting.global_constants = c.given ? light : nullptr;
+        m_rec->ClearCalls();
+        FcSceneRenderer::Get().RenderOpaque(entries, 1, lighting, environment);
+        const std::vector<std::string>& calls = m_rec->GetCalls();
+        char expected[4][96];
+        std::snprintf(expected[0], sizeof expected[0], "SetPixelConstant 0 %g %g %g 1", double(c.packed[0]),
+                      double(c.packed[1]), double(c.packed[2]));
+        std::snprintf(expected[1], sizeof expected[1], "SetPixelConstant 1 1 0.75 0.25 1");
+        std::snprintf(expected[2], sizeof expected[2], "SetPixelConstant 2 %g 0.25 0.5 1", double(0.05f));
+        // A field of view of 1.2 gives the largest zoom term: 1 - 0.25.
+        std::snprintf(expected[3], sizeof expected[3], "SetPixelConstant 3 0 0 0 0.75");
+        for (const auto& line : expected) {
+            EXPECT_NE(std::find(calls.begin(), calls.end(), std::string(line)), calls.end())
+                << line << " (" << c.direction[0] << " " << c.direction[1] << " " << c.direction[2] << ")";
+        }
+        const float* sun = m_rec->GetVertexConstant(29);
+        for (u32 k = 0; k < 3; ++k) {
+            EXPECT_NEAR(sun[k], c.packed[k] * 2.0f - 1.0f, 1e-6f) << k;
+        }
     }
 }
 

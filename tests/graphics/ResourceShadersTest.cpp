@@ -271,4 +271,8 @@ TEST_F(ResourceShaders, GlowScalesItsBrightnessByTheInstance)
     glow->Apply(&context);
     EXPECT_EQ(rec->CallsNamed("SetPixelConstant"), std::vector<std::string>{"SetPixelConstant 0 1 1 1 0.4"});
     EXPECT_TRUE(fcTextureStageCache::Get().ShowsPlaceholder(0));
+    // Its program is defined: the surface draws, writing its glow mask.
+    const platform::CombinerProgram* program = RenderStateCache::Instance().GetPixelProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program, PixelShaderTable::Instance().Get(PixelShaderTable::kGlowSurface));
 }

@@ -2,7 +2,8 @@
 // a fixed camera beside the pond: the sky dome at the cleared depth, the
 // floor, walls, pylons and lamp posts in their bins, the pond through the
 // water pass (the sky's reflection through the ripple map of the generated
-// "graphics/bums.dat"), fog toward the horizon and the lamps' flares,
+// "graphics/bums.dat" over the water colour by the generated fresnel ramp,
+// and the low sun's highlight), fog toward the horizon and the lamps' flares,
 // compared with
 // its picture within one step per channel (QV_UPDATE_GOLDEN=1 writes it).
 #include "GraphicsTestSupport.h"
@@ -107,6 +108,11 @@ TEST_F(TrackFramePixels, TheGeneratedOvalThroughItsRenderList)
     environment.second[7] = 1.0f;
     environment.second[8] = 0.9f;
     environment.second[9] = 0.7f;
+    // The sun low ahead of the camera, so that its highlight lies on the
+    // far half of the pond.
+    const float sunUp = 0.35f;
+    const float sun[6] = {1.0f, 0.9f, 0.7f, -away.x * std::cos(sunUp), std::sin(sunUp), -away.z * std::cos(sunUp)};
+    list->SetGlobalConstants(sun);
     FcLensFlareRenderer::Get().SetVisibilitySource(nullptr);
     // The flares grow and shrink over frames from their tests' answers, and
     // whether the first frame's answer is back yet depends on the renderer's

@@ -393,3 +393,166 @@ TEST_F(GlDevicePixels, PassesThatReadTheirTargetSeeWhatWasThere)
         m_device->ReleaseTexture(target);
     }
 }
+
+TEST_F(GlDevicePixels, DrawsKeepToTheScissorWithinTheViewportAndClearsDoNot)
+{
+    struct Case {
+        const char* name;
+        std::int32_t viewport[4];
+        bool on;
+        std::int32_t scissor[4];
+        std::int32_t drawn[4]; // x, y, width, height of the white pixels
+    };
+    const Case cases[] = {
+        {"inside", {0, 0, 64, 64}, true, {10, 20, 8, 6}, {10, 20, 8, 6}},
+        {"beyond the viewport's corner", {0, 0, 32, 32}, true, {24, 20, 30, 40}, {24, 20, 8, 12}},
+        {"wholly outside", {0, 0, 32, 32}, true, {40, 40, 8, 8}, {0, 0, 0, 0}},
+        {"off", {4, 4, 16, 16}, false, {10, 20, 8, 6}, {4, 4, 16, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->SetScissor(false, 0, 0, 0, 0);
+        m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
+        m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+        m_device->SetViewport(c.viewport[0], c.viewport[1], static_cast<std::uint32_t>(c.viewport[2]),
+                              static_cast<std::uint32_t>(c.viewport[3]), 0.0f, 1.0f);
+        m_device->SetScissor(c.on, c.scissor[0], c.scissor[1], static_cast<std::uint32_t>(c.scissor[2]),
+                             static_cast<std::uint32_t>(c.scissor[3]));
+        // The quad covers the whole target whatever the viewport.
+        const float half[2] = {2.0f / static_cast<float>(c.viewport[2]), 2.0f / static_cast<float>(c.viewport[3])};
+        const float columns[16] = {half[0], 0, 0, -1 - half[0] * static_cast<float>(c.viewport[0]),
+                                   0, -half[1], 0, 1 + half[1] * static_cast<float>(c.viewport[1]),
+                                   0, 0, 0, 0, 0, 0, 0, 1};
+        m_device->SetVertexConstants(4, columns, 4);
+        FullQuad(0xFFFFFFFFu);
+        const std::vector<std::uint32_t> pixels = Read(m_device->GetBackBuffer());
+        std::uint32_t wrong = 0;
+        for (std::int32_t y = 0; y < static_cast<std::int32_t>(kSide); ++y) {
+            for (std::int32_t x = 0; x < static_cast<std::int32_t>(kSide); ++x) {
+                const bool inside = x >= c.drawn[0] && x < c.drawn[0] + c.drawn[2] && y >= c.drawn[1] &&
+                                    y < c.drawn[1] + c.drawn[3];
+                wrong += pixels[static_cast<std::size_t>(y) * kSide + x] != (inside ? 0xFFFFFFFFu : 0xFF000000u);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        // A clear reaches the whole viewport with the scissor on.
+        m_device->Clear(kClearColour, 0xFF00FF00u, 1.0f, 0);
+        const std::vector<std::uint32_t> cleared = Read(m_device->GetBackBuffer());
+        const std::int32_t x = c.viewport[0];
+        const std::int32_t y = c.viewport[1] + c.viewport[3] - 1;
+        EXPECT_EQ(cleared[static_cast<std::size_t>(y) * kSide + x], 0xFF00FF00u);
+    }
+    m_device->SetScissor(false, 0, 0, 0, 0);
+    UseColourProgram();
+}
+
+TEST_F(GlDevicePixels, CountersCountDrawsTargetChangesAndFlushesNotRepeatedBinds)
+{
+    const TextureHandle texture = m_device->CreateTexture(16, 16, PixelFormat::LinearA8R8G8B8);
+    ASSERT_NE(texture, 0u);
+    const SurfaceHandle surface = m_device->GetTextureSurface(texture);
+    const DeviceCounters before = m_device->Counters();
+    // Three draws into the back buffer with one program: one target and one
+    // program at most, however often they are set again.
+    for (int i = 0; i < 3; ++i) {
+        m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
+        m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
+        FullQuad(0xFFFFFFFFu);
+    }
+    const DeviceCounters one = m_device->Counters();
+    EXPECT_EQ(one.draws - before.draws, 3u);
+    EXPECT_EQ(one.vertices - before.vertices, 18u); // a quad is two triangles
+    EXPECT_LE(one.target_changes - before.target_changes, 1u);
+    EXPECT_LE(one.program_changes - before.program_changes, 1u);
+    // Into the texture and back: two changes of target.
+    m_device->SetRenderTarget(surface, 0);
+    m_device->SetViewport(0, 0, 16, 16, 0.0f, 1.0f);
+    FullQuad(0xFFFFFFFFu);
+    m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
+    m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
+    FullQuad(0xFFFFFFFFu);
+    const DeviceCounters two = m_device->Counters();
+    EXPECT_EQ(two.draws - one.draws, 2u);
+    EXPECT_EQ(two.target_changes - one.target_changes, 2u);
+    EXPECT_EQ(two.flushes, one.flushes);
+    // Handing the frame over, and reading it back.
+    m_device->KickOff();
+    m_device->Present();
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(m_device->ReadColour(m_device->GetFrontBuffer(), pixels));
+    const DeviceCounters three = m_device->Counters();
+    EXPECT_EQ(three.flushes - two.flushes, 2u);
+    EXPECT_EQ(three.waits - two.waits, 1u);
+    EXPECT_EQ(three.draws, two.draws);
+    m_device->ReleaseSurface(surface);
+    m_device->ReleaseTexture(texture);
+}
+
+// A large draw's decoded vertices are kept with a copy of their bytes: the
+// same bytes drawn again send nothing, and bytes rewritten in place (the
+// same address) are decoded again, so the picture always shows what the
+// stream holds now.
+TEST_F(GlDevicePixels, LargeStreamsAreDecodedOnceAndAgainWhenTheirBytesChange)
+{
+    // A grid of 48 x 48 vertices over the whole target (2,304, enough to be
+    // kept), as quads; colours from the stream.
+    constexpr std::uint32_t kGrid = 48;
+    struct Vertex {
+        float x, y;
+        std::uint32_t colour;
+    };
+    std::vector<Vertex> vertices(kGrid * kGrid);
+    auto fill = [&](std::uint32_t colour) {
+        for (std::uint32_t j = 0; j < kGrid; ++j) {
+            for (std::uint32_t i = 0; i < kGrid; ++i) {
+                vertices[j * kGrid + i] = {static_cast<float>(i) * kSide / (kGrid - 1),
+                                           static_cast<float>(j) * kSide / (kGrid - 1), colour};
+            }
+        }
+    };
+    std::vector<std::uint16_t> quads;
+    for (std::uint32_t j = 0; j + 1 < kGrid; ++j) {
+        for (std::uint32_t i = 0; i + 1 < kGrid; ++i) {
+            const std::uint16_t a = static_cast<std::uint16_t>(j * kGrid + i);
+            for (std::uint16_t v : {a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 1 + kGrid),
+                                    static_cast<std::uint16_t>(a + kGrid)}) {
+                quads.push_back(v);
+            }
+        }
+    }
+    VertexAttributeFormat format;
+    format.inputs[0] = {0, 0, AttributeFloat2};
+    format.inputs[2] = {0, 8, AttributeColour};
+    m_device->SelectVertexProgram(0, &format);
+    m_device->SetVertexProgram(4);
+    auto draw = [&]() {
+        m_device->SetStreamSource(0, vertices.data(), static_cast<std::uint32_t>(vertices.size()), sizeof(Vertex));
+        m_device->DrawIndexedStreams(PrimitiveType::QuadList, quads.data(), static_cast<std::uint32_t>(quads.size()));
+        return Read(m_device->GetBackBuffer());
+    };
+    struct Step {
+        const char* name;
+        std::uint32_t colour;
+        bool sent; // whether the draw sends its vertices
+    };
+    const Step steps[] = {
+        {"first draw", 0xFF20C040u, true},
+        {"the same bytes", 0xFF20C040u, false},
+        {"rewritten in place", 0xFFC04020u, true},
+        {"the new bytes again", 0xFFC04020u, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        fill(step.colour);
+        m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+        const std::uint64_t before = m_device->Counters().vertex_bytes;
+        const std::vector<std::uint32_t> pixels = draw();
+        EXPECT_EQ(m_device->Counters().vertex_bytes > before, step.sent);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t pixel : pixels) {
+            wrong += pixel != step.colour;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    m_device->SetStreamSource(0, nullptr, 0, 0);
+}

@@ -165,6 +165,26 @@ TEST_F(RaceServerLapTest, RaceIsDecidedOnceWhenTheHumanFinishes)
     EXPECT_EQ(server->GetSettings().lap_count, 0u);
 }
 
+// A time trial places nobody: laps past the lap count neither finish the
+// driver nor decide the race; the driver leaves through the pause menu.
+TEST_F(RaceServerLapTest, ATimeTrialNeverEndsByLaps)
+{
+    qsRaceSettings settings = Event("oval", 1, 2);
+    settings.time_trial = 1;
+    StartHostRace(1, settings);
+    ASSERT_EQ(server->GetState(), qcServer::kStateRacing);
+    host.Clear();
+    for (const s32 lap : {2, 3, 9}) {
+        server->GetPlayer(0)->lap = lap;
+        server->UpdateStandings();
+        EXPECT_EQ(server->GetPlayer(0)->final_place, 0) << lap;
+        EXPECT_EQ(server->GetPlayer(0)->finished, 0) << lap;
+        EXPECT_EQ(server->GetState(), qcServer::kStateRacing) << lap;
+    }
+    EXPECT_FALSE(host.Saw("RaceFinished"));
+    EXPECT_FALSE(host.Saw("SetPlayerPosition"));
+}
+
 TEST_F(RaceServerLapTest, EliminationPlacesFourThreeTwoFromTheBackThenOne)
 {
     StartRace(4, 5, true);

@@ -47,6 +47,8 @@ bool DrawPlacedModels(fcGraphicsDeviceXbox& device, const std::vector<sPlacedMod
     cache.SetRenderState(platform::RenderState::DepthEnable, 1);
     cache.SetRenderState(platform::RenderState::DepthWriteEnable, 1);
     cache.SetRenderState(platform::RenderState::DepthFunction, platform::CompareLessEqual);
+    // As the opaque pass draws: alpha is the glow mask, not tested.
+    cache.SetRenderState(platform::RenderState::AlphaTestEnable, 0);
     FsViewport viewport = device.GetViewport();
     viewport.near = 0.05f;
     viewport.far = 500.0f;

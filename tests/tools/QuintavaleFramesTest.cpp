@@ -199,7 +199,25 @@ TEST(QuintavaleFrames, AFixedStepRaceDrawsTheSameFramesInEveryBuild)
     };
     for (const auto& instant : instants) {
         SCOPED_TRACE(instant.drawn);
-        EXPECT_EQ(CompareWithReference(ReadPicture(frames + "/" + instant.drawn), Reference(instant.reference)), "");
+        const platform::PngImage picture = ReadPicture(frames + "/" + instant.drawn);
+        EXPECT_EQ(CompareWithReference(picture, Reference(instant.reference)), "");
+        // The post chain lights the picture with its glow and exposure, and
+        // must not wash it out: hardly a pixel white, the mean brightness
+        // that of a daylit track.
+        ASSERT_FALSE(picture.argb.empty());
+        size_t white = 0;
+        double brightness = 0.0;
+        for (const std::uint32_t p : picture.argb) {
+            const unsigned r = p >> 16 & 0xFF;
+            const unsigned g = p >> 8 & 0xFF;
+            const unsigned b = p & 0xFF;
+            white += r >= 245 && g >= 245 && b >= 245 ? 1 : 0;
+            brightness += (0.3 * r + 0.59 * g + 0.11 * b) / 255.0;
+        }
+        const double pixels = static_cast<double>(picture.argb.size());
+        EXPECT_LT(static_cast<double>(white) / pixels, 0.02);
+        EXPECT_GT(brightness / pixels, 0.2);
+        EXPECT_LT(brightness / pixels, 0.7);
     }
     fs::remove_all(dir);
 }

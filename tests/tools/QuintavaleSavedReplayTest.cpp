@@ -88,7 +88,7 @@ protected:
         std::ofstream(s_dir / "pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
         std::ofstream(s_dir / "nopads.txt") << "";
         // One race of four blades, its recording saved both ways.
-        s_race = new tRun(Game("pads.txt", "--race oval --laps 1 --blades 4 --frames 1500 --save-replay MYRACE "
+        s_race = new tRun(Game("pads.txt", "--race oval --laps 1 --blades 4 --frames 1700 --save-replay MYRACE "
                                            "--save-attract"));
     }
     static void TearDownTestSuite()

@@ -118,9 +118,9 @@ TEST(ClientTrackFiles, BladeProxyFiles)
 
 TEST(ClientTrackFiles, EveryGeneratedBladeProxyCarriesItsHull)
 {
-    // The hull is the avatar's first model item, a model of its own in every
-    // proxy, resting on the avatar's origin, nose ahead and the engine (at
-    // z -4) behind it.
+    // The hull is the avatar's first model item outside the pilot, a model
+    // of its own in every proxy, resting on the avatar's origin, nose ahead
+    // and the engine (at z -4) behind it.
     ScopedContentVolume content(GeneratedContentFolder());
     for (u32 blade = 0; blade < qcBladeCatalogue::kBladeCount; ++blade) {
         SCOPED_TRACE(blade);
@@ -129,6 +129,9 @@ TEST(ClientTrackFiles, EveryGeneratedBladeProxyCarriesItsHull)
         ASSERT_NE(proxy, nullptr) << error.GetChars();
         FcModelItem* item = nullptr;
         for (FcSceneNodeIterator it(proxy->p_avatar); it.current != nullptr && item == nullptr; it.Next()) {
+            if (it.current == proxy->p_character) {
+                continue;
+            }
             for (FiSceneItem* i = it.current->p_item; i != nullptr && item == nullptr; i = i->p_next) {
                 item = CastObject<FcModelItem>(i);
             }

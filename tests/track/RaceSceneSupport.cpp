@@ -1,6 +1,7 @@
 #include "tests/track/RaceSceneSupport.h"
 
 #include "blades/BladeProxyFiles.h"
+#include "blades/qcCharacter.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/random/FcRandom.h"
 #include "core/time/FcFrameClock.h"
@@ -29,9 +30,13 @@ tRaceScene::tRaceScene(u32 blades, FiGraphicsDevice* device) : m_previousDevice(
 {
     SetApplicationGraphicsDevice(device);
     // The hover's phase follows the application clock, which the device's
-    // frames move on: held at one value while the scene lives.
+    // frames move on, and the pilots' breathing, sway and blinks the game
+    // clock: both held at set values while the scene lives.
     m_clock = FcFrameClock::Global();
     FcFrameClock::Global().application_total = 100000;
+    FcFrameClock::Global().game_total = 100000;
+    // No radio line left playing by an earlier race moves a pilot's mouth.
+    qcCharacter::SetRadioChatter(qcCharacter::kNoChatter, nullptr);
     GetBladeSimTemplates().LoadBladeSimTemplates();
     qcEngineConeItem::AcquireShader();
     if (!qcEngineConeModelItem::LoadSharedScenes()) {
@@ -124,6 +129,7 @@ void tRaceScene::Step(float dt, float speed, float throttle, float rpm)
         proxies[i]->ReceiveState(s, clock);
     }
     FcFrameClock::Global().application_total = 100000 + static_cast<u32>(clock * 1000.0f);
+    FcFrameClock::Global().game_total = FcFrameClock::Global().application_total;
     track->Update(dt);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/mkcontent/BladeProxyContent.h"
 
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcVelocityNode.h"
@@ -19,6 +20,9 @@ namespace {
 
 // The engine flare's colour and options, by which the proxy finds it.
 constexpr u32 kEngineFlareColour = 0xFFCCC17F;
+// Where the pilot's own origin sits on the hull, its seat on the deck:
+// the deck is at 0.5, the cowl spans z -0.6 to 0.4.
+const FcVector kPilotSeat{0.0f, 0.13f, -1.05f};
 
 FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 {
@@ -57,6 +61,24 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
     return root;
 }
 
+// The blade's pilot: it sits astride the hull's back behind the cowl, its
+// legs along the deck and its hands on the cowl's rear edge. Stored as the
+// avatar's first child, where the proxy's load would link it, so that a
+// loaded proxy saves as it was read.
+qcCharacter* SeatPilot(SceneBuilder& b, FiSceneNode* avatar, u32 blade)
+{
+    qcCharacter* pilot = MakePilot(blade);
+    if (pilot == nullptr || avatar == nullptr || !FiSceneNode::AddChild(avatar, pilot)) {
+        if (pilot != nullptr) {
+            pilot->Destroy();
+        }
+        b.Fail();
+        return nullptr;
+    }
+    pilot->transform.translation = kPilotSeat;
+    return pilot;
+}
+
 } // namespace
 
 bool WriteBladeProxies(const std::string& dir, tContentWriter write)
@@ -68,6 +90,7 @@ bool WriteBladeProxies(const std::string& dir, tContentWriter write)
         qcBladeProxy* proxy = b.Make<qcBladeProxy>();
         if (proxy != nullptr) {
             proxy->p_avatar = BuildAvatar(b, blade);
+            proxy->p_character = SeatPilot(b, proxy->p_avatar, blade);
         }
         if (!b.Ok()) {
             std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);

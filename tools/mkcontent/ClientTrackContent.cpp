@@ -148,6 +148,10 @@ bool AddClientTrack(const std::string& dir, const char* trackName, qcTrackContai
     tweaks->fog_end = 6000.0f;
     tweaks->far_clip = 6000.0f;
     tweaks->sky_colour = {0.55f, 0.65f, 0.8f};
+    // The generated tracks are darker than the default metering target, and
+    // their sky brighter: aimed at 0.5 the exposure would wash them out.
+    tweaks->exposure_target = 0.4f;
+    tweaks->exposure_sky_target = 0.3f;
     const std::string tweaksName = std::string("tracks/") + trackName + "/tweaks.xml";
     const bool written = WriteTextObjectFile(dir, tweaksName, tweaks);
     tweaks->Destroy();

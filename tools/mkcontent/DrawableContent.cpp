@@ -283,6 +283,32 @@ std::vector<u32> Checker(u32 side, u32 cells, u32 a, u32 b)
     return argb;
 }
 
+// The floor's grey tiles under a coarser blue check at three tenths, in one
+// picture: drawn as a second, blended pass the check would also write the
+// picture's glow mask (its alpha), and the floor would glow.
+std::vector<u32> FloorPicture()
+{
+    const std::vector<u32> tiles = Checker(64, 4, 0xFFB0B0B8u, 0xFF8A8A94u);
+    const std::vector<u32> check = Checker(32, 2, 0xFF3080FFu, 0xFF000000u);
+    const float tint[3] = {0.8f, 0.8f, 0.85f}; // the tiles' diffuse colour
+    std::vector<u32> argb(tiles.size());
+    for (u32 y = 0; y < 64; ++y) {
+        for (u32 x = 0; x < 64; ++x) {
+            const u32 t = tiles[y * 64 + x];
+            const u32 c = check[(y / 2) * 32 + x / 2];
+            u32 out = 0xFF000000u;
+            for (u32 k = 0; k < 3; ++k) {
+                const u32 shift = 16 - 8 * k;
+                const float mixed =
+                    0.7f * tint[k] * static_cast<float>(t >> shift & 0xFF) + 0.3f * static_cast<float>(c >> shift & 0xFF);
+                out |= static_cast<u32>(mixed + 0.5f) << shift;
+            }
+            argb[y * 64 + x] = out;
+        }
+    }
+    return argb;
+}
+
 fcShaderXbox* MakePass(u32 vertexProgram, u32 pixelProgram, const FcColour& diffuse, float alpha,
                        fcTextureXbox* texture, u32 src, u32 dest)
 {
@@ -302,7 +328,10 @@ fcShaderXbox* MakePass(u32 vertexProgram, u32 pixelProgram, const FcColour& diff
     }
     vs->program = vertexProgram;
     vs->diffuse_colour = diffuse;
-    vs->alpha = alpha;
+    // An opaque pass writes its alpha into the picture's glow mask: these
+    // surfaces do not glow.
+    const bool opaque = src == fcShaderXbox::kBlendOne && dest == fcShaderXbox::kBlendZero;
+    vs->alpha = opaque ? 0.0f : alpha;
     ps->pixel_program = pixelProgram;
     ps->colour_0 = FcColour{0.0f, 1.0f, 0.0f};
     if (texture != nullptr) {
@@ -391,16 +420,8 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         }
         fcShaderXbox* shader = nullptr;
         if (g == 0) {
-            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.8f, 0.8f, 0.85f}, 1.0f,
-                              MakeMippedTexture(6, 64, Checker(64, 4, 0xFFB0B0B8u, 0xFF8A8A94u)), 1, 0);
-            fcShaderXbox* detail = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 0.3f,
-                                            MakeMippedTexture(5, 32, Checker(32, 2, 0xFF3080FFu, 0xFF000000u)),
-                                            fcShaderXbox::kBlendSourceAlpha, fcShaderXbox::kBlendInvSourceAlpha);
-            if (shader != nullptr) {
-                shader->p_next_shader = detail;
-            } else if (detail != nullptr) {
-                detail->Destroy();
-            }
+            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 1.0f,
+                              MakeMippedTexture(6, 64, FloorPicture()), 1, 0);
         } else {
             shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.9f, 0.6f, 0.3f}, 1.0f,
                               MakeMippedTexture(6, 32, Checker(32, 2, 0xFFC0C0C0u, 0xFF909090u)), 1, 0);

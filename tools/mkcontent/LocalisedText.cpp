@@ -3,6 +3,7 @@
 #include "platform/files/HostFile.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/HudContent.h"
+#include "tools/mkcontent/InRaceText.h"
 #include "tools/mkcontent/ReplayOverlayContent.h"
 #include "tools/mkcontent/StartupContent.h"
 
@@ -68,6 +69,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendHudText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     ok = AppendReplayOverlayText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) &&
          ok;
+    ok = AppendInRaceText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     if (!ok) {
         return false;
     }

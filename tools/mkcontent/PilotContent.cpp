@@ -10,6 +10,7 @@
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
+#include "scene/items/models/FcModelItem.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 
 #include <algorithm>
@@ -223,7 +224,7 @@ fcSoftModelXbox* MakePilotBody(unsigned blade)
     const float hue = static_cast<float>(blade % 12) / 12.0f;
     vs->program = 5;
     vs->diffuse_colour = FcColour{0.4f + 0.5f * hue, 0.35f, 0.9f - 0.5f * hue};
-    vs->alpha = 1.0f;
+    vs->alpha = 0.0f; // opaque: its alpha is the glow mask, and the pilot does not glow
     ps->pixel_program = PixelShaderTable::kDiffuse;
     shader->src_blend = 1;
     shader->dest_blend = 0;
@@ -286,7 +287,21 @@ qcCharacter* MakePilot(unsigned blade)
     qcCharacter* pilot = MakeSamplePilot(body);
     if (pilot == nullptr) {
         body->Destroy();
+        return nullptr;
     }
+    // The models list only poses the body; a model item on the character's
+    // own node draws it, in the node's space, where the skin transforms put
+    // the bones.
+    FcModelItem* item = FcModelItem::Create();
+    if (item == nullptr || !FiSceneNode::AddItem(pilot, item)) {
+        if (item != nullptr) {
+            item->Destroy();
+        }
+        // The models list holds the body: it goes with the pilot.
+        pilot->Destroy();
+        return nullptr;
+    }
+    item->p_model = body;
     return pilot;
 }
 

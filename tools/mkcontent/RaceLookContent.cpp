@@ -12,6 +12,7 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/DrawableContent.h"
+#include "tools/mkcontent/EngineFlameContent.h"
 #include "tools/mkcontent/SceneBuilder.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 #include "track/effects/qcDebrisProxy.h"
@@ -110,56 +111,6 @@ fcShaderXbox* MakeEngineShader()
     return shader;
 }
 
-// A scene of one model item drawing a model of boxes.
-FiSceneNode* FlameScene(const std::vector<sColouredBox>& boxes)
-{
-    FcSceneNode* root = FcSceneNode::Create();
-    FcModelItem* item = FcModelItem::Create();
-    fcModelXbox* model = MakeBoxesModel(boxes);
-    if (root == nullptr || item == nullptr || model == nullptr) {
-        for (FiObject* o : std::initializer_list<FiObject*>{root, item, model}) {
-            if (o != nullptr) {
-                o->Destroy();
-            }
-        }
-        return nullptr;
-    }
-    item->p_model = model;
-    FiSceneNode::AddItem(root, item);
-    return root;
-}
-
-qcScenes* MakeEngineScenes()
-{
-    qcScenes* list = qcScenes::Create();
-    if (list == nullptr) {
-        return nullptr;
-    }
-    const std::vector<sColouredBox> flames[3] = {
-        {{{-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 1.2f}, {0.5f, 0.6f, 1.0f}}},
-        {{{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 2.5f}, {1.0f, 0.55f, 0.2f}}},
-        {{{-0.7f, -0.7f, 0.0f}, {0.7f, 0.7f, 3.5f}, {1.0f, 0.9f, 0.3f}}},
-    };
-    bool ok = true;
-    for (const auto& boxes : flames) {
-        FiSceneNode* scene = FlameScene(boxes);
-        ok = ok && scene != nullptr && list->scenes.count < list->scenes.capacity;
-        if (scene != nullptr && list->scenes.count < list->scenes.capacity) {
-            list->scenes.items[list->scenes.count++] = scene;
-        } else if (scene != nullptr) {
-            scene->Destroy();
-        }
-    }
-    if (!ok) {
-        for (u32 i = 0; i < list->scenes.count; ++i) {
-            list->scenes.items[i]->Destroy();
-        }
-        list->Destroy();
-        return nullptr;
-    }
-    return list;
-}
-
 bool Append(FcPOD32Array<FiSceneNode*>& array, FiSceneNode* scene)
 {
     if (scene == nullptr) {
@@ -253,7 +204,10 @@ void AddBladeEngine(SceneBuilder& b, FiSceneNode* avatar)
         trail->appearance_type = FiParticleEmitterItem::kTrail;
         trail->appearance_file = "particles/appearance/trail.fab";
     }
-    qcEngineConeModelItem* model = b.Item<qcEngineConeModelItem>(engine);
+    // The cones on a nozzle at the hull's tail (z -2.05, half its height),
+    // scaled to its engines; the trail keeps the engine's place and scale.
+    FcSceneNode* nozzle = b.Node(engine, {0.0f, -0.1f, -0.55f}, 0.0f, EngineNozzleScaling());
+    qcEngineConeModelItem* model = b.Item<qcEngineConeModelItem>(nozzle);
     if (model != nullptr) {
         model->engine_inner_index = 0;
         model->engine_outer_index = 1;
@@ -261,14 +215,14 @@ void AddBladeEngine(SceneBuilder& b, FiSceneNode* avatar)
         model->thrust_channel.crc = CrcOfName("thrust");
         model->afterburner_channel.crc = CrcOfName("afterburner");
     }
-    b.Item<qcEngineConeItem>(engine);
+    b.Item<qcEngineConeItem>(nozzle);
 }
 
 bool WriteRaceLookContent(const std::string& dir, tContentWriter write)
 {
     bool ok = WriteAndDestroy(dir, "graphics/sfx/shadow.fab", MakeTexture(64, 64, ShadowTexels(64)), write);
     ok = WriteAndDestroy(dir, "graphics/sfx/engine_tube.fab", MakeEngineShader(), write) && ok;
-    qcScenes* scenes = MakeEngineScenes();
+    qcScenes* scenes = MakeEngineFlameScenes();
     if (scenes == nullptr) {
         std::fprintf(stderr, "mkcontent: %s: out of memory\n", qcEngineConeModelItem::kSharedScenesFile);
         ok = false;

@@ -15,7 +15,8 @@ class FiSceneNode;
 //                                    added to what is behind
 //   graphics/sfx/engine_scenes.fab   the scene list the cone model items
 //                                    draw from: inner flame, outer flame and
-//                                    afterburner flare
+//                                    afterburner flare, each an additive,
+//                                    tapering flame (EngineFlameContent.h)
 //   graphics/effects_archive.fab     the race's effect scenes: per blade its
 //                                    effects, water spray and mini explosion
 //                                    scenes; the explosion clouds, the debris

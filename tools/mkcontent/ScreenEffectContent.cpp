@@ -92,14 +92,17 @@ std::vector<u32> Droplets(u32 side)
     return argb;
 }
 
-// The water's reflection against the angle of view: (1 - cos)^5 along u,
-// from grazing to straight down.
+// The water's reflection against the angle of view along u, from grazing
+// (the cosine of the view's angle to the surface 0) to straight down (1):
+// 0.04 + 0.96 (1 - cos)^3, a little more mirror than real water's fifth
+// power gives, so that a pond seen from a blade's height still shows the
+// sky in it.
 std::vector<u32> Fresnel(u32 width)
 {
     std::vector<u32> argb;
     for (u32 x = 0; x < width; ++x) {
         const float cosine = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-        const float f = 0.02f + 0.98f * std::pow(1.0f - cosine, 5.0f);
+        const float f = 0.04f + 0.96f * std::pow(1.0f - cosine, 3.0f);
         argb.push_back(Argb(f, f, f, f));
     }
     return argb;

@@ -68,6 +68,13 @@ CombinerProgram Product(Reg a, Reg b)
     return p;
 }
 
+CombinerProgram GlowSurface()
+{
+    CombinerProgram p = Product(Reg::Texture0, Reg::Diffuse);
+    p.stages[0].alpha.b = Alpha(Reg::Constant0);
+    return p;
+}
+
 CombinerProgram Diffuse()
 {
     CombinerProgram p = Product(Reg::Diffuse, Reg::Zero);
@@ -85,13 +92,43 @@ CombinerProgram Show(CombinerInput colour, CombinerInput alpha)
     return p;
 }
 
-CombinerProgram WaterFlat()
+// Water: the reflection of stage 1 over the water colour (constant 2) by
+// the fresnel share that stage 3's ramp gives for the view's angle, plus the
+// sun's highlight, tinted by the sun colour (constant 1): the second vertex
+// colour is the scaled difference between the mirrored view and the
+// direction toward the sun, and (1 - its length squared)^4 is a small soft
+// disc about the sun's reflection. Opacity runs from constant 3's alpha
+// looking straight down to 1 where the water mirrors everything.
+CombinerProgram Water()
 {
     CombinerProgram p;
-    p.final_combiner.a = Alpha(Reg::Diffuse);
+    p.stage_count = 5;
+    p.stages[0].colour.a = Colour(Reg::Specular, InputMapping::ExpandNormal);
+    p.stages[0].colour.b = Colour(Reg::Specular, InputMapping::ExpandNormal);
+    p.stages[0].colour.ab_dot = true;
+    p.stages[0].colour.ab_output = Reg::R0;
+    p.stages[0].alpha.a = Alpha(Reg::Texture3);
+    p.stages[0].alpha.b = Alpha(Reg::Constant3, InputMapping::UnsignedInvert);
+    p.stages[0].alpha.c = Alpha(Reg::Constant3);
+    p.stages[0].alpha.d = One();
+    p.stages[0].alpha.sum_output = Reg::R1;
+    p.stages[1].colour.a = Colour(Reg::R0, InputMapping::UnsignedInvert);
+    p.stages[1].colour.b = One();
+    p.stages[1].colour.ab_output = Reg::R0;
+    for (u32 i = 2; i < 4; ++i) {
+        p.stages[i].colour.a = Colour(Reg::R0);
+        p.stages[i].colour.b = Colour(Reg::R0);
+        p.stages[i].colour.ab_output = Reg::R0;
+    }
+    p.stages[4].colour.a = Colour(Reg::R0);
+    p.stages[4].colour.b = Colour(Reg::Constant1);
+    p.stages[4].colour.ab_output = Reg::R0;
+    p.stages[4].colour.scale = CombinerScale::Two;
+    p.final_combiner.a = Colour(Reg::Texture3);
     p.final_combiner.b = Colour(Reg::Texture1);
-    p.final_combiner.c = Colour(Reg::Diffuse);
-    p.final_combiner.g = Alpha(Reg::Specular);
+    p.final_combiner.c = Colour(Reg::Constant2);
+    p.final_combiner.d = Colour(Reg::R0);
+    p.final_combiner.g = Alpha(Reg::R1);
     return p;
 }
 
@@ -358,11 +395,12 @@ PixelShaderTable::PixelShaderTable()
         {kDiffuse, Diffuse()},
         {kVignetteCopy, Show(Colour(Reg::Texture0), Alpha(Reg::Texture0))},
         {kTextureTimesDiffuse, Product(Reg::Texture0, Reg::Diffuse)},
+        {kGlowSurface, GlowSurface()},
         {kWaterDrop, WaterDrop()},
         {kTvLook, TvLook()},
         {kSpeedBlurMix, SpeedBlurMix()},
-        {kWaterFlat, WaterFlat()},
-        {kWaterRipples, WaterFlat()},
+        {kWaterFlat, Water()},
+        {kWaterRipples, Water()},
     };
     for (const auto& entry : entries) {
         m_programs[entry.index] = entry.program;

@@ -36,14 +36,20 @@ public:
     static constexpr u32 kVignetteCopy = 25;
     // Texture stage 0 times the vertex colour, colour and alpha.
     static constexpr u32 kTextureTimesDiffuse = 26;
+    // A glowing surface: colour T0 x V, alpha (its glow mask) T0.alpha x
+    // c0.alpha, the brightness the glow pixel shader sets.
+    static constexpr u32 kGlowSurface = 31;
     // Colour T0 + T1, alpha T1.alpha x V.alpha.
     static constexpr u32 kWaterDrop = 35;
     // The look of in-game screens, alpha 1.
     static constexpr u32 kTvLook = 36;
     // c0 T0 + (1 - c0) T1, alpha T0.alpha.
     static constexpr u32 kSpeedBlurMix = 41;
-    // Calm water: the reflection of stage 1 over the vertex colour by its
-    // alpha (the fresnel share), alpha the second colour's.
+    // Calm water: the reflection of stage 1 over the water colour c2 by
+    // the fresnel ramp of stage 3, plus the sun's highlight (from the
+    // mirrored view's distance to the sun that the second vertex colour
+    // packs, tinted by c1);
+    // alpha from c3's opacity to 1 by the same ramp.
     static constexpr u32 kWaterFlat = 40;
     // Rippled water: the same, its stage 1 read through the bump map of
     // stage 0 (the distortion lies in the lookup).

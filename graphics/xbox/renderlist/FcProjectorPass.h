@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/camera/FsViewport.h"
 #include "graphics/xbox/renderlist/FcSceneRenderer.h"
 
 // Projected textures (the blades' shadows) redrawn over the two nearest
@@ -25,6 +26,15 @@ public:
     // The projector's view, then its lens, then the bias from clip space to
     // texture coordinates.
     static void TextureMatrix(const FsProjector& projector, float out[16]);
+
+    // The pixels of the view (x, y, width, height) where the projector can
+    // reach the box placed by its transform: the part of the box inside the
+    // projected area (with a margin for the texture's filtering at its edge)
+    // seen through the camera's view and projection. False when it cannot
+    // be bounded (a corner at or behind the camera), true with an empty rect
+    // when the box is beside the area.
+    static bool ScreenRect(const FsProjector& projector, const FcBoundingBox& box, const FcTransform& boxTransform,
+                           const float viewProjection[16], const FsViewport& viewport, s32 rect[4]);
 
     static void Render(const FcSceneRenderer::Bin& bin, const FsLightingSet& lighting);
     // Surfaces redrawn by the last Render (tests).

@@ -10,7 +10,9 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/device/fsViewRecord.h"
+#include "graphics/xbox/renderer/OpaquePipeline.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/fcTextureStageCache.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
@@ -303,6 +305,7 @@ void FcSceneRenderer::RenderOpaque(const FsRenderEntry* entries, u32 count, cons
     static Bins bins;
     Classify(entries, count, FcCameraState::Global.viewport.far, bins);
     m_environment = &environment;
+    m_globalLight = lighting.global_constants;
 
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetStageFilters(platform::FilterLinear);
@@ -343,6 +346,7 @@ void FcSceneRenderer::RenderOpaque(const FsRenderEntry* entries, u32 count, cons
     SetState(RenderState::DepthWriteEnable, 1);
     SetState(RenderState::DepthFunction, platform::CompareLessEqual);
     m_environment = nullptr;
+    m_globalLight = nullptr;
     RenderMarkers::End();
 }
 
@@ -561,6 +565,30 @@ void FcSceneRenderer::GridFrame(float h, FcTransform& frame, float& xScale)
     xScale = k / std::tan(0.6108652551968893f);
 }
 
+void FcSceneRenderer::WaterPixelConstants(const float* globalLight, const float sunColour[3],
+                                          const float waterColour[3], float zoom, float constants[4][4])
+{
+    FcVector d{0.0f, 1.0f, 0.0f};
+    if (globalLight != nullptr) {
+        const FcVector given{globalLight[3], globalLight[4], globalLight[5]};
+        const float length = std::sqrt(given.x * given.x + given.y * given.y + given.z * given.z);
+        if (length > 1e-06f && std::isfinite(length)) {
+            d = FcVector{given.x / length, given.y / length, given.z / length};
+        }
+    }
+    const float values[4][4] = {
+        {0.5f + 0.5f * d.x, 0.5f + 0.5f * d.y, 0.5f + 0.5f * d.z, 1.0f},
+        {sunColour[0], sunColour[1], sunColour[2], 1.0f},
+        {waterColour[0], waterColour[1], waterColour[2], 1.0f},
+        {0.0f, 0.0f, 0.0f, 1.0f - 0.25f * zoom * zoom},
+    };
+    for (u32 i = 0; i < 4; ++i) {
+        for (u32 k = 0; k < 4; ++k) {
+            constants[i][k] = values[i][k];
+        }
+    }
+}
+
 void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
 {
     RenderMarkers::Begin(0xFF1F3F3F, "Render water");
@@ -677,8 +705,18 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     SetVertexConstant(kEyeSlot, eyeValues, 1);
     const float fov = camera.frame.field_of_view;
     const float p = std::clamp((fov - 0.1f) * 1.162884f, 0.0f, 1.0f);
-    const float grid[4] = {0.001565f, 0.002088f, p * p, 0.0f};
-    SetVertexConstant(kCustomSlot, grid, 1);
+    float pixelConstants[4][4];
+    WaterPixelConstants(m_globalLight, sunColour, waterColour, p, pixelConstants);
+    // The second register: the direction toward the sun, for the highlight.
+    const float grid[8] = {0.001565f,
+                           0.002088f,
+                           p * p,
+                           0.0f,
+                           pixelConstants[0][0] * 2.0f - 1.0f,
+                           pixelConstants[0][1] * 2.0f - 1.0f,
+                           pixelConstants[0][2] * 2.0f - 1.0f,
+                           0.0f};
+    SetVertexConstant(kCustomSlot, grid, 2);
     const float colours[8] = {waterColour[0], waterColour[1], waterColour[2], 1.0f,
                               sunColour[0],   sunColour[1],   sunColour[2],   1.0f};
     SetVertexConstant(kDiffuseSlot, colours, 1);
@@ -698,6 +736,11 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     const bool ripples = strength > 0.01f;
     m_waterProgram = ripples ? PixelShaderTable::kWaterRipples : PixelShaderTable::kWaterFlat;
     SelectPixelProgram(m_waterProgram);
+    // The reflection over the water colour by the fresnel ramp of stage 3,
+    // and the sun's highlight where the mirrored view meets it.
+    for (u32 i = 0; i < 4; ++i) {
+        RenderStateCache::Instance().SetPixelConstant(i, pixelConstants[i]);
+    }
     // The reflection is no texture resource: bound by its handle, and the
     // stage cache told that stage 1 shows something of its own.
     fcTextureStageCache::Get().Forget();
@@ -705,6 +748,12 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::Projected, 1);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressClamp);
     RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressV, platform::AddressClamp);
+    // The fresnel ramp along u from grazing (0) to straight down (1),
+    // clamped so that its ends do not blend into each other.
+    fcTextureStageCache::Get().SetStageTexture(CastObject<fcTextureXbox>(OpaquePipeline::Instance().GetWaterTexture()),
+                                               3);
+    RenderStateCache::Instance().SetTextureStageState(3, platform::TextureStageState::AddressU, platform::AddressClamp);
+    RenderStateCache::Instance().SetTextureStageState(3, platform::TextureStageState::AddressV, platform::AddressClamp);
     if (ripples) {
         // The frame moves on only while the game clock runs.
         fcGraphicsDeviceXbox* console = fcGraphicsDeviceXbox::Instance;
@@ -760,8 +809,13 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
             0);
     }
     fcTextureStageCache::Get().SetStageTexture(nullptr, 0);
-    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressWrap);
-    RenderStateCache::Instance().SetTextureStageState(1, platform::TextureStageState::AddressV, platform::AddressWrap);
+    fcTextureStageCache::Get().SetStageTexture(nullptr, 3);
+    for (const u32 stage : {1u, 3u}) {
+        RenderStateCache::Instance().SetTextureStageState(stage, platform::TextureStageState::AddressU,
+                                                          platform::AddressWrap);
+        RenderStateCache::Instance().SetTextureStageState(stage, platform::TextureStageState::AddressV,
+                                                          platform::AddressWrap);
+    }
     SetState(RenderState::CullMode, platform::CullCounterClockwise);
     SetState(RenderState::BlendEnable, 0);
     SetState(RenderState::StencilWriteMask, 0xFF);

@@ -80,6 +80,12 @@ public:
     // under the camera for it.
     static float WaterHeight(const Bin& water);
     static void GridFrame(float waterHeight, FcTransform& frame, float& xScale);
+    // The water's pixel constants: 0 the direction toward the sun packed
+    // as a colour (0.5 + 0.5 d; straight up without a usable direction),
+    // 1 the sun colour, 2 the water colour, 3 the opacity looking straight
+    // down in alpha (1 - 0.25 P^2 of the zoom term P).
+    static void WaterPixelConstants(const float* globalLight, const float sunColour[3], const float waterColour[3],
+                                    float zoom, float constants[4][4]);
     u32 GetReflectionTexture() const { return m_reflectionTexture; }
     // Ripple textures made from "graphics/bums.dat" (17, or 0 without it).
     u32 GetRippleTextureCount() const;
@@ -114,6 +120,9 @@ private:
     float m_exposureRatio = 1.0f;
     float m_glow = 0.0f;
     const FsRenderEnvironment* m_environment = nullptr;
+    // The frame's global light (colour, then the direction toward the sun),
+    // the list's, for the water's sun highlight; null for none.
+    const float* m_globalLight = nullptr;
 
     float m_gridVertices[2 * 315] = {};
     u16 m_gridIndices[640] = {};

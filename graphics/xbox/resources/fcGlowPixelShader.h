@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/interfaces/FsTexture.h"
+#include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/resources/fiPixelShader.h"
 
 // The glow pass: its texture on stage 0 (the placeholder without one),
@@ -10,7 +11,7 @@ class fcGlowPixelShader : public fiPixelShader {
     FC_DECLARE_CLASS(fcGlowPixelShader);
 
 public:
-    static constexpr u32 kGlowProgram = 31;
+    static constexpr u32 kGlowProgram = PixelShaderTable::kGlowSurface;
 
     void Apply(FiRenderContext* context) override;
 

@@ -54,6 +54,9 @@ void fcModelPreview::Draw(fcGraphicsDeviceXbox& device, fiModelXbox& model, u32 
     cache.SetRenderState(platform::RenderState::DepthEnable, 1);
     cache.SetRenderState(platform::RenderState::DepthWriteEnable, 1);
     cache.SetRenderState(platform::RenderState::DepthFunction, platform::CompareLessEqual);
+    // As the opaque pass draws: an opaque surface's alpha is its glow mask,
+    // zero where it does not glow, and must not be tested away.
+    cache.SetRenderState(platform::RenderState::AlphaTestEnable, 0);
     fcSoftModelXbox* soft = CastObject<fcSoftModelXbox>(&model);
     if (soft != nullptr && soft->bone_transforms.count < soft->bone_count) {
         // No skeleton has posed it: every bone at rest.

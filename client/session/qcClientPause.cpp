@@ -1,0 +1,101 @@
+// Pausing from the players' START buttons and the prompt that asks for a
+// missing controller.
+#include "client/session/qcClient.h"
+
+#include "client/app/qsGameFonts.h"
+#include "client/input/qiInputController.h"
+#include "client/session/TrimPortMessage.h"
+#include "client/session/qcClientPlayer.h"
+#include "gui/GuiDrawing.h"
+#include "server/race/qiPlayer.h"
+#include "server/race/qiServerConnection.h"
+#include "services/input/FiInputController.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+
+#include <cstdio>
+
+namespace {
+
+// The first '0' of the text becomes the digit.
+FcString WithDigit(const FcString& text, char digit)
+{
+    const s32 at = text.FindChar('0');
+    if (at < 0) {
+        return text;
+    }
+    const u32 i = static_cast<u32>(at);
+    const char put[2] = {digit, '\0'};
+    return text.Left(i) + put + text.Right(text.GetLength() - i - 1);
+}
+
+u32 PortOf(const qsLocalPlayer& slot)
+{
+    return slot.controller != nullptr && slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
+}
+
+}  // namespace
+
+void qcClient::BuildControllerPrompt()
+{
+    if (port_map.GetCount() == 0 || prompt_lines.count != 0) {
+        return;
+    }
+    const auto first = port_map.Begin();
+    if (first.node == nullptr) {
+        return;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(first.node->key + 1));
+    const FcLocalisedStringRegistry& text = GetLocalisedStringRegistry();
+    prompt_title = WithDigit(text.Lookup(FcString("xbox_controller_removed_title")), number[0]);
+    prompt_message = WithDigit(text.Lookup(FcString("xbox_controller_removed_message")), number[0]);
+    TrimPortMessage(state == kStateRacing, prompt_message);
+    WordWrap(prompt_message, prompt_lines, GetGameFonts().Get(2), kPromptWrapWidth, FcString(" "));
+}
+
+void qcClient::HandlePauseInput()
+{
+    const bool racing = state == kStateRacing || state == kStateFinished;
+    const bool replaying = state == kStateReplay || state == kStateSavedReplay;
+    s32 requester = -1;
+    for (const qsLocalPlayer& slot : local_players) {
+        const qcYoke& yoke = slot.yoke;
+        bool request = false;
+        if (racing) {
+            request = slot.player != nullptr && slot.player->state != qiPlayer::kStateSpectator &&
+                      qcYoke::IsPositivePressEdge(yoke.menu_start);
+        } else if (replaying && slot.controller != nullptr) {
+            if (state == kStateSavedReplay && !attract) {
+                request = qcYoke::IsPositivePressEdge(yoke.menu_start) &&
+                          (replay_menu_port == -1 || static_cast<u32>(replay_menu_port) == PortOf(slot));
+            } else {
+                request = qcYoke::IsPositivePressEdge(yoke.menu_a) || qcYoke::IsPositivePressEdge(yoke.menu_start);
+            }
+        }
+        if (!request) {
+            continue;
+        }
+        // The last slot that asks wins. In a replay the press is only
+        // noted: the replay's own menus answer it.
+        pause_port = static_cast<u8>(PortOf(slot));
+        requester = slot.player != nullptr ? static_cast<s32>(slot.player->pid) : -1;
+    }
+    if (racing) {
+        // The server toggles the pause and tells every console; a second
+        // START from the player who paused resumes.
+        if (requester >= 0) {
+            if (server != nullptr) {
+                server->TogglePause(static_cast<u8>(requester));
+            }
+        } else if (paused && !(confirm_menu != nullptr && confirm_menu->a != 0)) {
+            HandlePauseMenuAnswer(UpdatePauseMenu());
+        }
+        return;
+    }
+    // A replay pauses with the session.
+    if (replaying && paused && !attract && replay_panel.paused == 0) {
+        replay_panel.paused = 1;
+        replay_panel.activated = 0;
+        UpdateReplayPlayback();
+    }
+}

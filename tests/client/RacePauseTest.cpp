@@ -1,0 +1,378 @@
+// Pausing from START, and a controller pulled out during a race: the
+// prompt with its number, the pause for its player, every yoke neutral,
+// and the controller back in its slot when plugged in again.
+#include "HudTestSupport.h"
+#include "QuietServerConnection.h"
+
+#include "client/app/qsGameFonts.h"
+#include "client/input/qcInput.h"
+#include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
+#include "client/session/qsOverlayPlan.h"
+#include "gui/qcOverlayMenu.h"
+#include "platform/input/ScriptedPadCalls.h"
+#include "server/race/qiPlayer.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/input/FiInputDevice.h"
+#include "tests/sim/ContentVolumeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+FsInputControlState Pressed()
+{
+    FsInputControlState press;
+    press.changed = 1;
+    press.pressed = 1;
+    press.value = 1.0f;
+    return press;
+}
+
+// A started client whose local slots 0 and 1 hold players 4 and 6.
+struct tPauseSession {
+    qcClient* client = qcClient::Create();
+    tQuietServerConnection server;
+    tPauseSession()
+    {
+        client->server = &server;
+        client->Start(nullptr);
+        client->ConnectToServer(0);
+    }
+    ~tPauseSession()
+    {
+        client->server = nullptr;
+        client->Stop();
+        client->Destroy();
+    }
+    qcClient* operator->() const { return client; }
+    void Join(u8 local, u8 player)
+    {
+        ASSERT_TRUE(client->AddLocalPlayer(true, local, local, "Pilot", nullptr, 1));
+        qsPlayerInfo info;
+        info.name = "Pilot";
+        client->PlayerAdded(client->own_connection, local, player, local, info, 0, qiPlayer::kStateRacing);
+        ASSERT_NE(client->local_players[local].player, nullptr);
+    }
+};
+
+}  // namespace
+
+// Each START press asks the server to toggle the pause for the player who
+// pressed it; of two in one frame the later slot's is sent.
+TEST(RacePause, StartAsksTheServerToTogglePauseForThePresser)
+{
+    tPauseSession session;
+    session.Join(0, 4);
+    session.Join(1, 6);
+    struct sCase {
+        u32 state;
+        bool start0;
+        bool start1;
+        bool spectator1;
+        u32 pauses;
+        u8 player;
+    };
+    const sCase cases[] = {
+        {qcClient::kStateRacing, true, false, false, 1, 4},
+        {qcClient::kStateRacing, true, true, false, 1, 6},   // the later slot wins
+        {qcClient::kStateFinished, false, true, false, 1, 6},
+        {qcClient::kStateRacing, true, true, true, 1, 4},    // a spectator cannot pause
+        {qcClient::kStateRacing, false, false, false, 0, 255},
+        {qcClient::kStateIntro, true, false, false, 0, 255},
+        {qcClient::kStateReady, true, false, false, 0, 255},
+    };
+    for (const sCase& c : cases) {
+        session.server.pauses = 0;
+        session.server.pause_player = 255;
+        session->state = c.state;
+        session->local_players[0].yoke.menu_start = c.start0 ? Pressed() : FsInputControlState{};
+        session->local_players[1].yoke.menu_start = c.start1 ? Pressed() : FsInputControlState{};
+        session->local_players[1].player->state = c.spectator1 ? qiPlayer::kStateSpectator : qiPlayer::kStateRacing;
+        session->HandlePauseInput();
+        EXPECT_EQ(session.server.pauses, c.pauses) << c.state << c.start0 << c.start1;
+        EXPECT_EQ(session.server.pause_player, c.player) << c.state << c.start0 << c.start1;
+    }
+    // A held button is no new press.
+    session.server.pauses = 0;
+    session->state = qcClient::kStateRacing;
+    session->local_players[0].yoke.menu_start.changed = 0;
+    session->local_players[1].yoke.menu_start = {};
+    session->HandlePauseInput();
+    EXPECT_EQ(session.server.pauses, 0u);
+}
+
+// The server's answer pauses the session: the game's time stops and the
+// picture is drawn with a frozen frame; the answer to the second START
+// resumes both.
+TEST(RacePause, ThePausedSessionStopsItsTimeUntilResumed)
+{
+    tPauseSession session;
+    session.Join(0, 4);
+    session->state = qcClient::kStateRacing;
+    const FsFrameTime real{0.02f, 50.0f};
+    EXPECT_FLOAT_EQ(session->GetFrameTime(real).dt, 0.02f);
+    session->SetPaused(true, 4);
+    EXPECT_TRUE(session->paused);
+    EXPECT_EQ(session->pausing_player, 4u);
+    const FsFrameTime frozen = session->GetFrameTime(real);
+    EXPECT_FLOAT_EQ(frozen.dt, 0.0f);
+    EXPECT_EQ(frozen.inverse_dt, FLT_MAX);
+    // Nothing of the race over the frozen picture; the prompt still.
+    int loadedTrack = 0;
+    session->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
+    EXPECT_EQ(qsOverlayPlan::Choose(*session.client, false).hud_slots, 0u);
+    EXPECT_TRUE(qsOverlayPlan::Choose(*session.client, true).controller_prompt);
+    session->p_track = nullptr;
+    session->SetPaused(false, 4);
+    EXPECT_FALSE(session->paused);
+    EXPECT_FLOAT_EQ(session->GetFrameTime(real).dt, 0.02f);
+}
+
+namespace {
+
+// Scripted pads on ports 0 and 1 behind the console's input device, and a
+// session whose slots took them.
+class ControllerChanges : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_content = std::make_unique<ScopedContentVolume>(GeneratedContentFolder());
+        m_texts = std::make_unique<tHudTexts>("text/english.csv");
+        // The prompt is wrapped with the game's font.
+        LoadGameFonts(GetGameFonts());
+        platform::SetPadCalls(&m_pads);
+        ASSERT_TRUE(m_device.Create("FInputDeviceXbox"));
+        ASSERT_TRUE(m_device->Init(nullptr));
+        SetInputDevice(m_device.Get());
+        m_pads.Insert(0, 0);
+        m_pads.Insert(0, 1);
+        Frame();
+        ASSERT_NE(m_session->input, nullptr);
+        ASSERT_NE(m_session->local_players[0].controller, nullptr);
+        ASSERT_NE(m_session->local_players[1].controller, nullptr);
+        m_session.Join(0, 4);
+        m_session.Join(1, 6);
+        m_session->state = qcClient::kStateRacing;
+    }
+    void TearDown() override
+    {
+        SetInputDevice(nullptr);
+        m_device->Shutdown();
+        m_device.Destroy();
+        platform::SetPadCalls(nullptr);
+        ReleaseGameFonts(GetGameFonts());
+        m_texts.reset();
+        m_content.reset();
+    }
+    // One frame of the pads and the session's controller handling.
+    void Frame()
+    {
+        m_device->Update();
+        m_session->HandleControllerChanges();
+    }
+
+    std::unique_ptr<ScopedContentVolume> m_content;
+    std::unique_ptr<tHudTexts> m_texts;
+    platform::ScriptedPadCalls m_pads;
+    TcDeviceHolder<FiInputDevice> m_device;
+    tPauseSession m_session;
+};
+
+}  // namespace
+
+TEST_F(ControllerChanges, APulledPadPausesForItsPlayerAndPromptsWithItsNumber)
+{
+    qiInputController* const kept = m_session->local_players[0].controller;
+    m_pads.Remove(1, 1);
+    Frame();
+    EXPECT_EQ(m_session->local_players[1].controller, nullptr);
+    EXPECT_EQ(m_session->local_players[0].controller, kept);
+    EXPECT_EQ(m_session->port_map.GetCount(), 1u);
+    EXPECT_STREQ(m_session->prompt_title.GetChars(), "Controller 2 removed");
+    EXPECT_STREQ(m_session->prompt_message.GetChars(),
+                 "Please reconnect the controller to controller port 2 and press START to continue.");
+    EXPECT_GE(m_session->prompt_lines.count, 2u);  // wrapped at 280 pixels
+    EXPECT_EQ(m_session.server.pauses, 1u);
+    EXPECT_EQ(m_session.server.pause_player, 6u);
+    // Frames go by while the server's answer is awaited: asked once.
+    Frame();
+    Frame();
+    EXPECT_EQ(m_session.server.pauses, 1u);
+
+    // While it is missing every yoke is neutral, the other player's too.
+    m_pads.SetState(4, 0, [] {
+        platform::PadState s;
+        s.packet = 1;
+        s.analog[platform::kPadA] = 255;
+        s.sticks[platform::kPadLeftX] = 32767;
+        return s;
+    }());
+    Frame();
+    Frame();
+    m_session->Update({0.02f, 50.0f}, {0.02f, 50.0f});
+    for (const qsLocalPlayer& slot : m_session->local_players) {
+        EXPECT_EQ(slot.yoke, qcYoke{});
+    }
+
+    // Plugged in again: a new controller, back in the same slot.
+    m_pads.Insert(7, 1);
+    for (u32 i = 0; i < 3; ++i) {
+        Frame();
+    }
+    EXPECT_NE(m_session->local_players[1].controller, nullptr);
+    EXPECT_EQ(m_session->local_players[1].kind, qsLocalPlayer::kJoined);
+    EXPECT_EQ(m_session->port_map.GetCount(), 0u);
+    EXPECT_EQ(m_session->prompt_lines.count, 0u);
+    EXPECT_EQ(m_session->local_players[0].controller, kept);
+}
+
+TEST_F(ControllerChanges, OutsideARaceThePromptStopsAfterThePortNumber)
+{
+    m_session->state = qcClient::kStateLobby;
+    m_pads.Remove(1, 0);
+    Frame();
+    EXPECT_STREQ(m_session->prompt_title.GetChars(), "Controller 1 removed");
+    EXPECT_STREQ(m_session->prompt_message.GetChars(), "Please reconnect the controller to controller port 1.");
+    // No race: nothing to pause.
+    EXPECT_EQ(m_session.server.pauses, 0u);
+}
+
+namespace {
+
+// The pause menu's and the popup's answers from the first player's yoke.
+class PauseMenu : public ControllerChanges {
+protected:
+    void SetUp() override
+    {
+        ControllerChanges::SetUp();
+        m_session->pause_menu = new (std::nothrow) qsPopupMenu();
+        m_session->confirm_menu = new (std::nothrow) qsPopupMenu();
+        ASSERT_NE(m_session->pause_menu, nullptr);
+        ASSERT_NE(m_session->confirm_menu, nullptr);
+        m_session->SetPaused(true, 4);
+    }
+    // One frame in which the first player presses a button (and nothing
+    // else is held).
+    void Press(FsInputControlState qcYoke::*button)
+    {
+        for (qsLocalPlayer& slot : m_session->local_players) {
+            slot.yoke.Reset();
+        }
+        m_session->local_players[0].yoke.*button = Pressed();
+        if (m_session->confirm_menu->a != 0) {
+            m_session->HandleQuitConfirm();
+        } else {
+            m_session->HandlePauseInput();
+        }
+    }
+    std::vector<std::string> Items(const qsPopupMenu& popup)
+    {
+        std::vector<std::string> labels;
+        for (const qsOverlayMenuItem& item : popup.menu->items) {
+            labels.emplace_back(item.label.GetChars());
+        }
+        return labels;
+    }
+};
+
+}  // namespace
+
+TEST_F(PauseMenu, ThePausingPlayersMenuOffersResumeRestartAndQuit)
+{
+    ASSERT_NE(m_session->pause_menu->menu, nullptr);
+    EXPECT_EQ(m_session->pause_menu->a, 1u);
+    EXPECT_EQ(m_session->pause_menu->b, 0u);  // local slot of player 4
+    EXPECT_EQ(Items(*m_session->pause_menu), (std::vector<std::string>{"Resume", "Restart race", "Quit game"}));
+    // Two local players: the title says whose menu it is.
+    EXPECT_STREQ(m_session->pause_menu->menu->title.GetChars(), "Paused ( Pilot )");
+    // Drawn over the frozen race, unless a controller is missing.
+    int loadedTrack = 0;
+    m_session->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
+    EXPECT_TRUE(qsOverlayPlan::Choose(*m_session.client, false).in_race_menus);
+    EXPECT_FALSE(qsOverlayPlan::Choose(*m_session.client, true).in_race_menus);
+    m_session->p_track = nullptr;
+    // The race resumes: hidden.
+    m_session->SetPaused(false, 4);
+    EXPECT_EQ(m_session->pause_menu->a, 0u);
+}
+
+TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
+{
+    struct sCase {
+        u32 selected;
+        FsInputControlState qcYoke::*button;
+        u32 pauses;
+    };
+    const sCase cases[] = {
+        {0, &qcYoke::menu_b, 1},  // B resumes whatever is selected
+        {2, &qcYoke::menu_b, 1},
+        {0, &qcYoke::menu_a, 1},  // the Resume item
+        {0, &qcYoke::menu_start, 1},  // START toggles the pause itself
+        {0, &qcYoke::dpad_left, 0},
+    };
+    for (const sCase& c : cases) {
+        m_session.server.pauses = 0;
+        m_session.server.pause_player = 255;
+        m_session->pause_menu->menu->selected = c.selected;
+        Press(c.button);
+        EXPECT_EQ(m_session.server.pauses, c.pauses) << c.selected;
+        if (c.pauses != 0) {
+            EXPECT_EQ(m_session.server.pause_player, 4u);
+        }
+        EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    }
+}
+
+TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
+{
+    // Restart, then no: nothing left, the pause menu is back.
+    m_session->pause_menu->menu->selected = 1;
+    Press(&qcYoke::menu_a);
+    ASSERT_EQ(m_session->confirm_menu->a, 1u);
+    EXPECT_TRUE(m_session->restart_asked);
+    EXPECT_EQ(Items(*m_session->confirm_menu),
+              (std::vector<std::string>{"This race will be lost.", "No", "Yes"}));
+    EXPECT_STREQ(m_session->confirm_menu->menu->title.GetChars(), "Are you sure?");
+    // The selection starts on "No".
+    EXPECT_EQ(m_session->confirm_menu->menu->selected, 1u);
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    EXPECT_FALSE(m_session->restart_asked);
+    EXPECT_EQ(m_session.server.left, 0u);
+    EXPECT_EQ(m_session->pause_menu->a, 1u);
+    // B on the popup is no as well.
+    Press(&qcYoke::menu_a);
+    ASSERT_EQ(m_session->confirm_menu->a, 1u);
+    Press(&qcYoke::menu_b);
+    EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    EXPECT_EQ(m_session.server.left, 0u);
+
+    // Restart, then yes: the race is left and the event asked for again.
+    m_session->restart_event = false;
+    m_session->pause_menu->menu->selected = 1;
+    Press(&qcYoke::menu_a);
+    m_session->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session.server.left, 1u);
+    EXPECT_TRUE(m_session->restart_event);
+    EXPECT_EQ(m_session->confirm_menu->menu, nullptr);
+    EXPECT_EQ(m_session->pause_menu->menu, nullptr);
+
+    // Quit without an application to end: the race is left too.
+    m_session->SetPaused(true, 4);
+    m_session->restart_event = false;
+    m_session->pause_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_FALSE(m_session->restart_asked);
+    m_session->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session.server.left, 2u);
+    EXPECT_FALSE(m_session->restart_event);
+}

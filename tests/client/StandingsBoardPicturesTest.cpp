@@ -1,0 +1,167 @@
+// The standings board of eight finishers, the missing-controller prompt and
+// the pause menu drawn headless over a plain picture with the generated art,
+// portraits and fonts; compared with the pictures kept in tests/client/reference within
+// one step per channel (QV_UPDATE_GOLDEN=1 writes them).
+#include "HudTestSupport.h"
+#include "QuietServerConnection.h"
+
+#include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/ReferencePicture.h"
+
+#include "client/app/qsGameFonts.h"
+#include "client/session/qcClient.h"
+#include "core/maths/FcTransform.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/interfaces/qsDisplayMode.h"
+#include "graphics/twod/FcFont.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GuiDrawing.h"
+#include "gui/qcOverlayMenu.h"
+#include "platform/graphics/PngImage.h"
+#include "services/resource/FcResourceClass.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class StandingsPictures : public ConsoleDeviceTest {
+protected:
+    void SetUp() override
+    {
+        m_content = std::make_unique<ScopedContentVolume>(GeneratedContentFolder());
+        m_client = qcClient::Create();
+        m_client->server = &m_server;
+        m_client->Start(nullptr);
+    }
+    void TearDown() override
+    {
+        m_client->server = nullptr;
+        m_client->Stop();
+        m_client->Destroy();
+        SetApplicationGraphicsDevice(nullptr);
+        ConsoleDeviceTest::TearDown();
+        m_content.reset();
+        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
+    }
+
+    // A plain two-tone picture, then what draw puts over it.
+    platform::PngImage Draw(const std::function<void(const qsDisplayMode&)>& draw)
+    {
+        platform::PngImage image;
+        fcGraphicsDeviceXbox* device = OpenDevice("headless");
+        if (device == nullptr) {
+            return image;
+        }
+        SetApplicationGraphicsDevice(device);
+        FcPrimitiveBatch::Get();
+        qsGameFonts& fonts = GetGameFonts();
+        LoadGameFonts(fonts);
+        {
+            tHudTexts texts("text/english.csv");
+            m_client->LoadHudArt();
+            qsDisplayMode mode;
+            mode.width = device->GetWidth();
+            mode.height = device->GetHeight();
+            mode.SetTitleSafeArea();
+            const float width = static_cast<float>(mode.width);
+            const float height = static_cast<float>(mode.height);
+            EXPECT_TRUE(device->BeginFrame());
+            FsViewport whole;
+            whole.width = static_cast<s32>(width);
+            whole.height = static_cast<s32>(height);
+            FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+            batch.Begin(whole, FcTransform());
+            const float sky[3] = {0.35f, 0.5f, 0.62f};
+            const float ground[3] = {0.3f, 0.36f, 0.24f};
+            DrawQuad(sky, 0.0f, 0.0f, width, height * 0.6f, 1.0f, nullptr);
+            DrawQuad(ground, 0.0f, height * 0.6f, width, height * 0.4f, 1.0f, nullptr);
+            batch.End();
+            draw(mode);
+            device->EndFrame();
+        }
+        EXPECT_TRUE(ReadShownPicture(*device, image));
+        ReleaseGameFonts(fonts);
+        return image;
+    }
+
+    void Compare(const platform::PngImage& drawn, const char* name)
+    {
+        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/client/reference/" + name), "");
+    }
+
+    std::unique_ptr<ScopedContentVolume> m_content;
+    tQuietServerConnection m_server;
+    qcClient* m_client = nullptr;
+};
+
+}  // namespace
+
+// Eight finishers, the winner first, two crossing 0.004 s apart, one
+// without a place last; the last row half revealed.
+TEST_F(StandingsPictures, EightFinishers)
+{
+    struct sRow {
+        const char* name;
+        float total;
+        float best;
+        u32 place;
+        u32 character;
+    };
+    const sRow rows[qcClient::kPlayerSlots] = {
+        {"Zoz", 252.81f, 49.02f, 2, 4},     {"Sun", 250.37f, 48.55f, 1, 1},    {"Rivu", 266.4f, 51.7f, 5, 10},
+        {"Dodov", 252.814f, 49.3f, 3, 2},   {"Verire", 259.0f, 50.12f, 4, 8},  {"Vavezo", 271.95f, 52.0f, 6, 11},
+        {"Zizor", 280.5f, 53.25f, 7, 0},    {"Deror", 301.0f, 55.5f, 0, 5},
+    };
+    for (u32 i = 0; i < qcClient::kPlayerSlots; ++i) {
+        qsRaceResult& r = m_client->results[i];
+        r.has_result = true;
+        r.control_method = 1;
+        r.name = rows[i].name;
+        r.total_time = rows[i].total;
+        r.best_lap = rows[i].best;
+        r.final_place = rows[i].place;
+        r.character = rows[i].character;
+        m_client->finished[i] = 1;
+    }
+    m_client->finish_count = 8;
+    m_client->winner_time = 250.37f;
+    m_client->state = qcClient::kStateFinished;
+    const platform::PngImage drawn = Draw([this](const qsDisplayMode& mode) {
+        m_client->ResetStandingsBoard(mode);
+        m_client->revealed_count = 8;
+        m_client->reveal_fraction = 0.5f;
+        m_client->DrawStandingsBoard(mode);
+    });
+    Compare(drawn, "standings_eight_finishers.png");
+}
+
+TEST_F(StandingsPictures, ControllerPrompt)
+{
+    tHudTexts texts("text/english.csv");
+    LoadGameFonts(GetGameFonts());
+    m_client->state = qcClient::kStateRacing;
+    m_client->port_map.Set(1, &m_client->local_players[1]);
+    m_client->BuildControllerPrompt();
+    ReleaseGameFonts(GetGameFonts());
+    ASSERT_GE(m_client->prompt_lines.count, 2u);
+    const platform::PngImage drawn = Draw([this](const qsDisplayMode& mode) { m_client->DrawControllerPrompt(mode); });
+    m_client->port_map.Remove(1);
+    Compare(drawn, "controller_prompt.png");
+}
+
+// The pause menu, faded in, with "Resume" selected.
+TEST_F(StandingsPictures, PauseMenu)
+{
+    const platform::PngImage drawn = Draw([this](const qsDisplayMode&) {
+        m_client->BuildPauseMenu(0, true);
+        ASSERT_NE(m_client->pause_menu->menu, nullptr);
+        m_client->pause_menu->menu->fade = 1.0f;
+        m_client->DrawInRaceMenus();
+    });
+    Compare(drawn, "pause_menu.png");
+}

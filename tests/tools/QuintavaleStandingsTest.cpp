@@ -1,0 +1,67 @@
+// The end of a headless race through the quintavale program: the standings
+// board over the finished race, every finisher's row shown and the line
+// under it, before the replay takes over.
+#include "platform/graphics/PngImage.h"
+#include "tests/support/ReferencePicture.h"
+#include "tests/tools/ScriptedRaceRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+struct tRgb {
+    unsigned r, g, b;
+};
+
+tRgb At(const platform::PngImage& picture, unsigned x, unsigned y)
+{
+    const std::uint32_t argb = picture.argb[static_cast<size_t>(y) * picture.width + x];
+    return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
+}
+
+// The board down to the fourth row's lower rim (the engine smoke below
+// varies from run to run by a step or two).
+constexpr unsigned kBoardBottom = 222;
+
+// The inside of a row's frame: the corner art's dark blue.
+bool IsRowInside(const tRgb& c)
+{
+    return c.b >= c.r + 15 && c.b >= c.g + 12 && c.r < 80 && c.g < 90;
+}
+
+}  // namespace
+
+TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
+{
+    const tScriptedRace& race = ScriptedOvalRace();
+    ASSERT_TRUE(race.run.started);
+    ASSERT_EQ(race.run.status, 0) << race.run.output;
+    // Frame 900 of the one-lap race of four: the field is in, the board
+    // fully revealed and held a while before the replay.
+    platform::PngImage picture;
+    std::string error;
+    ASSERT_TRUE(picture.ReadFile(race.frames + "/frame_000900.png", error)) << error;
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 480u);
+    // Rows one to four at 640 x 480: the safe area's top (35) + 10 + 20, then
+    // a row every 46 pixels; the board is over the picture, so a column at
+    // the row's gap between the name and the best lap reads the art.
+    for (unsigned row = 0; row < 4; ++row) {
+        const unsigned y = 65 + row * 46;
+        EXPECT_TRUE(IsRowInside(At(picture, 330, y))) << "row " << row + 1;
+    }
+    // Below the fourth row the race picture shows through.
+    EXPECT_FALSE(IsRowInside(At(picture, 330, 65 + 4 * 46)));
+    // The board as kept: the part of the frame it covers (the race under
+    // it is held to the one step elsewhere; the smoke further down varies
+    // from run to run by a step or two).
+    platform::PngImage board;
+    board.width = picture.width;
+    board.height = kBoardBottom;
+    board.argb.assign(picture.argb.begin(), picture.argb.begin() + static_cast<long>(picture.width * kBoardBottom));
+    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/quintavale_standings_0900.png";
+    EXPECT_EQ(CompareWithReference(board, reference), "");
+}
