@@ -1289,22 +1289,16 @@ bool GlDevice::GetVisibilityTestResult(std::uint32_t index, std::uint32_t& pixel
     }
     // A test of an earlier frame is answered, waiting if the renderer has
     // not got to it yet: its frame has been handed over whole, so the wait
-    // is short, and whether the answer is there no longer depends on the
-    // renderer's threads (a frame read the same way draws the same picture
-    // in every run). A test of this frame answers only when it is ready.
+    // is short. A test of this frame is never answered, even when the
+    // renderer has finished it: whether it had would depend on the
+    // renderer's threads, so one run would draw its flares differently from
+    // the next (and asking would hand the renderer the frame so far).
     const auto frame = m_queryFrames.find(index);
     const bool earlierFrame = frame != m_queryFrames.end() && frame->second < m_presents;
     if (!earlierFrame) {
-        // Asking hands the work so far to the renderer.
-        GLuint available = 0;
-        glGetQueryObjectuiv(it->second, GL_QUERY_RESULT_AVAILABLE, &available);
-        ++m_counters.flushes;
-        if (available == 0) {
-            return false;
-        }
-    } else {
-        ++m_counters.waits;
+        return false;
     }
+    ++m_counters.waits;
     GLuint samples = 0;
     glGetQueryObjectuiv(it->second, GL_QUERY_RESULT, &samples);
     pixels = samples;
