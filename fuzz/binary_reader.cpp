@@ -4,7 +4,10 @@
 // again, and that file reads back. Every object a load makes is handed to
 // the enclosing load scope. Each input is read twice: with every
 // class loaded normally, and with one class passed over and another made by
-// name only.
+// name only; and once more through the reader's window, which must come to
+// the same end as the read in place.
+#include "core/files/FcMemoryInputFile.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "tests/support/FieldTestObjects.h"
 
 #include <cstdint>
@@ -52,6 +55,36 @@ void ReadAndRewrite(const u8* data, u32 size)
     tbObject::PostLoadOrder().clear();
 }
 
+// A memory stream read as a disk file is: through reads, never in place.
+class StreamedInput : public FcMemoryInputFile {
+public:
+    StreamedInput(const u8* data, u32 size) : FcMemoryInputFile(data, size) {}
+    const u8* GetContents() const override { return nullptr; }
+};
+
+// Read in place or through the reader's window, the bytes go the same way:
+// the same outcome, for the same reason.
+void ReadBothWays(const u8* data, u32 size)
+{
+    {
+        FcObjectLoadScope everything;
+        FsObjectLoadReport inPlace;
+        FsObjectLoadReport windowed;
+        FcMemoryInputFile memory(data, size);
+        ReadBinaryObject(&memory, nullptr, inPlace);
+        StreamedInput streamed(data, size);
+        ReadBinaryObject(&streamed, nullptr, windowed);
+        if (inPlace.status != windowed.status || !(inPlace.message == windowed.message)) {
+            std::abort();
+        }
+    }
+    if (tbObject::LiveCount() != 0) {
+        std::abort();
+    }
+    tbObject::PostLoads().clear();
+    tbObject::PostLoadOrder().clear();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -61,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     const u32 n = static_cast<u32>(size);
     ReadAndRewrite(data, n);
+    ReadBothWays(data, n);
 
     tbPolicyGuard skipOther(tbOther::GetStaticClass(), tbPolicyGuard::kLoad, FiClass::kLoadSkip);
     tbPolicyGuard createOnly(tAllFields::GetStaticClass(), tbPolicyGuard::kLoad, FiClass::kLoadCreateOnly);

@@ -434,8 +434,15 @@ protected:
         u32 n = 0;
         archive.FieldName("item_count");
         archive.Nat32(&n);
-        if (array.PrepareRead(archive, n)) {
+        // Items an archive of plain bytes takes as one run are all written
+        // unless the archive fails: they are zeroed then, and not before
+        // (large arrays of vertices and texels would be written twice).
+        const bool oneRun = kOneRun && archive.StoresPlainBytes();
+        if (array.PrepareRead(archive, n, !oneRun)) {
             array.ReadItems(archive);
+            if (oneRun && archive.Failed() && array.count != 0) {
+                std::memset(static_cast<void*>(array.items), 0, static_cast<std::size_t>(array.count) * sizeof(T));
+            }
         }
         archive.EndBlock();
         return archive;
@@ -443,8 +450,9 @@ protected:
 
     // Sizes the array for n elements read from archive: the count is checked
     // against the stream first, and plain slots that become elements are
-    // zeroed so that a read which stops early leaves no raw memory behind.
-    bool PrepareRead(FiInputArchive& archive, u32 n)
+    // zeroed so that a read which stops early leaves no raw memory behind
+    // (unless zero is false: the caller zeroes them if the read fails).
+    bool PrepareRead(FiInputArchive& archive, u32 n, bool zero = true)
     {
         if (!CheckReadCount(archive, n)) {
             return false;
@@ -454,7 +462,7 @@ protected:
             return false;
         }
         if constexpr (kPlain) {
-            if (n > count) {
+            if (zero && n > count) {
                 std::memset(static_cast<void*>(items + count), 0, static_cast<std::size_t>(n - count) * sizeof(T));
             }
         }
@@ -468,6 +476,10 @@ private:
     // padding, else in pieces through a buffer that leaves the padding out.
     static constexpr u32 kPlainSize = FcPlainBinarySize<T>;
     static constexpr u32 kPlainPiece = 4096;
+    // Items that an archive storing plain bytes reads as one run: raw bytes
+    // and 16-bit values, and items whose stored form is all their bytes.
+    static constexpr bool kOneRun =
+        kPlain && (std::is_same_v<T, u8> || std::is_same_v<T, u16> || kPlainSize == sizeof(T));
 
     void WritePlainItems(FiOutputArchive& archive) const
     {

@@ -17,6 +17,7 @@ public:
     // The position becomes the smaller of position and the size.
     bool Seek(u32 position) override;
     bool Read(void* buffer, u32 size) override;
+    const u8* GetContents() const override { return m_data; }
 
 private:
     const u8* m_data;

@@ -24,4 +24,9 @@ public:
     // Reads size bytes at the position and advances. False when they are not
     // all there: nothing is then taken and the position stays.
     virtual bool Read(void* buffer, u32 size) = 0;
+    // The file's whole bytes (GetSize of them) when they already lie in
+    // memory, so that a reader may take them in place instead of copying
+    // them out; null for streams that read from elsewhere. Valid while the
+    // stream lives.
+    virtual const u8* GetContents() const { return nullptr; }
 };

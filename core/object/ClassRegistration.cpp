@@ -16,6 +16,7 @@ FiClass* RegisterClassObject(FiClass*& cached, const FcClassDescription& descrip
     FcModule* module = description.module();
     FiClass* parent = description.parent != nullptr ? description.parent() : nullptr;
     object->Register(description.name, parent, description.factory, module);
+    object->SetHasPostLoad(description.hasPostLoad);
     // No exit-time stub is registered: the program ends without teardown.
     cached = object;
     if (description.describeFields != nullptr) {

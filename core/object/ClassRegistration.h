@@ -75,7 +75,22 @@ struct FcClassDescription {
     FiClass* (*classObjectClass)();
     FiClass* (*makeClassObject)();
     void (*describeFields)(FiClass*);
+    // False when no class of the chain overrides FiObject::PostLoad.
+    bool hasPostLoad = true;
 };
+
+// True when T is known to keep FiObject's empty PostLoad: the PostLoad that
+// T names is FiObject's own, the only one of FiObject's member type. One
+// that cannot be named here (kept private or protected) is an override.
+template <typename T>
+constexpr bool FcKeepsEmptyPostLoad()
+{
+    if constexpr (requires { &T::PostLoad; }) {
+        return std::is_same_v<decltype(&T::PostLoad), void (FiObject::*)()>;
+    } else {
+        return false;
+    }
+}
 
 // The body of every class getter: makes sure the class-object class exists,
 // makes the class object, registers its module and parent, registers it,
@@ -181,7 +196,8 @@ public:                                       \
                    ? s_class                                                                                     \
                    : RegisterClassObject(s_class, {Name, &Parent::GetStaticClass, &ModuleGetter, Factory,        \
                                                    &ClassObjectClass::GetStaticClass,                            \
-                                                   &FcMakeClassObjectOf<ClassObjectClass>, &Class::DescribeFields}); \
+                                                   &FcMakeClassObjectOf<ClassObjectClass>, &Class::DescribeFields, \
+                                                   !FcKeepsEmptyPostLoad<Class>()});                      \
     }                                                                                                            \
     FiClass* Class::GetClass() const                                                                             \
     {                                                                                                            \

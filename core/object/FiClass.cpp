@@ -34,7 +34,8 @@ FiClass::FiClass(const FiClass& other)
       m_ownsFields(false),
       m_parent(other.m_parent),
       m_module(other.m_module),
-      m_liveInstances(other.m_liveInstances)
+      m_liveInstances(other.m_liveInstances),
+      m_hasPostLoad(other.m_hasPostLoad)
 {
 }
 

@@ -85,6 +85,12 @@ public:
     // The registry whose class list holds this class object, or null.
     FcModuleRegistry* GetRegistry() const { return m_registry; }
 
+    // False only when the class and its ancestors are known to keep
+    // FiObject's empty PostLoad, so that readers may pass its objects over
+    // when they run PostLoad; a class registered by hand keeps true.
+    bool HasPostLoad() const { return m_hasPostLoad; }
+    void SetHasPostLoad(bool has) { m_hasPostLoad = has; }
+
     // Plain members that loaders set around a load.
     s32 load_policy = kLoadNormal;
     s32 save_policy = kSaveWithFields;
@@ -108,6 +114,7 @@ private:
     FiClass* m_parent = nullptr;
     FcModule* m_module = nullptr;
     u32 m_liveInstances = 0;
+    bool m_hasPostLoad = true;
 };
 
 // The exit-time stub of a class: finds the class listed under the held class

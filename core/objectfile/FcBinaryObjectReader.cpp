@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -53,8 +54,16 @@ FcBinaryObjectReader::FcBinaryObjectReader(FiInputFile* file)
 
 FcBinaryObjectReader::~FcBinaryObjectReader()
 {
-    if (m_window != nullptr) {
-        FcHeap::Instance().Free(m_window);
+    for (const sKeptString& kept : m_kept) {
+        if (kept.rep != nullptr) {
+            kept.rep->Release();
+        }
+    }
+    if (m_buffer != nullptr) {
+        FcHeap::Instance().Free(m_buffer);
+    }
+    if (m_tableBuffer != nullptr) {
+        FcHeap::Instance().Free(m_tableBuffer);
     }
 }
 
@@ -142,7 +151,8 @@ bool FcBinaryObjectReader::Fill(u32 position, u32 size)
     const u32 n = left < m_windowCapacity ? left : m_windowCapacity;
     m_windowStart = position;
     m_windowEnd = position;
-    if (n < size || !ReadStream(position, m_window, n)) {
+    m_window = m_buffer;
+    if (m_buffer == nullptr || n < size || !ReadStream(position, m_buffer, n)) {
         return false;
     }
     m_windowEnd = position + n;
@@ -215,13 +225,23 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         m_file = nullptr;
         return false;
     }
-    m_windowCapacity = available < kWindowSize ? available : kWindowSize;
-    m_window = static_cast<u8*>(FcHeap::Instance().Allocate(m_windowCapacity));
-    if (m_window == nullptr) {
+    const u8* contents = file->GetContents();
+    if (contents != nullptr) {
+        // The whole stream is the window.
+        m_window = contents;
+        m_windowStart = 0;
+        m_windowEnd = m_streamEnd;
         m_windowCapacity = 0;
-        Fail("out of memory for the read buffer");
-        m_file = nullptr;
-        return false;
+    } else {
+        m_windowCapacity = available < kWindowSize ? available : kWindowSize;
+        m_buffer = static_cast<u8*>(FcHeap::Instance().Allocate(m_windowCapacity));
+        m_window = m_buffer;
+        if (m_buffer == nullptr) {
+            m_windowCapacity = 0;
+            Fail("out of memory for the read buffer");
+            m_file = nullptr;
+            return false;
+        }
     }
     u32 header[kBinaryObjectHeaderSize / 4];
     for (u32& word : header) {
@@ -264,7 +284,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     return true;
 }
 
-bool FcBinaryObjectReader::ReadString(FcString& value)
+bool FcBinaryObjectReader::ReadString(u32 index)
 {
     const u32 length = TakeWord();
     if (length > Remaining()) {
@@ -273,31 +293,131 @@ bool FcBinaryObjectReader::ReadString(FcString& value)
         }
         return false;
     }
-    if (length == 0) {
-        value.Clear();
-        return !HasFailed();
+    if (HasFailed()) {
+        return false;
     }
-    FcStringRep* rep = FcStringRep::Create(length);
+    // The characters are made into a string only when it is asked for.
+    // Read through the window, the stream sees the reads it would see were
+    // each string made at once (a stream that reports progress reports the
+    // same steps).
+    const u32 at = m_position - m_tableStart;
+    if (m_tableBuffer == nullptr) {
+        m_position += length;
+    } else if (!Take(m_tableBuffer + at, length)) {
+        return false;
+    }
+    m_strings.items[index] = sTableString{at, length};
+    return true;
+}
+
+bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
+{
+    // Only bytes read in place stay put: the window's buffer is refilled.
+    if (m_window != m_buffer && m_tableStart >= m_windowStart &&
+        static_cast<u64>(m_tableStart) + tablesSize <= m_windowEnd) {
+        m_tableBytes = m_window + (m_tableStart - m_windowStart);
+        return true;
+    }
+    if (tablesSize == 0) {
+        // Nothing to keep; the first read fails on the size.
+        return true;
+    }
+    // Else the strings' characters are copied here as the tables are read.
+    m_tableBuffer = static_cast<u8*>(FcHeap::Instance().Allocate(tablesSize));
+    if (m_tableBuffer == nullptr) {
+        Fail("out of memory for the string table");
+        return false;
+    }
+    m_tableBytes = m_tableBuffer;
+    return true;
+}
+
+FcStringRep* FcBinaryObjectReader::FindKeptString(u32 index) const
+{
+    if (m_keptCount == 0) {
+        return nullptr;
+    }
+    const u32 mask = m_kept.count - 1;
+    for (u32 slot = (index * 2654435761u) & mask;; slot = (slot + 1) & mask) {
+        const sKeptString& kept = m_kept.items[slot];
+        if (kept.rep == nullptr) {
+            return nullptr;
+        }
+        if (kept.index == index) {
+            return kept.rep;
+        }
+    }
+}
+
+bool FcBinaryObjectReader::KeepString(u32 index, FcStringRep* rep)
+{
+    // At most half full, so that every probe meets a free slot.
+    if ((m_keptCount + 1) * 2 > m_kept.count) {
+        FcArray<sKeptString> grown;
+        const u32 size = m_kept.count != 0 ? m_kept.count * 2 : 64;
+        if (!grown.SetCapacity(size)) {
+            return false;
+        }
+        for (u32 i = 0; i < size; ++i) {
+            grown.items[i] = sKeptString{0, nullptr};
+        }
+        grown.count = size;
+        for (const sKeptString& kept : m_kept) {
+            if (kept.rep != nullptr) {
+                u32 slot = (kept.index * 2654435761u) & (size - 1);
+                while (grown.items[slot].rep != nullptr) {
+                    slot = (slot + 1) & (size - 1);
+                }
+                grown.items[slot] = kept;
+            }
+        }
+        m_kept.FreeItems();
+        m_kept = std::move(grown);
+    }
+    u32 slot = (index * 2654435761u) & (m_kept.count - 1);
+    while (m_kept.items[slot].rep != nullptr) {
+        slot = (slot + 1) & (m_kept.count - 1);
+    }
+    rep->AddReference();
+    m_kept.items[slot] = sKeptString{index, rep};
+    ++m_keptCount;
+    return true;
+}
+
+bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
+{
+    FcStringRep* rep = FindKeptString(index);
     if (rep == nullptr) {
-        Fail("out of memory for a string");
-        return false;
+        const sTableString& entry = m_strings.items[index];
+        if (entry.length == 0) {
+            value.Clear();
+            return true;
+        }
+        rep = FcStringRep::CreateInOneBlock(entry.length);
+        if (rep == nullptr || (keep && !KeepString(index, rep))) {
+            if (rep != nullptr) {
+                rep->AddReference();
+                rep->Release();
+            }
+            Fail("out of memory for a string");
+            value.Clear();
+            return false;
+        }
+        std::memcpy(rep->characters, m_tableBytes + entry.at, entry.length);
     }
-    FcString text = FcString::Adopt(rep);
-    if (!Take(rep->characters, length)) {
-        return false;
-    }
-    value = text;
+    value = FcString::Adopt(rep);
     return true;
 }
 
 bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
 {
-    if (!SeekTo(m_base + stringTableOffset)) {
+    m_tableStart = m_base + stringTableOffset;
+    if (!PlaceTables(tablesSize) || !SeekTo(m_tableStart)) {
         return false;
     }
     // The tables may not reach past the size the header gives them.
     const u32 sectionLimit = m_limit;
-    m_limit = m_base + stringTableOffset + tablesSize;
+    m_limit = m_tableStart + tablesSize;
 
     const u32 stringCount = TakeWord();
     if (stringCount > Remaining() / 4) {
@@ -306,7 +426,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         Fail("out of memory for the string table");
     }
     for (u32 i = 0; i < stringCount && !HasFailed(); ++i) {
-        if (ReadString(m_strings.items[i])) {
+        if (ReadString(i)) {
             m_strings.count = i + 1;
         }
     }
@@ -328,13 +448,18 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
             Fail("string index beyond the string table");
             break;
         }
-        FiClass* c = registry->FindClass(m_strings.items[nameIndex]);
-        if (c == nullptr) {
+        FcString className;
+        if (!TableString(nameIndex, className, true)) {
+            break;
+        }
+        FiClass* c = registry->FindClass(className);
+        FcString moduleName;
+        if (c == nullptr && TableString(moduleIndex, moduleName, true)) {
             // The module that holds the class may come as a library; one
             // that does not help is released again.
-            FcModuleLibrary* library = registry->LoadLibrary(m_strings.items[moduleIndex].GetChars());
+            FcModuleLibrary* library = registry->LoadLibrary(moduleName.GetChars());
             if (library != nullptr) {
-                c = registry->FindClass(m_strings.items[nameIndex]);
+                c = registry->FindClass(className);
                 if (c == nullptr) {
                     registry->ReleaseLibrary(library);
                 }
@@ -458,8 +583,11 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     }
     bool created = false;
     record.entry = &m_classes.items[classIndex];
-    record.object = MakeObject(*record.entry, m_strings.items[nameIndex], expected, flag != 0, hasFlag, record.fill,
-                               created);
+    FcString name;
+    if (!TableString(nameIndex, name, false)) {
+        return false;
+    }
+    record.object = MakeObject(*record.entry, name, expected, flag != 0, hasFlag, record.fill, created);
     if (HasFailed()) {
         return false;
     }
@@ -494,7 +622,10 @@ bool FcBinaryObjectReader::DescribeRoot(u32 classIndex, FiClass* expected)
     // Elsewhere in the tree such a record reads as null and the rest goes
     // on; as the root it would leave nothing at all.
     const sClassEntry& entry = m_classes.items[classIndex];
-    const FcString& name = m_strings.items[m_classNames.items[classIndex]];
+    FcString name;
+    if (!TableString(m_classNames.items[classIndex], name, true)) {
+        return false;
+    }
     if (entry.c == nullptr) {
         m_nullRoot = FcString("the root object's class ") + name + " is not known";
         Fail(m_nullRoot.GetChars());
@@ -660,7 +791,7 @@ void FcBinaryObjectReader::String(FcString& value)
         Fail("string index beyond the string table");
         value.Clear();
     } else {
-        value = m_strings.items[index];
+        TableString(index, value, true);
     }
 }
 

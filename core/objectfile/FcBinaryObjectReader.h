@@ -28,7 +28,9 @@ class FiInputFile;
 //
 // The stream is read through a window of up to kWindowSize bytes, so that
 // the many small values of a record are copied out of memory; a run larger
-// than half the window goes from the stream straight into its place. Each
+// than half the window goes from the stream straight into its place. A
+// stream whose bytes lie in memory already (FiInputFile::GetContents) is
+// read in place, with no window of its own. Each
 // class of the class table gets its field list resolved once per file, and
 // fields whose stored form is their bytes (PlainBinaryForm.h) are copied
 // without their field type's Read; the reader answers StoresPlainBytes, so
@@ -179,7 +181,18 @@ private:
     void SyncStream();
 
     bool ReadTables(u32 stringTableOffset, u32 tablesSize);
-    bool ReadString(FcString& value);
+    // Puts the window over the tables' bytes, which stay for the reader's
+    // life: in place, or read whole into a buffer of their own.
+    bool PlaceTables(u32 tablesSize);
+    // Notes where a string of the table lies and passes over it.
+    bool ReadString(u32 index);
+    // The string of a table entry. Strings are made when first asked for:
+    // a kept one is shared by every later use; one not kept (an object's
+    // name, mostly met once) is made anew each time and is its holder's
+    // alone. False (failed) when memory runs out.
+    bool TableString(u32 index, FcString& value, bool keep);
+    FcStringRep* FindKeptString(u32 index) const;
+    bool KeepString(u32 index, FcStringRep* rep);
     bool ReadRecord(FiClass* expected, sRecord& record);
     // Checks the root record's class: false (failed) when it is not known;
     // else notes why the root will read as null, if it will.
@@ -199,13 +212,34 @@ private:
     FiInputFile* m_file = nullptr;
     u32 m_base = 0;
     FcObjectReadList m_objects;
-    FcArray<FcString> m_strings;
+    // Where each string of the table lies: the offset of its characters in
+    // m_tableBytes, and its length.
+    struct sTableString {
+        u32 at;
+        u32 length;
+    };
+    // A string made and shared for its table entry (an open-addressed
+    // table by entry index; rep null: free).
+    struct sKeptString {
+        u32 index;
+        FcStringRep* rep;
+    };
+    FcArray<sTableString> m_strings;
+    FcArray<sKeptString> m_kept;
+    u32 m_keptCount = 0;
+    const u8* m_tableBytes = nullptr; // the tables' bytes, from m_tableStart
+    u8* m_tableBuffer = nullptr;      // owned when not read in place
+    u32 m_tableStart = 0;
     FcArray<sClassEntry> m_classes;
     FcArray<u32> m_classNames;  // string index of each class-table entry's name
     FcArray<sFieldStep> m_steps; // the field steps of every planned class
     FcString m_nullRoot;
 
-    u8* m_window = nullptr;  // kWindowSize bytes, or fewer for a short stream
+    // The bytes of the window: the byte at m_windowStart. Over a stream
+    // whose contents lie in memory the window is the whole stream, read in
+    // place; else it lies in m_buffer.
+    const u8* m_window = nullptr;
+    u8* m_buffer = nullptr;  // kWindowSize bytes, or fewer for a short stream
     u32 m_windowCapacity = 0;
     u32 m_windowStart = 0;   // stream positions of the window's first byte
     u32 m_windowEnd = 0;     // and of the end of the bytes it holds

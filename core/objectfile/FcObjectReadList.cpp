@@ -70,7 +70,11 @@ bool IsShared(FiObject* object)
 
 bool FcObjectReadList::Add(FiObject* object, bool filled, bool created)
 {
-    return m_entries.Add(Entry{object, filled && object != nullptr, created && object != nullptr, 0}) != nullptr;
+    // An object whose class keeps FiObject's empty PostLoad owes none: the
+    // round after the read need not touch it again.
+    const FiClass* c = object != nullptr ? object->GetClass() : nullptr;
+    const bool due = filled && object != nullptr && (c == nullptr || c->HasPostLoad());
+    return m_entries.Add(Entry{object, due, created && object != nullptr, 0}) != nullptr;
 }
 
 FiObject* FcObjectReadList::Get(u32 number) const

@@ -23,7 +23,8 @@ class FcObjectReadList {
 public:
     struct Entry {
         FiObject* object;
-        bool filled;    // the fields were read here: PostLoad is due
+        bool filled;    // the fields were read here and PostLoad is due
+                        // (never for a class without a PostLoad of its own)
         bool created;   // made by this reader (not shared, not included)
         u32 references; // slots the reader filled with the object and left so
     };

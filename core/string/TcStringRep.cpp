@@ -1,5 +1,6 @@
 #include "core/string/TcStringRep.h"
 
+#include "core/memory/FcHeap.h"
 #include "core/memory/FcStringPools.h"
 #include "core/string/FcStringRep.h"
 #include "core/string/FcUnicodeStringRep.h"
@@ -48,12 +49,37 @@ Derived* TcStringRep<Derived, Char>::Create(u32 n)
         return nullptr;
     }
     auto* characters = static_cast<Char*>(pools.AllocateBuffer(BufferBytes(n)));
+    if (characters == reinterpret_cast<Char*>(static_cast<Derived*>(header) + 1)) {
+        // A buffer right after its header would read as one block: another
+        // is taken while this one is held, so it cannot lie there too.
+        auto* other = static_cast<Char*>(pools.AllocateBuffer(BufferBytes(n)));
+        pools.FreeBuffer(characters, BufferBytes(n));
+        characters = other;
+    }
     if (!characters) {
         pools.FreeHeader(header);
         return nullptr;
     }
     characters[n] = 0;
     return new (header) Derived{{characters, n, 0}};
+}
+
+template <typename Derived, typename Char>
+Derived* TcStringRep<Derived, Char>::CreateInOneBlock(u32 n)
+{
+    if (n == 0) {
+        return GetEmpty();
+    }
+    if (n >= (0xFFFFFFFFu - sizeof(Derived)) / sizeof(Char) - 1) {
+        return nullptr;
+    }
+    void* block = FcHeap::Instance().Allocate(static_cast<u32>(sizeof(Derived)) + BufferBytes(n));
+    if (!block) {
+        return nullptr;
+    }
+    auto* characters = reinterpret_cast<Char*>(static_cast<Derived*>(block) + 1);
+    characters[n] = 0;
+    return new (block) Derived{{characters, n, 0}};
 }
 
 template <typename Derived, typename Char>
@@ -113,6 +139,11 @@ void TcStringRep<Derived, Char>::Release()
         return;
     }
     if (--reference_count != 0) {
+        return;
+    }
+    if (IsOneBlock()) {
+        static_cast<Derived*>(this)->~Derived();
+        FcHeap::Instance().Free(this);
         return;
     }
     FcStringPools& pools = FcStringPools::Instance();

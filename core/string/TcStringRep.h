@@ -25,6 +25,16 @@ struct TcStringRep {
     // n = 0: the empty representation. Else a new one with room for n
     // characters, the terminator written, count 0; null when out of memory.
     static Derived* Create(u32 n);
+    // As Create, but header and characters in one heap block (the
+    // characters right after the header): one allocation instead of two,
+    // carved from the heap's load arena while one is open.
+    static Derived* CreateInOneBlock(u32 n);
+    // True for a representation made by CreateInOneBlock: Create never lets
+    // a buffer follow its header straight on.
+    bool IsOneBlock() const
+    {
+        return characters == reinterpret_cast<const Char*>(static_cast<const Derived*>(this) + 1);
+    }
     // The first min(length of text, maximum) characters of the text.
     static Derived* CreateFromChars(const Char* text, u32 maximum);
     // A copy of the terminated text (null or empty: the empty representation).

@@ -14,6 +14,29 @@ namespace {
 
 class FcBinaryObjectReaderTest : public ObjectFileTest {};
 
+// A memory stream read as a disk file is: through reads, never in place.
+class tbStreamedInput : public FcMemoryInputFile {
+public:
+    explicit tbStreamedInput(const tbBytes& bytes) : FcMemoryInputFile(bytes.data(), static_cast<u32>(bytes.size())) {}
+    const u8* GetContents() const override { return nullptr; }
+};
+
+// The bytes read in place and through the reader's window: both readings
+// must give the same objects and the same failures.
+enum class tbStream { kInPlace, kWindowed };
+constexpr tbStream kStreams[] = {tbStream::kInPlace, tbStream::kWindowed};
+const char* NameOf(tbStream stream) { return stream == tbStream::kInPlace ? "in place" : "windowed"; }
+
+FiObject* ReadObjectFileAs(tbStream stream, const tbBytes& bytes, FiClass* expected, FsObjectLoadReport* report = nullptr)
+{
+    if (stream == tbStream::kInPlace) {
+        return ReadObjectFile(bytes, expected, report);
+    }
+    FsObjectLoadReport local;
+    tbStreamedInput input(bytes);
+    return ReadBinaryObject(&input, expected, report != nullptr ? *report : local);
+}
+
 void ExpectSameValues(const tAllFields& a, const tAllFields& b)
 {
     EXPECT_EQ(DifferenceOfAllFields(a, b), "") << a.name.GetChars();
@@ -90,11 +113,13 @@ u32 StringIndexOf(const tbBytes& bytes, const std::string& text)
 TEST_F(FcBinaryObjectReaderTest, TreeWithEveryFieldTypeRoundTrips)
 {
     const tbBytes bytes = TreeFile();
+    for (tbStream stream : kStreams) {
+    SCOPED_TRACE(NameOf(stream));
     tAllFields* expected = MakeTree();
     const u32 written = tbObject::LiveCount();
 
     FsObjectLoadReport report;
-    FiObject* object = ReadObjectFile(bytes, tbNode::GetStaticClass(), &report);
+    FiObject* object = ReadObjectFileAs(stream, bytes, tbNode::GetStaticClass(), &report);
     EXPECT_EQ(report.status, FsObjectLoadReport::kLoaded);
     EXPECT_TRUE(report.message.IsEmpty());
     tAllFields* root = CastObject<tAllFields>(object);
@@ -119,6 +144,8 @@ TEST_F(FcBinaryObjectReaderTest, TreeWithEveryFieldTypeRoundTrips)
     EXPECT_EQ(root->p_other->p_inner, root);
     // Strings read share the table's entries.
     EXPECT_EQ(root->label.GetRep(), root->names[3].GetRep());
+    tbObject::DestroyAll();
+    }
 }
 
 TEST_F(FcBinaryObjectReaderTest, PostLoadRunsOnceTheTreeIsInPlaceParentsFirst)
@@ -476,12 +503,17 @@ TEST_F(FcBinaryObjectReaderTest, EveryTruncationOfARealFileFails)
     const tbBytes bytes = TreeFile();
     for (size_t size = 0; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);
-        FsObjectLoadReport report;
         const tbBytes part(bytes.begin(), bytes.begin() + size);
-        EXPECT_EQ(ReadObjectFile(part, nullptr, &report), nullptr);
-        EXPECT_EQ(report.status, FsObjectLoadReport::kFailed);
-        EXPECT_FALSE(report.message.IsEmpty());
-        ASSERT_EQ(tbObject::LiveCount(), 0u);
+        std::string messages[2];
+        for (tbStream stream : kStreams) {
+            FsObjectLoadReport report;
+            EXPECT_EQ(ReadObjectFileAs(stream, part, nullptr, &report), nullptr) << NameOf(stream);
+            EXPECT_EQ(report.status, FsObjectLoadReport::kFailed) << NameOf(stream);
+            EXPECT_FALSE(report.message.IsEmpty()) << NameOf(stream);
+            ASSERT_EQ(tbObject::LiveCount(), 0u) << NameOf(stream);
+            messages[static_cast<int>(stream)] = report.message.GetChars();
+        }
+        EXPECT_EQ(messages[0], messages[1]);
     }
 }
 
@@ -493,20 +525,27 @@ TEST_F(FcBinaryObjectReaderTest, EveryDamagedByteLoadsOrFailsWithoutLeaks)
         for (u8 change : {u8(0xFF), u8(0x01)}) {
             tbBytes damaged = bytes;
             damaged[at] ^= change;
-            FsObjectLoadReport report;
-            FiObject* object = ReadObjectFile(damaged, nullptr, &report);
-            if (report.status == FsObjectLoadReport::kFailed) {
-                ++failed;
-                EXPECT_EQ(object, nullptr);
-                ASSERT_EQ(tbObject::LiveCount(), 0u) << "after damage at " << at;
+            FsObjectLoadReport reports[2];
+            for (tbStream stream : kStreams) {
+                FsObjectLoadReport& report = reports[static_cast<int>(stream)];
+                FiObject* object = ReadObjectFileAs(stream, damaged, nullptr, &report);
+                if (report.status == FsObjectLoadReport::kFailed) {
+                    ++failed;
+                    EXPECT_EQ(object, nullptr);
+                    ASSERT_EQ(tbObject::LiveCount(), 0u) << "after damage at " << at << ", " << NameOf(stream);
+                }
+                tbObject::DestroyAll();
             }
-            tbObject::DestroyAll();
+            // Read in place or through the window, the same bytes go the same way.
+            EXPECT_EQ(reports[0].status, reports[1].status) << "after damage at " << at;
+            EXPECT_STREQ(reports[0].message.GetChars(), reports[1].message.GetChars()) << "after damage at " << at;
         }
     }
     EXPECT_GT(failed, 0u);
 }
 
-// A memory stream whose nth read fails as a device would.
+// A memory stream whose nth read fails as a device would. Its bytes are not
+// offered in place: every byte comes through a read that may fail.
 class tbFailingInput : public FcMemoryInputFile {
 public:
     tbFailingInput(const tbBytes& bytes, u32 failingRead)
@@ -517,6 +556,7 @@ public:
     {
         return --m_countdown != 0 && FcMemoryInputFile::Read(buffer, size);
     }
+    const u8* GetContents() const override { return nullptr; }
 
 private:
     u32 m_countdown;
@@ -543,6 +583,31 @@ tbBytes ManyWindowsFile()
     const tbBytes bytes = WriteObjectFile(root);
     tbObject::DestroyAll();
     return bytes;
+}
+
+TEST_F(FcBinaryObjectReaderTest, ManyWindowsReadTheSameInPlaceAndThroughTheWindow)
+{
+    // Its tables lie beyond the first window: read through the window they
+    // are kept whole, read in place they stay where they are.
+    const tbBytes bytes = ManyWindowsFile();
+    FsObjectLoadReport reports[2];
+    tAllFields* roots[2] = {};
+    for (tbStream stream : kStreams) {
+        const int k = static_cast<int>(stream);
+        roots[k] = CastObject<tAllFields>(ReadObjectFileAs(stream, bytes, nullptr, &reports[k]));
+        ASSERT_NE(roots[k], nullptr) << NameOf(stream) << ": " << reports[k].message.GetChars();
+    }
+    ExpectSameValues(*roots[0], *roots[1]);
+    ASSERT_EQ(roots[0]->links.count, 2000u);
+    ASSERT_EQ(roots[1]->links.count, 2000u);
+    for (u32 i = 0; i < 2000; ++i) {
+        const tAllFields* a = CastObject<tAllFields>(roots[0]->links[i]);
+        const tAllFields* b = CastObject<tAllFields>(roots[1]->links[i]);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(DifferenceOfAllFields(*a, *b), "") << "link " << i;
+        ASSERT_EQ(a->bytes.count, 3 + i % 97); // three of FillAllFields, then its own
+    }
 }
 
 TEST_F(FcBinaryObjectReaderTest, ReadErrorsOfTheStreamFailTheLoad)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -415,4 +418,62 @@ TEST(FcString, ShortStringsLiveInThePoolsLongOnesOnTheHeap)
         b.ToLower();
     }
     EXPECT_EQ(heap.GetAllocationCount(), allocations);
+}
+
+TEST(FcString, OneBlockRepresentationsLiveAndDieLikeTheOthers)
+{
+    FcHeap& heap = FcHeap::Instance();
+    // Lengths of pooled buffers, of heap buffers, and of blocks past the
+    // load arena's largest; with and without an arena open.
+    for (bool arena : {false, true}) {
+        for (u32 n : {1u, 3u, 63u, 64u, 65u, 239u, 241u, 5000u}) {
+            SCOPED_TRACE(testing::Message() << "length " << n << (arena ? ", arena open" : ""));
+            const s64 blocksBefore = heap.GetLiveBlocks();
+            {
+                std::optional<FcHeapArenaScope> scope;
+                if (arena) {
+                    scope.emplace();
+                }
+                FcStringRep* rep = FcStringRep::CreateInOneBlock(n);
+                ASSERT_NE(rep, nullptr);
+                EXPECT_TRUE(rep->IsOneBlock());
+                EXPECT_EQ(rep->length, n);
+                EXPECT_EQ(rep->reference_count, 0u);
+                EXPECT_EQ(rep->characters[n], '\0');
+                std::string text(n, 'Q');
+                std::memcpy(rep->characters, text.data(), n);
+                FcString s = FcString::Adopt(rep);
+                EXPECT_EQ(heap.GetLiveBlocks(), blocksBefore + 1);
+
+                // Copies share it; a change unshares into an ordinary one.
+                FcString copy(s);
+                EXPECT_EQ(copy.GetRep(), rep);
+                copy.ToLower();
+                EXPECT_FALSE(copy.GetRep()->IsOneBlock());
+                EXPECT_EQ(std::string(copy.GetChars()), std::string(n, 'q'));
+                EXPECT_EQ(std::string(s.GetChars()), text);
+                // Alone, it changes in place.
+                s.ToLower();
+                EXPECT_EQ(s.GetRep(), rep);
+                EXPECT_EQ(s, copy);
+                // Its release gives back its one block (the copy's pools
+                // may keep blocks of their own).
+                copy.Clear();
+                const s64 blocksHeld = heap.GetLiveBlocks();
+                s.Clear();
+                EXPECT_EQ(heap.GetLiveBlocks(), blocksHeld - 1);
+            }
+        }
+    }
+    EXPECT_EQ(FcStringRep::CreateInOneBlock(0), Empty());
+
+    // Ordinary representations never read as one block, whatever sizes
+    // their buffers take.
+    std::vector<FcString> held;
+    for (u32 i = 0; i < 3000; ++i) {
+        FcStringRep* rep = FcStringRep::Create(1 + i % 97);
+        ASSERT_NE(rep, nullptr);
+        EXPECT_FALSE(rep->IsOneBlock());
+        held.push_back(FcString::Adopt(rep));
+    }
 }

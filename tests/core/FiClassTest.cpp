@@ -51,6 +51,20 @@ class tCat : public tAnimal {
     FC_DECLARE_CLASS(tCat);
 };
 
+// A class with a PostLoad of its own, kept private, and one that inherits
+// it (in a module of their own, apart from the animals' class walks).
+class tFerret : public FiObject {
+    FC_DECLARE_CLASS(tFerret);
+    u32 legs = 0;
+
+private:
+    void PostLoad() override { legs = 4; }
+};
+
+class tFerretKit : public tFerret {
+    FC_DECLARE_CLASS(tFerretKit);
+};
+
 class tDogImpostor : public FiObject {
     FC_DECLARE_CLASS(tDogImpostor);
 };
@@ -93,6 +107,12 @@ FC_DEFINE_CLASS(tDog, tAnimal, GetAnimalModule)
 FC_DEFINE_CLASS(tPuppy, tDog, GetAnimalModule) {}
 
 FC_DEFINE_CLASS(tCat, tAnimal, GetAnimalModule) {}
+
+FC_DEFINE_MODULE(GetFerretModule, "FTestFerrets")
+
+FC_DEFINE_CLASS(tFerret, FiObject, GetFerretModule) {}
+
+FC_DEFINE_CLASS(tFerretKit, tFerret, GetFerretModule) {}
 
 FC_DEFINE_CLASS_NAMED(tDogImpostor, "tDog", FiObject, GetAnimalModule, FcClass) {}
 
@@ -495,3 +515,30 @@ TEST(FiClassTest, ClassObjectsCanComeFromAClassObjectClass)
 }
 
 } // namespace
+
+TEST(FiClassTest, ClassesKnowWhetherTheirChainHasAPostLoad)
+{
+    const struct {
+        FiClass* c;
+        bool has;
+    } cases[] = {
+        {tDog::GetStaticClass(), false},      {tPuppy::GetStaticClass(), false},
+        {tCat::GetStaticClass(), false},      {tAnimal::GetStaticClass(), false},
+        {tFerret::GetStaticClass(), true},    {tFerretKit::GetStaticClass(), true},
+        {tIndexedClass::GetStaticClass(), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.c, nullptr);
+        EXPECT_EQ(c.c->HasPostLoad(), c.has) << c.c->GetName().GetChars();
+    }
+    // A class registered by hand may have one for all anyone knows; a copy
+    // of a class object keeps the answer.
+    FcClass* temporary = FcClass::Create();
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_TRUE(temporary->HasPostLoad());
+    temporary->Destroy();
+    FiObject* copy = tDog::GetStaticClass()->Clone();
+    ASSERT_NE(CastObject<FiClass>(copy), nullptr);
+    EXPECT_FALSE(CastObject<FiClass>(copy)->HasPostLoad());
+    copy->Destroy();
+}
