@@ -90,12 +90,14 @@ FcColour Mix(const FcColour& a, const FcColour& b, float t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-fcShaderXbox* MakeFlameShader()
+}  // namespace
+
+fcShaderXbox* MakeAdditiveTexturedShader(u32 size, const std::vector<u32>& texels)
 {
     fcShaderXbox* shader = fcShaderXbox::Create();
     fcVertexShader* vs = fcVertexShader::Create();
     fcPixelShader* ps = fcPixelShader::Create();
-    fcTextureXbox* texture = MakeTexture(32, 32, FlameTexels(32));
+    fcTextureXbox* texture = MakeTexture(size, size, texels);
     if (shader == nullptr || vs == nullptr || ps == nullptr || texture == nullptr) {
         for (FiObject* o : std::initializer_list<FiObject*>{shader, vs, ps, texture}) {
             if (o != nullptr) {
@@ -110,13 +112,20 @@ fcShaderXbox* MakeFlameShader()
     vs->alpha = 1.0f;
     ps->pixel_program = PixelShaderTable::kTextureTimesDiffuse;
     ps->texture_0.image = texture;
-    // Light added to what is behind: a flame never darkens the view.
+    // Light added to what is behind: it never darkens the view.
     shader->src_blend = fcShaderXbox::kBlendSourceAlpha;
     shader->dest_blend = fcShaderXbox::kBlendOne;
     shader->cull_mode = fcShaderXbox::kCullNone;
     shader->p_vertex_shader = vs;
     shader->p_pixel_shader = ps;
     return shader;
+}
+
+namespace {
+
+fcShaderXbox* MakeFlameShader()
+{
+    return MakeAdditiveTexturedShader(32, FlameTexels(32));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 class fcModelXbox;
+class fcShaderXbox;
 class qcScenes;
 
 // The look of one engine flame model: a bright core at the nozzle (z 0)
@@ -18,6 +19,11 @@ struct sFlameShape {
     FcColour tip;     // colour toward the tip
     float alpha;      // at the nozzle; falls to 0 at the tip
 };
+
+// A shader that adds a square texture of the given texels (ARGB, size x
+// size) times the vertex colour to what is behind, both faces drawn. Null
+// when memory runs out.
+fcShaderXbox* MakeAdditiveTexturedShader(u32 size, const std::vector<u32>& texels);
 
 // A flame model: three crossed ribbons through the axis (each bright along
 // its middle, clear at its edges, tapering to the tip) around a faint

@@ -84,31 +84,7 @@ std::vector<u32> EngineTexels(u32 side)
 
 fcShaderXbox* MakeEngineShader()
 {
-    fcShaderXbox* shader = fcShaderXbox::Create();
-    fcVertexShader* vs = fcVertexShader::Create();
-    fcPixelShader* ps = fcPixelShader::Create();
-    fcTextureXbox* texture = MakeTexture(64, 64, EngineTexels(64));
-    if (shader == nullptr || vs == nullptr || ps == nullptr || texture == nullptr) {
-        for (FiObject* o : std::initializer_list<FiObject*>{shader, vs, ps, texture}) {
-            if (o != nullptr) {
-                o->Destroy();
-            }
-        }
-        return nullptr;
-    }
-    // Program 0 reads the cone's nine-float vertices: position, colour with
-    // alpha, texture coordinates.
-    vs->program = 0;
-    vs->diffuse_colour = FcColour{1.0f, 1.0f, 1.0f};
-    vs->alpha = 1.0f;
-    ps->pixel_program = PixelShaderTable::kTextureTimesDiffuse;
-    ps->texture_0.image = texture;
-    shader->src_blend = fcShaderXbox::kBlendSourceAlpha;
-    shader->dest_blend = fcShaderXbox::kBlendOne;
-    shader->cull_mode = fcShaderXbox::kCullNone;
-    shader->p_vertex_shader = vs;
-    shader->p_pixel_shader = ps;
-    return shader;
+    return MakeAdditiveTexturedShader(64, EngineTexels(64));
 }
 
 bool Append(FcPOD32Array<FiSceneNode*>& array, FiSceneNode* scene)
