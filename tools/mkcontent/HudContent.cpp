@@ -4,6 +4,7 @@
 #include "server/race/qsPlayerInfo.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 
 #include <algorithm>
@@ -173,13 +174,7 @@ bool WriteArt(const std::string& dir, const sHudArt& art)
     return WriteTextureFile(dir, art.file, art.width, art.height, art.paint());
 }
 
-struct sHudText {
-    const char* key;
-    const char* english;
-    const char* french;
-};
-
-const sHudText kHudText[] = {
+const sTextLine kHudText[] = {
     {"hud_3", "3", "3"},
     {"hud_2", "2", "2"},
     {"hud_1", "1", "1"},
@@ -240,14 +235,8 @@ bool WriteHudContent(const std::string& dir)
 
 bool AppendHudText(std::string& out, const std::string& language)
 {
-    bool ok = true;
+    bool ok = AppendTextLines(out, language, kHudText);
     const bool french = language == "french";
-    for (const sHudText& line : kHudText) {
-        if (!AppendLocalisedTextLine(out, line.key, french ? line.french : line.english)) {
-            std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", line.key);
-            ok = false;
-        }
-    }
     // The race result of each winner, by pilot.
     for (u32 i = 0; i < kCharacterCount; ++i) {
         std::string name = GetPilotName(i);

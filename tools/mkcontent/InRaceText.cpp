@@ -1,20 +1,15 @@
 #include "tools/mkcontent/InRaceText.h"
 
 #include "services/locale/FcLocalisedTextParser.h"
+#include "tools/mkcontent/LocalisedText.h"
 
 #include <cstdio>
 
 namespace {
 
-struct sText {
-    const char* key;
-    const char* english;
-    const char* french;
-};
-
 // The prompt's "0" is replaced by the missing controller's number; outside
 // a race the message is cut after it.
-const sText kText[] = {
+const sTextLine kText[] = {
     {"hud_continue", "Press A to continue", "Appuyez sur A pour continuer"},
     {"live_updating_stats", "Updating the online statistics...", "Mise \xE0 jour des statistiques en ligne..."},
     {"xbox_controller_removed_title", "Controller 0 removed", "Manette 0 d\xE9" "branch\xE9" "e"},
@@ -38,13 +33,5 @@ const sText kText[] = {
 
 bool AppendInRaceText(std::string& out, const std::string& language)
 {
-    bool ok = true;
-    const bool french = language == "french";
-    for (const sText& line : kText) {
-        if (!AppendLocalisedTextLine(out, line.key, french ? line.french : line.english)) {
-            std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", line.key);
-            ok = false;
-        }
-    }
-    return ok;
+    return AppendTextLines(out, language, kText);
 }

@@ -92,3 +92,17 @@ bool WriteLocalisedText(const std::string& dir)
     }
     return ok;
 }
+
+bool AppendTextLines(std::string& out, const std::string& language, const sTextLine* lines, std::size_t count)
+{
+    bool ok = true;
+    const bool french = language == "french";
+    for (std::size_t i = 0; i < count; ++i) {
+        const sTextLine& line = lines[i];
+        if (!AppendLocalisedTextLine(out, line.key, french ? line.french : line.english)) {
+            std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", line.key);
+            ok = false;
+        }
+    }
+    return ok;
+}

@@ -3,6 +3,7 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/ContentFiles.h"
+#include "tools/mkcontent/LocalisedText.h"
 #include "tools/mkcontent/ScreenEffectContent.h"
 
 #include <algorithm>
@@ -197,13 +198,7 @@ bool WriteArt(const std::string& dir, const sArt& art)
     return WriteTextureFile(dir, art.file, kSide, kSide, art.paint());
 }
 
-struct sText {
-    const char* key;
-    const char* english;
-    const char* french;
-};
-
-const sText kText[] = {
+const sTextLine kText[] = {
     {"replay", "Replay", "Replay"},
     {"replay_quick_minimise", "Hide", "Masquer"},
     {"replay_beginning", "Beginning", "D\xE9" "but"},
@@ -253,13 +248,5 @@ bool WriteReplayOverlayContent(const std::string& dir)
 
 bool AppendReplayOverlayText(std::string& out, const std::string& language)
 {
-    bool ok = true;
-    const bool french = language == "french";
-    for (const sText& line : kText) {
-        if (!AppendLocalisedTextLine(out, line.key, french ? line.french : line.english)) {
-            std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", line.key);
-            ok = false;
-        }
-    }
-    return ok;
+    return AppendTextLines(out, language, kText);
 }
