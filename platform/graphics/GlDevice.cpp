@@ -818,19 +818,19 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
         }
     }
     if (!decodedValid) {
-    m_streamFloats.resize(perVertex * vertices);
-    for (std::uint32_t v = 0; v < vertices; ++v) {
-        float* out = &m_streamFloats[v * perVertex];
-        for (std::uint32_t u = 0; u < usedCount; ++u, out += 4) {
-            const Input& in = inputs[u];
-            if (in.data == nullptr || v >= in.count) {
-                out[0] = out[1] = out[2] = 0.0f;
-                out[3] = 1.0f;
-                continue;
+        m_streamFloats.resize(perVertex * vertices);
+        for (std::uint32_t v = 0; v < vertices; ++v) {
+            float* out = &m_streamFloats[v * perVertex];
+            for (std::uint32_t u = 0; u < usedCount; ++u, out += 4) {
+                const Input& in = inputs[u];
+                if (in.data == nullptr || v >= in.count) {
+                    out[0] = out[1] = out[2] = 0.0f;
+                    out[3] = 1.0f;
+                    continue;
+                }
+                DecodeAttribute(in.type, in.data + static_cast<std::size_t>(v) * in.stride, out);
             }
-            DecodeAttribute(in.type, in.data + static_cast<std::size_t>(v) * in.stride, out);
         }
-    }
     }
     BindTarget();
     if (!UseProgram()) {
