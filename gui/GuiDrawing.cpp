@@ -31,6 +31,27 @@ float ClampUnit(float value)
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
+void DrawCornerArtGrid(FiTextureImage* corner, const float xs[4], const float ys[4], const float tint[3],
+                       float alpha)
+{
+    // Texture coordinate of each grid line: the outer ones 0, the inner 1.
+    const float t[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+    for (u32 row = 0; row < 3; ++row) {
+        for (u32 column = 0; column < 3; ++column) {
+            BeginGuiShape(corner, kGuiSmoothClamped, FsPrimitiveList::kTriangleStrip);
+            batch.SetColour(tint[0], tint[1], tint[2], ClampUnit(alpha));
+            const u32 cs[4] = {column, column, column + 1, column + 1};
+            const u32 rs[4] = {row, row + 1, row, row + 1};
+            for (u32 i = 0; i < 4; ++i) {
+                batch.SetTexCoord(t[cs[i]], t[rs[i]]);
+                batch.AddVertex(xs[cs[i]], ys[rs[i]], kGuiDepth);
+            }
+            SubmitGuiShape();
+        }
+    }
+}
+
 void DrawTextCentred(FcFont* font, float y, const char* text)
 {
     if (font == nullptr || text == nullptr) {

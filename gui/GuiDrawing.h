@@ -41,6 +41,13 @@ void DrawQuad(const float colour[3], float x, float y, float width, float height
 // The same, centred on x with its top at y.
 void DrawCentredQuad(const float colour[3], float x, float y, float width, float height, float alpha,
                      FiTextureImage* texture);
+// Nine pieces of a corner texture over the 3 x 3 grid of the lines xs and
+// ys (left to right, top to bottom): the outer lines sample the texture's
+// clear outer texel, the inner ones its solid inner texel, clamped, so each
+// corner piece rounds off towards its own corner and the edges and middle
+// stretch the inner texel. Tinted and with alpha clamped to [0, 1].
+void DrawCornerArtGrid(FiTextureImage* corner, const float xs[4], const float ys[4], const float tint[3],
+                       float alpha);
 // An untextured bar in the batch's current colour, alpha on the left edge
 // (not clamped) and clamp(alpha - fade) on the right.
 void DrawFadeBar(float x, float y, float width, float height, float alpha, float fade);

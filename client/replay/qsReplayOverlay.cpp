@@ -242,15 +242,6 @@ FcString Localise(const char* key)
     return GetLocalisedStringRegistry().Lookup(FcString(key));
 }
 
-// Vertex k of the rounded panel's grid: on the outer lines the corner art's
-// clear outer texel (0), inside its solid one (1), as the widgets' frames
-// sample it, so that every corner piece rounds off towards its own corner
-// and the edges fade outwards.
-float GridCoord(u32 k)
-{
-    return k == 0 || k == 3 ? 0.0f : 1.0f;
-}
-
 // Nine pieces of the corner art round the rectangle: 30 x 30 corners
 // centred on its top and bottom edges and standing out 30 to each side.
 // A rectangle lower than two half corners lets the inner rows meet at its
@@ -265,20 +256,7 @@ void DrawRoundedPanel(FiTextureImage* corner, float x0, float y0, float x1, floa
     const float middle = (y0 + y1) * 0.5f;
     const float xs[4] = {x0 - 30.0f, x0, x1, x1 + 30.0f};
     const float ys[4] = {y0 - 15.0f, std::min(y0 + 15.0f, middle), std::max(y1 - 15.0f, middle), y1 + 15.0f};
-    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-    for (u32 row = 0; row < 3; ++row) {
-        for (u32 column = 0; column < 3; ++column) {
-            BeginGuiShape(corner, kGuiSmoothClamped, FsPrimitiveList::kTriangleStrip);
-            batch.SetColour(tint[0], tint[1], tint[2], ClampUnit(alpha));
-            const u32 cs[4] = {column, column, column + 1, column + 1};
-            const u32 rs[4] = {row, row + 1, row, row + 1};
-            for (u32 i = 0; i < 4; ++i) {
-                batch.SetTexCoord(GridCoord(cs[i]), GridCoord(rs[i]));
-                batch.AddVertex(xs[cs[i]], ys[rs[i]], kGuiDepth);
-            }
-            SubmitGuiShape();
-        }
-    }
+    DrawCornerArtGrid(corner, xs, ys, tint, alpha);
 }
 
 void Text(FcFont* font, float x, float y, const FcString& text, u32 flags)

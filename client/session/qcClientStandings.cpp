@@ -28,11 +28,8 @@ constexpr float kBorder = 30.0f;
 // rows stack edge to edge instead of overlapping their rims.
 constexpr float kRowBorder = 20.0f;
 
-// Nine pieces of the corner art around the rectangle: each corner piece
-// turned towards its own corner, the edges and the middle stretched from
-// the art's inner texel. Sampled clamped: the art's inner edge is not
-// continued by its outer one, and wrapping would draw a seam through every
-// stretched piece.
+// Nine pieces of the corner art around the rectangle, standing out the
+// border on each side.
 void DrawFrame(float x0, float y0, float x1, float y1, float alpha, float borderY = kBorder)
 {
     FiTextureImage* art = qcLoadingScreen::Get().GetCornerArt();
@@ -41,22 +38,8 @@ void DrawFrame(float x0, float y0, float x1, float y1, float alpha, float border
     }
     const float xs[4] = {x0 - kBorder, x0, x1, x1 + kBorder};
     const float ys[4] = {y0 - borderY, y0, y1, y1 + borderY};
-    // Texture coordinate of each grid line: the outer edges 0, the inner 1.
-    const float t[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-    for (u32 row = 0; row < 3; ++row) {
-        for (u32 column = 0; column < 3; ++column) {
-            BeginGuiShape(art, kGuiSmoothClamped, FsPrimitiveList::kTriangleStrip);
-            batch.SetColour(1.0f, 1.0f, 1.0f, ClampUnit(alpha));
-            const u32 cs[4] = {column, column, column + 1, column + 1};
-            const u32 rs[4] = {row, row + 1, row, row + 1};
-            for (u32 i = 0; i < 4; ++i) {
-                batch.SetTexCoord(t[cs[i]], t[rs[i]]);
-                batch.AddVertex(xs[cs[i]], ys[rs[i]], kGuiDepth);
-            }
-            SubmitGuiShape();
-        }
-    }
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    DrawCornerArtGrid(art, xs, ys, white, alpha);
 }
 
 qsBoardScreen ScreenOf(const qsDisplayMode& mode)
