@@ -55,6 +55,22 @@ float MenuFrameSeconds()
     return FcFrameClock::Global().application_frame_seconds;
 }
 
+// This frame's answer of an open popup driven by its owner's controller:
+// the chosen item's id, backAnswer when backed out of, 0 for none yet.
+s32 ReadAnswer(qsPopupMenu& popup, qsLocalPlayer* players, s32 backAnswer)
+{
+    qcOverlayMenu& menu = *popup.menu;
+    menu.owner = popup.b;
+    const s32 answer = menu.Update(MenuFrameSeconds(), players);
+    if (answer == qcOverlayMenu::kBack) {
+        return backAnswer;
+    }
+    if (answer == qcOverlayMenu::kAccepted && menu.selected < menu.items.count) {
+        return menu.items[menu.selected].id;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void qcClient::BuildPauseMenu(u8 player, bool show)
@@ -108,16 +124,7 @@ s32 qcClient::UpdatePauseMenu()
     if (pause_menu == nullptr || pause_menu->menu == nullptr || pause_menu->a == 0) {
         return 0;
     }
-    qcOverlayMenu& menu = *pause_menu->menu;
-    menu.owner = pause_menu->b;
-    const s32 answer = menu.Update(MenuFrameSeconds(), local_players);
-    if (answer == qcOverlayMenu::kBack) {
-        return kPauseResume;
-    }
-    if (answer == qcOverlayMenu::kAccepted && menu.selected < menu.items.count) {
-        return menu.items[menu.selected].id;
-    }
-    return 0;
+    return ReadAnswer(*pause_menu, local_players, kPauseResume);
 }
 
 void qcClient::HandlePauseMenuAnswer(s32 answer)
@@ -172,16 +179,7 @@ s32 qcClient::UpdateConfirmMenu()
     if (confirm_menu == nullptr || confirm_menu->menu == nullptr || confirm_menu->a == 0) {
         return 0;
     }
-    qcOverlayMenu& menu = *confirm_menu->menu;
-    menu.owner = confirm_menu->b;
-    const s32 answer = menu.Update(MenuFrameSeconds(), local_players);
-    if (answer == qcOverlayMenu::kBack) {
-        return kConfirmNo;
-    }
-    if (answer == qcOverlayMenu::kAccepted && menu.selected < menu.items.count) {
-        return menu.items[menu.selected].id;
-    }
-    return 0;
+    return ReadAnswer(*confirm_menu, local_players, kConfirmNo);
 }
 
 void qcClient::HandleQuitConfirm()
