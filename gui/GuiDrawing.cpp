@@ -1,5 +1,7 @@
 #include "gui/GuiDrawing.h"
 
+#include "core/maths/FcTransform.h"
+#include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/FsTexture.h"
@@ -15,6 +17,14 @@ void BeginGuiShape(FiTextureImage* texture, u32 flags, u16 primitiveKind)
     if (texture != nullptr) {
         FcPrimitiveBatch::GetTextureHolder().flags = flags;
     }
+}
+
+void BeginScreenBatch(float width, float height)
+{
+    FsViewport whole;
+    whole.width = static_cast<s32>(width);
+    whole.height = static_cast<s32>(height);
+    FcPrimitiveBatch::Get().Begin(whole, FcTransform());
 }
 
 void SubmitGuiShape()

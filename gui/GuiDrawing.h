@@ -21,6 +21,8 @@ constexpr u32 kGuiSharpWrapped = 1;  // unfiltered, both coordinates wrapping
 // Depth of every GUI vertex.
 constexpr float kGuiDepth = 0.1f;
 
+// Begins the shared batch over the whole screen of that size, untransformed.
+void BeginScreenBatch(float width, float height);
 // Starts one shape on the batch: vertices emptied, the texture (or none)
 // held with the sampling flags, alpha blending, the primitive kind.
 void BeginGuiShape(FiTextureImage* texture, u32 flags, u16 primitiveKind);

@@ -7,9 +7,7 @@
 #include "cameras/items/qcTrackingCam.h"
 #include "client/app/qsGameFonts.h"
 #include "client/replay/qcRaceReplay.h"
-#include "core/maths/FcTransform.h"
 #include "core/time/FcFrameClock.h"
-#include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
@@ -302,10 +300,7 @@ void qsReplayOverlay::Draw(const Context& context, const Subjects& subjects, flo
     FiTextureImage* corner = static_cast<FiTextureImage*>(GetTexture(kTexCorner));
 
     FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-    FsViewport whole;
-    whole.width = static_cast<s32>(screenWidth);
-    whole.height = static_cast<s32>(screenHeight);
-    batch.Begin(whole, FcTransform());
+    BeginScreenBatch(screenWidth, screenHeight);
     // The generated corner art is plain white (each user tints it); the
     // panel is a dark glass behind the white text.
     static const float kPanelTint[3] = {0.06f, 0.08f, 0.16f};

@@ -5,11 +5,10 @@
 #include "client/app/qcClientApp.h"
 #include "client/app/qsGameFonts.h"
 #include "client/session/qcClientPlayer.h"
-#include "core/maths/FcTransform.h"
 #include "core/time/FcFrameClock.h"
-#include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GuiDrawing.h"
 #include "gui/qcOverlayMenu.h"
 #include "server/race/qiServerConnection.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -235,13 +234,9 @@ void qcClient::DrawInRaceMenus()
     if (menu == nullptr || device == nullptr) {
         return;
     }
-    FsViewport whole;
-    whole.width = static_cast<s32>(device->GetWidth());
-    whole.height = static_cast<s32>(device->GetHeight());
-    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-    batch.Begin(whole, FcTransform());
+    BeginScreenBatch(static_cast<float>(device->GetWidth()), static_cast<float>(device->GetHeight()));
     menu->Draw(1.0f);
     // The menu leaves its title and hint queued.
     FlushGameFonts(GetGameFonts());
-    batch.End();
+    FcPrimitiveBatch::Get().End();
 }

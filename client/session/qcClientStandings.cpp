@@ -7,8 +7,6 @@
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsPromptBox.h"
 #include "client/session/qsStandingsRow.h"
-#include "core/maths/FcTransform.h"
-#include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/qsDisplayMode.h"
@@ -47,14 +45,6 @@ qsBoardScreen ScreenOf(const qsDisplayMode& mode)
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
     return qsBoardScreen::From(mode, device != nullptr ? device->GetWidth() : 640,
                                device != nullptr ? device->GetHeight() : 480);
-}
-
-void BeginBatch(const qsBoardScreen& screen)
-{
-    FsViewport whole;
-    whole.width = static_cast<s32>(screen.width);
-    whole.height = static_cast<s32>(screen.height);
-    FcPrimitiveBatch::Get().Begin(whole, FcTransform());
 }
 
 }  // namespace
@@ -194,7 +184,7 @@ void qcClient::DrawStandingsBoard(const qsDisplayMode& mode)
     // The online statistics would start here; they need an online manager,
     // which this client does not have.
     const qsBoardScreen screen = ScreenOf(mode);
-    BeginBatch(screen);
+    BeginScreenBatch(screen.width, screen.height);
     qsGameFonts& fonts = GetGameFonts();
     if (FcFont* small = fonts.Get(3)) {
         small->colour[0] = small->colour[1] = small->colour[2] = small->colour[3] = 1.0f;
@@ -260,7 +250,7 @@ void qcClient::DrawControllerPrompt(const qsDisplayMode& mode)
     FcFont* font = GetGameFonts().Get(2);
     const float lineHeight = font != nullptr ? font->height : 16.0f;
     const qsPromptBox box = qsPromptBox::Make(screen, prompt_lines.count, lineHeight);
-    BeginBatch(screen);
+    BeginScreenBatch(screen.width, screen.height);
     DrawFrame(box.x0, box.y0, box.x1, box.y1, 1.0f);
     if (font != nullptr) {
         font->colour[0] = font->colour[1] = font->colour[2] = font->colour[3] = 1.0f;
