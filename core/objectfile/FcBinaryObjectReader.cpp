@@ -310,6 +310,31 @@ bool FcBinaryObjectReader::ReadString(u32 index)
     return true;
 }
 
+u32 FcBinaryObjectReader::NoteStringsInPlace(u32 stringCount)
+{
+    // The table lies in memory whole (PlaceTables): its entries are noted
+    // straight from its bytes. The first entry that is not plainly sound
+    // stops this, and ReadString meets it with the usual checks and errors.
+    const u8* const bytes = m_window - m_windowStart;
+    u32 position = m_position;
+    u32 i = 0;
+    for (; i < stringCount; ++i) {
+        if (m_limit - position < 4) {
+            break;
+        }
+        const u8* word = bytes + position;
+        const u32 length = static_cast<u32>(word[0]) | static_cast<u32>(word[1]) << 8 |
+                           static_cast<u32>(word[2]) << 16 | static_cast<u32>(word[3]) << 24;
+        if (length > m_limit - position - 4) {
+            break;
+        }
+        m_strings.items[i] = sTableString{position + 4 - m_tableStart, length};
+        position += 4 + length;
+    }
+    m_position = position;
+    return i;
+}
+
 bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
 {
     // Only bytes read in place stay put: the window's buffer is refilled.
@@ -425,7 +450,12 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
     } else if (!m_strings.SetCapacity(stringCount)) {
         Fail("out of memory for the string table");
     }
-    for (u32 i = 0; i < stringCount && !HasFailed(); ++i) {
+    u32 first = 0;
+    if (!HasFailed() && m_tableBytes != nullptr && m_tableBuffer == nullptr) {
+        first = NoteStringsInPlace(stringCount);
+        m_strings.count = first;
+    }
+    for (u32 i = first; i < stringCount && !HasFailed(); ++i) {
         if (ReadString(i)) {
             m_strings.count = i + 1;
         }

@@ -186,6 +186,9 @@ private:
     bool PlaceTables(u32 tablesSize);
     // Notes where a string of the table lies and passes over it.
     bool ReadString(u32 index);
+    // Notes the strings of a table read in place up to the first that is
+    // not plainly sound (left to ReadString); how many were noted.
+    u32 NoteStringsInPlace(u32 stringCount);
     // The string of a table entry. Strings are made when first asked for:
     // a kept one is shared by every later use; one not kept (an object's
     // name, mostly met once) is made anew each time and is its holder's

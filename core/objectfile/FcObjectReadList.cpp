@@ -74,7 +74,7 @@ bool FcObjectReadList::Add(FiObject* object, bool filled, bool created)
     // round after the read need not touch it again.
     const FiClass* c = object != nullptr ? object->GetClass() : nullptr;
     const bool due = filled && object != nullptr && (c == nullptr || c->HasPostLoad());
-    return m_entries.Add(Entry{object, due, created && object != nullptr, 0}) != nullptr;
+    return AddKnown(object, due, created);
 }
 
 FiObject* FcObjectReadList::Get(u32 number) const

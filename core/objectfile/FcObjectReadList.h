@@ -31,6 +31,22 @@ public:
 
     // False when memory ran out (the entry is then not added).
     bool Add(FiObject* object, bool filled, bool created);
+    // As Add, for a caller that knows already whether the object owes a
+    // PostLoad (filled, and its class has one): no look at the object.
+    bool AddKnown(FiObject* object, bool due, bool created)
+    {
+        if (m_entries.count == m_entries.capacity) {
+            return m_entries.Add(Entry{object, due, created && object != nullptr, 0}) != nullptr;
+        }
+        // Written in place: an entry built aside and copied in costs a
+        // stalled load per object.
+        Entry& entry = m_entries.items[m_entries.count++];
+        entry.object = object;
+        entry.filled = due;
+        entry.created = created && object != nullptr;
+        entry.references = 0;
+        return true;
+    }
     bool Reserve(u32 n) { return n <= m_entries.capacity || m_entries.SetCapacity(n); }
     u32 GetCount() const { return m_entries.count; }
     // The object of a back reference (1-based); null for 0 or a number

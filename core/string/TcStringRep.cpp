@@ -131,14 +131,10 @@ Derived* TcStringRep<Derived, Char>::CreateJoined(const Char* a, u32 aLength, co
 }
 
 template <typename Derived, typename Char>
-void TcStringRep<Derived, Char>::Release()
+void TcStringRep<Derived, Char>::FreeUnreferenced()
 {
     if (IsEmptyRep()) {
         // Owned by nobody: its count only ever counts holders.
-        --reference_count;
-        return;
-    }
-    if (--reference_count != 0) {
         return;
     }
     if (IsOneBlock()) {

@@ -45,8 +45,15 @@ struct TcStringRep {
     static Derived* CreateJoined(const Char* a, u32 aLength, const Char* b, u32 bLength);
 
     void AddReference() { ++reference_count; }
-    // Count minus 1; at 0 the buffer and the header are given back.
-    void Release();
+    // Count minus 1; at 0 the buffer and the header are given back. The
+    // common case (other holders remain) stays inline: strings are dropped
+    // in great numbers, the empty one most of all.
+    void Release()
+    {
+        if (--reference_count == 0) {
+            FreeUnreferenced();
+        }
+    }
 
     // Length of a terminated text; 0 for null.
     static u32 TextLength(const Char* text);
@@ -55,4 +62,9 @@ struct TcStringRep {
 
     static Char s_terminator;
     static Derived s_empty;
+
+private:
+    // Gives back a representation whose count reached 0; the empty one only
+    // counts its holders and is never given back.
+    void FreeUnreferenced();
 };
