@@ -276,6 +276,10 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         Fail("object count beyond the data");
     } else if (!m_objects.Reserve(m_declaredObjects)) {
         Fail("out of memory for the objects read");
+    } else {
+        // Growing the scope's list as objects come would copy it over and
+        // over; without the room it grows all the same.
+        m_scope.Reserve(m_declaredObjects);
     }
     if (HasFailed()) {
         m_file = nullptr;

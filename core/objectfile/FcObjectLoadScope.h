@@ -68,6 +68,14 @@ public:
     // settings an item loads for itself, lives and dies with its owner.)
     void Release(const FiObject* result = nullptr);
     u32 GetAdoptedCount() const { return m_adopted.count; }
+    // Room for n more objects adopted without growing (a load that knows
+    // how many records its file holds); false when memory runs out, which
+    // leaves the scope to grow as it goes.
+    bool Reserve(u32 n)
+    {
+        const u64 wanted = static_cast<u64>(m_adopted.count) + n;
+        return wanted <= m_adopted.capacity || (wanted <= 0xFFFFFFFFu && m_adopted.SetCapacity(static_cast<u32>(wanted)));
+    }
 
     // An object this scope adopted that the load left referenced by nothing:
     // it is destroyed when the objects leave the last scope, and with the
