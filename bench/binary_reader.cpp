@@ -163,6 +163,27 @@ void LoadLargeFile(benchmark::State& state)
 }
 BENCHMARK(LoadLargeFile)->Unit(benchmark::kMillisecond);
 
+// Destroying what a load made, object by object (the blocks go back to the
+// load arena one by one): the load itself is outside the timing.
+void DestroyLoadedTree(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        bnRoot* root = CastObject<bnRoot>(ReadBinaryObject(&file, bnRoot::GetStaticClass()));
+        if (root == nullptr || root->items.count != kItems) {
+            state.SkipWithError("the file did not load");
+            break;
+        }
+        state.ResumeTiming();
+        DestroyTree(root);
+    }
+    state.counters["objects"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (kItems + 1), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DestroyLoadedTree)->Unit(benchmark::kMillisecond);
+
 // The floor of what a load makes: the same tree built in code, each name a
 // string of its own as the file's string table gives it, each item's samples
 // in an array sized once. Teardown is outside the timing, as for the load.

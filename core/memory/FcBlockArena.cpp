@@ -82,6 +82,9 @@ FcBlockArena::sChunk* FcBlockArena::FindChunk(const void* block) const
     if (before(address, m_chunks[0]->First()) || !before(address, m_chunks[m_chunkCount - 1]->end)) {
         return nullptr;
     }
+    if (m_lastFound != nullptr && !before(address, m_lastFound->First()) && before(address, m_lastFound->end)) {
+        return m_lastFound;
+    }
     // The last chunk that starts at or before the address.
     u32 low = 0;
     u32 high = m_chunkCount;
@@ -94,7 +97,11 @@ FcBlockArena::sChunk* FcBlockArena::FindChunk(const void* block) const
         }
     }
     sChunk* chunk = m_chunks[low];
-    return !before(address, chunk->First()) && before(address, chunk->end) ? chunk : nullptr;
+    if (before(address, chunk->First()) || !before(address, chunk->end)) {
+        return nullptr;
+    }
+    m_lastFound = chunk;
+    return chunk;
 }
 
 FcBlockArena::sChunk* FcBlockArena::NewChunk()
@@ -149,6 +156,9 @@ void FcBlockArena::Remove(sChunk* chunk)
     }
     std::memmove(m_chunks + at, m_chunks + at + 1, sizeof(sChunk*) * (m_chunkCount - at - 1));
     --m_chunkCount;
+    if (m_lastFound == chunk) {
+        m_lastFound = nullptr;
+    }
     if (m_spareCount < kSpareChunks) {
         // Its blocks are all poisoned again already.
         chunk->next = reinterpret_cast<u8*>(m_spare);

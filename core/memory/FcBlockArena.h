@@ -66,6 +66,9 @@ private:
     sChunk** m_chunks = nullptr;
     u32 m_chunkCount = 0;
     u32 m_chunkCapacity = 0;
+    // The chunk the last look-up found: blocks are mostly freed in runs
+    // from one chunk (a tree torn down in the order it was loaded).
+    mutable sChunk* m_lastFound = nullptr;
     sChunk* m_spare = nullptr; // given-up chunks, linked through next
     u32 m_spareCount = 0;
 };

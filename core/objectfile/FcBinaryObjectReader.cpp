@@ -434,7 +434,7 @@ bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
         }
         std::memcpy(rep->characters, m_tableBytes + entry.at, entry.length);
     }
-    value = FcString::Adopt(rep);
+    value.Hold(rep);
     return true;
 }
 

@@ -165,6 +165,12 @@ public:
     bool IsEmpty() const { return m_rep->length == 0; }
     Rep* GetRep() const { return m_rep; }
 
+    // Holds rep (counted) and releases what it held; null leaves it
+    // unchanged and gives false. The same as assigning Adopt(rep), without
+    // the passing empty strings: readers that make strings by the hundred
+    // thousand use it.
+    bool Hold(Rep* rep) { return Replace(rep); }
+
     // A string holding rep (counted); null gives the empty string.
     static Derived Adopt(Rep* rep)
     {
