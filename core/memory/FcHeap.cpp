@@ -14,13 +14,6 @@ constexpr u32 kTagPrefix = 16;
 
 } // namespace
 
-FcHeap& FcHeap::Instance()
-{
-    // The first call anywhere makes the heap; there is only ever one.
-    static FcHeap heap;
-    return heap;
-}
-
 void* FcHeap::Take(u32 size)
 {
     ++m_allocationCount;
@@ -37,11 +30,6 @@ void* FcHeap::Take(u32 size)
     }
     m_liveBlocks += block != nullptr ? 1 : 0;
     return block;
-}
-
-void* FcHeap::Allocate(u32 size, bool)
-{
-    return Take(size);
 }
 
 void FcHeap::Give(void* block)

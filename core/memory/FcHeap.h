@@ -15,11 +15,17 @@ public:
     // The tag word "FSYS" (in memory order) in front of a tagged block.
     static constexpr u32 kTag = 0x53595346;
 
-    static FcHeap& Instance();
+    // Inline: every allocation asks for it.
+    static FcHeap& Instance()
+    {
+        // The first call anywhere makes the heap; there is only ever one.
+        static FcHeap heap;
+        return heap;
+    }
 
     // size bytes, not cleared; null when there is no room. A request of 0
     // bytes still yields a distinct block. The array flag changes nothing.
-    void* Allocate(u32 size, bool isArray = false);
+    void* Allocate(u32 size, bool isArray = false) { return Take(size); }
     void Free(void* block, bool isArray = false);
 
     // Tagged blocks (the network device's receive buffers): the 32-bit word
