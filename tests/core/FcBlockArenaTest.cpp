@@ -142,6 +142,48 @@ TEST(FcBlockArena, ChunksGoWithTheirLastBlockInAnyOrder)
     }
 }
 
+// Frees run in long stretches from one chunk, so the chunk last found is
+// tried first: one given up must not be found again for the blocks that lay
+// in it, and the look-up must follow the frees from chunk to chunk.
+TEST(FcBlockArena, AChunkGivenUpIsNoLongerFoundForItsBlocks)
+{
+    FcBlockArena arena;
+    arena.Open();
+    const u32 perChunk = (FcBlockArena::kChunkSize - 64) / 256;
+    std::vector<sBlock> blocks = Carve(arena, {FcBlockArena::kLargestBlock}, perChunk * 4);
+    arena.Close();
+    // Blocks follow each other by one step within a chunk.
+    std::vector<std::vector<sBlock>> chunks(1);
+    const std::ptrdiff_t step = blocks[1].at - blocks[0].at;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i != 0 && blocks[i].at - blocks[i - 1].at != step) {
+            chunks.emplace_back();
+        }
+        chunks.back().push_back(blocks[i]);
+    }
+    ASSERT_GE(chunks.size(), 3u);
+    ASSERT_EQ(arena.GetChunkCount(), chunks.size());
+
+    const std::vector<sBlock>& middle = chunks[1];
+    FreeAll(arena, middle);
+    EXPECT_EQ(arena.GetChunkCount(), chunks.size() - 1);
+    for (const sBlock& b : {middle.front(), middle.back()}) {
+        EXPECT_FALSE(arena.Owns(b.at)) << "a spare chunk's block";
+    }
+    // Back and forth between the chunks still held.
+    for (size_t c : {size_t{0}, chunks.size() - 1, size_t{0}, size_t{2}}) {
+        EXPECT_TRUE(arena.Owns(chunks[c].front().at)) << c;
+        EXPECT_TRUE(arena.Owns(chunks[c].back().at)) << c;
+        EXPECT_FALSE(arena.Owns(middle.front().at)) << c;
+    }
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        if (c != 1) {
+            FreeAll(arena, chunks[c]);
+        }
+    }
+    EXPECT_EQ(arena.GetChunkCount(), 0u);
+}
+
 TEST(FcBlockArena, SpareChunksServeTheNextLoadAndAnEmptiedChunkStartsAgain)
 {
     FcBlockArena arena;
