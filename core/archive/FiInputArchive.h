@@ -70,6 +70,16 @@ public:
     // (PlainBinaryForm.h) is just those bytes, so that a run of such values
     // may be read as one Nat8Array of their bytes.
     virtual bool StoresPlainBytes() const { return false; }
+    // Where the values of a whole array block are plain bytes: the count,
+    // then count items of itemSize bytes, read in one call instead of one
+    // per step. place(array, n, &items) sizes the array for n items and says
+    // where they go (false: out of memory). A read past the data fails with
+    // beyond. What the caller sees is what the steps would leave: on any
+    // failure after the sizing the items are zeroed. False (nothing read)
+    // when the archive has no such read; the caller then reads the block
+    // step by step.
+    using PlaceItems = bool (*)(void* array, u32 n, void** items);
+    virtual bool ReadPlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array) { return false; }
 
     // True for the archive through which FcObjectLoadScope empties the
     // fields of objects it is about to destroy. A field whose Read adds to

@@ -5,6 +5,7 @@
 #include "core/archive/PlainBinaryForm.h"
 #include "core/memory/FcHeap.h"
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstring>
@@ -431,6 +432,16 @@ protected:
         if (!archive.BeginBlock(name)) {
             return archive;
         }
+        if constexpr (kOneRun && std::is_same_v<Array, FcArray> && std::endian::native == std::endian::little) {
+            // The bytes of such items are the items (on this host); the
+            // raw runs of 8- and 16-bit values name their overrun as such.
+            constexpr bool kRaw = std::is_same_v<T, u8> || std::is_same_v<T, u16>;
+            if (archive.ReadPlainBlock(sizeof(T), kRaw ? "array beyond the data" : "item count beyond the data",
+                                       &PlaceReadItems, &array)) {
+                archive.EndBlock();
+                return archive;
+            }
+        }
         u32 n = 0;
         archive.FieldName("item_count");
         archive.Nat32(&n);
@@ -446,6 +457,18 @@ protected:
         }
         archive.EndBlock();
         return archive;
+    }
+
+    // The sizing of ReadPlainBlock: room for n items, n of them counted.
+    static bool PlaceReadItems(void* target, u32 n, void** at)
+    {
+        FcArray& array = *static_cast<FcArray*>(target);
+        if (n > array.capacity && !array.SetCapacity(n)) {
+            return false;
+        }
+        array.count = n;
+        *at = array.items;
+        return true;
     }
 
     // Sizes the array for n elements read from archive: the count is checked

@@ -789,6 +789,35 @@ void FcBinaryObjectReader::Nat32Array(u32* items, u32 count) { TakeArray(items, 
 void FcBinaryObjectReader::Float32Array(float* items, u32 count) { TakeArray(items, count); }
 void FcBinaryObjectReader::Nat8Array(u8* bytes, u32 count) { TakeArray(bytes, count); }
 
+bool FcBinaryObjectReader::ReadPlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array)
+{
+    // The steps of an array block, in their order and with their errors:
+    // the count, its check against the data, the sizing, the run of bytes.
+    const u32 n = TakeWord();
+    if (HasFailed()) {
+        return true;
+    }
+    if (n > Remaining()) {
+        Fail("item count beyond the data");
+        return true;
+    }
+    void* items = nullptr;
+    if (!place(array, n, &items)) {
+        Fail("out of memory for the items read");
+        return true;
+    }
+    const u64 bytes = static_cast<u64>(n) * itemSize;
+    if (bytes > Remaining()) {
+        Fail(beyond);
+    } else if (bytes != 0) {
+        Take(items, static_cast<u32>(bytes));
+    }
+    if (HasFailed() && bytes != 0) {
+        std::memset(items, 0, static_cast<std::size_t>(bytes));
+    }
+    return true;
+}
+
 void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
 {
     const u32 length = TakeWord();

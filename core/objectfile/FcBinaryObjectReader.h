@@ -115,6 +115,7 @@ public:
     void Int32(s32* value) override;
     void FieldName(const char* name) override {}
     bool StoresPlainBytes() const override { return true; }
+    bool ReadPlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array) override;
 
 private:
     // One step of reading an object's fields: a field's own Read, or bytes
