@@ -77,23 +77,6 @@ bool FcObjectReadList::Add(FiObject* object, bool filled, bool created)
     return AddKnown(object, due, created);
 }
 
-FiObject* FcObjectReadList::Get(u32 number) const
-{
-    return number != 0 && number <= m_entries.count ? m_entries[number - 1].object : nullptr;
-}
-
-void FcObjectReadList::NoteReference(FiObject* before, u32 number)
-{
-    FiObject* after = Get(number);
-    if (after != nullptr) {
-        ++m_entries[number - 1].references;
-    }
-    // Out of memory the object goes unnoted, and is kept.
-    if (before != nullptr && before != after) {
-        m_displaced.Add(before);
-    }
-}
-
 void FcObjectReadList::Complete(FiObject* result, FcObjectLoadScope& scope)
 {
     DiscardUnreferenced(result, scope);

@@ -51,11 +51,24 @@ public:
     u32 GetCount() const { return m_entries.count; }
     // The object of a back reference (1-based); null for 0 or a number
     // beyond the entries.
-    FiObject* Get(u32 number) const;
+    FiObject* Get(u32 number) const
+    {
+        return number != 0 && number <= m_entries.count ? m_entries.items[number - 1].object : nullptr;
+    }
     const Entry& GetEntry(u32 index) const { return m_entries[index]; }
     // The reader set a reference that held before (null, an object from
     // elsewhere or one it read) to the object of entry number (0: null).
-    void NoteReference(FiObject* before, u32 number);
+    // Inline: every reference a reader sets comes through here.
+    void NoteReference(FiObject* before, u32 number)
+    {
+        FiObject* after = Get(number);
+        if (after != nullptr) {
+            ++m_entries.items[number - 1].references;
+        }
+        if (before != nullptr && before != after) {
+            NoteDisplaced(before);
+        }
+    }
     // The outermost object is complete and is the read's result. What this
     // reader made and the read left in no slot, nor in the fields of another
     // object it kept, goes to the scope to be discarded (it gets no
@@ -74,6 +87,8 @@ public:
     }
 
 private:
+    // Out of memory the object goes unnoted, and is kept.
+    void NoteDisplaced(FiObject* object) { m_displaced.Add(object); }
     void DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope);
 
     FcArray<Entry> m_entries;
