@@ -249,10 +249,16 @@ bool FcXmlObjectReader::BeginBlock(const char* typeName)
     if (named && tokens.GetTokenKind() == FcXmlTokenizer::kAttributeToken) {
         // Files from writers that named the 64-bit float type "FtFloat64&"
         // read as well.
-        // The type as written, references decoded ("FcString&amp;").
-        char type[FcXmlTokenizer::kValueRoom + 1];
-        std::strcpy(type, tokens.GetTokenValue());
-        type[DecodeXmlReferences(type, static_cast<u32>(std::strlen(type)))] = 0;
+        // The type as written, references decoded ("FcString&amp;"); one
+        // without references is its own decoding and is not copied (every
+        // value of a file comes through here).
+        const char* type = tokens.GetTokenValue();
+        char decoded[FcXmlTokenizer::kValueRoom + 1];
+        if (std::strchr(type, '&') != nullptr) {
+            std::strcpy(decoded, type);
+            decoded[DecodeXmlReferences(decoded, static_cast<u32>(std::strlen(decoded)))] = 0;
+            type = decoded;
+        }
         if (std::strcmp(type, typeName) == 0 ||
             (std::strcmp(typeName, "FtFloat64") == 0 && std::strcmp(type, "FtFloat64&") == 0)) {
             tokens.NextToken();
