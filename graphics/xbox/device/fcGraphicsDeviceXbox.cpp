@@ -188,6 +188,115 @@ bool fcGraphicsDeviceXbox::UseDefaultDisplayMode()
     return ChooseDefaultMode();
 }
 
+namespace {
+
+// Where a rectangle of an atlas lies.
+struct sPlace {
+    u32 x = 0;
+    u32 y = 0;
+};
+
+u32 PowerOfTwoAtLeast(u32 value)
+{
+    u32 p = 1;
+    while (p < value && p < 0x80000000u) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// Rows of rectangles, left to right, a new row when one would pass the
+// width; two texels apart, so that a linear read at a rectangle's edge
+// touches no neighbour's texels. Gives the height the rows take.
+u32 PlaceInRows(const u32 (*sizes)[2], u32 count, u32 width, sPlace* places)
+{
+    constexpr u32 kGap = 2;
+    u32 x = 0;
+    u32 y = 0;
+    u32 row = 0;
+    for (u32 i = 0; i < count; ++i) {
+        if (x != 0 && x + sizes[i][0] > width) {
+            x = 0;
+            y += row + kGap;
+            row = 0;
+        }
+        places[i] = {x, y};
+        x += sizes[i][0] + kGap;
+        row = sizes[i][1] > row ? sizes[i][1] : row;
+    }
+    return y + row;
+}
+
+} // namespace
+
+void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
+{
+    const platform::PixelFormat colour = platform::PixelFormat::LinearA8R8G8B8;
+    const platform::PixelFormat grey = platform::PixelFormat::LinearL8;
+    // The colour atlas: the half view, post targets 0-5, the glow mask and
+    // the reductions; the luminance one: post targets 6-8 and the spare.
+    constexpr u32 kColourCount = 1 + kColourPostTargets + 1 + kReductionTargets;
+    constexpr u32 kGreyCount = kPostTargets - kColourPostTargets + 1;
+    platform::TextureHandle* colourTargets[kColourCount];
+    u32 colourSizes[kColourCount][2];
+    u32 n = 0;
+    colourTargets[n] = &half_view;
+    colourSizes[n][0] = w / 2;
+    colourSizes[n++][1] = h / 2;
+    for (u32 i = 0; i < kColourPostTargets; ++i) {
+        colourTargets[n] = &post_targets[i];
+        colourSizes[n][0] = w / 4;
+        colourSizes[n++][1] = h / 4;
+    }
+    colourTargets[n] = &glow_mask_target;
+    colourSizes[n][0] = w / 4;
+    colourSizes[n++][1] = h / 4;
+    for (u32 i = 0; i < kReductionTargets; ++i) {
+        colourTargets[n] = &reduction_targets[i];
+        colourSizes[n][0] = w / (8u << i);
+        colourSizes[n++][1] = h / (8u << i);
+    }
+    platform::TextureHandle* greyTargets[kGreyCount];
+    u32 greySizes[kGreyCount][2];
+    n = 0;
+    for (u32 i = kColourPostTargets; i < kPostTargets; ++i) {
+        greyTargets[n] = &post_targets[i];
+        greySizes[n][0] = w / 4;
+        greySizes[n++][1] = h / 4;
+    }
+    greyTargets[n] = &streak_spare_target;
+    greySizes[n][0] = w / 4;
+    greySizes[n++][1] = h / 4;
+
+    // Sides of powers of two keep texel coordinates exact in the atlas.
+    const u32 side = PowerOfTwoAtLeast(w);
+    auto make = [&](platform::TextureHandle& atlas, platform::TextureHandle** targets, const u32 (*sizes)[2],
+                    u32 count, platform::PixelFormat format) {
+        sPlace places[kColourCount];
+        const u32 height = PowerOfTwoAtLeast(PlaceInRows(sizes, count, side, places));
+        atlas = device->CreateTexture(side, height, format);
+        bool regions = atlas != 0;
+        for (u32 i = 0; i < count && regions; ++i) {
+            *targets[i] = sizes[i][0] != 0 && sizes[i][1] != 0
+                              ? device->CreateTextureRegion(atlas, places[i].x, places[i].y, sizes[i][0], sizes[i][1])
+                              : 0;
+            regions = *targets[i] != 0;
+        }
+        if (regions) {
+            return;
+        }
+        // A device without regions: a texture each.
+        for (u32 i = 0; i < count; ++i) {
+            device->ReleaseTexture(*targets[i]);
+            *targets[i] = device->CreateTexture(sizes[i][0], sizes[i][1], format);
+        }
+        device->ReleaseTexture(atlas);
+        atlas = 0;
+    };
+    make(colour_atlas, colourTargets, colourSizes, kColourCount, colour);
+    make(luminance_atlas, greyTargets, greySizes, kGreyCount, grey);
+}
+
 void fcGraphicsDeviceXbox::ClearTexture(platform::TextureHandle texture, u32 colour)
 {
     if (device == nullptr || texture == 0) {
@@ -269,17 +378,9 @@ bool fcGraphicsDeviceXbox::Open()
 
     const u32 w = display_mode.width;
     const u32 h = display_mode.height;
-    for (u32 i = 0; i < kPostTargets; ++i) {
-        post_targets[i] = device->CreateTexture(w / 4, h / 4,
-                                                i < kColourPostTargets ? platform::PixelFormat::LinearA8R8G8B8
-                                                                       : platform::PixelFormat::LinearL8);
-    }
-    for (u32 i = 0; i < kReductionTargets; ++i) {
-        const u32 divisor = 8u << i;
-        reduction_targets[i] = device->CreateTexture(w / divisor, h / divisor, platform::PixelFormat::LinearA8R8G8B8);
-    }
+    MakePassTargets(w, h);
     luminance_readback = device->CreateTexture(w / 32, h / 32, platform::PixelFormat::LinearL8);
-    bool targets = luminance_readback != 0;
+    bool targets = luminance_readback != 0 && half_view != 0 && glow_mask_target != 0 && streak_spare_target != 0;
     for (platform::TextureHandle t : post_targets) {
         targets = targets && t != 0;
     }
@@ -399,12 +500,17 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
         }
         device->ReleaseTexture(luminance_readback);
         device->ReleaseTexture(half_view);
+        device->ReleaseTexture(glow_mask_target);
+        device->ReleaseTexture(streak_spare_target);
+        device->ReleaseTexture(colour_atlas);
+        device->ReleaseTexture(luminance_atlas);
         device->ReleaseTexture(back_buffer_texture);
         device->ReleaseTexture(front_buffer_texture);
         device->ReleaseTexture(depth_texture);
     }
     luminance_readback = 0;
     half_view = 0;
+    glow_mask_target = streak_spare_target = colour_atlas = luminance_atlas = 0;
     back_buffer_texture = front_buffer_texture = depth_texture = 0;
     back_buffer = front_buffer = depth_buffer = 0;
     if (attached) {
