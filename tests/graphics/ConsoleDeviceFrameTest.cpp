@@ -50,18 +50,18 @@ TEST_F(ConsoleDeviceFrame, OpenMakesTheTargetsAndASecondOpenNothing)
     EXPECT_EQ(rec->CallsNamed("SetCommandBuffer"), std::vector<std::string>{"SetCommandBuffer 0x100000 0x20000"});
     EXPECT_EQ(rec->CallsNamed("SetShaderConstantMode"), std::vector<std::string>{"SetShaderConstantMode 0x11"});
 
-    // Two atlases (colour and luminance) whose rectangles are the half
-    // view, the quarter-size post targets (six colour, three luminance)
-    // with a spare of each format, and the reduction targets; the readback,
-    // the default texture and the tv texture.
+    // The half view; two atlases (colour and luminance) whose rectangles are
+    // the quarter-size post targets (six colour, three luminance) with a
+    // spare of each format, the reduction targets and the readback; the
+    // default texture and the tv texture.
     const std::vector<std::string> made = rec->CallsNamed("CreateTexture");
     auto count = [&](const std::string& prefix) {
         return std::count_if(made.begin(), made.end(),
                              [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
     };
-    EXPECT_EQ(count("CreateTexture 1024x512 format 18"), 1);
-    EXPECT_EQ(count("CreateTexture 1024x128 format 19"), 1);
-    EXPECT_EQ(count("CreateTexture 20x15 format 19"), 1);
+    EXPECT_EQ(count("CreateTexture 320x240 format 18"), 1);
+    EXPECT_EQ(count("CreateTexture 256x1024 format 18"), 1);
+    EXPECT_EQ(count("CreateTexture 256x512 format 19"), 1);
     EXPECT_EQ(count("CreateTexture 1x1 format 6"), 1);
     EXPECT_EQ(count("CreateTexture 128x128 format 5"), 1);
     EXPECT_EQ(made.size(), 5u);
@@ -71,11 +71,10 @@ TEST_F(ConsoleDeviceFrame, OpenMakesTheTargetsAndASecondOpenNothing)
             return line.find(" " + size + " -> ") != std::string::npos && line.find(" -> 0") == std::string::npos;
         });
     };
-    EXPECT_EQ(sized("320x240"), 1);
     EXPECT_EQ(sized("160x120"), 7 + 4);
     EXPECT_EQ(sized("80x60"), 1);
     EXPECT_EQ(sized("40x30"), 1);
-    EXPECT_EQ(sized("20x15"), 1);
+    EXPECT_EQ(sized("20x15"), 2);
     EXPECT_EQ(regions.size(), 15u);
     EXPECT_EQ(device->luminance_pitch, 20u);
     ASSERT_NE(device->luminance_copy, nullptr);

@@ -237,11 +237,10 @@ TEST_F(PostProcessing, TheHalfViewIsHalfOfTheDisplay)
     ASSERT_TRUE(m_console->SetDisplayMode(*pal));
     ASSERT_TRUE(m_console->Open());
     platform::RecordingDevice* rec = Recording(m_console);
-    // Made with the other targets, a rectangle of the colour atlas at its
-    // corner.
-    const std::vector<std::string> regions = rec->CallsNamed("CreateTextureRegion");
-    EXPECT_TRUE(std::any_of(regions.begin(), regions.end(), [](const std::string& line) {
-        return line.find(" 0,0 320x288 -> ") != std::string::npos;
+    // Made with the other targets.
+    const std::vector<std::string> made = rec->CallsNamed("CreateTexture");
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](const std::string& line) {
+        return line.rfind("CreateTexture 320x288 format 18 -> ", 0) == 0;
     }));
     ASSERT_TRUE(m_console->BeginFrame());
     rec->ClearCalls();

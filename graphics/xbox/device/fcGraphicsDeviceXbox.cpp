@@ -233,16 +233,16 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
 {
     const platform::PixelFormat colour = platform::PixelFormat::LinearA8R8G8B8;
     const platform::PixelFormat grey = platform::PixelFormat::LinearL8;
-    // The colour atlas: the half view, post targets 0-5, the glow mask and
-    // the reductions; the luminance one: post targets 6-8 and the spare.
-    constexpr u32 kColourCount = 1 + kColourPostTargets + 1 + kReductionTargets;
-    constexpr u32 kGreyCount = kPostTargets - kColourPostTargets + 1;
+    // The half view is a texture of its own: the pass into it reads the back
+    // buffer, so it changes target whatever it draws into.
+    half_view = device->CreateTexture(w / 2, h / 2, colour);
+    // The colour atlas: post targets 0-5, the glow mask and the reductions;
+    // the luminance one: post targets 6-8, the spare and the readback.
+    constexpr u32 kColourCount = kColourPostTargets + 1 + kReductionTargets;
+    constexpr u32 kGreyCount = kPostTargets - kColourPostTargets + 2;
     platform::TextureHandle* colourTargets[kColourCount];
     u32 colourSizes[kColourCount][2];
     u32 n = 0;
-    colourTargets[n] = &half_view;
-    colourSizes[n][0] = w / 2;
-    colourSizes[n++][1] = h / 2;
     for (u32 i = 0; i < kColourPostTargets; ++i) {
         colourTargets[n] = &post_targets[i];
         colourSizes[n][0] = w / 4;
@@ -267,12 +267,17 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
     greyTargets[n] = &streak_spare_target;
     greySizes[n][0] = w / 4;
     greySizes[n++][1] = h / 4;
+    greyTargets[n] = &luminance_readback;
+    greySizes[n][0] = w / 32;
+    greySizes[n++][1] = h / 32;
 
-    // Sides of powers of two keep texel coordinates exact in the atlas.
-    const u32 side = PowerOfTwoAtLeast(w);
+    // Sides of powers of two keep texel coordinates exact in the atlas; a
+    // narrow one keeps the rows of a target close together in memory (rows
+    // a large power of two apart share the processor's cache lines' sets).
+    const u32 side = PowerOfTwoAtLeast(w / 4 != 0 ? w / 4 : 1);
     auto make = [&](platform::TextureHandle& atlas, platform::TextureHandle** targets, const u32 (*sizes)[2],
                     u32 count, platform::PixelFormat format) {
-        sPlace places[kColourCount];
+        sPlace places[kColourCount > kGreyCount ? kColourCount : kGreyCount];
         const u32 height = PowerOfTwoAtLeast(PlaceInRows(sizes, count, side, places));
         atlas = device->CreateTexture(side, height, format);
         bool regions = atlas != 0;
@@ -379,7 +384,6 @@ bool fcGraphicsDeviceXbox::Open()
     const u32 w = display_mode.width;
     const u32 h = display_mode.height;
     MakePassTargets(w, h);
-    luminance_readback = device->CreateTexture(w / 32, h / 32, platform::PixelFormat::LinearL8);
     bool targets = luminance_readback != 0 && half_view != 0 && glow_mask_target != 0 && streak_spare_target != 0;
     for (platform::TextureHandle t : post_targets) {
         targets = targets && t != 0;

@@ -228,8 +228,9 @@ public:
     // Half the display: the scene halved at the start of the end of 3D,
     // made at its first call.
     platform::TextureHandle half_view = 0;
-    // The targets of the end of 3D are rectangles of two storages, one of
-    // colour and one of luminance (when the device has regions), so that
+    // The quarter-size and smaller targets of the end of 3D (and the
+    // readback) are rectangles of two storages, one of colour and one of
+    // luminance (when the device has regions), so that
     // passes that do not depend on each other share a target and the
     // renderer's piece of work. Beside the post targets: a colour target of
     // the glow mask and a luminance one for the second streak, so that

@@ -523,9 +523,6 @@ void fcGraphicsDeviceXbox::End3D()
         device->UnlockTexture(luminance_readback);
     }
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    if (half_view == 0) {
-        half_view = device->CreateTexture(W / 2, H / 2, platform::PixelFormat::LinearA8R8G8B8);
-    }
     const float glowPersistence = post_settings[0];
     const float speedBlur = post_settings[1];
     // The passes run in an order where those that do not depend on each
@@ -578,8 +575,10 @@ void fcGraphicsDeviceXbox::End3D()
     FilterPostTarget(0, kBoxTaps, kBox, false);
     FilterTexture(reduction_targets[1], reduction_targets[2], kBoxTaps, kBox, 2, 2);
 
-    // 6-8 (the luminance targets): the glare streaks from the glow mask, to
+    // 6-8 (the luminance targets): the metering image, read back at the
+    // start of the next frame, and the glare streaks from the glow mask, to
     // the left and to the right, in passes of step 1, 4 and 16.
+    CopyTexture(reduction_targets[2], luminance_readback, PixelShaderTable::kLuminance);
     BeginScreenPasses();
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     const float directions[2] = {-1.0f, 1.0f};
@@ -660,10 +659,6 @@ void fcGraphicsDeviceXbox::End3D()
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     EndScreenPasses();
-
-    // The metering image, read back at the start of the next frame.
-    SetState(RenderState::ColourWriteMask, kWriteColour);
-    CopyTexture(reduction_targets[2], luminance_readback, PixelShaderTable::kLuminance);
 
     if (fcTextureXbox* tv = CastObject<fcTextureXbox>(tv_texture.Get())) {
         const platform::TextureHandle handle = tv->GetPlatformTexture();
