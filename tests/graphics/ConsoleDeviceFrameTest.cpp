@@ -50,21 +50,21 @@ TEST_F(ConsoleDeviceFrame, OpenMakesTheTargetsAndASecondOpenNothing)
     EXPECT_EQ(rec->CallsNamed("SetCommandBuffer"), std::vector<std::string>{"SetCommandBuffer 0x100000 0x20000"});
     EXPECT_EQ(rec->CallsNamed("SetShaderConstantMode"), std::vector<std::string>{"SetShaderConstantMode 0x11"});
 
-    // The half view; two atlases (colour and luminance) whose rectangles are
-    // the quarter-size post targets (six colour, three luminance) with a
-    // spare of each format, the reduction targets and the readback; the
-    // default texture and the tv texture.
+    // The half view; four atlases (two of colour, two of luminance) whose
+    // rectangles are the quarter-size post targets (six colour, three
+    // luminance) with a spare of each format, the reduction targets and the
+    // readback; the default texture and the tv texture.
     const std::vector<std::string> made = rec->CallsNamed("CreateTexture");
     auto count = [&](const std::string& prefix) {
         return std::count_if(made.begin(), made.end(),
                              [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
     };
     EXPECT_EQ(count("CreateTexture 320x240 format 18"), 1);
-    EXPECT_EQ(count("CreateTexture 256x1024 format 18"), 1);
-    EXPECT_EQ(count("CreateTexture 256x512 format 19"), 1);
+    EXPECT_EQ(count("CreateTexture 256x512 format 18"), 2);
+    EXPECT_EQ(count("CreateTexture 256x256 format 19"), 2);
     EXPECT_EQ(count("CreateTexture 1x1 format 6"), 1);
     EXPECT_EQ(count("CreateTexture 128x128 format 5"), 1);
-    EXPECT_EQ(made.size(), 5u);
+    EXPECT_EQ(made.size(), 7u);
     const std::vector<std::string> regions = rec->CallsNamed("CreateTextureRegion");
     auto sized = [&](const std::string& size) {
         return std::count_if(regions.begin(), regions.end(), [&](const std::string& line) {

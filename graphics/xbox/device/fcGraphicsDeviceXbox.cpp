@@ -236,70 +236,80 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
     // The half view is a texture of its own: the pass into it reads the back
     // buffer, so it changes target whatever it draws into.
     half_view = device->CreateTexture(w / 2, h / 2, colour);
-    // The colour atlas: post targets 0-5, the glow mask and the reductions;
-    // the luminance one: post targets 6-8, the spare and the readback.
-    constexpr u32 kColourCount = kColourPostTargets + 1 + kReductionTargets;
-    constexpr u32 kGreyCount = kPostTargets - kColourPostTargets + 2;
-    platform::TextureHandle* colourTargets[kColourCount];
-    u32 colourSizes[kColourCount][2];
-    u32 n = 0;
-    for (u32 i = 0; i < kColourPostTargets; ++i) {
-        colourTargets[n] = &post_targets[i];
-        colourSizes[n][0] = w / 4;
-        colourSizes[n++][1] = h / 4;
-    }
-    colourTargets[n] = &glow_mask_target;
-    colourSizes[n][0] = w / 4;
-    colourSizes[n++][1] = h / 4;
-    for (u32 i = 0; i < kReductionTargets; ++i) {
-        colourTargets[n] = &reduction_targets[i];
-        colourSizes[n][0] = w / (8u << i);
-        colourSizes[n++][1] = h / (8u << i);
-    }
-    platform::TextureHandle* greyTargets[kGreyCount];
-    u32 greySizes[kGreyCount][2];
-    n = 0;
-    for (u32 i = kColourPostTargets; i < kPostTargets; ++i) {
-        greyTargets[n] = &post_targets[i];
-        greySizes[n][0] = w / 4;
-        greySizes[n++][1] = h / 4;
-    }
-    greyTargets[n] = &streak_spare_target;
-    greySizes[n][0] = w / 4;
-    greySizes[n++][1] = h / 4;
-    greyTargets[n] = &luminance_readback;
-    greySizes[n][0] = w / 32;
-    greySizes[n++][1] = h / 32;
+
+    // The end of 3D runs in steps whose passes read only what earlier steps
+    // wrote; the targets one step writes share a storage, and steps take
+    // turns between two storages of each format. So a step is one piece of
+    // the renderer's work that reads nothing it writes itself (the
+    // renderer waits for the pieces a pass reads before it starts, once a
+    // step, where a storage read and drawn into at once would make it wait
+    // at every pass). The glow's pass alone reads the target it draws.
+    struct sTarget {
+        platform::TextureHandle* texture;
+        u32 divisor;
+    };
+    const u32 kMost = 6;
+    struct sAtlas {
+        platform::TextureHandle* atlas;
+        platform::PixelFormat format;
+        sTarget targets[kMost];
+        u32 count;
+    };
+    const sAtlas atlases[kAtlases] = {
+        // Written by the halving's second pass, the glow, the blur's
+        // vertical pass, the speed-blur feedback and the glow's horizontal
+        // pass, the second reduction.
+        {&pass_atlases[0], colour,
+         {{&post_targets[0], 4}, {&post_targets[1], 4}, {&post_targets[4], 4}, {&reduction_targets[1], 16}}, 4},
+        // Written by the box and horizontal blur passes, the feedback kept,
+        // the glow target, the glow mask and the first and third reductions.
+        {&pass_atlases[1], colour,
+         {{&post_targets[2], 4},
+          {&post_targets[3], 4},
+          {&post_targets[kGlowPostTarget], 4},
+          {&glow_mask_target, 4},
+          {&reduction_targets[0], 8},
+          {&reduction_targets[2], 32}},
+         6},
+        // The streaks' first and last passes, and the metering readback.
+        {&pass_atlases[2], grey, {{&post_targets[7], 4}, {&post_targets[8], 4}, {&luminance_readback, 32}}, 3},
+        // The streaks' middle passes.
+        {&pass_atlases[3], grey, {{&post_targets[6], 4}, {&streak_spare_target, 4}}, 2},
+    };
 
     // Sides of powers of two keep texel coordinates exact in the atlas; a
     // narrow one keeps the rows of a target close together in memory (rows
     // a large power of two apart share the processor's cache lines' sets).
     const u32 side = PowerOfTwoAtLeast(w / 4 != 0 ? w / 4 : 1);
-    auto make = [&](platform::TextureHandle& atlas, platform::TextureHandle** targets, const u32 (*sizes)[2],
-                    u32 count, platform::PixelFormat format) {
-        sPlace places[kColourCount > kGreyCount ? kColourCount : kGreyCount];
-        const u32 height = PowerOfTwoAtLeast(PlaceInRows(sizes, count, side, places));
-        atlas = device->CreateTexture(side, height, format);
+    for (const sAtlas& a : atlases) {
+        u32 sizes[kMost][2];
+        for (u32 i = 0; i < a.count; ++i) {
+            sizes[i][0] = w / a.targets[i].divisor;
+            sizes[i][1] = h / a.targets[i].divisor;
+        }
+        sPlace places[kMost];
+        const u32 height = PowerOfTwoAtLeast(PlaceInRows(sizes, a.count, side, places));
+        platform::TextureHandle& atlas = *a.atlas;
+        atlas = device->CreateTexture(side, height, a.format);
         bool regions = atlas != 0;
-        for (u32 i = 0; i < count && regions; ++i) {
-            *targets[i] = sizes[i][0] != 0 && sizes[i][1] != 0
-                              ? device->CreateTextureRegion(atlas, places[i].x, places[i].y, sizes[i][0], sizes[i][1])
-                              : 0;
-            regions = *targets[i] != 0;
+        for (u32 i = 0; i < a.count && regions; ++i) {
+            *a.targets[i].texture =
+                sizes[i][0] != 0 && sizes[i][1] != 0
+                    ? device->CreateTextureRegion(atlas, places[i].x, places[i].y, sizes[i][0], sizes[i][1])
+                    : 0;
+            regions = *a.targets[i].texture != 0;
         }
         if (regions) {
-            return;
+            continue;
         }
         // A device without regions: a texture each.
-        for (u32 i = 0; i < count; ++i) {
-            device->ReleaseTexture(*targets[i]);
-            *targets[i] = device->CreateTexture(sizes[i][0], sizes[i][1], format);
+        for (u32 i = 0; i < a.count; ++i) {
+            device->ReleaseTexture(*a.targets[i].texture);
+            *a.targets[i].texture = device->CreateTexture(sizes[i][0], sizes[i][1], a.format);
         }
         device->ReleaseTexture(atlas);
         atlas = 0;
-    };
-    make(colour_atlas, colourTargets, colourSizes, kColourCount, colour);
-    make(luminance_atlas, greyTargets, greySizes, kGreyCount, grey);
+    }
 }
 
 void fcGraphicsDeviceXbox::ClearTexture(platform::TextureHandle texture, u32 colour)
@@ -506,15 +516,17 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
         device->ReleaseTexture(half_view);
         device->ReleaseTexture(glow_mask_target);
         device->ReleaseTexture(streak_spare_target);
-        device->ReleaseTexture(colour_atlas);
-        device->ReleaseTexture(luminance_atlas);
+        for (platform::TextureHandle& t : pass_atlases) {
+            device->ReleaseTexture(t);
+            t = 0;
+        }
         device->ReleaseTexture(back_buffer_texture);
         device->ReleaseTexture(front_buffer_texture);
         device->ReleaseTexture(depth_texture);
     }
     luminance_readback = 0;
     half_view = 0;
-    glow_mask_target = streak_spare_target = colour_atlas = luminance_atlas = 0;
+    glow_mask_target = streak_spare_target = 0;
     back_buffer_texture = front_buffer_texture = depth_texture = 0;
     back_buffer = front_buffer = depth_buffer = 0;
     if (attached) {

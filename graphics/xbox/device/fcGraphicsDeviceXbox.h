@@ -229,14 +229,15 @@ public:
     // made at its first call.
     platform::TextureHandle half_view = 0;
     // The quarter-size and smaller targets of the end of 3D (and the
-    // readback) are rectangles of two storages, one of colour and one of
-    // luminance (when the device has regions), so that
-    // passes that do not depend on each other share a target and the
-    // renderer's piece of work. Beside the post targets: a colour target of
-    // the glow mask and a luminance one for the second streak, so that
-    // independent chains need not take turns with post targets 1 and 6.
-    platform::TextureHandle colour_atlas = 0;
-    platform::TextureHandle luminance_atlas = 0;
+    // readback) are rectangles of four storages, two of colour and two of
+    // luminance (when the device has regions), so that passes that do not
+    // depend on each other draw into one target, one piece of the
+    // renderer's work (see MakePassTargets). Beside the post targets: a
+    // colour target of the glow mask and a luminance one for the second
+    // streak, so that independent chains need not take turns with post
+    // targets 1 and 6.
+    static constexpr u32 kAtlases = 4;
+    platform::TextureHandle pass_atlases[kAtlases] = {};
     platform::TextureHandle glow_mask_target = 0;
     platform::TextureHandle streak_spare_target = 0;
     // This frame's blurred scene is made (by End3D, or by the first water

@@ -525,11 +525,10 @@ void fcGraphicsDeviceXbox::End3D()
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     const float glowPersistence = post_settings[0];
     const float speedBlur = post_settings[1];
-    // The passes run in an order where those that do not depend on each
-    // other follow one another: with the targets in one storage, the
-    // renderer then does them as one piece of work. Each pass keeps its
-    // inputs, program, constants and states; the steps below say which
-    // passes share a piece.
+    // The passes run in steps: a step's passes do not depend on each other
+    // and draw into one storage (MakePassTargets says which), so the
+    // renderer does each step as one piece of work. Each pass keeps its
+    // inputs, program, constants and states.
 
     // 1-2: the scene halved, then at a quarter and blurred horizontally.
     FilterTexture(back_buffer_texture, half_view, kPairTaps, kPair, 2, 2);
