@@ -1273,14 +1273,23 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
     // Where the driver has texture barriers, a draw that reads what an
     // earlier draw into this target wrote (or writes what one read) waits
     // for it behind a barrier, and so does one that reads the very texels it
-    // draws; other draws share the renderer's piece of work. Without
-    // barriers, a draw that reads its target reads a copy of it.
+    // draws; other draws share the renderer's piece of work. A draw that
+    // reads the texels it draws reads each at the pixel it draws (the
+    // passes that do so read one to one): a later draw over them needs no
+    // barrier for that read. Without barriers, a draw that reads its target
+    // reads a copy of it.
     GLuint copy = 0;
     if (m_hasBarrier && !m_copyReadTargets) {
         if (NeedsBarrier(written, reads, selfRead)) {
             Barrier();
         }
-        NoteAccess(written, reads);
+        std::vector<Rect> elsewhere;
+        for (const Rect& r : reads) {
+            if (!r.Overlaps(written)) {
+                elsewhere.push_back(r);
+            }
+        }
+        NoteAccess(written, elsewhere);
     } else if (readsTarget) {
         const Storage& t = m_storages[targetStorage];
         const GlFormat gl = GlFormatOf(t.format);

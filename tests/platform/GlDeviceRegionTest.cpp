@@ -289,8 +289,8 @@ TEST_F(GlDeviceRegions, RectanglesOutsideTheParentAreRefused)
 
 // Passes between regions of one storage: a pass that reads what an earlier
 // one wrote sees it (a barrier orders them), as does one that writes what
-// an earlier one read, and one that reads itself; passes that do not
-// depend on each other share the renderer's piece of work. Without
+// an earlier one read, and one that reads itself (one to one); passes that
+// do not depend on each other share the renderer's piece of work. Without
 // barriers (a copy of the target instead) the pictures are the same.
 TEST_F(GlDeviceRegions, DependentPassesAreOrderedAndOthersShareAScene)
 {
@@ -317,6 +317,9 @@ TEST_F(GlDeviceRegions, DependentPassesAreOrderedAndOthersShareAScene)
          1},
         {"a chain", {{kB, kA}, {kC, kB}, {kD, kC}}, {starts[0], starts[0], starts[0], starts[0]}, 2},
         {"a pass reads itself", {{kA, kA}}, {starts[0], starts[1], starts[2], starts[3]}, 1},
+        // It reads each texel at the pixel it draws: a pass over it later
+        // needs no barrier.
+        {"a pass over one that read itself", {{kA, kA}, {kA, kWhite}}, {white, starts[1], starts[2], starts[3]}, 1},
     };
     std::vector<std::uint32_t> atlasTexels(32 * 18, 0xFF000000u);
     for (int r = 0; r < 4; ++r) {
