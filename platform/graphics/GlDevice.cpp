@@ -361,8 +361,15 @@ TextureHandle GlDevice::CreateTextureOver(SurfaceHandle surface)
     if (storage == 0) {
         return 0;
     }
+    // Over a region's surface, the texture is that region.
+    const Handle* over = FindHandle(surface);
+    const bool region = over->region;
+    const Rect rect = over->rect;
     AddReference(storage);
-    return NewHandle(Kind::Texture, storage);
+    const TextureHandle texture = NewHandle(Kind::Texture, storage);
+    m_handles[texture].region = region;
+    m_handles[texture].rect = rect;
+    return texture;
 }
 
 TextureHandle GlDevice::CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y,

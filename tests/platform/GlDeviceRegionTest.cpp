@@ -225,7 +225,8 @@ TEST_F(GlDeviceRegions, DrawsAndClearsKeepToTheRegion)
                 ASSERT_EQ(pixels[y * 32 + x], inside ? 0xFFFFFFFFu : 0xFF0000FFu) << x << "," << y;
             }
         }
-        // Read back, the region's surface gives its own pixels.
+        // Read back, the region's surface gives its own pixels, and so does a
+        // texture laid over that surface.
         const std::vector<std::uint32_t> own = Read(part);
         ASSERT_EQ(own.size(), 64u);
         for (std::uint32_t y = 0; y < 8; ++y) {
@@ -233,6 +234,14 @@ TEST_F(GlDeviceRegions, DrawsAndClearsKeepToTheRegion)
                 EXPECT_EQ(own[y * 8 + x], pixels[(3 + y) * 32 + 5 + x]);
             }
         }
+        const TextureHandle over = m_device->CreateTextureOver(part);
+        std::uint32_t pitch = 0;
+        const std::uint8_t* texels = m_device->LockTexture(over, kLockReadOnly, pitch);
+        ASSERT_NE(texels, nullptr);
+        EXPECT_EQ(pitch, 32u);
+        EXPECT_EQ(std::memcmp(texels, own.data(), own.size() * 4), 0);
+        m_device->UnlockTexture(over);
+        m_device->ReleaseTexture(over);
     }
     m_device->SetScissor(false, 0, 0, 0, 0);
     m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
@@ -375,4 +384,25 @@ TEST_F(GlDeviceRegions, DependentPassesAreOrderedAndOthersShareAScene)
         }
     }
     gl->SetCopyReadTargets(false);
+}
+
+// A writable lock of a region sends back its rectangle and nothing around it.
+TEST_F(GlDeviceRegions, AWritableLockChangesOnlyTheRegion)
+{
+    const std::vector<std::uint32_t> before(32 * 16, 0xFF0000FFu);
+    const TextureHandle atlas = m_device->CreateTexture(32, 16, PixelFormat::LinearA8R8G8B8, before.data());
+    const TextureHandle region = m_device->CreateTextureRegion(atlas, 5, 3, 8, 8);
+    ASSERT_NE(region, 0u);
+    std::uint32_t pitch = 0;
+    std::uint8_t* texels = m_device->LockTexture(region, 0, pitch);
+    ASSERT_NE(texels, nullptr);
+    ASSERT_EQ(pitch, 32u);
+    const std::vector<std::uint32_t> picture = Picture();
+    std::memcpy(texels, picture.data(), picture.size() * 4);
+    m_device->UnlockTexture(region);
+    const SurfaceHandle whole = m_device->GetTextureSurface(atlas);
+    EXPECT_EQ(Read(whole), AtlasWithPicture(0xFF0000FFu));
+    m_device->ReleaseSurface(whole);
+    m_device->ReleaseTexture(region);
+    m_device->ReleaseTexture(atlas);
 }
