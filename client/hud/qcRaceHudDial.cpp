@@ -178,6 +178,28 @@ void qcRaceHud::DrawDigits(FiTextureImage* strip, float value, const float colou
     batch.Flush();
 }
 
+bool qcRaceHud::PrepareDial(u32 viewIndex)
+{
+    m_preparedDial = kViews;
+    if (viewIndex >= kViews || !m_singleView) {
+        return false;
+    }
+    sView& v = views[viewIndex];
+    FiTextureImage* target = static_cast<FiTextureImage*>(dial_textures[dial_texture_index & 1u].Get());
+    // Without its texture the dial would go to the screen under the frame.
+    const bool noTexture = target == nullptr && GetApplicationGraphicsDevice() != nullptr;
+    if (v.proxy == nullptr || noTexture || v.proxy->display_state.damage == 1.0f) {
+        return false;
+    }
+    // Draw starts its report afresh: the dial's part is kept for it.
+    const sDrawReport kept = report;
+    RenderDial(target, v);
+    m_preparedReport = report;
+    report = kept;
+    m_preparedDial = viewIndex;
+    return true;
+}
+
 void qcRaceHud::RenderDial(FiTextureImage* target, sView& view)
 {
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();

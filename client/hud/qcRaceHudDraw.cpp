@@ -163,7 +163,16 @@ void qcRaceHud::Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsVi
 
     // 3. The dial into its texture.
     FiTextureImage* dialTexture = static_cast<FiTextureImage*>(dial_textures[dial_texture_index & 1u].Get());
-    RenderDial(dialTexture, v);
+    if (m_preparedDial == viewIndex) {
+        report.rpm_lit = m_preparedReport.rpm_lit;
+        report.damage_unlit = m_preparedReport.damage_unlit;
+        report.damage_red = m_preparedReport.damage_red;
+        report.power_lit = m_preparedReport.power_lit;
+        report.digits = m_preparedReport.digits;
+        m_preparedDial = kViews;
+    } else {
+        RenderDial(dialTexture, v);
+    }
 
     // 4.
     batch.Begin(m_screen, FcTransform());

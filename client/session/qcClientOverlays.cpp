@@ -23,6 +23,7 @@
 #include "track/qcClientTrack.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -99,6 +100,17 @@ void qcClient::ApplyPostProcessing()
     whole.height = static_cast<s32>(device->GetHeight());
     device->SetViewport(whole);
     device->PostProcess(settings);
+}
+
+void qcClient::PrepareHudDial()
+{
+    qcRaceHud* hud = qcRaceHud::Get();
+    if (hud == nullptr) {
+        return;
+    }
+    const qsOverlayPlan plan = qsOverlayPlan::Choose(*this, port_map.GetCount() != 0);
+    const bool oneView = plan.hud_slots != 0 && (plan.hud_slots & (plan.hud_slots - 1)) == 0;
+    hud->PrepareDial(oneView ? static_cast<u32>(std::countr_zero(plan.hud_slots)) : qcRaceHud::kViews);
 }
 
 void qcClient::DrawOverlays(const qsDisplayMode& displayMode)

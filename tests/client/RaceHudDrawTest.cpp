@@ -434,3 +434,54 @@ TEST(RaceHudDraw, RivalPanelDrawsOnlyPortraitsOfKnownCharacters)
     }
     FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
 }
+
+// A dial drawn ahead of the frame reports what the dial drawn in Draw's own
+// order reports; a wrecked blade's dial, one of several views, and a
+// preparation that a new frame has made stale are drawn by Draw itself.
+TEST(RaceHudDraw, DialDrawnAheadReportsTheSameAsInOrder)
+{
+    struct sCase {
+        const char* what;
+        u32 views;
+        float damage;
+        bool updateBetween; // a frame passes between preparing and drawing
+        bool prepared;
+    };
+    const sCase cases[] = {
+        {"one view", 1, 0.3f, false, true},
+        {"wrecked", 1, 1.0f, false, false},
+        {"two views", 2, 0.3f, false, false},
+        {"stale", 1, 0.3f, true, true},
+    };
+    for (const sCase& c : cases) {
+        tDrawRace inOrder(c.views);
+        tDrawRace ahead(c.views);
+        for (tDrawRace* race : {&inOrder, &ahead}) {
+            race->r[0].Blade().rpm = 0.6f;
+            race->r[0].Blade().damage = c.damage;
+            race->r[0].Blade().power_level = 0.45f;
+            race->r[0].Blade().velocity = FcVector{180.0f, 0.0f, 0.0f};
+            race->Frame();
+        }
+        EXPECT_EQ(ahead.hud.PrepareDial(0), c.prepared) << c.what;
+        EXPECT_FALSE(ahead.hud.PrepareDial(qcRaceHud::kViews)) << c.what;
+        EXPECT_EQ(ahead.hud.PrepareDial(0), c.prepared) << c.what;
+        if (c.updateBetween) {
+            // The blade's state moves on; the dial must follow it.
+            for (tDrawRace* race : {&inOrder, &ahead}) {
+                race->r[0].Blade().rpm = 0.9f;
+                race->Frame();
+            }
+        }
+        inOrder.Draw(0, View(0, 0, 640, 480), 1);
+        ahead.Draw(0, View(0, 0, 640, 480), 1);
+        const qcRaceHud::sDrawReport& a = ahead.hud.report;
+        const qcRaceHud::sDrawReport& b = inOrder.hud.report;
+        EXPECT_EQ(a.rpm_lit, b.rpm_lit) << c.what;
+        EXPECT_EQ(a.damage_unlit, b.damage_unlit) << c.what;
+        EXPECT_EQ(a.damage_red, b.damage_red) << c.what;
+        EXPECT_EQ(a.power_lit, b.power_lit) << c.what;
+        EXPECT_EQ(a.digits, b.digits) << c.what;
+        EXPECT_TRUE(a.dial_drawn) << c.what;
+    }
+}

@@ -39,7 +39,10 @@ protected:
 
     // A race of six blades round a ring, the first `views` of them local;
     // one frame with each view's HUD at full detail over a plain colour.
-    platform::PngImage Draw(u32 views)
+    // prepareDial: the dial of view 0 is drawn before the rest of the frame,
+    // as the client session does with a single view. targetChanges: the
+    // frame's changes of render target.
+    platform::PngImage Draw(u32 views, bool prepareDial = false, u64* targetChanges = nullptr)
     {
         platform::PngImage image;
         fcGraphicsDeviceXbox* device = OpenDevice("headless");
@@ -94,6 +97,10 @@ protected:
             }
             const qsDisplayMode mode = device->display_mode;
             EXPECT_TRUE(device->BeginFrame());
+            const u64 targetsBefore = device->GetPlatformDevice()->Counters().target_changes;
+            if (prepareDial) {
+                EXPECT_TRUE(hud.PrepareDial(0));
+            }
             FsViewport whole;
             whole.width = static_cast<s32>(mode.width);
             whole.height = static_cast<s32>(mode.height);
@@ -119,6 +126,9 @@ protected:
                 FsCameraFrame camera;
                 EXPECT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0.0f, 1.0f, 0.0f}, eye, target, 1.3f));
                 hud.Draw(k, mode, viewports[k], camera, 3, 1, 0, 0.0f);
+            }
+            if (targetChanges != nullptr) {
+                *targetChanges = device->GetPlatformDevice()->Counters().target_changes - targetsBefore;
             }
             device->EndFrame();
         }
@@ -151,4 +161,19 @@ TEST_F(RaceHudPictures, TwoViews)
 TEST_F(RaceHudPictures, FourViews)
 {
     Compare(Draw(4), "race_hud_four_views.png");
+}
+
+// The dial drawn into its texture before the frame's other drawing shows the
+// same picture, and the frame's drawing into the screen is not cut in two by
+// the dial's target.
+TEST_F(RaceHudPictures, OneViewWithTheDialDrawnAhead)
+{
+    u64 inOrder = 0;
+    u64 ahead = 0;
+    const platform::PngImage drawnInOrder = Draw(1, false, &inOrder);
+    const platform::PngImage drawnAhead = Draw(1, true, &ahead);
+    Compare(drawnAhead, "race_hud_one_view.png");
+    EXPECT_EQ(drawnAhead.argb, drawnInOrder.argb);
+    EXPECT_EQ(inOrder, 3u); // screen, dial, screen
+    EXPECT_EQ(ahead, 2u);   // dial, screen
 }
