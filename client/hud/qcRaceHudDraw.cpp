@@ -163,13 +163,15 @@ void qcRaceHud::Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsVi
 
     // 3. The dial into its texture.
     FiTextureImage* dialTexture = static_cast<FiTextureImage*>(dial_textures[dial_texture_index & 1u].Get());
-    if (m_preparedDial == viewIndex) {
-        report.rpm_lit = m_preparedReport.rpm_lit;
-        report.damage_unlit = m_preparedReport.damage_unlit;
-        report.damage_red = m_preparedReport.damage_red;
-        report.power_lit = m_preparedReport.power_lit;
-        report.digits = m_preparedReport.digits;
-        m_preparedDial = kViews;
+    if ((m_preparedDials & (1u << viewIndex)) != 0) {
+        const sDrawReport& prepared = m_preparedReports[viewIndex];
+        report.rpm_lit = prepared.rpm_lit;
+        report.damage_unlit = prepared.damage_unlit;
+        report.damage_red = prepared.damage_red;
+        report.power_lit = prepared.power_lit;
+        report.digits = prepared.digits;
+        dialTexture = m_preparedTextures[viewIndex];
+        m_preparedDials &= ~(1u << viewIndex);
     } else {
         RenderDial(dialTexture, v);
     }

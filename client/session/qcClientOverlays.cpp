@@ -23,7 +23,6 @@
 #include "track/qcClientTrack.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace {
 
@@ -108,9 +107,7 @@ void qcClient::PrepareHudDial()
     if (hud == nullptr) {
         return;
     }
-    const qsOverlayPlan plan = qsOverlayPlan::Choose(*this, port_map.GetCount() != 0);
-    const bool oneView = plan.hud_slots != 0 && (plan.hud_slots & (plan.hud_slots - 1)) == 0;
-    hud->PrepareDial(oneView ? static_cast<u32>(std::countr_zero(plan.hud_slots)) : qcRaceHud::kViews);
+    hud->PrepareDials(qsOverlayPlan::Choose(*this, port_map.GetCount() != 0).hud_slots);
 }
 
 void qcClient::DrawOverlays(const qsDisplayMode& displayMode)

@@ -39,10 +39,10 @@ protected:
 
     // A race of six blades round a ring, the first `views` of them local;
     // one frame with each view's HUD at full detail over a plain colour.
-    // prepareDial: the dial of view 0 is drawn before the rest of the frame,
-    // as the client session does with a single view. targetChanges: the
+    // prepareDials: the views' dials are drawn before the rest of the frame,
+    // as the client session does with one or two views. targetChanges: the
     // frame's changes of render target.
-    platform::PngImage Draw(u32 views, bool prepareDial = false, u64* targetChanges = nullptr)
+    platform::PngImage Draw(u32 views, bool prepareDials = false, u64* targetChanges = nullptr)
     {
         platform::PngImage image;
         fcGraphicsDeviceXbox* device = OpenDevice("headless");
@@ -98,8 +98,8 @@ protected:
             const qsDisplayMode mode = device->display_mode;
             EXPECT_TRUE(device->BeginFrame());
             const u64 targetsBefore = device->GetPlatformDevice()->Counters().target_changes;
-            if (prepareDial) {
-                EXPECT_TRUE(hud.PrepareDial(0));
+            if (prepareDials) {
+                EXPECT_EQ(hud.PrepareDials((1u << views) - 1u), (1u << views) - 1u);
             }
             FsViewport whole;
             whole.width = static_cast<s32>(mode.width);
@@ -150,12 +150,17 @@ protected:
 
 TEST_F(RaceHudPictures, OneView)
 {
-    Compare(Draw(1), "race_hud_one_view.png");
+    // The screen, the dial, the screen again.
+    u64 targets = 0;
+    Compare(Draw(1, false, &targets), "race_hud_one_view.png");
+    EXPECT_EQ(targets, 3u);
 }
 
 TEST_F(RaceHudPictures, TwoViews)
 {
-    Compare(Draw(2), "race_hud_two_views.png");
+    u64 targets = 0;
+    Compare(Draw(2, false, &targets), "race_hud_two_views.png");
+    EXPECT_EQ(targets, 5u);
 }
 
 TEST_F(RaceHudPictures, FourViews)
@@ -163,17 +168,19 @@ TEST_F(RaceHudPictures, FourViews)
     Compare(Draw(4), "race_hud_four_views.png");
 }
 
-// The dial drawn into its texture before the frame's other drawing shows the
-// same picture, and the frame's drawing into the screen is not cut in two by
-// the dial's target.
-TEST_F(RaceHudPictures, OneViewWithTheDialDrawnAhead)
+// Dials drawn into their textures before the frame's other drawing show the
+// same picture (the in-order references), and the frame's drawing into the
+// screen is not cut apart by the dials' targets: each dial, then the screen.
+TEST_F(RaceHudPictures, OneViewWithItsDialDrawnAhead)
 {
-    u64 inOrder = 0;
-    u64 ahead = 0;
-    const platform::PngImage drawnInOrder = Draw(1, false, &inOrder);
-    const platform::PngImage drawnAhead = Draw(1, true, &ahead);
-    Compare(drawnAhead, "race_hud_one_view.png");
-    EXPECT_EQ(drawnAhead.argb, drawnInOrder.argb);
-    EXPECT_EQ(inOrder, 3u); // screen, dial, screen
-    EXPECT_EQ(ahead, 2u);   // dial, screen
+    u64 targets = 0;
+    Compare(Draw(1, true, &targets), "race_hud_one_view.png");
+    EXPECT_EQ(targets, 2u);
+}
+
+TEST_F(RaceHudPictures, TwoViewsWithTheirDialsDrawnAhead)
+{
+    u64 targets = 0;
+    Compare(Draw(2, true, &targets), "race_hud_two_views.png");
+    EXPECT_EQ(targets, 3u);
 }
