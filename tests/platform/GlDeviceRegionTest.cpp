@@ -406,3 +406,43 @@ TEST_F(GlDeviceRegions, AWritableLockChangesOnlyTheRegion)
     m_device->ReleaseTexture(region);
     m_device->ReleaseTexture(atlas);
 }
+
+// Without barriers a pass that reads its own target reads a copy of it; the
+// copy takes each target's format, also after serving a luminance target of
+// the same size.
+TEST_F(GlDeviceRegions, ACopyOfTheTargetKeepsTheTargetsFormat)
+{
+    auto* gl = dynamic_cast<GlDevice*>(m_device.get());
+    ASSERT_NE(gl, nullptr);
+    gl->SetCopyReadTargets(true);
+    SetFilter(0, FilterPoint);
+    struct Case {
+        PixelFormat format;
+        std::uint32_t cleared;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {PixelFormat::LinearL8, 0xFF404040u, 0xFF404040u},
+        {PixelFormat::LinearA8R8G8B8, 0xFF102030u, 0xFF102030u},
+        {PixelFormat::LinearL8, 0xFF808080u, 0xFF808080u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        const TextureHandle target = m_device->CreateTexture(16, 16, c.format);
+        const SurfaceHandle surface = m_device->GetTextureSurface(target);
+        m_device->SetRenderTarget(surface, 0);
+        m_device->SetViewport(0, 0, 16, 16, 0.0f, 1.0f);
+        m_device->Clear(kClearColour, c.cleared, 1.0f, 0);
+        // Each pixel drawn as what it held.
+        m_device->SetTexture(0, target);
+        Quad(0, 0, 16, 16, 0, 0, 16, 16);
+        for (std::uint32_t pixel : Read(surface)) {
+            ASSERT_EQ(pixel, c.expected);
+        }
+        m_device->SetTexture(0, 0);
+        m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
+        m_device->ReleaseSurface(surface);
+        m_device->ReleaseTexture(target);
+    }
+    gl->SetCopyReadTargets(false);
+}
