@@ -129,6 +129,7 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
             const platform::DeviceCounters after = device->Counters();
             state.counters["draws"] = static_cast<double>(after.draws - before.draws) / frames;
             state.counters["targets"] = static_cast<double>(after.target_changes - before.target_changes) / frames;
+            state.counters["scenes"] = static_cast<double>(after.scenes - before.scenes) / frames;
             state.counters["flushes"] = static_cast<double>(after.flushes - before.flushes) / frames;
             state.counters["waits"] = static_cast<double>(after.waits - before.waits) / frames;
         }

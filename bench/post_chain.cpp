@@ -52,10 +52,17 @@ void RunFrames(benchmark::State& state, Step step)
         // One whole chain first, so that every target and program exists.
         device->End3D();
         device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
+        const platform::DeviceCounters before = device->GetPlatformDevice()->Counters();
         for (auto _ : state) {
             step(*device);
             device->GetPlatformDevice()->BlockOnFence(device->GetPlatformDevice()->InsertFence());
         }
+        // The renderer's pieces of work and target changes a frame: the
+        // figures that do not depend on the machine's load.
+        const platform::DeviceCounters after = device->GetPlatformDevice()->Counters();
+        const double frames = state.iterations() != 0 ? static_cast<double>(state.iterations()) : 1.0;
+        state.counters["scenes"] = static_cast<double>(after.scenes - before.scenes) / frames;
+        state.counters["targets"] = static_cast<double>(after.target_changes - before.target_changes) / frames;
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -46,6 +46,7 @@ void qcRunStats::NoteDevice(const platform::DeviceCounters& counters)
         m_racing_device.vertices += counters.vertices - m_device.vertices;
         m_racing_device.vertex_bytes += counters.vertex_bytes - m_device.vertex_bytes;
         m_racing_device.target_changes += counters.target_changes - m_device.target_changes;
+        m_racing_device.scenes += counters.scenes - m_device.scenes;
         m_racing_device.program_changes += counters.program_changes - m_device.program_changes;
         m_racing_device.flushes += counters.flushes - m_device.flushes;
         m_racing_device.waits += counters.waits - m_device.waits;
@@ -76,10 +77,10 @@ void qcRunStats::Print(std::FILE* out) const
         const platform::DeviceCounters& d = m_racing_device;
         std::fprintf(out,
                      "stats racing device a frame: %.1f draws, %.0f vertices, %.0f vertex bytes sent, %.1f target "
-                     "changes, %.1f program changes, %.2f flushes, %.2f waits, %.0f texel bytes\n",
+                     "changes, %.1f scenes, %.1f program changes, %.2f flushes, %.2f waits, %.0f texel bytes\n",
                      static_cast<double>(d.draws) / n, static_cast<double>(d.vertices) / n,
-                     static_cast<double>(d.vertex_bytes) / n,
-                     static_cast<double>(d.target_changes) / n, static_cast<double>(d.program_changes) / n,
+                     static_cast<double>(d.vertex_bytes) / n, static_cast<double>(d.target_changes) / n,
+                     static_cast<double>(d.scenes) / n, static_cast<double>(d.program_changes) / n,
                      static_cast<double>(d.flushes) / n, static_cast<double>(d.waits) / n,
                      static_cast<double>(d.texel_bytes) / n);
     }

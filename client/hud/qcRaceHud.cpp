@@ -357,6 +357,7 @@ void qcRaceHud::Update(qcClientPlayer* const players[8], float frameTime, qcClie
 
     // 6. With one view the two dial textures take turns.
     dial_texture_index = viewCount > 1 ? 1 : (dial_texture_index ^ 1u);
+    m_preparedDials = 0;
 
     // 7. Rivals of a single viewer.
     if (viewCount == 1 && racer_count > 1) {

@@ -146,6 +146,16 @@ public:
                 u32 racersRunning, float countdown, s32 resultCharacter, const FcString& resultName);
     void Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsViewport& view, const FsCameraFrame& camera,
               u32 hudDetail, u8 ghostVisible, u8 greyAI, float fade);
+    // Draws the dials of the views whose HUD the frame will draw (a bit a
+    // view) into dial textures before the rest of the frame is drawn, for
+    // Draw to show. Drawn in Draw's own order, each dial's target cuts the
+    // screen's drawing in two. One view draws into this frame's texture of
+    // the two; two views into one texture each (Draw's own order shares
+    // one); three or four views keep Draw's order. Not when a blade of them
+    // is wrecked: its scrambled speed takes a number from the shared
+    // generator, whose order must not move. An empty mask forgets an
+    // earlier preparation. Returns the views whose dial was drawn.
+    u32 PrepareDials(u32 viewMask);
 
     void AddPlayerJoinedMessage(qcClientPlayer* player);
     void AddPlayerLeftMessage(qcClientPlayer* player, u8 leftSession);
@@ -269,6 +279,11 @@ public:
 private:
     void PlayCue(u32 cue) const;
     void RenderDial(FiTextureImage* target, sView& view);
+    // The views whose dial PrepareDials drew this frame (a bit a view), the
+    // texture of each and what its drawing reported.
+    u32 m_preparedDials = 0;
+    FiTextureImage* m_preparedTextures[kViews] = {};
+    sDrawReport m_preparedReports[kViews];
     void DrawInfoBlock(sView& view, float x, float y);
     void DrawMessage(sView& view, const sRect& hud);
     void DrawRivalPanel(sView& view, const sRect& hud);

@@ -11,6 +11,7 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -176,6 +177,43 @@ void qcRaceHud::DrawDigits(FiTextureImage* strip, float value, const float colou
         }
     }
     batch.Flush();
+}
+
+u32 qcRaceHud::PrepareDials(u32 viewMask)
+{
+    m_preparedDials = 0;
+    viewMask &= (1u << kViews) - 1u;
+    const u32 count = static_cast<u32>(std::popcount(viewMask));
+    if (count == 0 || count > 2) {
+        return 0;
+    }
+    // Without its texture a dial would go to the screen under the frame.
+    const bool device = GetApplicationGraphicsDevice() != nullptr;
+    FiTextureImage* targets[kViews] = {};
+    u32 ordinal = 0;
+    for (u32 k = 0; k < kViews; ++k) {
+        if ((viewMask & (1u << k)) == 0) {
+            continue;
+        }
+        const sView& v = views[k];
+        const u32 slot = count == 1 ? (dial_texture_index & 1u) : ordinal++;
+        targets[k] = static_cast<FiTextureImage*>(dial_textures[slot].Get());
+        if (v.proxy == nullptr || (device && targets[k] == nullptr) || v.proxy->display_state.damage == 1.0f) {
+            return 0;
+        }
+    }
+    // Draw starts its report afresh: each dial's part is kept for it.
+    const sDrawReport kept = report;
+    for (u32 k = 0; k < kViews; ++k) {
+        if ((viewMask & (1u << k)) != 0) {
+            RenderDial(targets[k], views[k]);
+            m_preparedReports[k] = report;
+            m_preparedTextures[k] = targets[k];
+        }
+    }
+    report = kept;
+    m_preparedDials = viewMask;
+    return viewMask;
 }
 
 void qcRaceHud::RenderDial(FiTextureImage* target, sView& view)

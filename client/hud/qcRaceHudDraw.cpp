@@ -163,7 +163,18 @@ void qcRaceHud::Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsVi
 
     // 3. The dial into its texture.
     FiTextureImage* dialTexture = static_cast<FiTextureImage*>(dial_textures[dial_texture_index & 1u].Get());
-    RenderDial(dialTexture, v);
+    if ((m_preparedDials & (1u << viewIndex)) != 0) {
+        const sDrawReport& prepared = m_preparedReports[viewIndex];
+        report.rpm_lit = prepared.rpm_lit;
+        report.damage_unlit = prepared.damage_unlit;
+        report.damage_red = prepared.damage_red;
+        report.power_lit = prepared.power_lit;
+        report.digits = prepared.digits;
+        dialTexture = m_preparedTextures[viewIndex];
+        m_preparedDials &= ~(1u << viewIndex);
+    } else {
+        RenderDial(dialTexture, v);
+    }
 
     // 4.
     batch.Begin(m_screen, FcTransform());

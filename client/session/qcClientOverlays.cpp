@@ -101,6 +101,15 @@ void qcClient::ApplyPostProcessing()
     device->PostProcess(settings);
 }
 
+void qcClient::PrepareHudDial()
+{
+    qcRaceHud* hud = qcRaceHud::Get();
+    if (hud == nullptr) {
+        return;
+    }
+    hud->PrepareDials(qsOverlayPlan::Choose(*this, port_map.GetCount() != 0).hud_slots);
+}
+
 void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
 {
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();

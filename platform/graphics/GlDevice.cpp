@@ -361,8 +361,49 @@ TextureHandle GlDevice::CreateTextureOver(SurfaceHandle surface)
     if (storage == 0) {
         return 0;
     }
+    // Over a region's surface, the texture is that region.
+    const Handle* over = FindHandle(surface);
+    const bool region = over->region;
+    const Rect rect = over->rect;
     AddReference(storage);
-    return NewHandle(Kind::Texture, storage);
+    const TextureHandle texture = NewHandle(Kind::Texture, storage);
+    m_handles[texture].region = region;
+    m_handles[texture].rect = rect;
+    return texture;
+}
+
+TextureHandle GlDevice::CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y,
+                                            std::uint32_t width, std::uint32_t height)
+{
+    const Handle* h = FindHandle(parent);
+    if (h == nullptr || h->kind != Kind::Texture || IsDepthFormat(m_storages[h->storage].format)) {
+        return 0;
+    }
+    const Rect within = RectOf(*h, h->storage);
+    if (width == 0 || height == 0 || std::uint64_t{x} + width > static_cast<std::uint64_t>(within.w) ||
+        std::uint64_t{y} + height > static_cast<std::uint64_t>(within.h)) {
+        return 0;
+    }
+    const std::uint32_t storage = h->storage;
+    AddReference(storage);
+    const TextureHandle handle = NewHandle(Kind::Texture, storage);
+    Handle& made = m_handles[handle];
+    made.region = true;
+    made.rect = Rect{within.x + static_cast<std::int32_t>(x), within.y + static_cast<std::int32_t>(y),
+                     static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    return handle;
+}
+
+GlDevice::Rect GlDevice::RectOf(const Handle& handle, std::uint32_t storage) const
+{
+    if (handle.region) {
+        return handle.rect;
+    }
+    if (storage == 0 || storage >= m_storages.size()) {
+        return Rect{};
+    }
+    return Rect{0, 0, static_cast<std::int32_t>(m_storages[storage].width),
+                static_cast<std::int32_t>(m_storages[storage].height)};
 }
 
 void GlDevice::ReleaseTexture(TextureHandle texture)
@@ -388,8 +429,13 @@ SurfaceHandle GlDevice::GetTextureSurface(TextureHandle texture)
         return 0;
     }
     const std::uint32_t storage = h->storage;
+    const bool region = h->region;
+    const Rect rect = h->rect;
     AddReference(storage);
-    return NewHandle(Kind::Surface, storage);
+    const SurfaceHandle surface = NewHandle(Kind::Surface, storage);
+    m_handles[surface].region = region;
+    m_handles[surface].rect = rect;
+    return surface;
 }
 
 void GlDevice::ReleaseSurface(SurfaceHandle surface)
@@ -410,8 +456,9 @@ bool GlDevice::DescribeSurface(SurfaceHandle surface, std::uint32_t& width, std:
     if (storage == 0) {
         return false;
     }
-    width = m_storages[storage].width;
-    height = m_storages[storage].height;
+    const Rect rect = RectOf(*FindHandle(surface), storage);
+    width = static_cast<std::uint32_t>(rect.w);
+    height = static_cast<std::uint32_t>(rect.h);
     format = m_storages[storage].format;
     return true;
 }
@@ -421,6 +468,27 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
     const Handle* h = FindHandle(texture);
     if (h == nullptr || h->kind != Kind::Texture) {
         return nullptr;
+    }
+    if (h->region) {
+        // The whole storage is fetched and the rectangle's rows kept.
+        Handle& r = m_handles[texture];
+        const Storage& s = m_storages[r.storage];
+        const GlFormat gl = GlFormatOf(s.format);
+        const std::uint32_t bytes = BytesPerPixel(s.format);
+        std::vector<std::uint8_t> whole(static_cast<std::size_t>(s.width) * bytes * s.height, 0);
+        glBindTexture(GL_TEXTURE_2D, s.texture);
+        glGetTexImage(GL_TEXTURE_2D, 0, gl.format, gl.type, whole.data());
+        ++m_counters.waits;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        pitch = static_cast<std::uint32_t>(r.rect.w) * bytes;
+        r.locked.assign(static_cast<std::size_t>(pitch) * static_cast<std::uint32_t>(r.rect.h), 0);
+        for (std::int32_t row = 0; row < r.rect.h; ++row) {
+            std::memcpy(r.locked.data() + static_cast<std::size_t>(row) * pitch,
+                        whole.data() + (static_cast<std::size_t>(r.rect.y + row) * s.width + r.rect.x) * bytes, pitch);
+        }
+        r.isLocked = true;
+        r.lockedReadOnly = (flags & kLockReadOnly) != 0;
+        return r.locked.data();
     }
     Storage& s = m_storages[h->storage];
     const GlFormat gl = GlFormatOf(s.format);
@@ -439,6 +507,24 @@ void GlDevice::UnlockTexture(TextureHandle texture)
 {
     const Handle* h = FindHandle(texture);
     if (h == nullptr || h->kind != Kind::Texture) {
+        return;
+    }
+    if (h->region) {
+        Handle& r = m_handles[texture];
+        if (!r.isLocked) {
+            return;
+        }
+        if (!r.lockedReadOnly) {
+            const GlFormat gl = GlFormatOf(m_storages[r.storage].format);
+            glBindTexture(GL_TEXTURE_2D, m_storages[r.storage].texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.rect.x, r.rect.y, r.rect.w, r.rect.h, gl.format, gl.type,
+                            r.locked.data());
+            m_counters.texel_bytes += r.locked.size();
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        r.isLocked = false;
+        r.locked.clear();
+        r.locked.shrink_to_fit();
         return;
     }
     Storage& s = m_storages[h->storage];
@@ -464,7 +550,9 @@ void GlDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
     if (h == nullptr || h->kind == Kind::Texture) {
         return;
     }
-    Handle next = *h;
+    Handle next(h->kind, h->storage);
+    next.region = h->region;
+    next.rect = h->rect;
     if (next.kind == Kind::Surface) {
         AddReference(next.storage);
     }
@@ -487,7 +575,10 @@ SurfaceHandle GlDevice::GetRenderTarget()
         return m_frontHandle;
     }
     AddReference(m_target.storage);
-    return NewHandle(Kind::Surface, m_target.storage);
+    const SurfaceHandle surface = NewHandle(Kind::Surface, m_target.storage);
+    m_handles[surface].region = m_target.region;
+    m_handles[surface].rect = m_target.rect;
+    return surface;
 }
 
 SurfaceHandle GlDevice::GetDepthStencilSurface()
@@ -547,19 +638,39 @@ void GlDevice::BindTarget(bool forDraw)
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         m_boundFramebuffer = fbo;
         ++m_counters.target_changes;
+        ++m_counters.scenes;
+        m_sceneWrites.clear();
+        m_sceneReads.clear();
     }
-    if (std::memcmp(m_boundViewport, m_viewport, sizeof(m_viewport)) != 0) {
-        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-        std::memcpy(m_boundViewport, m_viewport, sizeof(m_viewport));
+    // A region's viewport and scissor sit at its origin in the storage, and
+    // nothing reaches beyond its edges.
+    const Rect area = RectOf(m_target, colour);
+    const std::int32_t viewport[4] = {m_viewport[0] + (m_target.region ? area.x : 0),
+                                      m_viewport[1] + (m_target.region ? area.y : 0), m_viewport[2], m_viewport[3]};
+    if (std::memcmp(m_boundViewport, viewport, sizeof(viewport)) != 0) {
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        std::memcpy(m_boundViewport, viewport, sizeof(viewport));
     }
-    std::int32_t scissor[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
+    std::int64_t x0 = viewport[0];
+    std::int64_t y0 = viewport[1];
+    std::int64_t x1 = std::int64_t{viewport[0]} + viewport[2];
+    std::int64_t y1 = std::int64_t{viewport[1]} + viewport[3];
     if (forDraw && m_scissorOn) {
-        const std::int64_t x0 = std::max<std::int64_t>(m_viewport[0], m_scissor[0]);
-        const std::int64_t y0 = std::max<std::int64_t>(m_viewport[1], m_scissor[1]);
-        const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{m_viewport[0]} + m_viewport[2],
-                                                       std::int64_t{m_scissor[0]} + m_scissor[2]);
-        const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{m_viewport[1]} + m_viewport[3],
-                                                       std::int64_t{m_scissor[1]} + m_scissor[3]);
+        const std::int64_t sx = std::int64_t{m_scissor[0]} + (m_target.region ? area.x : 0);
+        const std::int64_t sy = std::int64_t{m_scissor[1]} + (m_target.region ? area.y : 0);
+        x0 = std::max<std::int64_t>(x0, sx);
+        y0 = std::max<std::int64_t>(y0, sy);
+        x1 = std::min<std::int64_t>(x1, sx + m_scissor[2]);
+        y1 = std::min<std::int64_t>(y1, sy + m_scissor[3]);
+    }
+    if (m_target.region) {
+        x0 = std::max<std::int64_t>(x0, area.x);
+        y0 = std::max<std::int64_t>(y0, area.y);
+        x1 = std::min<std::int64_t>(x1, std::int64_t{area.x} + area.w);
+        y1 = std::min<std::int64_t>(y1, std::int64_t{area.y} + area.h);
+    }
+    std::int32_t scissor[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    if ((forDraw && m_scissorOn) || m_target.region) {
         scissor[0] = static_cast<std::int32_t>(x0);
         scissor[1] = static_cast<std::int32_t>(y0);
         scissor[2] = static_cast<std::int32_t>(std::max<std::int64_t>(0, x1 - x0));
@@ -599,7 +710,14 @@ void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (mask != 0) {
+        const Rect cleared{m_boundScissor[0], m_boundScissor[1], m_boundScissor[2], m_boundScissor[3]};
+        if ((mask & GL_COLOR_BUFFER_BIT) != 0 && NeedsBarrier(cleared, {}, false)) {
+            Barrier();
+        }
         glClear(mask);
+        if ((mask & GL_COLOR_BUFFER_BIT) != 0) {
+            NoteAccess(cleared, {});
+        }
     }
 }
 
@@ -975,8 +1093,13 @@ PixelProgramState GlDevice::CurrentPixelProgramState() const
     state.fog = rs(RenderState::FogEnable) != 0;
     state.projected = 0;
     state.bumped = 0;
+    state.regions = 0;
     const std::uint32_t firstBump = static_cast<std::uint32_t>(TextureStageState::BumpMatrix00);
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+        const Handle* bound = FindHandle(m_stageTextures[s]);
+        if (bound != nullptr && bound->region) {
+            state.regions |= static_cast<std::uint8_t>(1u << s);
+        }
         if (m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0) {
             state.projected |= static_cast<std::uint8_t>(1u << s);
         }
@@ -1032,6 +1155,9 @@ bool GlDevice::UseProgram()
             program.fog = glGetUniformLocation(program.name, "uFog");
             program.bump = glGetUniformLocation(program.name, "uBump");
             program.fogColour = glGetUniformLocation(program.name, "uFogColour");
+            program.region = glGetUniformLocation(program.name, "uRegion");
+            program.clamp = glGetUniformLocation(program.name, "uClamp");
+            program.sampled = m_hasPixelProgram ? CombinerSampledStages(m_pixelProgram, state) : (1u << kTextureStages) - 1;
             glUseProgram(program.name);
             m_boundProgram = program.name;
             for (GLint s = 0; s < static_cast<GLint>(kTextureStages); ++s) {
@@ -1044,6 +1170,7 @@ bool GlDevice::UseProgram()
     if (it->second.name == 0) {
         return false;
     }
+    m_sampledStages = it->second.sampled;
     if (it->second.name != m_boundProgram) {
         glUseProgram(it->second.name);
         m_boundProgram = it->second.name;
@@ -1062,19 +1189,46 @@ void GlDevice::UploadUniforms(const Program& program)
     glUniform4f(program.shift, (m_offset[0] + 0.5f) * 2.0f / w, (m_offset[1] + 0.5f) * 2.0f / h, 0.0f, 0.0f);
     glUniform4f(program.viewport, static_cast<float>(m_viewport[0]), static_cast<float>(m_viewport[1]), w, h);
     float stages[kTextureStages][4] = {};
+    float regions[kTextureStages][4] = {};
+    float clamps[kTextureStages][4] = {};
+    bool anyRegion = false;
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         stages[s][0] = stages[s][1] = 1.0f;
         stages[s][3] = m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0 ? 1.0f : 0.0f;
         if (storage != 0) {
             stages[s][2] = 1.0f;
+            const float sw = static_cast<float>(m_storages[storage].width);
+            const float sh = static_cast<float>(m_storages[storage].height);
+            const Handle* bound = FindHandle(m_stageTextures[s]);
+            const bool region = bound != nullptr && bound->region;
             if (IsLinear(m_storages[storage].format)) {
-                stages[s][0] = 1.0f / static_cast<float>(m_storages[storage].width);
-                stages[s][1] = 1.0f / static_cast<float>(m_storages[storage].height);
+                stages[s][0] = 1.0f / sw;
+                stages[s][1] = 1.0f / sh;
+            } else if (region) {
+                stages[s][0] = static_cast<float>(bound->rect.w) / sw;
+                stages[s][1] = static_cast<float>(bound->rect.h) / sh;
+            }
+            if (region) {
+                // Coordinates move to the region's origin and stop at its edge
+                // texels' centres: clamped there, linear and point sampling
+                // read what clamping at the edge of a texture of its own reads.
+                const Rect& r = bound->rect;
+                regions[s][0] = static_cast<float>(r.x) / sw;
+                regions[s][1] = static_cast<float>(r.y) / sh;
+                clamps[s][0] = (static_cast<float>(r.x) + 0.5f) / sw;
+                clamps[s][1] = (static_cast<float>(r.y) + 0.5f) / sh;
+                clamps[s][2] = (static_cast<float>(r.x + r.w) - 0.5f) / sw;
+                clamps[s][3] = (static_cast<float>(r.y + r.h) - 0.5f) / sh;
+                anyRegion = true;
             }
         }
     }
     glUniform4fv(program.stages, kTextureStages, &stages[0][0]);
+    if (anyRegion) {
+        glUniform4fv(program.region, kTextureStages, &regions[0][0]);
+        glUniform4fv(program.clamp, kTextureStages, &clamps[0][0]);
+    }
     float bump[kTextureStages][4] = {};
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t first = static_cast<std::uint32_t>(TextureStageState::BumpMatrix00);
@@ -1101,42 +1255,74 @@ void GlDevice::UploadUniforms(const Program& program)
 
 void GlDevice::BindStages(std::uint32_t targetStorage)
 {
-    bool readsTarget = false;
+    // The texels of the target's storage this draw reads: a region and the
+    // texels around it (linear filtering at its edge texels' centres
+    // touches its neighbours with no weight), else the whole storage.
+    std::vector<Rect> reads;
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
-        readsTarget = readsTarget || (storage != 0 && storage == targetStorage);
+        if (storage == 0 || storage != targetStorage || ((m_sampledStages >> s) & 1u) == 0) {
+            continue;
+        }
+        const Handle* bound = FindHandle(m_stageTextures[s]);
+        Rect r = RectOf(*bound, storage);
+        if (bound->region) {
+            r = Rect{r.x - 1, r.y - 1, r.w + 2, r.h + 2};
+        }
+        reads.push_back(r);
     }
-    // A pass that reads the target it draws into: a texture barrier where
-    // the driver has one, else a copy of the target that the pass reads.
+    const bool readsTarget = !reads.empty();
+    const Rect written{m_boundScissor[0], m_boundScissor[1], m_boundScissor[2], m_boundScissor[3]};
+    bool selfRead = false;
+    for (const Rect& r : reads) {
+        selfRead = selfRead || r.Overlaps(written);
+    }
+    // Where the driver has texture barriers, a draw that reads what an
+    // earlier draw into this target wrote (or writes what one read) waits
+    // for it behind a barrier, and so does one that reads the very texels it
+    // draws; other draws share the renderer's piece of work. A draw that
+    // reads the texels it draws reads each at the pixel it draws (the
+    // passes that do so read one to one): a later draw over them needs no
+    // barrier for that read. Without barriers, a draw that reads its target
+    // reads a copy of it.
     GLuint copy = 0;
-    if (readsTarget) {
-        if (m_hasBarrier && !m_copyReadTargets) {
-            glTextureBarrier();
-        } else {
-            const Storage& t = m_storages[targetStorage];
-            const GlFormat gl = GlFormatOf(t.format);
-            if (m_copyTexture == 0 || m_copySize[0] != t.width || m_copySize[1] != t.height) {
-                if (m_copyTexture == 0) {
-                    glGenTextures(1, &m_copyTexture);
-                }
-                glBindTexture(GL_TEXTURE_2D, m_copyTexture);
-                glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, static_cast<GLsizei>(t.width),
-                             static_cast<GLsizei>(t.height), 0, gl.format, gl.type, nullptr);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-                m_copySize[0] = t.width;
-                m_copySize[1] = t.height;
+    if (m_hasBarrier && !m_copyReadTargets) {
+        if (NeedsBarrier(written, reads, selfRead)) {
+            Barrier();
+        }
+        std::vector<Rect> elsewhere;
+        for (const Rect& r : reads) {
+            if (!r.Overlaps(written)) {
+                elsewhere.push_back(r);
+            }
+        }
+        NoteAccess(written, elsewhere);
+    } else if (readsTarget) {
+        const Storage& t = m_storages[targetStorage];
+        const GlFormat gl = GlFormatOf(t.format);
+        if (m_copyTexture == 0 || m_copySize[0] != t.width || m_copySize[1] != t.height || m_copyFormat != t.format) {
+            if (m_copyTexture == 0) {
+                glGenTextures(1, &m_copyTexture);
             }
             glBindTexture(GL_TEXTURE_2D, m_copyTexture);
-            if (t.format == PixelFormat::LinearL8) {
-                const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
-                glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-            }
-            glDisable(GL_SCISSOR_TEST);
-            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(t.width),
-                                static_cast<GLsizei>(t.height));
-            glEnable(GL_SCISSOR_TEST);
-            copy = m_copyTexture;
+            glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, static_cast<GLsizei>(t.width),
+                         static_cast<GLsizei>(t.height), 0, gl.format, gl.type, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            m_copySize[0] = t.width;
+            m_copySize[1] = t.height;
+            m_copyFormat = t.format;
         }
+        glBindTexture(GL_TEXTURE_2D, m_copyTexture);
+        // The copy serves targets of every format: its swizzle is the target's.
+        const GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        const GLint straight[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA,
+                         t.format == PixelFormat::LinearL8 ? grey : straight);
+        glDisable(GL_SCISSOR_TEST);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(t.width),
+                            static_cast<GLsizei>(t.height));
+        glEnable(GL_SCISSOR_TEST);
+        copy = m_copyTexture;
     }
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
@@ -1164,6 +1350,48 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
         }
         m_samplersDirty = false;
     }
+}
+
+bool GlDevice::NeedsBarrier(const Rect& write, const std::vector<Rect>& reads, bool selfRead) const
+{
+    if (!m_hasBarrier || m_copyReadTargets) {
+        return false;
+    }
+    if (selfRead) {
+        return true;
+    }
+    for (const Rect& r : m_sceneReads) {
+        if (r.Overlaps(write)) {
+            return true;
+        }
+    }
+    for (const Rect& w : m_sceneWrites) {
+        for (const Rect& r : reads) {
+            if (w.Overlaps(r)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void GlDevice::NoteAccess(const Rect& write, const std::vector<Rect>& reads)
+{
+    if (!m_hasBarrier || m_copyReadTargets) {
+        return;
+    }
+    if (write.w > 0 && write.h > 0) {
+        m_sceneWrites.push_back(write);
+    }
+    m_sceneReads.insert(m_sceneReads.end(), reads.begin(), reads.end());
+}
+
+void GlDevice::Barrier()
+{
+    glTextureBarrier();
+    ++m_counters.scenes;
+    m_sceneWrites.clear();
+    m_sceneReads.clear();
 }
 
 void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t count, const VertexLayout& layout)
@@ -1377,19 +1605,18 @@ bool GlDevice::ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& arg
         return false;
     }
     const Storage& s = m_storages[storage];
+    const Rect r = RectOf(*FindHandle(surface), storage);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(storage, 0));
-    argb.assign(static_cast<std::size_t>(s.width) * s.height, 0);
+    argb.assign(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h), 0);
     ++m_counters.waits;
     if (s.format == PixelFormat::LinearL8) {
         std::vector<std::uint8_t> grey(argb.size());
-        glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_RED, GL_UNSIGNED_BYTE,
-                     grey.data());
+        glReadPixels(r.x, r.y, r.w, r.h, GL_RED, GL_UNSIGNED_BYTE, grey.data());
         for (std::size_t i = 0; i < grey.size(); ++i) {
             argb[i] = 0xFF000000u | grey[i] * 0x010101u;
         }
     } else {
-        glReadPixels(0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height), GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        glReadPixels(r.x, r.y, r.w, r.h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return glGetError() == GL_NO_ERROR;

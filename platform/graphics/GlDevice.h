@@ -33,6 +33,8 @@ public:
     TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
                                 const void* texels) override;
     TextureHandle CreateTextureOver(SurfaceHandle surface) override;
+    TextureHandle CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                      std::uint32_t height) override;
     void ReleaseTexture(TextureHandle texture) override;
     SurfaceHandle GetTextureSurface(TextureHandle texture) override;
     void ReleaseSurface(SurfaceHandle surface) override;
@@ -104,9 +106,30 @@ private:
         bool isLocked = false;
     };
     enum class Kind { Texture, Surface, BackBuffer, FrontBuffer };
+    // A rectangle of a storage in texels (rows from the top).
+    struct Rect {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        bool Overlaps(const Rect& o) const
+        {
+            return w > 0 && h > 0 && o.w > 0 && o.h > 0 && x < o.x + o.w && o.x < x + w && y < o.y + o.h &&
+                   o.y < y + h;
+        }
+    };
     struct Handle {
+        Handle() = default;
+        Handle(Kind k, std::uint32_t s) : kind(k), storage(s) {}
         Kind kind = Kind::Surface;
         std::uint32_t storage = 0;
+        // A region names the rectangle of its storage; the processor copy
+        // of a locked region is its own.
+        bool region = false;
+        Rect rect;
+        std::vector<std::uint8_t> locked;
+        bool isLocked = false;
+        bool lockedReadOnly = false;
     };
     struct Fbo {
         GLuint name = 0;
@@ -122,6 +145,9 @@ private:
         GLint fog = -1;
         GLint bump = -1;
         GLint fogColour = -1;
+        GLint region = -1;
+        GLint clamp = -1;
+        std::uint32_t sampled = 0; // bit j: stage j is read
     };
 
     std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels);
@@ -132,6 +158,14 @@ private:
     // storage); 0 for none.
     std::uint32_t Resolve(std::uint32_t handle) const;
     const Handle* FindHandle(std::uint32_t handle) const;
+    // The rectangle of its storage a handle names: its region, else the whole.
+    Rect RectOf(const Handle& handle, std::uint32_t storage) const;
+    // What a draw or clear does to the bound target's storage: a barrier
+    // first when it reads texels written, or writes texels read, since the
+    // last barrier or change of target; then it joins those sets.
+    bool NeedsBarrier(const Rect& write, const std::vector<Rect>& reads, bool selfRead) const;
+    void NoteAccess(const Rect& write, const std::vector<Rect>& reads);
+    void Barrier();
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
     // Binds the target, its viewport and depth range; draws keep to the
     // scissor rectangle when one is on, clears to the viewport.
@@ -225,6 +259,7 @@ private:
     GLuint m_vertexBuffer = 0;
     GLuint m_copyTexture = 0;
     std::uint32_t m_copySize[2] = {0, 0};
+    PixelFormat m_copyFormat = PixelFormat::Unknown;
     std::vector<std::uint8_t> m_expanded;
 
     std::unordered_map<std::uint32_t, GLsync> m_fences;
@@ -240,6 +275,12 @@ private:
     bool m_copyReadTargets = false;
 
     DeviceCounters m_counters;
+    // The stages the current program reads.
+    std::uint32_t m_sampledStages = 0;
+    // The bound target's texels written and read since the last barrier or
+    // change of target.
+    std::vector<Rect> m_sceneWrites;
+    std::vector<Rect> m_sceneReads;
     // What OpenGL was last given, so that a draw repeating it sends nothing:
     // the draw framebuffer, its viewport and depth range, the program.
     GLuint m_boundFramebuffer = 0xFFFFFFFFu;

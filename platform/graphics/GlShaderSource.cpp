@@ -186,6 +186,11 @@ uniform vec4 uStage[4];
 // Per stage the bump matrix (m00, m01, m10, m11) applied to the previous
 // stage's signed sample; zero for none.
 uniform vec4 uBump[4];
+// Per stage whose texture is a region of a larger storage: its origin (xy)
+// in the storage's coordinates, and the rectangle (lo.xy, hi.xy) its
+// coordinates are clamped to.
+uniform vec4 uRegion[4];
+uniform vec4 uClamp[4];
 // x: alpha comparison (the console's numbers; 0 off), y: reference 0-255.
 uniform vec4 uAlphaTest;
 // Linear fog: x start, y end, z on (1) or off (0); the colour.
@@ -242,6 +247,9 @@ std::string Sample(std::uint32_t j, const PixelProgramState& state)
                                                            : "vT" + n + ".xy * uStage[" + n + "].xy";
     if (j > 0 && ((state.bumped >> j) & 1u)) {
         coordinates += " + BumpOffset(uBump[" + n + "], T" + std::to_string(j - 1) + ")";
+    }
+    if ((state.regions >> j) & 1u) {
+        coordinates = "clamp(" + coordinates + " + uRegion[" + n + "].xy, uClamp[" + n + "].xy, uClamp[" + n + "].zw)";
     }
     return "    vec4 T" + n + " = texture(t" + n + ", " + coordinates + ");\n";
 }

@@ -30,12 +30,13 @@ struct PixelProgramState {
     bool fog = true;
     std::uint8_t projected = 0xF; // bit j: stage j's coordinates may be projected
     std::uint8_t bumped = 0xE;    // bit j: stage j may move by stage j - 1's sample
+    std::uint8_t regions = 0;     // bit j: stage j's texture is a region of a larger storage
 
     // One number per state, for keying built programs.
     std::uint32_t Key() const
     {
         return (alpha_test ? 1u : 0u) | (fog ? 2u : 0u) | static_cast<std::uint32_t>(projected & 0xF) << 2 |
-               static_cast<std::uint32_t>(bumped & 0xE) << 6;
+               static_cast<std::uint32_t>(bumped & 0xE) << 6 | static_cast<std::uint32_t>(regions & 0xF) << 10;
     }
 };
 

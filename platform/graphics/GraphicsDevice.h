@@ -36,6 +36,19 @@ public:
     // with that storage when buffers swap).
     virtual TextureHandle CreateTextureOver(SurfaceHandle surface) = 0;
     virtual void ReleaseTexture(TextureHandle texture) = 0;
+    // A texture that is a rectangle of another texture's storage (which it
+    // keeps alive): drawn into, its surface's viewport, scissor and clears
+    // keep to the rectangle; sampled, it reads as a texture of its own
+    // size whose edges clamp at the rectangle's edge texels (whatever the
+    // stage's address mode). Several such textures of one storage let
+    // passes share one target, and the renderer orders only the draws that
+    // depend on each other. 0 when the rectangle does not lie within the
+    // parent or the device has no regions.
+    virtual TextureHandle CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y,
+                                              std::uint32_t width, std::uint32_t height)
+    {
+        return 0;
+    }
     // Level 0 of the texture as a surface (release it with ReleaseSurface).
     virtual SurfaceHandle GetTextureSurface(TextureHandle texture) = 0;
     virtual void ReleaseSurface(SurfaceHandle surface) = 0;

@@ -42,6 +42,11 @@ struct DeviceCounters {
     std::uint64_t vertices = 0;
     std::uint64_t vertex_bytes = 0; // decoded and sent to the renderer
     std::uint64_t target_changes = 0;
+    // Pieces of work the renderer finishes before it starts the next: a
+    // change of target, or a barrier between draws into one target that read
+    // what an earlier draw there wrote (each costs a software renderer a
+    // fixed hand-over between its threads, whatever its size).
+    std::uint64_t scenes = 0;
     std::uint64_t program_changes = 0;
     std::uint64_t flushes = 0;
     std::uint64_t waits = 0;

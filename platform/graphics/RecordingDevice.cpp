@@ -80,6 +80,21 @@ TextureHandle RecordingDevice::CreateTextureOver(SurfaceHandle surface)
     return handle;
 }
 
+TextureHandle RecordingDevice::CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y,
+                                                   std::uint32_t width, std::uint32_t height)
+{
+    auto it = m_objects.find(parent);
+    TextureHandle handle = 0;
+    if (it != m_objects.end() && it->second.texture && width != 0 && height != 0 &&
+        std::uint64_t{x} + width <= it->second.width && std::uint64_t{y} + height <= it->second.height) {
+        Object region{true, width, height, it->second.format, {}};
+        region.texels.assign(static_cast<std::size_t>(width) * height * BytesPerPixel(region.format), 0);
+        handle = NewObject(region);
+    }
+    if (m_logging) Log(Format("CreateTextureRegion %u %u,%u %ux%u -> %u", parent, x, y, width, height, handle));
+    return handle;
+}
+
 void RecordingDevice::ReleaseTexture(TextureHandle texture)
 {
     auto it = m_objects.find(texture);

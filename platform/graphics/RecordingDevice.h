@@ -21,6 +21,10 @@ public:
     TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
                                 const void* texels) override;
     TextureHandle CreateTextureOver(SurfaceHandle surface) override;
+    // A texture of the rectangle's size (its texels are its own: nothing is
+    // drawn here).
+    TextureHandle CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                      std::uint32_t height) override;
     void ReleaseTexture(TextureHandle texture) override;
     SurfaceHandle GetTextureSurface(TextureHandle texture) override;
     void ReleaseSurface(SurfaceHandle surface) override;

@@ -434,3 +434,65 @@ TEST(RaceHudDraw, RivalPanelDrawsOnlyPortraitsOfKnownCharacters)
     }
     FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
 }
+
+// Dials drawn ahead of the frame report what dials drawn in Draw's own
+// order report; a wrecked blade's dial, three or more views, and a
+// preparation that a new frame has made stale are drawn by Draw itself.
+TEST(RaceHudDraw, DialsDrawnAheadReportTheSameAsInOrder)
+{
+    struct sCase {
+        const char* what;
+        u32 views;
+        u32 mask;
+        float damage;       // of the last view's blade
+        bool updateBetween; // a frame passes between preparing and drawing
+        u32 prepared;
+    };
+    const sCase cases[] = {
+        {"one view", 1, 0x1, 0.3f, false, 0x1},
+        {"the second slot alone", 2, 0x2, 0.3f, false, 0x2},
+        {"two views", 2, 0x3, 0.3f, false, 0x3},
+        {"wrecked", 1, 0x1, 1.0f, false, 0},
+        {"two views, one wrecked", 2, 0x3, 1.0f, false, 0},
+        {"three views", 3, 0x7, 0.3f, false, 0},
+        {"stale", 1, 0x1, 0.3f, true, 0x1},
+    };
+    for (const sCase& c : cases) {
+        tDrawRace inOrder(c.views);
+        tDrawRace ahead(c.views);
+        for (tDrawRace* race : {&inOrder, &ahead}) {
+            for (u32 k = 0; k < c.views; ++k) {
+                race->r[k].Blade().rpm = 0.5f + 0.1f * static_cast<float>(k);
+                race->r[k].Blade().damage = k + 1 == c.views ? c.damage : 0.2f;
+                race->r[k].Blade().power_level = 0.45f;
+                race->r[k].Blade().velocity = FcVector{180.0f + 20.0f * static_cast<float>(k), 0.0f, 0.0f};
+            }
+            race->Frame();
+        }
+        EXPECT_EQ(ahead.hud.PrepareDials(c.mask), c.prepared) << c.what;
+        EXPECT_EQ(ahead.hud.PrepareDials(0), 0u) << c.what;
+        EXPECT_EQ(ahead.hud.PrepareDials(c.mask), c.prepared) << c.what;
+        if (c.updateBetween) {
+            // The blade's state moves on; the dial must follow it.
+            for (tDrawRace* race : {&inOrder, &ahead}) {
+                race->r[0].Blade().rpm = 0.9f;
+                race->Frame();
+            }
+        }
+        for (u32 k = 0; k < c.views; ++k) {
+            if ((c.mask & (1u << k)) == 0) {
+                continue;
+            }
+            inOrder.Draw(k, View(0, 0, 640, 480), 1);
+            ahead.Draw(k, View(0, 0, 640, 480), 1);
+            const qcRaceHud::sDrawReport& a = ahead.hud.report;
+            const qcRaceHud::sDrawReport& b = inOrder.hud.report;
+            EXPECT_EQ(a.rpm_lit, b.rpm_lit) << c.what << " view " << k;
+            EXPECT_EQ(a.damage_unlit, b.damage_unlit) << c.what << " view " << k;
+            EXPECT_EQ(a.damage_red, b.damage_red) << c.what << " view " << k;
+            EXPECT_EQ(a.power_lit, b.power_lit) << c.what << " view " << k;
+            EXPECT_EQ(a.digits, b.digits) << c.what << " view " << k;
+            EXPECT_TRUE(a.dial_drawn) << c.what << " view " << k;
+        }
+    }
+}

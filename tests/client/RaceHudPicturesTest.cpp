@@ -39,7 +39,10 @@ protected:
 
     // A race of six blades round a ring, the first `views` of them local;
     // one frame with each view's HUD at full detail over a plain colour.
-    platform::PngImage Draw(u32 views)
+    // prepareDials: the views' dials are drawn before the rest of the frame,
+    // as the client session does with one or two views. targetChanges: the
+    // frame's changes of render target.
+    platform::PngImage Draw(u32 views, bool prepareDials = false, u64* targetChanges = nullptr)
     {
         platform::PngImage image;
         fcGraphicsDeviceXbox* device = OpenDevice("headless");
@@ -94,6 +97,10 @@ protected:
             }
             const qsDisplayMode mode = device->display_mode;
             EXPECT_TRUE(device->BeginFrame());
+            const u64 targetsBefore = device->GetPlatformDevice()->Counters().target_changes;
+            if (prepareDials) {
+                EXPECT_EQ(hud.PrepareDials((1u << views) - 1u), (1u << views) - 1u);
+            }
             FsViewport whole;
             whole.width = static_cast<s32>(mode.width);
             whole.height = static_cast<s32>(mode.height);
@@ -120,6 +127,9 @@ protected:
                 EXPECT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0.0f, 1.0f, 0.0f}, eye, target, 1.3f));
                 hud.Draw(k, mode, viewports[k], camera, 3, 1, 0, 0.0f);
             }
+            if (targetChanges != nullptr) {
+                *targetChanges = device->GetPlatformDevice()->Counters().target_changes - targetsBefore;
+            }
             device->EndFrame();
         }
         EXPECT_TRUE(ReadShownPicture(*device, image));
@@ -140,15 +150,37 @@ protected:
 
 TEST_F(RaceHudPictures, OneView)
 {
-    Compare(Draw(1), "race_hud_one_view.png");
+    // The screen, the dial, the screen again.
+    u64 targets = 0;
+    Compare(Draw(1, false, &targets), "race_hud_one_view.png");
+    EXPECT_EQ(targets, 3u);
 }
 
 TEST_F(RaceHudPictures, TwoViews)
 {
-    Compare(Draw(2), "race_hud_two_views.png");
+    u64 targets = 0;
+    Compare(Draw(2, false, &targets), "race_hud_two_views.png");
+    EXPECT_EQ(targets, 5u);
 }
 
 TEST_F(RaceHudPictures, FourViews)
 {
     Compare(Draw(4), "race_hud_four_views.png");
+}
+
+// Dials drawn into their textures before the frame's other drawing show the
+// same picture (the in-order references), and the frame's drawing into the
+// screen is not cut apart by the dials' targets: each dial, then the screen.
+TEST_F(RaceHudPictures, OneViewWithItsDialDrawnAhead)
+{
+    u64 targets = 0;
+    Compare(Draw(1, true, &targets), "race_hud_one_view.png");
+    EXPECT_EQ(targets, 2u);
+}
+
+TEST_F(RaceHudPictures, TwoViewsWithTheirDialsDrawnAhead)
+{
+    u64 targets = 0;
+    Compare(Draw(2, true, &targets), "race_hud_two_views.png");
+    EXPECT_EQ(targets, 3u);
 }

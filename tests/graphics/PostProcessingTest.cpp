@@ -29,13 +29,6 @@ bool Contains(const std::vector<std::string>& calls, const std::string& line)
     return std::find(calls.begin(), calls.end(), line) != calls.end();
 }
 
-// Whether a line starts with the text.
-bool ContainsStart(const std::vector<std::string>& calls, const std::string& start)
-{
-    return std::any_of(calls.begin(), calls.end(),
-                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
-}
-
 class PostProcessing : public ConsoleDeviceTest {
 protected:
     void SetUp() override
@@ -244,12 +237,17 @@ TEST_F(PostProcessing, TheHalfViewIsHalfOfTheDisplay)
     ASSERT_TRUE(m_console->SetDisplayMode(*pal));
     ASSERT_TRUE(m_console->Open());
     platform::RecordingDevice* rec = Recording(m_console);
+    // Made with the other targets.
+    const std::vector<std::string> made = rec->CallsNamed("CreateTexture");
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](const std::string& line) {
+        return line.rfind("CreateTexture 320x288 format 18 -> ", 0) == 0;
+    }));
     ASSERT_TRUE(m_console->BeginFrame());
     rec->ClearCalls();
     m_console->End3D();
-    EXPECT_TRUE(ContainsStart(rec->CallsNamed("CreateTexture"), "CreateTexture 320x288 format 18"));
     m_console->End3D();
-    EXPECT_EQ(rec->CallsNamed("CreateTexture").size(), 1u) << "made once";
+    EXPECT_TRUE(rec->CallsNamed("CreateTexture").empty()) << "nothing made at the end of 3D";
+    EXPECT_TRUE(rec->CallsNamed("CreateTextureRegion").empty());
     EXPECT_TRUE(Contains(rec->GetCalls(), "SetViewport 0 0 160 144 0 1"));
 }
 

@@ -188,6 +188,130 @@ bool fcGraphicsDeviceXbox::UseDefaultDisplayMode()
     return ChooseDefaultMode();
 }
 
+namespace {
+
+// Where a rectangle of an atlas lies.
+struct sPlace {
+    u32 x = 0;
+    u32 y = 0;
+};
+
+u32 PowerOfTwoAtLeast(u32 value)
+{
+    u32 p = 1;
+    while (p < value && p < 0x80000000u) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// Rows of rectangles, left to right, a new row when one would pass the
+// width; two texels apart, so that a linear read at a rectangle's edge
+// touches no neighbour's texels. Gives the height the rows take.
+u32 PlaceInRows(const u32 (*sizes)[2], u32 count, u32 width, sPlace* places)
+{
+    constexpr u32 kGap = 2;
+    u32 x = 0;
+    u32 y = 0;
+    u32 row = 0;
+    for (u32 i = 0; i < count; ++i) {
+        if (x != 0 && x + sizes[i][0] > width) {
+            x = 0;
+            y += row + kGap;
+            row = 0;
+        }
+        places[i] = {x, y};
+        x += sizes[i][0] + kGap;
+        row = sizes[i][1] > row ? sizes[i][1] : row;
+    }
+    return y + row;
+}
+
+} // namespace
+
+void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
+{
+    const platform::PixelFormat colour = platform::PixelFormat::LinearA8R8G8B8;
+    const platform::PixelFormat grey = platform::PixelFormat::LinearL8;
+    // The half view is a texture of its own: the pass into it reads the back
+    // buffer, so it changes target whatever it draws into.
+    half_view = device->CreateTexture(w / 2, h / 2, colour);
+
+    // The end of 3D runs in steps whose passes read only what earlier steps
+    // wrote; the targets one step writes share a storage, and steps take
+    // turns between two storages of each format. So a step is one piece of
+    // the renderer's work that reads nothing it writes itself (the
+    // renderer waits for the pieces a pass reads before it starts, once a
+    // step, where a storage read and drawn into at once would make it wait
+    // at every pass). The glow's pass alone reads the target it draws.
+    struct sTarget {
+        platform::TextureHandle* texture;
+        u32 divisor;
+    };
+    const u32 kMost = 6;
+    struct sAtlas {
+        platform::TextureHandle* atlas;
+        platform::PixelFormat format;
+        sTarget targets[kMost];
+        u32 count;
+    };
+    const sAtlas atlases[kAtlases] = {
+        // Written by the halving's second pass, the glow, the blur's
+        // vertical pass, the speed-blur feedback and the glow's horizontal
+        // pass, the second reduction.
+        {&pass_atlases[0], colour,
+         {{&post_targets[0], 4}, {&post_targets[1], 4}, {&post_targets[4], 4}, {&reduction_targets[1], 16}}, 4},
+        // Written by the box and horizontal blur passes, the feedback kept,
+        // the glow target, the glow mask and the first and third reductions.
+        {&pass_atlases[1], colour,
+         {{&post_targets[2], 4},
+          {&post_targets[3], 4},
+          {&post_targets[kGlowPostTarget], 4},
+          {&glow_mask_target, 4},
+          {&reduction_targets[0], 8},
+          {&reduction_targets[2], 32}},
+         6},
+        // The streaks' first and last passes, and the metering readback.
+        {&pass_atlases[2], grey, {{&post_targets[7], 4}, {&post_targets[8], 4}, {&luminance_readback, 32}}, 3},
+        // The streaks' middle passes.
+        {&pass_atlases[3], grey, {{&post_targets[6], 4}, {&streak_spare_target, 4}}, 2},
+    };
+
+    // Sides of powers of two keep texel coordinates exact in the atlas; a
+    // narrow one keeps the rows of a target close together in memory (rows
+    // a large power of two apart share the processor's cache lines' sets).
+    const u32 side = PowerOfTwoAtLeast(w / 4 != 0 ? w / 4 : 1);
+    for (const sAtlas& a : atlases) {
+        u32 sizes[kMost][2];
+        for (u32 i = 0; i < a.count; ++i) {
+            sizes[i][0] = w / a.targets[i].divisor;
+            sizes[i][1] = h / a.targets[i].divisor;
+        }
+        sPlace places[kMost];
+        const u32 height = PowerOfTwoAtLeast(PlaceInRows(sizes, a.count, side, places));
+        platform::TextureHandle& atlas = *a.atlas;
+        atlas = device->CreateTexture(side, height, a.format);
+        bool regions = atlas != 0;
+        for (u32 i = 0; i < a.count && regions; ++i) {
+            *a.targets[i].texture =
+                sizes[i][0] != 0 && sizes[i][1] != 0
+                    ? device->CreateTextureRegion(atlas, places[i].x, places[i].y, sizes[i][0], sizes[i][1])
+                    : 0;
+            regions = *a.targets[i].texture != 0;
+        }
+        if (regions) {
+            continue;
+        }
+        // A device without regions: a texture each.
+        for (u32 i = 0; i < a.count; ++i) {
+            device->ReleaseTexture(*a.targets[i].texture);
+            *a.targets[i].texture = device->CreateTexture(sizes[i][0], sizes[i][1], a.format);
+        }
+        device->ReleaseTexture(atlas);
+        atlas = 0;
+    }
+}
+
 void fcGraphicsDeviceXbox::ClearTexture(platform::TextureHandle texture, u32 colour)
 {
     if (device == nullptr || texture == 0) {
@@ -269,17 +393,8 @@ bool fcGraphicsDeviceXbox::Open()
 
     const u32 w = display_mode.width;
     const u32 h = display_mode.height;
-    for (u32 i = 0; i < kPostTargets; ++i) {
-        post_targets[i] = device->CreateTexture(w / 4, h / 4,
-                                                i < kColourPostTargets ? platform::PixelFormat::LinearA8R8G8B8
-                                                                       : platform::PixelFormat::LinearL8);
-    }
-    for (u32 i = 0; i < kReductionTargets; ++i) {
-        const u32 divisor = 8u << i;
-        reduction_targets[i] = device->CreateTexture(w / divisor, h / divisor, platform::PixelFormat::LinearA8R8G8B8);
-    }
-    luminance_readback = device->CreateTexture(w / 32, h / 32, platform::PixelFormat::LinearL8);
-    bool targets = luminance_readback != 0;
+    MakePassTargets(w, h);
+    bool targets = luminance_readback != 0 && half_view != 0 && glow_mask_target != 0 && streak_spare_target != 0;
     for (platform::TextureHandle t : post_targets) {
         targets = targets && t != 0;
     }
@@ -399,12 +514,19 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
         }
         device->ReleaseTexture(luminance_readback);
         device->ReleaseTexture(half_view);
+        device->ReleaseTexture(glow_mask_target);
+        device->ReleaseTexture(streak_spare_target);
+        for (platform::TextureHandle& t : pass_atlases) {
+            device->ReleaseTexture(t);
+            t = 0;
+        }
         device->ReleaseTexture(back_buffer_texture);
         device->ReleaseTexture(front_buffer_texture);
         device->ReleaseTexture(depth_texture);
     }
     luminance_readback = 0;
     half_view = 0;
+    glow_mask_target = streak_spare_target = 0;
     back_buffer_texture = front_buffer_texture = depth_texture = 0;
     back_buffer = front_buffer = depth_buffer = 0;
     if (attached) {

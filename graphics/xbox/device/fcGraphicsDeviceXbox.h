@@ -95,6 +95,10 @@ public:
     // Clears the texture's level 0 to the colour (colour only), keeping the
     // render target and depth buffer as they were.
     void ClearTexture(platform::TextureHandle texture, u32 colour);
+    // The post, reduction, half-view and spare targets for a display of
+    // width x height: rectangles of the two atlases where the device has
+    // regions, else textures of their own. A target that cannot be made is 0.
+    void MakePassTargets(u32 width, u32 height);
 
     // One tap of a filter kernel: the weight (its magnitude used up to 1; a
     // negative weight subtracts) and the offset in texels of the source.
@@ -128,6 +132,10 @@ public:
     void EndScreenPasses();
     // Post target index (0-8) becomes the render target, without depth.
     void SetPostTarget(u32 index);
+    // A quarter-size texture of the passes (a post target or one of the
+    // spare targets) becomes the render target, without depth; false (and
+    // nothing changed) for a texture without a surface.
+    bool SetPassTarget(platform::TextureHandle texture);
     // Draws source over the whole of destination with a built-in pixel
     // program; the back buffer's texture as destination draws into the back
     // buffer.
@@ -140,6 +148,7 @@ public:
     // current quarter-size target; with sampleAlpha the kernel reads the
     // source's alpha into the colour.
     void FilterPostTarget(u32 sourceIndex, u32 tapCount, const sTap* taps, bool sampleAlpha);
+    void FilterPassTarget(platform::TextureHandle source, u32 tapCount, const sTap* taps, bool sampleAlpha);
     // Field-rendered display modes move the screen-space offset by half a
     // line every other frame.
     bool FieldRendered() const { return (display_mode.flags & qsDisplayMode::kFieldRendered) != 0; }
@@ -219,6 +228,18 @@ public:
     // Half the display: the scene halved at the start of the end of 3D,
     // made at its first call.
     platform::TextureHandle half_view = 0;
+    // The quarter-size and smaller targets of the end of 3D (and the
+    // readback) are rectangles of four storages, two of colour and two of
+    // luminance (when the device has regions), so that passes that do not
+    // depend on each other draw into one target, one piece of the
+    // renderer's work (see MakePassTargets). Beside the post targets: a
+    // colour target of the glow mask and a luminance one for the second
+    // streak, so that independent chains need not take turns with post
+    // targets 1 and 6.
+    static constexpr u32 kAtlases = 4;
+    platform::TextureHandle pass_atlases[kAtlases] = {};
+    platform::TextureHandle glow_mask_target = 0;
+    platform::TextureHandle streak_spare_target = 0;
     // This frame's blurred scene is made (by End3D, or by the first water
     // drops drawn before it); cleared by BeginFrame.
     bool scene_derived = false;

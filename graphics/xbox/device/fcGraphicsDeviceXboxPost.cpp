@@ -261,13 +261,23 @@ void fcGraphicsDeviceXbox::SetPostTarget(u32 index)
     if (index == post_target_index || index >= kPostTargets || device == nullptr) {
         return;
     }
-    const platform::SurfaceHandle surface = device->GetTextureSurface(post_targets[index]);
+    if (SetPassTarget(post_targets[index])) {
+        post_target_index = index;
+    }
+}
+
+bool fcGraphicsDeviceXbox::SetPassTarget(platform::TextureHandle texture)
+{
+    if (device == nullptr) {
+        return false;
+    }
+    const platform::SurfaceHandle surface = device->GetTextureSurface(texture);
     u32 width = 0;
     u32 height = 0;
     platform::PixelFormat format = platform::PixelFormat::Unknown;
     if (surface == 0 || !device->DescribeSurface(surface, width, height, format)) {
         device->ReleaseSurface(surface);
-        return;
+        return false;
     }
     // The console changes between targets of one format without touching
     // the depth set-up; ours has one way to change, and records the format
@@ -276,7 +286,9 @@ void fcGraphicsDeviceXbox::SetPostTarget(u32 index)
     device->ReleaseSurface(surface);
     ViewportOverTarget(width, height);
     post_target_format = static_cast<s32>(format);
-    post_target_index = index;
+    // Not a post target by number: the next SetPostTarget changes target.
+    post_target_index = kPostTargets + 1;
+    return true;
 }
 
 void fcGraphicsDeviceXbox::CopyTexture(platform::TextureHandle source, platform::TextureHandle destination,
@@ -426,10 +438,17 @@ void fcGraphicsDeviceXbox::FilterTexture(platform::TextureHandle source, platfor
 
 void fcGraphicsDeviceXbox::FilterPostTarget(u32 sourceIndex, u32 tapCount, const sTap* taps, bool sampleAlpha)
 {
+    if (sourceIndex < kPostTargets) {
+        FilterPassTarget(post_targets[sourceIndex], tapCount, taps, sampleAlpha);
+    }
+}
+
+void fcGraphicsDeviceXbox::FilterPassTarget(platform::TextureHandle source, u32 tapCount, const sTap* taps,
+                                            bool sampleAlpha)
+{
     u32 displayWidth = 0;
     u32 displayHeight = 0;
-    if (sourceIndex >= kPostTargets || taps == nullptr || tapCount == 0 ||
-        !GetDisplaySize(displayWidth, displayHeight)) {
+    if (source == 0 || taps == nullptr || tapCount == 0 || !GetDisplaySize(displayWidth, displayHeight)) {
         return;
     }
     const float w = static_cast<float>(displayWidth / 4);
@@ -441,7 +460,7 @@ void fcGraphicsDeviceXbox::FilterPostTarget(u32 sourceIndex, u32 tapCount, const
         SetState(RenderState::DestinationBlend, platform::BlendOne);
     }
     for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
-        Cache().SetTexture(stage, post_targets[sourceIndex]);
+        Cache().SetTexture(stage, source);
         SetStageFilter(stage, platform::FilterLinear);
     }
     for (u32 first = 0; first < tapCount; first += platform::kTextureStages) {
@@ -455,7 +474,7 @@ void fcGraphicsDeviceXbox::FilterPostTarget(u32 sourceIndex, u32 tapCount, const
             offsets[j][1] = taps[first + j].dv;
         }
         for (u32 j = 0; j < platform::kTextureStages; ++j) {
-            Cache().SetTexture(j, j < group ? post_targets[sourceIndex] : 0);
+            Cache().SetTexture(j, j < group ? source : 0);
             const bool centred = j < group && OnTexelCentre(offsets[j][0], offsets[j][1], FieldRendered());
             SetStageFilter(j, centred ? platform::FilterPoint : platform::FilterLinear);
         }
@@ -504,31 +523,91 @@ void fcGraphicsDeviceXbox::End3D()
         device->UnlockTexture(luminance_readback);
     }
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    if (half_view == 0) {
-        half_view = device->CreateTexture(W / 2, H / 2, platform::PixelFormat::LinearA8R8G8B8);
-    }
+    const float glowPersistence = post_settings[0];
+    const float speedBlur = post_settings[1];
+    // The passes run in steps: a step's passes do not depend on each other
+    // and draw into one storage (MakePassTargets says which), so the
+    // renderer does each step as one piece of work. Each pass keeps its
+    // inputs, program, constants and states.
 
-    // The scene halved, then at a quarter and blurred horizontally.
+    // 1-2: the scene halved, then at a quarter and blurred horizontally.
     FilterTexture(back_buffer_texture, half_view, kPairTaps, kPair, 2, 2);
     FilterTexture(half_view, post_targets[0], kLineTaps, kHorizontal, 2, 2);
-    CopyTexture(post_targets[0], reduction_targets[0], PixelShaderTable::kCopy);
 
+    // 3: the metering image's first reduction and the blur's box.
+    CopyTexture(post_targets[0], reduction_targets[0], PixelShaderTable::kCopy);
     BeginScreenPasses();
     // The vignette mask stays in the alpha of post targets 2 and 3.
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(2);
     FilterPostTarget(0, kBoxTaps, kBox, false);
+
+    // 4: the glow (the quarter scene brightened by its glow mask, with a
+    // trail of last frame's glow), the blur's vertical pass and the second
+    // reduction.
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    SetPostTarget(0);
+    Cache().SetTexture(0, post_targets[0]);
+    Cache().SetTexture(1, post_targets[4]);
+    PixelShaderTable::Instance().Select(PixelShaderTable::kGlow);
+    const float c = Clamp(1.19f * glowPersistence, 0.0f, 0.9f) + 0.1f;
+    const float k = 1.0f - 0.2f * glowPersistence;
+    SetPixelConstant(0, c, 0.8f * c, 0.7f * c, 0.0f);
+    SetPixelConstant(1, k, k, k, 0.0f);
+    SetStageFilter(0, oneToOne);
+    SetStageFilter(1, oneToOne);
+    DrawFullTarget(*device, w, h, nullptr, 2);
+    SetStageFilter(0, platform::FilterLinear);
+    SetStageFilter(1, platform::FilterLinear);
+    SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(1);
     FilterPostTarget(2, kLineTaps, kVertical, false);
+    FilterTexture(reduction_targets[0], reduction_targets[1], kBoxTaps, kBox, 2, 2);
+
+    // 5: the blur's horizontal pass, the glow's box and the third reduction.
+    BeginScreenPasses();
+    SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(2);
     FilterPostTarget(1, kLineTaps, kHorizontal, false);
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    SetPassTarget(glow_mask_target);
+    FilterPostTarget(0, kBoxTaps, kBox, false);
+    FilterTexture(reduction_targets[1], reduction_targets[2], kBoxTaps, kBox, 2, 2);
 
-    // The speed-blur feedback: last frame's and the blurred scene, zoomed.
-    const float glowPersistence = post_settings[0];
-    const float speedBlur = post_settings[1];
+    // 6-8 (the luminance targets): the metering image, read back at the
+    // start of the next frame, and the glare streaks from the glow mask, to
+    // the left and to the right, in passes of step 1, 4 and 16.
+    CopyTexture(reduction_targets[2], luminance_readback, PixelShaderTable::kLuminance);
+    BeginScreenPasses();
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    const float directions[2] = {-1.0f, 1.0f};
+    const u32 streaks[2] = {7, 8};
+    const platform::TextureHandle spares[2] = {post_targets[6], streak_spare_target};
+    sTap taps[kStreakTaps];
+    for (u32 i = 0; i < 2; ++i) {
+        StreakTaps(1, directions[i], 0.0f, taps);
+        SetPostTarget(streaks[i]);
+        FilterPassTarget(glow_mask_target, kStreakTaps, taps, true);
+    }
+    for (u32 i = 0; i < 2; ++i) {
+        StreakTaps(4, directions[i], 0.0f, taps);
+        SetPassTarget(spares[i]);
+        FilterPostTarget(streaks[i], kStreakTaps, taps, false);
+    }
+    for (u32 i = 0; i < 2; ++i) {
+        StreakTaps(16, directions[i], 0.0f, taps);
+        SetPostTarget(streaks[i]);
+        FilterPassTarget(spares[i], kStreakTaps, taps, false);
+    }
+
+    // 9: the speed-blur feedback (last frame's and the blurred scene,
+    // zoomed) and the glow's horizontal pass.
+    SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(1);
     Cache().SetTexture(0, post_targets[3]);
     Cache().SetTexture(1, post_targets[2]);
+    SetStageFilter(0, platform::FilterLinear);
+    SetStageFilter(1, platform::FilterLinear);
     PixelShaderTable::Instance().Select(PixelShaderTable::kSpeedBlurMix);
     const float mix = speedBlur < 0.6f ? speedBlur : 0.6f;
     SetPixelConstant(0, mix, mix, mix, mix);
@@ -547,32 +626,20 @@ void fcGraphicsDeviceXbox::End3D()
         }
         device->DrawVertices(platform::PrimitiveType::TriangleStrip, quad, 4, PassLayout());
     }
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    SetPostTarget(4);
+    FilterPassTarget(glow_mask_target, kLineTaps, kHorizontal, false);
+
+    // 10: the feedback kept for the next frame, the glow's vertical pass
+    // added to the glow target, and the streaks summed into its alpha.
+    SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(3);
     Cache().SetTexture(0, post_targets[1]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kCopy);
     SetStageFilter(0, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 1);
-
-    // The glow: the quarter scene brightened by its glow mask, with a trail
-    // of last frame's glow.
-    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    SetPostTarget(0);
-    Cache().SetTexture(0, post_targets[0]);
-    Cache().SetTexture(1, post_targets[4]);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kGlow);
-    const float c = Clamp(1.19f * glowPersistence, 0.0f, 0.9f) + 0.1f;
-    const float k = 1.0f - 0.2f * glowPersistence;
-    SetPixelConstant(0, c, 0.8f * c, 0.7f * c, 0.0f);
-    SetPixelConstant(1, k, k, k, 0.0f);
-    SetStageFilter(0, oneToOne);
-    SetStageFilter(1, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 2);
     SetStageFilter(0, platform::FilterLinear);
-    SetStageFilter(1, platform::FilterLinear);
-    SetPostTarget(1);
-    FilterPostTarget(0, kBoxTaps, kBox, false);
-    SetPostTarget(4);
-    FilterPostTarget(1, kLineTaps, kHorizontal, false);
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetPostTarget(kGlowPostTarget);
     SetState(RenderState::BlendEnable, 1);
     SetState(RenderState::BlendOperation, platform::BlendAdd);
@@ -580,27 +647,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetState(RenderState::DestinationBlend, platform::BlendOne);
     FilterPostTarget(4, kLineTaps, kVertical, false);
     SetState(RenderState::BlendEnable, 0);
-
-    // The glare streaks from the glow mask, to the left and to the right,
-    // in passes of step 1, 4 and 16.
-    const float directions[2] = {-1.0f, 1.0f};
-    const u32 streaks[2] = {7, 8};
-    sTap taps[kStreakTaps];
-    for (u32 i = 0; i < 2; ++i) {
-        StreakTaps(1, directions[i], 0.0f, taps);
-        SetPostTarget(streaks[i]);
-        FilterPostTarget(1, kStreakTaps, taps, true);
-    }
-    for (u32 i = 0; i < 2; ++i) {
-        StreakTaps(4, directions[i], 0.0f, taps);
-        SetPostTarget(6);
-        FilterPostTarget(streaks[i], kStreakTaps, taps, false);
-        StreakTaps(16, directions[i], 0.0f, taps);
-        SetPostTarget(streaks[i]);
-        FilterPostTarget(6, kStreakTaps, taps, false);
-    }
     SetState(RenderState::ColourWriteMask, kWriteAlpha);
-    SetPostTarget(kGlowPostTarget);
     Cache().SetTexture(0, post_targets[7]);
     Cache().SetTexture(1, post_targets[8]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kStreakSum);
@@ -611,11 +658,6 @@ void fcGraphicsDeviceXbox::End3D()
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     EndScreenPasses();
-
-    // The metering image, read back at the start of the next frame.
-    FilterTexture(reduction_targets[0], reduction_targets[1], kBoxTaps, kBox, 2, 2);
-    FilterTexture(reduction_targets[1], reduction_targets[2], kBoxTaps, kBox, 2, 2);
-    CopyTexture(reduction_targets[2], luminance_readback, PixelShaderTable::kLuminance);
 
     if (fcTextureXbox* tv = CastObject<fcTextureXbox>(tv_texture.Get())) {
         const platform::TextureHandle handle = tv->GetPlatformTexture();
