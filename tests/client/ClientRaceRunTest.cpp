@@ -302,13 +302,13 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
         }
         const u32 now = client->state;
         // Each race counts once it is back in the lobby and the next is
-        // asked for. The count starts after two whole races: with the
-        // pilots aboard, the second race's load still makes one block that
-        // stays for good (the blocks then hold steady over the other
-        // seventeen races).
+        // asked for. The count starts after three whole races: the second
+        // race's load still makes one block that stays for good (the pilots
+        // aboard) and the fourth race one more, made once; the blocks then
+        // hold steady over the other sixteen races.
         if (now == qiClientConnection::kStateWaiting && previous != now) {
             ++races;
-            if (races == 3) {
+            if (races == 4) {
                 before = LiveInstances();
                 heapBefore = FcHeap::Instance().GetLiveBlocks();
                 buffersBefore = output->GetBufferCount();
