@@ -1,6 +1,7 @@
 // Pixels drawn by the OpenGL device, headless on the software renderer.
 #include "platform/graphics/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
+#include "tests/support/HeadlessPixelDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +41,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        m_system = GraphicsSystem::Create("headless", error);
-        ASSERT_NE(m_system, nullptr) << error;
-        PresentParameters p;
-        p.width = kSide;
-        p.height = kSide;
-        p.auto_depth_stencil = true;
-        m_device = m_system->CreateDevice(p, error);
-        ASSERT_NE(m_device, nullptr) << error;
-        m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
-        m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
-        m_device->SetScreenSpaceOffset(-0.5f, -0.5f);
-        m_device->SetRenderState(RenderState::DepthEnable, 0);
+        ASSERT_TRUE(OpenHeadlessPixelDevice(kSide, m_system, m_device, error)) << error;
         UseColourProgram();
     }
 

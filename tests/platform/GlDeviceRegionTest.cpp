@@ -3,6 +3,7 @@
 // between draws into one storage.
 #include "platform/graphics/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
+#include "tests/support/HeadlessPixelDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        m_system = GraphicsSystem::Create("headless", error);
-        ASSERT_NE(m_system, nullptr) << error;
-        PresentParameters p;
-        p.width = kSide;
-        p.height = kSide;
-        p.auto_depth_stencil = true;
-        m_device = m_system->CreateDevice(p, error);
-        ASSERT_NE(m_device, nullptr) << error;
-        m_device->SetRenderTarget(m_device->GetBackBuffer(), m_device->GetDepthBuffer());
-        m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
-        m_device->SetScreenSpaceOffset(-0.5f, -0.5f);
-        m_device->SetRenderState(RenderState::DepthEnable, 0);
+        ASSERT_TRUE(OpenHeadlessPixelDevice(kSide, m_system, m_device, error)) << error;
         // Positions in pixels of the target; without a pixel program the
         // colour is stage 0's texel, or white without a texture.
         m_device->SetVertexProgram(9);
