@@ -2,6 +2,7 @@
 // drawn headless on the software renderer with the generated art and fonts,
 // and compared with the pictures kept in tests/client/reference within one
 // step per channel. QV_UPDATE_GOLDEN=1 writes the pictures instead.
+#include "ClientPictureSupport.h"
 #include "HudTestSupport.h"
 
 #include "tests/graphics/GraphicsTestSupport.h"
@@ -137,11 +138,7 @@ protected:
         return image;
     }
 
-    void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/client/reference/" + name), "");
-    }
+    void Compare(const platform::PngImage& drawn, const char* name) { CompareWithClientReference(drawn, name); }
 
     std::unique_ptr<ScopedContentVolume> m_content;
 };

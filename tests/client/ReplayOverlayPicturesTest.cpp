@@ -4,6 +4,7 @@
 // kept in tests/client/reference within one step per channel
 // (QV_UPDATE_GOLDEN=1 writes them), and checked where the layout puts the
 // progress bar and the buttons.
+#include "ClientPictureSupport.h"
 #include "HudTestSupport.h"
 
 #include "tests/graphics/GraphicsTestSupport.h"
@@ -98,16 +99,7 @@ protected:
             EXPECT_NE(font, nullptr);
             layout = qsReplayOverlay::GetLayout(width, height, font != nullptr ? font->height : 12.0f);
             EXPECT_TRUE(device->BeginFrame());
-            FsViewport whole;
-            whole.width = static_cast<s32>(width);
-            whole.height = static_cast<s32>(height);
-            FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-            batch.Begin(whole, FcTransform());
-            const float sky[3] = {0.35f, 0.5f, 0.62f};
-            const float ground[3] = {0.3f, 0.36f, 0.24f};
-            DrawQuad(sky, 0.0f, 0.0f, width, height * 0.6f, 1.0f, nullptr);
-            DrawQuad(ground, 0.0f, height * 0.6f, width, height * 0.4f, 1.0f, nullptr);
-            batch.End();
+            DrawPlainBackdrop(width, height);
             overlay.Draw(context, {}, width, height);
             device->EndFrame();
             overlay.ReleaseTextures();
@@ -117,11 +109,7 @@ protected:
         return image;
     }
 
-    void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/client/reference/" + name), "");
-    }
+    void Compare(const platform::PngImage& drawn, const char* name) { CompareWithClientReference(drawn, name); }
 
     std::unique_ptr<ScopedContentVolume> m_content;
     qcRaceReplay* m_replay = nullptr;

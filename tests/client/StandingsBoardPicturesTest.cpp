@@ -2,6 +2,7 @@
 // the pause menu drawn headless over a plain picture with the generated art,
 // portraits and fonts; compared with the pictures kept in tests/client/reference within
 // one step per channel (QV_UPDATE_GOLDEN=1 writes them).
+#include "ClientPictureSupport.h"
 #include "HudTestSupport.h"
 #include "QuietServerConnection.h"
 
@@ -70,16 +71,7 @@ protected:
             const float width = static_cast<float>(mode.width);
             const float height = static_cast<float>(mode.height);
             EXPECT_TRUE(device->BeginFrame());
-            FsViewport whole;
-            whole.width = static_cast<s32>(width);
-            whole.height = static_cast<s32>(height);
-            FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-            batch.Begin(whole, FcTransform());
-            const float sky[3] = {0.35f, 0.5f, 0.62f};
-            const float ground[3] = {0.3f, 0.36f, 0.24f};
-            DrawQuad(sky, 0.0f, 0.0f, width, height * 0.6f, 1.0f, nullptr);
-            DrawQuad(ground, 0.0f, height * 0.6f, width, height * 0.4f, 1.0f, nullptr);
-            batch.End();
+            DrawPlainBackdrop(width, height);
             draw(mode);
             device->EndFrame();
         }
@@ -88,11 +80,7 @@ protected:
         return image;
     }
 
-    void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/client/reference/" + name), "");
-    }
+    void Compare(const platform::PngImage& drawn, const char* name) { CompareWithClientReference(drawn, name); }
 
     std::unique_ptr<ScopedContentVolume> m_content;
     tQuietServerConnection m_server;
