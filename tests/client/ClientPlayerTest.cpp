@@ -2,7 +2,7 @@
 // blade's state drives and its sound listener.
 #include "blades/qcBladeProxy.h"
 #include "client/session/qcClientPlayer.h"
-#include "server/race/qiProgressDatabase.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 #include "services/input/FiInputController.h"
 #include "services/sound/FiListener.h"
 
@@ -38,15 +38,8 @@ private:
 };
 
 // Settings whose vibration option is off on one port.
-class tVibrationSettings final : public qiProgressDatabase {
+class tVibrationSettings final : public tsIdleProgressDatabase {
 public:
-    bool IsChampionshipEventInProgress() const override { return false; }
-    u32 GetCurrentEventIndex() const override { return 0; }
-    void ClearLapTimes() override {}
-    void AddLapTime(float) override {}
-    u32 LowestMedalInCategory(u32) const override { return 0; }
-    u32 MedalForHotLapTime(u32, float) const override { return 0; }
-    float HotLapTargetTime(u32, u32) const override { return 0.0f; }
     bool IsVibrationOn(u32 port) const override { return port != off_port; }
     u32 off_port = 1;
 };

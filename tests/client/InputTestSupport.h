@@ -6,7 +6,7 @@
 // progress database with a configuration per port.
 #include "client/input/qiInputController.h"
 #include "core/time/FcFrameClock.h"
-#include "server/race/qiProgressDatabase.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 #include "services/input/FiInputDevice.h"
 #include "services/input/FsInputPortRecord.h"
 #include "services/input/fcGamepadXbox.h"
@@ -103,7 +103,7 @@ private:
 };
 
 // Saved controller configurations by port; installed for its lifetime.
-class tsProgressDatabase : public qiProgressDatabase {
+class tsProgressDatabase : public tsIdleProgressDatabase {
 public:
     explicit tsProgressDatabase(std::initializer_list<u32> configurations) : m_before(GetProgressDatabase())
     {
@@ -117,13 +117,6 @@ public:
     }
     ~tsProgressDatabase() override { SetProgressDatabase(m_before); }
 
-    bool IsChampionshipEventInProgress() const override { return false; }
-    u32 GetCurrentEventIndex() const override { return 0; }
-    void ClearLapTimes() override {}
-    void AddLapTime(float) override {}
-    u32 LowestMedalInCategory(u32) const override { return kMedalNone; }
-    u32 MedalForHotLapTime(u32, float) const override { return kMedalNone; }
-    float HotLapTargetTime(u32, u32) const override { return 0.0f; }
     u32 GetControllerConfiguration(u32 port) const override { return port < 4 ? m_configurations[port] : 0; }
 
 private:

@@ -12,7 +12,7 @@
 #include "client/session/qsStandingsRow.h"
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "server/race/qiPlayer.h"
-#include "server/race/qiProgressDatabase.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 #include "server/race/sLapData.h"
 
 #include <gtest/gtest.h>
@@ -69,15 +69,8 @@ struct tBoardSession {
     }
 };
 
-class tNamedProfile final : public qiProgressDatabase {
+class tNamedProfile final : public tsIdleProgressDatabase {
 public:
-    bool IsChampionshipEventInProgress() const override { return false; }
-    u32 GetCurrentEventIndex() const override { return 0; }
-    void ClearLapTimes() override {}
-    void AddLapTime(float) override {}
-    u32 LowestMedalInCategory(u32) const override { return 0; }
-    u32 MedalForHotLapTime(u32, float) const override { return 0; }
-    float HotLapTargetTime(u32, u32) const override { return 0.0f; }
     const char* GetProfileName() const override { return name; }
     const char* name = nullptr;
 };

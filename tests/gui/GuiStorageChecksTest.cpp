@@ -6,7 +6,7 @@
 
 #include "gui/qcGUI.h"
 #include "server/race/qiClientOnlineManager.h"
-#include "server/race/qiProgressDatabase.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/support/BinaryTestObjects.h"
 #include "widgets/qcMessageWidget.h"
@@ -170,15 +170,8 @@ TEST_F(GuiStorageChecks, OnlineGuestsAndSplitScreenNames)
 
 namespace {
 
-class tcResultsPending : public qiProgressDatabase {
+class tcResultsPending : public tsIdleProgressDatabase {
 public:
-    bool IsChampionshipEventInProgress() const override { return false; }
-    u32 GetCurrentEventIndex() const override { return 0; }
-    void ClearLapTimes() override {}
-    void AddLapTime(float) override {}
-    u32 LowestMedalInCategory(u32) const override { return 0; }
-    u32 MedalForHotLapTime(u32, float) const override { return 0; }
-    float HotLapTargetTime(u32, u32) const override { return 0.0f; }
     bool AreEventResultsPending() const override { return true; }
 };
 
