@@ -322,10 +322,13 @@ void GlDevice::DropReference(std::uint32_t storage)
     s = Storage{};
 }
 
-std::uint32_t GlDevice::NewHandle(Kind kind, std::uint32_t storage)
+std::uint32_t GlDevice::NewHandle(Kind kind, std::uint32_t storage, bool region, Rect rect)
 {
     const std::uint32_t handle = m_nextHandle++;
-    m_handles[handle] = Handle{kind, storage};
+    Handle& made = m_handles[handle];
+    made = Handle{kind, storage};
+    made.region = region;
+    made.rect = rect;
     return handle;
 }
 
@@ -363,13 +366,8 @@ TextureHandle GlDevice::CreateTextureOver(SurfaceHandle surface)
     }
     // Over a region's surface, the texture is that region.
     const Handle* over = FindHandle(surface);
-    const bool region = over->region;
-    const Rect rect = over->rect;
     AddReference(storage);
-    const TextureHandle texture = NewHandle(Kind::Texture, storage);
-    m_handles[texture].region = region;
-    m_handles[texture].rect = rect;
-    return texture;
+    return NewHandle(Kind::Texture, storage, over->region, over->rect);
 }
 
 TextureHandle GlDevice::CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y,
@@ -384,14 +382,10 @@ TextureHandle GlDevice::CreateTextureRegion(TextureHandle parent, std::uint32_t 
         std::uint64_t{y} + height > static_cast<std::uint64_t>(within.h)) {
         return 0;
     }
-    const std::uint32_t storage = h->storage;
-    AddReference(storage);
-    const TextureHandle handle = NewHandle(Kind::Texture, storage);
-    Handle& made = m_handles[handle];
-    made.region = true;
-    made.rect = Rect{within.x + static_cast<std::int32_t>(x), within.y + static_cast<std::int32_t>(y),
-                     static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-    return handle;
+    AddReference(h->storage);
+    return NewHandle(Kind::Texture, h->storage, true,
+                     Rect{within.x + static_cast<std::int32_t>(x), within.y + static_cast<std::int32_t>(y),
+                          static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
 }
 
 GlDevice::Rect GlDevice::RectOf(const Handle& handle, std::uint32_t storage) const
@@ -428,14 +422,8 @@ SurfaceHandle GlDevice::GetTextureSurface(TextureHandle texture)
     if (h == nullptr || h->kind != Kind::Texture) {
         return 0;
     }
-    const std::uint32_t storage = h->storage;
-    const bool region = h->region;
-    const Rect rect = h->rect;
-    AddReference(storage);
-    const SurfaceHandle surface = NewHandle(Kind::Surface, storage);
-    m_handles[surface].region = region;
-    m_handles[surface].rect = rect;
-    return surface;
+    AddReference(h->storage);
+    return NewHandle(Kind::Surface, h->storage, h->region, h->rect);
 }
 
 void GlDevice::ReleaseSurface(SurfaceHandle surface)
@@ -575,10 +563,7 @@ SurfaceHandle GlDevice::GetRenderTarget()
         return m_frontHandle;
     }
     AddReference(m_target.storage);
-    const SurfaceHandle surface = NewHandle(Kind::Surface, m_target.storage);
-    m_handles[surface].region = m_target.region;
-    m_handles[surface].rect = m_target.rect;
-    return surface;
+    return NewHandle(Kind::Surface, m_target.storage, m_target.region, m_target.rect);
 }
 
 SurfaceHandle GlDevice::GetDepthStencilSurface()
@@ -1258,7 +1243,8 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
     // The texels of the target's storage this draw reads: a region and the
     // texels around it (linear filtering at its edge texels' centres
     // touches its neighbours with no weight), else the whole storage.
-    std::vector<Rect> reads;
+    Rect reads[kTextureStages];
+    std::uint32_t readCount = 0;
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         if (storage == 0 || storage != targetStorage || ((m_sampledStages >> s) & 1u) == 0) {
@@ -1269,12 +1255,13 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
         if (bound->region) {
             r = Rect{r.x - 1, r.y - 1, r.w + 2, r.h + 2};
         }
-        reads.push_back(r);
+        reads[readCount++] = r;
     }
-    const bool readsTarget = !reads.empty();
+    const std::span<const Rect> read(reads, readCount);
+    const bool readsTarget = readCount != 0;
     const Rect written{m_boundScissor[0], m_boundScissor[1], m_boundScissor[2], m_boundScissor[3]};
     bool selfRead = false;
-    for (const Rect& r : reads) {
+    for (const Rect& r : read) {
         selfRead = selfRead || r.Overlaps(written);
     }
     // Where the driver has texture barriers, a draw that reads what an
@@ -1287,16 +1274,17 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
     // reads a copy of it.
     GLuint copy = 0;
     if (m_hasBarrier && !m_copyReadTargets) {
-        if (NeedsBarrier(written, reads, selfRead)) {
+        if (NeedsBarrier(written, read, selfRead)) {
             Barrier();
         }
-        std::vector<Rect> elsewhere;
-        for (const Rect& r : reads) {
+        Rect elsewhere[kTextureStages];
+        std::uint32_t elsewhereCount = 0;
+        for (const Rect& r : read) {
             if (!r.Overlaps(written)) {
-                elsewhere.push_back(r);
+                elsewhere[elsewhereCount++] = r;
             }
         }
-        NoteAccess(written, elsewhere);
+        NoteAccess(written, std::span<const Rect>(elsewhere, elsewhereCount));
     } else if (readsTarget) {
         const Storage& t = m_storages[targetStorage];
         const GlFormat gl = GlFormatOf(t.format);
@@ -1352,7 +1340,7 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
     }
 }
 
-bool GlDevice::NeedsBarrier(const Rect& write, const std::vector<Rect>& reads, bool selfRead) const
+bool GlDevice::NeedsBarrier(const Rect& write, std::span<const Rect> reads, bool selfRead) const
 {
     if (!m_hasBarrier || m_copyReadTargets) {
         return false;
@@ -1375,7 +1363,7 @@ bool GlDevice::NeedsBarrier(const Rect& write, const std::vector<Rect>& reads, b
     return false;
 }
 
-void GlDevice::NoteAccess(const Rect& write, const std::vector<Rect>& reads)
+void GlDevice::NoteAccess(const Rect& write, std::span<const Rect> reads)
 {
     if (!m_hasBarrier || m_copyReadTargets) {
         return;

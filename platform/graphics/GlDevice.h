@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -153,7 +154,9 @@ private:
     std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels);
     void AddReference(std::uint32_t storage);
     void DropReference(std::uint32_t storage);
-    std::uint32_t NewHandle(Kind kind, std::uint32_t storage);
+    std::uint32_t NewHandle(Kind kind, std::uint32_t storage) { return NewHandle(kind, storage, false, Rect()); }
+    // The rectangle is taken by value: making a handle may move the others.
+    std::uint32_t NewHandle(Kind kind, std::uint32_t storage, bool region, Rect rect);
     // The storage a handle names now (buffers resolve to their current
     // storage); 0 for none.
     std::uint32_t Resolve(std::uint32_t handle) const;
@@ -163,8 +166,8 @@ private:
     // What a draw or clear does to the bound target's storage: a barrier
     // first when it reads texels written, or writes texels read, since the
     // last barrier or change of target; then it joins those sets.
-    bool NeedsBarrier(const Rect& write, const std::vector<Rect>& reads, bool selfRead) const;
-    void NoteAccess(const Rect& write, const std::vector<Rect>& reads);
+    bool NeedsBarrier(const Rect& write, std::span<const Rect> reads, bool selfRead) const;
+    void NoteAccess(const Rect& write, std::span<const Rect> reads);
     void Barrier();
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
     // Binds the target, its viewport and depth range; draws keep to the
