@@ -80,6 +80,7 @@ void* FcChunkRegistry::GetChunk(u32 size)
     }
     std::memset(block, 0, kPadding);
     std::memcpy(block + kPadding, &index, 4);
+    m_heldChunks += index != kOversized ? 1 : 0;
     return block + kDataOffset;
 }
 
@@ -103,6 +104,7 @@ void FcChunkRegistry::FreeAll()
         while (head) {
             void* next = GetLink(head);
             FcHeap::Instance().Free(BlockOf(head), true);
+            --m_heldChunks;
             head = next;
         }
     }

@@ -56,9 +56,14 @@ public:
 
     // Chunks kept on a class's free list.
     u32 GetFreeCount(u32 classIndex) const;
+    // Class chunks taken from the heap and not yet given back to it, in
+    // pools or kept here: the pools' high-water mark, which never falls
+    // while the process runs (short of FreeAll).
+    u32 GetHeldChunks() const { return m_heldChunks; }
 
 private:
     FcChunkRegistry() = default;
 
     void* m_free[kClassCount] = {};
+    u32 m_heldChunks = 0;
 };

@@ -7,6 +7,7 @@
 #include "client/replay/qcRaceReplay.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/memory/FcChunkRegistry.h"
 #include "core/memory/FcHeap.h"
 #include "core/object/FcClassIterator.h"
 #include "core/object/FiClass.h"
@@ -279,6 +280,14 @@ std::map<std::string, u32> LiveInstances()
     return live;
 }
 
+// Heap blocks but the pools' chunks: pools keep the chunks of their highest
+// use for good, and a race that strings or items peak in a little higher
+// than before takes one more (at whichever race that happens).
+s64 LiveBlocksOutsidePools()
+{
+    return FcHeap::Instance().GetLiveBlocks() - FcChunkRegistry::Instance().GetHeldChunks();
+}
+
 TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
 {
     tRunningApp run("client-race-leaks", false, 3);
@@ -302,15 +311,15 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
         }
         const u32 now = client->state;
         // Each race counts once it is back in the lobby and the next is
-        // asked for. The count starts after three whole races: the second
+        // asked for. The count starts after four whole races: the second
         // race's load still makes one block that stays for good (the pilots
-        // aboard) and the fourth race one more, made once; the blocks then
-        // hold steady over the other sixteen races.
+        // aboard); the blocks then hold steady over the other sixteen
+        // races.
         if (now == qiClientConnection::kStateWaiting && previous != now) {
             ++races;
             if (races == 4) {
                 before = LiveInstances();
-                heapBefore = FcHeap::Instance().GetLiveBlocks();
+                heapBefore = LiveBlocksOutsidePools();
                 buffersBefore = output->GetBufferCount();
             }
         }
@@ -322,7 +331,7 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
         const auto found = before.find(name);
         EXPECT_LE(count, found != before.end() ? found->second : 0u) << name;
     }
-    EXPECT_LE(FcHeap::Instance().GetLiveBlocks(), heapBefore);
+    EXPECT_LE(LiveBlocksOutsidePools(), heapBefore);
     // Each race's banks (the radio's among them) went with it.
     EXPECT_LE(output->GetBufferCount(), buffersBefore);
 }

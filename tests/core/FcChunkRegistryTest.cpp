@@ -104,3 +104,34 @@ TEST_F(FcChunkRegistryTest, NoRoomGivesNull)
     registry.ReturnChunk(chunk);
     registry.FreeAll();
 }
+
+// The chunks held from the heap: a new class chunk counts, a kept one reused
+// or given back does not change it, an oversized one never counts, and
+// releasing the kept ones takes them off; the heap's blocks follow.
+TEST_F(FcChunkRegistryTest, HeldChunksCountClassChunksTakenFromTheHeapUntilReleased)
+{
+    FcChunkRegistry& registry = FcChunkRegistry::Instance();
+    FcHeap& heap = FcHeap::Instance();
+    const u32 held = registry.GetHeldChunks();
+    const s64 blocks = heap.GetLiveBlocks();
+    void* a = registry.GetChunk(100);
+    void* b = registry.GetChunk(5000);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(registry.GetHeldChunks(), held + 2);
+    registry.ReturnChunk(a);
+    void* again = registry.GetChunk(100);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(registry.GetHeldChunks(), held + 2);
+    void* big = registry.GetChunk(600000);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(registry.GetHeldChunks(), held + 2);
+    EXPECT_EQ(heap.GetLiveBlocks() - registry.GetHeldChunks(), blocks - held + 1);
+    registry.ReturnChunk(big);
+    registry.ReturnChunk(again);
+    registry.ReturnChunk(b);
+    EXPECT_EQ(registry.GetHeldChunks(), held + 2);
+    registry.FreeAll();
+    EXPECT_EQ(registry.GetHeldChunks(), held);
+    EXPECT_EQ(heap.GetLiveBlocks(), blocks);
+}
