@@ -27,7 +27,7 @@ constexpr std::uint32_t kWidth = 640;
 constexpr std::uint32_t kHeight = 480;
 constexpr std::uint32_t kPass = 160; // a quarter target's width
 constexpr std::uint32_t kPassHeight = 120;
-constexpr std::uint32_t kTargets = 5;
+constexpr std::uint32_t kTargets = 8;
 
 struct PassVertex {
     float x, y, u, v;
@@ -313,6 +313,38 @@ void RoundTrip(benchmark::State& state)
         [](Probe& p) { p.Device().BlockOnFence(p.Device().InsertFence()); });
 }
 
+// Independent passes into n targets in turn, none reading another: does
+// the number of pieces of work queued at once ever make the caller wait?
+void PiecesInFlight(benchmark::State& state)
+{
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    RunProbe(
+        state, [](Probe&) {},
+        [n](Probe& p) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                p.SetTarget(p.Target(i));
+                p.Pass(p.Still());
+            }
+            p.SetTarget(p.Target(0));
+        });
+}
+
+// The same passes, each reading the one before it: what the waits add to
+// the pieces of work themselves (compare the iteration times).
+void ChainInFlight(benchmark::State& state)
+{
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    RunProbe(
+        state, [](Probe&) {},
+        [n](Probe& p) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                p.SetTarget(p.Target(i));
+                p.Pass(i == 0 ? p.Still() : p.Target(i - 1));
+            }
+            p.SetTarget(p.Target(0));
+        });
+}
+
 // The same round trip with nothing queued.
 void FenceWaitedIdle(benchmark::State& state)
 {
@@ -334,4 +366,6 @@ BENCHMARK(Flush)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Fence)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FenceWaited)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(RoundTrip)->Arg(4)->Arg(32)->Arg(64)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PiecesInFlight)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ChainInFlight)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(FenceWaitedIdle)->Unit(benchmark::kMicrosecond)->UseRealTime();
