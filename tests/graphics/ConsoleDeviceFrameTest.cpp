@@ -50,11 +50,10 @@ TEST_F(ConsoleDeviceFrame, OpenMakesTheTargetsAndASecondOpenNothing)
     EXPECT_EQ(rec->CallsNamed("SetCommandBuffer"), std::vector<std::string>{"SetCommandBuffer 0x100000 0x20000"});
     EXPECT_EQ(rec->CallsNamed("SetShaderConstantMode"), std::vector<std::string>{"SetShaderConstantMode 0x11"});
 
-    // The half view; five atlases (three of colour, two of luminance) whose
+    // The half view; four atlases (two of colour, two of luminance) whose
     // rectangles are the quarter-size post targets (six colour, three
-    // luminance) with the glow's and the glow mask's targets and a
-    // luminance spare, the reduction targets and the readback; the default
-    // texture and the tv texture.
+    // luminance) with a spare of each format, the reduction targets and the
+    // readback; the default texture and the tv texture.
     const std::vector<std::string> made = rec->CallsNamed("CreateTexture");
     auto count = [&](const std::string& prefix) {
         return std::count_if(made.begin(), made.end(),
@@ -62,22 +61,21 @@ TEST_F(ConsoleDeviceFrame, OpenMakesTheTargetsAndASecondOpenNothing)
     };
     EXPECT_EQ(count("CreateTexture 320x240 format 18"), 1);
     EXPECT_EQ(count("CreateTexture 256x512 format 18"), 2);
-    EXPECT_EQ(count("CreateTexture 256x256 format 18"), 1);
     EXPECT_EQ(count("CreateTexture 256x256 format 19"), 2);
     EXPECT_EQ(count("CreateTexture 1x1 format 6"), 1);
     EXPECT_EQ(count("CreateTexture 128x128 format 5"), 1);
-    EXPECT_EQ(made.size(), 8u);
+    EXPECT_EQ(made.size(), 7u);
     const std::vector<std::string> regions = rec->CallsNamed("CreateTextureRegion");
     auto sized = [&](const std::string& size) {
         return std::count_if(regions.begin(), regions.end(), [&](const std::string& line) {
             return line.find(" " + size + " -> ") != std::string::npos && line.find(" -> 0") == std::string::npos;
         });
     };
-    EXPECT_EQ(sized("160x120"), 9 + 3);
+    EXPECT_EQ(sized("160x120"), 7 + 4);
     EXPECT_EQ(sized("80x60"), 1);
     EXPECT_EQ(sized("40x30"), 1);
     EXPECT_EQ(sized("20x15"), 2);
-    EXPECT_EQ(regions.size(), 16u);
+    EXPECT_EQ(regions.size(), 15u);
     EXPECT_EQ(device->luminance_pitch, 20u);
     ASSERT_NE(device->luminance_copy, nullptr);
     EXPECT_TRUE(std::all_of(device->luminance_copy, device->luminance_copy + 20 * 15, [](u8 b) { return b == 127; }));

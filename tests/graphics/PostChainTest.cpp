@@ -205,13 +205,10 @@ TEST_F(PostChain, AUniformGreyCardGivesTheBytesOfTheEightBitWeights)
         }
     }
     // No glow mask: no glow, no streaks.
-    for (u32 target : {4u, 5u, 7u, 8u}) {
+    for (u32 target : {0u, 4u, 5u, 7u, 8u}) {
         for (u32 p : Read(m_console->post_targets[target])) {
             ASSERT_EQ(p & 0xFFFFFFu, 0u) << "post target " << target;
         }
-    }
-    for (u32 p : Read(m_console->glow_pass_target)) {
-        ASSERT_EQ(p & 0xFFFFFFu, 0u) << "glow pass";
     }
 }
 
@@ -245,10 +242,7 @@ TEST_F(PostChain, EachImageOfTheChainForUniformScenes)
         ExpectUniform(Read(m_console->half_view), chain.half, "half view");
         ExpectUniform(Read(m_console->reduction_targets[0]), chain.quarter, "quarter scene", 0x7);
         ExpectUniform(Read(m_console->post_targets[2]), chain.blurred, "blurred scene");
-        // The glow draws into a target of its own: post target 0 keeps the
-        // quarter scene.
-        ExpectUniform(Read(m_console->post_targets[0]), chain.quarter, "quarter scene (post 0)");
-        ExpectUniform(Read(m_console->glow_pass_target), chain.glow_source, "glow source");
+        ExpectUniform(Read(m_console->post_targets[0]), chain.glow_source, "glow source");
         ExpectUniform(Read(m_console->post_targets[4]), chain.glow_blur, "glow kept for the next frame", 0x7);
         ExpectUniform(Read(m_console->post_targets[5]), chain.glow, "glow and glare");
         Pixel streak = chain.streak;

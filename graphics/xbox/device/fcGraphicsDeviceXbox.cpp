@@ -238,11 +238,12 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
     half_view = device->CreateTexture(w / 2, h / 2, colour);
 
     // The end of 3D runs in steps whose passes read only what earlier steps
-    // wrote (End3D says why and lists them); the targets one step writes
-    // share a storage, or a few, and no step draws into a storage it reads.
-    // So a step is one wait for the steps before it, and a pass that reads
-    // the storage it draws into (which waits for everything queued) never
-    // happens.
+    // wrote; the targets one step writes share a storage, and steps take
+    // turns between two storages of each format. So a step is one piece of
+    // the renderer's work that reads nothing it writes itself (the
+    // renderer waits for the pieces a pass reads before it starts, once a
+    // step, where a storage read and drawn into at once would make it wait
+    // at every pass). The glow's pass alone reads the target it draws.
     struct sTarget {
         platform::TextureHandle* texture;
         u32 divisor;
@@ -255,28 +256,25 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
         u32 count;
     };
     const sAtlas atlases[kAtlases] = {
-        // Written by the halving's second pass (step 2), the blur's vertical
-        // pass, the glow mask and the second reduction (4), the speed-blur
-        // mix and the glow's vertical pass (6), the streaks' sum (8).
+        // Written by the halving's second pass, the glow, the blur's
+        // vertical pass, the speed-blur feedback and the glow's horizontal
+        // pass, the second reduction.
         {&pass_atlases[0], colour,
-         {{&post_targets[0], 4},
-          {&post_targets[1], 4},
+         {{&post_targets[0], 4}, {&post_targets[1], 4}, {&post_targets[4], 4}, {&reduction_targets[1], 16}}, 4},
+        // Written by the box and horizontal blur passes, the feedback kept,
+        // the glow target, the glow mask and the first and third reductions.
+        {&pass_atlases[1], colour,
+         {{&post_targets[2], 4},
+          {&post_targets[3], 4},
           {&post_targets[kGlowPostTarget], 4},
           {&glow_mask_target, 4},
-          {&reduction_targets[1], 16}},
-         5},
-        // Written by the box blur, the glow and the first reduction (3), the
-        // horizontal blur and the third reduction (5).
-        {&pass_atlases[1], colour,
-         {{&post_targets[2], 4}, {&glow_pass_target, 4}, {&reduction_targets[0], 8}, {&reduction_targets[2], 32}},
-         4},
-        // Read a frame later as well: the glow's horizontal pass (5) and the
-        // feedback kept (7).
-        {&pass_atlases[2], colour, {{&post_targets[3], 4}, {&post_targets[4], 4}}, 2},
-        // The streaks' first and last passes (5, 7).
-        {&pass_atlases[3], grey, {{&post_targets[7], 4}, {&post_targets[8], 4}}, 2},
-        // The streaks' middle passes and the metering readback (6).
-        {&pass_atlases[4], grey, {{&post_targets[6], 4}, {&streak_spare_target, 4}, {&luminance_readback, 32}}, 3},
+          {&reduction_targets[0], 8},
+          {&reduction_targets[2], 32}},
+         6},
+        // The streaks' first and last passes, and the metering readback.
+        {&pass_atlases[2], grey, {{&post_targets[7], 4}, {&post_targets[8], 4}, {&luminance_readback, 32}}, 3},
+        // The streaks' middle passes.
+        {&pass_atlases[3], grey, {{&post_targets[6], 4}, {&streak_spare_target, 4}}, 2},
     };
 
     // Sides of powers of two keep texel coordinates exact in the atlas; a
@@ -396,8 +394,7 @@ bool fcGraphicsDeviceXbox::Open()
     const u32 w = display_mode.width;
     const u32 h = display_mode.height;
     MakePassTargets(w, h);
-    bool targets = luminance_readback != 0 && half_view != 0 && glow_pass_target != 0 && glow_mask_target != 0 &&
-                   streak_spare_target != 0;
+    bool targets = luminance_readback != 0 && half_view != 0 && glow_mask_target != 0 && streak_spare_target != 0;
     for (platform::TextureHandle t : post_targets) {
         targets = targets && t != 0;
     }
@@ -517,7 +514,6 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
         }
         device->ReleaseTexture(luminance_readback);
         device->ReleaseTexture(half_view);
-        device->ReleaseTexture(glow_pass_target);
         device->ReleaseTexture(glow_mask_target);
         device->ReleaseTexture(streak_spare_target);
         for (platform::TextureHandle& t : pass_atlases) {
@@ -530,7 +526,7 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
     }
     luminance_readback = 0;
     half_view = 0;
-    glow_pass_target = glow_mask_target = streak_spare_target = 0;
+    glow_mask_target = streak_spare_target = 0;
     back_buffer_texture = front_buffer_texture = depth_texture = 0;
     back_buffer = front_buffer = depth_buffer = 0;
     if (attached) {

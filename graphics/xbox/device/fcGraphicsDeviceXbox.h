@@ -229,16 +229,15 @@ public:
     // made at its first call.
     platform::TextureHandle half_view = 0;
     // The quarter-size and smaller targets of the end of 3D (and the
-    // readback) are rectangles of five storages, three of colour and two of
+    // readback) are rectangles of four storages, two of colour and two of
     // luminance (when the device has regions), so that passes that do not
     // depend on each other draw into one target, one piece of the
     // renderer's work (see MakePassTargets). Beside the post targets: a
-    // colour target of the glow pass and one of the glow mask, and a
-    // luminance one for the second streak, so that independent chains need
-    // not take turns with post targets 0, 1 and 6.
-    static constexpr u32 kAtlases = 5;
+    // colour target of the glow mask and a luminance one for the second
+    // streak, so that independent chains need not take turns with post
+    // targets 1 and 6.
+    static constexpr u32 kAtlases = 4;
     platform::TextureHandle pass_atlases[kAtlases] = {};
-    platform::TextureHandle glow_pass_target = 0;
     platform::TextureHandle glow_mask_target = 0;
     platform::TextureHandle streak_spare_target = 0;
     // This frame's blurred scene is made (by End3D, or by the first water

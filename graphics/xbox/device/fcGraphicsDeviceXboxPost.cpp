@@ -525,42 +525,28 @@ void fcGraphicsDeviceXbox::End3D()
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     const float glowPersistence = post_settings[0];
     const float speedBlur = post_settings[1];
-    // Ordering. On the software renderer a draw waits, before it starts,
-    // for everything queued when it samples a texture whose storage a
-    // queued, unfinished piece of work draws into (or the target it draws
-    // into itself); that wait costs a round trip through the renderer's
-    // threads (about 0.35 ms for a few pixels here) besides the work.
-    // Nothing else waits: a change of target, a flush or a fence costs
-    // microseconds, and reading what a finished piece wrote, or a storage
-    // nothing queued draws into, is free (bench/gl_wait_probe.cpp measures
-    // each). So the passes run in steps by how deep they are in the chain:
-    // a step reads only what earlier steps wrote and draws into storages it
-    // does not read (MakePassTargets says which), so each step waits once,
-    // at its first pass, for the step before. Each pass keeps its inputs,
-    // program, constants and states; the two chains (blur and speed blur,
-    // glow and streaks) share the steps:
-    //   1 halve   2 quarter horizontally   3 box blur, glow, first reduction
-    //   4 vertical blur, glow box (the mask), second reduction
-    //   5 horizontal blur, third reduction, glow horizontally, streaks of 1
-    //   6 metering image, streaks of 4, speed-blur mix, glow vertically
-    //   7 streaks of 16, feedback kept   8 streaks summed
-    // and the composite waits for the last.
+    // The passes run in steps: a step's passes do not depend on each other
+    // and draw into one storage (MakePassTargets says which), so the
+    // renderer does each step as one piece of work. Each pass keeps its
+    // inputs, program, constants and states.
 
     // 1-2: the scene halved, then at a quarter and blurred horizontally.
     FilterTexture(back_buffer_texture, half_view, kPairTaps, kPair, 2, 2);
     FilterTexture(half_view, post_targets[0], kLineTaps, kHorizontal, 2, 2);
 
-    // 3: the metering image's first reduction, the blur's box and the glow
-    // (the quarter scene brightened by its glow mask, with a trail of last
-    // frame's glow).
+    // 3: the metering image's first reduction and the blur's box.
     CopyTexture(post_targets[0], reduction_targets[0], PixelShaderTable::kCopy);
     BeginScreenPasses();
     // The vignette mask stays in the alpha of post targets 2 and 3.
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(2);
     FilterPostTarget(0, kBoxTaps, kBox, false);
+
+    // 4: the glow (the quarter scene brightened by its glow mask, with a
+    // trail of last frame's glow), the blur's vertical pass and the second
+    // reduction.
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    SetPassTarget(glow_pass_target);
+    SetPostTarget(0);
     Cache().SetTexture(0, post_targets[0]);
     Cache().SetTexture(1, post_targets[4]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kGlow);
@@ -573,29 +559,27 @@ void fcGraphicsDeviceXbox::End3D()
     DrawFullTarget(*device, w, h, nullptr, 2);
     SetStageFilter(0, platform::FilterLinear);
     SetStageFilter(1, platform::FilterLinear);
-
-    // 4: the blur's vertical pass, the glow's box (the glow mask) and the
-    // second reduction.
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(1);
     FilterPostTarget(2, kLineTaps, kVertical, false);
-    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    SetPassTarget(glow_mask_target);
-    FilterPassTarget(glow_pass_target, kBoxTaps, kBox, false);
     FilterTexture(reduction_targets[0], reduction_targets[1], kBoxTaps, kBox, 2, 2);
 
-    // 5: the blur's horizontal pass, the third reduction, the glow's
-    // horizontal pass and the glare streaks' first passes from the glow
-    // mask, to the left and to the right.
+    // 5: the blur's horizontal pass, the glow's box and the third reduction.
     BeginScreenPasses();
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(2);
     FilterPostTarget(1, kLineTaps, kHorizontal, false);
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    SetPassTarget(glow_mask_target);
+    FilterPostTarget(0, kBoxTaps, kBox, false);
     FilterTexture(reduction_targets[1], reduction_targets[2], kBoxTaps, kBox, 2, 2);
+
+    // 6-8 (the luminance targets): the metering image, read back at the
+    // start of the next frame, and the glare streaks from the glow mask, to
+    // the left and to the right, in passes of step 1, 4 and 16.
+    CopyTexture(reduction_targets[2], luminance_readback, PixelShaderTable::kLuminance);
     BeginScreenPasses();
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    SetPostTarget(4);
-    FilterPassTarget(glow_mask_target, kLineTaps, kHorizontal, false);
     const float directions[2] = {-1.0f, 1.0f};
     const u32 streaks[2] = {7, 8};
     const platform::TextureHandle spares[2] = {post_targets[6], streak_spare_target};
@@ -605,20 +589,19 @@ void fcGraphicsDeviceXbox::End3D()
         SetPostTarget(streaks[i]);
         FilterPassTarget(glow_mask_target, kStreakTaps, taps, true);
     }
-
-    // 6: the metering image (read back at the start of the next frame), the
-    // streaks' passes of step 4, the speed-blur feedback (last frame's and
-    // the blurred scene, zoomed) and the glow's vertical pass added to the
-    // glow target.
-    SetState(RenderState::ColourWriteMask, kWriteColour);
-    CopyTexture(reduction_targets[2], luminance_readback, PixelShaderTable::kLuminance);
-    BeginScreenPasses();
-    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     for (u32 i = 0; i < 2; ++i) {
         StreakTaps(4, directions[i], 0.0f, taps);
         SetPassTarget(spares[i]);
         FilterPostTarget(streaks[i], kStreakTaps, taps, false);
     }
+    for (u32 i = 0; i < 2; ++i) {
+        StreakTaps(16, directions[i], 0.0f, taps);
+        SetPostTarget(streaks[i]);
+        FilterPassTarget(spares[i], kStreakTaps, taps, false);
+    }
+
+    // 9: the speed-blur feedback (last frame's and the blurred scene,
+    // zoomed) and the glow's horizontal pass.
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(1);
     Cache().SetTexture(0, post_targets[3]);
@@ -644,21 +627,11 @@ void fcGraphicsDeviceXbox::End3D()
         device->DrawVertices(platform::PrimitiveType::TriangleStrip, quad, 4, PassLayout());
     }
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
-    SetPostTarget(kGlowPostTarget);
-    SetState(RenderState::BlendEnable, 1);
-    SetState(RenderState::BlendOperation, platform::BlendAdd);
-    SetState(RenderState::SourceBlend, platform::BlendOne);
-    SetState(RenderState::DestinationBlend, platform::BlendOne);
-    FilterPostTarget(4, kLineTaps, kVertical, false);
-    SetState(RenderState::BlendEnable, 0);
+    SetPostTarget(4);
+    FilterPassTarget(glow_mask_target, kLineTaps, kHorizontal, false);
 
-    // 7: the streaks' passes of step 16 and the feedback kept for the next
-    // frame.
-    for (u32 i = 0; i < 2; ++i) {
-        StreakTaps(16, directions[i], 0.0f, taps);
-        SetPostTarget(streaks[i]);
-        FilterPassTarget(spares[i], kStreakTaps, taps, false);
-    }
+    // 10: the feedback kept for the next frame, the glow's vertical pass
+    // added to the glow target, and the streaks summed into its alpha.
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(3);
     Cache().SetTexture(0, post_targets[1]);
@@ -666,10 +639,15 @@ void fcGraphicsDeviceXbox::End3D()
     SetStageFilter(0, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 1);
     SetStageFilter(0, platform::FilterLinear);
-
-    // 8: the streaks summed into the glow target's alpha.
-    SetState(RenderState::ColourWriteMask, kWriteAlpha);
+    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetPostTarget(kGlowPostTarget);
+    SetState(RenderState::BlendEnable, 1);
+    SetState(RenderState::BlendOperation, platform::BlendAdd);
+    SetState(RenderState::SourceBlend, platform::BlendOne);
+    SetState(RenderState::DestinationBlend, platform::BlendOne);
+    FilterPostTarget(4, kLineTaps, kVertical, false);
+    SetState(RenderState::BlendEnable, 0);
+    SetState(RenderState::ColourWriteMask, kWriteAlpha);
     Cache().SetTexture(0, post_targets[7]);
     Cache().SetTexture(1, post_targets[8]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kStreakSum);
@@ -680,6 +658,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     EndScreenPasses();
+
     if (fcTextureXbox* tv = CastObject<fcTextureXbox>(tv_texture.Get())) {
         const platform::TextureHandle handle = tv->GetPlatformTexture();
         if (handle != 0) {
