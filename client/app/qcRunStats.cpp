@@ -50,6 +50,7 @@ void qcRunStats::NoteDevice(const platform::DeviceCounters& counters)
         m_racing_device.program_changes += counters.program_changes - m_device.program_changes;
         m_racing_device.flushes += counters.flushes - m_device.flushes;
         m_racing_device.waits += counters.waits - m_device.waits;
+        m_racing_device.drains += counters.drains - m_device.drains;
         m_racing_device.texel_bytes += counters.texel_bytes - m_device.texel_bytes;
     }
     m_device = counters;
