@@ -39,6 +39,10 @@ constexpr u32 kLitStride = 32;      // program 6: position, normal, two coordina
 constexpr u32 kSkinnedStride = 38;  // program 5
 constexpr u32 kMorphStride = 8;     // two packed offsets
 constexpr u32 kMostTrianglesPerSurface = 21000;
+// The widest a track section may be along x or z, in metres: small enough
+// that a view leaves most sections out, large enough that the sections of
+// a view stay few draws.
+constexpr float kTrackSectionSpan = 192.0f;
 
 // Vertex bytes, little-endian.
 struct tVertexWriter {
@@ -398,7 +402,10 @@ qcTrackContainer* ReadTrack(const std::string& dir, const std::string& name)
 }
 
 // The track's collision triangles as floor (facing up) and walls, each cut
-// into surfaces of at most kMostTrianglesPerSurface triangles.
+// into sections no wider than kTrackSectionSpan along the ground (between
+// segments) and of at most kMostTrianglesPerSurface triangles: a view then
+// draws the sections it sees, not the whole track. The sections of a kind
+// share one shader, so they draw without state changes between them.
 fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
 {
     fcModelXbox* model = fcModelXbox::Create();
@@ -412,26 +419,27 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         u32 triangles = 0;
     };
     tGroup groups[2];
-    bool ok = true;
+    fcShaderXbox* shaders[2] = {
+        MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 1.0f,
+                 MakeMippedTexture(6, 64, FloorPicture()), 1, 0),
+        MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.9f, 0.6f, 0.3f}, 1.0f,
+                 MakeMippedTexture(6, 32, Checker(32, 2, 0xFFC0C0C0u, 0xFF909090u)), 1, 0),
+    };
+    bool ok = shaders[0] != nullptr && shaders[1] != nullptr;
+    for (fcShaderXbox* shader : shaders) {
+        if (shader != nullptr) {
+            shader->AddReference();
+        }
+    }
     auto flush = [&](u32 g) {
         tGroup& group = groups[g];
         if (group.triangles == 0) {
             return;
         }
-        fcShaderXbox* shader = nullptr;
-        if (g == 0) {
-            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 1.0f,
-                              MakeMippedTexture(6, 64, FloorPicture()), 1, 0);
-        } else {
-            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.9f, 0.6f, 0.3f}, 1.0f,
-                              MakeMippedTexture(6, 32, Checker(32, 2, 0xFFC0C0C0u, 0xFF909090u)), 1, 0);
-        }
-        fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(group.w, kLitStride, group.strip, shader, group.box)
-                                                   : nullptr;
+        fcSurfaceXbox* surface = shaders[g] != nullptr
+                                     ? MakeSurface(group.w, kLitStride, group.strip, shaders[g], group.box)
+                                     : nullptr;
         if (surface == nullptr) {
-            if (shader != nullptr) {
-                shader->Destroy();
-            }
             ok = false;
         } else {
             // The floor takes the blades' shadows.
@@ -442,13 +450,33 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         }
         group = tGroup{};
     };
+    auto groupOf = [](const FsTriangle& t) {
+        const FcVector n = Normalised(Cross({t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z},
+                                            {t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z}));
+        return std::fabs(n.y) > 0.6f ? 0u : 1u;
+    };
     for (const qcTrackSegment* segment : track.segments) {
+        // A section that this segment would make too wide ends before it.
+        FcBoundingBox grown[2] = {groups[0].box, groups[1].box};
+        for (u32 i = 0; i < segment->collision_tris.count; ++i) {
+            FsTriangle t;
+            track.ExpandTriangle(*segment, i, t);
+            for (const FcVector* p : {&t.a, &t.b, &t.c}) {
+                grown[groupOf(t)].Include(p->x, p->y, p->z);
+            }
+        }
+        for (u32 g = 0; g < 2; ++g) {
+            if (grown[g].valid && (grown[g].xmax - grown[g].xmin > kTrackSectionSpan ||
+                                   grown[g].zmax - grown[g].zmin > kTrackSectionSpan)) {
+                flush(g);
+            }
+        }
         for (u32 i = 0; i < segment->collision_tris.count; ++i) {
             FsTriangle t;
             track.ExpandTriangle(*segment, i, t);
             const FcVector n = Normalised(Cross({t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z},
                                                 {t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z}));
-            const u32 g = std::fabs(n.y) > 0.6f ? 0 : 1;
+            const u32 g = groupOf(t);
             tGroup& group = groups[g];
             const u16 base = static_cast<u16>(group.triangles * 3);
             for (const FcVector* p : {&t.a, &t.b, &t.c}) {
@@ -466,6 +494,11 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
     }
     flush(0);
     flush(1);
+    for (fcShaderXbox* shader : shaders) {
+        if (shader != nullptr) {
+            shader->ReleaseReference();
+        }
+    }
     FinishModel(model);
     if (!ok || model->surfaces.count == 0) {
         model->Destroy();
