@@ -26,11 +26,13 @@
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -417,6 +419,7 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         std::vector<u16> strip;
         FcBoundingBox box;
         u32 triangles = 0;
+        std::map<std::array<u8, kLitStride>, u16> shared;
     };
     tGroup groups[2];
     fcShaderXbox* shaders[2] = {
@@ -478,15 +481,28 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
                                                 {t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z}));
             const u32 g = groupOf(t);
             tGroup& group = groups[g];
-            const u16 base = static_cast<u16>(group.triangles * 3);
+            u16 corners[3];
+            u32 k = 0;
             for (const FcVector* p : {&t.a, &t.b, &t.c}) {
                 // Floors tile along the ground, walls up their height.
                 const float u = g == 0 ? p->x / 16.0f : (p->x + p->z) / 16.0f;
                 const float v = g == 0 ? p->z / 16.0f : p->y / 8.0f;
-                PutLitVertex(group.w, *p, n, u, v);
+                // A corner shared with an earlier triangle of the section
+                // (the same bytes: place, normal, coordinates) is one
+                // vertex, so that the device shades it once.
+                tVertexWriter one;
+                PutLitVertex(one, *p, n, u, v);
+                std::array<u8, kLitStride> key;
+                std::memcpy(key.data(), one.bytes.data(), kLitStride);
+                const u16 next = static_cast<u16>(group.w.bytes.size() / kLitStride);
+                const auto [at, added] = group.shared.emplace(key, next);
+                if (added) {
+                    group.w.bytes.insert(group.w.bytes.end(), one.bytes.begin(), one.bytes.end());
+                }
+                corners[k++] = at->second;
                 group.box.Include(p->x, p->y, p->z);
             }
-            AppendTriangle(group.strip, base, static_cast<u16>(base + 1), static_cast<u16>(base + 2));
+            AppendTriangle(group.strip, corners[0], corners[1], corners[2]);
             if (++group.triangles == kMostTrianglesPerSurface) {
                 flush(g);
             }
@@ -719,22 +735,28 @@ fcModelXbox* MakeBladeHull(unsigned blade)
     const FcColour trim{1.0f - body.r * 0.6f, 1.0f - body.g * 0.6f, 1.0f - body.b * 0.6f};
     struct tPart {
         FcVector lo, hi;
+    };
+    // The parts of one colour make one surface: a blade draws in two draws,
+    // not one a part. Within a colour the parts keep their order.
+    struct tColourGroup {
         const FcColour* colour;
-        u32 program;
-    } parts[] = {
-        {{-0.6f, 0.0f, -2.0f}, {0.6f, 0.5f, 2.0f}, &body, 6},    // body
-        {{-1.6f, 0.05f, -1.2f}, {-0.8f, 0.35f, 1.6f}, &trim, 6}, // left pod
-        {{0.8f, 0.05f, -1.2f}, {1.6f, 0.35f, 1.6f}, &trim, 6},   // right pod
-        {{-0.3f, 0.5f, -0.6f}, {0.3f, 0.8f, 0.4f}, &body, 6},    // canopy
+        std::vector<tPart> parts;
+    } groups[] = {
+        {&body, {{{-0.6f, 0.0f, -2.0f}, {0.6f, 0.5f, 2.0f}},      // body
+                 {{-0.3f, 0.5f, -0.6f}, {0.3f, 0.8f, 0.4f}}}},    // canopy
+        {&trim, {{{-1.6f, 0.05f, -1.2f}, {-0.8f, 0.35f, 1.6f}},   // left pod
+                 {{0.8f, 0.05f, -1.2f}, {1.6f, 0.35f, 1.6f}}}},   // right pod
     };
     bool ok = true;
-    for (const tPart& p : parts) {
+    for (const tColourGroup& g : groups) {
         tVertexWriter w;
         std::vector<u16> strip;
         FcBoundingBox box;
-        AppendBox(w, strip, box, p.lo, p.hi);
+        for (const tPart& p : g.parts) {
+            AppendBox(w, strip, box, p.lo, p.hi);
+        }
         fcShaderXbox* shader =
-            MakePass(p.program, PixelShaderTable::kTextureTimesDiffuse, *p.colour, 1.0f,
+            MakePass(6, PixelShaderTable::kTextureTimesDiffuse, *g.colour, 1.0f,
                      MakeMippedTexture(6, 16, Checker(16, 2, 0xFFFFFFFFu, 0xFFB0B0B0u)), 1, 0);
         fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(w, kLitStride, strip, shader, box) : nullptr;
         if (surface == nullptr) {
