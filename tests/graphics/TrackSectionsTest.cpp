@@ -97,6 +97,13 @@ TEST(TrackSections, AViewKeepsTheSectionsItSeesAndLeavesOutOnlyUnseenOnes)
             if (floor) {
                 floors.push_back(s);
             }
+            // Corners that triangles share are one vertex: none repeats.
+            std::set<std::string> distinct;
+            for (u32 v = 0; v < s->vertices.count; ++v) {
+                const u8* at = s->vertices.bytes + static_cast<size_t>(v) * s->vertices.stride;
+                distinct.emplace(reinterpret_cast<const char*>(at), s->vertices.stride);
+            }
+            EXPECT_EQ(distinct.size(), s->vertices.count);
         }
         EXPECT_EQ(floorShaders.size(), 1u);
         EXPECT_EQ(wallShaders.size(), 1u);
