@@ -252,8 +252,10 @@ private:
         }
     };
     std::map<DecodedKey, DecodedVertices> m_decoded;
-    // Fewer vertices than this are decoded at every draw.
-    static constexpr std::uint32_t kDecodedMinimum = 1024;
+    // Fewer vertices than this are decoded at every draw. Small enough that
+    // a track cut into sections keeps its sections decoded; the byte compare
+    // that checks a kept draw costs less than decoding it again.
+    static constexpr std::uint32_t kDecodedMinimum = 64;
     static constexpr std::size_t kDecodedMaximum = 256;
     static constexpr std::uint64_t kDecodedIdleFrames = 60;
     void DropIdleDecoded();

@@ -546,3 +546,46 @@ TEST_F(GlDevicePixels, LargeStreamsAreDecodedOnceAndAgainWhenTheirBytesChange)
     }
     m_device->SetStreamSource(0, nullptr, 0, 0);
 }
+
+// Draws from 64 vertices up (a track section's size) are kept decoded; a
+// smaller draw is decoded and sent every time.
+TEST_F(GlDevicePixels, DrawsFromSixtyFourVerticesUpAreKeptDecoded)
+{
+    struct Vertex {
+        float x, y;
+        std::uint32_t colour;
+    };
+    VertexAttributeFormat format;
+    format.inputs[0] = {0, 0, AttributeFloat2};
+    format.inputs[2] = {0, 8, AttributeColour};
+    m_device->SelectVertexProgram(0, &format);
+    m_device->SetVertexProgram(4);
+    const struct {
+        std::uint32_t vertices;
+        bool sentAgain;
+    } cases[] = {{63, true}, {64, false}, {200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        // A fan of thin triangles over the target, as a list of quads
+        // (0, i, i + 1, 0); the last vertex closes the fan.
+        std::vector<Vertex> vertices(c.vertices);
+        for (std::uint32_t i = 0; i < c.vertices; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(c.vertices - 1);
+            vertices[i] = {i == 0 ? 0.0f : kSide * t, i == 0 ? 0.0f : kSide * (1.0f - t), 0xFF3060A0u};
+        }
+        std::vector<std::uint16_t> quads;
+        for (std::uint16_t i = 1; i + 1 < c.vertices; ++i) {
+            for (std::uint16_t v : {std::uint16_t(0), i, static_cast<std::uint16_t>(i + 1), std::uint16_t(0)}) {
+                quads.push_back(v);
+            }
+        }
+        for (int draw = 0; draw < 2; ++draw) {
+            const std::uint64_t before = m_device->Counters().vertex_bytes;
+            m_device->SetStreamSource(0, vertices.data(), c.vertices, sizeof(Vertex));
+            m_device->DrawIndexedStreams(PrimitiveType::QuadList, quads.data(),
+                                         static_cast<std::uint32_t>(quads.size()));
+            EXPECT_EQ(m_device->Counters().vertex_bytes > before, draw == 0 || c.sentAgain) << "draw " << draw;
+        }
+    }
+    m_device->SetStreamSource(0, nullptr, 0, 0);
+}

@@ -139,7 +139,8 @@ TEST(ClientTrackFiles, EveryGeneratedBladeProxyCarriesItsHull)
         ASSERT_NE(item, nullptr);
         fiModelXbox* hull = CastObject<fiModelXbox>(item->GetModel());
         ASSERT_NE(hull, nullptr);
-        EXPECT_EQ(hull->surfaces.count, 4u);
+        // One surface a colour: the body with its canopy, the two pods.
+        EXPECT_EQ(hull->surfaces.count, 2u);
         for (u32 i = 0; i < hull->surfaces.count; ++i) {
             EXPECT_NE(hull->surfaces.items[i]->p_shader, nullptr);
         }

@@ -26,11 +26,13 @@
 #include "tools/mkcontent/BladeTemplates.h"
 #include "tools/mkcontent/ContentFiles.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -39,6 +41,10 @@ constexpr u32 kLitStride = 32;      // program 6: position, normal, two coordina
 constexpr u32 kSkinnedStride = 38;  // program 5
 constexpr u32 kMorphStride = 8;     // two packed offsets
 constexpr u32 kMostTrianglesPerSurface = 21000;
+// The widest a track section may be along x or z, in metres: small enough
+// that a view leaves most sections out, large enough that the sections of
+// a view stay few draws.
+constexpr float kTrackSectionSpan = 192.0f;
 
 // Vertex bytes, little-endian.
 struct tVertexWriter {
@@ -398,7 +404,10 @@ qcTrackContainer* ReadTrack(const std::string& dir, const std::string& name)
 }
 
 // The track's collision triangles as floor (facing up) and walls, each cut
-// into surfaces of at most kMostTrianglesPerSurface triangles.
+// into sections no wider than kTrackSectionSpan along the ground (between
+// segments) and of at most kMostTrianglesPerSurface triangles: a view then
+// draws the sections it sees, not the whole track. The sections of a kind
+// share one shader, so they draw without state changes between them.
 fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
 {
     fcModelXbox* model = fcModelXbox::Create();
@@ -410,28 +419,30 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         std::vector<u16> strip;
         FcBoundingBox box;
         u32 triangles = 0;
+        std::map<std::array<u8, kLitStride>, u16> shared;
     };
     tGroup groups[2];
-    bool ok = true;
+    fcShaderXbox* shaders[2] = {
+        MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 1.0f,
+                 MakeMippedTexture(6, 64, FloorPicture()), 1, 0),
+        MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.9f, 0.6f, 0.3f}, 1.0f,
+                 MakeMippedTexture(6, 32, Checker(32, 2, 0xFFC0C0C0u, 0xFF909090u)), 1, 0),
+    };
+    bool ok = shaders[0] != nullptr && shaders[1] != nullptr;
+    for (fcShaderXbox* shader : shaders) {
+        if (shader != nullptr) {
+            shader->AddReference();
+        }
+    }
     auto flush = [&](u32 g) {
         tGroup& group = groups[g];
         if (group.triangles == 0) {
             return;
         }
-        fcShaderXbox* shader = nullptr;
-        if (g == 0) {
-            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {1.0f, 1.0f, 1.0f}, 1.0f,
-                              MakeMippedTexture(6, 64, FloorPicture()), 1, 0);
-        } else {
-            shader = MakePass(6, PixelShaderTable::kTextureTimesDiffuse, {0.9f, 0.6f, 0.3f}, 1.0f,
-                              MakeMippedTexture(6, 32, Checker(32, 2, 0xFFC0C0C0u, 0xFF909090u)), 1, 0);
-        }
-        fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(group.w, kLitStride, group.strip, shader, group.box)
-                                                   : nullptr;
+        fcSurfaceXbox* surface = shaders[g] != nullptr
+                                     ? MakeSurface(group.w, kLitStride, group.strip, shaders[g], group.box)
+                                     : nullptr;
         if (surface == nullptr) {
-            if (shader != nullptr) {
-                shader->Destroy();
-            }
             ok = false;
         } else {
             // The floor takes the blades' shadows.
@@ -442,23 +453,56 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
         }
         group = tGroup{};
     };
+    auto groupOf = [](const FsTriangle& t) {
+        const FcVector n = Normalised(Cross({t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z},
+                                            {t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z}));
+        return std::fabs(n.y) > 0.6f ? 0u : 1u;
+    };
     for (const qcTrackSegment* segment : track.segments) {
+        // A section that this segment would make too wide ends before it.
+        FcBoundingBox grown[2] = {groups[0].box, groups[1].box};
+        for (u32 i = 0; i < segment->collision_tris.count; ++i) {
+            FsTriangle t;
+            track.ExpandTriangle(*segment, i, t);
+            for (const FcVector* p : {&t.a, &t.b, &t.c}) {
+                grown[groupOf(t)].Include(p->x, p->y, p->z);
+            }
+        }
+        for (u32 g = 0; g < 2; ++g) {
+            if (grown[g].valid && (grown[g].xmax - grown[g].xmin > kTrackSectionSpan ||
+                                   grown[g].zmax - grown[g].zmin > kTrackSectionSpan)) {
+                flush(g);
+            }
+        }
         for (u32 i = 0; i < segment->collision_tris.count; ++i) {
             FsTriangle t;
             track.ExpandTriangle(*segment, i, t);
             const FcVector n = Normalised(Cross({t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z},
                                                 {t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z}));
-            const u32 g = std::fabs(n.y) > 0.6f ? 0 : 1;
+            const u32 g = groupOf(t);
             tGroup& group = groups[g];
-            const u16 base = static_cast<u16>(group.triangles * 3);
+            u16 corners[3];
+            u32 k = 0;
             for (const FcVector* p : {&t.a, &t.b, &t.c}) {
                 // Floors tile along the ground, walls up their height.
                 const float u = g == 0 ? p->x / 16.0f : (p->x + p->z) / 16.0f;
                 const float v = g == 0 ? p->z / 16.0f : p->y / 8.0f;
-                PutLitVertex(group.w, *p, n, u, v);
+                // A corner shared with an earlier triangle of the section
+                // (the same bytes: place, normal, coordinates) is one
+                // vertex, so that the device shades it once.
+                tVertexWriter one;
+                PutLitVertex(one, *p, n, u, v);
+                std::array<u8, kLitStride> key;
+                std::memcpy(key.data(), one.bytes.data(), kLitStride);
+                const u16 next = static_cast<u16>(group.w.bytes.size() / kLitStride);
+                const auto [at, added] = group.shared.emplace(key, next);
+                if (added) {
+                    group.w.bytes.insert(group.w.bytes.end(), one.bytes.begin(), one.bytes.end());
+                }
+                corners[k++] = at->second;
                 group.box.Include(p->x, p->y, p->z);
             }
-            AppendTriangle(group.strip, base, static_cast<u16>(base + 1), static_cast<u16>(base + 2));
+            AppendTriangle(group.strip, corners[0], corners[1], corners[2]);
             if (++group.triangles == kMostTrianglesPerSurface) {
                 flush(g);
             }
@@ -466,6 +510,11 @@ fcModelXbox* MakeTrackModel(const qcCommonTrack& track)
     }
     flush(0);
     flush(1);
+    for (fcShaderXbox* shader : shaders) {
+        if (shader != nullptr) {
+            shader->ReleaseReference();
+        }
+    }
     FinishModel(model);
     if (!ok || model->surfaces.count == 0) {
         model->Destroy();
@@ -686,22 +735,28 @@ fcModelXbox* MakeBladeHull(unsigned blade)
     const FcColour trim{1.0f - body.r * 0.6f, 1.0f - body.g * 0.6f, 1.0f - body.b * 0.6f};
     struct tPart {
         FcVector lo, hi;
+    };
+    // The parts of one colour make one surface: a blade draws in two draws,
+    // not one a part. Within a colour the parts keep their order.
+    struct tColourGroup {
         const FcColour* colour;
-        u32 program;
-    } parts[] = {
-        {{-0.6f, 0.0f, -2.0f}, {0.6f, 0.5f, 2.0f}, &body, 6},    // body
-        {{-1.6f, 0.05f, -1.2f}, {-0.8f, 0.35f, 1.6f}, &trim, 6}, // left pod
-        {{0.8f, 0.05f, -1.2f}, {1.6f, 0.35f, 1.6f}, &trim, 6},   // right pod
-        {{-0.3f, 0.5f, -0.6f}, {0.3f, 0.8f, 0.4f}, &body, 6},    // canopy
+        std::vector<tPart> parts;
+    } groups[] = {
+        {&body, {{{-0.6f, 0.0f, -2.0f}, {0.6f, 0.5f, 2.0f}},      // body
+                 {{-0.3f, 0.5f, -0.6f}, {0.3f, 0.8f, 0.4f}}}},    // canopy
+        {&trim, {{{-1.6f, 0.05f, -1.2f}, {-0.8f, 0.35f, 1.6f}},   // left pod
+                 {{0.8f, 0.05f, -1.2f}, {1.6f, 0.35f, 1.6f}}}},   // right pod
     };
     bool ok = true;
-    for (const tPart& p : parts) {
+    for (const tColourGroup& g : groups) {
         tVertexWriter w;
         std::vector<u16> strip;
         FcBoundingBox box;
-        AppendBox(w, strip, box, p.lo, p.hi);
+        for (const tPart& p : g.parts) {
+            AppendBox(w, strip, box, p.lo, p.hi);
+        }
         fcShaderXbox* shader =
-            MakePass(p.program, PixelShaderTable::kTextureTimesDiffuse, *p.colour, 1.0f,
+            MakePass(6, PixelShaderTable::kTextureTimesDiffuse, *g.colour, 1.0f,
                      MakeMippedTexture(6, 16, Checker(16, 2, 0xFFFFFFFFu, 0xFFB0B0B0u)), 1, 0);
         fcSurfaceXbox* surface = shader != nullptr ? MakeSurface(w, kLitStride, strip, shader, box) : nullptr;
         if (surface == nullptr) {
