@@ -632,7 +632,12 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     // Room for every record the file declares was reserved when it opened.
-    if (!m_objects.Add(record.object, record.fill, created)) {
+    // An object the plain class object made is of that very class: whether
+    // it owes a PostLoad is known without asking it.
+    const bool added = created && !record.entry->finds_instances
+                           ? m_objects.AddKnown(record.object, record.fill && record.entry->c->HasPostLoad(), true)
+                           : m_objects.Add(record.object, record.fill, created);
+    if (!added) {
         Fail("out of memory for the objects read");
         return false;
     }
