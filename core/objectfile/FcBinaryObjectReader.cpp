@@ -348,6 +348,7 @@ bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
     if (m_window != m_buffer && m_tableStart >= m_windowStart &&
         static_cast<u64>(m_tableStart) + tablesSize <= m_windowEnd) {
         m_tableBytes = m_window + (m_tableStart - m_windowStart);
+        m_tableBytesSize = tablesSize;
         return true;
     }
     if (tablesSize == 0) {
@@ -361,6 +362,7 @@ bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
         return false;
     }
     m_tableBytes = m_tableBuffer;
+    m_tableBytesSize = tablesSize;
     return true;
 }
 
@@ -435,7 +437,11 @@ bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
             value.Clear();
             return false;
         }
-        std::memcpy(rep->characters, m_tableBytes + entry.at, entry.length);
+        CopyBytes(rep->characters, m_tableBytes + entry.at, entry.length);
+        // Names are mostly asked for in the order of the table.
+        if (m_tableBytesSize - entry.at > kPrefetchDistance) {
+            __builtin_prefetch(m_tableBytes + entry.at + kPrefetchDistance);
+        }
     }
     value.Hold(rep);
     return true;
@@ -580,6 +586,12 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
 bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
 {
     const u32 start = m_position;
+    // Records follow one another through the file: the bytes a few records
+    // on are asked for now, across the page boundaries where the processor's
+    // own look-ahead stops.
+    if (m_windowEnd - start > kPrefetchDistance) {
+        __builtin_prefetch(m_window + (start - m_windowStart) + kPrefetchDistance);
+    }
     u32 header[kBinaryObjectRecordHeaderSize / 4];
     if (!Take(header, sizeof(header))) {
         return false;

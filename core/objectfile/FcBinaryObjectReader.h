@@ -49,6 +49,9 @@ public:
     static constexpr u32 kMaxNesting = kBinaryObjectMaxNesting;
     // The most bytes read from the stream ahead of need.
     static constexpr u32 kWindowSize = 64 * 1024;
+    // How far ahead of a record or name being read its followers' bytes are
+    // asked for.
+    static constexpr u32 kPrefetchDistance = 2048;
 
     // Reads the header and the tables at once (Open).
     explicit FcBinaryObjectReader(FiInputFile* file);
@@ -272,6 +275,7 @@ private:
     u32 m_keptCount = 0;
     const u8* m_tableBytes = nullptr; // the tables' bytes, from m_tableStart
     u8* m_tableBuffer = nullptr;      // owned when not read in place
+    u32 m_tableBytesSize = 0;         // the bytes at m_tableBytes
     u32 m_tableStart = 0;
     FcArray<sClassEntry> m_classes;
     FcArray<u32> m_classNames;  // string index of each class-table entry's name
