@@ -132,6 +132,7 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
             state.counters["scenes"] = static_cast<double>(after.scenes - before.scenes) / frames;
             state.counters["flushes"] = static_cast<double>(after.flushes - before.flushes) / frames;
             state.counters["waits"] = static_cast<double>(after.waits - before.waits) / frames;
+            state.counters["drains"] = static_cast<double>(after.drains - before.drains) / frames;
         }
     }
 }

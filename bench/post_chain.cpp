@@ -63,6 +63,7 @@ void RunFrames(benchmark::State& state, Step step)
         const double frames = state.iterations() != 0 ? static_cast<double>(state.iterations()) : 1.0;
         state.counters["scenes"] = static_cast<double>(after.scenes - before.scenes) / frames;
         state.counters["targets"] = static_cast<double>(after.target_changes - before.target_changes) / frames;
+        state.counters["drains"] = static_cast<double>(after.drains - before.drains) / frames;
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

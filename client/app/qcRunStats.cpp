@@ -50,6 +50,7 @@ void qcRunStats::NoteDevice(const platform::DeviceCounters& counters)
         m_racing_device.program_changes += counters.program_changes - m_device.program_changes;
         m_racing_device.flushes += counters.flushes - m_device.flushes;
         m_racing_device.waits += counters.waits - m_device.waits;
+        m_racing_device.drains += counters.drains - m_device.drains;
         m_racing_device.texel_bytes += counters.texel_bytes - m_device.texel_bytes;
     }
     m_device = counters;
@@ -77,11 +78,13 @@ void qcRunStats::Print(std::FILE* out) const
         const platform::DeviceCounters& d = m_racing_device;
         std::fprintf(out,
                      "stats racing device a frame: %.1f draws, %.0f vertices, %.0f vertex bytes sent, %.1f target "
-                     "changes, %.1f scenes, %.1f program changes, %.2f flushes, %.2f waits, %.0f texel bytes\n",
+                     "changes, %.1f scenes, %.1f program changes, %.2f flushes, %.2f waits, %.2f drains, %.0f texel "
+                     "bytes\n",
                      static_cast<double>(d.draws) / n, static_cast<double>(d.vertices) / n,
                      static_cast<double>(d.vertex_bytes) / n, static_cast<double>(d.target_changes) / n,
                      static_cast<double>(d.scenes) / n, static_cast<double>(d.program_changes) / n,
                      static_cast<double>(d.flushes) / n, static_cast<double>(d.waits) / n,
+                     static_cast<double>(d.drains) / n,
                      static_cast<double>(d.texel_bytes) / n);
     }
 }

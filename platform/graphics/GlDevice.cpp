@@ -478,6 +478,9 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
         r.lockedReadOnly = (flags & kLockReadOnly) != 0;
         return r.locked.data();
     }
+    if (Unfinished(h->storage)) {
+        m_unfinished.clear();
+    }
     Storage& s = m_storages[h->storage];
     const GlFormat gl = GlFormatOf(s.format);
     pitch = s.width * BytesPerPixel(s.format);
@@ -627,6 +630,8 @@ void GlDevice::BindTarget(bool forDraw)
         m_sceneWrites.clear();
         m_sceneReads.clear();
     }
+    NoteDrawnInto(colour);
+    NoteDrawnInto(depth);
     // A region's viewport and scissor sit at its origin in the storage, and
     // nothing reaches beyond its edges.
     const Rect area = RectOf(m_target, colour);
@@ -1273,9 +1278,11 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
     // barrier for that read. Without barriers, a draw that reads its target
     // reads a copy of it.
     GLuint copy = 0;
+    bool barrier = false;
     if (m_hasBarrier && !m_copyReadTargets) {
         if (NeedsBarrier(written, read, selfRead)) {
             Barrier();
+            barrier = true;
         }
         Rect elsewhere[kTextureStages];
         std::uint32_t elsewhereCount = 0;
@@ -1312,6 +1319,7 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
         glEnable(GL_SCISSOR_TEST);
         copy = m_copyTexture;
     }
+    NoteDrain(targetStorage, barrier);
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         glActiveTexture(GL_TEXTURE0 + s);
@@ -1372,6 +1380,42 @@ void GlDevice::NoteAccess(const Rect& write, std::span<const Rect> reads)
         m_sceneWrites.push_back(write);
     }
     m_sceneReads.insert(m_sceneReads.end(), reads.begin(), reads.end());
+}
+
+void GlDevice::NoteDrain(std::uint32_t targetStorage, bool barrier)
+{
+    // Mesa's llvmpipe, when a draw binds its textures, finishes all queued
+    // work if a sampled texture is drawn into by the bound framebuffer or by
+    // a queued piece of work not yet finished; a texture barrier finishes
+    // all queued work too. Nothing else waits: a change of target, a flush,
+    // a fence, or sampling what a finished piece wrote.
+    bool drains = barrier;
+    for (std::uint32_t s = 0; s < kTextureStages && !drains; ++s) {
+        const std::uint32_t storage = Resolve(m_stageTextures[s]);
+        if (storage != 0 && ((m_sampledStages >> s) & 1u) != 0 &&
+            (storage == targetStorage || Unfinished(storage))) {
+            drains = true;
+        }
+    }
+    if (!drains) {
+        return;
+    }
+    ++m_counters.drains;
+    m_unfinished.clear();
+    NoteDrawnInto(targetStorage);
+    NoteDrawnInto(m_targetDepth);
+}
+
+void GlDevice::NoteDrawnInto(std::uint32_t storage)
+{
+    if (storage != 0 && !Unfinished(storage)) {
+        m_unfinished.push_back(storage);
+    }
+}
+
+bool GlDevice::Unfinished(std::uint32_t storage) const
+{
+    return std::find(m_unfinished.begin(), m_unfinished.end(), storage) != m_unfinished.end();
 }
 
 void GlDevice::Barrier()
@@ -1554,6 +1598,9 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
     while (glClientWaitSync(it->second, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED) {
     }
     ++m_counters.waits;
+    // The fences are waited for as they are made, with nothing drawn
+    // between: everything queued is finished.
+    m_unfinished.clear();
     glDeleteSync(it->second);
     m_fences.erase(it);
 }
@@ -1591,6 +1638,9 @@ bool GlDevice::ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& arg
     const std::uint32_t storage = Resolve(surface);
     if (storage == 0 || IsDepthFormat(m_storages[storage].format)) {
         return false;
+    }
+    if (Unfinished(storage)) {
+        m_unfinished.clear();
     }
     const Storage& s = m_storages[storage];
     const Rect r = RectOf(*FindHandle(surface), storage);

@@ -169,6 +169,12 @@ private:
     bool NeedsBarrier(const Rect& write, std::span<const Rect> reads, bool selfRead) const;
     void NoteAccess(const Rect& write, std::span<const Rect> reads);
     void Barrier();
+    // The software renderer's rule for a draw's sampled storages: one drawn
+    // into since it last finished (or the target) makes it finish
+    // everything queued first. Counts that and starts the list afresh.
+    void NoteDrain(std::uint32_t targetStorage, bool barrier);
+    void NoteDrawnInto(std::uint32_t storage);
+    bool Unfinished(std::uint32_t storage) const;
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
     // Binds the target, its viewport and depth range; draws keep to the
     // scissor rectangle when one is on, clears to the viewport.
@@ -284,6 +290,9 @@ private:
     // change of target.
     std::vector<Rect> m_sceneWrites;
     std::vector<Rect> m_sceneReads;
+    // The storages drawn into since the renderer last finished everything
+    // queued (see NoteDrain).
+    std::vector<std::uint32_t> m_unfinished;
     // What OpenGL was last given, so that a draw repeating it sends nothing:
     // the draw framebuffer, its viewport and depth range, the program.
     GLuint m_boundFramebuffer = 0xFFFFFFFFu;

@@ -50,6 +50,14 @@ struct DeviceCounters {
     std::uint64_t program_changes = 0;
     std::uint64_t flushes = 0;
     std::uint64_t waits = 0;
+    // Draws that make the caller wait, before they start, for the renderer
+    // to finish everything queued: on the software renderer, a draw that
+    // samples a storage drawn into since the caller last waited for it all
+    // (or the storage it draws into), unless the renderer happens to have
+    // finished that piece already. Each costs a round trip through the
+    // renderer's threads whatever the work: the count shows how a chain of
+    // passes is ordered, independent of the machine's load.
+    std::uint64_t drains = 0;
     std::uint64_t texel_bytes = 0;
 };
 

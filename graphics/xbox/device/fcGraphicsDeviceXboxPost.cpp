@@ -529,6 +529,22 @@ void fcGraphicsDeviceXbox::End3D()
     // and draw into one storage (MakePassTargets says which), so the
     // renderer does each step as one piece of work. Each pass keeps its
     // inputs, program, constants and states.
+    //
+    // The software renderer's rule (bench/gl_wait_probe.cpp measures it):
+    // a draw that samples a storage that queued, unfinished work draws
+    // into, or the storage it draws into itself, first waits for all queued
+    // work (a "drain" in the device's counters); a texture barrier does the
+    // same. Nothing else waits: a change of target, a flush or a fence
+    // costs microseconds, and sampling what finished work drew, or a
+    // storage nothing queued draws into, is free. Each piece of work then
+    // costs the renderer a fixed hand-over between its threads (a few
+    // tenths of a millisecond on a loaded machine, however few its pixels)
+    // whether or not anyone waits for it, and the steps are a chain, so the
+    // pieces of work (changes of storage) are what to keep few: these ten
+    // steps drain nine times (and the first pass waits for the 3D view). An
+    // order of eight steps that drained twice less (the glow into a target
+    // of its own, beside the box blur) needed two more changes of storage
+    // and measured no faster.
 
     // 1-2: the scene halved, then at a quarter and blurred horizontally.
     FilterTexture(back_buffer_texture, half_view, kPairTaps, kPair, 2, 2);

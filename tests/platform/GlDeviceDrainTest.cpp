@@ -1,0 +1,150 @@
+// The draws that make the caller wait for everything the renderer has
+// queued (the device's count of drains), on the OpenGL device headless:
+// which reads of drawn storages count, and that passes in any order still
+// read what the passes before them drew.
+#include "platform/graphics/GraphicsDevice.h"
+#include "platform/graphics/GraphicsSystem.h"
+#include "tests/support/HeadlessPixelDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kSide = 16;
+
+struct PassVertex {
+    float x, y, u, v;
+};
+
+VertexLayout PassLayout()
+{
+    VertexLayout layout;
+    layout.elements[0] = {0, VertexElementType::Float2, 0};
+    layout.elements[1] = {4, VertexElementType::Float2, 8};
+    layout.count = 2;
+    layout.stride = sizeof(PassVertex);
+    return layout;
+}
+
+// One step of a case: a pass into a target from a source, or a wait for
+// everything queued. Targets and sources: 0 the still picture, 1-3 the
+// three targets, 4 a region of target 1's storage.
+struct Step {
+    enum Kind { Pass, WaitForAll } kind;
+    int target;
+    int source;
+};
+
+class GlDeviceDrains : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(OpenHeadlessPixelDevice(64, m_system, m_device, error)) << error;
+        m_device->SetVertexProgram(9);
+        for (std::uint32_t s = 0; s < kTextureStages; ++s) {
+            m_device->SetTextureStageState(s, TextureStageState::MinFilter, FilterPoint);
+            m_device->SetTextureStageState(s, TextureStageState::MagFilter, FilterPoint);
+            m_device->SetTextureStageState(s, TextureStageState::AddressU, AddressClamp);
+            m_device->SetTextureStageState(s, TextureStageState::AddressV, AddressClamp);
+        }
+        std::vector<std::uint32_t> still(kSide * kSide);
+        for (std::uint32_t i = 0; i < still.size(); ++i) {
+            still[i] = 0xFF000000u | (i * 40503u & 0xFFFFFFu);
+        }
+        m_textures[0] = m_device->CreateTexture(kSide, kSide, PixelFormat::LinearA8R8G8B8, still.data());
+        for (int t = 1; t <= 3; ++t) {
+            m_textures[t] = m_device->CreateTexture(kSide, kSide, PixelFormat::LinearA8R8G8B8);
+        }
+        // A storage of two rectangles: target 1's own, and one beside it.
+        m_atlas = m_device->CreateTexture(2 * kSide + 2, kSide, PixelFormat::LinearA8R8G8B8);
+        m_textures[1] = m_device->CreateTextureRegion(m_atlas, 0, 0, kSide, kSide);
+        m_textures[4] = m_device->CreateTextureRegion(m_atlas, kSide + 2, 0, kSide, kSide);
+        for (TextureHandle t : m_textures) {
+            ASSERT_NE(t, 0u);
+        }
+    }
+
+    void Run(const Step& step)
+    {
+        if (step.kind == Step::WaitForAll) {
+            m_device->BlockOnFence(m_device->InsertFence());
+            return;
+        }
+        const SurfaceHandle surface = m_device->GetTextureSurface(m_textures[step.target]);
+        m_device->SetRenderTarget(surface, 0);
+        m_device->ReleaseSurface(surface);
+        m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
+        m_device->SetTexture(0, m_textures[step.source]);
+        const float s = static_cast<float>(kSide);
+        const PassVertex quad[4] = {{0, 0, 0, 0}, {s, 0, s, 0}, {s, s, s, s}, {0, s, 0, s}};
+        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, PassLayout());
+    }
+
+    std::vector<std::uint32_t> Read(int texture)
+    {
+        const SurfaceHandle surface = m_device->GetTextureSurface(m_textures[texture]);
+        std::vector<std::uint32_t> pixels;
+        EXPECT_TRUE(m_device->ReadColour(surface, pixels));
+        m_device->ReleaseSurface(surface);
+        return pixels;
+    }
+
+    std::unique_ptr<GraphicsSystem> m_system;
+    std::unique_ptr<GraphicsDevice> m_device;
+    TextureHandle m_atlas = 0;
+    TextureHandle m_textures[5] = {};
+};
+
+} // namespace
+
+// The software renderer finishes everything queued before a draw that
+// samples a storage drawn into since it last finished, or the storage the
+// draw itself draws into; one such wait covers everything queued before it.
+// Every pass copies its source, so the last target shows the still
+// picture whatever waited.
+TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageDrawnSinceTheRendererLastFinished)
+{
+    using S = Step;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::uint64_t drains;
+    };
+    const Case cases[] = {
+        {"passes that read nothing drawn", {{S::Pass, 1, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 0}}, 0},
+        {"a pass reading the pass before", {{S::Pass, 1, 0}, {S::Pass, 2, 1}}, 1},
+        {"a pass reading one two back", {{S::Pass, 1, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}}, 1},
+        {"a chain of three", {{S::Pass, 1, 0}, {S::Pass, 2, 1}, {S::Pass, 3, 2}}, 2},
+        {"one wait covers all queued before it",
+         {{S::Pass, 1, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}, {S::Pass, 3, 2}},
+         1},
+        {"reading what was drawn before a fence waited for",
+         {{S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 2, 1}},
+         0},
+        {"reading the target, even finished", {{S::Pass, 2, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 2, 2}}, 1},
+        {"reading another rectangle of the storage drawn into",
+         {{S::Pass, 4, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 1, 4}, {S::Pass, 2, 1}},
+         2},
+        {"reading a rectangle of a storage drawn since, elsewhere",
+         {{S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 4, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->BlockOnFence(m_device->InsertFence());
+        const DeviceCounters before = m_device->Counters();
+        for (const Step& step : c.steps) {
+            Run(step);
+        }
+        EXPECT_EQ(m_device->Counters().drains - before.drains, c.drains);
+        const Step& last = c.steps.back();
+        EXPECT_EQ(Read(last.target), Read(0));
+    }
+}
