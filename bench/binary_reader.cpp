@@ -5,6 +5,7 @@
 // into a stream and writing them to disk.
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FiOutputFile.h"
+#include "core/memory/FcHeap.h"
 #include "core/object/ClassRegistration.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
@@ -187,8 +188,11 @@ BENCHMARK(DestroyLoadedTree)->Unit(benchmark::kMillisecond);
 // The floor of what a load makes: the same tree built in code, each name a
 // string of its own as the file's string table gives it, each item's samples
 // in an array sized once. Teardown is outside the timing, as for the load.
+// With an argument of 1 the blocks are carved from the heap's load arena,
+// as a load's are.
 void MakeLargeTree(benchmark::State& state)
 {
+    const bool inArena = state.range(0) != 0;
     std::vector<std::string> names(kItems);
     for (u32 i = 0; i < kItems; ++i) {
         names[i] = "item_" + std::to_string(i);
@@ -199,6 +203,9 @@ void MakeLargeTree(benchmark::State& state)
     }
     const FcString kinds[3] = {"crate", "barrel", "cone"};
     for (auto _ : state) {
+        if (inArena) {
+            FcHeap::Instance().GetArena().Open();
+        }
         bnRoot* root = bnRoot::Create();
         root->items.SetCapacity(kItems);
         for (u32 i = 0; i < kItems; ++i) {
@@ -215,6 +222,9 @@ void MakeLargeTree(benchmark::State& state)
             item->p_shared = i % 8 == 7 ? root->items[i - 7] : nullptr;
             root->items.Add(item);
         }
+        if (inArena) {
+            FcHeap::Instance().GetArena().Close();
+        }
         state.PauseTiming();
         DestroyTree(root);
         void* block = std::malloc(1 << 16);
@@ -225,7 +235,7 @@ void MakeLargeTree(benchmark::State& state)
     state.counters["objects"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * (kItems + 1), benchmark::Counter::kIsRate);
 }
-BENCHMARK(MakeLargeTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(MakeLargeTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes copied out of the memory stream in blocks.
 void CopyLargeFile(benchmark::State& state)

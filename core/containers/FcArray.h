@@ -355,6 +355,22 @@ public:
 
     FiInputArchive& Read(FiInputArchive& archive) { return ReadBlock(archive, *this, "FcArray"); }
 
+    // What Read hands to an archive's ReadPlainBlock (ReadBlock), for
+    // readers that read an FcArray member without Read: false when Read does
+    // not read the items as one plain run on this host.
+    static bool GetPlainBlockForm(u32& itemSize, const char*& beyond, bool (*&place)(void*, u32, void**))
+    {
+        if constexpr (kOneRun && std::endian::native == std::endian::little) {
+            constexpr bool kRaw = std::is_same_v<T, u8> || std::is_same_v<T, u16>;
+            itemSize = sizeof(T);
+            beyond = kRaw ? "array beyond the data" : "item count beyond the data";
+            place = &PlaceReadItems;
+            return true;
+        } else {
+            return false;
+        }
+    }
+
     // Bytes and 16-bit values go as one raw block named "items"; every other
     // element through its own serialiser.
     void WriteItems(FiOutputArchive& archive) const

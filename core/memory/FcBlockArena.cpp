@@ -44,13 +44,6 @@ constexpr u32 kPrefix = 0;
 
 } // namespace
 
-struct FcBlockArena::sChunk {
-    u8* next;     // where the next block is carved
-    u8* end;      // the end of the chunk's memory
-    u32 live;     // blocks handed out and not yet freed
-    bool carving; // blocks are still carved from it
-    u8* First() { return reinterpret_cast<u8*>(this) + RoundUp(sizeof(sChunk)); }
-};
 
 FcBlockArena::~FcBlockArena()
 {
@@ -133,6 +126,7 @@ FcBlockArena::sChunk* FcBlockArena::NewChunk()
     chunk->next = chunk->First() + kPrefix;
     chunk->live = 0;
     chunk->carving = true;
+
     // Kept in address order.
     const std::less<const void*> before;
     u32 at = m_chunkCount;

@@ -2,6 +2,8 @@
 
 #include "core/CoreTypes.h"
 
+#include <cstddef>
+
 // Small blocks carved one after another from large chunks, for the many
 // objects, names and arrays a file load makes at once: a load hands out
 // hundreds of thousands of them, and the host allocator's search through
@@ -43,6 +45,28 @@ public:
     // A block of size bytes (1 to kLargestBlock) while open; null when
     // closed, for a larger size, or when no chunk could be had.
     void* Allocate(u32 size);
+    // Allocate's common case, inline for the heap's every request: a block
+    // from the chunk being carved when it has room; null otherwise (also
+    // when closed, for a larger size, and under the address sanitizer,
+    // whose poisoned prefixes Allocate writes), and then Allocate decides.
+    void* CarveFromCurrent(u32 size)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return nullptr;
+#else
+        if (m_current == nullptr || size > kLargestBlock) {
+            return nullptr;
+        }
+        const u32 step = (size + 15u) & ~15u;
+        if (step == 0 || static_cast<u32>(m_current->end - m_current->next) < step) {
+            return nullptr;
+        }
+        u8* block = m_current->next;
+        m_current->next += step;
+        ++m_current->live;
+        return block;
+#endif
+    }
     // True (and the block released) when the block is one of the arena's;
     // false, with nothing done, for any other address.
     bool Free(void* block);
@@ -53,7 +77,13 @@ public:
     u32 GetSpareCount() const { return m_spareCount; }
 
 private:
-    struct sChunk;
+    struct sChunk {
+        u8* next;     // where the next block is carved
+        u8* end;      // the end of the chunk's memory
+        u32 live;     // blocks handed out and not yet freed
+        bool carving; // blocks are still carved from it
+        u8* First() { return reinterpret_cast<u8*>(this) + ((sizeof(sChunk) + 15u) & ~std::size_t(15)); }
+    };
 
     sChunk* FindChunk(const void* block) const;
     sChunk* NewChunk();
@@ -61,6 +91,7 @@ private:
     void Remove(sChunk* chunk);
 
     u32 m_depth = 0;
+    // The chunk being carved; only ever set while open.
     sChunk* m_current = nullptr;
     // Held chunks in address order, for finding a block's chunk.
     sChunk** m_chunks = nullptr;

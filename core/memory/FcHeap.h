@@ -25,7 +25,20 @@ public:
 
     // size bytes, not cleared; null when there is no room. A request of 0
     // bytes still yields a distinct block. The array flag changes nothing.
-    void* Allocate(u32 size, bool isArray = false) { return Take(size); }
+    void* Allocate(u32 size, bool isArray = false)
+    {
+        // A load's many small blocks: carved inline while no failure is
+        // armed, with the same counting as Take.
+        if (m_failCountdown == 0) {
+            if (void* block = m_arena.CarveFromCurrent(size)) {
+                ++m_allocationCount;
+                m_lastSize = size;
+                ++m_liveBlocks;
+                return block;
+            }
+        }
+        return Take(size);
+    }
     void Free(void* block, bool isArray = false);
 
     // Tagged blocks (the network device's receive buffers): the 32-bit word

@@ -3,6 +3,7 @@
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiInputFile.h"
 #include "core/memory/FcHeap.h"
+#include "core/object/FcClass.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
@@ -12,6 +13,8 @@
 
 #include <bit>
 #include <cstring>
+#include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -345,6 +348,7 @@ bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
     if (m_window != m_buffer && m_tableStart >= m_windowStart &&
         static_cast<u64>(m_tableStart) + tablesSize <= m_windowEnd) {
         m_tableBytes = m_window + (m_tableStart - m_windowStart);
+        m_tableBytesSize = tablesSize;
         return true;
     }
     if (tablesSize == 0) {
@@ -358,6 +362,7 @@ bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
         return false;
     }
     m_tableBytes = m_tableBuffer;
+    m_tableBytesSize = tablesSize;
     return true;
 }
 
@@ -432,7 +437,11 @@ bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
             value.Clear();
             return false;
         }
-        std::memcpy(rep->characters, m_tableBytes + entry.at, entry.length);
+        CopyBytes(rep->characters, m_tableBytes + entry.at, entry.length);
+        // Names are mostly asked for in the order of the table.
+        if (m_tableBytesSize - entry.at > kPrefetchDistance) {
+            __builtin_prefetch(m_tableBytes + entry.at + kPrefetchDistance);
+        }
     }
     value.Hold(rep);
     return true;
@@ -502,6 +511,9 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         m_classes.items[i] = sClassEntry{};
         m_classes.items[i].c = c;
         m_classes.items[i].load_policy = c != nullptr ? c->GetEffectiveLoadPolicy() : FiClass::kLoadSkip;
+        // The plain class object keeps no index of its instances (a class
+        // object of a class derived from it may).
+        m_classes.items[i].finds_instances = c == nullptr || typeid(*c) != typeid(FcClass);
         m_classes.count = i + 1;
         m_classNames.items[i] = nameIndex;
         m_classNames.count = i + 1;
@@ -574,6 +586,12 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
 bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
 {
     const u32 start = m_position;
+    // Records follow one another through the file: the bytes a few records
+    // on are asked for now, across the page boundaries where the processor's
+    // own look-ahead stops.
+    if (m_windowEnd - start > kPrefetchDistance) {
+        __builtin_prefetch(m_window + (start - m_windowStart) + kPrefetchDistance);
+    }
     u32 header[kBinaryObjectRecordHeaderSize / 4];
     if (!Take(header, sizeof(header))) {
         return false;
@@ -626,7 +644,12 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         return false;
     }
     // Room for every record the file declares was reserved when it opened.
-    if (!m_objects.Add(record.object, record.fill, created)) {
+    // An object the plain class object made is of that very class: whether
+    // it owes a PostLoad is known without asking it.
+    const bool added = created && !record.entry->finds_instances
+                           ? m_objects.AddKnown(record.object, record.fill && record.entry->c->HasPostLoad(), true)
+                           : m_objects.Add(record.object, record.fill, created);
+    if (!added) {
         Fail("out of memory for the objects read");
         return false;
     }
@@ -694,10 +717,12 @@ FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& n
         return nullptr;
     }
     FiClass* c = entry.c;
-    bool unfit = false;
-    FiObject* live = FindLiveInstance(c, name, expected, unfit);
-    if (live != nullptr || unfit) {
-        return live;
+    if (entry.finds_instances) {
+        bool unfit = false;
+        FiObject* live = FindLiveInstance(c, name, expected, unfit);
+        if (live != nullptr || unfit) {
+            return live;
+        }
     }
     FiObject* object = nullptr;
     switch (entry.load_policy) {
@@ -747,12 +772,38 @@ bool FcBinaryObjectReader::PlanFields(sClassEntry& entry)
             const u32 plain = f->GetPlainSize();
             sFieldStep* last = m_steps.count > entry.first_step ? &m_steps.items[m_steps.count - 1] : nullptr;
             // A plain field right after the last one's bytes joins its copy.
-            if (plain != 0 && last != nullptr && last->field == nullptr &&
-                last->offset + last->plain == f->GetOffset()) {
-                last->plain += plain;
+            if (plain != 0 && last != nullptr && last->kind == eStep::kCopy &&
+                last->offset + last->size == f->GetOffset()) {
+                last->size += plain;
                 continue;
             }
-            const sFieldStep step = plain != 0 ? sFieldStep{nullptr, f->GetOffset(), plain} : sFieldStep{f, 0, 0};
+            sFieldStep step{eStep::kOwnRead, f->GetOffset(), 0, f, nullptr, nullptr, nullptr};
+            if (plain != 0) {
+                step.kind = eStep::kCopy;
+                step.size = plain;
+            } else {
+                const FsFieldReadForm form = f->GetReadForm();
+                switch (form.kind) {
+                case FsFieldReadForm::kString:
+                    step.kind = eStep::kString;
+                    break;
+                case FsFieldReadForm::kObject:
+                    step.kind = eStep::kObject;
+                    step.expected = form.expected;
+                    step.size = form.object_part;
+                    break;
+                case FsFieldReadForm::kPlainArray:
+                    if (form.item_size != 0 && form.beyond != nullptr && form.place != nullptr) {
+                        step.kind = eStep::kPlainArray;
+                        step.size = form.item_size;
+                        step.beyond = form.beyond;
+                        step.place = form.place;
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
             if (m_steps.Add(step) == nullptr) {
                 m_steps.count = entry.first_step;
                 return false;
@@ -770,16 +821,46 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
     // move the list.
     u8* const base = reinterpret_cast<u8*>(object);
     for (u32 i = 0; i < entry.step_count; ++i) {
-        const sFieldStep step = m_steps.items[entry.first_step + i];
-        if (step.field == nullptr) {
-            Take(base + step.offset, step.plain);
-        } else {
-            step.field->Read(object, *this);
+        const sFieldStep& step = m_steps.items[entry.first_step + i];
+        u8* const member = base + step.offset;
+        switch (step.kind) {
+        case eStep::kCopy:
+            Take(member, step.size);
+            break;
+        case eStep::kString:
+            String(*reinterpret_cast<FcString*>(member));
+            break;
+        case eStep::kObject: {
+            FiClass* const expected = step.expected;
+            ReadObjectField(member, expected, step.size);
+            break;
+        }
+        case eStep::kPlainArray:
+            ReadPlainBlock(step.size, step.beyond, step.place, member);
+            break;
+        case eStep::kOwnRead: {
+            const FcFieldDescriptor* const field = step.field;
+            field->Read(object, *this);
+            break;
+        }
         }
         if (HasFailed()) {
             return;
         }
     }
+}
+
+void FcBinaryObjectReader::ReadObjectField(u8* member, FiClass* expected, u32 objectPart)
+{
+    // The member is a pointer to the field's class, whose FiObject part lies
+    // objectPart bytes into the object.
+    std::uintptr_t held = 0;
+    std::memcpy(&held, member, sizeof(held));
+    FiObject* reference = held != 0 ? reinterpret_cast<FiObject*>(held + objectPart) : nullptr;
+    Object(expected, &reference);
+    held = reference != nullptr && reference->IsA(expected) ? reinterpret_cast<std::uintptr_t>(reference) - objectPart
+                                                            : 0;
+    std::memcpy(member, &held, sizeof(held));
 }
 
 void FcBinaryObjectReader::Int16Array(s16* items, u32 count) { TakeArray(items, count); }

@@ -43,12 +43,15 @@ class FiInputFile;
 // every read yields zero, empty or null, the top reference reads as null,
 // and the objects this reader made are destroyed with it. A read error of
 // the file counts as a fault.
-class FcBinaryObjectReader : public FiInputArchive {
+class FcBinaryObjectReader final : public FiInputArchive {
 public:
     // How deep records may nest inside the fields of other records.
     static constexpr u32 kMaxNesting = kBinaryObjectMaxNesting;
     // The most bytes read from the stream ahead of need.
     static constexpr u32 kWindowSize = 64 * 1024;
+    // How far ahead of a record or name being read its followers' bytes are
+    // asked for.
+    static constexpr u32 kPrefetchDistance = 2048;
 
     // Reads the header and the tables at once (Open).
     explicit FcBinaryObjectReader(FiInputFile* file);
@@ -118,13 +121,21 @@ public:
     bool ReadPlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array) override;
 
 private:
-    // One step of reading an object's fields: a field's own Read, or bytes
-    // copied to the member (plain, merged with the plain fields that follow
-    // it in the file and in memory).
+    // One step of reading an object's fields: bytes copied to the member
+    // (plain, merged with the plain fields that follow it in the file and
+    // in memory), a string, object reference or plain array read straight
+    // into the member (what the field's Read would do, FsFieldReadForm), or
+    // a field's own Read.
+    enum class eStep : u8 { kCopy, kString, kObject, kPlainArray, kOwnRead };
     struct sFieldStep {
-        const FcFieldDescriptor* field; // null for a copy
-        u32 offset;                     // of the copy in the object
-        u32 plain;                      // bytes copied
+        eStep kind;
+        u32 offset;                      // of the member in the object
+        u32 size;                        // kCopy: bytes; kPlainArray: of an item;
+                                         // kObject: where its FiObject part lies
+        const FcFieldDescriptor* field;  // kOwnRead
+        FiClass* expected;               // kObject
+        const char* beyond;              // kPlainArray
+        PlaceItems place;                // kPlainArray
     };
     // What the reader keeps of a class-table entry.
     struct sClassEntry {
@@ -133,6 +144,7 @@ private:
         u32 first_step = 0;
         u32 step_count = 0;
         bool planned = false;    // the field steps are made
+        bool finds_instances = true; // the class may hold live instances by name
         const FiClass* fits_for = nullptr; // the expected class last asked about,
         bool fits_known = false;           // if any,
         bool fits = false;                 // and whether the class fits it
@@ -156,13 +168,41 @@ private:
     bool Take(void* buffer, u32 size)
     {
         if (size <= m_windowEnd - m_position && size <= m_limit - m_position && !HasFailed()) {
-            std::memcpy(buffer, m_window + (m_position - m_windowStart), size);
+            CopyBytes(buffer, m_window + (m_position - m_windowStart), size);
             m_position += size;
             return true;
         }
         return TakeSlow(buffer, size);
     }
     bool TakeSlow(void* buffer, u32 size);
+    // A record's values are mostly a few bytes to a few dozen: those are
+    // copied inline in overlapping pieces rather than through a call.
+    static void CopyBytes(void* to, const void* from, u32 size)
+    {
+        u8* d = static_cast<u8*>(to);
+        const u8* f = static_cast<const u8*>(from);
+        if (size > 64) {
+            std::memcpy(d, f, size);
+        } else if (size >= 32) {
+            std::memcpy(d, f, 16);
+            std::memcpy(d + 16, f + 16, 16);
+            std::memcpy(d + size - 32, f + size - 32, 16);
+            std::memcpy(d + size - 16, f + size - 16, 16);
+        } else if (size >= 16) {
+            std::memcpy(d, f, 16);
+            std::memcpy(d + size - 16, f + size - 16, 16);
+        } else if (size >= 8) {
+            std::memcpy(d, f, 8);
+            std::memcpy(d + size - 8, f + size - 8, 8);
+        } else if (size >= 4) {
+            std::memcpy(d, f, 4);
+            std::memcpy(d + size - 4, f + size - 4, 4);
+        } else {
+            for (u32 i = 0; i < size; ++i) {
+                d[i] = f[i];
+            }
+        }
+    }
     u32 TakeWord()
     {
         u8 bytes[4];
@@ -208,6 +248,8 @@ private:
     // Makes the entry's field steps over its whole class chain.
     bool PlanFields(sClassEntry& entry);
     void ReadFields(FiObject* object, sClassEntry& entry);
+    // What FtObjectPointer's Read does, over the member's bytes.
+    void ReadObjectField(u8* member, FiClass* expected, u32 objectPart);
 
     // What a load makes comes in great numbers of small blocks that mostly
     // live and die together: the heap carves them from its arena meanwhile.
@@ -233,6 +275,7 @@ private:
     u32 m_keptCount = 0;
     const u8* m_tableBytes = nullptr; // the tables' bytes, from m_tableStart
     u8* m_tableBuffer = nullptr;      // owned when not read in place
+    u32 m_tableBytesSize = 0;         // the bytes at m_tableBytes
     u32 m_tableStart = 0;
     FcArray<sClassEntry> m_classes;
     FcArray<u32> m_classNames;  // string index of each class-table entry's name

@@ -56,7 +56,7 @@ public:
     FiObject* CreateObject(FiClass* c, const FcString& name);
     // Takes an object this load made in some other way; false (the object
     // not taken) when memory runs out.
-    bool Adopt(FiObject* object);
+    bool Adopt(FiObject* object) { return object == nullptr || m_adopted.Add(object) != nullptr; }
     // The load succeeded: the objects adopted so far go to the enclosing
     // scope, or to the caller. result is what the load hands to its caller:
     // it is kept whatever became of its references during the load.

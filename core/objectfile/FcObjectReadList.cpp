@@ -152,6 +152,10 @@ void FcObjectReadList::PostLoadFilled()
 {
     // A PostLoad may itself load files (with readers of their own) but never
     // touches this list; the count is read once all the same.
+    if (m_due == 0) {
+        return;
+    }
+    m_due = 0;
     const u32 n = m_entries.count;
     for (u32 i = 0; i < n; ++i) {
         Entry& entry = m_entries[i];

@@ -36,13 +36,18 @@ public:
     bool AddKnown(FiObject* object, bool due, bool created)
     {
         if (m_entries.count == m_entries.capacity) {
-            return m_entries.Add(Entry{object, due, created && object != nullptr, 0}) != nullptr;
+            if (m_entries.Add(Entry{object, due, created && object != nullptr, 0}) == nullptr) {
+                return false;
+            }
+            m_due += due ? 1 : 0;
+            return true;
         }
         // Written in place: an entry built aside and copied in costs a
         // stalled load per object.
         Entry& entry = m_entries.items[m_entries.count++];
         entry.object = object;
         entry.filled = due;
+        m_due += due ? 1 : 0;
         entry.created = created && object != nullptr;
         entry.references = 0;
         return true;
@@ -84,6 +89,7 @@ public:
     {
         m_entries.FreeItems();
         m_displaced.FreeItems();
+        m_due = 0;
     }
 
 private:
@@ -92,6 +98,9 @@ private:
     void DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope);
 
     FcArray<Entry> m_entries;
+    // Entries added with PostLoad due: none, and the PostLoad round passes
+    // over the list without reading it.
+    u32 m_due = 0;
     // Objects whose slots the reader filled again with another.
     FcArray<FiObject*> m_displaced;
 };

@@ -137,6 +137,45 @@ TEST(FcHeap, FailureHookFailsTheNthAllocationOfEveryPath)
     heap.Free(disarmed);
 }
 
+// While a load has the arena open, its blocks are carved without a call
+// (outside the sanitizer build): they are counted, failed by the hook and
+// freed as every other block is.
+TEST(FcHeap, ArenaBlocksAreCountedAndFailedLikeOthers)
+{
+    FcHeap& heap = FcHeap::Instance();
+    FcHeapArenaScope arena;
+    const u32 sizes[] = {0, 1, 15, 16, 17, 100, FcBlockArena::kLargestBlock, FcBlockArena::kLargestBlock + 1};
+    for (u32 size : sizes) {
+        SCOPED_TRACE(size);
+        const u64 count = heap.GetAllocationCount();
+        const s64 live = heap.GetLiveBlocks();
+        void* a = heap.Allocate(size);
+        void* b = heap.Allocate(size);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(IsMultiple(a, 16));
+        EXPECT_EQ(heap.GetArena().Owns(a), size <= FcBlockArena::kLargestBlock);
+        EXPECT_EQ(heap.GetAllocationCount(), count + 2);
+        EXPECT_EQ(heap.GetLastAllocationSize(), size);
+        EXPECT_EQ(heap.GetLiveBlocks(), live + 2);
+        std::memset(a, 0x11, size);
+        std::memset(b, 0x22, size);
+        EXPECT_TRUE(size == 0 || static_cast<u8*>(a)[size - 1] == 0x11) << "blocks overlap";
+
+        heap.FailAllocations(2);
+        void* c = heap.Allocate(size);
+        EXPECT_NE(c, nullptr);
+        EXPECT_EQ(heap.Allocate(size), nullptr) << "the hook is heard while the arena carves";
+        EXPECT_EQ(heap.GetAllocationCount(), count + 4);
+        EXPECT_EQ(heap.GetLiveBlocks(), live + 3);
+        heap.Free(a);
+        heap.Free(b);
+        heap.Free(c);
+        EXPECT_EQ(heap.GetLiveBlocks(), live);
+    }
+}
+
 TEST(FcHeap, AlignmentCodes)
 {
     struct Case {

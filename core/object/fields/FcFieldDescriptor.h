@@ -3,9 +3,35 @@
 #include "core/containers/FcListNode.h"
 
 class FcTextSink;
+class FiClass;
 class FcTextSource;
 class FiInputArchive;
 class FiOutputArchive;
+
+// What a binary reader may do in place of a field's Read, with exactly the
+// reads, checks and results that Read would give over such an archive
+// (FiInputArchive::StoresPlainBytes). Only a field type whose Read is the
+// one described answers anything but kOwn, so a type derived from it that
+// reads in its own way is never passed over.
+struct FsFieldReadForm {
+    enum Kind : u8 {
+        kOwn,        // the field's Read
+        kString,     // an FcString: the archive's String
+        kObject,     // a pointer to a registered class: the archive's Object
+        kPlainArray, // an FcArray of plain items: the archive's ReadPlainBlock
+    };
+    Kind kind = kOwn;
+    // kObject: the class the reference is read as, and where the FiObject
+    // part lies in an object of the member's class; a reference that is not
+    // of that class is stored as null.
+    FiClass* expected = nullptr;
+    u32 object_part = 0;
+    // kPlainArray: the bytes of an item, the message of a run beyond the
+    // data, and the array's sizing.
+    u32 item_size = 0;
+    const char* beyond = nullptr;
+    bool (*place)(void* array, u32 n, void** items) = nullptr;
+};
 
 // One reflected field of a class: the member's name as object files store
 // it, where it lies in the object and its size. The field type (a class
@@ -31,6 +57,8 @@ public:
     // they lie in memory (PlainBinaryForm.h), for readers and writers that
     // copy them without Read and Write; 0 when the member has its own form.
     virtual u32 GetPlainSize() const { return 0; }
+    // How a binary reader may read the member without Read.
+    virtual FsFieldReadForm GetReadForm() const { return {}; }
 
     const char* GetName() const { return m_name; }
     u32 GetOffset() const { return m_offset; }

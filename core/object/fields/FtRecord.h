@@ -11,4 +11,5 @@ public:
     using TcValueField<T, false>::TcValueField;
     const char* TypeName() const override { return "unknown"; }
     u32 GetPlainSize() const override { return this->PlainSizeOfValue(); }
+    FsFieldReadForm GetReadForm() const override { return this->ValueReadForm(); }
 };

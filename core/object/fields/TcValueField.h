@@ -2,6 +2,9 @@
 
 #include "core/containers/FcArray.h"
 #include "core/object/fields/FcFieldDescriptor.h"
+#include "core/string/FcString.h"
+
+#include <type_traits>
 
 // The record's own serialisers and text form, found by argument-dependent
 // lookup where a field type is instantiated (inside a field type the names
@@ -17,6 +20,13 @@ void FcPrintValue(FcTextSink& sink, const T& value)
 {
     PrintText(sink, value);
 }
+
+// True for FcArray<U> itself, not for the arrays derived from it (they read
+// their items in their own way).
+template <typename T>
+struct FcIsArrayItself : std::false_type {};
+template <typename U>
+struct FcIsArrayItself<FcArray<U>> : std::true_type {};
 
 // What every value field type does: Read names the field and reads the
 // member with the archive operation of its type (Bool, Float32, Nat8 ...,
@@ -56,6 +66,18 @@ public:
 protected:
     // For the final field types, whose Read and Write are the ones above.
     u32 PlainSizeOfValue() const { return FcPlainBinarySize<T>; }
+    FsFieldReadForm ValueReadForm() const
+    {
+        FsFieldReadForm form;
+        if constexpr (std::is_same_v<T, FcString>) {
+            form.kind = FsFieldReadForm::kString;
+        } else if constexpr (FcIsArrayItself<T>::value) {
+            if (T::GetPlainBlockForm(form.item_size, form.beyond, form.place)) {
+                form.kind = FsFieldReadForm::kPlainArray;
+            }
+        }
+        return form;
+    }
 };
 
 // A named field type of member type T.
@@ -65,4 +87,5 @@ protected:
         using TcValueField::TcValueField;                                 \
         const char* TypeName() const override { return Name; }            \
         u32 GetPlainSize() const override { return PlainSizeOfValue(); }  \
+        FsFieldReadForm GetReadForm() const override { return ValueReadForm(); } \
     }
