@@ -9,6 +9,7 @@
 // sampled texture lands in the draw, never in SetTexture.
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
+#include "tests/support/ScreenPassVertex.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,20 +29,6 @@ constexpr std::uint32_t kHeight = 480;
 constexpr std::uint32_t kPass = 160; // a quarter target's width
 constexpr std::uint32_t kPassHeight = 120;
 constexpr std::uint32_t kTargets = 8;
-
-struct PassVertex {
-    float x, y, u, v;
-};
-
-VertexLayout PassLayout()
-{
-    VertexLayout layout;
-    layout.elements[0] = {0, VertexElementType::Float2, 0};
-    layout.elements[1] = {4, VertexElementType::Float2, 8};
-    layout.count = 2;
-    layout.stride = sizeof(PassVertex);
-    return layout;
-}
 
 double ThreadMs()
 {
@@ -114,8 +101,8 @@ public:
         }
         const float w = static_cast<float>(side != 0 ? side : kPass);
         const float h = static_cast<float>(side != 0 ? side : kPassHeight);
-        const PassVertex quad[4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {w, h, 1, 1}, {0, h, 0, 1}};
-        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, PassLayout());
+        const ScreenPassVertex quad[4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {w, h, 1, 1}, {0, h, 0, 1}};
+        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, ScreenPassLayout());
     }
 
     // Everything queued done, and the back buffer bound.

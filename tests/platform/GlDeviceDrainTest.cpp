@@ -5,6 +5,7 @@
 #include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "tests/support/HeadlessPixelDevice.h"
+#include "tests/support/ScreenPassVertex.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@ using namespace platform;
 namespace {
 
 constexpr std::uint32_t kSide = 16;
-
-struct PassVertex {
-    float x, y, u, v;
-};
-
-VertexLayout PassLayout()
-{
-    VertexLayout layout;
-    layout.elements[0] = {0, VertexElementType::Float2, 0};
-    layout.elements[1] = {4, VertexElementType::Float2, 8};
-    layout.count = 2;
-    layout.stride = sizeof(PassVertex);
-    return layout;
-}
 
 // One step of a case: a pass into a target from a source, or a wait for
 // everything queued. Targets and sources: 0 the still picture, 1-3 the
@@ -83,8 +70,8 @@ protected:
         m_device->SetViewport(0, 0, kSide, kSide, 0.0f, 1.0f);
         m_device->SetTexture(0, m_textures[step.source]);
         const float s = static_cast<float>(kSide);
-        const PassVertex quad[4] = {{0, 0, 0, 0}, {s, 0, s, 0}, {s, s, s, s}, {0, s, 0, s}};
-        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, PassLayout());
+        const ScreenPassVertex quad[4] = {{0, 0, 0, 0}, {s, 0, s, 0}, {s, s, s, s}, {0, s, 0, s}};
+        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, ScreenPassLayout());
     }
 
     std::vector<std::uint32_t> Read(int texture)

@@ -4,6 +4,7 @@
 #include "platform/graphics/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "tests/support/HeadlessPixelDevice.h"
+#include "tests/support/ScreenPassVertex.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,6 @@ using namespace platform;
 namespace {
 
 constexpr std::uint32_t kSide = 64;
-
-// The screen-pass program's vertex: position in pixels of the target, then
-// stage 0's coordinates.
-struct PassVertex {
-    float x, y, u, v;
-};
-
-VertexLayout PassLayout()
-{
-    VertexLayout layout;
-    layout.elements[0] = {0, VertexElementType::Float2, 0};
-    layout.elements[1] = {4, VertexElementType::Float2, 8};
-    layout.count = 2;
-    layout.stride = sizeof(PassVertex);
-    return layout;
-}
 
 struct Rect {
     std::uint32_t x, y, w, h;
@@ -53,8 +38,8 @@ protected:
     // (u0, v0) to (u1, v1).
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
     {
-        const PassVertex quad[4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
-        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, PassLayout());
+        const ScreenPassVertex quad[4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
+        m_device->DrawVertices(PrimitiveType::QuadList, quad, 4, ScreenPassLayout());
     }
 
     void SetFilter(std::uint32_t stage, std::uint32_t filter)
