@@ -147,12 +147,18 @@ void RunProbe(benchmark::State& state, SetUp setUp, Timed timed)
     state.counters["probe_cpu_ms"] = cpu / n;
 }
 
+// Target 0 bound and drawn: its piece of work is open.
+void DrawZero(Probe& p)
+{
+    p.SetTarget(p.Target(0));
+    p.Pass(p.Still());
+}
+
 // Target 0 drawn, then target 1 bound: target 0's piece of work is handed
 // to the renderer and target 1 is the open one.
 void DrawZeroOpenOne(Probe& p)
 {
-    p.SetTarget(p.Target(0));
-    p.Pass(p.Still());
+    DrawZero(p);
     p.SetTarget(p.Target(1));
 }
 
@@ -242,47 +248,23 @@ void SampleOpenTarget(benchmark::State& state)
 // A change of target alone.
 void TargetChange(benchmark::State& state)
 {
-    RunProbe(
-        state,
-        [](Probe& p) {
-            p.SetTarget(p.Target(0));
-            p.Pass(p.Still());
-        },
-        [](Probe& p) { p.SetTarget(p.Target(1)); });
+    RunProbe(state, DrawZero, [](Probe& p) { p.SetTarget(p.Target(1)); });
 }
 
 void Flush(benchmark::State& state)
 {
-    RunProbe(
-        state,
-        [](Probe& p) {
-            p.SetTarget(p.Target(0));
-            p.Pass(p.Still());
-        },
-        [](Probe& p) { p.Device().KickOff(); });
+    RunProbe(state, DrawZero, [](Probe& p) { p.Device().KickOff(); });
 }
 
 void Fence(benchmark::State& state)
 {
-    RunProbe(
-        state,
-        [](Probe& p) {
-            p.SetTarget(p.Target(0));
-            p.Pass(p.Still());
-        },
-        [](Probe& p) { p.Device().InsertFence(); });
+    RunProbe(state, DrawZero, [](Probe& p) { p.Device().InsertFence(); });
 }
 
 // A fence waited for at once: one whole round trip through the renderer.
 void FenceWaited(benchmark::State& state)
 {
-    RunProbe(
-        state,
-        [](Probe& p) {
-            p.SetTarget(p.Target(0));
-            p.Pass(p.Still());
-        },
-        [](Probe& p) { p.Device().BlockOnFence(p.Device().InsertFence()); });
+    RunProbe(state, DrawZero, [](Probe& p) { p.Device().BlockOnFence(p.Device().InsertFence()); });
 }
 
 // The round trip for a pass of side x side pixels (reading one texture),

@@ -75,6 +75,17 @@ protected:
         };
     }
 
+    // A fresh frame of the list with renderable submitted at centre.
+    void SubmitAt(FiRenderable* renderable, const FcVector& centre)
+    {
+        m_list->BeginFrame();
+        m_list->SetCamera(m_frame);
+        m_list->SetViewport(FsViewport{});
+        FcTriangle place;
+        place.transform.translation = centre;
+        m_list->SubmitModel(renderable, &place);
+    }
+
     fcRenderListXbox* m_list = nullptr;
     FsCameraFrame m_frame;
     FcCameraState m_saved;
@@ -95,12 +106,7 @@ TEST_F(RenderListFrustum, WholeRenderablesAreKeptExactlyWhileACornerIsInside)
     ASSERT_NE(custom, nullptr);
     custom->SetBoundingBox(UnitBox());
     for (const tCase& c : Cases()) {
-        m_list->BeginFrame();
-        m_list->SetCamera(m_frame);
-        m_list->SetViewport(FsViewport{});
-        FcTriangle place;
-        place.transform.translation = c.centre;
-        m_list->SubmitModel(custom, &place);
+        SubmitAt(custom, c.centre);
         EXPECT_EQ(m_list->GetInstanceCount(), c.kept ? 1u : 0u) << c.name;
     }
     custom->Destroy();
@@ -125,12 +131,7 @@ TEST_F(RenderListFrustum, ModelsOfSurfacesAreCulledByTheirSphereThenEachSurfaceB
     model->radius = 40.0f + 2.0f * kHalf;
 
     for (const tCase& c : Cases()) {
-        m_list->BeginFrame();
-        m_list->SetCamera(m_frame);
-        m_list->SetViewport(FsViewport{});
-        FcTriangle place;
-        place.transform.translation = c.centre;
-        m_list->SubmitModel(model, &place);
+        SubmitAt(model, c.centre);
         u32 herePicked = 0;
         for (u32 i = 0; i < m_list->GetInstanceCount(); ++i) {
             herePicked += m_list->GetInstance(i).renderable == here ? 1u : 0u;
