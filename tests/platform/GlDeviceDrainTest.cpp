@@ -143,6 +143,19 @@ TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageTheRingStillNamesWhileWork
         {"reading what a piece drew after its slot was taken again",
          {{S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}},
          0},
+        // A frame's shape: a view (target 2), a small picture drawn for later
+        // (target 1), two passes that each read the one before, then a draw
+        // of the small picture. Drawn while the view was queued, the small
+        // picture's piece takes the second slot, the waiting passes keep
+        // taking the first, and the last draw waits again.
+        {"a picture drawn while other work is queued, read after a chain of passes",
+         {{S::Pass, 2, 0}, {S::Pass, 1, 0}, {S::Pass, 3, 2}, {S::Pass, 2, 3}, {S::Pass, 3, 1}},
+         3},
+        // Drawn once everything queued is finished, it takes the first slot,
+        // which the chain takes again: the last draw reads it freely.
+        {"a picture drawn after a wait, read after a chain of passes",
+         {{S::Pass, 2, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 1, 0}, {S::Pass, 3, 2}, {S::Pass, 2, 3}, {S::Pass, 3, 1}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
