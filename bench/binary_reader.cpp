@@ -164,6 +164,23 @@ void LoadLargeFile(benchmark::State& state)
 }
 BENCHMARK(LoadLargeFile)->Unit(benchmark::kMillisecond);
 
+// What a load costs before its first record: the header, the string table
+// noted and the class table resolved.
+void OpenLargeFile(benchmark::State& state)
+{
+    const std::vector<u8>& bytes = LargeFile();
+    for (auto _ : state) {
+        FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
+        FcBinaryObjectReader reader(&file);
+        if (!reader.IsOpen()) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        benchmark::DoNotOptimize(reader.GetStringCount());
+    }
+}
+BENCHMARK(OpenLargeFile)->Unit(benchmark::kMillisecond);
+
 // Destroying what a load made, object by object (the blocks go back to the
 // load arena one by one): the load itself is outside the timing.
 void DestroyLoadedTree(benchmark::State& state)

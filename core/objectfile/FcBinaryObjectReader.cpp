@@ -330,6 +330,11 @@ u32 FcBinaryObjectReader::NoteStringsInPlace(u32 stringCount)
             break;
         }
         const u8* word = bytes + position;
+        // Each length says where the next lies: without the bytes asked for
+        // ahead, every entry waits on the one before it.
+        if (m_limit - position > kPrefetchDistance) {
+            __builtin_prefetch(word + kPrefetchDistance);
+        }
         const u32 length = static_cast<u32>(word[0]) | static_cast<u32>(word[1]) << 8 |
                            static_cast<u32>(word[2]) << 16 | static_cast<u32>(word[3]) << 24;
         if (length > m_limit - position - 4) {
@@ -366,7 +371,7 @@ bool FcBinaryObjectReader::PlaceTables(u32 tablesSize)
     return true;
 }
 
-FcStringRep* FcBinaryObjectReader::FindKeptString(u32 index) const
+[[gnu::always_inline]] inline FcStringRep* FcBinaryObjectReader::FindKeptString(u32 index) const
 {
     if (m_keptCount == 0) {
         return nullptr;
@@ -418,9 +423,10 @@ bool FcBinaryObjectReader::KeepString(u32 index, FcStringRep* rep)
     return true;
 }
 
-bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
+[[gnu::always_inline]] inline bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
 {
-    FcStringRep* rep = FindKeptString(index);
+    // A string not kept is its holder's alone: no kept one is looked for.
+    FcStringRep* rep = keep ? FindKeptString(index) : nullptr;
     if (rep == nullptr) {
         const sTableString& entry = m_strings.items[index];
         if (entry.length == 0) {
@@ -527,11 +533,17 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
 
 void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
 {
+    TakeReference(expected, reference);
+}
+
+[[gnu::always_inline]] inline void FcBinaryObjectReader::TakeReference(FiClass* expected, FiObject** reference)
+{
     if (reference == nullptr) {
         return;
     }
     FiObject* const before = *reference;
     *reference = nullptr;
+    m_lastFits = false;
     if (m_file == nullptr || HasFailed()) {
         return;
     }
@@ -544,6 +556,13 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         m_objects.NoteReference(before, number);
         return;
     }
+    // Most references are null or back references; a new record is read
+    // out of line.
+    TakeRecord(expected, reference, before, number);
+}
+
+void FcBinaryObjectReader::TakeRecord(FiClass* expected, FiObject** reference, FiObject* before, u32 number)
+{
     if (number != m_objects.GetCount() + 1) {
         Fail("object reference beyond the records read");
         return;
@@ -577,6 +596,7 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
         return;
     }
     *reference = record.object;
+    m_lastFits = record.fits && record.object != nullptr;
     m_objects.NoteReference(before, number);
     if (outermost) {
         m_objects.Complete(record.object, m_scope);
@@ -588,9 +608,11 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
     const u32 start = m_position;
     // Records follow one another through the file: the bytes a few records
     // on are asked for now, across the page boundaries where the processor's
-    // own look-ahead stops.
-    if (m_windowEnd - start > kPrefetchDistance) {
-        __builtin_prefetch(m_window + (start - m_windowStart) + kPrefetchDistance);
+    // own look-ahead stops; two cache lines, as a small record spans two.
+    if (m_windowEnd - start > kPrefetchDistance + kCacheLine) {
+        const u8* const ahead = m_window + (start - m_windowStart) + kPrefetchDistance;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + kCacheLine);
     }
     u32 header[kBinaryObjectRecordHeaderSize / 4];
     if (!Take(header, sizeof(header))) {
@@ -653,6 +675,9 @@ bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
         Fail("out of memory for the objects read");
         return false;
     }
+    // The plain class object's factory makes objects of its own class,
+    // which MakeObject found to fit.
+    record.fits = created && !record.entry->finds_instances && expected != nullptr;
     if (record.fill) {
         if (!record.entry->planned && !PlanFields(*record.entry)) {
             Fail("out of memory for the field steps");
@@ -696,7 +721,7 @@ bool FcBinaryObjectReader::DescribeRoot(u32 classIndex, FiClass* expected)
     return true;
 }
 
-bool FcBinaryObjectReader::Fits(sClassEntry& entry, const FiClass* expected)
+[[gnu::always_inline]] inline bool FcBinaryObjectReader::Fits(sClassEntry& entry, const FiClass* expected)
 {
     // Fields of one declared class meet records of one class again and
     // again: the last answer is kept.
@@ -708,7 +733,7 @@ bool FcBinaryObjectReader::Fits(sClassEntry& entry, const FiClass* expected)
     return entry.fits;
 }
 
-FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& name, FiClass* expected,
+[[gnu::always_inline]] inline FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& name, FiClass* expected,
                                            bool byReference, bool hasFlag, bool& fill, bool& created)
 {
     fill = false;
@@ -727,7 +752,7 @@ FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& n
     FiObject* object = nullptr;
     switch (entry.load_policy) {
     case FiClass::kLoadCreateOnly:
-        object = m_scope.CreateObject(c, name);
+        object = CreateObject(entry, name);
         break;
     case FiClass::kLoadNormal:
         if (byReference) {
@@ -735,9 +760,9 @@ FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& n
             if (loaded != nullptr || HasFailed()) {
                 return loaded;
             }
-            object = m_scope.CreateObject(c, name);
+            object = CreateObject(entry, name);
         } else {
-            object = m_scope.CreateObject(c, name);
+            object = CreateObject(entry, name);
             fill = object != nullptr && hasFlag;
         }
         break;
@@ -745,6 +770,26 @@ FiObject* FcBinaryObjectReader::MakeObject(sClassEntry& entry, const FcString& n
         return nullptr;
     }
     created = object != nullptr;
+    return object;
+}
+
+[[gnu::always_inline]] inline FiObject* FcBinaryObjectReader::CreateObject(const sClassEntry& entry, const FcString& name)
+{
+    if (entry.finds_instances) {
+        return m_scope.CreateObject(entry.c, name);
+    }
+    // The plain class object's CreateInstance, without the call through it:
+    // its factory, then the name.
+    const FiClass::Factory factory = entry.c->GetFactory();
+    FiObject* object = factory != nullptr ? factory() : nullptr;
+    if (object == nullptr) {
+        return nullptr;
+    }
+    object->SetName(name);
+    if (!m_scope.Adopt(object)) {
+        object->Destroy();
+        return nullptr;
+    }
     return object;
 }
 
@@ -792,6 +837,14 @@ bool FcBinaryObjectReader::PlanFields(sClassEntry& entry)
                     step.expected = form.expected;
                     step.size = form.object_part;
                     break;
+                case FsFieldReadForm::kObjectArray:
+                    if (form.place != nullptr) {
+                        step.kind = eStep::kObjectArray;
+                        step.expected = form.expected;
+                        step.size = form.object_part;
+                        step.place = form.place;
+                    }
+                    break;
                 case FsFieldReadForm::kPlainArray:
                     if (form.item_size != 0 && form.beyond != nullptr && form.place != nullptr) {
                         step.kind = eStep::kPlainArray;
@@ -828,15 +881,20 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
             Take(member, step.size);
             break;
         case eStep::kString:
-            String(*reinterpret_cast<FcString*>(member));
+            TakeString(*reinterpret_cast<FcString*>(member));
             break;
         case eStep::kObject: {
             FiClass* const expected = step.expected;
             ReadObjectField(member, expected, step.size);
             break;
         }
+        case eStep::kObjectArray: {
+            FiClass* const expected = step.expected;
+            ReadObjectArray(member, expected, step.size, step.place);
+            break;
+        }
         case eStep::kPlainArray:
-            ReadPlainBlock(step.size, step.beyond, step.place, member);
+            TakePlainBlock(step.size, step.beyond, step.place, member);
             break;
         case eStep::kOwnRead: {
             const FcFieldDescriptor* const field = step.field;
@@ -850,17 +908,41 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
     }
 }
 
-void FcBinaryObjectReader::ReadObjectField(u8* member, FiClass* expected, u32 objectPart)
+[[gnu::always_inline]] inline void FcBinaryObjectReader::ReadObjectField(u8* member, FiClass* expected, u32 objectPart)
 {
     // The member is a pointer to the field's class, whose FiObject part lies
     // objectPart bytes into the object.
     std::uintptr_t held = 0;
     std::memcpy(&held, member, sizeof(held));
     FiObject* reference = held != 0 ? reinterpret_cast<FiObject*>(held + objectPart) : nullptr;
-    Object(expected, &reference);
-    held = reference != nullptr && reference->IsA(expected) ? reinterpret_cast<std::uintptr_t>(reference) - objectPart
-                                                            : 0;
+    TakeReference(expected, &reference);
+    held = reference != nullptr && (m_lastFits || reference->IsA(expected))
+               ? reinterpret_cast<std::uintptr_t>(reference) - objectPart
+               : 0;
     std::memcpy(member, &held, sizeof(held));
+}
+
+void FcBinaryObjectReader::ReadObjectArray(void* member, FiClass* expected, u32 objectPart, PlaceItems place)
+{
+    // The steps of the array's Read, in their order and with their errors:
+    // the count, its check against the data, the sizing, each reference.
+    const u32 n = TakeWord();
+    if (HasFailed()) {
+        return;
+    }
+    if (n > Remaining()) {
+        Fail("item count beyond the data");
+        return;
+    }
+    void* items = nullptr;
+    if (!place(member, n, &items)) {
+        Fail("out of memory for the references read");
+        return;
+    }
+    u8* const slots = static_cast<u8*>(items);
+    for (u32 i = 0; i < n && !HasFailed(); ++i) {
+        ReadObjectField(slots + static_cast<std::size_t>(i) * sizeof(void*), expected, objectPart);
+    }
 }
 
 void FcBinaryObjectReader::Int16Array(s16* items, u32 count) { TakeArray(items, count); }
@@ -872,20 +954,27 @@ void FcBinaryObjectReader::Nat8Array(u8* bytes, u32 count) { TakeArray(bytes, co
 
 bool FcBinaryObjectReader::ReadPlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array)
 {
+    TakePlainBlock(itemSize, beyond, place, array);
+    return true;
+}
+
+[[gnu::always_inline]] inline void FcBinaryObjectReader::TakePlainBlock(u32 itemSize, const char* beyond,
+                                                                        PlaceItems place, void* array)
+{
     // The steps of an array block, in their order and with their errors:
     // the count, its check against the data, the sizing, the run of bytes.
     const u32 n = TakeWord();
     if (HasFailed()) {
-        return true;
+        return;
     }
     if (n > Remaining()) {
         Fail("item count beyond the data");
-        return true;
+        return;
     }
     void* items = nullptr;
     if (!place(array, n, &items)) {
         Fail("out of memory for the items read");
-        return true;
+        return;
     }
     const u64 bytes = static_cast<u64>(n) * itemSize;
     if (bytes > Remaining()) {
@@ -896,7 +985,6 @@ bool FcBinaryObjectReader::ReadPlainBlock(u32 itemSize, const char* beyond, Plac
     if (HasFailed() && bytes != 0) {
         std::memset(items, 0, static_cast<std::size_t>(bytes));
     }
-    return true;
 }
 
 void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
@@ -927,6 +1015,11 @@ void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
 }
 
 void FcBinaryObjectReader::String(FcString& value)
+{
+    TakeString(value);
+}
+
+[[gnu::always_inline]] inline void FcBinaryObjectReader::TakeString(FcString& value)
 {
     const u32 index = TakeWord();
     if (HasFailed()) {

@@ -52,6 +52,7 @@ public:
     // How far ahead of a record or name being read its followers' bytes are
     // asked for.
     static constexpr u32 kPrefetchDistance = 2048;
+    static constexpr u32 kCacheLine = 64;
 
     // Reads the header and the tables at once (Open).
     explicit FcBinaryObjectReader(FiInputFile* file);
@@ -126,16 +127,17 @@ private:
     // in memory), a string, object reference or plain array read straight
     // into the member (what the field's Read would do, FsFieldReadForm), or
     // a field's own Read.
-    enum class eStep : u8 { kCopy, kString, kObject, kPlainArray, kOwnRead };
+    enum class eStep : u8 { kCopy, kString, kObject, kObjectArray, kPlainArray, kOwnRead };
     struct sFieldStep {
         eStep kind;
         u32 offset;                      // of the member in the object
         u32 size;                        // kCopy: bytes; kPlainArray: of an item;
-                                         // kObject: where its FiObject part lies
+                                         // kObject, kObjectArray: where the
+                                         // FiObject part lies
         const FcFieldDescriptor* field;  // kOwnRead
-        FiClass* expected;               // kObject
+        FiClass* expected;               // kObject, kObjectArray
         const char* beyond;              // kPlainArray
-        PlaceItems place;                // kPlainArray
+        PlaceItems place;                // kPlainArray, kObjectArray
     };
     // What the reader keeps of a class-table entry.
     struct sClassEntry {
@@ -155,6 +157,7 @@ private:
         FiObject* object = nullptr;
         sClassEntry* entry = nullptr;
         bool fill = false;  // the fields follow and are to be read
+        bool fits = false;  // made here by a class that fits the one expected
         u32 end = 0;        // absolute stream position of its end
         u32 count_after = 0;
     };
@@ -244,12 +247,23 @@ private:
     FiObject* MakeObject(sClassEntry& entry, const FcString& name, FiClass* expected, bool byReference, bool hasFlag,
                          bool& fill, bool& created);
     FiObject* LoadByReference(const FcString& name, FiClass* expected);
+    // A new object of the entry's class by that name, adopted by the scope;
+    // null when it cannot be made.
+    FiObject* CreateObject(const sClassEntry& entry, const FcString& name);
     bool Fits(sClassEntry& entry, const FiClass* expected);
     // Makes the entry's field steps over its whole class chain.
     bool PlanFields(sClassEntry& entry);
     void ReadFields(FiObject* object, sClassEntry& entry);
+    // Object, String and ReadPlainBlock, for the reader's own calls
+    // (inline); a new record is read by TakeRecord.
+    void TakeReference(FiClass* expected, FiObject** reference);
+    void TakeRecord(FiClass* expected, FiObject** reference, FiObject* before, u32 number);
+    void TakeString(FcString& value);
+    void TakePlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array);
     // What FtObjectPointer's Read does, over the member's bytes.
     void ReadObjectField(u8* member, FiClass* expected, u32 objectPart);
+    // What FtObjectArray's Read does, over the member's bytes.
+    void ReadObjectArray(void* member, FiClass* expected, u32 objectPart, PlaceItems place);
 
     // What a load makes comes in great numbers of small blocks that mostly
     // live and die together: the heap carves them from its arena meanwhile.
@@ -297,6 +311,9 @@ private:
     u32 m_limit = 0;         // reads stop here: end of the record or section
     u32 m_declaredObjects = 0;
     u32 m_nesting = 0;
+    // The reference the last Object set is to an object this reader made of
+    // a class that fits the one asked for: no need to ask the object again.
+    bool m_lastFits = false;
     bool m_refused = false;
     bool m_headerFault = false;  // the failure, if any, lies in the header
     FcString m_refusal;

@@ -85,6 +85,11 @@ FiObject* FcObjectLoadScope::CreateObject(FiClass* c, const FcString& name)
     return object;
 }
 
+bool FcObjectLoadScope::AdoptGrowing(FiObject* object)
+{
+    return object == nullptr || m_adopted.Add(object) != nullptr;
+}
+
 bool FcObjectLoadScope::Discard(FiObject* object)
 {
     return object != nullptr && Holds(object) && m_discarded.Add(object) != nullptr;

@@ -56,7 +56,15 @@ public:
     FiObject* CreateObject(FiClass* c, const FcString& name);
     // Takes an object this load made in some other way; false (the object
     // not taken) when memory runs out.
-    bool Adopt(FiObject* object) { return object == nullptr || m_adopted.Add(object) != nullptr; }
+    bool Adopt(FiObject* object)
+    {
+        // A load reserves room for its records: the common case is a store.
+        if (object != nullptr && m_adopted.count < m_adopted.capacity) {
+            m_adopted.items[m_adopted.count++] = object;
+            return true;
+        }
+        return AdoptGrowing(object);
+    }
     // The load succeeded: the objects adopted so far go to the enclosing
     // scope, or to the caller. result is what the load hands to its caller:
     // it is kept whatever became of its references during the load.
@@ -111,6 +119,8 @@ private:
         void (*recheck)(FiObject*);
     };
 
+    // Adopt when the list must grow (or the object is null).
+    bool AdoptGrowing(FiObject* object);
     bool Defers(const FiObject* object) const;
     void Forget(const FiObject* object);
     // The objects leave the last scope: the discarded ones are destroyed,

@@ -84,6 +84,11 @@ void FcObjectReadList::Complete(FiObject* result, FcObjectLoadScope& scope)
     scope.Commit(result);
 }
 
+void FcObjectReadList::NoteDisplaced(FiObject* object)
+{
+    m_displaced.Add(object);
+}
+
 void FcObjectReadList::DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope)
 {
     // Only a slot filled twice can leave an object the reader made in none.

@@ -93,8 +93,9 @@ public:
     }
 
 private:
-    // Out of memory the object goes unnoted, and is kept.
-    void NoteDisplaced(FiObject* object) { m_displaced.Add(object); }
+    // Out of memory the object goes unnoted, and is kept. Out of line: it is
+    // rare, and NoteReference stays small enough to be inline.
+    void NoteDisplaced(FiObject* object);
     void DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope);
 
     FcArray<Entry> m_entries;

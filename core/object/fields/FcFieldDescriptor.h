@@ -19,15 +19,18 @@ struct FsFieldReadForm {
         kString,     // an FcString: the archive's String
         kObject,     // a pointer to a registered class: the archive's Object
         kPlainArray, // an FcArray of plain items: the archive's ReadPlainBlock
+        kObjectArray, // an FcPOD32Array of pointers to a registered class:
+                      // the count, then each reference as for kObject
     };
     Kind kind = kOwn;
-    // kObject: the class the reference is read as, and where the FiObject
-    // part lies in an object of the member's class; a reference that is not
-    // of that class is stored as null.
+    // kObject, kObjectArray: the class each reference is read as, and where
+    // the FiObject part lies in an object of the member's class; a
+    // reference that is not of that class is stored as null.
     FiClass* expected = nullptr;
     u32 object_part = 0;
     // kPlainArray: the bytes of an item, the message of a run beyond the
-    // data, and the array's sizing.
+    // data, and the array's sizing. kObjectArray: the sizing alone (room
+    // for n references, the new slots null, n of them counted).
     u32 item_size = 0;
     const char* beyond = nullptr;
     bool (*place)(void* array, u32 n, void** items) = nullptr;

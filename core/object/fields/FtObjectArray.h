@@ -5,6 +5,9 @@
 #include "core/object/FiObject.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 
+#include <cstdint>
+#include <typeinfo>
+
 // An FcPOD32Array of references to registered objects of class T (a list of
 // screens, say): block "FcPOD32Array", the count, then each reference through
 // FiArchive::Object with T's class object.
@@ -68,4 +71,37 @@ public:
     void PrintText(const void* object, FcTextSink& sink) const override {}
     void Write(const void* object, FiOutputArchive& archive) const override { ::Write(archive, Member<Value>(object)); }
     const char* TypeName() const override { return "unknown"; }
+    // Only for this type itself: a type derived from it may read in its
+    // own way.
+    FsFieldReadForm GetReadForm() const override
+    {
+        FsFieldReadForm form;
+        if (typeid(*this) == typeid(FtObjectArray)) {
+            form.kind = FsFieldReadForm::kObjectArray;
+            form.expected = T::GetStaticClass();
+            // Pointer arithmetic on a made-up address; nothing is read.
+            T* probe = reinterpret_cast<T*>(std::uintptr_t(0x10000));
+            form.object_part =
+                static_cast<u32>(reinterpret_cast<std::uintptr_t>(static_cast<FiObject*>(probe)) - 0x10000);
+            form.place = &PlaceReferences;
+        }
+        return form;
+    }
+
+private:
+    // What Read does before the references: room for n, the slots that
+    // become elements null.
+    static bool PlaceReferences(void* target, u32 n, void** at)
+    {
+        Value& array = *static_cast<Value*>(target);
+        if (n > array.capacity && !array.SetCapacity(n)) {
+            return false;
+        }
+        for (u32 i = array.count; i < n; ++i) {
+            array.items[i] = nullptr;
+        }
+        array.count = n;
+        *at = array.items;
+        return true;
+    }
 };
