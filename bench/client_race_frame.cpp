@@ -133,6 +133,9 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
             state.counters["flushes"] = static_cast<double>(after.flushes - before.flushes) / frames;
             state.counters["waits"] = static_cast<double>(after.waits - before.waits) / frames;
             state.counters["drains"] = static_cast<double>(after.drains - before.drains) / frames;
+            state.counters["program_changes"] =
+                static_cast<double>(after.program_changes - before.program_changes) / frames;
+            state.counters["index_bytes"] = static_cast<double>(after.index_bytes - before.index_bytes) / frames;
         }
     }
 }

@@ -246,6 +246,9 @@ GlDevice::~GlDevice()
     for (auto& entry : m_decoded) {
         glDeleteBuffers(1, &entry.second.buffer);
     }
+    for (auto& entry : m_keptIndices) {
+        glDeleteBuffers(1, &entry.second.buffer);
+    }
     glDeleteSamplers(kTextureStages, m_samplers);
     glDeleteBuffers(1, &m_vertexBuffer);
     if (m_indexBuffer != 0) {
@@ -858,12 +861,21 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
     if (indices == nullptr || count < 3 || streamVertices == 0) {
         return;
     }
+    bool indicesKept = false;
+    KeptIndices* kept = FindKeptIndices(indices, count, indicesKept);
     std::uint32_t highest = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (indices[i] >= streamVertices) {
+    if (indicesKept) {
+        highest = kept->highest;
+        if (highest >= streamVertices) {
             return;
         }
-        highest = indices[i] > highest ? indices[i] : highest;
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (indices[i] >= streamVertices) {
+                return;
+            }
+            highest = indices[i] > highest ? indices[i] : highest;
+        }
     }
     // Only the vertices up to the highest index are decoded and uploaded:
     // the draw reads no others.
@@ -980,12 +992,27 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
         glVertexAttribPointer(used[u], 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(static_cast<std::uintptr_t>(u * 4 * sizeof(float))));
     }
-    if (m_indexBuffer == 0) {
-        glGenBuffers(1, &m_indexBuffer);
+    if (kept != nullptr) {
+        if (kept->buffer == 0) {
+            glGenBuffers(1, &kept->buffer);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, kept->buffer);
+        if (!indicesKept) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
+                         GL_STATIC_DRAW);
+            kept->indices.assign(indices, indices + count);
+            kept->highest = highest;
+            m_counters.index_bytes += count * sizeof(std::uint16_t);
+        }
+    } else {
+        if (m_indexBuffer == 0) {
+            glGenBuffers(1, &m_indexBuffer);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
+                     GL_STREAM_DRAW);
+        m_counters.index_bytes += count * sizeof(std::uint16_t);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
-                 GL_STREAM_DRAW);
     glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
     ++m_counters.draws;
     m_counters.vertices += vertices;
@@ -1021,17 +1048,44 @@ void GlDevice::SetPixelConstant(std::uint32_t index, const float value[4])
     }
 }
 
+// States that cannot change a pixel are left off: the software renderer
+// then skips the blend, the depth reads, and the discard that keeps it from
+// testing depth before it shades.
+bool BlendChangesColour(bool enabled, std::uint32_t source, std::uint32_t destination, std::uint32_t operation)
+{
+    return enabled && !(source == BlendOne && destination == BlendZero && operation == BlendAdd);
+}
+
+bool DepthTestMatters(bool enabled, std::uint32_t function, bool writes)
+{
+    // Without the test every fragment passes and the stencil takes its
+    // depth-pass operation: the same as a test that always passes and
+    // writes nothing.
+    return enabled && (function != CompareAlways || writes);
+}
+
+bool AlphaTestRejects(bool enabled, std::uint32_t function, std::uint32_t reference)
+{
+    if (!enabled || function == CompareAlways) {
+        return false;
+    }
+    // Alpha is compared in steps of 0 to 255.
+    return !((function == CompareGreaterEqual && reference == 0) || (function == CompareLessEqual && reference >= 255));
+}
+
 void GlDevice::ApplyState()
 {
     auto rs = [this](RenderState s) { return m_renderStates[static_cast<std::uint32_t>(s)]; };
-    if (rs(RenderState::BlendEnable)) {
+    if (BlendChangesColour(rs(RenderState::BlendEnable) != 0, rs(RenderState::SourceBlend),
+                           rs(RenderState::DestinationBlend), rs(RenderState::BlendOperation))) {
         glEnable(GL_BLEND);
         glBlendFunc(BlendFactorOf(rs(RenderState::SourceBlend)), BlendFactorOf(rs(RenderState::DestinationBlend)));
         glBlendEquation(BlendEquationOf(rs(RenderState::BlendOperation)));
     } else {
         glDisable(GL_BLEND);
     }
-    const bool depth = rs(RenderState::DepthEnable) != 0 && m_targetDepth != 0;
+    const bool depth = DepthTestMatters(rs(RenderState::DepthEnable) != 0 && m_targetDepth != 0,
+                                        rs(RenderState::DepthFunction), rs(RenderState::DepthWriteEnable) != 0);
     if (depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(CompareOf(rs(RenderState::DepthFunction)));
@@ -1086,7 +1140,8 @@ PixelProgramState GlDevice::CurrentPixelProgramState() const
 {
     auto rs = [this](RenderState r) { return m_renderStates[static_cast<std::uint32_t>(r)]; };
     PixelProgramState state;
-    state.alpha_test = rs(RenderState::AlphaTestEnable) != 0;
+    state.alpha_test = AlphaTestRejects(rs(RenderState::AlphaTestEnable) != 0, rs(RenderState::AlphaFunction),
+                                        rs(RenderState::AlphaReference) & 0xFF);
     state.fog = rs(RenderState::FogEnable) != 0;
     state.projected = 0;
     state.bumped = 0;
@@ -1686,8 +1741,37 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
     m_fences.erase(it);
 }
 
+GlDevice::KeptIndices* GlDevice::FindKeptIndices(const std::uint16_t* indices, std::uint32_t count, bool& matched)
+{
+    matched = false;
+    if (count < kKeptIndicesMinimum) {
+        return nullptr;
+    }
+    const auto key = std::make_pair(indices, count);
+    auto found = m_keptIndices.find(key);
+    if (found == m_keptIndices.end()) {
+        if (m_keptIndices.size() >= kKeptIndicesMaximum) {
+            return nullptr;
+        }
+        found = m_keptIndices.emplace(key, KeptIndices{}).first;
+    }
+    KeptIndices& kept = found->second;
+    kept.last_used = m_presents;
+    matched = kept.indices.size() == count &&
+              std::memcmp(kept.indices.data(), indices, count * sizeof(std::uint16_t)) == 0;
+    return &kept;
+}
+
 void GlDevice::DropIdleDecoded()
 {
+    for (auto it = m_keptIndices.begin(); it != m_keptIndices.end();) {
+        if (m_presents - it->second.last_used > kDecodedIdleFrames) {
+            glDeleteBuffers(1, &it->second.buffer);
+            it = m_keptIndices.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = m_decoded.begin(); it != m_decoded.end();) {
         if (m_presents - it->second.last_used > kDecodedIdleFrames) {
             glDeleteBuffers(1, &it->second.buffer);

@@ -16,6 +16,12 @@
 
 namespace platform {
 
+// Whether a state can change a pixel (the console's numbers): the device
+// leaves off, and builds its programs without, what cannot.
+bool BlendChangesColour(bool enabled, std::uint32_t source, std::uint32_t destination, std::uint32_t operation);
+bool DepthTestMatters(bool enabled, std::uint32_t function, bool writes);
+bool AlphaTestRejects(bool enabled, std::uint32_t function, std::uint32_t reference);
+
 // The device on OpenGL 3.3 core, the same in a window and headless. Every
 // surface is a texture of its own (the back and front buffers too), drawn
 // with rows from the top so that readback and texture coordinates keep the
@@ -274,6 +280,23 @@ private:
     std::map<std::vector<std::uint32_t>, std::uint32_t> m_customNumbers;
     std::vector<std::string> m_customBodies;
     GLuint m_indexBuffer = 0;
+    // Index lists of a kept size keep their buffer too, with a copy of the
+    // indices and the highest of them: a static surface drawn again (every
+    // frame, by every view) sends no indices and skips their checking.
+    // Keyed by the list's address and length; a list rewritten in place is
+    // sent again. Dropped when unused for a while, like decoded vertices.
+    struct KeptIndices {
+        GLuint buffer = 0;
+        std::vector<std::uint16_t> indices;
+        std::uint32_t highest = 0;
+        std::uint64_t last_used = 0;
+    };
+    std::map<std::pair<const std::uint16_t*, std::uint32_t>, KeptIndices> m_keptIndices;
+    static constexpr std::uint32_t kKeptIndicesMinimum = 64;
+    static constexpr std::size_t kKeptIndicesMaximum = 512;
+    // The kept list a draw's indices match, or the one to fill (nullptr when
+    // the list is too short to keep or none is free); matched says which.
+    KeptIndices* FindKeptIndices(const std::uint16_t* indices, std::uint32_t count, bool& matched);
 
     GLuint m_vertexArray = 0;
     GLuint m_vertexBuffer = 0;

@@ -60,6 +60,7 @@ struct DeviceCounters {
     // passes is ordered, independent of the machine's load.
     std::uint64_t drains = 0;
     std::uint64_t texel_bytes = 0;
+    std::uint64_t index_bytes = 0; // indices sent to the renderer
 };
 
 // A display mode as the platform lists it.
