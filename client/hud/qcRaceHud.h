@@ -147,14 +147,20 @@ public:
     void Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsViewport& view, const FsCameraFrame& camera,
               u32 hudDetail, u8 ghostVisible, u8 greyAI, float fade);
     // Draws the dials of the views whose HUD the frame will draw (a bit a
-    // view) into dial textures before the rest of the frame is drawn, for
-    // Draw to show. Drawn in Draw's own order, each dial's target cuts the
-    // screen's drawing in two. One view draws into this frame's texture of
-    // the two; two views into one texture each (Draw's own order shares
-    // one); three or four views keep Draw's order. Not when a blade of them
-    // is wrecked: its scrambled speed takes a number from the shared
-    // generator, whose order must not move. An empty mask forgets an
-    // earlier preparation. Returns the views whose dial was drawn.
+    // view) into dial textures ahead of the screen's drawing, for Draw to
+    // show. Drawn in Draw's own order, each dial's target cuts the screen's
+    // drawing in two. One view draws into this frame's texture of the two;
+    // two views into one texture each (Draw's own order shares one); three
+    // or four views keep Draw's order. Not when a blade of them is wrecked:
+    // its scrambled speed takes a number from the shared generator, whose
+    // order must not move. An empty mask forgets an earlier preparation.
+    // Returns the views whose dial was drawn.
+    //
+    // First it waits for the renderer to finish what is queued, so that the
+    // dials' pieces of work take the first slots of the software renderer's
+    // ring (see the comment in qcRaceHudDial.cpp): the caller prepares them
+    // where that wait is one the frame makes anyway, and before a pass that
+    // waits for everything and starts the next piece of work.
     u32 PrepareDials(u32 viewMask);
 
     void AddPlayerJoinedMessage(qcClientPlayer* player);

@@ -9,6 +9,8 @@
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/FsTexture.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 #include <algorithm>
 #include <bit>
@@ -200,6 +202,27 @@ u32 qcRaceHud::PrepareDials(u32 viewMask)
         targets[k] = static_cast<FiTextureImage*>(dial_textures[slot].Get());
         if (v.proxy == nullptr || (device && targets[k] == nullptr) || v.proxy->display_state.damage == 1.0f) {
             return 0;
+        }
+    }
+    // Why the renderer is waited for first. Mesa's llvmpipe keeps each piece
+    // of work (scene) in a ring after finishing it, still naming its target,
+    // until it starts a new piece in that slot, always the lowest slot whose
+    // work is finished; a draw that samples a texture a piece of the ring
+    // names makes it finish everything queued first. The passes after the
+    // 3D views (the end of 3D, the composite) each wait like that and then
+    // start their piece in the first slot. A dial drawn while earlier work
+    // was queued landed in a later slot that nothing took again before the
+    // HUD sampled it, so the HUD waited for the end of 3D's tail and the
+    // composite (2.5-3.5 ms a frame). Drawn with nothing queued, the first
+    // dial's piece takes the first slot, and the first pass after it that
+    // waits takes that slot again, so the HUD samples a texture no piece
+    // names; a second dial's piece takes the second slot, which the next
+    // piece started while the first slot is busy takes again.
+    if (device) {
+        if (auto* console = CastObject<fcGraphicsDeviceXbox>(GetApplicationGraphicsDevice())) {
+            if (platform::GraphicsDevice* renderer = console->GetPlatformDevice()) {
+                renderer->BlockOnFence(renderer->InsertFence());
+            }
         }
     }
     // Draw starts its report afresh: each dial's part is kept for it.

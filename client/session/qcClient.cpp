@@ -477,10 +477,12 @@ void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scale
     // The race and the replays of it are drawn; paused, or under a menu,
     // the picture holds still.
     const bool replaying = (state == kStateReplay || state == kStateSavedReplay) && p_track != nullptr;
-    PrepareHudDial();
     if ((state >= kStateIntro && state <= kStateFinished) || replaying) {
         const bool frozen = (paused || IsMenuOpen()) && !IsNetworkGame();
+        // The HUD's dials are drawn in it, between the views and their end.
         UpdateViews(frozen ? FsFrameTime{0.0f, FLT_MAX} : scaled);
+    } else {
+        PrepareHudDial();
     }
     DrawOverlays(displayMode);
 }

@@ -166,8 +166,9 @@ public:
     void ApplyPostProcessing();
     // What is drawn over the picture, by client state.
     void DrawOverlays(const qsDisplayMode& displayMode);
-    // Before the views are drawn: the dials of the HUD views the overlays
-    // will draw (qcRaceHud::PrepareDials).
+    // After the views are drawn, before their end of 3D (or before the
+    // overlays when there are no views): the dials of the HUD views the
+    // overlays will draw (qcRaceHud::PrepareDials).
     void PrepareHudDial();
     // Binds new controllers to free slots and notices removed ones.
     void HandleControllerChanges();

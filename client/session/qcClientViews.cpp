@@ -149,6 +149,10 @@ void qcClient::UpdateViews(const FsFrameTime& scaled)
             }
         }
     }
+    // The HUD's dials, now: their wait for the renderer is the one the end
+    // of 3D would make for the views, and the end of 3D's first pass frees
+    // them for the HUD to sample without waiting (qcRaceHud::PrepareDials).
+    PrepareHudDial();
     // The 3D picture is complete: the device makes from it the blurred scene,
     // the glow and the glare that the drops and the post-processing use.
     if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {

@@ -467,6 +467,9 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
         const GlFormat gl = GlFormatOf(s.format);
         const std::uint32_t bytes = BytesPerPixel(s.format);
         std::vector<std::uint8_t> whole(static_cast<std::size_t>(s.width) * bytes * s.height, 0);
+        if (Named(r.storage)) {
+            FinishPieces(m_piecesStarted);
+        }
         glBindTexture(GL_TEXTURE_2D, s.texture);
         glGetTexImage(GL_TEXTURE_2D, 0, gl.format, gl.type, whole.data());
         ++m_counters.waits;
@@ -481,8 +484,8 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
         r.lockedReadOnly = (flags & kLockReadOnly) != 0;
         return r.locked.data();
     }
-    if (Unfinished(h->storage)) {
-        m_unfinished.clear();
+    if (Named(h->storage)) {
+        FinishPieces(m_piecesStarted);
     }
     Storage& s = m_storages[h->storage];
     const GlFormat gl = GlFormatOf(s.format);
@@ -594,8 +597,10 @@ GLuint GlDevice::FramebufferOf(std::uint32_t colour, std::uint32_t depth)
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    // Bound only to be built: the next target bind sends its own.
+    // Bound only to be built: the next target bind sends its own. The change
+    // of framebuffer hands the open piece of work over.
     m_boundFramebuffer = 0xFFFFFFFFu;
+    ClosePiece();
     if (colour != 0) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_storages[colour].texture, 0);
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -632,9 +637,10 @@ void GlDevice::BindTarget(bool forDraw)
         ++m_counters.scenes;
         m_sceneWrites.clear();
         m_sceneReads.clear();
+        ClosePiece();
     }
-    NoteDrawnInto(colour);
-    NoteDrawnInto(depth);
+    m_boundColour = colour;
+    m_boundDepth = depth;
     // A region's viewport and scissor sit at its origin in the storage, and
     // nothing reaches beyond its edges.
     const Rect area = RectOf(m_target, colour);
@@ -708,6 +714,7 @@ void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std
             Barrier();
         }
         glClear(mask);
+        OpenPiece();
         if ((mask & GL_COLOR_BUFFER_BIT) != 0) {
             NoteAccess(cleared, {});
         }
@@ -1439,43 +1446,111 @@ void GlDevice::NoteAccess(const Rect& write, std::span<const Rect> reads)
 
 void GlDevice::NoteDrain(std::uint32_t targetStorage, bool barrier)
 {
-    // Mesa's llvmpipe, when a draw binds its textures, finishes all queued
-    // work if a sampled texture is drawn into by the bound framebuffer or by
-    // a queued piece of work not yet finished; a texture barrier finishes
-    // all queued work too. Nothing else waits: a change of target, a flush,
-    // a fence, or sampling what a finished piece wrote.
+    // Mesa's llvmpipe keeps each piece of work (scene) in a ring after it
+    // has finished it, still naming its target storages, until it starts a
+    // new piece in that slot; it starts each piece in the lowest slot whose
+    // work is finished. When a draw binds its textures it finishes
+    // everything queued if one of them is the bound framebuffer's, or is
+    // named as a target by any piece of the ring, finished or not; a texture
+    // barrier finishes everything too. Nothing else waits: a change of
+    // target, a flush or a fence. So a storage drawn into makes its sampler
+    // wait until a later piece has taken its slot, however long ago the
+    // renderer finished it; a finish with nothing queued costs nothing.
     bool drains = barrier;
-    for (std::uint32_t s = 0; s < kTextureStages && !drains; ++s) {
+    bool finishes = barrier;
+    for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
-        if (storage != 0 && ((m_sampledStages >> s) & 1u) != 0 &&
-            (storage == targetStorage || Unfinished(storage))) {
-            drains = true;
+        if (storage == 0 || ((m_sampledStages >> s) & 1u) == 0) {
+            continue;
+        }
+        if (storage == targetStorage || storage == m_boundDepth) {
+            drains = finishes = true;
+        } else if (Named(storage)) {
+            finishes = true;
+            drains = drains || AnyQueued();
         }
     }
-    if (!drains) {
+    if (finishes) {
+        FinishPieces(m_piecesStarted);
+    }
+    if (drains) {
+        ++m_counters.drains;
+    }
+    OpenPiece();
+}
+
+void GlDevice::OpenPiece()
+{
+    if (m_openPiece != kNoPiece) {
         return;
     }
-    ++m_counters.drains;
-    m_unfinished.clear();
-    NoteDrawnInto(targetStorage);
-    NoteDrawnInto(m_targetDepth);
+    // The renderer is taken to have caught up with all but the last piece
+    // handed over to it: which pieces it has finished depends on its
+    // threads, and the count must not.
+    std::uint64_t last = 0;
+    for (const Piece& piece : m_ring) {
+        if (piece.queued) {
+            last = std::max(last, piece.order);
+        }
+    }
+    for (Piece& piece : m_ring) {
+        piece.queued = piece.queued && piece.order == last;
+    }
+    std::size_t slot = 0;
+    while (slot < m_ring.size() && m_ring[slot].queued) {
+        ++slot;
+    }
+    if (slot == m_ring.size()) {
+        if (m_ring.size() < kRingSlots) {
+            m_ring.emplace_back();
+        } else {
+            slot = 0;
+            FinishPieces(m_ring[0].order);
+        }
+    }
+    m_ring[slot] = Piece{m_boundColour, m_boundDepth, ++m_piecesStarted, true};
+    m_openPiece = slot;
 }
 
-void GlDevice::NoteDrawnInto(std::uint32_t storage)
+void GlDevice::FinishPieces(std::uint64_t upTo)
 {
-    if (storage != 0 && !Unfinished(storage)) {
-        m_unfinished.push_back(storage);
+    for (Piece& piece : m_ring) {
+        if (piece.order <= upTo) {
+            piece.queued = false;
+        }
+    }
+    if (m_openPiece != kNoPiece && m_ring[m_openPiece].order <= upTo) {
+        m_openPiece = kNoPiece;
     }
 }
 
-bool GlDevice::Unfinished(std::uint32_t storage) const
+bool GlDevice::Named(std::uint32_t storage) const
 {
-    return std::find(m_unfinished.begin(), m_unfinished.end(), storage) != m_unfinished.end();
+    if (storage == 0) {
+        return false;
+    }
+    for (const Piece& piece : m_ring) {
+        if (piece.colour == storage || piece.depth == storage) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GlDevice::AnyQueued() const
+{
+    for (const Piece& piece : m_ring) {
+        if (piece.queued) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GlDevice::Barrier()
 {
     glTextureBarrier();
+    FinishPieces(m_piecesStarted);
     ++m_counters.scenes;
     m_sceneWrites.clear();
     m_sceneReads.clear();
@@ -1571,6 +1646,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
 void GlDevice::KickOff()
 {
     glFlush();
+    ClosePiece();
     ++m_counters.flushes;
 }
 
@@ -1624,6 +1700,8 @@ std::uint32_t GlDevice::InsertFence()
 {
     const std::uint32_t fence = m_nextFence++;
     m_fences[fence] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ClosePiece();
+    m_fencePieces[fence] = m_piecesStarted;
     ++m_counters.flushes;
     return fence;
 }
@@ -1637,6 +1715,8 @@ bool GlDevice::IsFencePending(std::uint32_t fence)
     GLint status = GL_SIGNALED;
     glGetSynciv(it->second, GL_SYNC_STATUS, 1, nullptr, &status);
     if (status == GL_SIGNALED) {
+        FinishPieces(m_fencePieces[fence]);
+        m_fencePieces.erase(fence);
         glDeleteSync(it->second);
         m_fences.erase(it);
         return false;
@@ -1653,9 +1733,10 @@ void GlDevice::BlockOnFence(std::uint32_t fence)
     while (glClientWaitSync(it->second, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED) {
     }
     ++m_counters.waits;
-    // The fences are waited for as they are made, with nothing drawn
-    // between: everything queued is finished.
-    m_unfinished.clear();
+    // What was queued before the fence is finished; what came after it may
+    // not be.
+    FinishPieces(m_fencePieces[fence]);
+    m_fencePieces.erase(fence);
     glDeleteSync(it->second);
     m_fences.erase(it);
 }
@@ -1713,6 +1794,7 @@ void GlDevice::Present()
     } else {
         glFlush();
     }
+    ClosePiece();
     ++m_counters.flushes;
     m_evenField = !m_evenField;
 }
@@ -1723,8 +1805,8 @@ bool GlDevice::ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& arg
     if (storage == 0 || IsDepthFormat(m_storages[storage].format)) {
         return false;
     }
-    if (Unfinished(storage)) {
-        m_unfinished.clear();
+    if (Named(storage)) {
+        FinishPieces(m_piecesStarted);
     }
     const Storage& s = m_storages[storage];
     const Rect r = RectOf(*FindHandle(surface), storage);
@@ -1749,6 +1831,9 @@ bool GlDevice::ReadDepth(SurfaceHandle surface, std::vector<float>& depth)
     const std::uint32_t storage = Resolve(surface);
     if (storage == 0 || !IsDepthFormat(m_storages[storage].format)) {
         return false;
+    }
+    if (Named(storage)) {
+        FinishPieces(m_piecesStarted);
     }
     const Storage& s = m_storages[storage];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(0, storage));

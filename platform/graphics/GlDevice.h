@@ -175,12 +175,21 @@ private:
     bool NeedsBarrier(const Rect& write, std::span<const Rect> reads, bool selfRead) const;
     void NoteAccess(const Rect& write, std::span<const Rect> reads);
     void Barrier();
-    // The software renderer's rule for a draw's sampled storages: one drawn
-    // into since it last finished (or the target) makes it finish
-    // everything queued first. Counts that and starts the list afresh.
+    // The software renderer's rule for a draw's sampled storages (see
+    // NoteDrain): one its ring of pieces of work still names as a target,
+    // or the draw's own target, makes it finish everything queued first.
+    // Counts that when something was queued, then the draw joins the open
+    // piece of work or starts one.
     void NoteDrain(std::uint32_t targetStorage, bool barrier);
-    void NoteDrawnInto(std::uint32_t storage);
-    bool Unfinished(std::uint32_t storage) const;
+    // The ring: a piece of work starts at the first draw or clear after a
+    // change of target or a flush, in the lowest slot known finished; a
+    // flush hands it over; a finish (a drain, a barrier, a fence waited for,
+    // a read of a storage the ring names) marks what it covers finished.
+    void OpenPiece();
+    void ClosePiece() { m_openPiece = kNoPiece; }
+    void FinishPieces(std::uint64_t upTo);
+    bool Named(std::uint32_t storage) const;
+    bool AnyQueued() const;
     GLuint FramebufferOf(std::uint32_t colour, std::uint32_t depth);
     // Binds the target, its viewport and depth range; draws keep to the
     // scissor rectangle when one is on, clears to the viewport.
@@ -315,9 +324,26 @@ private:
     // change of target.
     std::vector<Rect> m_sceneWrites;
     std::vector<Rect> m_sceneReads;
-    // The storages drawn into since the renderer last finished everything
-    // queued (see NoteDrain).
-    std::vector<std::uint32_t> m_unfinished;
+    // The software renderer's ring of pieces of work as far as the device
+    // can know it (see NoteDrain): each slot's target storages, the order it
+    // was started in, and whether it may still be queued.
+    struct Piece {
+        std::uint32_t colour = 0;
+        std::uint32_t depth = 0;
+        std::uint64_t order = 0;
+        bool queued = false;
+    };
+    static constexpr std::size_t kNoPiece = ~std::size_t{0};
+    // The renderer waits for its first slot rather than keep more.
+    static constexpr std::size_t kRingSlots = 64;
+    std::vector<Piece> m_ring;
+    std::size_t m_openPiece = kNoPiece;
+    std::uint64_t m_piecesStarted = 0;
+    // The bound framebuffer's storages: what the next piece of work names.
+    std::uint32_t m_boundColour = 0;
+    std::uint32_t m_boundDepth = 0;
+    // The pieces each fence covers.
+    std::unordered_map<std::uint32_t, std::uint64_t> m_fencePieces;
     // What OpenGL was last given, so that a draw repeating it sends nothing:
     // the draw framebuffer, its viewport and depth range, the program.
     GLuint m_boundFramebuffer = 0xFFFFFFFFu;

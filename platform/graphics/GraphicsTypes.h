@@ -52,9 +52,10 @@ struct DeviceCounters {
     std::uint64_t waits = 0;
     // Draws that make the caller wait, before they start, for the renderer
     // to finish everything queued: on the software renderer, a draw that
-    // samples a storage drawn into since the caller last waited for it all
-    // (or the storage it draws into), unless the renderer happens to have
-    // finished that piece already. Each costs a round trip through the
+    // samples the storage it draws into, or one that a piece of work in the
+    // renderer's ring still names as its target while anything is queued
+    // (a finished piece keeps naming it until a new piece takes its slot),
+    // as far as the device can tell. Each costs a round trip through the
     // renderer's threads whatever the work: the count shows how a chain of
     // passes is ordered, independent of the machine's load.
     std::uint64_t drains = 0;

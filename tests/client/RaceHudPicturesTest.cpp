@@ -14,6 +14,7 @@
 #include "core/maths/FcTransform.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
@@ -42,8 +43,12 @@ protected:
     // one frame with each view's HUD at full detail over a plain colour.
     // prepareDials: the views' dials are drawn before the rest of the frame,
     // as the client session does with one or two views. targetChanges: the
-    // frame's changes of render target.
-    platform::PngImage Draw(u32 views, bool prepareDials = false, u64* targetChanges = nullptr)
+    // frame's changes of render target. hudDrains: when given, the frame is
+    // ordered as the session orders it (the views' stand-ins, the dials, the
+    // end of 3D and the post-processing, then the HUDs), and this is the
+    // HUDs' count of draws that waited for the renderer.
+    platform::PngImage Draw(u32 views, bool prepareDials = false, u64* targetChanges = nullptr,
+                            u64* hudDrains = nullptr)
     {
         platform::PngImage image;
         fcGraphicsDeviceXbox* device = OpenDevice("headless");
@@ -99,7 +104,7 @@ protected:
             const qsDisplayMode mode = device->display_mode;
             EXPECT_TRUE(device->BeginFrame());
             const u64 targetsBefore = device->GetPlatformDevice()->Counters().target_changes;
-            if (prepareDials) {
+            if (prepareDials && hudDrains == nullptr) {
                 EXPECT_EQ(hud.PrepareDials((1u << views) - 1u), (1u << views) - 1u);
             }
             FsViewport whole;
@@ -117,6 +122,16 @@ protected:
                          nullptr);
             }
             batch.End();
+            u64 drainsBefore = 0;
+            if (hudDrains != nullptr) {
+                if (prepareDials) {
+                    EXPECT_EQ(hud.PrepareDials((1u << views) - 1u), (1u << views) - 1u);
+                }
+                device->End3D();
+                device->SetViewport(whole);
+                device->PostProcess(FsPostProcessSettings());
+                drainsBefore = device->GetPlatformDevice()->Counters().drains;
+            }
             for (u32 k = 0; k < views; ++k) {
                 // A chase camera behind and above the view's blade.
                 const FcVector p = racers[k].Blade().position;
@@ -130,6 +145,9 @@ protected:
             }
             if (targetChanges != nullptr) {
                 *targetChanges = device->GetPlatformDevice()->Counters().target_changes - targetsBefore;
+            }
+            if (hudDrains != nullptr) {
+                *hudDrains = device->GetPlatformDevice()->Counters().drains - drainsBefore;
             }
             device->EndFrame();
         }
@@ -181,3 +199,29 @@ TEST_F(RaceHudPictures, TwoViewsWithTheirDialsDrawnAhead)
     Compare(Draw(2, true, &targets), "race_hud_two_views.png");
     EXPECT_EQ(targets, 3u);
 }
+
+// In the session's order the dials are drawn after the views, once the
+// renderer has finished what was queued, so their pieces of work take the
+// first slots of its ring and the end of 3D's passes take those slots
+// again: the HUDs then sample dial textures no piece of work names, and
+// none of their draws waits for the renderer. Drawn in the HUD's own order,
+// each dial is sampled straight after its piece of work and waits for it.
+struct DialWaitCase {
+    u32 views;
+    bool prepared;
+    u64 hud_drains;
+};
+
+class RaceHudDialWaits : public RaceHudPictures, public ::testing::WithParamInterface<DialWaitCase> {};
+
+TEST_P(RaceHudDialWaits, PreparedDialsAreSampledWithoutWaitingForTheRenderer)
+{
+    const DialWaitCase& c = GetParam();
+    u64 drains = ~u64{0};
+    Draw(c.views, c.prepared, nullptr, &drains);
+    EXPECT_EQ(drains, c.hud_drains);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoViews, RaceHudDialWaits,
+                         ::testing::Values(DialWaitCase{1, false, 1}, DialWaitCase{2, false, 2},
+                                           DialWaitCase{1, true, 0}, DialWaitCase{2, true, 0}));

@@ -30,8 +30,12 @@ struct Step {
 
 class GlDeviceDrains : public ::testing::Test {
 protected:
-    void SetUp() override
+    // A fresh device for each case: the renderer's ring keeps naming what
+    // earlier cases drew.
+    void Open()
     {
+        m_device.reset();
+        m_system.reset();
         std::string error;
         ASSERT_TRUE(OpenHeadlessPixelDevice(64, m_system, m_device, error)) << error;
         m_device->SetVertexProgram(9);
@@ -92,11 +96,13 @@ protected:
 } // namespace
 
 // The software renderer finishes everything queued before a draw that
-// samples a storage drawn into since it last finished, or the storage the
-// draw itself draws into; one such wait covers everything queued before it.
+// samples the storage it draws into, or one that a piece of work in its
+// ring still names as a target (finished pieces keep naming theirs until a
+// new piece takes their slot, the lowest one finished); with nothing queued
+// that finish costs nothing.
 // Every pass copies its source, so the last target shows the still
 // picture whatever waited.
-TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageDrawnSinceTheRendererLastFinished)
+TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageTheRingStillNamesWhileWorkIsQueued)
 {
     using S = Step;
     struct Case {
@@ -109,9 +115,12 @@ TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageDrawnSinceTheRendererLastF
         {"a pass reading the pass before", {{S::Pass, 1, 0}, {S::Pass, 2, 1}}, 1},
         {"a pass reading one two back", {{S::Pass, 1, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}}, 1},
         {"a chain of three", {{S::Pass, 1, 0}, {S::Pass, 2, 1}, {S::Pass, 3, 2}}, 2},
-        {"one wait covers all queued before it",
+        // The wait for target 1 finishes target 2's pass too, but that pass's
+        // slot still names target 2 (target 3's pass took the first slot):
+        // reading it with target 3's pass queued waits again.
+        {"one wait finishes all queued before it, not what the ring still names",
          {{S::Pass, 1, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}, {S::Pass, 3, 2}},
-         1},
+         2},
         {"reading what was drawn before a fence waited for",
          {{S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 2, 1}},
          0},
@@ -122,10 +131,35 @@ TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageDrawnSinceTheRendererLastF
         {"reading a rectangle of a storage drawn since, elsewhere",
          {{S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 4, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}},
          1},
+        // Target 1's pass went into the second slot (target 2's was queued
+        // in the first); after the wait the next pass takes the first slot
+        // again, so target 1 stays named, and reading it while that pass is
+        // queued waits, long after the renderer finished drawing it.
+        {"reading what a finished piece still names, with other work queued",
+         {{S::Pass, 2, 0}, {S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 3, 0}, {S::Pass, 2, 1}},
+         1},
+        // Drawn alone after a wait, target 1's pass takes the first slot, and
+        // the next pass started after it finished takes that slot again.
+        {"reading what a piece drew after its slot was taken again",
+         {{S::Pass, 1, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 2, 0}, {S::Pass, 3, 1}},
+         0},
+        // A frame's shape: a view (target 2), a small picture drawn for later
+        // (target 1), two passes that each read the one before, then a draw
+        // of the small picture. Drawn while the view was queued, the small
+        // picture's piece takes the second slot, the waiting passes keep
+        // taking the first, and the last draw waits again.
+        {"a picture drawn while other work is queued, read after a chain of passes",
+         {{S::Pass, 2, 0}, {S::Pass, 1, 0}, {S::Pass, 3, 2}, {S::Pass, 2, 3}, {S::Pass, 3, 1}},
+         3},
+        // Drawn once everything queued is finished, it takes the first slot,
+        // which the chain takes again: the last draw reads it freely.
+        {"a picture drawn after a wait, read after a chain of passes",
+         {{S::Pass, 2, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 1, 0}, {S::Pass, 3, 2}, {S::Pass, 2, 3}, {S::Pass, 3, 1}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_device->BlockOnFence(m_device->InsertFence());
+        ASSERT_NO_FATAL_FAILURE(Open());
         const DeviceCounters before = m_device->Counters();
         for (const Step& step : c.steps) {
             Run(step);
