@@ -111,8 +111,7 @@ bool FcBinaryObjectReader::TakeSlow(void* buffer, u32 size)
             if (ReadStream(at, out, left)) {
                 // The window starts anew after the run.
                 m_position += size;
-                m_windowStart = m_position;
-                m_windowEnd = m_position;
+                SetWindow(m_position, m_position);
                 return true;
             }
         } else if (Fill(at, left)) {
@@ -120,8 +119,7 @@ bool FcBinaryObjectReader::TakeSlow(void* buffer, u32 size)
             m_position += size;
             return true;
         }
-        m_windowStart = m_position;
-        m_windowEnd = m_position;
+        SetWindow(m_position, m_position);
         Fail("read error");
     } else if (!HasFailed()) {
         Fail(m_nesting != 0 ? "object fields run past the end of their record" : "read past the end of the data");
@@ -152,13 +150,12 @@ bool FcBinaryObjectReader::Fill(u32 position, u32 size)
     // Never past the stream's end: what is asked for lies within it.
     const u32 left = m_streamEnd > position ? m_streamEnd - position : 0;
     const u32 n = left < m_windowCapacity ? left : m_windowCapacity;
-    m_windowStart = position;
-    m_windowEnd = position;
+    SetWindow(position, position);
     m_window = m_buffer;
     if (m_buffer == nullptr || n < size || !ReadStream(position, m_buffer, n)) {
         return false;
     }
-    m_windowEnd = position + n;
+    SetWindow(position, position + n);
     return true;
 }
 
@@ -192,8 +189,7 @@ bool FcBinaryObjectReader::SeekTo(u32 position)
     // Within the window nothing is read; elsewhere the window starts anew
     // where the next read is.
     if (position < m_windowStart || position > m_windowEnd) {
-        m_windowStart = position;
-        m_windowEnd = position;
+        SetWindow(position, position);
     }
     m_position = position;
     return true;
@@ -216,10 +212,9 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     m_base = file->Tell();
     m_position = m_base;
     m_streamPosition = m_base;
-    m_windowStart = m_base;
-    m_windowEnd = m_base;
     const u32 size = file->GetSize();
-    m_limit = size > m_base ? size : m_base;
+    SetLimit(size > m_base ? size : m_base);
+    SetWindow(m_base, m_base);
     m_streamEnd = m_limit;
     const u32 available = m_limit - m_base;
     m_headerFault = true;
@@ -232,8 +227,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
     if (contents != nullptr) {
         // The whole stream is the window.
         m_window = contents;
-        m_windowStart = 0;
-        m_windowEnd = m_streamEnd;
+        SetWindow(0, m_streamEnd);
         m_windowCapacity = 0;
     } else {
         m_windowCapacity = available < kWindowSize ? available : kWindowSize;
@@ -273,7 +267,7 @@ bool FcBinaryObjectReader::Open(FiInputFile* file)
         return false;
     }
     // Records lie between the object count and the tables.
-    m_limit = stringTableOffset > sectionOffset ? m_base + stringTableOffset : m_base + available;
+    SetLimit(stringTableOffset > sectionOffset ? m_base + stringTableOffset : m_base + available);
     m_declaredObjects = TakeWord();
     if (m_declaredObjects > Remaining() / kBinaryObjectSmallestRecord) {
         Fail("object count beyond the data");
@@ -461,7 +455,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
     }
     // The tables may not reach past the size the header gives them.
     const u32 sectionLimit = m_limit;
-    m_limit = m_tableStart + tablesSize;
+    SetLimit(m_tableStart + tablesSize);
 
     const u32 stringCount = TakeWord();
     if (stringCount > Remaining() / 4) {
@@ -527,7 +521,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
     if (!HasFailed() && m_position != m_limit) {
         Fail("string and class tables do not fill their size");
     }
-    m_limit = sectionLimit;
+    SetLimit(sectionLimit);
     return !HasFailed();
 }
 
@@ -578,11 +572,11 @@ void FcBinaryObjectReader::TakeRecord(FiClass* expected, FiObject** reference, F
     }
     if (record.fill) {
         const u32 outerLimit = m_limit;
-        m_limit = record.end;
+        SetLimit(record.end);
         ++m_nesting;
         ReadFields(record.object, *record.entry);
         --m_nesting;
-        m_limit = outerLimit;
+        SetLimit(outerLimit);
         if (!HasFailed() && m_position != record.end) {
             Fail("object fields do not fill their record");
         } else if (!HasFailed() && m_objects.GetCount() != record.count_after) {
@@ -603,7 +597,17 @@ void FcBinaryObjectReader::TakeRecord(FiClass* expected, FiObject** reference, F
     }
 }
 
-bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
+// A record's header is read inside TakeRecord, saving a call per record,
+// except under the address sanitizer: there each inlined level's guarded
+// locals widen the frame that every nesting level of a record takes, and the
+// deepest chains the format allows would run out of stack.
+#if defined(__SANITIZE_ADDRESS__)
+#define FC_RECORD_HEADER_INLINE [[gnu::noinline]]
+#else
+#define FC_RECORD_HEADER_INLINE [[gnu::always_inline]] inline
+#endif
+
+FC_RECORD_HEADER_INLINE bool FcBinaryObjectReader::ReadRecord(FiClass* expected, sRecord& record)
 {
     const u32 start = m_position;
     // Records follow one another through the file: the bytes a few records
@@ -870,11 +874,14 @@ bool FcBinaryObjectReader::PlanFields(sClassEntry& entry)
 
 void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
 {
-    // Steps are taken by index: a field's Read may plan other classes and
-    // move the list.
+    // A reference may read a record of a class not planned yet, and a
+    // field's own Read may do anything: planning moves the step list, so
+    // after those steps it is found again. This entry's steps stay as they are.
     u8* const base = reinterpret_cast<u8*>(object);
-    for (u32 i = 0; i < entry.step_count; ++i) {
-        const sFieldStep& step = m_steps.items[entry.first_step + i];
+    const u32 count = entry.step_count;
+    const sFieldStep* steps = m_steps.items + entry.first_step;
+    for (u32 i = 0; i < count; ++i) {
+        const sFieldStep& step = steps[i];
         u8* const member = base + step.offset;
         switch (step.kind) {
         case eStep::kCopy:
@@ -886,11 +893,13 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
         case eStep::kObject: {
             FiClass* const expected = step.expected;
             ReadObjectField(member, expected, step.size);
+            steps = m_steps.items + entry.first_step;
             break;
         }
         case eStep::kObjectArray: {
             FiClass* const expected = step.expected;
             ReadObjectArray(member, expected, step.size, step.place);
+            steps = m_steps.items + entry.first_step;
             break;
         }
         case eStep::kPlainArray:
@@ -899,6 +908,7 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
         case eStep::kOwnRead: {
             const FcFieldDescriptor* const field = step.field;
             field->Read(object, *this);
+            steps = m_steps.items + entry.first_step;
             break;
         }
         }

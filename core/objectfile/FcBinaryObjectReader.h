@@ -170,7 +170,7 @@ private:
     // holds them, else through TakeSlow.
     bool Take(void* buffer, u32 size)
     {
-        if (size <= m_windowEnd - m_position && size <= m_limit - m_position && !HasFailed()) {
+        if (size <= m_readEnd - m_position && !HasFailed()) {
             CopyBytes(buffer, m_window + (m_position - m_windowStart), size);
             m_position += size;
             return true;
@@ -178,6 +178,20 @@ private:
         return TakeSlow(buffer, size);
     }
     bool TakeSlow(void* buffer, u32 size);
+    // The limit and the window are only ever set through these, so that
+    // m_readEnd, the lesser of their ends, is always the one bound a read out
+    // of the window is checked against.
+    void SetLimit(u32 limit)
+    {
+        m_limit = limit;
+        m_readEnd = m_windowEnd < m_limit ? m_windowEnd : m_limit;
+    }
+    void SetWindow(u32 start, u32 end)
+    {
+        m_windowStart = start;
+        m_windowEnd = end;
+        m_readEnd = m_windowEnd < m_limit ? m_windowEnd : m_limit;
+    }
     // A record's values are mostly a few bytes to a few dozen: those are
     // copied inline in overlapping pieces rather than through a call.
     static void CopyBytes(void* to, const void* from, u32 size)
@@ -309,6 +323,7 @@ private:
 
     u32 m_position = 0;      // absolute stream position
     u32 m_limit = 0;         // reads stop here: end of the record or section
+    u32 m_readEnd = 0;       // min(m_windowEnd, m_limit): read in place below it
     u32 m_declaredObjects = 0;
     u32 m_nesting = 0;
     // The reference the last Object set is to an object this reader made of
