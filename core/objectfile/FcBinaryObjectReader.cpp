@@ -932,21 +932,32 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
     std::memcpy(member, &held, sizeof(held));
 }
 
-void FcBinaryObjectReader::ReadObjectArray(void* member, FiClass* expected, u32 objectPart, PlaceItems place)
+[[gnu::always_inline]] inline bool FcBinaryObjectReader::TakeItems(PlaceItems place, void* array,
+                                                                    const char* outOfMemory, u32& n, void*& items)
 {
-    // The steps of the array's Read, in their order and with their errors:
-    // the count, its check against the data, the sizing, each reference.
-    const u32 n = TakeWord();
+    // The count, its check against the data, the sizing.
+    n = TakeWord();
     if (HasFailed()) {
-        return;
+        return false;
     }
     if (n > Remaining()) {
         Fail("item count beyond the data");
-        return;
+        return false;
     }
+    if (!place(array, n, &items)) {
+        Fail(outOfMemory);
+        return false;
+    }
+    return true;
+}
+
+void FcBinaryObjectReader::ReadObjectArray(void* member, FiClass* expected, u32 objectPart, PlaceItems place)
+{
+    // The steps of the array's Read, in their order and with their errors:
+    // the items placed, then each reference.
+    u32 n = 0;
     void* items = nullptr;
-    if (!place(member, n, &items)) {
-        Fail("out of memory for the references read");
+    if (!TakeItems(place, member, "out of memory for the references read", n, items)) {
         return;
     }
     u8* const slots = static_cast<u8*>(items);
@@ -972,18 +983,10 @@ bool FcBinaryObjectReader::ReadPlainBlock(u32 itemSize, const char* beyond, Plac
                                                                         PlaceItems place, void* array)
 {
     // The steps of an array block, in their order and with their errors:
-    // the count, its check against the data, the sizing, the run of bytes.
-    const u32 n = TakeWord();
-    if (HasFailed()) {
-        return;
-    }
-    if (n > Remaining()) {
-        Fail("item count beyond the data");
-        return;
-    }
+    // the items placed, then the run of bytes.
+    u32 n = 0;
     void* items = nullptr;
-    if (!place(array, n, &items)) {
-        Fail("out of memory for the items read");
+    if (!TakeItems(place, array, "out of memory for the items read", n, items)) {
         return;
     }
     const u64 bytes = static_cast<u64>(n) * itemSize;

@@ -274,6 +274,9 @@ private:
     void TakeRecord(FiClass* expected, FiObject** reference, FiObject* before, u32 number);
     void TakeString(FcString& value);
     void TakePlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array);
+    // The item count read and checked against the data, and the array sized
+    // to it; false (failed) otherwise.
+    bool TakeItems(PlaceItems place, void* array, const char* outOfMemory, u32& n, void*& items);
     // What FtObjectPointer's Read does, over the member's bytes.
     void ReadObjectField(u8* member, FiClass* expected, u32 objectPart);
     // What FtObjectArray's Read does, over the member's bytes.

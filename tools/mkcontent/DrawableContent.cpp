@@ -122,17 +122,6 @@ void AppendTriangle(std::vector<u16>& strip, u16 a, u16 b, u16 c)
     strip.push_back(c);
 }
 
-u32 Channel(float v)
-{
-    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return static_cast<u32>(c * 255.0f + 0.5f);
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
-}
-
 // Level 0 then each half-sized level down to 1 x 1 (2 x 2 boxes averaged).
 std::vector<std::vector<u32>> MipChain(u32 side, const std::vector<u32>& argb)
 {
