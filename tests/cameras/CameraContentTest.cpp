@@ -27,17 +27,6 @@
 
 namespace {
 
-FiObject* ReadGenerated(const std::string& name)
-{
-    std::ifstream in(GeneratedContentFolder() + "/" + name, std::ios::binary);
-    const tbBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(bytes.empty()) << name;
-    FsObjectLoadReport report;
-    FiObject* object = ReadObjectFile(bytes.data(), static_cast<u32>(bytes.size()), FiObject::GetStaticClass(), report);
-    EXPECT_NE(object, nullptr) << name << ": " << report.message.GetChars();
-    return object;
-}
-
 // The camera items of a scene by class name, and their type names.
 void CountCameras(const FiSceneNode* node, std::map<std::string, int>& classes, std::map<std::string, int>& types)
 {
@@ -62,7 +51,7 @@ void CountCameras(const FiSceneNode* node, std::map<std::string, int>& classes, 
 
 TEST(CameraContent, BladeAvatarsCarryTheirCameras)
 {
-    FiObject* object = ReadGenerated("blades/blue/blue_proxy.fab");
+    FiObject* object = ReadGeneratedObjectFile("blades/blue/blue_proxy.fab");
     qcBladeProxy* proxy = CastObject<qcBladeProxy>(object);
     ASSERT_NE(proxy, nullptr);
     std::map<std::string, int> classes;
@@ -82,7 +71,7 @@ TEST(CameraContent, BladeAvatarsCarryTheirCameras)
 TEST(CameraContent, ClientTracksCarryTrackCameras)
 {
     for (const char* file : {"tracks/oval/oval.fab", "tracks/ridgeway/ridgeway.fab"}) {
-        FiObject* object = ReadGenerated(file);
+        FiObject* object = ReadGeneratedObjectFile(file);
         qcTrackContainer* container = CastObject<qcTrackContainer>(object);
         ASSERT_NE(container, nullptr) << file;
         qcClientTrack* track = CastObject<qcClientTrack>(container->p_client_track);

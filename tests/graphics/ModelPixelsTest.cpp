@@ -36,18 +36,6 @@ namespace {
 
 constexpr u32 kBackground = 0xFF183050u;
 
-// An object file of the generated content, read.
-FiObject* ReadGenerated(const std::string& name)
-{
-    std::ifstream in(GeneratedContentFolder() + "/" + name, std::ios::binary);
-    const tbBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(bytes.empty()) << name;
-    FsObjectLoadReport report;
-    FiObject* object = ReadObjectFile(bytes.data(), static_cast<u32>(bytes.size()), FiObject::GetStaticClass(), report);
-    EXPECT_NE(object, nullptr) << name << ": " << report.message.GetChars();
-    return object;
-}
-
 class ModelPixels : public ConsoleDeviceTest {
 protected:
     void SetUp() override
@@ -107,7 +95,7 @@ TEST_F(ModelPixels, GeneratedModelsMatchTheirPictures)
         {"graphics/models/custom_panel.fab", "model_custom_panel.png", 0.5f},
     };
     for (const auto& m : models) {
-        tOwned<FiObject> object(ReadGenerated(m.file));
+        tOwned<FiObject> object(ReadGeneratedObjectFile(m.file));
         fiModelXbox* model = CastObject<fiModelXbox>(object.get());
         ASSERT_NE(model, nullptr) << m.file;
         if (fcSoftModelXbox* soft = CastObject<fcSoftModelXbox>(model)) {
@@ -137,7 +125,7 @@ TEST_F(ModelPixels, EveryBladeHullInItsOwnView)
     ASSERT_EQ(hulls.size(), 12u);
     device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth, 0xFF000000u, 1.0f, 0);
     for (u32 i = 0; i < hulls.size(); ++i) {
-        tOwned<FiObject> object(ReadGenerated(hulls[i]));
+        tOwned<FiObject> object(ReadGeneratedObjectFile(hulls[i]));
         fiModelXbox* model = CastObject<fiModelXbox>(object.get());
         ASSERT_NE(model, nullptr) << hulls[i];
         FsViewport view;
@@ -157,7 +145,7 @@ TEST_F(ModelPixels, EveryBladeHullInItsOwnView)
 
 TEST_F(ModelPixels, WaterSurfacesAreLeftToTheWaterPass)
 {
-    tOwned<FiObject> object(ReadGenerated("graphics/models/water_plane.fab"));
+    tOwned<FiObject> object(ReadGeneratedObjectFile("graphics/models/water_plane.fab"));
     fiModelXbox* model = CastObject<fiModelXbox>(object.get());
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->surfaces.count, 1u);
@@ -167,7 +155,7 @@ TEST_F(ModelPixels, WaterSurfacesAreLeftToTheWaterPass)
 
 TEST_F(ModelPixels, MorphWeightsMoveTheHeadsVertices)
 {
-    tOwned<FiObject> object(ReadGenerated("graphics/models/pilot_head.fab"));
+    tOwned<FiObject> object(ReadGeneratedObjectFile("graphics/models/pilot_head.fab"));
     fcSoftModelXbox* head = CastObject<fcSoftModelXbox>(object.get());
     ASSERT_NE(head, nullptr);
     const FcTransform bones[2];
@@ -206,7 +194,7 @@ TEST_F(ModelPixels, AQuadSamplesTheTexelsOfEachFormat)
     const float quad[4][5] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (const auto& t : textures) {
-        tOwned<FiObject> object(ReadGenerated(t.file));
+        tOwned<FiObject> object(ReadGeneratedObjectFile(t.file));
         fcTextureXbox* texture = CastObject<fcTextureXbox>(object.get());
         ASSERT_NE(texture, nullptr) << t.file;
         FcResourcePtr hold;

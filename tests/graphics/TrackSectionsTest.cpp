@@ -22,17 +22,6 @@
 
 namespace {
 
-FiObject* ReadGeneratedModel(const std::string& name)
-{
-    std::ifstream in(GeneratedContentFolder() + "/" + name, std::ios::binary);
-    const tbBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(bytes.empty()) << name;
-    FsObjectLoadReport report;
-    FiObject* object = ReadObjectFile(bytes.data(), static_cast<u32>(bytes.size()), FiObject::GetStaticClass(), report);
-    EXPECT_NE(object, nullptr) << name << ": " << report.message.GetChars();
-    return object;
-}
-
 FcVector CentreOf(const FcBoundingBox& b)
 {
     return FcVector{0.5f * (b.xmin + b.xmax), 0.5f * (b.ymin + b.ymax), 0.5f * (b.zmin + b.zmax)};
@@ -82,7 +71,7 @@ TEST(TrackSections, AViewKeepsTheSectionsItSeesAndLeavesOutOnlyUnseenOnes)
     } tracks[] = {{"oval", true}, {"strip", false}, {"ridgeway", true}};
     for (const auto& [track, loops] : tracks) {
         SCOPED_TRACE(track);
-        tOwned<FiObject> object(ReadGeneratedModel(std::string("graphics/models/") + track + "_track.fab"));
+        tOwned<FiObject> object(ReadGeneratedObjectFile(std::string("graphics/models/") + track + "_track.fab"));
         fcModelXbox* model = CastObject<fcModelXbox>(object.get());
         ASSERT_NE(model, nullptr);
         const u32 surfaces = model->surfaces.count;

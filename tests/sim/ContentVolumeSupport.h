@@ -5,12 +5,14 @@
 // tree, or a scratch folder the test writes.
 #include "core/files/FcHostFolderMount.h"
 #include "core/files/FiFileVolume.h"
+#include "tests/support/BinaryTestObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +43,19 @@ private:
 inline std::string GeneratedContentFolder()
 {
     return std::string(QV_BINARY_DIR) + "/content";
+}
+
+// An object file of the generated content tree, read whole; null, with a
+// test failure, when it is missing or does not load.
+inline FiObject* ReadGeneratedObjectFile(const std::string& name)
+{
+    std::ifstream in(GeneratedContentFolder() + "/" + name, std::ios::binary);
+    const tbBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty()) << name;
+    FsObjectLoadReport report;
+    FiObject* object = ReadObjectFile(bytes.data(), static_cast<u32>(bytes.size()), FiObject::GetStaticClass(), report);
+    EXPECT_NE(object, nullptr) << name << ": " << report.message.GetChars();
+    return object;
 }
 
 // A scratch folder of the test, removed with the object.
