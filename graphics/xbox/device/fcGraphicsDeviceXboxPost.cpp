@@ -87,7 +87,53 @@ void ResetStage(u32 stage)
     Cache().SetTexture(stage, 0);
     SetStageFilter(stage, platform::FilterLinear);
     Cache().SetTextureStageState(stage, TextureStageState::MipFilter, platform::FilterLinear);
+    Cache().SetTextureStageState(stage, TextureStageState::InsideRegion, 0);
     SetStageAddress(stage, platform::AddressWrap);
+}
+
+// One axis of a pass whose stages read a region: pixels p0 to p1 take
+// coordinates c0 to c1 (texels, rising). Where a pixel's centre would read
+// past the centre of the region's first or last texel (n texels long), the
+// device's clamp holds it there; those pixels become spans of that
+// centre's coordinate instead, so that the geometry clamps once a vertex
+// what the program would clamp at every pixel. Returns the spans, 1 to 3.
+struct sSpan {
+    float p0 = 0.0f;
+    float p1 = 0.0f;
+    float c0 = 0.0f;
+    float c1 = 0.0f;
+};
+
+u32 ClampedSpans(float p0, float p1, float c0, float c1, float n, sSpan spans[3])
+{
+    const s64 first = static_cast<s64>(p0);
+    const s64 end = static_cast<s64>(p1);
+    if (end <= first) {
+        return 0;
+    }
+    const double k = (static_cast<double>(c1) - c0) / static_cast<double>(end - first);
+    auto at = [&](double p) { return static_cast<double>(c0) + (p - static_cast<double>(first)) * k; };
+    const double lo = 0.5;
+    const double hi = static_cast<double>(n) - 0.5;
+    s64 inFirst = first;
+    while (inFirst < end && at(static_cast<double>(inFirst) + 0.5) < lo) {
+        ++inFirst;
+    }
+    s64 inEnd = end;
+    while (inEnd > inFirst && at(static_cast<double>(inEnd) - 0.5) > hi) {
+        --inEnd;
+    }
+    u32 count = 0;
+    auto add = [&](s64 a, s64 b, double ca, double cb) {
+        if (b > a) {
+            spans[count++] = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(ca),
+                              static_cast<float>(cb)};
+        }
+    };
+    add(first, inFirst, lo, lo);
+    add(inFirst, inEnd, at(static_cast<double>(inFirst)), at(static_cast<double>(inEnd)));
+    add(inEnd, end, hi, hi);
+    return count;
 }
 
 void SetPixelConstant(u32 index, float r, float g, float b, float a)
@@ -899,44 +945,62 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     const float Hf = static_cast<float>(H);
     const float wf = static_cast<float>(W / 4);
     const float hf = static_cast<float>(H / 4);
-    if (viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H)) {
-        const float big[3][2] = {{0.0f, -Hf}, {0.0f, Hf}, {2.0f * Wf, Hf}};
-        const float small[3][2] = {{0.0f, -hf}, {0.0f, hf}, {2.0f * wf, hf}};
-        sPassVertex triangle[3];
-        for (u32 v = 0; v < 3; ++v) {
-            triangle[v].x = triangle[v].t[0][0] = big[v][0];
-            triangle[v].y = triangle[v].t[0][1] = big[v][1];
-            for (u32 s = 1; s < platform::kTextureStages; ++s) {
-                triangle[v].t[s][0] = small[v][0];
-                triangle[v].t[s][1] = small[v][1];
-            }
-        }
-        device->DrawVertices(platform::PrimitiveType::TriangleList, triangle, 3, PassLayout());
-    } else {
+    float X0 = 0.0f;
+    float X1 = Wf;
+    float Y0 = 0.0f;
+    float Y1 = Hf;
+    float x0 = 0.0f;
+    float x1 = wf;
+    float y0 = 0.0f;
+    float y1 = hf;
+    if (viewport.width != static_cast<s32>(W) || viewport.height != static_cast<s32>(H)) {
         const float x = static_cast<float>(viewport.x);
         const float y = static_cast<float>(viewport.y);
         const float vw = static_cast<float>(viewport.width);
         const float vh = static_cast<float>(viewport.height);
-        const float X0 = std::floor(Wf * (x / Wf));
-        const float X1 = std::floor(Wf * (vw / Wf) + X0);
-        const float Y0 = std::floor(Hf * (y / Hf));
-        const float Y1 = std::floor(Hf * (vh / Hf) + Y0);
-        const float x0 = std::floor(wf * (x / Wf));
-        const float x1 = std::floor(wf * (vw / Wf) + x0);
-        const float y0 = std::floor(hf * (y / Hf));
-        const float y1 = std::floor(hf * (vh / Hf) + y0);
-        const float big[4][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
-        const float small[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-        sPassVertex strip[4];
-        for (u32 v = 0; v < 4; ++v) {
-            strip[v].x = strip[v].t[0][0] = big[v][0];
-            strip[v].y = strip[v].t[0][1] = big[v][1];
-            for (u32 s = 1; s < platform::kTextureStages; ++s) {
-                strip[v].t[s][0] = small[v][0];
-                strip[v].t[s][1] = small[v][1];
+        X0 = std::floor(Wf * (x / Wf));
+        X1 = std::floor(Wf * (vw / Wf) + X0);
+        Y0 = std::floor(Hf * (y / Hf));
+        Y1 = std::floor(Hf * (vh / Hf) + Y0);
+        x0 = std::floor(wf * (x / Wf));
+        x1 = std::floor(wf * (vw / Wf) + x0);
+        y0 = std::floor(hf * (y / Hf));
+        y1 = std::floor(hf * (vh / Hf) + y0);
+    }
+    // The quarter-size targets are regions of a larger storage: the view is
+    // drawn in pieces that hold their coordinates at the regions' edges, so
+    // the program reads them without a clamp at every pixel (the pictures
+    // are the same, and the composite is the frame's largest draw).
+    sSpan columns[3];
+    sSpan rows[3];
+    const u32 columnCount = ClampedSpans(X0, X1, x0, x1, wf, columns);
+    const u32 rowCount = ClampedSpans(Y0, Y1, y0, y1, hf, rows);
+    sPassVertex pieces[3 * 3 * 6];
+    u32 count = 0;
+    for (u32 r = 0; r < rowCount; ++r) {
+        for (u32 c = 0; c < columnCount; ++c) {
+            const sSpan& cs = columns[c];
+            const sSpan& rs = rows[r];
+            const float corners[4][4] = {{cs.p0, rs.p0, cs.c0, rs.c0},
+                                         {cs.p1, rs.p0, cs.c1, rs.c0},
+                                         {cs.p0, rs.p1, cs.c0, rs.c1},
+                                         {cs.p1, rs.p1, cs.c1, rs.c1}};
+            for (u32 corner : {0u, 1u, 2u, 1u, 2u, 3u}) {
+                sPassVertex& v = pieces[count++];
+                v.x = v.t[0][0] = corners[corner][0];
+                v.y = v.t[0][1] = corners[corner][1];
+                for (u32 s = 1; s < platform::kTextureStages; ++s) {
+                    v.t[s][0] = corners[corner][2];
+                    v.t[s][1] = corners[corner][3];
+                }
             }
         }
-        device->DrawVertices(platform::PrimitiveType::TriangleStrip, strip, 4, PassLayout());
+    }
+    for (u32 stage = 1; stage < platform::kTextureStages; ++stage) {
+        Cache().SetTextureStageState(stage, TextureStageState::InsideRegion, 1);
+    }
+    if (count != 0) {
+        device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
     }
 
     for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
