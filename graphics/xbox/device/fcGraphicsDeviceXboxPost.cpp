@@ -15,6 +15,7 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -91,48 +92,109 @@ void ResetStage(u32 stage)
     SetStageAddress(stage, platform::AddressWrap);
 }
 
-// One axis of a pass whose stages read a region: pixels p0 to p1 take
-// coordinates c0 to c1 (texels, rising). Where a pixel's centre would read
-// past the centre of the region's first or last texel (n texels long), the
-// device's clamp holds it there; those pixels become spans of that
-// centre's coordinate instead, so that the geometry clamps once a vertex
-// what the program would clamp at every pixel. Returns the spans, 1 to 3.
-struct sSpan {
+// One axis of a pass drawn in pieces: pixels p0 to p1, where stage j
+// reads coordinates c0[j] to c1[j] (texels, rising with the position) of
+// a source n[j] texels long; n[j] 0: the stage is read as it comes.
+struct sPieceAxis {
     float p0 = 0.0f;
     float p1 = 0.0f;
-    float c0 = 0.0f;
-    float c1 = 0.0f;
+    float c0[platform::kTextureStages] = {};
+    float c1[platform::kTextureStages] = {};
+    float n[platform::kTextureStages] = {};
 };
 
-u32 ClampedSpans(float p0, float p1, float c0, float c1, float n, sSpan spans[3])
+constexpr u32 kMostSpans = 1 + 2 * platform::kTextureStages;
+constexpr u32 kMostPieceVertices = kMostSpans * kMostSpans * 6;
+
+// The spans of one axis (their count), each with every stage's
+// coordinates at its two ends: where a pixel's centre would read past the
+// centre of its source's first or last texel, the device's clamp of a
+// region holds it there; those pixels make spans of that centre's
+// coordinate, so that the geometry clamps once a vertex what the program
+// would clamp at every pixel.
+u32 PieceSpans(const sPieceAxis& axis, float ends[kMostSpans + 1], float at[kMostSpans][2][platform::kTextureStages])
 {
-    const s64 first = static_cast<s64>(p0);
-    const s64 end = static_cast<s64>(p1);
+    const s64 first = static_cast<s64>(axis.p0);
+    const s64 end = static_cast<s64>(axis.p1);
     if (end <= first) {
         return 0;
     }
-    const double k = (static_cast<double>(c1) - c0) / static_cast<double>(end - first);
-    auto at = [&](double p) { return static_cast<double>(c0) + (p - static_cast<double>(first)) * k; };
-    const double lo = 0.5;
-    const double hi = static_cast<double>(n) - 0.5;
-    s64 inFirst = first;
-    while (inFirst < end && at(static_cast<double>(inFirst) + 0.5) < lo) {
-        ++inFirst;
-    }
-    s64 inEnd = end;
-    while (inEnd > inFirst && at(static_cast<double>(inEnd) - 0.5) > hi) {
-        --inEnd;
-    }
-    u32 count = 0;
-    auto add = [&](s64 a, s64 b, double ca, double cb) {
-        if (b > a) {
-            spans[count++] = {static_cast<float>(a), static_cast<float>(b), static_cast<float>(ca),
-                              static_cast<float>(cb)};
+    s64 inFirst[platform::kTextureStages];
+    s64 inEnd[platform::kTextureStages];
+    double k[platform::kTextureStages];
+    s64 cuts[2 + 2 * platform::kTextureStages];
+    u32 cutCount = 0;
+    cuts[cutCount++] = first;
+    cuts[cutCount++] = end;
+    for (u32 j = 0; j < platform::kTextureStages; ++j) {
+        k[j] = (static_cast<double>(axis.c1[j]) - axis.c0[j]) / static_cast<double>(end - first);
+        inFirst[j] = first;
+        inEnd[j] = end;
+        if (axis.n[j] <= 0.0f) {
+            continue;
         }
-    };
-    add(first, inFirst, lo, lo);
-    add(inFirst, inEnd, at(static_cast<double>(inFirst)), at(static_cast<double>(inEnd)));
-    add(inEnd, end, hi, hi);
+        auto c = [&](double p) { return static_cast<double>(axis.c0[j]) + (p - static_cast<double>(first)) * k[j]; };
+        while (inFirst[j] < end && c(static_cast<double>(inFirst[j]) + 0.5) < 0.5) {
+            ++inFirst[j];
+        }
+        while (inEnd[j] > inFirst[j] && c(static_cast<double>(inEnd[j]) - 0.5) > static_cast<double>(axis.n[j]) - 0.5) {
+            --inEnd[j];
+        }
+        cuts[cutCount++] = inFirst[j];
+        cuts[cutCount++] = inEnd[j];
+    }
+    std::sort(cuts, cuts + cutCount);
+    cutCount = static_cast<u32>(std::unique(cuts, cuts + cutCount) - cuts);
+    u32 spans = 0;
+    for (u32 i = 0; i + 1 < cutCount; ++i) {
+        const s64 a = cuts[i];
+        const s64 b = cuts[i + 1];
+        ends[spans] = static_cast<float>(a);
+        ends[spans + 1] = static_cast<float>(b);
+        for (u32 j = 0; j < platform::kTextureStages; ++j) {
+            const s64 side[2] = {a, b};
+            for (u32 e = 0; e < 2; ++e) {
+                double c = static_cast<double>(axis.c0[j]) + static_cast<double>(side[e] - first) * k[j];
+                if (axis.n[j] > 0.0f && b <= inFirst[j]) {
+                    c = 0.5;
+                } else if (axis.n[j] > 0.0f && a >= inEnd[j]) {
+                    c = static_cast<double>(axis.n[j]) - 0.5;
+                }
+                at[spans][e][j] = static_cast<float>(c);
+            }
+        }
+        ++spans;
+    }
+    return spans;
+}
+
+// The pass over the rectangle of the two axes as pieces, two triangles
+// each, into vertices (room for kMostPieceVertices); returns their count.
+u32 BuildPieces(const sPieceAxis& across, const sPieceAxis& down, sPassVertex* vertices)
+{
+    float xEnds[kMostSpans + 1];
+    float yEnds[kMostSpans + 1];
+    float xAt[kMostSpans][2][platform::kTextureStages];
+    float yAt[kMostSpans][2][platform::kTextureStages];
+    const u32 columns = PieceSpans(across, xEnds, xAt);
+    const u32 rows = PieceSpans(down, yEnds, yAt);
+    u32 count = 0;
+    for (u32 r = 0; r < rows; ++r) {
+        for (u32 c = 0; c < columns; ++c) {
+            // Corners 0 1 / 2 3; two triangles (0 1 2) and (1 2 3).
+            for (u32 corner : {0u, 1u, 2u, 1u, 2u, 3u}) {
+                const u32 ex = corner & 1u;
+                const u32 ey = corner >> 1;
+                sPassVertex& v = vertices[count++];
+                v.x = xEnds[c + ex];
+                v.y = yEnds[r + ey];
+                for (u32 j = 0; j < platform::kTextureStages; ++j) {
+                    v.t[j][0] = xAt[c][ex][j];
+                    v.t[j][1] = yAt[r][ey][j];
+                }
+            }
+        }
+    }
     return count;
 }
 
@@ -143,9 +205,42 @@ void SetPixelConstant(u32 index, float r, float g, float b, float a)
 }
 
 // The triangle that covers a w x h target: (0, -h), (2w, h), (0, h); each
-// stage's coordinates are the position plus its offset.
-void DrawFullTarget(platform::GraphicsDevice& device, float w, float h, const float offsets[][2], u32 stages)
+// stage's coordinates are the position plus its offset. With
+// heldAtEdges, the stages read w x h sources: the target is drawn in
+// pieces that hold each stage's coordinates at its source's edge texels,
+// and the stages are marked as kept inside their regions, so the program
+// reads them without a clamp at every pixel (the same picture).
+void DrawFullTarget(platform::GraphicsDevice& device, float w, float h, const float offsets[][2], u32 stages,
+                    bool heldAtEdges)
 {
+    if (heldAtEdges) {
+        sPieceAxis across;
+        sPieceAxis down;
+        across.p1 = w;
+        down.p1 = h;
+        for (u32 s = 0; s < stages && s < platform::kTextureStages; ++s) {
+            const float du = offsets != nullptr ? offsets[s][0] : 0.0f;
+            const float dv = offsets != nullptr ? offsets[s][1] : 0.0f;
+            across.c0[s] = du;
+            across.c1[s] = w + du;
+            across.n[s] = w;
+            down.c0[s] = dv;
+            down.c1[s] = h + dv;
+            down.n[s] = h;
+        }
+        sPassVertex pieces[kMostPieceVertices];
+        const u32 count = BuildPieces(across, down, pieces);
+        for (u32 s = 0; s < stages && s < platform::kTextureStages; ++s) {
+            Cache().SetTextureStageState(s, TextureStageState::InsideRegion, 1);
+        }
+        if (count != 0) {
+            device.DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
+        }
+        for (u32 s = 0; s < stages && s < platform::kTextureStages; ++s) {
+            Cache().SetTextureStageState(s, TextureStageState::InsideRegion, 0);
+        }
+        return;
+    }
     const float corners[3][2] = {{0.0f, -h}, {2.0f * w, h}, {0.0f, h}};
     sPassVertex vertices[3];
     for (u32 v = 0; v < 3; ++v) {
@@ -524,7 +619,7 @@ void fcGraphicsDeviceXbox::FilterPassTarget(platform::TextureHandle source, u32 
             const bool centred = j < group && OnTexelCentre(offsets[j][0], offsets[j][1], FieldRendered());
             SetStageFilter(j, centred ? platform::FilterPoint : platform::FilterLinear);
         }
-        DrawFullTarget(*device, w, h, offsets, platform::kTextureStages);
+        DrawFullTarget(*device, w, h, offsets, platform::kTextureStages, !FieldRendered());
         if (tapCount > platform::kTextureStages) {
             SetState(RenderState::BlendEnable, 1);
         }
@@ -618,7 +713,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetPixelConstant(1, k, k, k, 0.0f);
     SetStageFilter(0, oneToOne);
     SetStageFilter(1, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 2);
+    DrawFullTarget(*device, w, h, nullptr, 2, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, kWriteColour);
@@ -686,7 +781,15 @@ void fcGraphicsDeviceXbox::End3D()
                 set[1] = inset[v][1];
             }
         }
+        // The inset coordinates never pass the centres of the targets' edge
+        // texels (d runs from 0 to a quarter of the shorter side): without
+        // field rendering's shift the program needs no clamp.
+        const u32 inside = FieldRendered() ? 0 : 1;
+        Cache().SetTextureStageState(0, TextureStageState::InsideRegion, inside);
+        Cache().SetTextureStageState(1, TextureStageState::InsideRegion, inside);
         device->DrawVertices(platform::PrimitiveType::TriangleStrip, quad, 4, PassLayout());
+        Cache().SetTextureStageState(0, TextureStageState::InsideRegion, 0);
+        Cache().SetTextureStageState(1, TextureStageState::InsideRegion, 0);
     }
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetPostTarget(4);
@@ -699,7 +802,7 @@ void fcGraphicsDeviceXbox::End3D()
     Cache().SetTexture(0, post_targets[1]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kCopy);
     SetStageFilter(0, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 1);
+    DrawFullTarget(*device, w, h, nullptr, 1, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetPostTarget(kGlowPostTarget);
@@ -715,7 +818,7 @@ void fcGraphicsDeviceXbox::End3D()
     PixelShaderTable::Instance().Select(PixelShaderTable::kStreakSum);
     SetStageFilter(0, oneToOne);
     SetStageFilter(1, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 2);
+    DrawFullTarget(*device, w, h, nullptr, 2, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
@@ -970,35 +1073,31 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     // The quarter-size targets are regions of a larger storage: the view is
     // drawn in pieces that hold their coordinates at the regions' edges, so
     // the program reads them without a clamp at every pixel (the pictures
-    // are the same, and the composite is the frame's largest draw).
-    sSpan columns[3];
-    sSpan rows[3];
-    const u32 columnCount = ClampedSpans(X0, X1, x0, x1, wf, columns);
-    const u32 rowCount = ClampedSpans(Y0, Y1, y0, y1, hf, rows);
-    sPassVertex pieces[3 * 3 * 6];
-    u32 count = 0;
-    for (u32 r = 0; r < rowCount; ++r) {
-        for (u32 c = 0; c < columnCount; ++c) {
-            const sSpan& cs = columns[c];
-            const sSpan& rs = rows[r];
-            const float corners[4][4] = {{cs.p0, rs.p0, cs.c0, rs.c0},
-                                         {cs.p1, rs.p0, cs.c1, rs.c0},
-                                         {cs.p0, rs.p1, cs.c0, rs.c1},
-                                         {cs.p1, rs.p1, cs.c1, rs.c1}};
-            for (u32 corner : {0u, 1u, 2u, 1u, 2u, 3u}) {
-                sPassVertex& v = pieces[count++];
-                v.x = v.t[0][0] = corners[corner][0];
-                v.y = v.t[0][1] = corners[corner][1];
-                for (u32 s = 1; s < platform::kTextureStages; ++s) {
-                    v.t[s][0] = corners[corner][2];
-                    v.t[s][1] = corners[corner][3];
-                }
-            }
-        }
+    // are the same, and the composite is the frame's largest draw). Field
+    // rendering moves pixel centres off the places the pieces are cut at:
+    // there the program clamps.
+    const bool held = !FieldRendered();
+    sPieceAxis across;
+    sPieceAxis down;
+    across.p0 = X0;
+    across.p1 = X1;
+    down.p0 = Y0;
+    down.p1 = Y1;
+    across.c0[0] = X0;
+    across.c1[0] = X1;
+    down.c0[0] = Y0;
+    down.c1[0] = Y1;
+    for (u32 s = 1; s < platform::kTextureStages; ++s) {
+        across.c0[s] = x0;
+        across.c1[s] = x1;
+        across.n[s] = held ? wf : 0.0f;
+        down.c0[s] = y0;
+        down.c1[s] = y1;
+        down.n[s] = held ? hf : 0.0f;
+        Cache().SetTextureStageState(s, TextureStageState::InsideRegion, held ? 1 : 0);
     }
-    for (u32 stage = 1; stage < platform::kTextureStages; ++stage) {
-        Cache().SetTextureStageState(stage, TextureStageState::InsideRegion, 1);
-    }
+    sPassVertex pieces[kMostPieceVertices];
+    const u32 count = BuildPieces(across, down, pieces);
     if (count != 0) {
         device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
     }
