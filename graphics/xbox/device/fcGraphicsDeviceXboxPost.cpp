@@ -1098,7 +1098,22 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     }
     sPassVertex pieces[kMostPieceVertices];
     const u32 count = BuildPieces(across, down, pieces);
-    if (count != 0) {
+    const bool whole = viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H);
+    if (!held && whole) {
+        // One triangle over the display, as before the pieces.
+        const float big[3][2] = {{0.0f, -Hf}, {0.0f, Hf}, {2.0f * Wf, Hf}};
+        const float small[3][2] = {{0.0f, -hf}, {0.0f, hf}, {2.0f * wf, hf}};
+        sPassVertex triangle[3];
+        for (u32 v = 0; v < 3; ++v) {
+            triangle[v].x = triangle[v].t[0][0] = big[v][0];
+            triangle[v].y = triangle[v].t[0][1] = big[v][1];
+            for (u32 s = 1; s < platform::kTextureStages; ++s) {
+                triangle[v].t[s][0] = small[v][0];
+                triangle[v].t[s][1] = small[v][1];
+            }
+        }
+        device->DrawVertices(platform::PrimitiveType::TriangleList, triangle, 3, PassLayout());
+    } else if (count != 0) {
         device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
     }
 
