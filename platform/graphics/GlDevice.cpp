@@ -1203,6 +1203,9 @@ PixelProgramState GlDevice::CurrentPixelProgramState() const
         const Handle* bound = FindHandle(m_stageTextures[s]);
         if (bound != nullptr && bound->region) {
             state.regions |= static_cast<std::uint8_t>(1u << s);
+            if (m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::InsideRegion)] != 0) {
+                state.inside |= static_cast<std::uint8_t>(1u << s);
+            }
         }
         if (m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0) {
             state.projected |= static_cast<std::uint8_t>(1u << s);
