@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,7 @@ TEST(GlDeviceWorkers, TheRenderersWorkersRunBelowTheDrawingThreadAndNoOtherThrea
         workers += t.worker ? 1 : 0;
         // The device lowered them as it opened.
         if (t.worker) {
-            EXPECT_EQ(t.priority, own + 3) << "worker " << t.tid;
+            EXPECT_EQ(t.priority, std::min(own + 3, 19)) << "worker " << t.tid;
         }
     }
     if (workers == 0) {
@@ -98,7 +99,7 @@ TEST(GlDeviceWorkers, TheRenderersWorkersRunBelowTheDrawingThreadAndNoOtherThrea
         EXPECT_EQ(LowerRendererWorkers(c.steps), workers) << c.steps;
         for (const Thread& t : ListThreads()) {
             if (t.worker) {
-                EXPECT_EQ(t.priority, own + c.expected) << "worker " << t.tid << ", steps " << c.steps;
+                EXPECT_EQ(t.priority, std::min(own + c.expected, 19)) << "worker " << t.tid << ", steps " << c.steps;
                 continue;
             }
             for (const Thread& b : before) {
