@@ -18,6 +18,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -98,6 +99,19 @@ struct tRaceApp {
     }
 };
 
+// The calling thread's time spent waiting for a core, in ms (Linux's
+// scheduler statistics; 0 where there are none).
+double QueuedMs()
+{
+    std::ifstream file("/proc/thread-self/schedstat");
+    double running = 0.0;
+    double waiting = 0.0;
+    if (!(file >> running >> waiting)) {
+        return 0.0;
+    }
+    return waiting / 1e6;
+}
+
 void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
 {
     tRaceApp race;
@@ -110,6 +124,7 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
     }
     platform::GraphicsDevice* device =
         fcGraphicsDeviceXbox::Instance != nullptr ? fcGraphicsDeviceXbox::Instance->GetPlatformDevice() : nullptr;
+    const double queuedBefore = QueuedMs();
     const platform::DeviceCounters before = device != nullptr ? device->Counters() : platform::DeviceCounters{};
     const std::clock_t cpuBefore = std::clock();
     for (auto _ : state) {
@@ -125,6 +140,10 @@ void MeasureFrames(benchmark::State& state, const char* backend, u32 players)
     const double frames = static_cast<double>(state.iterations());
     if (frames > 0.0) {
         state.counters["cpu_ms"] = static_cast<double>(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC / frames;
+        // How long the drawing thread was ready to run but had no core: the
+        // share of the wall time that the load (or the renderer's own
+        // workers) took from it.
+        state.counters["queued_ms"] = (QueuedMs() - queuedBefore) / frames;
         if (device != nullptr) {
             const platform::DeviceCounters after = device->Counters();
             state.counters["draws"] = static_cast<double>(after.draws - before.draws) / frames;

@@ -4,11 +4,21 @@
 #include "platform/graphics/VertexProgramWords.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <sys/resource.h>
 
 namespace platform {
 
 namespace {
+
+// Priority steps between the thread that draws and the renderer's workers:
+// enough for the drawing thread to win a core back at once, few enough that
+// the workers still take every core left idle.
+constexpr int kRendererWorkerSteps = 3;
 
 struct GlFormat {
     GLint internal;
@@ -143,6 +153,46 @@ std::uint32_t ElementSize(VertexElementType type)
 
 } // namespace
 
+std::uint32_t LowerRendererWorkers(int steps)
+{
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    if (own == -1 && errno != 0) {
+        return 0;
+    }
+    const int lowered = std::min(own + std::max(steps, 0), 19);
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return 0;
+    }
+    std::uint32_t found = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        char* end = nullptr;
+        const long tid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || tid <= 0) {
+            continue;
+        }
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/comm", tid);
+        char name[32] = {};
+        if (FILE* file = std::fopen(path, "r")) {
+            const bool read = std::fgets(name, sizeof name, file) != nullptr;
+            std::fclose(file);
+            if (!read) {
+                continue;
+            }
+        }
+        if (std::strncmp(name, "llvmpipe", 8) != 0) {
+            continue;
+        }
+        ++found;
+        // On Linux a thread's id names that thread alone here.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), lowered);
+    }
+    closedir(tasks);
+    return found;
+}
+
 GlDevice::GlDevice(std::unique_ptr<GlContext> context, const PresentParameters& parameters)
     : m_context(std::move(context)), m_parameters(parameters)
 {
@@ -218,6 +268,8 @@ bool GlDevice::Init(std::string& error)
         error = "OpenGL refused to set up the device";
         return false;
     }
+    // The renderer's workers exist once the context does.
+    LowerRendererWorkers(kRendererWorkerSteps);
     return true;
 }
 
@@ -1151,6 +1203,9 @@ PixelProgramState GlDevice::CurrentPixelProgramState() const
         const Handle* bound = FindHandle(m_stageTextures[s]);
         if (bound != nullptr && bound->region) {
             state.regions |= static_cast<std::uint8_t>(1u << s);
+            if (m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::InsideRegion)] != 0) {
+                state.inside |= static_cast<std::uint8_t>(1u << s);
+            }
         }
         if (m_stageStates[s][static_cast<std::uint32_t>(TextureStageState::Projected)] != 0) {
             state.projected |= static_cast<std::uint8_t>(1u << s);

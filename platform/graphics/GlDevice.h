@@ -22,6 +22,16 @@ bool BlendChangesColour(bool enabled, std::uint32_t source, std::uint32_t destin
 bool DepthTestMatters(bool enabled, std::uint32_t function, bool writes);
 bool AlphaTestRejects(bool enabled, std::uint32_t function, std::uint32_t reference);
 
+// The software renderer starts as many worker threads as there are cores.
+// While they shade, the thread that feeds them (binning the next draws,
+// building the next view) would otherwise share the cores with them and be
+// taken off its core mid-frame, so that the next piece of work starts late.
+// This puts the renderer's workers of this process (the threads the driver
+// names "llvmpipe...") `steps` below the calling thread's priority, at most
+// to the lowest, and returns how many it found; other threads are left as
+// they are.
+std::uint32_t LowerRendererWorkers(int steps);
+
 // The device on OpenGL 3.3 core, the same in a window and headless. Every
 // surface is a texture of its own (the back and front buffers too), drawn
 // with rows from the top so that readback and texture coordinates keep the

@@ -248,7 +248,9 @@ std::string Sample(std::uint32_t j, const PixelProgramState& state)
     if (j > 0 && ((state.bumped >> j) & 1u)) {
         coordinates += " + BumpOffset(uBump[" + n + "], T" + std::to_string(j - 1) + ")";
     }
-    if ((state.regions >> j) & 1u) {
+    if ((state.regions >> j) & (state.inside >> j) & 1u) {
+        coordinates = "(" + coordinates + " + uRegion[" + n + "].xy)";
+    } else if ((state.regions >> j) & 1u) {
         coordinates = "clamp(" + coordinates + " + uRegion[" + n + "].xy, uClamp[" + n + "].xy, uClamp[" + n + "].zw)";
     }
     return "    vec4 T" + n + " = texture(t" + n + ", " + coordinates + ");\n";

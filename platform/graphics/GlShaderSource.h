@@ -31,12 +31,16 @@ struct PixelProgramState {
     std::uint8_t projected = 0xF; // bit j: stage j's coordinates may be projected
     std::uint8_t bumped = 0xE;    // bit j: stage j may move by stage j - 1's sample
     std::uint8_t regions = 0;     // bit j: stage j's texture is a region of a larger storage
+    // bit j: stage j's coordinates never leave its region's edge texels'
+    // centres, so the clamp to them is left out of the program.
+    std::uint8_t inside = 0;
 
     // One number per state, for keying built programs.
     std::uint32_t Key() const
     {
         return (alpha_test ? 1u : 0u) | (fog ? 2u : 0u) | static_cast<std::uint32_t>(projected & 0xF) << 2 |
-               static_cast<std::uint32_t>(bumped & 0xE) << 6 | static_cast<std::uint32_t>(regions & 0xF) << 10;
+               static_cast<std::uint32_t>(bumped & 0xE) << 6 | static_cast<std::uint32_t>(regions & 0xF) << 10 |
+               static_cast<std::uint32_t>(inside & regions & 0xF) << 14;
     }
 };
 

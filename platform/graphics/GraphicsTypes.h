@@ -172,6 +172,11 @@ enum class TextureStageState : std::uint32_t {
     BumpMatrix01,
     BumpMatrix10,
     BumpMatrix11,
+    // 1: the caller keeps the stage's coordinates within the centres of its
+    // region's edge texels (by the geometry it draws), so the device need
+    // not clamp them there; 0 (the default): the device clamps. Nothing
+    // for a texture of its own.
+    InsideRegion,
     Count,
 };
 

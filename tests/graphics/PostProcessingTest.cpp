@@ -436,12 +436,15 @@ TEST_F(PostProcessing, TheExposureConstantAndTheCompositeGeometry)
         EXPECT_NEAR(slot3[2], row.e, 1e-6f) << row.exposure;
         EXPECT_NEAR(slot3[3], 1.0f - row.e, 1e-6f) << row.exposure;
     }
-    // A whole-display view is one triangle, any other a strip of four.
+    // One list of pieces, two triangles each: the quarter-size reads are
+    // held at their regions' edges by pieces two pixels wide along the
+    // display's edges. A whole-display view has three columns and three
+    // rows of them; the right half of the display meets only the right edge.
     m_recording->ClearCalls();
     m_console->PostProcess(settings);
-    EXPECT_EQ(m_recording->CallsNamed("DrawVertices"), std::vector<std::string>{"DrawVertices 5 3 stride 40"});
+    EXPECT_EQ(m_recording->CallsNamed("DrawVertices"), std::vector<std::string>{"DrawVertices 5 54 stride 40"});
     m_console->SetViewport(View(320, 0, 320, 480));
     m_recording->ClearCalls();
     m_console->PostProcess(settings);
-    EXPECT_EQ(m_recording->CallsNamed("DrawVertices"), std::vector<std::string>{"DrawVertices 6 4 stride 40"});
+    EXPECT_EQ(m_recording->CallsNamed("DrawVertices"), std::vector<std::string>{"DrawVertices 5 36 stride 40"});
 }

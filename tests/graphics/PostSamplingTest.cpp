@@ -4,11 +4,15 @@
 // by point, taps between texels still average their neighbours.
 #include "GraphicsTestSupport.h"
 
+#include "core/maths/FcColour.h"
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "platform/graphics/GlShaderSource.h"
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -324,6 +328,104 @@ TEST_F(PostSampling, KernelsOnAndBetweenTexelCentres)
             }
         }
         EXPECT_EQ(off, 0u) << c.what << ": worst " << worst;
+    }
+}
+
+// The quarter-size targets are rectangles of larger atlases. Whatever lies
+// around them there, the passes over them and the composite draw the same
+// bytes: the geometry holds every tap at the edge texels, so nothing
+// reaches past them (the programs have no clamp of their own there).
+TEST_F(PostSampling, WhatLiesAroundTheTargetsInTheirAtlasesChangesNoPixel)
+{
+    m_console = OpenDevice("headless");
+    ASSERT_NE(m_console, nullptr);
+    platform::GraphicsDevice* gl = m_console->GetPlatformDevice();
+    auto fillWhole = [&](platform::TextureHandle texture, u32 value) {
+        u32 w = 0;
+        u32 h = 0;
+        platform::PixelFormat format = platform::PixelFormat::Unknown;
+        ASSERT_TRUE(gl->DescribeSurface(texture, w, h, format));
+        u32 pitch = 0;
+        u8* texels = gl->LockTexture(texture, 0, pitch);
+        ASSERT_NE(texels, nullptr);
+        for (u32 y = 0; y < h; ++y) {
+            for (u32 x = 0; x < w; ++x) {
+                const u32 t = value != 0 ? value : Texel(x, y) ^ 0x5A5A5A5Au;
+                std::memcpy(texels + y * pitch + x * 4, &t, 4);
+            }
+        }
+        gl->UnlockTexture(texture);
+    };
+    Tap far[1] = {{1.0f, 200.0f, -3.0f}};
+    Tap streakLeft[fcGraphicsDeviceXbox::kStreakTaps];
+    fcGraphicsDeviceXbox::StreakTaps(16, -1.0f, 0.0f, streakLeft);
+    Tap streakUp[fcGraphicsDeviceXbox::kStreakTaps];
+    fcGraphicsDeviceXbox::StreakTaps(4, 0.0f, -1.0f, streakUp);
+    const struct {
+        const char* what;
+        const Tap* taps;
+        u32 count;
+    } passes[] = {
+        {"a tap past the whole target", far, 1},
+        {"streak step 16 to the left", streakLeft, fcGraphicsDeviceXbox::kStreakTaps},
+        {"streak step 4 upwards", streakUp, fcGraphicsDeviceXbox::kStreakTaps},
+        {"box", fcGraphicsDeviceXbox::kBox, fcGraphicsDeviceXbox::kBoxTaps},
+        {"vertical", fcGraphicsDeviceXbox::kVertical, fcGraphicsDeviceXbox::kLineTaps},
+    };
+    const struct {
+        const char* what;
+        s32 x, y, width, height;
+    } views[] = {
+        {"the whole display", 0, 0, 640, 480},
+        {"the top half", 0, 0, 640, 240},
+        {"the bottom half", 0, 240, 640, 240},
+        {"the lower right quarter", 320, 240, 320, 240},
+    };
+    FsPostProcessSettings settings;
+    settings.default_exposure = 1.3f;
+    settings.default_sky_exposure = 1.0f;
+    settings.speed_blur = 0.5f;
+    settings.defocus = 0.4f;
+    settings.glare_colour = FcColour{0.3f, 0.2f, 0.1f};
+    // Drawn with black, then a pattern, around the targets.
+    std::vector<std::vector<u32>> drawn[2];
+    for (u32 round = 0; round < 2; ++round) {
+        const u32 around = round == 0 ? 0xFF000000u : 0u;
+        for (const auto& pass : passes) {
+            fillWhole(m_console->pass_atlases[0], around);
+            Fill(m_console->post_targets[0]);
+            m_console->BeginScreenPasses();
+            m_console->SetPostTarget(1);
+            m_console->FilterPostTarget(0, pass.count, pass.taps, false);
+            m_console->EndScreenPasses();
+            drawn[round].push_back(Read(m_console->post_targets[1]));
+        }
+        for (const auto& view : views) {
+            fillWhole(m_console->pass_atlases[1], around);
+            for (u32 target : {2u, 3u, fcGraphicsDeviceXbox::kGlowPostTarget}) {
+                Fill(m_console->post_targets[target]);
+            }
+            fillWhole(m_console->back_buffer_texture, 0);
+            FsViewport viewport;
+            viewport.x = view.x;
+            viewport.y = view.y;
+            viewport.width = view.width;
+            viewport.height = view.height;
+            m_console->SetViewport(viewport);
+            m_console->PostProcess(settings);
+            drawn[round].push_back(Read(m_console->back_buffer_texture));
+        }
+    }
+    ASSERT_EQ(drawn[0].size(), drawn[1].size());
+    for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+        const char* what = i < std::size(passes) ? passes[i].what : views[i - std::size(passes)].what;
+        ASSERT_EQ(drawn[0][i].size(), drawn[1][i].size()) << what;
+        ASSERT_FALSE(drawn[0][i].empty()) << what;
+        u32 differing = 0;
+        for (std::size_t k = 0; k < drawn[0][i].size(); ++k) {
+            differing += drawn[0][i][k] != drawn[1][i][k] ? 1u : 0u;
+        }
+        EXPECT_EQ(differing, 0u) << what;
     }
 }
 

@@ -150,6 +150,69 @@ TEST_F(GlDeviceRegions, ARegionSampledReadsAsATextureOfItsOwn)
     }
 }
 
+// A stage whose caller keeps its coordinates within the region's edge
+// texels' centres reads the region without the clamp: what it reads there
+// is what the clamped stage and a texture of its own read, exactly; past
+// the centres (a broken promise) it reaches the atlas around the region,
+// which shows the clamp really is left out of the program.
+TEST_F(GlDeviceRegions, AStageInsideItsRegionReadsItWithoutAClamp)
+{
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        std::uint32_t filter;
+        float lo, hi; // the quad's coordinates across the target
+        std::uint32_t inside;
+        bool reachesAround;
+    };
+    // Texel coordinates: the centres run 0.5 to 7.5; normalised ones 1/16
+    // to 15/16.
+    const Case cases[] = {
+        {"texel coordinates, linear, inside", PixelFormat::LinearA8R8G8B8, FilterLinear, 0.5f, 7.5f, 1, false},
+        {"texel coordinates, point, inside", PixelFormat::LinearA8R8G8B8, FilterPoint, 0.5f, 7.5f, 1, false},
+        {"normalised coordinates, linear, inside", PixelFormat::A8R8G8B8, FilterLinear, 0.0625f, 0.9375f, 1, false},
+        {"texel coordinates, linear, past the edges, clamped", PixelFormat::LinearA8R8G8B8, FilterLinear, -4.0f,
+         12.0f, 0, false},
+        {"texel coordinates, linear, past the edges, not clamped", PixelFormat::LinearA8R8G8B8, FilterLinear, -4.0f,
+         12.0f, 1, true},
+    };
+    const std::vector<std::uint32_t> picture = Picture();
+    const std::vector<std::uint32_t> atlasTexels = AtlasWithPicture(0xFFFFFFFFu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextureHandle alone = m_device->CreateTexture(8, 8, c.format, picture.data());
+        const TextureHandle atlas = m_device->CreateTexture(32, 16, c.format, atlasTexels.data());
+        const TextureHandle region = m_device->CreateTextureRegion(atlas, 5, 3, 8, 8);
+        ASSERT_NE(region, 0u);
+        SetFilter(0, c.filter);
+        std::vector<std::uint32_t> pictures[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            m_device->SetTexture(0, pass == 0 ? alone : region);
+            m_device->SetTextureStageState(0, TextureStageState::InsideRegion, pass == 0 ? 0 : c.inside);
+            Quad(0, 0, kSide, kSide, c.lo, c.lo, c.hi, c.hi);
+            pictures[pass] = Read(m_device->GetBackBuffer());
+        }
+        m_device->SetTextureStageState(0, TextureStageState::InsideRegion, 0);
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        std::uint32_t differences = 0;
+        std::uint32_t around = 0;
+        for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+            differences += pictures[0][i] != pictures[1][i] ? 1 : 0;
+            around += pictures[1][i] == 0xFFFFFFFFu ? 1 : 0;
+        }
+        if (c.reachesAround) {
+            EXPECT_GT(around, 0u);
+        } else {
+            EXPECT_EQ(differences, 0u);
+            EXPECT_EQ(around, 0u);
+        }
+        m_device->SetTexture(0, 0);
+        m_device->ReleaseTexture(region);
+        m_device->ReleaseTexture(atlas);
+        m_device->ReleaseTexture(alone);
+    }
+}
+
 // Drawn into, a region's viewport and scissor sit at its origin, and
 // neither clears nor draws reach beyond its edges.
 TEST_F(GlDeviceRegions, DrawsAndClearsKeepToTheRegion)

@@ -15,6 +15,7 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -87,7 +88,114 @@ void ResetStage(u32 stage)
     Cache().SetTexture(stage, 0);
     SetStageFilter(stage, platform::FilterLinear);
     Cache().SetTextureStageState(stage, TextureStageState::MipFilter, platform::FilterLinear);
+    Cache().SetTextureStageState(stage, TextureStageState::InsideRegion, 0);
     SetStageAddress(stage, platform::AddressWrap);
+}
+
+// One axis of a pass drawn in pieces: pixels p0 to p1, where stage j
+// reads coordinates c0[j] to c1[j] (texels, rising with the position) of
+// a source n[j] texels long; n[j] 0: the stage is read as it comes.
+struct sPieceAxis {
+    float p0 = 0.0f;
+    float p1 = 0.0f;
+    float c0[platform::kTextureStages] = {};
+    float c1[platform::kTextureStages] = {};
+    float n[platform::kTextureStages] = {};
+};
+
+constexpr u32 kMostSpans = 1 + 2 * platform::kTextureStages;
+constexpr u32 kMostPieceVertices = kMostSpans * kMostSpans * 6;
+
+// The spans of one axis (their count), each with every stage's
+// coordinates at its two ends: where a pixel's centre would read past the
+// centre of its source's first or last texel, the device's clamp of a
+// region holds it there; those pixels make spans of that centre's
+// coordinate, so that the geometry clamps once a vertex what the program
+// would clamp at every pixel.
+u32 PieceSpans(const sPieceAxis& axis, float ends[kMostSpans + 1], float at[kMostSpans][2][platform::kTextureStages])
+{
+    const s64 first = static_cast<s64>(axis.p0);
+    const s64 end = static_cast<s64>(axis.p1);
+    if (end <= first) {
+        return 0;
+    }
+    s64 inFirst[platform::kTextureStages];
+    s64 inEnd[platform::kTextureStages];
+    double k[platform::kTextureStages];
+    s64 cuts[2 + 2 * platform::kTextureStages];
+    u32 cutCount = 0;
+    cuts[cutCount++] = first;
+    cuts[cutCount++] = end;
+    for (u32 j = 0; j < platform::kTextureStages; ++j) {
+        k[j] = (static_cast<double>(axis.c1[j]) - axis.c0[j]) / static_cast<double>(end - first);
+        inFirst[j] = first;
+        inEnd[j] = end;
+        if (axis.n[j] <= 0.0f) {
+            continue;
+        }
+        auto c = [&](double p) { return static_cast<double>(axis.c0[j]) + (p - static_cast<double>(first)) * k[j]; };
+        while (inFirst[j] < end && c(static_cast<double>(inFirst[j]) + 0.5) < 0.5) {
+            ++inFirst[j];
+        }
+        while (inEnd[j] > inFirst[j] && c(static_cast<double>(inEnd[j]) - 0.5) > static_cast<double>(axis.n[j]) - 0.5) {
+            --inEnd[j];
+        }
+        cuts[cutCount++] = inFirst[j];
+        cuts[cutCount++] = inEnd[j];
+    }
+    std::sort(cuts, cuts + cutCount);
+    cutCount = static_cast<u32>(std::unique(cuts, cuts + cutCount) - cuts);
+    u32 spans = 0;
+    for (u32 i = 0; i + 1 < cutCount; ++i) {
+        const s64 a = cuts[i];
+        const s64 b = cuts[i + 1];
+        ends[spans] = static_cast<float>(a);
+        ends[spans + 1] = static_cast<float>(b);
+        for (u32 j = 0; j < platform::kTextureStages; ++j) {
+            const s64 side[2] = {a, b};
+            for (u32 e = 0; e < 2; ++e) {
+                double c = static_cast<double>(axis.c0[j]) + static_cast<double>(side[e] - first) * k[j];
+                if (axis.n[j] > 0.0f && b <= inFirst[j]) {
+                    c = 0.5;
+                } else if (axis.n[j] > 0.0f && a >= inEnd[j]) {
+                    c = static_cast<double>(axis.n[j]) - 0.5;
+                }
+                at[spans][e][j] = static_cast<float>(c);
+            }
+        }
+        ++spans;
+    }
+    return spans;
+}
+
+// The pass over the rectangle of the two axes as pieces, two triangles
+// each, into vertices (room for kMostPieceVertices); returns their count.
+u32 BuildPieces(const sPieceAxis& across, const sPieceAxis& down, sPassVertex* vertices)
+{
+    float xEnds[kMostSpans + 1];
+    float yEnds[kMostSpans + 1];
+    float xAt[kMostSpans][2][platform::kTextureStages];
+    float yAt[kMostSpans][2][platform::kTextureStages];
+    const u32 columns = PieceSpans(across, xEnds, xAt);
+    const u32 rows = PieceSpans(down, yEnds, yAt);
+    u32 count = 0;
+    for (u32 r = 0; r < rows; ++r) {
+        for (u32 c = 0; c < columns; ++c) {
+            // Corners 0 1 / 2 3; two triangles (0 1 2) and (1 2 3).
+            for (u32 corner : {0u, 1u, 2u, 1u, 2u, 3u}) {
+                const u32 ex = corner & 1u;
+                const u32 ey = corner >> 1;
+                sPassVertex& v = vertices[count++];
+                v.x = xEnds[c + ex];
+                v.y = yEnds[r + ey];
+                for (u32 j = 0; j < platform::kTextureStages; ++j) {
+                    v.t[j][0] = xAt[c][ex][j];
+                    v.t[j][1] = yAt[r][ey][j];
+                }
+            }
+        }
+    }
+    return count;
 }
 
 void SetPixelConstant(u32 index, float r, float g, float b, float a)
@@ -97,9 +205,42 @@ void SetPixelConstant(u32 index, float r, float g, float b, float a)
 }
 
 // The triangle that covers a w x h target: (0, -h), (2w, h), (0, h); each
-// stage's coordinates are the position plus its offset.
-void DrawFullTarget(platform::GraphicsDevice& device, float w, float h, const float offsets[][2], u32 stages)
+// stage's coordinates are the position plus its offset. With
+// heldAtEdges, the stages read w x h sources: the target is drawn in
+// pieces that hold each stage's coordinates at its source's edge texels,
+// and the stages are marked as kept inside their regions, so the program
+// reads them without a clamp at every pixel (the same picture).
+void DrawFullTarget(platform::GraphicsDevice& device, float w, float h, const float offsets[][2], u32 stages,
+                    bool heldAtEdges)
 {
+    if (heldAtEdges) {
+        sPieceAxis across;
+        sPieceAxis down;
+        across.p1 = w;
+        down.p1 = h;
+        for (u32 s = 0; s < stages && s < platform::kTextureStages; ++s) {
+            const float du = offsets != nullptr ? offsets[s][0] : 0.0f;
+            const float dv = offsets != nullptr ? offsets[s][1] : 0.0f;
+            across.c0[s] = du;
+            across.c1[s] = w + du;
+            across.n[s] = w;
+            down.c0[s] = dv;
+            down.c1[s] = h + dv;
+            down.n[s] = h;
+        }
+        sPassVertex pieces[kMostPieceVertices];
+        const u32 count = BuildPieces(across, down, pieces);
+        for (u32 s = 0; s < stages && s < platform::kTextureStages; ++s) {
+            Cache().SetTextureStageState(s, TextureStageState::InsideRegion, 1);
+        }
+        if (count != 0) {
+            device.DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
+        }
+        for (u32 s = 0; s < stages && s < platform::kTextureStages; ++s) {
+            Cache().SetTextureStageState(s, TextureStageState::InsideRegion, 0);
+        }
+        return;
+    }
     const float corners[3][2] = {{0.0f, -h}, {2.0f * w, h}, {0.0f, h}};
     sPassVertex vertices[3];
     for (u32 v = 0; v < 3; ++v) {
@@ -478,7 +619,7 @@ void fcGraphicsDeviceXbox::FilterPassTarget(platform::TextureHandle source, u32 
             const bool centred = j < group && OnTexelCentre(offsets[j][0], offsets[j][1], FieldRendered());
             SetStageFilter(j, centred ? platform::FilterPoint : platform::FilterLinear);
         }
-        DrawFullTarget(*device, w, h, offsets, platform::kTextureStages);
+        DrawFullTarget(*device, w, h, offsets, platform::kTextureStages, !FieldRendered());
         if (tapCount > platform::kTextureStages) {
             SetState(RenderState::BlendEnable, 1);
         }
@@ -572,7 +713,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetPixelConstant(1, k, k, k, 0.0f);
     SetStageFilter(0, oneToOne);
     SetStageFilter(1, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 2);
+    DrawFullTarget(*device, w, h, nullptr, 2, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, kWriteColour);
@@ -640,7 +781,15 @@ void fcGraphicsDeviceXbox::End3D()
                 set[1] = inset[v][1];
             }
         }
+        // The inset coordinates never pass the centres of the targets' edge
+        // texels (d runs from 0 to a quarter of the shorter side): without
+        // field rendering's shift the program needs no clamp.
+        const u32 inside = FieldRendered() ? 0 : 1;
+        Cache().SetTextureStageState(0, TextureStageState::InsideRegion, inside);
+        Cache().SetTextureStageState(1, TextureStageState::InsideRegion, inside);
         device->DrawVertices(platform::PrimitiveType::TriangleStrip, quad, 4, PassLayout());
+        Cache().SetTextureStageState(0, TextureStageState::InsideRegion, 0);
+        Cache().SetTextureStageState(1, TextureStageState::InsideRegion, 0);
     }
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetPostTarget(4);
@@ -653,7 +802,7 @@ void fcGraphicsDeviceXbox::End3D()
     Cache().SetTexture(0, post_targets[1]);
     PixelShaderTable::Instance().Select(PixelShaderTable::kCopy);
     SetStageFilter(0, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 1);
+    DrawFullTarget(*device, w, h, nullptr, 1, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetPostTarget(kGlowPostTarget);
@@ -669,7 +818,7 @@ void fcGraphicsDeviceXbox::End3D()
     PixelShaderTable::Instance().Select(PixelShaderTable::kStreakSum);
     SetStageFilter(0, oneToOne);
     SetStageFilter(1, oneToOne);
-    DrawFullTarget(*device, w, h, nullptr, 2);
+    DrawFullTarget(*device, w, h, nullptr, 2, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
     SetStageFilter(1, platform::FilterLinear);
     SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
@@ -899,7 +1048,59 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     const float Hf = static_cast<float>(H);
     const float wf = static_cast<float>(W / 4);
     const float hf = static_cast<float>(H / 4);
-    if (viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H)) {
+    float X0 = 0.0f;
+    float X1 = Wf;
+    float Y0 = 0.0f;
+    float Y1 = Hf;
+    float x0 = 0.0f;
+    float x1 = wf;
+    float y0 = 0.0f;
+    float y1 = hf;
+    if (viewport.width != static_cast<s32>(W) || viewport.height != static_cast<s32>(H)) {
+        const float x = static_cast<float>(viewport.x);
+        const float y = static_cast<float>(viewport.y);
+        const float vw = static_cast<float>(viewport.width);
+        const float vh = static_cast<float>(viewport.height);
+        X0 = std::floor(Wf * (x / Wf));
+        X1 = std::floor(Wf * (vw / Wf) + X0);
+        Y0 = std::floor(Hf * (y / Hf));
+        Y1 = std::floor(Hf * (vh / Hf) + Y0);
+        x0 = std::floor(wf * (x / Wf));
+        x1 = std::floor(wf * (vw / Wf) + x0);
+        y0 = std::floor(hf * (y / Hf));
+        y1 = std::floor(hf * (vh / Hf) + y0);
+    }
+    // The quarter-size targets are regions of a larger storage: the view is
+    // drawn in pieces that hold their coordinates at the regions' edges, so
+    // the program reads them without a clamp at every pixel (the pictures
+    // are the same, and the composite is the frame's largest draw). Field
+    // rendering moves pixel centres off the places the pieces are cut at:
+    // there the program clamps.
+    const bool held = !FieldRendered();
+    sPieceAxis across;
+    sPieceAxis down;
+    across.p0 = X0;
+    across.p1 = X1;
+    down.p0 = Y0;
+    down.p1 = Y1;
+    across.c0[0] = X0;
+    across.c1[0] = X1;
+    down.c0[0] = Y0;
+    down.c1[0] = Y1;
+    for (u32 s = 1; s < platform::kTextureStages; ++s) {
+        across.c0[s] = x0;
+        across.c1[s] = x1;
+        across.n[s] = held ? wf : 0.0f;
+        down.c0[s] = y0;
+        down.c1[s] = y1;
+        down.n[s] = held ? hf : 0.0f;
+        Cache().SetTextureStageState(s, TextureStageState::InsideRegion, held ? 1 : 0);
+    }
+    sPassVertex pieces[kMostPieceVertices];
+    const u32 count = BuildPieces(across, down, pieces);
+    const bool whole = viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H);
+    if (!held && whole) {
+        // One triangle over the display, as before the pieces.
         const float big[3][2] = {{0.0f, -Hf}, {0.0f, Hf}, {2.0f * Wf, Hf}};
         const float small[3][2] = {{0.0f, -hf}, {0.0f, hf}, {2.0f * wf, hf}};
         sPassVertex triangle[3];
@@ -912,31 +1113,8 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
             }
         }
         device->DrawVertices(platform::PrimitiveType::TriangleList, triangle, 3, PassLayout());
-    } else {
-        const float x = static_cast<float>(viewport.x);
-        const float y = static_cast<float>(viewport.y);
-        const float vw = static_cast<float>(viewport.width);
-        const float vh = static_cast<float>(viewport.height);
-        const float X0 = std::floor(Wf * (x / Wf));
-        const float X1 = std::floor(Wf * (vw / Wf) + X0);
-        const float Y0 = std::floor(Hf * (y / Hf));
-        const float Y1 = std::floor(Hf * (vh / Hf) + Y0);
-        const float x0 = std::floor(wf * (x / Wf));
-        const float x1 = std::floor(wf * (vw / Wf) + x0);
-        const float y0 = std::floor(hf * (y / Hf));
-        const float y1 = std::floor(hf * (vh / Hf) + y0);
-        const float big[4][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
-        const float small[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-        sPassVertex strip[4];
-        for (u32 v = 0; v < 4; ++v) {
-            strip[v].x = strip[v].t[0][0] = big[v][0];
-            strip[v].y = strip[v].t[0][1] = big[v][1];
-            for (u32 s = 1; s < platform::kTextureStages; ++s) {
-                strip[v].t[s][0] = small[v][0];
-                strip[v].t[s][1] = small[v][1];
-            }
-        }
-        device->DrawVertices(platform::PrimitiveType::TriangleStrip, strip, 4, PassLayout());
+    } else if (count != 0) {
+        device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
     }
 
     for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
