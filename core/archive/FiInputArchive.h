@@ -61,6 +61,7 @@ public:
     {
         if (m_failReason == nullptr) {
             m_failReason = reason != nullptr ? reason : "read failed";
+            OnFirstFailure();
         }
     }
     virtual bool Failed() const { return m_failReason != nullptr; }
@@ -86,6 +87,12 @@ public:
     // what it holds (a map of owned objects) empties itself instead, without
     // destroying what it held: the scope destroys every object of the load.
     virtual bool ClearsFields() const { return false; }
+
+protected:
+    // Called once, when the first failure is recorded (whoever reports it: a
+    // field's Read calls Fail directly): an archive that keeps its own state
+    // of reading on (a readable end, say) stops it here.
+    virtual void OnFirstFailure() {}
 
 private:
     const char* m_failReason = nullptr;

@@ -479,7 +479,34 @@ protected:
     static bool PlaceReadItems(void* target, u32 n, void** at)
     {
         FcArray& array = *static_cast<FcArray*>(target);
-        if (n > array.capacity && !array.SetCapacity(n)) {
+        if (n > array.capacity) {
+            // Mostly a new object's array, whose block is carved inline:
+            // nothing to keep or give back. Everything else (and a block
+            // the heap cannot carve) goes out of line, so that this stays
+            // a leaf.
+            void* block = nullptr;
+            if constexpr (kPlain) {
+                const u64 bytes = static_cast<u64>(n) * sizeof(T);
+                if (array.capacity == 0 && bytes <= 0xFFFFFFFFu) {
+                    block = FcHeap::Instance().TryCarve(static_cast<u32>(bytes));
+                }
+            }
+            if (block == nullptr) {
+                return GrowForRead(array, n, at);
+            }
+            array.items = static_cast<T*>(block);
+            array.capacity = n;
+        }
+        array.count = n;
+        *at = array.items;
+        return true;
+    }
+
+    // PlaceReadItems' other cases (an array that holds a block already, a
+    // block the heap does not carve), out of line.
+    [[gnu::noinline]] static bool GrowForRead(FcArray& array, u32 n, void** at)
+    {
+        if (!array.SetCapacity(n)) {
             return false;
         }
         array.count = n;

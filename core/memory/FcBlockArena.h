@@ -35,6 +35,7 @@ public:
     static constexpr u32 kLargestBlock = 256;
     static constexpr u32 kChunkSize = 256 * 1024;
     static constexpr u32 kSpareChunks = 256;
+    static constexpr u32 kWriteAhead = 1024;
 
     void Open() { ++m_depth; }
     // The outermost close retires the chunk being carved (returned at once
@@ -64,6 +65,9 @@ public:
         u8* block = m_current->next;
         m_current->next += step;
         ++m_current->live;
+        // The blocks carved next are written at once: their lines are
+        // asked for ahead, for writing (within the chunk or just past it).
+        __builtin_prefetch(block + kWriteAhead, 1, 3);
         return block;
 #endif
     }

@@ -15,20 +15,26 @@ public:
     // The tag word "FSYS" (in memory order) in front of a tagged block.
     static constexpr u32 kTag = 0x53595346;
 
-    // Inline: every allocation asks for it.
-    static FcHeap& Instance()
-    {
-        // The first call anywhere makes the heap; there is only ever one.
-        static FcHeap heap;
-        return heap;
-    }
+    // Inline, and without a first-use test: every allocation asks for it.
+    // The one heap is made before any code runs (constant-initialised) and
+    // is never destroyed, so blocks that static objects free while the
+    // program exits still find it whole.
+    static FcHeap& Instance();
 
     // size bytes, not cleared; null when there is no room. A request of 0
     // bytes still yields a distinct block. The array flag changes nothing.
     void* Allocate(u32 size, bool isArray = false)
     {
-        // A load's many small blocks: carved inline while no failure is
-        // armed, with the same counting as Take.
+        if (void* block = TryCarve(size)) {
+            return block;
+        }
+        return Take(size);
+    }
+    // Allocate's inline part alone: a load's many small blocks, carved while
+    // no failure is armed, with the same counting as Take; null when the
+    // block has to come through Allocate (and nothing is counted then).
+    void* TryCarve(u32 size)
+    {
         if (m_failCountdown == 0) {
             if (void* block = m_arena.CarveFromCurrent(size)) {
                 ++m_allocationCount;
@@ -37,7 +43,7 @@ public:
                 return block;
             }
         }
-        return Take(size);
+        return nullptr;
     }
     void Free(void* block, bool isArray = false);
 
@@ -63,7 +69,8 @@ public:
     s64 GetLiveBlocks() const { return m_liveBlocks; }
 
 private:
-    FcHeap() = default;
+    friend union FcHeapHolder;
+    constexpr FcHeap() = default;
     void* Take(u32 size);
     void Give(void* block);
 
@@ -74,6 +81,20 @@ private:
     u32 m_failRemaining = 0; // failures still to give once the countdown ends
     FcBlockArena m_arena;
 };
+
+// The storage of the one heap: a union whose destructor leaves the heap
+// alone.
+union FcHeapHolder {
+    FcHeap heap;
+    constexpr FcHeapHolder() : heap() {}
+    ~FcHeapHolder() {}
+};
+inline constinit FcHeapHolder g_heapHolder;
+
+inline FcHeap& FcHeap::Instance()
+{
+    return g_heapHolder.heap;
+}
 
 // Keeps the heap's arena open for as long as it lives (a load's lifetime).
 class FcHeapArenaScope {

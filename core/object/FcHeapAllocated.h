@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/memory/FcHeap.h"
+
 #include <cstddef>
 #include <new>
 
@@ -9,7 +11,15 @@
 // reaches it too). Placement stays available for in-place construction.
 class FcHeapAllocated {
 public:
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    // Inline: loads make objects by the hundred thousand, and the heap's
+    // own Allocate is inline (counted and failed by its hook as any other).
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+    {
+        if (size > 0xFFFFFFFFu) {
+            return nullptr;
+        }
+        return FcHeap::Instance().Allocate(static_cast<u32>(size));
+    }
     static void* operator new(std::size_t size, void* place) noexcept { return place; }
     static void operator delete(void* block) noexcept;
     static void operator delete(void* block, const std::nothrow_t&) noexcept;

@@ -417,30 +417,40 @@ bool FcBinaryObjectReader::KeepString(u32 index, FcStringRep* rep)
     return true;
 }
 
+[[gnu::always_inline]] inline FcStringRep* FcBinaryObjectReader::MakeTableString(u32 index)
+{
+    const sTableString& entry = m_strings.items[index];
+    FcStringRep* rep = FcStringRep::CreateInOneBlock(entry.length);
+    if (rep == nullptr) {
+        Fail("out of memory for a string");
+        return nullptr;
+    }
+    if (entry.length != 0) {
+        CopyBytes(rep->characters, m_tableBytes + entry.at, entry.length);
+        // Names are mostly asked for in the order of the table.
+        if (m_tableBytesSize - entry.at > kPrefetchDistance) {
+            __builtin_prefetch(m_tableBytes + entry.at + kPrefetchDistance);
+        }
+    }
+    return rep;
+}
+
 [[gnu::always_inline]] inline bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
 {
     // A string not kept is its holder's alone: no kept one is looked for.
     FcStringRep* rep = keep ? FindKeptString(index) : nullptr;
     if (rep == nullptr) {
-        const sTableString& entry = m_strings.items[index];
-        if (entry.length == 0) {
-            value.Clear();
-            return true;
-        }
-        rep = FcStringRep::CreateInOneBlock(entry.length);
-        if (rep == nullptr || (keep && !KeepString(index, rep))) {
-            if (rep != nullptr) {
-                rep->AddReference();
-                rep->Release();
-            }
-            Fail("out of memory for a string");
+        rep = MakeTableString(index);
+        if (rep == nullptr) {
             value.Clear();
             return false;
         }
-        CopyBytes(rep->characters, m_tableBytes + entry.at, entry.length);
-        // Names are mostly asked for in the order of the table.
-        if (m_tableBytesSize - entry.at > kPrefetchDistance) {
-            __builtin_prefetch(m_tableBytes + entry.at + kPrefetchDistance);
+        if (keep && !rep->IsEmptyRep() && !KeepString(index, rep)) {
+            rep->AddReference();
+            rep->Release();
+            Fail("out of memory for a string");
+            value.Clear();
+            return false;
         }
     }
     value.Hold(rep);
@@ -538,11 +548,10 @@ void FcBinaryObjectReader::Object(FiClass* expected, FiObject** reference)
     FiObject* const before = *reference;
     *reference = nullptr;
     m_lastFits = false;
-    if (m_file == nullptr || HasFailed()) {
-        return;
-    }
-    const u32 number = TakeWord();
-    if (HasFailed()) {
+    // Without a file or once failed nothing is read (the readable end is
+    // closed: the word is refused).
+    u32 number = 0;
+    if (!TakeWord(number)) {
         return;
     }
     if (number <= m_objects.GetCount()) {
@@ -571,12 +580,16 @@ void FcBinaryObjectReader::TakeRecord(FiClass* expected, FiObject** reference, F
         return;
     }
     if (record.fill) {
+        // The limits change here only while nothing has failed: once failed
+        // the readable end stays closed.
         const u32 outerLimit = m_limit;
-        SetLimit(record.end);
+        SetLimitUnfailed(record.end);
         ++m_nesting;
         ReadFields(record.object, *record.entry);
         --m_nesting;
-        SetLimit(outerLimit);
+        if (!HasFailed()) {
+            SetLimitUnfailed(outerLimit);
+        }
         if (!HasFailed() && m_position != record.end) {
             Fail("object fields do not fill their record");
         } else if (!HasFailed() && m_objects.GetCount() != record.count_after) {
@@ -661,10 +674,13 @@ FC_RECORD_HEADER_INLINE bool FcBinaryObjectReader::ReadRecord(FiClass* expected,
     }
     bool created = false;
     record.entry = &m_classes.items[classIndex];
-    FcString name;
-    if (!TableString(nameIndex, name, false)) {
+    // Made holding its new representation: an object's name, mostly met
+    // once, is not kept.
+    FcStringRep* const nameRep = MakeTableString(nameIndex);
+    if (nameRep == nullptr) {
         return false;
     }
+    const FcString name = FcString::Adopt(nameRep);
     record.object = MakeObject(*record.entry, name, expected, flag != 0, hasFlag, record.fill, created);
     if (HasFailed()) {
         return false;
@@ -883,13 +899,19 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
     for (u32 i = 0; i < count; ++i) {
         const sFieldStep& step = steps[i];
         u8* const member = base + step.offset;
+        // A step that reads on its own says whether it failed; after the
+        // others the reader is asked.
         switch (step.kind) {
         case eStep::kCopy:
-            Take(member, step.size);
-            break;
+            if (!Take(member, step.size)) {
+                return;
+            }
+            continue;
         case eStep::kString:
-            TakeString(*reinterpret_cast<FcString*>(member));
-            break;
+            if (!TakeString(*reinterpret_cast<FcString*>(member))) {
+                return;
+            }
+            continue;
         case eStep::kObject: {
             FiClass* const expected = step.expected;
             ReadObjectField(member, expected, step.size);
@@ -903,14 +925,19 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
             break;
         }
         case eStep::kPlainArray:
-            TakePlainBlock(step.size, step.beyond, step.place, member);
-            break;
+            if (!TakePlainBlock(step.size, step.beyond, step.place, member)) {
+                return;
+            }
+            continue;
         case eStep::kOwnRead: {
             const FcFieldDescriptor* const field = step.field;
             field->Read(object, *this);
             steps = m_steps.items + entry.first_step;
             break;
         }
+        default:
+            // PlanFields makes no other kind.
+            __builtin_unreachable();
         }
         if (HasFailed()) {
             return;
@@ -936,11 +963,10 @@ void FcBinaryObjectReader::ReadFields(FiObject* object, sClassEntry& entry)
                                                                     const char* outOfMemory, u32& n, void*& items)
 {
     // The count, its check against the data, the sizing.
-    n = TakeWord();
-    if (HasFailed()) {
+    if (!TakeWord(n)) {
         return false;
     }
-    if (n > Remaining()) {
+    if (n > Left()) {
         Fail("item count beyond the data");
         return false;
     }
@@ -979,7 +1005,7 @@ bool FcBinaryObjectReader::ReadPlainBlock(u32 itemSize, const char* beyond, Plac
     return true;
 }
 
-[[gnu::always_inline]] inline void FcBinaryObjectReader::TakePlainBlock(u32 itemSize, const char* beyond,
+[[gnu::always_inline]] inline bool FcBinaryObjectReader::TakePlainBlock(u32 itemSize, const char* beyond,
                                                                         PlaceItems place, void* array)
 {
     // The steps of an array block, in their order and with their errors:
@@ -987,17 +1013,18 @@ bool FcBinaryObjectReader::ReadPlainBlock(u32 itemSize, const char* beyond, Plac
     u32 n = 0;
     void* items = nullptr;
     if (!TakeItems(place, array, "out of memory for the items read", n, items)) {
-        return;
+        return false;
     }
+    // A failed run is zeroed (Take zeroes what it refuses).
     const u64 bytes = static_cast<u64>(n) * itemSize;
-    if (bytes > Remaining()) {
+    if (bytes > Left()) {
         Fail(beyond);
-    } else if (bytes != 0) {
-        Take(items, static_cast<u32>(bytes));
+        if (bytes != 0) {
+            std::memset(items, 0, static_cast<std::size_t>(bytes));
+        }
+        return false;
     }
-    if (HasFailed() && bytes != 0) {
-        std::memset(items, 0, static_cast<std::size_t>(bytes));
-    }
+    return bytes == 0 || Take(items, static_cast<u32>(bytes));
 }
 
 void FcBinaryObjectReader::UnicodeString(FcUnicodeString& value)
@@ -1032,17 +1059,19 @@ void FcBinaryObjectReader::String(FcString& value)
     TakeString(value);
 }
 
-[[gnu::always_inline]] inline void FcBinaryObjectReader::TakeString(FcString& value)
+[[gnu::always_inline]] inline bool FcBinaryObjectReader::TakeString(FcString& value)
 {
-    const u32 index = TakeWord();
-    if (HasFailed()) {
+    u32 index = 0;
+    if (!TakeWord(index)) {
         value.Clear();
-    } else if (index >= m_strings.count) {
+        return false;
+    }
+    if (index >= m_strings.count) {
         Fail("string index beyond the string table");
         value.Clear();
-    } else {
-        TableString(index, value, true);
+        return false;
     }
+    return TableString(index, value, true);
 }
 
 void FcBinaryObjectReader::Bool(bool* value)

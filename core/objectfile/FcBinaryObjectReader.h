@@ -165,12 +165,18 @@ private:
     // Failed without a virtual call: this reader adds no failures of its own
     // beyond those it reports through Fail.
     bool HasFailed() const { return FailReason() != nullptr; }
+    // The first failure, from whichever caller, closes the readable end at
+    // the position: from then on every read of a byte or more goes to
+    // TakeSlow, which refuses it, so that Take needs no look at the failure.
+    void OnFirstFailure() override { m_readEnd = m_position; }
+    // What Remaining answers while nothing has failed.
+    u32 Left() const { return m_limit - m_position; }
     // Reads size bytes into buffer within the current limit; on any failure
-    // the buffer is zeroed and false returned. Out of the window when it
-    // holds them, else through TakeSlow.
+    // the buffer is zeroed and false returned (a read of no bytes always
+    // succeeds). Out of the window when it holds them, else through TakeSlow.
     bool Take(void* buffer, u32 size)
     {
-        if (size <= m_readEnd - m_position && !HasFailed()) {
+        if (size <= m_readEnd - m_position) {
             CopyBytes(buffer, m_window + (m_position - m_windowStart), size);
             m_position += size;
             return true;
@@ -180,16 +186,29 @@ private:
     bool TakeSlow(void* buffer, u32 size);
     // The limit and the window are only ever set through these, so that
     // m_readEnd, the lesser of their ends, is always the one bound a read out
-    // of the window is checked against.
+    // of the window is checked against; once failed it stays at the
+    // position (the position no longer moves then).
     void SetLimit(u32 limit)
     {
         m_limit = limit;
-        m_readEnd = m_windowEnd < m_limit ? m_windowEnd : m_limit;
+        SetReadEnd();
     }
     void SetWindow(u32 start, u32 end)
     {
         m_windowStart = start;
         m_windowEnd = end;
+        SetReadEnd();
+    }
+    void SetReadEnd()
+    {
+        const u32 end = m_windowEnd < m_limit ? m_windowEnd : m_limit;
+        m_readEnd = HasFailed() ? m_position : end;
+    }
+    // SetLimit where the reader is known not to have failed (a record's
+    // fields begin, or end without a failure).
+    void SetLimitUnfailed(u32 limit)
+    {
+        m_limit = limit;
         m_readEnd = m_windowEnd < m_limit ? m_windowEnd : m_limit;
     }
     // A record's values are mostly a few bytes to a few dozen: those are
@@ -222,10 +241,24 @@ private:
     }
     u32 TakeWord()
     {
+        u32 word = 0;
+        TakeWord(word);
+        return word;
+    }
+    // The word read, 0 on failure; false when the reader has failed.
+    bool TakeWord(u32& word)
+    {
         u8 bytes[4];
-        Take(bytes, 4);
-        return static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 | static_cast<u32>(bytes[2]) << 16 |
+        bool taken = true;
+        if (4 <= m_readEnd - m_position) {
+            std::memcpy(bytes, m_window + (m_position - m_windowStart), 4);
+            m_position += 4;
+        } else {
+            taken = TakeSlow(bytes, 4);
+        }
+        word = static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 | static_cast<u32>(bytes[2]) << 16 |
                static_cast<u32>(bytes[3]) << 24;
+        return taken;
     }
     template <typename T>
     void TakeArray(T* items, u32 count);
@@ -252,6 +285,9 @@ private:
     // name, mostly met once) is made anew each time and is its holder's
     // alone. False (failed) when memory runs out.
     bool TableString(u32 index, FcString& value, bool keep);
+    // A new representation of a table entry's characters, not kept (the
+    // empty one for an empty entry); null, failed, when memory runs out.
+    FcStringRep* MakeTableString(u32 index);
     FcStringRep* FindKeptString(u32 index) const;
     bool KeepString(u32 index, FcStringRep* rep);
     bool ReadRecord(FiClass* expected, sRecord& record);
@@ -272,8 +308,9 @@ private:
     // (inline); a new record is read by TakeRecord.
     void TakeReference(FiClass* expected, FiObject** reference);
     void TakeRecord(FiClass* expected, FiObject** reference, FiObject* before, u32 number);
-    void TakeString(FcString& value);
-    void TakePlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array);
+    // False when the reader has failed.
+    bool TakeString(FcString& value);
+    bool TakePlainBlock(u32 itemSize, const char* beyond, PlaceItems place, void* array);
     // The item count read and checked against the data, and the array sized
     // to it; false (failed) otherwise.
     bool TakeItems(PlaceItems place, void* array, const char* outOfMemory, u32& n, void*& items);

@@ -172,12 +172,13 @@ public:
     bool Hold(Rep* rep) { return Replace(rep); }
 
     // A string holding rep (counted); null gives the empty string.
-    static Derived Adopt(Rep* rep)
-    {
-        Derived result;
-        result.Replace(rep);
-        return result;
-    }
+    static Derived Adopt(Rep* rep) { return Derived(HoldRep{}, rep); }
+
+    // The constructor behind Adopt: made holding rep straight away, so
+    // that the shared empty representation's count is not touched on the
+    // way (null: the empty string).
+    struct HoldRep {};
+    TcString(HoldRep, Rep* rep) : m_rep(rep != nullptr ? rep : Rep::GetEmpty()) { m_rep->AddReference(); }
 
 protected:
     // Counts rep, then releases the old representation. Null: unchanged, false.

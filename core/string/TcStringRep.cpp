@@ -65,24 +65,6 @@ Derived* TcStringRep<Derived, Char>::Create(u32 n)
 }
 
 template <typename Derived, typename Char>
-Derived* TcStringRep<Derived, Char>::CreateInOneBlock(u32 n)
-{
-    if (n == 0) {
-        return GetEmpty();
-    }
-    if (n >= (0xFFFFFFFFu - sizeof(Derived)) / sizeof(Char) - 1) {
-        return nullptr;
-    }
-    void* block = FcHeap::Instance().Allocate(static_cast<u32>(sizeof(Derived)) + BufferBytes(n));
-    if (!block) {
-        return nullptr;
-    }
-    auto* characters = reinterpret_cast<Char*>(static_cast<Derived*>(block) + 1);
-    characters[n] = 0;
-    return new (block) Derived{{characters, n, 0}};
-}
-
-template <typename Derived, typename Char>
 Derived* TcStringRep<Derived, Char>::CreateFromChars(const Char* text, u32 maximum)
 {
     if (!text || maximum == 0) {

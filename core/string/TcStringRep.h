@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/memory/FcHeap.h"
+
+#include <new>
 
 // The shared, reference-counted representation behind FcString (8-bit
 // characters) and FcUnicodeString (16-bit characters), written once for both.
@@ -27,8 +30,24 @@ struct TcStringRep {
     static Derived* Create(u32 n);
     // As Create, but header and characters in one heap block (the
     // characters right after the header): one allocation instead of two,
-    // carved from the heap's load arena while one is open.
-    static Derived* CreateInOneBlock(u32 n);
+    // carved from the heap's load arena while one is open. Inline: readers
+    // make one per object name.
+    static Derived* CreateInOneBlock(u32 n)
+    {
+        if (n == 0) {
+            return GetEmpty();
+        }
+        if (n >= (0xFFFFFFFFu - sizeof(Derived)) / sizeof(Char) - 1) {
+            return nullptr;
+        }
+        void* block = FcHeap::Instance().Allocate(static_cast<u32>(sizeof(Derived)) + BufferBytes(n));
+        if (!block) {
+            return nullptr;
+        }
+        auto* characters = reinterpret_cast<Char*>(static_cast<Derived*>(block) + 1);
+        characters[n] = 0;
+        return new (block) Derived{{characters, n, 0}};
+    }
     // True for a representation made by CreateInOneBlock: Create never lets
     // a buffer follow its header straight on.
     bool IsOneBlock() const
