@@ -57,6 +57,16 @@ protected:
         return pixels;
     }
 
+    // The test picture as a texture of its own and as an 8×8 region at
+    // (5, 3) of a 32×16 atlas whose other texels are white.
+    struct PictureTextures {
+        TextureHandle alone = 0;
+        TextureHandle atlas = 0;
+        TextureHandle region = 0;
+    };
+    PictureTextures MakePictureTextures(PixelFormat format);
+    void ReleasePictureTextures(const PictureTextures& textures);
+
     std::unique_ptr<GraphicsSystem> m_system;
     std::unique_ptr<GraphicsDevice> m_device;
 };
@@ -86,6 +96,23 @@ std::vector<std::uint32_t> AtlasWithPicture(std::uint32_t around)
 
 } // namespace
 
+GlDeviceRegions::PictureTextures GlDeviceRegions::MakePictureTextures(PixelFormat format)
+{
+    PictureTextures textures;
+    textures.alone = m_device->CreateTexture(8, 8, format, Picture().data());
+    textures.atlas = m_device->CreateTexture(32, 16, format, AtlasWithPicture(0xFFFFFFFFu).data());
+    textures.region = m_device->CreateTextureRegion(textures.atlas, 5, 3, 8, 8);
+    return textures;
+}
+
+void GlDeviceRegions::ReleasePictureTextures(const PictureTextures& textures)
+{
+    m_device->SetTexture(0, 0);
+    m_device->ReleaseTexture(textures.region);
+    m_device->ReleaseTexture(textures.atlas);
+    m_device->ReleaseTexture(textures.alone);
+}
+
 // Sampled, a region reads as a texture of its own: coordinates far beyond
 // its edges clamp to its edge texels and never reach the texels around it,
 // with point and linear filtering, in texel and in normalised coordinates.
@@ -103,12 +130,11 @@ TEST_F(GlDeviceRegions, ARegionSampledReadsAsATextureOfItsOwn)
         {"normalised coordinates, linear", PixelFormat::A8R8G8B8, FilterLinear},
     };
     const std::vector<std::uint32_t> picture = Picture();
-    const std::vector<std::uint32_t> atlasTexels = AtlasWithPicture(0xFFFFFFFFu);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TextureHandle alone = m_device->CreateTexture(8, 8, c.format, picture.data());
-        const TextureHandle atlas = m_device->CreateTexture(32, 16, c.format, atlasTexels.data());
-        const TextureHandle region = m_device->CreateTextureRegion(atlas, 5, 3, 8, 8);
+        const PictureTextures textures = MakePictureTextures(c.format);
+        const TextureHandle alone = textures.alone;
+        const TextureHandle region = textures.region;
         ASSERT_NE(region, 0u);
         std::uint32_t w = 0;
         std::uint32_t h = 0;
@@ -143,10 +169,7 @@ TEST_F(GlDeviceRegions, ARegionSampledReadsAsATextureOfItsOwn)
         EXPECT_EQ(pitch, 32u);
         EXPECT_EQ(std::memcmp(texels, picture.data(), 8 * 8 * 4), 0);
         m_device->UnlockTexture(region);
-        m_device->SetTexture(0, 0);
-        m_device->ReleaseTexture(region);
-        m_device->ReleaseTexture(atlas);
-        m_device->ReleaseTexture(alone);
+        ReleasePictureTextures(textures);
     }
 }
 
@@ -176,13 +199,11 @@ TEST_F(GlDeviceRegions, AStageInsideItsRegionReadsItWithoutAClamp)
         {"texel coordinates, linear, past the edges, not clamped", PixelFormat::LinearA8R8G8B8, FilterLinear, -4.0f,
          12.0f, 1, true},
     };
-    const std::vector<std::uint32_t> picture = Picture();
-    const std::vector<std::uint32_t> atlasTexels = AtlasWithPicture(0xFFFFFFFFu);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TextureHandle alone = m_device->CreateTexture(8, 8, c.format, picture.data());
-        const TextureHandle atlas = m_device->CreateTexture(32, 16, c.format, atlasTexels.data());
-        const TextureHandle region = m_device->CreateTextureRegion(atlas, 5, 3, 8, 8);
+        const PictureTextures textures = MakePictureTextures(c.format);
+        const TextureHandle alone = textures.alone;
+        const TextureHandle region = textures.region;
         ASSERT_NE(region, 0u);
         SetFilter(0, c.filter);
         std::vector<std::uint32_t> pictures[2];
@@ -206,10 +227,7 @@ TEST_F(GlDeviceRegions, AStageInsideItsRegionReadsItWithoutAClamp)
             EXPECT_EQ(differences, 0u);
             EXPECT_EQ(around, 0u);
         }
-        m_device->SetTexture(0, 0);
-        m_device->ReleaseTexture(region);
-        m_device->ReleaseTexture(atlas);
-        m_device->ReleaseTexture(alone);
+        ReleasePictureTextures(textures);
     }
 }
 
