@@ -151,6 +151,20 @@ std::uint32_t ElementSize(VertexElementType type)
     return 0;
 }
 
+// Deletes the buffers of the entries unused for more than idleFrames frames.
+template <typename BufferMap>
+void DropIdleBuffers(BufferMap& entries, std::uint64_t presents, std::uint64_t idleFrames)
+{
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (presents - it->second.last_used > idleFrames) {
+            glDeleteBuffers(1, &it->second.buffer);
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 } // namespace
 
 std::uint32_t LowerRendererWorkers(int steps)
@@ -1819,22 +1833,8 @@ GlDevice::KeptIndices* GlDevice::FindKeptIndices(const std::uint16_t* indices, s
 
 void GlDevice::DropIdleDecoded()
 {
-    for (auto it = m_keptIndices.begin(); it != m_keptIndices.end();) {
-        if (m_presents - it->second.last_used > kDecodedIdleFrames) {
-            glDeleteBuffers(1, &it->second.buffer);
-            it = m_keptIndices.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_decoded.begin(); it != m_decoded.end();) {
-        if (m_presents - it->second.last_used > kDecodedIdleFrames) {
-            glDeleteBuffers(1, &it->second.buffer);
-            it = m_decoded.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    DropIdleBuffers(m_keptIndices, m_presents, kDecodedIdleFrames);
+    DropIdleBuffers(m_decoded, m_presents, kDecodedIdleFrames);
 }
 
 void GlDevice::Present()
