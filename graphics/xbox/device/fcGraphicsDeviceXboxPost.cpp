@@ -1096,8 +1096,6 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
         down.n[s] = held ? hf : 0.0f;
         Cache().SetTextureStageState(s, TextureStageState::InsideRegion, held ? 1 : 0);
     }
-    sPassVertex pieces[kMostPieceVertices];
-    const u32 count = BuildPieces(across, down, pieces);
     const bool whole = viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H);
     if (!held && whole) {
         // One triangle over the display, as before the pieces.
@@ -1113,8 +1111,12 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
             }
         }
         device->DrawVertices(platform::PrimitiveType::TriangleList, triangle, 3, PassLayout());
-    } else if (count != 0) {
-        device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
+    } else {
+        sPassVertex pieces[kMostPieceVertices];
+        const u32 count = BuildPieces(across, down, pieces);
+        if (count != 0) {
+            device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
+        }
     }
 
     for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
