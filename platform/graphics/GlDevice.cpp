@@ -278,6 +278,7 @@ bool GlDevice::Init(std::string& error)
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     m_hasBarrier = major * 10 + minor >= 45 || epoxy_has_gl_extension("GL_ARB_texture_barrier") ||
                    epoxy_has_gl_extension("GL_NV_texture_barrier");
+    m_hasCopyImage = major * 10 + minor >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
     if (glGetError() != GL_NO_ERROR) {
         error = "OpenGL refused to set up the device";
         return false;
@@ -566,6 +567,39 @@ std::uint8_t* GlDevice::LockTexture(TextureHandle texture, std::uint32_t flags, 
     return s.locked.data();
 }
 
+bool GlDevice::CopyTexels(TextureHandle source, TextureHandle destination)
+{
+    const Handle* from = FindHandle(source);
+    const Handle* to = FindHandle(destination);
+    const std::uint32_t s = Resolve(source);
+    const std::uint32_t d = Resolve(destination);
+    if (!m_hasCopyImage || from == nullptr || to == nullptr || s == 0 || d == 0) {
+        return false;
+    }
+    const Rect a = RectOf(*from, s);
+    const Rect b = RectOf(*to, d);
+    const Storage& src = m_storages[s];
+    const Storage& dst = m_storages[d];
+    if (a.w <= 0 || a.h <= 0 || a.w != b.w || a.h != b.h || (s == d && a.Overlaps(b)) || src.format != dst.format || src.isLocked ||
+        dst.isLocked || from->isLocked || to->isLocked) {
+        return false;
+    }
+    // The software renderer copies on the calling thread, once it has
+    // finished everything queued if either storage is one its pieces of
+    // work name (see NoteDrain).
+    const bool named = Named(s) || Named(d) || s == m_boundColour || d == m_boundColour;
+    if (named) {
+        if (AnyQueued()) {
+            ++m_counters.waits;
+        }
+        FinishPieces(m_piecesStarted);
+    }
+    glCopyImageSubData(src.texture, GL_TEXTURE_2D, 0, a.x, a.y, 0, dst.texture, GL_TEXTURE_2D, 0, b.x, b.y, 0, a.w,
+                       a.h, 1);
+    ++m_counters.writes;
+    return true;
+}
+
 void GlDevice::UnlockTexture(TextureHandle texture)
 {
     const Handle* h = FindHandle(texture);
@@ -583,6 +617,7 @@ void GlDevice::UnlockTexture(TextureHandle texture)
             glTexSubImage2D(GL_TEXTURE_2D, 0, r.rect.x, r.rect.y, r.rect.w, r.rect.h, gl.format, gl.type,
                             r.locked.data());
             m_counters.texel_bytes += r.locked.size();
+            ++m_counters.writes;
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         r.isLocked = false;
@@ -600,6 +635,7 @@ void GlDevice::UnlockTexture(TextureHandle texture)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(s.width), static_cast<GLsizei>(s.height),
                         gl.format, gl.type, s.locked.data());
         m_counters.texel_bytes += s.locked.size();
+        ++m_counters.writes;
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     s.isLocked = false;
@@ -754,6 +790,7 @@ void GlDevice::BindTarget(bool forDraw)
 
 void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
 {
+    ++m_counters.writes;
     BindTarget(false);
     GLbitfield mask = 0;
     if (flags & kClearColour) {
@@ -1081,6 +1118,7 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
     }
     glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
     ++m_counters.draws;
+    ++m_counters.writes;
     m_counters.vertices += vertices;
 }
 
@@ -1709,6 +1747,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
     }
     glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
     ++m_counters.draws;
+    ++m_counters.writes;
     m_counters.vertices += drawn;
 }
 
@@ -1840,6 +1879,7 @@ void GlDevice::DropIdleDecoded()
 void GlDevice::Present()
 {
     ++m_presents;
+    ++m_counters.writes;
     DropIdleDecoded();
     std::swap(m_buffers[0], m_buffers[1]);
     if (m_context->IsWindow()) {

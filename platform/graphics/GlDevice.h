@@ -59,6 +59,7 @@ public:
                          PixelFormat& format) override;
     std::uint8_t* LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch) override;
     void UnlockTexture(TextureHandle texture) override;
+    bool CopyTexels(TextureHandle source, TextureHandle destination) override;
 
     void SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth) override;
     SurfaceHandle GetRenderTarget() override;
@@ -325,6 +326,7 @@ private:
     std::uint32_t m_nextFence = 1;
     bool m_evenField = true;
     bool m_hasBarrier = false;
+    bool m_hasCopyImage = false;
     bool m_copyReadTargets = false;
 
     DeviceCounters m_counters;

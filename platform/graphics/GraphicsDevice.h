@@ -61,6 +61,12 @@ public:
     // back. Null for an unknown handle.
     virtual std::uint8_t* LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch) = 0;
     virtual void UnlockTexture(TextureHandle texture) = 0;
+    // Copies source's texels (its region, or the whole) into destination's,
+    // which must have their size and format. The copy is made at once, not
+    // drawn: nothing queued draws into the destination after it, so draws
+    // that sample it need not wait for the renderer. False, with nothing
+    // copied, when the two differ or the device cannot copy.
+    virtual bool CopyTexels(TextureHandle source, TextureHandle destination) { return false; }
 
     // Render into colour (with depth, or none when 0).
     virtual void SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth) = 0;

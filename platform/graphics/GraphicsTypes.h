@@ -61,6 +61,10 @@ struct DeviceCounters {
     std::uint64_t drains = 0;
     std::uint64_t texel_bytes = 0;
     std::uint64_t index_bytes = 0; // indices sent to the renderer
+    // Calls that may change texels of a storage or which storage a buffer
+    // names: draws, clears, writable unlocks, copies and presents (equal
+    // counts mean nothing was drawn between).
+    std::uint64_t writes = 0;
 };
 
 // A display mode as the platform lists it.

@@ -154,7 +154,23 @@ std::uint8_t* RecordingDevice::LockTexture(TextureHandle texture, std::uint32_t 
 
 void RecordingDevice::UnlockTexture(TextureHandle texture)
 {
+    ++m_counters.writes;
     if (m_logging) Log(Format("UnlockTexture %u", texture));
+}
+
+bool RecordingDevice::CopyTexels(TextureHandle source, TextureHandle destination)
+{
+    auto from = m_objects.find(source);
+    auto to = m_objects.find(destination);
+    const bool copied = from != m_objects.end() && to != m_objects.end() && source != destination &&
+                        from->second.texture && to->second.texture && from->second.width == to->second.width &&
+                        from->second.height == to->second.height && from->second.format == to->second.format;
+    if (copied) {
+        to->second.texels = from->second.texels;
+        ++m_counters.writes;
+    }
+    if (m_logging) Log(Format("CopyTexels %u -> %u %s", source, destination, copied ? "copied" : "refused"));
+    return copied;
 }
 
 void RecordingDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
@@ -166,6 +182,7 @@ void RecordingDevice::SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth)
 
 void RecordingDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std::uint32_t stencil)
 {
+    ++m_counters.writes;
     if (m_logging) Log(Format("Clear 0x%x 0x%08x %g %u target %u", flags, colour, static_cast<double>(depth), stencil, m_target));
 }
 
@@ -263,11 +280,13 @@ void RecordingDevice::SetStreamSource(std::uint32_t stream, const void* data, st
 
 void RecordingDevice::DrawIndexedStreams(PrimitiveType type, const std::uint16_t*, std::uint32_t count)
 {
+    ++m_counters.writes;
     if (m_logging) Log(Format("DrawIndexedStreams %u %u", static_cast<unsigned>(type), count));
 }
 
 void RecordingDevice::RunPushBuffer(const std::uint16_t*, std::uint32_t count)
 {
+    ++m_counters.writes;
     if (m_logging) Log(Format("RunPushBuffer %u", count));
 }
 
@@ -293,6 +312,7 @@ void RecordingDevice::SetPixelConstant(std::uint32_t index, const float value[4]
 void RecordingDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t count,
                                    const VertexLayout& layout)
 {
+    ++m_counters.writes;
     if (data != nullptr && m_logging) {
         const std::uint8_t* bytes = static_cast<const std::uint8_t*>(data);
         m_drawnVertices.insert(m_drawnVertices.end(), bytes, bytes + static_cast<std::size_t>(count) * layout.stride);
@@ -357,6 +377,7 @@ void RecordingDevice::BlockOnFence(std::uint32_t fence)
 
 void RecordingDevice::Present()
 {
+    ++m_counters.writes;
     m_evenField = !m_evenField;
     if (m_logging) Log("Present");
 }

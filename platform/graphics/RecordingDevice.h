@@ -32,6 +32,7 @@ public:
                          PixelFormat& format) override;
     std::uint8_t* LockTexture(TextureHandle texture, std::uint32_t flags, std::uint32_t& pitch) override;
     void UnlockTexture(TextureHandle texture) override;
+    bool CopyTexels(TextureHandle source, TextureHandle destination) override;
     void SetRenderTarget(SurfaceHandle colour, SurfaceHandle depth) override;
     SurfaceHandle GetRenderTarget() override { return m_target; }
     SurfaceHandle GetDepthStencilSurface() override { return m_targetDepth; }
@@ -115,6 +116,8 @@ public:
     // Answers CopiesStreamsAtDraw as the OpenGL device does (by default it
     // keeps the console's streams read at draw time).
     void SetCopiesStreamsAtDraw(bool copies) { m_copiesStreams = copies; }
+    // Of the counters, only the writes are kept.
+    DeviceCounters Counters() const override { return m_counters; }
 
 private:
     struct Object {
@@ -137,6 +140,7 @@ private:
     SurfaceHandle m_depth = 0;
     SurfaceHandle m_target = 0;
     SurfaceHandle m_targetDepth = 0;
+    DeviceCounters m_counters;
     float m_vertexConstants[kVertexConstantRegisters][4] = {};
     std::uint32_t m_renderStates[static_cast<std::uint32_t>(RenderState::Count)] = {};
     std::uint32_t m_stageStates[kTextureStages][static_cast<std::uint32_t>(TextureStageState::Count)] = {};

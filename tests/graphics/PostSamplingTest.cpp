@@ -258,6 +258,44 @@ protected:
         gl->UnlockTexture(texture);
     }
 
+    // The whole texture: value, or when 0 the pattern with its bits turned.
+    void FillWhole(platform::TextureHandle texture, u32 value)
+    {
+        platform::GraphicsDevice* gl = m_console->GetPlatformDevice();
+        u32 w = 0;
+        u32 h = 0;
+        platform::PixelFormat format = platform::PixelFormat::Unknown;
+        ASSERT_TRUE(gl->DescribeSurface(texture, w, h, format));
+        u32 pitch = 0;
+        u8* texels = gl->LockTexture(texture, 0, pitch);
+        ASSERT_NE(texels, nullptr);
+        for (u32 y = 0; y < h; ++y) {
+            for (u32 x = 0; x < w; ++x) {
+                const u32 t = value != 0 ? value : Texel(x, y) ^ 0x5A5A5A5Au;
+                std::memcpy(texels + y * pitch + x * 4, &t, 4);
+            }
+        }
+        gl->UnlockTexture(texture);
+    }
+
+    // The composite of a view, with settings that use every input.
+    void Composite(s32 x, s32 y, s32 width, s32 height)
+    {
+        FsPostProcessSettings settings;
+        settings.default_exposure = 1.3f;
+        settings.default_sky_exposure = 1.0f;
+        settings.speed_blur = 0.5f;
+        settings.defocus = 0.4f;
+        settings.glare_colour = FcColour{0.3f, 0.2f, 0.1f};
+        FsViewport viewport;
+        viewport.x = x;
+        viewport.y = y;
+        viewport.width = width;
+        viewport.height = height;
+        m_console->SetViewport(viewport);
+        m_console->PostProcess(settings);
+    }
+
     std::vector<u32> Read(platform::TextureHandle texture)
     {
         platform::GraphicsDevice* gl = m_console->GetPlatformDevice();
@@ -339,23 +377,6 @@ TEST_F(PostSampling, WhatLiesAroundTheTargetsInTheirAtlasesChangesNoPixel)
 {
     m_console = OpenDevice("headless");
     ASSERT_NE(m_console, nullptr);
-    platform::GraphicsDevice* gl = m_console->GetPlatformDevice();
-    auto fillWhole = [&](platform::TextureHandle texture, u32 value) {
-        u32 w = 0;
-        u32 h = 0;
-        platform::PixelFormat format = platform::PixelFormat::Unknown;
-        ASSERT_TRUE(gl->DescribeSurface(texture, w, h, format));
-        u32 pitch = 0;
-        u8* texels = gl->LockTexture(texture, 0, pitch);
-        ASSERT_NE(texels, nullptr);
-        for (u32 y = 0; y < h; ++y) {
-            for (u32 x = 0; x < w; ++x) {
-                const u32 t = value != 0 ? value : Texel(x, y) ^ 0x5A5A5A5Au;
-                std::memcpy(texels + y * pitch + x * 4, &t, 4);
-            }
-        }
-        gl->UnlockTexture(texture);
-    };
     Tap far[1] = {{1.0f, 200.0f, -3.0f}};
     Tap streakLeft[fcGraphicsDeviceXbox::kStreakTaps];
     fcGraphicsDeviceXbox::StreakTaps(16, -1.0f, 0.0f, streakLeft);
@@ -381,18 +402,12 @@ TEST_F(PostSampling, WhatLiesAroundTheTargetsInTheirAtlasesChangesNoPixel)
         {"the bottom half", 0, 240, 640, 240},
         {"the lower right quarter", 320, 240, 320, 240},
     };
-    FsPostProcessSettings settings;
-    settings.default_exposure = 1.3f;
-    settings.default_sky_exposure = 1.0f;
-    settings.speed_blur = 0.5f;
-    settings.defocus = 0.4f;
-    settings.glare_colour = FcColour{0.3f, 0.2f, 0.1f};
     // Drawn with black, then a pattern, around the targets.
     std::vector<std::vector<u32>> drawn[2];
     for (u32 round = 0; round < 2; ++round) {
         const u32 around = round == 0 ? 0xFF000000u : 0u;
         for (const auto& pass : passes) {
-            fillWhole(m_console->pass_atlases[0], around);
+            FillWhole(m_console->pass_atlases[0], around);
             Fill(m_console->post_targets[0]);
             m_console->BeginScreenPasses();
             m_console->SetPostTarget(1);
@@ -401,18 +416,12 @@ TEST_F(PostSampling, WhatLiesAroundTheTargetsInTheirAtlasesChangesNoPixel)
             drawn[round].push_back(Read(m_console->post_targets[1]));
         }
         for (const auto& view : views) {
-            fillWhole(m_console->pass_atlases[1], around);
+            FillWhole(m_console->pass_atlases[1], around);
             for (u32 target : {2u, 3u, fcGraphicsDeviceXbox::kGlowPostTarget}) {
                 Fill(m_console->post_targets[target]);
             }
-            fillWhole(m_console->back_buffer_texture, 0);
-            FsViewport viewport;
-            viewport.x = view.x;
-            viewport.y = view.y;
-            viewport.width = view.width;
-            viewport.height = view.height;
-            m_console->SetViewport(viewport);
-            m_console->PostProcess(settings);
+            FillWhole(m_console->back_buffer_texture, 0);
+            Composite(view.x, view.y, view.width, view.height);
             drawn[round].push_back(Read(m_console->back_buffer_texture));
         }
     }
@@ -427,6 +436,72 @@ TEST_F(PostSampling, WhatLiesAroundTheTargetsInTheirAtlasesChangesNoPixel)
         }
         EXPECT_EQ(differing, 0u) << what;
     }
+}
+
+// Views that are part of the display composite from copies of the picture
+// and the targets, taken once for composites that follow each other: each
+// view draws what it would from the originals, and the second composite
+// does not wait for the first. A write between composites, or a view over
+// one already composited, takes the copies again.
+TEST_F(PostSampling, PartViewsCompositeWhatTheyWouldFromTheOriginals)
+{
+    m_console = OpenDevice("headless");
+    ASSERT_NE(m_console, nullptr);
+    platform::GraphicsDevice* gl = m_console->GetPlatformDevice();
+    // The picture and the targets: a pattern, or a plain colour.
+    auto fill = [&](u32 picture) {
+        for (u32 target : {2u, 3u, fcGraphicsDeviceXbox::kGlowPostTarget}) {
+            Fill(m_console->post_targets[target]);
+        }
+        FillWhole(m_console->back_buffer_texture, picture);
+    };
+    auto rows = [](const std::vector<u32>& pixels, u32 first, u32 count) {
+        return std::vector<u32>(pixels.begin() + first * 640, pixels.begin() + (first + count) * 640);
+    };
+    const u32 plain = 0xFF3060A0u;
+
+    // Each half alone.
+    fill(0);
+    Composite(0, 240, 640, 240);
+    const std::vector<u32> bottomAlone = rows(Read(m_console->back_buffer_texture), 240, 240);
+    fill(0);
+    Composite(0, 0, 640, 240);
+    const std::vector<u32> topAlone = rows(Read(m_console->back_buffer_texture), 0, 240);
+    ASSERT_NE(topAlone, rows(Read(m_console->back_buffer_texture), 240, 240)) << "the top half was composited";
+
+    // Both, after the end of 3D: the second waits for nothing.
+    fill(0);
+    m_console->End3D();
+    fill(0);
+    const platform::DeviceCounters before = gl->Counters();
+    Composite(0, 0, 640, 240);
+    const platform::DeviceCounters between = gl->Counters();
+    Composite(0, 240, 640, 240);
+    EXPECT_EQ(gl->Counters().drains, between.drains);
+    EXPECT_EQ(between.drains, before.drains) << "the copies waited, not the composite";
+    std::vector<u32> both = Read(m_console->back_buffer_texture);
+    EXPECT_EQ(rows(both, 0, 240), topAlone);
+    EXPECT_EQ(rows(both, 240, 240), bottomAlone);
+
+    // A picture changed between the composites.
+    fill(plain);
+    Composite(0, 0, 640, 240);
+    fill(0);
+    Composite(0, 240, 640, 240);
+    EXPECT_EQ(rows(Read(m_console->back_buffer_texture), 240, 240), bottomAlone);
+
+    // A view over one composited reads what that composite drew, as it
+    // would from the picture itself.
+    fill(0);
+    Composite(0, 0, 320, 240);
+    FillWhole(m_console->half_view, 0x80808080u); // a write that changes nothing read
+    Composite(0, 0, 640, 240);
+    const std::vector<u32> twice = rows(Read(m_console->back_buffer_texture), 0, 240);
+    ASSERT_NE(twice, topAlone) << "the left quarter was composited twice";
+    fill(0);
+    Composite(0, 0, 320, 240);
+    Composite(0, 0, 640, 240);
+    EXPECT_EQ(rows(Read(m_console->back_buffer_texture), 0, 240), twice);
 }
 
 } // namespace

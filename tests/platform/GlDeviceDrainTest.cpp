@@ -19,11 +19,12 @@ namespace {
 
 constexpr std::uint32_t kSide = 16;
 
-// One step of a case: a pass into a target from a source, or a wait for
-// everything queued. Targets and sources: 0 the still picture, 1-3 the
-// three targets, 4 a region of target 1's storage.
+// One step of a case: a pass into a target from a source, a copy of a
+// source's texels into a target, or a wait for everything queued. Targets
+// and sources: 0 the still picture, 1-3 the three targets, 4 a region of
+// target 1's storage.
 struct Step {
-    enum Kind { Pass, WaitForAll } kind;
+    enum Kind { Pass, Copy, WaitForAll } kind;
     int target;
     int source;
 };
@@ -66,6 +67,10 @@ protected:
     {
         if (step.kind == Step::WaitForAll) {
             m_device->BlockOnFence(m_device->InsertFence());
+            return;
+        }
+        if (step.kind == Step::Copy) {
+            EXPECT_TRUE(m_device->CopyTexels(m_textures[step.source], m_textures[step.target]));
             return;
         }
         const SurfaceHandle surface = m_device->GetTextureSurface(m_textures[step.target]);
@@ -156,6 +161,15 @@ TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageTheRingStillNamesWhileWork
         {"a picture drawn after a wait, read after a chain of passes",
          {{S::Pass, 2, 0}, {S::WaitForAll, 0, 0}, {S::Pass, 1, 0}, {S::Pass, 3, 2}, {S::Pass, 2, 3}, {S::Pass, 3, 1}},
          1},
+        // A copy is made at once, after the renderer has finished what it
+        // queued: the copy is no storage the ring names, and passes read
+        // it freely, whatever is queued.
+        {"passes reading a copy of what was drawn, with work queued",
+         {{S::Pass, 1, 0}, {S::Copy, 3, 1}, {S::Pass, 2, 3}, {S::Pass, 1, 3}},
+         0},
+        {"a copy between two rectangles of one storage",
+         {{S::Pass, 4, 0}, {S::Copy, 1, 4}, {S::Pass, 2, 0}, {S::Copy, 3, 1}, {S::Pass, 2, 3}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,4 +182,40 @@ TEST_F(GlDeviceDrains, ADrawWaitsWhenItSamplesAStorageTheRingStillNamesWhileWork
         const Step& last = c.steps.back();
         EXPECT_EQ(Read(last.target), Read(0));
     }
+}
+
+// A copy needs a destination of the source's size and format, and a copy
+// within one storage rectangles that do not overlap; else nothing is
+// copied.
+TEST_F(GlDeviceDrains, CopiesBetweenTexturesThatDifferAreRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const TextureHandle grey = m_device->CreateTexture(kSide, kSide, PixelFormat::LinearL8);
+    const TextureHandle wide = m_device->CreateTexture(kSide + 1, kSide, PixelFormat::LinearA8R8G8B8);
+    const TextureHandle overlapping = m_device->CreateTextureRegion(m_atlas, 1, 0, kSide, kSide);
+    ASSERT_NE(grey, 0u);
+    ASSERT_NE(wide, 0u);
+    ASSERT_NE(overlapping, 0u);
+    Run({Step::Pass, 1, 0});
+    const std::vector<std::uint32_t> before = Read(1);
+    ASSERT_EQ(before, Read(0));
+    struct Case {
+        const char* name;
+        TextureHandle source;
+        TextureHandle destination;
+    };
+    const Case cases[] = {
+        {"another format", grey, m_textures[1]},
+        {"another size", wide, m_textures[1]},
+        {"an overlapping rectangle of the same storage", overlapping, m_textures[1]},
+        {"itself", m_textures[1], m_textures[1]},
+        {"an unknown source", 9999, m_textures[1]},
+        {"no source", 0, m_textures[1]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(m_device->CopyTexels(c.source, c.destination));
+        EXPECT_EQ(Read(1), before);
+    }
+    EXPECT_FALSE(m_device->CopyTexels(m_textures[1], 9999));
 }

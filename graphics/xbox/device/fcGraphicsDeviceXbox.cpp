@@ -291,6 +291,15 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
         const u32 height = PowerOfTwoAtLeast(PlaceInRows(sizes, a.count, side, places));
         platform::TextureHandle& atlas = *a.atlas;
         atlas = device->CreateTexture(side, height, a.format);
+        if (a.atlas == &pass_atlases[1]) {
+            // Where the composite's quarter-size inputs lie, for their copies.
+            composite_copies.atlas_size[0] = side;
+            composite_copies.atlas_size[1] = height;
+            for (u32 i = 0; i < sCompositeCopies::kInputs - 1; ++i) {
+                composite_copies.places[i][0] = places[i].x;
+                composite_copies.places[i][1] = places[i].y;
+            }
+        }
         bool regions = atlas != 0;
         for (u32 i = 0; i < a.count && regions; ++i) {
             *a.targets[i].texture =
@@ -310,6 +319,92 @@ void fcGraphicsDeviceXbox::MakePassTargets(u32 w, u32 h)
         device->ReleaseTexture(atlas);
         atlas = 0;
     }
+}
+
+bool fcGraphicsDeviceXbox::TakeCompositeCopies(const FsViewport& view)
+{
+    sCompositeCopies& copies = composite_copies;
+    if (copies.refused || device == nullptr) {
+        return false;
+    }
+    if (copies.taken && device->Counters().writes == copies.writes_after) {
+        bool apart = copies.composited_count < kViewRecords;
+        for (u32 i = 0; i < copies.composited_count && apart; ++i) {
+            const FsViewport& done = copies.composited[i];
+            apart = view.x >= done.x + done.width || done.x >= view.x + view.width ||
+                    view.y >= done.y + done.height || done.y >= view.y + view.height;
+        }
+        if (apart) {
+            return true;
+        }
+    }
+    copies.taken = false;
+    copies.composited_count = 0;
+    const platform::TextureHandle sources[sCompositeCopies::kInputs] = {back_buffer_texture, post_targets[3],
+                                                                        post_targets[2],
+                                                                        post_targets[kGlowPostTarget]};
+    if (copies.inputs[0] == 0) {
+        u32 W = 0;
+        u32 H = 0;
+        bool made = GetDisplaySize(W, H);
+        copies.inputs[0] = made ? device->CreateTexture(W, H, platform::PixelFormat::LinearA8R8G8B8) : 0;
+        if (pass_atlases[1] != 0) {
+            copies.atlas = device->CreateTexture(copies.atlas_size[0], copies.atlas_size[1],
+                                                 platform::PixelFormat::LinearA8R8G8B8);
+        }
+        for (u32 i = 1; i < sCompositeCopies::kInputs && made; ++i) {
+            const u32 w = W / 4;
+            const u32 h = H / 4;
+            const u32* place = copies.places[i - 1];
+            copies.inputs[i] = copies.atlas != 0
+                                   ? device->CreateTextureRegion(copies.atlas, place[0], place[1], w, h)
+                                   : device->CreateTexture(w, h, platform::PixelFormat::LinearA8R8G8B8);
+        }
+        for (platform::TextureHandle t : copies.inputs) {
+            made = made && t != 0;
+        }
+        if (!made) {
+            ReleaseCompositeCopies();
+        composite_copies.refused = false;
+            copies.refused = true;
+            return false;
+        }
+    }
+    for (u32 i = 0; i < sCompositeCopies::kInputs; ++i) {
+        if (!device->CopyTexels(sources[i], copies.inputs[i])) {
+            ReleaseCompositeCopies();
+            copies.refused = true;
+            return false;
+        }
+    }
+    copies.taken = true;
+    return true;
+}
+
+void fcGraphicsDeviceXbox::NoteCompositedFromCopies(const FsViewport& view)
+{
+    sCompositeCopies& copies = composite_copies;
+    copies.writes_after = device->Counters().writes;
+    if (copies.composited_count < kViewRecords) {
+        copies.composited[copies.composited_count] = view;
+    }
+    ++copies.composited_count;
+}
+
+void fcGraphicsDeviceXbox::ReleaseCompositeCopies()
+{
+    sCompositeCopies& copies = composite_copies;
+    if (device != nullptr) {
+        for (platform::TextureHandle& t : copies.inputs) {
+            device->ReleaseTexture(t);
+        }
+        device->ReleaseTexture(copies.atlas);
+    }
+    for (platform::TextureHandle& t : copies.inputs) {
+        t = 0;
+    }
+    copies.atlas = 0;
+    copies.taken = false;
 }
 
 void fcGraphicsDeviceXbox::ClearTexture(platform::TextureHandle texture, u32 colour)
@@ -520,6 +615,7 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
             device->ReleaseTexture(t);
             t = 0;
         }
+        ReleaseCompositeCopies();
         device->ReleaseTexture(back_buffer_texture);
         device->ReleaseTexture(front_buffer_texture);
         device->ReleaseTexture(depth_texture);

@@ -99,6 +99,13 @@ public:
     // width x height: rectangles of the two atlases where the device has
     // regions, else textures of their own. A target that cannot be made is 0.
     void MakePassTargets(u32 width, u32 height);
+    // Copies of the composite's inputs for the view (see sCompositeCopies),
+    // made at the first call and taken again when they no longer hold what
+    // the view would read; false when the device cannot make them.
+    bool TakeCompositeCopies(const FsViewport& view);
+    // After a composite from the copies.
+    void NoteCompositedFromCopies(const FsViewport& view);
+    void ReleaseCompositeCopies();
 
     // One tap of a filter kernel: the weight (its magnitude used up to 1; a
     // negative weight subtracts) and the offset in texels of the source.
@@ -243,6 +250,31 @@ public:
     // This frame's blurred scene is made (by End3D, or by the first water
     // drops drawn before it); cleared by BeginFrame.
     bool scene_derived = false;
+    // The composite of a view that is part of the display reads copies of
+    // the picture and of the three quarter targets it samples, taken at the
+    // first of composites that follow each other with nothing drawn
+    // between: the renderer makes a draw that samples a storage its queued
+    // work draws into wait for all of that work, so a second view's
+    // composite reading the picture and the targets would wait for the
+    // first's. The copies of the quarter targets lie where those do, in a
+    // storage of their atlas's size, so the composite reads them at the
+    // same coordinates. Made at the first part view.
+    struct sCompositeCopies {
+        static constexpr u32 kInputs = 4; // the picture, post targets 3, 2 and the glow target
+        platform::TextureHandle inputs[kInputs] = {};
+        platform::TextureHandle atlas = 0;
+        u32 atlas_size[2] = {0, 0};
+        u32 places[kInputs - 1][2] = {};
+        bool taken = false;
+        bool refused = false; // the device cannot copy: the composites read the originals
+        // The device's count of writes after the last composite from the
+        // copies, and the views composited from them: another view reads
+        // them while the count is unchanged and it overlaps none of those.
+        u64 writes_after = 0;
+        FsViewport composited[kViewRecords];
+        u32 composited_count = 0;
+    };
+    sCompositeCopies composite_copies;
     FcArray<qsAdapterInfo> adapters;
     qsDisplayMode display_mode;
 

@@ -1017,10 +1017,17 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     const float brighten = Clamp((exposure - 1.1f) * 2.5000002f, 0.0f, 1.0f) * 0.5f;
     const float g = brighten < 0.085f ? brighten : 0.085f;
 
-    Cache().SetTexture(0, back_buffer_texture);
-    Cache().SetTexture(1, post_targets[3]);
-    Cache().SetTexture(2, post_targets[2]);
-    Cache().SetTexture(3, post_targets[kGlowPostTarget]);
+    const bool whole = viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H);
+    // A view that is part of the display reads copies (see
+    // sCompositeCopies); one over the whole display reads the originals.
+    const platform::TextureHandle originals[sCompositeCopies::kInputs] = {back_buffer_texture, post_targets[3],
+                                                                          post_targets[2],
+                                                                          post_targets[kGlowPostTarget]};
+    const bool fromCopies = !whole && TakeCompositeCopies(viewport);
+    const platform::TextureHandle* inputs = fromCopies ? composite_copies.inputs : originals;
+    for (u32 stage = 0; stage < sCompositeCopies::kInputs; ++stage) {
+        Cache().SetTexture(stage, inputs[stage]);
+    }
     fcVertexProgramCache::Get().SelectBuiltIn(kScreenPassProgram);
     SetState(RenderState::BlendEnable, 0);
     SetState(RenderState::AlphaTestEnable, 0);
@@ -1096,7 +1103,6 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
         down.n[s] = held ? hf : 0.0f;
         Cache().SetTextureStageState(s, TextureStageState::InsideRegion, held ? 1 : 0);
     }
-    const bool whole = viewport.width == static_cast<s32>(W) && viewport.height == static_cast<s32>(H);
     if (!held && whole) {
         // One triangle over the display, as before the pieces.
         const float big[3][2] = {{0.0f, -Hf}, {0.0f, Hf}, {2.0f * Wf, Hf}};
@@ -1117,6 +1123,9 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
         if (count != 0) {
             device->DrawVertices(platform::PrimitiveType::TriangleList, pieces, count, PassLayout());
         }
+    }
+    if (fromCopies) {
+        NoteCompositedFromCopies(viewport);
     }
 
     for (u32 stage = 0; stage < platform::kTextureStages; ++stage) {
