@@ -172,6 +172,9 @@ qcRaceHud::qcRaceHud()
                 texture->SetName(FcString("textures/hud_dial.fab"));
             }
         }
+        for (FcResourcePtr& extra : extra_dial_textures) {
+            extra = device->CreateTexture(kDialSize, kDialSize);
+        }
     }
     segment_texture = hud_textures[kTexSegment].Get();
     for (u32 i = 0; i < kCues; ++i) {
@@ -190,6 +193,8 @@ qcRaceHud::~qcRaceHud()
     for (u32 i = kHudTextures; i-- > 0;) {
         hud_textures[i].Release();
     }
+    extra_dial_textures[1].Release();
+    extra_dial_textures[0].Release();
     dial_textures[1].Release();
     dial_textures[0].Release();
 }

@@ -150,10 +150,10 @@ public:
     // view) into dial textures ahead of the screen's drawing, for Draw to
     // show. Drawn in Draw's own order, each dial's target cuts the screen's
     // drawing in two. One view draws into this frame's texture of the two;
-    // two views into one texture each (Draw's own order shares one); three
-    // or four views keep Draw's order. Not when a blade of them is wrecked:
-    // its scrambled speed takes a number from the shared generator, whose
-    // order must not move. An empty mask forgets an earlier preparation.
+    // more views into one texture each (Draw's own order shares one). Not
+    // when a blade of them is wrecked: its scrambled speed takes a number
+    // from the shared generator, whose order must not move. An empty mask
+    // forgets an earlier preparation.
     // Returns the views whose dial was drawn.
     //
     // First it waits for the renderer to finish what is queued, so that the
@@ -239,6 +239,9 @@ public:
     sView views[kViews];
     FcResourcePtr dial_textures[2];
     u32 dial_texture_index = 0;
+    // The dials of a third and fourth view, drawn ahead with the others (see
+    // PrepareDials).
+    FcResourcePtr extra_dial_textures[2];
     FcResourcePtr hud_textures[kHudTextures];
     FcResourcePtr portraits[kPortraits];
     FcResourcePtr segment_texture;

@@ -186,7 +186,7 @@ u32 qcRaceHud::PrepareDials(u32 viewMask)
     m_preparedDials = 0;
     viewMask &= (1u << kViews) - 1u;
     const u32 count = static_cast<u32>(std::popcount(viewMask));
-    if (count == 0 || count > 2) {
+    if (count == 0) {
         return 0;
     }
     // Without its texture a dial would go to the screen under the frame.
@@ -199,7 +199,8 @@ u32 qcRaceHud::PrepareDials(u32 viewMask)
         }
         const sView& v = views[k];
         const u32 slot = count == 1 ? (dial_texture_index & 1u) : ordinal++;
-        targets[k] = static_cast<FiTextureImage*>(dial_textures[slot].Get());
+        const FcResourcePtr& texture = slot < 2 ? dial_textures[slot] : extra_dial_textures[slot - 2];
+        targets[k] = static_cast<FiTextureImage*>(texture.Get());
         if (v.proxy == nullptr || (device && targets[k] == nullptr) || v.proxy->display_state.damage == 1.0f) {
             return 0;
         }
@@ -216,8 +217,8 @@ u32 qcRaceHud::PrepareDials(u32 viewMask)
     // composite (2.5-3.5 ms a frame). Drawn with nothing queued, the first
     // dial's piece takes the first slot, and the first pass after it that
     // waits takes that slot again, so the HUD samples a texture no piece
-    // names; a second dial's piece takes the second slot, which the next
-    // piece started while the first slot is busy takes again.
+    // names; each further dial's piece takes the next slot, which a later
+    // piece started while the slots below it are busy takes again.
     if (device) {
         if (auto* console = CastObject<fcGraphicsDeviceXbox>(GetApplicationGraphicsDevice())) {
             if (platform::GraphicsDevice* renderer = console->GetPlatformDevice()) {

@@ -436,7 +436,7 @@ TEST(RaceHudDraw, RivalPanelDrawsOnlyPortraitsOfKnownCharacters)
 }
 
 // Dials drawn ahead of the frame report what dials drawn in Draw's own
-// order report; a wrecked blade's dial, three or more views, and a
+// order report, for one to four views; a wrecked blade's dial and a
 // preparation that a new frame has made stale are drawn by Draw itself.
 TEST(RaceHudDraw, DialsDrawnAheadReportTheSameAsInOrder)
 {
@@ -454,7 +454,9 @@ TEST(RaceHudDraw, DialsDrawnAheadReportTheSameAsInOrder)
         {"two views", 2, 0x3, 0.3f, false, 0x3},
         {"wrecked", 1, 0x1, 1.0f, false, 0},
         {"two views, one wrecked", 2, 0x3, 1.0f, false, 0},
-        {"three views", 3, 0x7, 0.3f, false, 0},
+        {"three views", 3, 0x7, 0.3f, false, 0x7},
+        {"four views", 4, 0xF, 0.3f, false, 0xF},
+        {"four views, one wrecked", 4, 0xF, 1.0f, false, 0},
         {"stale", 1, 0x1, 0.3f, true, 0x1},
     };
     for (const sCase& c : cases) {

@@ -200,6 +200,13 @@ TEST_F(RaceHudPictures, TwoViewsWithTheirDialsDrawnAhead)
     EXPECT_EQ(targets, 3u);
 }
 
+TEST_F(RaceHudPictures, FourViewsWithTheirDialsDrawnAhead)
+{
+    u64 targets = 0;
+    Compare(Draw(4, true, &targets), "race_hud_four_views.png");
+    EXPECT_EQ(targets, 5u);
+}
+
 // In the session's order the dials are drawn after the views, once the
 // renderer has finished what was queued, so their pieces of work take the
 // first slots of its ring and the end of 3D's passes take those slots
@@ -222,6 +229,7 @@ TEST_P(RaceHudDialWaits, PreparedDialsAreSampledWithoutWaitingForTheRenderer)
     EXPECT_EQ(drains, c.hud_drains);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneAndTwoViews, RaceHudDialWaits,
+INSTANTIATE_TEST_SUITE_P(OneTwoAndFourViews, RaceHudDialWaits,
                          ::testing::Values(DialWaitCase{1, false, 1}, DialWaitCase{2, false, 2},
-                                           DialWaitCase{1, true, 0}, DialWaitCase{2, true, 0}));
+                                           DialWaitCase{4, false, 4}, DialWaitCase{1, true, 0},
+                                           DialWaitCase{2, true, 0}, DialWaitCase{4, true, 0}));
