@@ -199,18 +199,15 @@ private:
         m_windowEnd = end;
         SetReadEnd();
     }
-    void SetReadEnd()
-    {
-        const u32 end = m_windowEnd < m_limit ? m_windowEnd : m_limit;
-        m_readEnd = HasFailed() ? m_position : end;
-    }
+    void SetReadEnd() { m_readEnd = HasFailed() ? m_position : LesserEnd(); }
     // SetLimit where the reader is known not to have failed (a record's
     // fields begin, or end without a failure).
     void SetLimitUnfailed(u32 limit)
     {
         m_limit = limit;
-        m_readEnd = m_windowEnd < m_limit ? m_windowEnd : m_limit;
+        m_readEnd = LesserEnd();
     }
+    u32 LesserEnd() const { return m_windowEnd < m_limit ? m_windowEnd : m_limit; }
     // A record's values are mostly a few bytes to a few dozen: those are
     // copied inline in overlapping pieces rather than through a call.
     static void CopyBytes(void* to, const void* from, u32 size)

@@ -580,8 +580,8 @@ bool GlDevice::CopyTexels(TextureHandle source, TextureHandle destination)
     const Rect b = RectOf(*to, d);
     const Storage& src = m_storages[s];
     const Storage& dst = m_storages[d];
-    if (a.w <= 0 || a.h <= 0 || a.w != b.w || a.h != b.h || (s == d && a.Overlaps(b)) || src.format != dst.format || src.isLocked ||
-        dst.isLocked || from->isLocked || to->isLocked) {
+    if (a.w <= 0 || a.h <= 0 || a.w != b.w || a.h != b.h || (s == d && a.Overlaps(b)) || src.format != dst.format ||
+        src.isLocked || dst.isLocked || from->isLocked || to->isLocked) {
         return false;
     }
     // The software renderer copies on the calling thread, once it has

@@ -365,7 +365,6 @@ bool fcGraphicsDeviceXbox::TakeCompositeCopies(const FsViewport& view)
         }
         if (!made) {
             ReleaseCompositeCopies();
-        composite_copies.refused = false;
             copies.refused = true;
             return false;
         }
@@ -616,6 +615,8 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
             t = 0;
         }
         ReleaseCompositeCopies();
+        // A device opened again may copy.
+        composite_copies.refused = false;
         device->ReleaseTexture(back_buffer_texture);
         device->ReleaseTexture(front_buffer_texture);
         device->ReleaseTexture(depth_texture);

@@ -1063,7 +1063,7 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
     float x1 = wf;
     float y0 = 0.0f;
     float y1 = hf;
-    if (viewport.width != static_cast<s32>(W) || viewport.height != static_cast<s32>(H)) {
+    if (!whole) {
         const float x = static_cast<float>(viewport.x);
         const float y = static_cast<float>(viewport.y);
         const float vw = static_cast<float>(viewport.width);
