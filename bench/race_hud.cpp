@@ -4,7 +4,6 @@
 // blade-behind arrow, with the generated art and fonts.
 #include "bench/support/BenchDevice.h"
 #include "blades/qcBladeProxy.h"
-#include "client/app/qsGameFonts.h"
 #include "client/hud/qcRaceHud.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsViewLayout.h"
@@ -13,6 +12,7 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "gui/qsGameFonts.h"
 #include "platform/settings/PlatformSettings.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/locale/FcLocalisedStringRegistry.h"

@@ -7,16 +7,15 @@
 # so every object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PEERS" ${ARGN})
-  # Kept for the layer check (tests/layers): a folder may include only itself
+  # Kept for the layer check (cmake/CheckLayers.cmake): a folder may include only itself
   # and what it declares here, directly or through its dependencies. The
   # library's folder goes with it, since a sub-folder may be a library of its
   # own (graphics/camera, below the scene graph that the rest of graphics
   # stands on).
-  # PEERS names libraries of the same layer whose headers this one may
-  # include without linking them: the game's presentation (client session,
-  # blades, track, cameras, GUI) is one module whose parts call each other,
-  # as the race server and the client call each other through their
-  # connections. Every program links every library, so peers always resolve.
+  # PEERS names libraries of the same floor that call each other and so
+  # cannot stand one on the other: the race's world (cameras, track, blades).
+  # A library may include its peers' headers and links with them in its own
+  # link check; every program links every library, so peers always resolve.
   string(REPLACE ";" "," deps "${ARG_DEPENDS}")
   string(REPLACE ";" "," peers "${ARG_PEERS}")
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -43,6 +42,25 @@ function(qv_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   endif()
   set_property(GLOBAL APPEND PROPERTY QV_ENGINE_LIBRARIES ${name})
+endfunction()
+
+# qv_screen_area_dependencies(<area> <out-var>)
+# What a screen area stands on: the application and everything below it, and
+# the base area (once it exists) unless it is the base area itself. Never
+# another area.
+function(qv_screen_area_dependencies area out)
+  set(deps client_app)
+  if(NOT area STREQUAL "base" AND EXISTS ${CMAKE_SOURCE_DIR}/screens/base/CMakeLists.txt)
+    list(APPEND deps screens_base)
+  endif()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
+# qv_add_screen_area(<area>)
+# The library screens_<area> of the folder screens/<area>.
+function(qv_add_screen_area area)
+  qv_screen_area_dependencies(${area} deps)
+  qv_add_library(screens_${area} DEPENDS ${deps})
 endfunction()
 
 # qv_link_engine(<target>)

@@ -1,9 +1,6 @@
 #include "gui/qcGUI.h"
 
-#include "client/app/qcClientApp.h"
-#include "client/app/qsGameFonts.h"
 #include "client/input/qiInputController.h"
-#include "client/session/qcClient.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FsPostProcessSettings.h"
@@ -11,10 +8,12 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
-#include "screens/qiScreen.h"
+#include "gui/qcMessageWidget.h"
+#include "gui/qiScreen.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsLocalPlayer.h"
 #include "services/input/FiInputController.h"
 #include "services/movie/FiMovie.h"
-#include "widgets/qcMessageWidget.h"
 
 #include <new>
 
@@ -86,7 +85,7 @@ qcGUI::qcGUI()
 }
 
 qcGUI::qcGUI(const qcGUI& other)
-    : FiObject(other), app(other.app), screens(other.screens), current_screen(other.current_screen),
+    : FiObject(other), screens(other.screens), current_screen(other.current_screen),
       index_below_top(other.index_below_top), transition(other.transition),
       fade_accumulator(other.fade_accumulator), second_fade_accumulator(other.second_fade_accumulator),
       fade(other.fade), second_fade(other.second_fade), video_queue(other.video_queue), history(other.history),
@@ -96,7 +95,7 @@ qcGUI::qcGUI(const qcGUI& other)
       system_link(other.system_link), local_names(other.local_names), menu_open(other.menu_open),
       space_warning_shown(other.space_warning_shown), locked_port(other.locked_port),
       locked_record(other.locked_record), update_time(other.update_time), render_count(other.render_count),
-      m_ownsShared(false), m_inputRecords(other.m_inputRecords)
+      m_ownsShared(false), m_inputRecords(other.m_inputRecords), m_joinedCount(other.m_joinedCount)
 {
 }
 
@@ -381,9 +380,6 @@ qsLocalPlayer* qcGUI::GetInputRecord(u32 i) const
     if (i >= kLocalRecords) {
         return nullptr;
     }
-    if (app != nullptr && app->GetClient() != nullptr) {
-        return &app->GetClient()->local_players[i];
-    }
     return m_inputRecords != nullptr ? &m_inputRecords[i] : nullptr;
 }
 
@@ -560,8 +556,7 @@ void qcGUI::DispatchMessageBoxInput()
 
 bool qcGUI::FindLockedController()
 {
-    const bool hasClient = app != nullptr && app->GetClient() != nullptr;
-    if (locked_port < 0 || (!hasClient && m_inputRecords == nullptr)) {
+    if (locked_port < 0 || m_inputRecords == nullptr) {
         return false;
     }
     for (u32 i = 0; i < kLocalRecords; ++i) {

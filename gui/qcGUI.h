@@ -1,16 +1,15 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "core/containers/FcArray.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
 #include "core/string/FcUnicodeString.h"
-#include "core/archive/FcMemoryOutputArchive.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qcGUIStorage.h"
 #include "server/race/qsRaceSettings.h"
 
-class qcClientApp;
 class qcGUIVideoQueue;
 class qcMessageWidget;
 class FiStorageDevice;
@@ -113,15 +112,24 @@ public:
     // Whether a controller other than the locked one may drive the screen.
     bool AcceptsInputFrom(const qsLocalPlayer& record) const;
     // Finds the locked menu controller's input record again (false when no
-    // port is locked, there is no client, or no record has that port).
+    // port is locked, no records were handed over, or none has that port).
     bool FindLockedController();
     // A network game that is not system link.
     bool IsOnlineGame() const { return race_settings.online != 0 && !system_link; }
-    // The local controller record i (0-3): the client's, or the records set
-    // with SetInputRecords when running without a client; null otherwise.
+    // The local controller record i (0-3) of the four handed over with
+    // SetInputRecords; null without them.
     qsLocalPlayer* GetInputRecord(u32 i) const;
-    // Records read when there is no client (headless tools and tests).
-    void SetInputRecords(qsLocalPlayer* records) { m_inputRecords = records; }
+    // The four local controller records the GUI reads: the client session's
+    // while one exists (the application hands them over and takes them back),
+    // a tool's or test's otherwise. joined is the session's count of local
+    // players (null: none).
+    void SetInputRecords(qsLocalPlayer* records, const u32* joined = nullptr)
+    {
+        m_inputRecords = records;
+        m_joinedCount = joined;
+    }
+    // The local players that joined the session (0 without records).
+    u32 GetJoinedLocalPlayers() const { return m_joinedCount != nullptr ? *m_joinedCount : 0; }
     // The in-race menu state word, 0 without a client or menu state.
     u32 GetMenuStateWord() const;
 
@@ -131,7 +139,7 @@ public:
     static constexpr int kDialogSaveFailed = 9;
     static constexpr int kDialogSaving = 11;
     static constexpr int kDialogSpaceWarning = 15;
-    // The storage service: storage_device, else the client application's.
+    // The storage service: storage_device, else the application's.
     FiStorageDevice* GetStorage() const;
     // Room for a new profile while the current screen fades in; warns on
     // the profile screen once per entry when there is none.
@@ -149,7 +157,6 @@ public:
     // The name a player is shown under in online and split-screen games.
     FcString& GetPlayerDisplayName(FcString& out, u32 playerId) const;
 
-    qcClientApp* app = nullptr;  // the owner
     FcArray<qiScreen*> screens;
     qiScreen* current_screen = nullptr;
     s32 index_below_top = -1;
@@ -209,4 +216,5 @@ private:
 
     bool m_ownsShared = true;
     qsLocalPlayer* m_inputRecords = nullptr;
+    const u32* m_joinedCount = nullptr;
 };

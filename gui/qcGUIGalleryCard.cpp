@@ -9,8 +9,8 @@
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qiWidget.h"
 #include "services/resource/FiResource.h"
-#include "widgets/qiWidget.h"
 
 #include <new>
 

@@ -1,9 +1,6 @@
 #include "gui/qcGUIMediaManager.h"
 
-#include "cameras/items/qcFixedCam.h"
-#include "cameras/items/qiCameraItem.h"
-#include "client/app/FiFramePump.h"
-#include "client/session/qcClient.h"
+#include "core/app/FiFramePump.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FcProgressInputFile.h"
 #include "core/object/FcModuleRegistry.h"
@@ -18,6 +15,7 @@
 #include "graphics/interfaces/FsLight.h"
 #include "gui/GuiSprites.h"
 #include "gui/qcGUIResourceSet.h"
+#include "gui/qcLoadingScreen.h"
 #include "scene/channels/FcChannelsItem.h"
 #include "scene/items/FiCameraItem.h"
 #include "scene/nodes/FcSceneNode.h"
@@ -65,9 +63,27 @@ const sChannel kRestingChannels[] = {
     {"g_force", 0.0f},    {"thrust_pitch", 0.0f}, {"speed_pitch", 0.0f},
 };
 
+// The race's camera items and the fixed camera a blade preview is seen
+// through live above the GUI: they are found by class name.
+FiClass* RaceCameraClass()
+{
+    return FcModuleRegistry::Instance()->FindClass("qiCameraItem");
+}
+
+FiCameraItem* CreateFixedCamera()
+{
+    FiClass* fixed = FcModuleRegistry::Instance()->FindClass("qcFixedCam");
+    FiObject* made = fixed != nullptr ? fixed->CreateInstance(FcString()) : nullptr;
+    FiCameraItem* camera = CastObject<FiCameraItem>(made);
+    if (camera == nullptr && made != nullptr) {
+        made->Destroy();
+    }
+    return camera;
+}
+
 bool IsCamera(const FiSceneItem* item, FiClass* cameraClass)
 {
-    if (item == nullptr) {
+    if (item == nullptr || cameraClass == nullptr) {
         return false;
     }
     FiClass* c = item->GetClass();
@@ -172,7 +188,7 @@ bool qcGUIMediaManager::SwitchResources(FiFramePump* hooks, u32 requested)
             }
         }
         SetSkippedLoadPolicy(FiClass::kLoadSkip);
-        qcClient::LoadLoadingScreenArt();
+        qcLoadingScreen::Get().LoadArt();
 
         qcGUIResourceSet* set = nullptr;
         if (FiInputFile* file = FcFileVolumeList::Instance().OpenRead(FcString(kResourceFile))) {
@@ -228,12 +244,12 @@ void qcGUIMediaManager::OnProgress(float)
     if (frame_hooks != nullptr) {
         frame_hooks->PumpFrame();
         if (frame_hooks->BeginFrame()) {
-            qcClient::DrawLoadingScreen(FcString("gui_loading"), false, 1);
+            qcLoadingScreen::Get().Draw(FcString("gui_loading"), false, 1);
             frame_hooks->EndFrame();
         }
     } else if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
         device->BeginFrame();
-        qcClient::DrawLoadingScreen(FcString("gui_loading"), false, 1);
+        qcLoadingScreen::Get().Draw(FcString("gui_loading"), false, 1);
         device->EndFrame();
     }
 }
@@ -405,16 +421,16 @@ bool qcGUIMediaManager::LoadPreviewScenes(qcGUIResourceSet* set, FiFramePump* ho
 void qcGUIMediaManager::PrepareBladePreview(u32 slot)
 {
     FiSceneNode* scene = previews[slot];
-    FiClass* cameraClass = qiCameraItem::GetStaticClass();
+    FiClass* cameraClass = RaceCameraClass();
     for (FcSceneNodeIterator it(scene); it.current != nullptr; it.Next()) {
         for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
             if (IsCamera(item, cameraClass)) {
-                static_cast<qiCameraItem*>(item)->enabled = false;
+                static_cast<FiCameraItem*>(item)->enabled = false;
             }
         }
     }
     FcSceneNode* root = FcSceneNode::Create();
-    qcFixedCam* camera = qcFixedCam::Create();
+    FiCameraItem* camera = CreateFixedCamera();
     if (root == nullptr || camera == nullptr) {
         // Without memory for its camera the slot stays empty.
         if (root != nullptr) {
@@ -440,7 +456,7 @@ void qcGUIMediaManager::PrepareBladePreview(u32 slot)
 
 void qcGUIMediaManager::PreparePilotPreview(u32 slot)
 {
-    FiClass* cameraClass = qiCameraItem::GetStaticClass();
+    FiClass* cameraClass = RaceCameraClass();
     for (FcSceneNodeIterator it(previews[slot]); it.current != nullptr; it.Next()) {
         for (FiSceneItem* item = it.current->p_item; item != nullptr; item = item->p_next) {
             if (!IsCamera(item, cameraClass)) {
@@ -510,7 +526,7 @@ void qcGUIMediaManager::SetPreviewModelTransform(u32 slot, const FcVector& posit
     if (slot >= kPreviewSlots || previews[slot] == nullptr) {
         return;
     }
-    FiClass* cameraClass = qiCameraItem::GetStaticClass();
+    FiClass* cameraClass = RaceCameraClass();
     for (FcSceneNodeIterator it(previews[slot]); it.current != nullptr; it.Next()) {
         if (!IsCamera(it.current->p_item, cameraClass)) {
             continue;

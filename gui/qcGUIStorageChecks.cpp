@@ -1,15 +1,13 @@
 // The GUI manager's storage checks, replay save and player names.
 #include "gui/qcGUI.h"
 
-#include "client/app/qcClientApp.h"
-#include "client/session/qcClient.h"
 #include "core/containers/FcList.h"
-#include "screens/qiScreen.h"
+#include "gui/qcMessageWidget.h"
+#include "gui/qiScreen.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiProgressDatabase.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/storage/FiStorageDevice.h"
-#include "widgets/qcMessageWidget.h"
 
 #include <cstdio>
 
@@ -24,7 +22,7 @@ FcString Localised(const char* key)
 
 FiStorageDevice* qcGUI::GetStorage() const
 {
-    return storage_device != nullptr ? storage_device : qcClientApp::GetStorageDevice();
+    return storage_device != nullptr ? storage_device : GetApplicationStorageDevice();
 }
 
 bool qcGUI::NeedsSpaceWarning(const qiScreen* screen, u32& blocks) const
@@ -146,10 +144,10 @@ FcString& qcGUI::GetPlayerDisplayName(FcString& out, u32 playerId) const
         }
         narrow[n] = '\0';
         name = FcString(narrow);
-        const qcClient* client = app != nullptr ? app->GetClient() : nullptr;
-        if (client != nullptr && client->local_player_count != 0) {
+        const u32 joined = GetJoinedLocalPlayers();
+        if (joined != 0) {
             char number[16];
-            std::snprintf(number, sizeof number, "%u", client->local_player_count + 1);
+            std::snprintf(number, sizeof number, "%u", joined + 1);
             name += number;
         }
     }

@@ -1,21 +1,21 @@
 #include "gui/qcOverlayMenu.h"
 
-#include "client/app/qsGameFonts.h"
 #include "client/input/qiInputController.h"
-#include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/interfaces/FsPrimitiveList.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
-#include "graphics/interfaces/FsPrimitiveList.h"
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
+#include "gui/qiWidget.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsLocalPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputController.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
-#include "widgets/qiWidget.h"
 
 #include <algorithm>
 #include <cmath>

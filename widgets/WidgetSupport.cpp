@@ -1,11 +1,10 @@
 #include "widgets/WidgetSupport.h"
 
-#include "client/app/qcClientApp.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/qcGUI.h"
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
+#include "gui/qiWidget.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
-#include "widgets/qiWidget.h"
 
 #include <cmath>
 
@@ -58,10 +57,10 @@ float OptionPulse(float seconds)
     return (std::cos(seconds * 8.37758f) + 1.0f) * 0.5f;
 }
 
-qcClient* ClientOfWidget(const qiWidget& widget)
+qsLocalPlayer* LocalPlayerOfWidget(const qiWidget& widget, u32 i)
 {
-    if (widget.p_screen == nullptr || widget.p_screen->p_gui == nullptr || widget.p_screen->p_gui->app == nullptr) {
+    if (widget.p_screen == nullptr || widget.p_screen->p_gui == nullptr) {
         return nullptr;
     }
-    return widget.p_screen->p_gui->app->GetClient();
+    return widget.p_screen->p_gui->GetInputRecord(i);
 }

@@ -5,12 +5,12 @@
 #include "core/string/FcUnicodeString.h"
 
 class FcFont;
-class qcClient;
 class qiWidget;
+struct qsLocalPlayer;
 
 // Small helpers the widgets share: localised and widened texts, null-safe
 // font measuring and drawing, the option pulse, and the way from a widget to
-// the client session.
+// the local controller records.
 
 // The GUI's accent colour.
 constexpr float kGuiAmber[3] = {1.0f, 205.0f / 255.0f, 41.0f / 255.0f};
@@ -30,6 +30,6 @@ void SetFontColour(FcFont* font, float r, float g, float b);
 void SetFontAlpha(FcFont* font, float alpha);
 // (cos(t x 8 pi / 3) + 1) / 2: one cycle every 0.75 s.
 float OptionPulse(float seconds);
-// The client session of the widget's screen's GUI's application; null when
-// any link of the chain is missing.
-qcClient* ClientOfWidget(const qiWidget& widget);
+// Local controller record i (0-3) that the widget's screen's GUI was handed;
+// null when any link of the chain is missing.
+qsLocalPlayer* LocalPlayerOfWidget(const qiWidget& widget, u32 i);

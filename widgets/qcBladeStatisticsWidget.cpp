@@ -1,14 +1,14 @@
 #include "widgets/qcBladeStatisticsWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "sim/blade/qcBladeSim.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
-#include "widgets/qsScreenMetrics.h"
 
 FC_DEFINE_CLASS(qcBladeStatisticsWidget, qiWidget, GetGameModule) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 // The panel that compares one blade with the others: six labelled bars of
 // ten segments, lit the better the blade stands among all blades seen. One

@@ -1,16 +1,16 @@
 #include "widgets/qcEventInformationWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/text/FcCharBufferSink.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiSprites.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/qiChampionshipRecords.h"
 #include "widgets/qiTrackRecordWidget.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #include "widgets/qcOnlineTrackRecordWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/text/FcCharBufferSink.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,12 +1,12 @@
 #include "widgets/qcTrackRecordWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/text/FcCharBufferSink.h"
-#include "graphics/twod/FcFont.h"
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
-#include "widgets/qsScreenMetrics.h"
 #include "widgets/qsTrackRecordBook.h"
 
 FC_DEFINE_CLASS(qcTrackRecordWidget, qiTrackRecordWidget, GetGameModule) {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/string/FcString.h"
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 // Lap time as whole minutes, ":" and the seconds with two decimals padded to
 // five characters ("1:05.30"); a negative time gives "-.--:--". The text is

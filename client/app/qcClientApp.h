@@ -1,8 +1,12 @@
 #pragma once
 
-#include "client/app/FiFramePump.h"
+#include "client/app/qcLaunchStandIn.h"
+#include "client/app/qsClientLaunchOptions.h"
+#include "client/session/qiClientApplication.h"
 #include "core/CoreTypes.h"
+#include "core/app/FiActivationListener.h"
 #include "core/app/FiApp.h"
+#include "core/app/FiFramePump.h"
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
@@ -27,16 +31,6 @@ class qiClientOnlineManager;
 class qiServerConnection;
 class qcClientApp;
 
-// Told when the application's window gains or loses the display.
-class FiActivationListener {
-public:
-    virtual ~FiActivationListener() = default;
-    virtual bool IsActive() = 0;
-    virtual bool IsActiveAgain() = 0;
-    virtual void Activate(u32 argument) = 0;
-    virtual void Deactivate(u32 argument) = 0;
-};
-
 // One entry of the start-up table.
 struct qsStartupStage {
     bool (qcClientApp::*start)();
@@ -45,62 +39,13 @@ struct qsStartupStage {
     bool required;
 };
 
-// What the program's own options ask of the application (the game program
-// fills it before it runs the application; a console passes nothing).
-struct qsClientLaunchOptions {
-    // 0: until the window closes.
-    u64 frames = 0;
-    // Every frame counts 40 ms (the session's video-capture setting).
-    bool fixed_step = false;
-    // Every png_every-th frame is written into png_folder (0: none).
-    u32 png_every = 0;
-    std::string png_folder;
-    // Each stage's start and stop on standard output.
-    bool trace_stages = false;
-    // Each change of the client session's state on standard error.
-    bool trace_states = false;
-    // An event asked for at start: the track (empty: none), laps (0: the
-    // server's), blades (1-8), mode (race, timetrial, hotlap, elimination).
-    std::string race_track;
-    u32 race_laps = 0;
-    u32 race_blades = 8;
-    std::string race_mode = "race";
-    // Local pilots in split-screen views (1-4), each on its own pad.
-    u32 race_players = 1;
-    // The run's figures (start-up, race load, racing frame rate) at exit.
-    bool stats = false;
-    // Milliseconds slept after each frame (0: none), to pace a headless
-    // fixed-step run against a real-time host.
-    u32 frame_sleep_ms = 0;
-    // A joining console's host address (A.B.C.D); empty: not joining by
-    // address.
-    std::string join_address;
-    // Recordings. The last race's recording is saved when its replay
-    // starts: as the save of this name ("replay.dat" in the save storage),
-    // and as "attract/<track>.fab" in the content overlay. Instead of a
-    // race the program plays the save of replay_name, or the object file
-    // replay_file (a content name, the overlay first), once and ends; or,
-    // with attract, cycles the tracks' attract recordings.
-    std::string save_replay;
-    bool save_attract = false;
-    std::string replay_name;
-    std::string replay_file;
-    bool attract = false;
-    // A writable folder of the save drive put in front of the content
-    // tree: what the game writes beside its content goes there.
-    static constexpr const char* kContentOverlay = "content/";
-    bool WantsContentOverlay() const { return save_attract || attract || !replay_file.empty(); }
-    bool WantsLaunchReplay() const { return attract || !replay_name.empty() || !replay_file.empty(); }
-
-    static qsClientLaunchOptions& Get();
-};
-
 // The game's application object: brings the services up through the
 // thirteen start-up stages, builds the race wiring, runs the frame loop and
 // switches between the front end and a race by the client session's state.
-// It is also the frame pump of long loads and the window's activation
-// listener.
-class qcClientApp : public FiApp, public FiActivationListener, public FiFramePump {
+// It is also the frame pump of long loads, the window's activation listener
+// and what the client session asks of its application. The stage actions
+// live in qcClientAppStages.cpp, the race wiring in qcClientAppWiring.cpp.
+class qcClientApp : public FiApp, public FiActivationListener, public FiFramePump, public qiClientApplication {
     FC_DECLARE_CLASS(qcClientApp);
 
 public:
@@ -110,6 +55,7 @@ public:
     static constexpr u32 kModeHosting = 2;
     static constexpr u32 kModeDemo = 3;
     static constexpr u32 kFixedStepMs = 40;
+    static constexpr const char16_t* kDefaultSessionName = u"Quintavale";
 
     // A stage event for the trace: stage index, start or stop, result.
     struct sStageEvent {
@@ -152,8 +98,6 @@ public:
     bool RestartClient();
     bool ParseNetworkMode();
     void EnterFrontEnd();
-    // The client session leaves the front end when it loads a race.
-    void LeaveFrontEnd() { front_end = false; }
     void RequestReplaySave(qcRaceReplay* recording);
 
     // The stage table and its runner.
@@ -202,19 +146,23 @@ public:
 
     qcClient* GetClient() const { return client; }
     qcServer* GetRaceServer() const { return race_server; }
-    qcGUI* GetGUI() const { return gui; }
+
+    // qiClientApplication.
+    qcGUI* GetGUI() const override { return gui; }
+    bool IsFrontEndActive() const override { return front_end; }
+    void LeaveFrontEnd() override { front_end = false; }
+    const qsDisplayMode& GetDisplayMode() const override { return display_mode; }
+    bool HasRemoteConsoles() const override { return remote_clients != nullptr || remote_server != nullptr; }
+    bool HostsRaceServer() const override { return race_server != nullptr; }
+    void RequestQuit() override { quit_requested = true; }
+    void OnLastRaceReplay(qcClient& finished) override;
+
     const std::vector<sStageEvent>& GetStageTrace() const { return m_stageTrace; }
     // Why start-up failed, for the fatal message.
     const FcString& GetFailure() const { return m_failure; }
 
-    // Launch replays: the next one starts whenever the session is back in
-    // the lobby or the front end. A single replay that cannot start, or an
-    // attract cycle with nothing to show, ends the program with status 1.
-    void ContinueLaunchReplay();
-    // The writable content overlay (u:/content/) before the content tree.
-    bool MountContentOverlay();
-    u32 launch_replays_started = 0;
-    u32 attract_track = 0;
+    // What the launch options ask in the place of the front end.
+    qcLaunchStandIn launch;
     bool quit_requested = false;
     s32 exit_status = 0;
 
@@ -233,17 +181,20 @@ public:
 
 private:
     void Trace(u32 stage, bool start, bool ok);
+    // Records a start-up failure for the fatal message.
     void Fail(const FcString& why);
     void WriteFramePng();
-    void StartLaunchEvent();
-    // Without a front end, a joining console looks for a session at the
-    // launch options' host address and joins the first it finds.
-    void SearchForLaunchSession(float dt);
-    float m_searchTime = 0.0f;
-    bool m_searching = false;
+    // The GUI reads the client session's four local controller records
+    // while a session exists.
+    void HandRecordsToGUI();
+
+    // The services the stages make (each null while it does not exist).
+    static FiStorageDevice* s_storage;
+    static FiInputDevice* s_input;
+    static FiGraphicsDevice* s_graphics;
+    static qiClientOnlineManager* s_online;
 
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;
     u64 m_frames = 0;
-    bool m_preambleFailed = false;
 };

@@ -1,8 +1,8 @@
 #include "client/app/qcHardDiskCache.h"
 
-#include "client/app/qcLoadingScreen.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
+#include "gui/qcLoadingScreen.h"
 #include "platform/files/DiskCalls.h"
 #include "platform/files/HostPaths.h"
 

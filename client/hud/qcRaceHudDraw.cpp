@@ -3,7 +3,6 @@
 #include "client/hud/qcRaceHud.h"
 
 #include "blades/qcBladeProxy.h"
-#include "client/app/qsGameFonts.h"
 #include "core/maths/FcTransform.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
@@ -11,6 +10,7 @@
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/qsGameFonts.h"
 
 #include <algorithm>
 #include <cmath>

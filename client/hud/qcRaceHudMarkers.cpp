@@ -4,7 +4,6 @@
 #include "client/hud/qcRaceHud.h"
 
 #include "blades/qcBladeProxy.h"
-#include "client/app/qsGameFonts.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/maths/FcQuaternion.h"
 #include "core/maths/FcTransform.h"
@@ -13,6 +12,7 @@
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/qsGameFonts.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/track/qcCommonTrack.h"
 

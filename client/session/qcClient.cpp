@@ -3,34 +3,35 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/qcCameraDirector.h"
-#include "client/app/FiFramePump.h"
-#include "client/session/qcClientPlayer.h"
-#include "client/replay/qcRaceReplay.h"
-#include "client/replay/qcTimeTrial.h"
 #include "client/hud/qcRaceHud.h"
-#include "gui/FrontEndTrackTable.h"
-#include "gui/qcGUI.h"
-#include "services/locale/FcLocalisedStringRegistry.h"
-#include "services/sound/FcMusicPlayer.h"
-#include "services/sound/FiSoundDevice.h"
-#include "client/app/qcClientApp.h"
-#include "track/effects/qcVisorEffects.h"
-#include "track/qcClientTrack.h"
-#include "client/app/qcLoadingScreen.h"
 #include "client/input/qcInput.h"
 #include "client/input/qiInputController.h"
-#include "services/input/FiInputController.h"
-#include "client/app/GameRegion.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/replay/qcRaceReplay.h"
+#include "client/replay/qcTimeTrial.h"
+#include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
+#include "core/app/FiFramePump.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
+#include "gui/FrontEndTrackTable.h"
+#include "gui/GameRegion.h"
+#include "gui/qcGUI.h"
+#include "gui/qcLoadingScreen.h"
 #include "server/race/qcServer.h"
 #include "server/race/qcServerPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
+#include "server/race/qsPlayerInfo.h"
+#include "services/input/FiInputController.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FcResourceSet.h"
 #include "services/resource/FiResource.h"
-#include "server/race/qsPlayerInfo.h"
+#include "services/sound/FcMusicPlayer.h"
+#include "services/sound/FiSoundDevice.h"
+#include "track/effects/qcVisorEffects.h"
+#include "track/qcClientTrack.h"
 
 #include <new>
 #include <cstdio>
@@ -154,12 +155,7 @@ qcClient::qcClient(const qcClient& other)
       replay_overlay(other.replay_overlay),
       frame_step(other.frame_step),
       countdown_display(other.countdown_display),
-      pause_menu(other.pause_menu),
-      menu_state(other.menu_state),
-      post_race_menu(other.post_race_menu),
-      replay_save_menu(other.replay_save_menu),
-      replay_exit_menu(other.replay_exit_menu),
-      confirm_menu(other.confirm_menu),
+      menus(other.menus),
       unsaved_recording(other.unsaved_recording),
       track_resources(nullptr),  // owned: a copy never shares it
       radio_chatter(other.radio_chatter),
@@ -184,6 +180,7 @@ qcClient::qcClient(const qcClient& other)
       logo(other.logo),
       stats_state(other.stats_state),
       restart_event(other.restart_event),
+      trace_states(other.trace_states),
       resources_loaded(other.resources_loaded),
       save_replay(other.save_replay),
       replay_panel(other.replay_panel)
@@ -222,12 +219,7 @@ qcClient::~qcClient()
     // themselves.
     if (owns_menus) {
         DestroyRadioChatter();
-        CloseInRaceMenus();
-        DeleteOwned(pause_menu);
-        DeleteOwned(post_race_menu);
-        DeleteOwned(replay_save_menu);
-        DeleteOwned(replay_exit_menu);
-        DeleteOwned(confirm_menu);
+        DeleteOwned(menus);
     }
     replay_panel.ReleaseTextures();
 }
@@ -246,7 +238,6 @@ bool qcClient::Start(FiFramePump* framePump)
     }
     started = true;
     paused = false;
-    // The session recording arrives with the replay.
     state = kStateStarted;
     pump = framePump;
     if (qiClientOnlineManager* online = GetClientOnlineManager()) {
@@ -309,9 +300,7 @@ void qcClient::ConnectToServer(u8 connection)
     if (server != nullptr) {
         server->ConnectClient(connection, this);
     }
-    const FiClass* serverClass = server != nullptr ? server->GetClass() : nullptr;
-    const FiClass* serverBase = qcServer::GetStaticClass();
-    local_server = serverClass != nullptr && (serverClass == serverBase || serverClass->IsDerivedFrom(serverBase));
+    local_server = GetLocalRaceServer() != nullptr;
     state = kStateLobby;
     // Without a front end a guest offers its pilot as soon as it joins.
     if (restart_event && !local_server && local_player_count == 0 && server != nullptr) {
@@ -319,11 +308,16 @@ void qcClient::ConnectToServer(u8 connection)
     }
 }
 
+qcServer* qcClient::GetLocalRaceServer() const
+{
+    return CastObject<qcServer>(server);
+}
+
 void qcClient::ResetToFrontEnd()
 {
     const bool loaded = p_track != nullptr || load_count != 0;
     if (loaded || (state >= kStateTrackLoaded && state <= kStateSavedReplay)) {
-        if (app != nullptr && app->GetRaceServer() != nullptr && server != nullptr) {
+        if (app != nullptr && app->HostsRaceServer() && server != nullptr) {
             server->LeaveRace(own_connection);
         }
         // A server that cannot answer (the link went) leaves the race
@@ -358,12 +352,7 @@ void qcClient::LoadHudArt()
         const FcString name = FcString("graphics/hud/hud_") + GetPortraitName(i) + ".fab";
         portraits[i] = LoadResource(FiTextureImage::GetStaticClass(), name.GetChars());
     }
-    // The in-race menu state and its popups arrive with the in-race menus.
-    pause_menu = new (std::nothrow) qsPopupMenu();
-    post_race_menu = new (std::nothrow) qsPopupMenu();
-    replay_save_menu = new (std::nothrow) qsPopupMenu();
-    replay_exit_menu = new (std::nothrow) qsPopupMenu();
-    confirm_menu = new (std::nothrow) qsPopupMenu();
+    menus = new (std::nothrow) qcInRaceMenus();
     replay_panel.LoadTextures();
     ++s_hudArtLoads;
     resources_loaded = true;
@@ -411,7 +400,7 @@ void qcClient::OfferLaunchPlayer()
         std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1 + i);
         if (!AddLocalPlayer(true, static_cast<u8>(i), port, name, noId, 0)) {
             ai_pilot[i] = false;
-        } else if (qsClientLaunchOptions::Get().trace_states) {
+        } else if (trace_states) {
             // Who drives each local pilot: a pad (or keyboard half) or the AI.
             if (ai_pilot[i]) {
                 std::fprintf(stderr, "local player %u: the AI\n", i + 1);
@@ -425,7 +414,8 @@ void qcClient::OfferLaunchPlayer()
 void qcClient::StartEvent(const qsRaceSettings& event)
 {
     replay_menu_port = -1;
-    if (!local_server || server == nullptr || state != kStateLobby) {
+    qcServer* race = GetLocalRaceServer();
+    if (!local_server || race == nullptr || state != kStateLobby) {
         return;
     }
     // A time trial races a ghost of its own: a new one for every event.
@@ -440,7 +430,6 @@ void qcClient::StartEvent(const qsRaceSettings& event)
         }
     }
     time_trial_start = event.time_trial != 0;
-    qcServer* race = static_cast<qcServer*>(server);
     // An event asked for without a front end races one local pilot: the
     // first slot's controller drives it, or the AI when there is none
     // (offered again when the server took it out after a race).
@@ -472,7 +461,7 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     paused = false;
 }
 
-void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp*)
+void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled)
 {
     // The race and the replays of it are drawn; paused, or under a menu,
     // the picture holds still.
@@ -573,8 +562,9 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
     if (own && restart_event && !local_server && server != nullptr && playerState != qiPlayer::kStateReady) {
         server->SetPlayerState(player, qiPlayer::kStateReady);
     }
-    if (own && ai_pilot[localPlayer] && local_server && server != nullptr) {
-        if (qcServerPlayer* held = static_cast<qcServer*>(server)->GetPlayer(player)) {
+    qcServer* race = GetLocalRaceServer();
+    if (own && ai_pilot[localPlayer] && local_server && race != nullptr) {
+        if (qcServerPlayer* held = race->GetPlayer(player)) {
             held->control_method = qiPlayer::kControlAI;
         }
     }

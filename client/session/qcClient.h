@@ -1,5 +1,9 @@
 #pragma once
 
+#include "client/replay/qsReplayOverlay.h"
+#include "client/session/qcRaceOverview.h"
+#include "client/session/qsRaceResult.h"
+#include "client/session/qsReplayRequest.h"
 #include "core/CoreTypes.h"
 #include "core/containers/FcArray.h"
 #include "core/containers/FcList.h"
@@ -8,78 +12,35 @@
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "gui/qsLocalPlayer.h"
 #include "server/race/qsPlayerInput.h"
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
 #include "services/resource/FcResourcePtr.h"
-#include "client/replay/qsReplayOverlay.h"
-#include "client/session/qcRaceOverview.h"
-#include "client/session/qsRaceResult.h"
-#include "client/session/qsReplayRequest.h"
 #include "sim/bodies/qsSimFrame.h"
-#include "sim/state/qsServerKeyframe.h"
 #include "sim/controls/qcYoke.h"
+#include "sim/state/qsServerKeyframe.h"
 
 struct FsViewport;
 class FcResourceSet;
 class FiFramePump;
-class qcClientApp;
 class qcClientPlayer;
 class qcClientTrack;
+class qcInRaceMenus;
 class qcInput;
 class qcOverlayMenu;
 class qcRaceReplay;
 class qcClientRadio;
 class qcRadioChatter;
+class qcServer;
 class qcServerTrack;
 class qcTimeTrial;
 class qcVisorEffects;
+class qiClientApplication;
 class qiInputController;
 class qiServerConnection;
 struct qsBoardScreen;
 struct qsDisplayMode;
-struct qsInGameMenuState;
-
-// One of the four local controller slots; all zero when free.
-struct qsLocalPlayer {
-    static constexpr u32 kFree = 0;
-    static constexpr u32 kControllerBound = 1;
-    static constexpr u32 kWaiting = 2;
-    static constexpr u32 kJoined = 3;
-
-    struct sView {
-        u32 x = 0;
-        u32 y = 0;
-        u32 width = 0;
-        u32 height = 0;
-        float aspect = 0.0f;
-        float near_distance = 0.0f;
-        float far_distance = 0.0f;
-        u32 camera = 0;
-
-        // The device's viewport of this view.
-        FsViewport ToViewport() const;
-    };
-
-    u32 kind = kFree;
-    qiInputController* controller = nullptr;
-    qcYoke yoke;
-    qcClientPlayer* player = nullptr;
-    sView view;
-    // The camera frame the view was drawn with this frame (the HUD projects
-    // its markers through it).
-    FsCameraFrame camera_frame;
-    qcVisorEffects* visor = nullptr;  // owned
-};
-
-// An in-race popup: the overlay menu while open, and three bytes whose use
-// differs per menu (visible flag, the port or local player that opened it).
-struct qsPopupMenu {
-    qcOverlayMenu* menu = nullptr;
-    u8 a = 0;
-    u8 b = 0;
-    u8 c = 0;
-};
 
 // The client session: this console's end of the race protocol. It keeps the
 // four local controller slots, the eight player slots, the session recording,
@@ -152,11 +113,11 @@ public:
     qcClientPlayer* GetPlayer(u32 player) const { return player < kPlayerSlots ? players[player] : nullptr; }
     // Writes what the blade proxies read of the session.
     void FillProxySessionView();
-    // The scaled frame time of the session (the real one until the session
-    // issue adds pausing and replay speeds).
+    // The scaled frame time of the session: stopped while paused (outside a
+    // network game), a replay's at its playback speed, a frame step's once.
     FsFrameTime GetFrameTime(const FsFrameTime& real) const;
     void Update(const FsFrameTime& real, const FsFrameTime& scaled);
-    void Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled, qcClientApp* application);
+    void Render(const qsDisplayMode& displayMode, const FsFrameTime& scaled);
     // The views of the local players: cameras, listeners, the track's 3D
     // drawing and the post-processing of each.
     void UpdateViews(const FsFrameTime& scaled);
@@ -186,28 +147,13 @@ public:
     // pressed it (the last of several in one frame); a replay pauses with
     // the session.
     void HandlePauseInput();
-    // The pause menu (built for this console's pausing player, hidden when
-    // the race resumes) and the are-you-sure popup of its restart and quit.
-    static constexpr s32 kPauseResume = 1;
-    static constexpr s32 kPauseRestart = 4;
-    static constexpr s32 kPauseExit = 5;
-    static constexpr s32 kConfirmNo = 1;
-    static constexpr s32 kConfirmYes = 2;
-    void BuildPauseMenu(u8 player, bool show);
-    // 0 nothing, kPauseResume for B, else the chosen item's id.
-    s32 UpdatePauseMenu();
+    // The pause menu's answer (qcInRaceMenus::UpdatePauseMenu): B resumes
+    // the race, restart and exit ask again in the are-you-sure popup.
     void HandlePauseMenuAnswer(s32 answer);
-    void BuildQuitConfirmMenu(const char* warningKey, u8 owner);
-    // 0 nothing, kConfirmNo (B too) or kConfirmYes.
-    s32 UpdateConfirmMenu();
-    // Yes: a restart leaves the race (the next one begins), a quit ends the
-    // program; no: the popup goes and the pause menu is back.
+    // The are-you-sure popup's answer. Yes: a restart leaves the race (the
+    // next one begins), a quit ends the program; no: the popup goes and the
+    // pause menu is back.
     void HandleQuitConfirm();
-    void CloseInRaceMenus();
-    // The popup open asks about a restart (else about quitting).
-    bool restart_asked = false;
-    // The popup when shown, else the pause menu when shown.
-    void DrawInRaceMenus();
 
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;
@@ -235,6 +181,12 @@ public:
     void SetVoiceMute(u8 connection, u8 a, u8 b, bool flag) override;
     void SetCommunicatorState(u8 connection, u8 localPlayer, bool flag) override;
     void SetLobbyTrack(u32 track, u32 value) override;
+
+    // The race server behind the server connection when this console runs
+    // it (the local wiring and the host's), else null (a joined host's
+    // connection): the session's only way to the server past the connection
+    // interface.
+    qcServer* GetLocalRaceServer() const;
 
     // Takes a player out locally: the local slot gets its controller back,
     // the blade leaves the track, the player is destroyed.
@@ -317,7 +269,7 @@ public:
     u8 own_connection = 0;
     qiServerConnection* server = nullptr;  // not owned
     bool local_server = false;
-    qcClientApp* app = nullptr;  // not owned
+    qiClientApplication* app = nullptr;  // not owned
     // 2. Pause.
     bool previous_paused = false;
     bool paused = false;
@@ -373,12 +325,7 @@ public:
     bool frame_step = false;
     float countdown_display = -1.0f;
     // 17. In-race menus (owned, made by LoadHudArt).
-    qsPopupMenu* pause_menu = nullptr;
-    qsInGameMenuState* menu_state = nullptr;
-    qsPopupMenu* post_race_menu = nullptr;
-    qsPopupMenu* replay_save_menu = nullptr;
-    qsPopupMenu* replay_exit_menu = nullptr;
-    qsPopupMenu* confirm_menu = nullptr;
+    qcInRaceMenus* menus = nullptr;
     // 18.
     bool unsaved_recording = true;
     FcResourceSet* track_resources = nullptr;
@@ -453,6 +400,9 @@ public:
     bool restart_event = false;
     // Local pilots the launch event races in split-screen views (1-4).
     u32 launch_players = 1;
+    // Each change of state, each racer's final place and what the replay
+    // reads, on standard error (the game program's --trace-states).
+    bool trace_states = false;
     bool resources_loaded = false;
     bool save_replay = false;
 
@@ -482,8 +432,8 @@ public:
     const void* view_camera[kLocalSlots] = {};
     const void* visor_camera[kLocalSlots] = {};
 
-    // Least race bookkeeping until the race notifications land: the answers
-    // the server waits for after a track load.
+    // The answers the server waits for after a track load, and the race's
+    // end as the session saw it.
     bool load_reply_pending = false;
     bool ready_reply_pending = false;
     bool race_over = false;

@@ -5,13 +5,14 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/qcCameraDirector.h"
-#include "client/app/qcClientApp.h"
 #include "client/hud/qcRaceHud.h"
 #include "client/input/qcInput.h"
 #include "client/input/qiInputController.h"
+#include "client/menus/qcInRaceMenus.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
@@ -44,7 +45,7 @@ void StopGameClock(FcFrameClock& clock)
 
 void qcClient::NoteState()
 {
-    if (qsClientLaunchOptions::Get().trace_states && (state_trace_count == 0 || state_trace[state_trace_count - 1] != state)) {
+    if (trace_states && (state_trace_count == 0 || state_trace[state_trace_count - 1] != state)) {
         std::fprintf(stderr, "client state %u\n", state);
     }
     if (state_trace_count != 0 && state_trace[state_trace_count - 1] == state) {
@@ -63,11 +64,7 @@ bool qcClient::IsNetworkGame() const
 
 bool qcClient::IsMenuOpen() const
 {
-    const bool postRace = post_race_menu != nullptr && post_race_menu->menu != nullptr;
-    const bool replaySave = replay_save_menu != nullptr && replay_save_menu->menu != nullptr;
-    const bool replayExit = replay_exit_menu != nullptr && replay_exit_menu->menu != nullptr;
-    const bool popup = confirm_menu != nullptr && confirm_menu->a != 0;
-    return postRace || replaySave || replayExit || popup;
+    return menus != nullptr && menus->IsAnyOpen();
 }
 
 u32 qcClient::GetRacingPlayers(qcClientPlayer** out) const
@@ -321,7 +318,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
     if (server == nullptr) {
         return;
     }
-    const bool raceMode = app == nullptr || !app->front_end;
+    const bool raceMode = app == nullptr || !app->IsFrontEndActive();
     if (IsNetworkGame() && raceMode && load_count != 0 && !s_linkUp()) {
         ResetToFrontEnd();
         NoteState();
@@ -431,7 +428,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         if (time_trial != nullptr) {
             const bool shown = time_trial->IsGhostVisible();
             time_trial->Update();
-            if (shown && !time_trial->IsGhostVisible() && qsClientLaunchOptions::Get().trace_states) {
+            if (shown && !time_trial->IsGhostVisible() && trace_states) {
                 std::fprintf(stderr, "ghost lap %d ended\n", time_trial->GetLapRecords());
             }
         }
@@ -457,8 +454,8 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
                         countdown_display, message, hud_message);
         }
-        const bool popup = confirm_menu != nullptr && confirm_menu->a != 0;
-        const bool postRace = post_race_menu != nullptr && post_race_menu->menu != nullptr;
+        const bool popup = menus != nullptr && menus->IsConfirmShown();
+        const bool postRace = menus != nullptr && menus->IsPostRaceOpen();
         if (popup) {
             HandleQuitConfirm();
         } else if (!postRace) {
@@ -475,7 +472,8 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
     if (winner_seen && !end_sent && state == kStateFinished && local_server && !paused) {
         finish_wait += real.dt;
         // The players see the standings before the replay takes over.
-        const bool placed = static_cast<qcServer*>(server)->IsEveryRacerPlaced() && !HoldStandingsBoard(real.dt);
+        const qcServer* race = GetLocalRaceServer();
+        const bool placed = race != nullptr && race->IsEveryRacerPlaced() && !HoldStandingsBoard(real.dt);
         if (placed || finish_wait > kFinishWait) {
             end_sent = true;
             server->EndRace(own_connection);

@@ -9,6 +9,7 @@
 #include "cameras/items/qcHeadCam.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/hud/qcRaceHud.h"
+#include "client/menus/qcInRaceMenus.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsOverlayPlan.h"
@@ -154,7 +155,9 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
         DrawStandingsBoard(displayMode);
     }
     if (plan.in_race_menus) {
-        DrawInRaceMenus();
+        if (menus != nullptr) {
+            menus->Draw();
+        }
     }
     if (plan.controller_prompt) {
         DrawControllerPrompt(displayMode);

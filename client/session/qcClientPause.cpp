@@ -1,16 +1,20 @@
-// Pausing from the players' START buttons and the prompt that asks for a
-// missing controller.
+// Pausing from the players' START buttons, the answers of the pause menu and
+// its are-you-sure popup, and the prompt that asks for a missing controller.
 #include "client/session/qcClient.h"
 
-#include "client/app/qsGameFonts.h"
 #include "client/input/qiInputController.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/session/TrimPortMessage.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/sound/FiSoundDevice.h"
 
 #include <cstdio>
 
@@ -87,8 +91,8 @@ void qcClient::HandlePauseInput()
             if (server != nullptr) {
                 server->TogglePause(static_cast<u8>(requester));
             }
-        } else if (paused && !(confirm_menu != nullptr && confirm_menu->a != 0)) {
-            HandlePauseMenuAnswer(UpdatePauseMenu());
+        } else if (paused && menus != nullptr && !menus->IsConfirmShown()) {
+            HandlePauseMenuAnswer(menus->UpdatePauseMenu(*this));
         }
         return;
     }
@@ -97,5 +101,64 @@ void qcClient::HandlePauseInput()
         replay_panel.paused = 1;
         replay_panel.activated = 0;
         UpdateReplayPlayback();
+    }
+}
+
+void qcClient::HandlePauseMenuAnswer(s32 answer)
+{
+    switch (answer) {
+    case qcInRaceMenus::kPauseResume:
+        if (server != nullptr) {
+            server->TogglePause(pausing_player);
+        }
+        break;
+    case qcInRaceMenus::kPauseRestart:
+    case qcInRaceMenus::kPauseExit:
+        if (menus != nullptr) {
+            menus->restart_asked = answer == qcInRaceMenus::kPauseRestart;
+            const u8 owner = menus->pause_menu != nullptr ? menus->pause_menu->b : 0;
+            menus->BuildQuitConfirmMenu("ingame_lose_progress", owner);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void qcClient::HandleQuitConfirm()
+{
+    if (menus == nullptr) {
+        return;
+    }
+    const s32 answer = menus->UpdateConfirmMenu(*this);
+    if (answer == qcInRaceMenus::kConfirmNo) {
+        menus->CloseConfirm();
+        menus->restart_asked = false;
+        return;
+    }
+    if (answer != qcInRaceMenus::kConfirmYes) {
+        return;
+    }
+    menus->CloseConfirm();
+    menus->ClosePause();
+    const bool restart = menus->restart_asked;
+    menus->restart_asked = false;
+    if (FiSoundDevice* sound = GetSoundDevice()) {
+        sound->Resume();
+    }
+    // Without a front end to go back to, quitting ends the program;
+    // restarting leaves the race and asks for the event again from the
+    // lobby.
+    if (!restart && app != nullptr) {
+        app->RequestQuit();
+        return;
+    }
+    if (restart) {
+        restart_event = true;
+    }
+    if (server != nullptr) {
+        server->LeaveRace(own_connection);
+    } else {
+        ReturnToLobby();
     }
 }

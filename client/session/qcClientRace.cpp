@@ -5,15 +5,17 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/qcCameraDirector.h"
-#include "client/app/qcClientApp.h"
-#include "client/app/qcLoadingScreen.h"
 #include "client/hud/qcRaceHud.h"
+#include "client/menus/qcInRaceMenus.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
 #include "core/time/FcFrameClock.h"
+#include "graphics/interfaces/qsDisplayMode.h"
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
+#include "gui/qcLoadingScreen.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/resource/FcResourceClass.h"
@@ -65,7 +67,7 @@ void qcClient::LoadTrack(const FcString& track, u8 laps)
         if (const qcGUI* gui = app->GetGUI()) {
             settings.online = gui->race_settings.online;
         }
-        if (app->front_end) {
+        if (app->IsFrontEndActive()) {
             FcMusicPlayer::Get().StopAll();
             if (FiSoundDevice* sound = GetSoundDevice()) {
                 sound->StopAllSounds();
@@ -153,7 +155,7 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
         // not a notification: called as this class's.)
         qcClient::SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
     }
-    ResetStandingsBoard(app != nullptr ? app->display_mode : qsDisplayMode{});
+    ResetStandingsBoard(app != nullptr ? app->GetDisplayMode() : qsDisplayMode{});
     BeginIntro(kStateRacing);
     qcClient::UpdateKeyframe(keyframe);
     for (u32 k = 0; k < n && k < keyframe.blade_count && k < qsServerKeyframe::kMaxBlades; ++k) {
@@ -317,7 +319,7 @@ void qcClient::SetLapData(u8 player, const sLapData& lap)
     target->TakeLapData(lap);
     if (time_trial != nullptr && time_trial->p_player != nullptr && time_trial->p_player->pid == player) {
         time_trial->CompleteLap(lap, target->proxy);
-        if (qsClientLaunchOptions::Get().trace_states) {
+        if (trace_states) {
             const float best = time_trial->GetBestLapTime();
             if (best == qcTimeTrial::kNoLapTime) {
                 std::fprintf(stderr, "ghost lap %d visible %d best none\n", time_trial->GetLapRecords(),
@@ -397,7 +399,9 @@ void qcClient::SetPaused(bool isPaused, u8 player)
         return;
     }
     paused = isPaused;
-    BuildPauseMenu(player, isPaused);
+    if (menus != nullptr) {
+        menus->BuildPauseMenu(*this, player, isPaused);
+    }
     if (FiSoundDevice* sound = GetSoundDevice()) {
         if (isPaused) {
             sound->Pause();
@@ -435,7 +439,7 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
     }
     paused = false;
     race_over = true;
-    if (qsClientLaunchOptions::Get().trace_states) {
+    if (trace_states) {
         for (u32 k = 0; k < n; ++k) {
             std::fprintf(stderr, "result %u: %s place %u\n", static_cast<unsigned>(racing[k]->pid),
                          racing[k]->profile.name.GetChars(), static_cast<unsigned>(racing[k]->final_place));
@@ -446,7 +450,7 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
 void qcClient::FinishResults()
 {
     const bool network = IsNetworkGame();
-    const bool remote = app != nullptr && (app->remote_clients != nullptr || app->remote_server != nullptr);
+    const bool remote = app != nullptr && app->HasRemoteConsoles();
     // Without an application nobody watches a replay: the session leaves.
     if (time_trial_start || network || remote || !local_server || app == nullptr) {
         if (server != nullptr) {
@@ -471,7 +475,7 @@ void qcClient::ReturnToLobby()
     }
     StopClock();
     paused = false;
-    const bool remote = app != nullptr && (app->remote_clients != nullptr || app->remote_server != nullptr);
+    const bool remote = app != nullptr && app->HasRemoteConsoles();
     for (qcClientPlayer* player : players) {
         if (player == nullptr) {
             continue;
@@ -486,7 +490,9 @@ void qcClient::ReturnToLobby()
         replay = false;
     }
     UnloadRace();
-    CloseInRaceMenus();
+    if (menus != nullptr) {
+        menus->CloseAll();
+    }
     state = kStateLobby;
     NoteState();
 }

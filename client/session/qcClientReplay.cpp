@@ -5,11 +5,11 @@
 #include "blades/BladeProxyLinks.h"
 #include "blades/qcBladeProxy.h"
 #include "cameras/qcCameraDirector.h"
-#include "client/app/qcClientApp.h"
 #include "client/input/qiInputController.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/time/FcFrameClock.h"
@@ -99,61 +99,6 @@ qcRaceReplay* LoadReplayFile(const std::string& name, FcString& reason)
     return replay;
 }
 
-// The launch options' saves of the race just run: the save storage's
-// "replay.dat" under the asked name, and the track's attract recording in
-// the content overlay. A failure is told and the replay goes on.
-void SaveLaunchRecording(qcClient& client)
-{
-    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
-    qcRaceReplay* recording = client.recording;
-    if (recording == nullptr) {
-        return;
-    }
-    if (!options.save_replay.empty()) {
-        std::u16string wide;
-        for (const char c : options.save_replay) {
-            wide += static_cast<char16_t>(static_cast<unsigned char>(c));
-        }
-        const FcUnicodeString name(wide.c_str());
-        FiStorageDevice* device = qcClientApp::GetStorageDevice();
-        u32 result = FiStorageDevice::kSaveFailed;
-        // The header the replay lists show, as the front end writes it.
-        qcGUIStorage::qsReplayHeader header;
-        header.track = recording->track_name;
-        header.span = recording->data.GetLatestTime() - recording->data.GetEarliestTime();
-        header.laps = recording->lap_count;
-        header.players = recording->players.count;
-        FcMemoryOutputArchive stream;
-        FcUnicodeString used;
-        if (device != nullptr && qcGUIStorage::BeginReplaySave(*device, name, recording, header, stream, used)) {
-            float progress = 0.0f;
-            // The device answers in a few calls; the bound keeps a stuck
-            // one from holding the game.
-            for (u32 polls = 0; polls < client.replay_load_polls; ++polls) {
-                result = device->ContinueSave(progress);
-                if (result != FiStorageDevice::kSaveInProgress) {
-                    break;
-                }
-                client.OnProgress(progress);
-            }
-        }
-        if (result == FiStorageDevice::kSaveDone) {
-            client.unsaved_recording = false;
-            std::fprintf(stderr, "replay saved as \"%s\"\n", options.save_replay.c_str());
-        } else {
-            std::fprintf(stderr, "quintavale: the replay could not be saved as \"%s\"%s\n", options.save_replay.c_str(),
-                         device == nullptr ? ": no save storage device" : "");
-        }
-    }
-    if (options.save_attract) {
-        const std::string file = std::string("attract/") + client.track_name.GetChars() + ".fab";
-        if (qcRaceReplay::SaveToFile(recording, file.c_str())) {
-            std::fprintf(stderr, "attract recording saved as \"%s\"\n", file.c_str());
-        } else {
-            std::fprintf(stderr, "quintavale: the attract recording \"%s\" could not be written\n", file.c_str());
-        }
-    }
-}
 
 }  // namespace
 
@@ -219,7 +164,7 @@ bool qcClient::ReadRecordedFrame()
     qsReplayFrameRing& ring = recording->data;
     qsServerKeyframe frame;
     const bool read = ring.IsForward() ? ring.ReadNext(frame, nullptr, true) : ring.ReadPrevious(nullptr, true);
-    if (read && qsClientLaunchOptions::Get().trace_states && last_keyframe.blade_count != 0) {
+    if (read && trace_states && last_keyframe.blade_count != 0) {
         const FcVector& p = last_keyframe.blades[0].position;
         std::fprintf(stderr, "replay frame %.4f %.4f %.4f %.4f\n", last_keyframe.server_time, p.x, p.y, p.z);
     }
@@ -415,7 +360,7 @@ void qcClient::PlayLastRace()
     recording->previous_playback_speed = 1.0f;
     PushRecordedLapSamples();
     if (app != nullptr) {
-        SaveLaunchRecording(*this);
+        app->OnLastRaceReplay(*this);
     }
     followed_player = 0;
     replay = true;
@@ -476,7 +421,7 @@ void qcClient::UpdateLastRacePlayback(float dt)
         return;
     }
     FillPlaybackView();
-    if (qsClientLaunchOptions::Get().trace_states && p_track != nullptr) {
+    if (trace_states && p_track != nullptr) {
         // Where the first blade was shown at which playback time (the
         // track's last update).
         qcClientPlayer* racing[kPlayerSlots] = {};
@@ -584,7 +529,7 @@ bool qcClient::PlayReplay(const qsReplayRequest& request)
     if (request.from_file != 0) {
         loaded = LoadReplayFile(NarrowName(request.name), reason);
     } else {
-        loaded = qcRaceReplay::LoadFromStorage(qcClientApp::GetStorageDevice(), request.name,
+        loaded = qcRaceReplay::LoadFromStorage(GetApplicationStorageDevice(), request.name,
                                                pump != nullptr ? PumpWhileLoading : nullptr, this, replay_load_polls,
                                                reason);
     }

@@ -2,8 +2,6 @@
 // box drawn over the race picture.
 #include "client/session/qcClient.h"
 
-#include "client/app/qcLoadingScreen.h"
-#include "client/app/qsGameFonts.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsPromptBox.h"
 #include "client/session/qsStandingsRow.h"
@@ -13,6 +11,8 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qcLoadingScreen.h"
+#include "gui/qsGameFonts.h"
 #include "server/race/qiProgressDatabase.h"
 #include "server/race/sLapData.h"
 #include "services/locale/FcLocalisedStringRegistry.h"

@@ -1,12 +1,12 @@
 #include "client/session/qcRaceOverview.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/qcGUI.h"
+#include "gui/qsGameFonts.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/track/qcCommonTrack.h"
 

@@ -57,19 +57,6 @@ bool qsViewLayout::PlaceView(u32 viewCount, u32 view, u32 displayWidth, u32 disp
     return true;
 }
 
-FsViewport qsLocalPlayer::sView::ToViewport() const
-{
-    FsViewport out;
-    out.x = static_cast<s32>(x);
-    out.y = static_cast<s32>(y);
-    out.width = static_cast<s32>(width);
-    out.height = static_cast<s32>(height);
-    out.aspect = aspect;
-    out.near = near_distance;
-    out.far = far_distance;
-    return out;
-}
-
 bool qsViewLayout::IsActiveSlot(const qsLocalPlayer& slot)
 {
     return slot.player != nullptr && qiPlayer::TakesPart(slot.player->state);

@@ -88,3 +88,10 @@ inline FiStorageDevice* CreateStorageDevice(const char* moduleName)
 {
     return CreateDevice<FiStorageDevice>(moduleName);
 }
+
+// The application's storage device: the one the application made at start-up
+// and keeps for the rest of the run, null until then (and in programs
+// without one). The application sets it and clears it again before the
+// device goes.
+FiStorageDevice* GetApplicationStorageDevice();
+void SetApplicationStorageDevice(FiStorageDevice* device);

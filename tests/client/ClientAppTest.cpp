@@ -6,10 +6,10 @@
 #include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
-#include "tests/sim/ContentVolumeSupport.h"
 #include "server/race/qcServer.h"
 #include "services/window/FiWindowDevice.h"
 #include "services/window/fcWindowDeviceXbox.h"
+#include "tests/sim/ContentVolumeSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +162,10 @@ TEST(ClientAppStages, StartUpRunsEveryStageAndShutdownStopsThemInReverse)
     EXPECT_NE(app->GetClient(), nullptr);
     EXPECT_NE(app->GetRaceServer(), nullptr);
     EXPECT_NE(app->GetGUI(), nullptr);
-    EXPECT_EQ(app->GetGUI()->app, app.app);
+    // The GUI reads the session's local controller records, handed over
+    // with the session.
+    EXPECT_EQ(app->GetGUI()->GetInputRecord(0), &app->GetClient()->local_players[0]);
+    EXPECT_EQ(app->GetGUI()->GetJoinedLocalPlayers(), app->GetClient()->local_player_count);
     EXPECT_TRUE(app->active);
     // The console's window is never windowed, so the chosen mode is set and
     // kept.

@@ -2,6 +2,7 @@
 // its stop.
 #include "ClientAppTestSupport.h"
 
+#include "client/menus/qcInRaceMenus.h"
 #include "client/session/qcClient.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -122,11 +123,12 @@ TEST(ClientSession, HudArtLoadsOnceAndAStopWithoutATrackSendsNothing)
         // Region "world": the second logo.
         ASSERT_NE(client->logo.Get(), nullptr);
         EXPECT_STREQ(client->logo.Get()->GetName().GetChars(), "graphics/gui/quintavale_eu_logo.fab");
-        EXPECT_NE(client->pause_menu, nullptr);
-        qsPopupMenu* menu = client->pause_menu;
+        ASSERT_NE(client->menus, nullptr);
+        EXPECT_NE(client->menus->pause_menu, nullptr);
+        qcInRaceMenus* menus = client->menus;
         client->LoadHudArt();
         EXPECT_EQ(qcClient::GetHudArtLoadCount(), before + 1);
-        EXPECT_EQ(client->pause_menu, menu);
+        EXPECT_EQ(client->menus, menus);
 
         // Never loaded a track: stopping asks nothing of a server.
         qcServer* server = qcServer::Create();

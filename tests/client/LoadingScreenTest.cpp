@@ -2,10 +2,10 @@
 // game font table.
 #include "ClientAppTestSupport.h"
 
-#include "client/app/qcLoadingScreen.h"
-#include "client/app/qsGameFonts.h"
 #include "core/random/FcRandomGenerator.h"
 #include "graphics/twod/FcFont.h"
+#include "gui/qcLoadingScreen.h"
+#include "gui/qsGameFonts.h"
 #include "services/resource/FcResourceClass.h"
 
 #include <gtest/gtest.h>

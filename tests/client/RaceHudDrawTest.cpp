@@ -4,11 +4,11 @@
 // panel and the markers.
 #include "HudTestSupport.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/camera/FsCameraFrame.h"
-#include "graphics/twod/FcFont.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/qsDisplayMode.h"
+#include "graphics/twod/FcFont.h"
+#include "gui/qsGameFonts.h"
 #include "services/resource/FcResourceClass.h"
 #include "tests/sim/ContentVolumeSupport.h"
 

@@ -9,7 +9,6 @@
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/ReferencePicture.h"
 
-#include "client/app/qsGameFonts.h"
 #include "client/session/qsViewLayout.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/camera/FsCameraFrame.h"
@@ -18,6 +17,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 

@@ -4,12 +4,14 @@
 #include "HudTestSupport.h"
 #include "QuietServerConnection.h"
 
-#include "client/app/qsGameFonts.h"
 #include "client/input/qcInput.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsOverlayPlan.h"
 #include "gui/qcOverlayMenu.h"
+#include "gui/qsGameFonts.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "server/race/qiPlayer.h"
 #include "services/device/TcDeviceHolder.h"
@@ -252,10 +254,10 @@ protected:
     void SetUp() override
     {
         ControllerChanges::SetUp();
-        m_session->pause_menu = new (std::nothrow) qsPopupMenu();
-        m_session->confirm_menu = new (std::nothrow) qsPopupMenu();
-        ASSERT_NE(m_session->pause_menu, nullptr);
-        ASSERT_NE(m_session->confirm_menu, nullptr);
+        m_session->menus = new (std::nothrow) qcInRaceMenus();
+        ASSERT_NE(m_session->menus, nullptr);
+        ASSERT_NE(m_session->menus->pause_menu, nullptr);
+        ASSERT_NE(m_session->menus->confirm_menu, nullptr);
         m_session->SetPaused(true, 4);
     }
     // One frame in which the first player presses a button (and nothing
@@ -266,7 +268,7 @@ protected:
             slot.yoke.Reset();
         }
         m_session->local_players[0].yoke.*button = Pressed();
-        if (m_session->confirm_menu->a != 0) {
+        if (m_session->menus->confirm_menu->a != 0) {
             m_session->HandleQuitConfirm();
         } else {
             m_session->HandlePauseInput();
@@ -286,12 +288,12 @@ protected:
 
 TEST_F(PauseMenu, ThePausingPlayersMenuOffersResumeRestartAndQuit)
 {
-    ASSERT_NE(m_session->pause_menu->menu, nullptr);
-    EXPECT_EQ(m_session->pause_menu->a, 1u);
-    EXPECT_EQ(m_session->pause_menu->b, 0u);  // local slot of player 4
-    EXPECT_EQ(Items(*m_session->pause_menu), (std::vector<std::string>{"Resume", "Restart race", "Quit game"}));
+    ASSERT_NE(m_session->menus->pause_menu->menu, nullptr);
+    EXPECT_EQ(m_session->menus->pause_menu->a, 1u);
+    EXPECT_EQ(m_session->menus->pause_menu->b, 0u);  // local slot of player 4
+    EXPECT_EQ(Items(*m_session->menus->pause_menu), (std::vector<std::string>{"Resume", "Restart race", "Quit game"}));
     // Two local players: the title says whose menu it is.
-    EXPECT_STREQ(m_session->pause_menu->menu->title.GetChars(), "Paused ( Pilot )");
+    EXPECT_STREQ(m_session->menus->pause_menu->menu->title.GetChars(), "Paused ( Pilot )");
     // Drawn over the frozen race, unless a controller is missing.
     int loadedTrack = 0;
     m_session->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
@@ -300,7 +302,7 @@ TEST_F(PauseMenu, ThePausingPlayersMenuOffersResumeRestartAndQuit)
     m_session->p_track = nullptr;
     // The race resumes: hidden.
     m_session->SetPaused(false, 4);
-    EXPECT_EQ(m_session->pause_menu->a, 0u);
+    EXPECT_EQ(m_session->menus->pause_menu->a, 0u);
 }
 
 TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
@@ -320,58 +322,58 @@ TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
     for (const sCase& c : cases) {
         m_session.server.pauses = 0;
         m_session.server.pause_player = 255;
-        m_session->pause_menu->menu->selected = c.selected;
+        m_session->menus->pause_menu->menu->selected = c.selected;
         Press(c.button);
         EXPECT_EQ(m_session.server.pauses, c.pauses) << c.selected;
         if (c.pauses != 0) {
             EXPECT_EQ(m_session.server.pause_player, 4u);
         }
-        EXPECT_EQ(m_session->confirm_menu->a, 0u);
+        EXPECT_EQ(m_session->menus->confirm_menu->a, 0u);
     }
 }
 
 TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
 {
     // Restart, then no: nothing left, the pause menu is back.
-    m_session->pause_menu->menu->selected = 1;
+    m_session->menus->pause_menu->menu->selected = 1;
     Press(&qcYoke::menu_a);
-    ASSERT_EQ(m_session->confirm_menu->a, 1u);
-    EXPECT_TRUE(m_session->restart_asked);
-    EXPECT_EQ(Items(*m_session->confirm_menu),
+    ASSERT_EQ(m_session->menus->confirm_menu->a, 1u);
+    EXPECT_TRUE(m_session->menus->restart_asked);
+    EXPECT_EQ(Items(*m_session->menus->confirm_menu),
               (std::vector<std::string>{"This race will be lost.", "No", "Yes"}));
-    EXPECT_STREQ(m_session->confirm_menu->menu->title.GetChars(), "Are you sure?");
+    EXPECT_STREQ(m_session->menus->confirm_menu->menu->title.GetChars(), "Are you sure?");
     // The selection starts on "No".
-    EXPECT_EQ(m_session->confirm_menu->menu->selected, 1u);
+    EXPECT_EQ(m_session->menus->confirm_menu->menu->selected, 1u);
     Press(&qcYoke::menu_a);
-    EXPECT_EQ(m_session->confirm_menu->a, 0u);
-    EXPECT_FALSE(m_session->restart_asked);
+    EXPECT_EQ(m_session->menus->confirm_menu->a, 0u);
+    EXPECT_FALSE(m_session->menus->restart_asked);
     EXPECT_EQ(m_session.server.left, 0u);
-    EXPECT_EQ(m_session->pause_menu->a, 1u);
+    EXPECT_EQ(m_session->menus->pause_menu->a, 1u);
     // B on the popup is no as well.
     Press(&qcYoke::menu_a);
-    ASSERT_EQ(m_session->confirm_menu->a, 1u);
+    ASSERT_EQ(m_session->menus->confirm_menu->a, 1u);
     Press(&qcYoke::menu_b);
-    EXPECT_EQ(m_session->confirm_menu->a, 0u);
+    EXPECT_EQ(m_session->menus->confirm_menu->a, 0u);
     EXPECT_EQ(m_session.server.left, 0u);
 
     // Restart, then yes: the race is left and the event asked for again.
     m_session->restart_event = false;
-    m_session->pause_menu->menu->selected = 1;
+    m_session->menus->pause_menu->menu->selected = 1;
     Press(&qcYoke::menu_a);
-    m_session->confirm_menu->menu->selected = 2;
+    m_session->menus->confirm_menu->menu->selected = 2;
     Press(&qcYoke::menu_a);
     EXPECT_EQ(m_session.server.left, 1u);
     EXPECT_TRUE(m_session->restart_event);
-    EXPECT_EQ(m_session->confirm_menu->menu, nullptr);
-    EXPECT_EQ(m_session->pause_menu->menu, nullptr);
+    EXPECT_EQ(m_session->menus->confirm_menu->menu, nullptr);
+    EXPECT_EQ(m_session->menus->pause_menu->menu, nullptr);
 
     // Quit without an application to end: the race is left too.
     m_session->SetPaused(true, 4);
     m_session->restart_event = false;
-    m_session->pause_menu->menu->selected = 2;
+    m_session->menus->pause_menu->menu->selected = 2;
     Press(&qcYoke::menu_a);
-    EXPECT_FALSE(m_session->restart_asked);
-    m_session->confirm_menu->menu->selected = 2;
+    EXPECT_FALSE(m_session->menus->restart_asked);
+    m_session->menus->confirm_menu->menu->selected = 2;
     Press(&qcYoke::menu_a);
     EXPECT_EQ(m_session.server.left, 2u);
     EXPECT_FALSE(m_session->restart_event);

@@ -11,7 +11,6 @@
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/ReferencePicture.h"
 
-#include "client/app/qsGameFonts.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcClient.h"
@@ -20,6 +19,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 

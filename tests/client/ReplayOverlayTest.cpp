@@ -7,6 +7,8 @@
 #include "cameras/items/qcDollyCam.h"
 #include "cameras/items/qcHeadCam.h"
 #include "cameras/items/qcTrackingCam.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcClient.h"
@@ -371,18 +373,18 @@ TEST(ReplayOverlayPlan, ThePanelGivesWayToTheMenus)
         client->attract = c.attract;
         client->replay_controls_enabled = c.enabled;
         client->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
-        client->post_race_menu->menu = c.menu == kPostRace ? open : nullptr;
-        client->replay_save_menu->menu = c.menu == kReplaySave ? open : nullptr;
-        client->replay_exit_menu->menu = c.menu == kReplayExit ? open : nullptr;
-        client->confirm_menu->a = c.menu == kPopup ? 1 : 0;
+        client->menus->post_race_menu->menu = c.menu == kPostRace ? open : nullptr;
+        client->menus->replay_save_menu->menu = c.menu == kReplaySave ? open : nullptr;
+        client->menus->replay_exit_menu->menu = c.menu == kReplayExit ? open : nullptr;
+        client->menus->confirm_menu->a = c.menu == kPopup ? 1 : 0;
         const qsOverlayPlan plan = qsOverlayPlan::Choose(*client, false);
         EXPECT_EQ(plan.replay_controls, c.panel);
         EXPECT_EQ(plan.attract_overlay, c.attractOverlay);
     }
     client->p_track = nullptr;
-    client->post_race_menu->menu = nullptr;
-    client->replay_save_menu->menu = nullptr;
-    client->replay_exit_menu->menu = nullptr;
-    client->confirm_menu->a = 0;
+    client->menus->post_race_menu->menu = nullptr;
+    client->menus->replay_save_menu->menu = nullptr;
+    client->menus->replay_exit_menu->menu = nullptr;
+    client->menus->confirm_menu->a = 0;
     client->Destroy();
 }

@@ -10,7 +10,8 @@
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/ReferencePicture.h"
 
-#include "client/app/qsGameFonts.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -19,6 +20,7 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qcOverlayMenu.h"
+#include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 
@@ -146,10 +148,10 @@ TEST_F(StandingsPictures, ControllerPrompt)
 TEST_F(StandingsPictures, PauseMenu)
 {
     const platform::PngImage drawn = Draw([this](const qsDisplayMode&) {
-        m_client->BuildPauseMenu(0, true);
-        ASSERT_NE(m_client->pause_menu->menu, nullptr);
-        m_client->pause_menu->menu->fade = 1.0f;
-        m_client->DrawInRaceMenus();
+        m_client->menus->BuildPauseMenu(*m_client, 0, true);
+        ASSERT_NE(m_client->menus->pause_menu->menu, nullptr);
+        m_client->menus->pause_menu->menu->fade = 1.0f;
+        m_client->menus->Draw();
     });
     Compare(drawn, "pause_menu.png");
 }

@@ -4,6 +4,8 @@
 #include "HudTestSupport.h"
 #include "QuietServerConnection.h"
 
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsOverlayPlan.h"
@@ -12,11 +14,12 @@
 #include "client/session/qsStandingsRow.h"
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "server/race/qiPlayer.h"
-#include "tests/support/tsIdleProgressDatabase.h"
 #include "server/race/sLapData.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -384,11 +387,14 @@ TEST(StandingsBoard, TheOverlayPassDrawsTheBoardOnlyOverAFinishedRace)
     }
     session->state = qcClient::kStateFinished;
     session->paused = false;
+    // The are-you-sure popup shows over the board.
+    session->menus = new (std::nothrow) qcInRaceMenus();
+    ASSERT_NE(session->menus, nullptr);
     qsPopupMenu popup;
     popup.a = 1;
-    qsPopupMenu* const kept = session->confirm_menu;
-    session->confirm_menu = &popup;
+    qsPopupMenu* const kept = session->menus->confirm_menu;
+    session->menus->confirm_menu = &popup;
     EXPECT_FALSE(qsOverlayPlan::Choose(*session.client, false).standings_board);
-    session->confirm_menu = kept;
+    session->menus->confirm_menu = kept;
     session->p_track = nullptr;
 }

@@ -8,9 +8,9 @@
 #include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
+#include "gui/qcMessageWidget.h"
 #include "services/movie/FiMovie.h"
 #include "services/movie/FiMovieDevice.h"
-#include "widgets/qcMessageWidget.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "tests/gui/ScriptedStorage.h"
 
 #include "gui/qcGUI.h"
+#include "gui/qcMessageWidget.h"
 #include "server/race/qiClientOnlineManager.h"
-#include "tests/support/tsIdleProgressDatabase.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/support/BinaryTestObjects.h"
-#include "widgets/qcMessageWidget.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "tests/support/tsRecordingRenderList.h"
 
 #include "cameras/items/qcFixedCam.h"
-#include "client/app/FiFramePump.h"
 #include "client/session/qcClient.h"
+#include "core/app/FiFramePump.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
 #include "core/object/FcModuleRegistry.h"

@@ -6,16 +6,16 @@
 #include "tests/gui/RecordingScreen.h"
 #include "tests/sim/ContentVolumeSupport.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qcGUI.h"
+#include "gui/qcMessageWidget.h"
+#include "gui/qcStatusBarWidget.h"
+#include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
-#include "widgets/qcMessageWidget.h"
-#include "widgets/qcStatusBarWidget.h"
 #include "tests/support/ReferencePicture.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // into a shared log as "<index>:<call>" and answers as the test says; a
 // test can hang an action on accept, back or a message-box answer (a push,
 // a pop) to see what the GUI does when a handler changes screens.
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
 
 #include <functional>
 #include <string>

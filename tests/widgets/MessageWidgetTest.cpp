@@ -2,12 +2,12 @@
 // answers, and the status bar's two quads.
 #include "tests/graphics/PrimitiveCapture.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qcMessageWidget.h"
+#include "gui/qcStatusBarWidget.h"
+#include "gui/qsGameFonts.h"
 #include "sim/controls/qcYoke.h"
-#include "widgets/qcMessageWidget.h"
-#include "widgets/qcStatusBarWidget.h"
 
 #include <gtest/gtest.h>
 

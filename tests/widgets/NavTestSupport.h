@@ -5,17 +5,17 @@
 // content, a scripted online manager, and the shared metrics put back.
 #include "tests/sim/ContentVolumeSupport.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
+#include "gui/qiWidget.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/resource/FiResource.h"
 #include "widgets/qiMenuAction.h"
-#include "widgets/qiWidget.h"
-#include "widgets/qsScreenMetrics.h"
 
 class tcNavScreen : public qiScreen {
 public:

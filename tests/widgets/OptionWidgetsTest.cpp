@@ -4,21 +4,20 @@
 #include "WidgetTestSupport.h"
 #include "tests/graphics/PrimitiveCapture.h"
 
-#include "client/app/qcClientApp.h"
 #include "client/input/qcXboxController.h"
-#include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsLocalPlayer.h"
 #include "services/input/FsInputPortRecord.h"
 #include "services/input/fcGamepadXbox.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/sound/FiSoundDevice.h"
+#include "widgets/WidgetSupport.h"
 #include "widgets/options/qcControllerConfigWidget.h"
 #include "widgets/options/qcDefaultCameraWidget.h"
 #include "widgets/options/qcHUDDetailWidget.h"
 #include "widgets/options/qcLevelAdjustWidget.h"
 #include "widgets/options/qcToggleWidget.h"
-#include "widgets/WidgetSupport.h"
-#include "services/sound/FiSoundDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -49,24 +48,14 @@ public:
     std::vector<u32> selected;
 };
 
-// A screen whose GUI's application has a client session with local players;
-// pads are attached to pad entries on chosen ports.
+// A screen whose GUI was handed four local controller records; pads are
+// attached to pad entries on chosen ports.
 class tsSessionScreen {
 public:
-    tsSessionScreen() : app(qcClientApp::Create()), client(qcClient::Create())
+    tsSessionScreen()
     {
-        app->client = client;
-        gui.app = app;
+        gui.SetInputRecords(local_players);
         screen.p_gui = &gui;
-    }
-    ~tsSessionScreen()
-    {
-        for (qsLocalPlayer& local : client->local_players) {
-            local.controller = nullptr;
-        }
-        app->client = nullptr;
-        client->Destroy();
-        app->Destroy();
     }
     tsSessionScreen(const tsSessionScreen&) = delete;
     tsSessionScreen& operator=(const tsSessionScreen&) = delete;
@@ -75,13 +64,12 @@ public:
     {
         auto entry = std::make_unique<sEntry>(port);
         entry->pad.AttachDevice(&entry->gamepad);
-        client->local_players[slot].controller = &entry->pad;
+        local_players[slot].controller = &entry->pad;
         entries.push_back(std::move(entry));
         return entries.back()->pad;
     }
 
-    qcClientApp* app;
-    qcClient* client;
+    qsLocalPlayer local_players[qcGUI::kLocalRecords];
     qcGUI gui;
     tsScreen screen;
 

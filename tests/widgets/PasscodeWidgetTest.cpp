@@ -4,11 +4,10 @@
 #include "WidgetTestSupport.h"
 #include "tests/graphics/PrimitiveCapture.h"
 
-#include "client/app/qcClientApp.h"
 #include "client/input/qcXboxController.h"
-#include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsLocalPlayer.h"
 #include "widgets/entry/qcPasscodeWidget.h"
 
 #include <gtest/gtest.h>
@@ -106,18 +105,14 @@ TEST(Passcode, AFifthPressIsRefusedAndBStartsAgain)
 
 TEST(Passcode, TheWhiteButtonOfAnyLocalControllerClears)
 {
-    qcClientApp* app = qcClientApp::Create();
-    qcClient* client = qcClient::Create();
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(client, nullptr);
-    app->client = client;
+    qsLocalPlayer local_players[qcGUI::kLocalRecords];
     qcGUI gui;
-    gui.app = app;
+    gui.SetInputRecords(local_players);
     tsScreen screen;
     screen.p_gui = &gui;
     qcXboxController* pads[2] = {qcXboxController::Create(), qcXboxController::Create()};
-    client->local_players[0].controller = pads[0];
-    client->local_players[2].controller = pads[1];
+    local_players[0].controller = pads[0];
+    local_players[2].controller = pads[1];
 
     tsPasscode w;
     w->p_screen = &screen;
@@ -137,25 +132,22 @@ TEST(Passcode, TheWhiteButtonOfAnyLocalControllerClears)
         SCOPED_TRACE(c.what);
         w->OnDirection(kUp, 0, nullptr);
         w->OnAccept(0, nullptr);
-        client->local_players[c.slot].yoke.menu_white.changed = c.changed;
-        client->local_players[c.slot].yoke.menu_white.pressed = c.pressed;
+        local_players[c.slot].yoke.menu_white.changed = c.changed;
+        local_players[c.slot].yoke.menu_white.pressed = c.pressed;
         w->Update(0.016f, 1, 1.0f);
         EXPECT_EQ(w->entered.count == 0, c.cleared);
         EXPECT_EQ(!w->submitted, c.cleared);
-        client->local_players[c.slot].yoke.menu_white = FsInputControlState{};
+        local_players[c.slot].yoke.menu_white = FsInputControlState{};
         w->OnBack(0, nullptr);
     }
     // Without a screen chain the update does nothing.
     w->p_screen = nullptr;
     w->Update(0.016f, 1, 1.0f);
 
-    client->local_players[0].controller = nullptr;
-    client->local_players[2].controller = nullptr;
+    local_players[0].controller = nullptr;
+    local_players[2].controller = nullptr;
     pads[0]->Destroy();
     pads[1]->Destroy();
-    app->client = nullptr;
-    client->Destroy();
-    app->Destroy();
 }
 
 TEST(Passcode, MarkersStandInTheirSlots)

@@ -4,8 +4,8 @@
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "gui/GuiDrawing.h"
-#include "widgets/qiWidget.h"
-#include "widgets/qsScreenMetrics.h"
+#include "gui/qiWidget.h"
+#include "gui/qsScreenMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 
 // Drawing a widget picture headless and checking it against the one kept in
 // tests/widgets/reference.
-#include "client/app/qsGameFonts.h"
-#include "graphics/twod/FcPrimitiveBatch.h"
-#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
-#include "tests/support/ReferencePicture.h"
 #include "services/resource/FcResourceClass.h"
 #include "tests/graphics/GraphicsTestSupport.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/widgets/NavTestSupport.h"
 
 #include <gtest/gtest.h>

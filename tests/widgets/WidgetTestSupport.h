@@ -5,12 +5,12 @@
 // and the shared screen metrics put back after a test.
 #include "tests/sim/ContentVolumeSupport.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/twod/FcFont.h"
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/resource/FcResourceClass.h"
 #include "widgets/qiMenuAction.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // quintavale: the game. Brings the services up through the client
 // application's start-up stages and runs its frame loop in a window when a
 // display is there, else headless; closing the window ends it.
-#include "client/app/GameRegion.h"
 #include "client/app/qcClientApp.h"
 #include "core/app/AppRunner.h"
+#include "gui/GameRegion.h"
 #include "platform/files/HostPaths.h"
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
@@ -32,7 +32,7 @@ const char* const kAbout =
     "\"demo\" and \"server\" [NAME] mark the network mode, \"fullscreen\" (exactly)\n"
     "opens the window full screen.\n"
     "\n"
-    "Until the front end exists, the game asks the race server for an event at\n"
+    "The game has no front-end screens: it asks the race server for an event at\n"
     "start: --race TRACK (default: the first generated track, \"oval\") with the\n"
     "field filled by AI players; --no-race starts with none.\n"
     "\n"

@@ -1,10 +1,10 @@
 #include "widgets/bars/qcFooterWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/resource/FiResource.h"
-#include "widgets/qsScreenMetrics.h"
 
 FC_DEFINE_CLASS(qcFooterWidget, qiWidget, GetGameModule) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 // The bar across the bottom of a menu screen with one line of text, most
 // often the description of the highlighted menu item. It takes no input;

@@ -1,17 +1,17 @@
 #include "widgets/bars/qcTitleWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiSprites.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 // The bar across the top of a front-end screen: the game mode's icon and the
 // screen's title on the left and, for a while after something happens to

@@ -1,12 +1,12 @@
 #include "widgets/entry/qcEuropeanKeyboardWidget.h"
 
 #include "graphics/interfaces/FiTextureImage.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/WidgetSupport.h"
 #include "widgets/entry/qcKeyboardWidget.h"
 #include "widgets/qiMenuAction.h"
-#include "widgets/qsScreenMetrics.h"
 
 // Registered under the widget base, as the single-page keyboard.
 FC_DEFINE_CLASS(qcEuropeanKeyboardWidget, qiWidget, GetGameModule) {}

@@ -2,7 +2,7 @@
 
 #include "core/containers/FcArray.h"
 #include "core/string/FcUnicodeString.h"
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 class qiMenuAction;
 

@@ -1,9 +1,9 @@
 #include "widgets/entry/qcKeyboardWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/WidgetSupport.h"

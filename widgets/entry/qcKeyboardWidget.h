@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
+#include "gui/qiWidget.h"
 #include "widgets/entry/qsKeyboardKey.h"
-#include "widgets/qiWidget.h"
 
 class qiMenuAction;
 

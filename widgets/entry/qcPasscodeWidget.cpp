@@ -1,12 +1,13 @@
 #include "widgets/entry/qcPasscodeWidget.h"
 
-#include "client/session/qcClient.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "gui/GuiSprites.h"
+#include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsLocalPlayer.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/resource/FiResource.h"
 #include "widgets/WidgetSupport.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <cmath>
 
@@ -101,11 +102,12 @@ bool qcPasscodeWidget::MatchesCode() const
 void qcPasscodeWidget::Update(float, int, float)
 {
     // The white button of any local controller starts the entry again.
-    qcClient* client = ClientOfWidget(*this);
-    if (client == nullptr) {
-        return;
-    }
-    for (const qsLocalPlayer& local : client->local_players) {
+    for (u32 i = 0; i < qcGUI::kLocalRecords; ++i) {
+        const qsLocalPlayer* record = LocalPlayerOfWidget(*this, i);
+        if (record == nullptr) {
+            return;
+        }
+        const qsLocalPlayer& local = *record;
         if (local.controller == nullptr) {
             continue;
         }

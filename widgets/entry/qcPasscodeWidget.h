@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
+#include "gui/qiWidget.h"
 #include "server/race/qsOnlinePlayerInfo.h"
-#include "widgets/qiWidget.h"
 
 // The four-button pass code of an online account: directions, triggers, X
 // and Y add a button; A completes the entry (padding it to four), B or the

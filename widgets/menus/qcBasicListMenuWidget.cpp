@@ -1,8 +1,8 @@
 #include "widgets/menus/qcBasicListMenuWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "widgets/qiMenuAction.h"
 

@@ -2,8 +2,8 @@
 
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
+#include "gui/qsScreenMetrics.h"
 #include "widgets/bars/qcFooterWidget.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "widgets/menus/qcLogonListMenuWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 

@@ -1,11 +1,11 @@
 #include "widgets/menus/qcPlayerMenuWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/bars/qcFooterWidget.h"

@@ -1,6 +1,5 @@
 #include "widgets/menus/qcTapeMenuWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/maths/ScalarHelpers.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -10,11 +9,12 @@
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/qiMenuAction.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <algorithm>
 #include <cmath>

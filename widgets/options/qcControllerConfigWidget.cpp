@@ -1,16 +1,17 @@
 #include "widgets/options/qcControllerConfigWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "client/input/qiInputController.h"
-#include "client/session/qcClient.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsLocalPlayer.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/input/FiInputController.h"
 #include "services/resource/FiResource.h"
 #include "widgets/WidgetSupport.h"
-#include "widgets/qsScreenMetrics.h"
 
 FC_DEFINE_CLASS(qcControllerConfigWidget, qiWidget, GetGameModule) {}
 
@@ -107,12 +108,12 @@ u32 qcControllerConfigWidget::LabelRow() const
 
 qiInputController* qcControllerConfigWidget::FindController() const
 {
-    qcClient* client = ClientOfWidget(*this);
-    if (client == nullptr) {
-        return nullptr;
-    }
-    for (const qsLocalPlayer& local : client->local_players) {
-        qiInputController* controller = local.controller;
+    for (u32 i = 0; i < qcGUI::kLocalRecords; ++i) {
+        const qsLocalPlayer* local = LocalPlayerOfWidget(*this, i);
+        if (local == nullptr) {
+            return nullptr;
+        }
+        qiInputController* controller = local->controller;
         if (controller != nullptr && controller->device != nullptr && controller->device->GetPort() == port) {
             return controller;
         }

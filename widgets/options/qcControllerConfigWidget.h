@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 class qiInputController;
 

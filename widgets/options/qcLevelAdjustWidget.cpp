@@ -1,15 +1,15 @@
 #include "widgets/options/qcLevelAdjustWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "services/sound/FiSoundDevice.h"
 #include "widgets/WidgetSupport.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/qiWidget.h"
 #include "services/resource/FcResourcePtr.h"
-#include "widgets/qiWidget.h"
 
 // A volume level of the audio options: a bar with the level's name (the
 // widget's text, a text key), the level as a percentage and 20 notches lit

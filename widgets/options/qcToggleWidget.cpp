@@ -1,13 +1,13 @@
 #include "widgets/options/qcToggleWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 #include "widgets/WidgetSupport.h"
 #include "widgets/options/qcControllerConfigWidget.h"
-#include "widgets/qsScreenMetrics.h"
 
 FC_DEFINE_CLASS(qcToggleWidget, qiWidget, GetGameModule) {}
 

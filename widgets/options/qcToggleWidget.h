@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/qiWidget.h"
 #include "services/resource/FcResourcePtr.h"
-#include "widgets/qiWidget.h"
 
 // An on/off setting: a framed panel with the setting's title (the widget's
 // text, a text key) and an ON and an OFF box, the current one highlighted.

@@ -1,12 +1,12 @@
 #include "widgets/options/qiPictureChooserWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "gui/qcGUIMediaManager.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/resource/FiResource.h"
 #include "widgets/WidgetSupport.h"
 #include "widgets/options/qcControllerConfigWidget.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <cstdio>
 

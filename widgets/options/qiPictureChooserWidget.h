@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 // What the default camera and HUD detail choosers share: a value 0-3 that
 // left and right step round, shown as its name on the option band between

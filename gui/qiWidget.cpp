@@ -1,10 +1,10 @@
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
-#include "screens/qiScreen.h"
-#include "widgets/qsScreenMetrics.h"
+#include "gui/qiScreen.h"
+#include "gui/qsScreenMetrics.h"
 
 FC_DEFINE_ABSTRACT_CLASS(qiWidget, FiObject, GetGameModule)
 {

@@ -1,4 +1,4 @@
-#include "widgets/qcStatusBarWidget.h"
+#include "gui/qcStatusBarWidget.h"
 
 #include "gui/GuiDrawing.h"
 

@@ -1,4 +1,4 @@
-#include "client/app/GameRegion.h"
+#include "gui/GameRegion.h"
 
 #include "platform/kernel/Language.h"
 #include "platform/settings/PlatformSettings.h"

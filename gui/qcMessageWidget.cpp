@@ -1,6 +1,5 @@
-#include "widgets/qcMessageWidget.h"
+#include "gui/qcMessageWidget.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/maths/FcMatrix3x3.h"
 #include "core/maths/FcTransform.h"
 #include "core/maths/FcVector.h"
@@ -12,11 +11,12 @@
 #include "gui/GuiDrawing.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
-#include "screens/qiScreen.h"
+#include "gui/qcStatusBarWidget.h"
+#include "gui/qiScreen.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "services/resource/FiResource.h"
 #include "sim/controls/qcYoke.h"
-#include "widgets/qcStatusBarWidget.h"
-#include "widgets/qsScreenMetrics.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "client/app/qsGameFonts.h"
+#include "gui/qsGameFonts.h"
 
-#include "client/app/GameRegion.h"
 #include "graphics/twod/FcFont.h"
+#include "gui/GameRegion.h"
 #include "services/resource/FiResource.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "screens/qiScreen.h"
+#include "gui/qiScreen.h"
 
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 FC_DEFINE_ABSTRACT_CLASS(qiScreen, FiObject, GetGameModule) {}
 

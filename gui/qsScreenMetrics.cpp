@@ -1,4 +1,4 @@
-#include "widgets/qsScreenMetrics.h"
+#include "gui/qsScreenMetrics.h"
 
 qsScreenMetrics& qsScreenMetrics::Get()
 {

@@ -1,6 +1,5 @@
-#include "client/app/qcLoadingScreen.h"
+#include "gui/qcLoadingScreen.h"
 
-#include "client/app/qsGameFonts.h"
 #include "core/maths/FcTransform.h"
 #include "core/random/FcRandom.h"
 #include "core/time/FcFrameClock.h"
@@ -10,6 +9,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/qcGUI.h"
+#include "gui/qsGameFonts.h"
 #include "server/race/qiProgressDatabase.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/qiWidget.h"
+#include "gui/qiWidget.h"
 
 // A horizontal progress bar: a faint track 300 pixels wide centred on x,
 // its top 20 pixels above y, with a solid fill whose length follows

@@ -1,0 +1,435 @@
+// The application's start-up stages: the table, its runner and each
+// stage's start and stop.
+#include "client/app/qcClientApp.h"
+
+#include "client/app/qcHardDiskCache.h"
+#include "client/session/qcClient.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiFileVolume.h"
+#include "core/object/FcModuleRegistry.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/qsAdapterInfo.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GameRegion.h"
+#include "gui/qcGUIMediaManager.h"
+#include "gui/qcLoadingScreen.h"
+#include "gui/qsGameFonts.h"
+#include "server/race/qiClientOnlineManager.h"
+#include "services/input/FiInputDevice.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/resource/FcResourceClass.h"
+#include "services/resource/FiResource.h"
+#include "services/sound/FcMusicPlayer.h"
+#include "services/sound/FiSoundDevice.h"
+#include "services/storage/FiStorageDevice.h"
+#include "services/window/FiWindowDevice.h"
+#include "track/effects/qcAirItem.h"
+#include "track/effects/qcTrailItem.h"
+#include "track/engine/qcEngineConeItem.h"
+#include "track/engine/qcEngineConeModelItem.h"
+
+#include <cstdio>
+#include <new>
+
+
+namespace {
+
+constexpr const char* kStorageModule = "FStorageDeviceXbox";
+constexpr const char* kWindowModule = "FWindowDeviceXbox";
+constexpr const char* kGraphicsModule = "FGraphicsDeviceXbox";
+constexpr const char* kInputModule = "FInputDeviceXbox";
+constexpr const char* kSoundModule = "FSoundDeviceXbox";
+constexpr const char* kOnlineModule = "qClientOnlineManagerXbox";
+constexpr const char* kDiskModule = "FDiskDeviceXbox";
+
+const qsStartupStage kStages[qcClientApp::kStageCount] = {
+    {&qcClientApp::StartFileSystem, &qcClientApp::StopFileSystem, "file system", true},
+    {&qcClientApp::StartStorageDevice, &qcClientApp::StopStorageDevice, "storage device", false},
+    {&qcClientApp::StartWindowDevice, &qcClientApp::StopWindowDevice, "window device", true},
+    {&qcClientApp::StartGraphicsDevice, &qcClientApp::StopGraphicsDevice, "graphics device", false},
+    {&qcClientApp::StartInputDevice, &qcClientApp::StopInputDevice, "input device", false},
+    {&qcClientApp::StartSoundDevice, &qcClientApp::StopSoundDevice, "sound device", false},
+    {&qcClientApp::CreateClient, &qcClientApp::DestroyClient, "client", true},
+    {&qcClientApp::StartFonts, &qcClientApp::StopFonts, "fonts", true},
+    {&qcClientApp::StartPreamble, &qcClientApp::StopPreamble, "preamble", true},
+    {&qcClientApp::PreCacheGameData, &qcClientApp::StopPreCache, "pre caching game data", false},
+    {&qcClientApp::LoadStartupResources, &qcClientApp::ReleaseStartupResources, "resources", true},
+    {&qcClientApp::ParseNetworkMode, nullptr, "network mode", true},
+    {&qcClientApp::StartOnlineManager, &qcClientApp::StopOnlineManager, "online manager", false},
+};
+
+FcString Quoted(const char* text)
+{
+    return FcString("\"") + text + "\"";
+}
+
+}  // namespace
+
+FiStorageDevice* qcClientApp::s_storage = nullptr;
+FiInputDevice* qcClientApp::s_input = nullptr;
+FiGraphicsDevice* qcClientApp::s_graphics = nullptr;
+qiClientOnlineManager* qcClientApp::s_online = nullptr;
+
+const qsStartupStage* qcClientApp::GetStartupStages()
+{
+    return kStages;
+}
+
+void qcClientApp::Trace(u32 stage, bool start, bool ok)
+{
+    m_stageTrace.push_back({stage, start, ok});
+    if (qsClientLaunchOptions::Get().trace_stages && stage < kStageCount) {
+        std::printf("stage %2u %-22s %s%s%s\n", stage, kStages[stage].name, start ? "start" : "stop",
+                    start ? (ok ? " ok" : " failed") : "",
+                    start && !ok ? (kStages[stage].required ? " (required)" : " (optional)") : "");
+        std::fflush(stdout);
+    }
+}
+
+void qcClientApp::Fail(const FcString& why)
+{
+    if (m_failure.IsEmpty()) {
+        m_failure = why;
+    }
+}
+
+bool qcClientApp::RunStartupStages(qcClientApp* app, u32 count, const qsStartupStage* table)
+{
+    for (u32 i = 0; i < count; ++i) {
+        const bool ok = (app->*table[i].start)();
+        if (table == kStages) {
+            app->Trace(i, true, ok);
+        }
+        if (!ok && table[i].required) {
+            if (app->m_failure.IsEmpty()) {
+                app->Fail(FcString("the start-up stage ") + Quoted(table[i].name) + " failed");
+            }
+            for (u32 j = i; j-- > 0;) {
+                if (table[j].stop != nullptr) {
+                    (app->*table[j].stop)();
+                    if (table == kStages) {
+                        app->Trace(j, false, true);
+                    }
+                }
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+void qcClientApp::StopStartupStages(qcClientApp* app, u32 count, const qsStartupStage* table)
+{
+    for (u32 j = count; j-- > 0;) {
+        if (table[j].stop != nullptr) {
+            (app->*table[j].stop)();
+            if (table == kStages) {
+                app->Trace(j, false, true);
+            }
+        }
+    }
+}
+
+bool qcClientApp::StartFileSystem()
+{
+    FiFileVolume* volume = CreateFileVolume(kDiskModule);
+    if (volume == nullptr) {
+        Fail(FcString("no disk volume in the module ") + Quoted(kDiskModule));
+        return false;
+    }
+    FcFileVolumeList::Instance().Append(volume);
+    // The content folder is the disc's game folder itself.
+    volume->SetBasePath(qcHardDiskCache::kDiscBasePath);
+    if (!qcLaunchStandIn::MountContentOverlay()) {
+        Fail("the content overlay could not be made");
+        return false;
+    }
+    return true;
+}
+
+void qcClientApp::StopFileSystem()
+{
+    FcFileVolumeList& list = FcFileVolumeList::Instance();
+    while (list.GetCount() != 0) {
+        if (FiFileVolume* volume = list.PopFront()) {
+            volume->Destroy();
+        }
+    }
+}
+
+bool qcClientApp::StartStorageDevice()
+{
+    s_storage = CreateDevice<FiStorageDevice>(kStorageModule);
+    SetApplicationStorageDevice(s_storage);
+    return s_storage != nullptr;
+}
+
+void qcClientApp::StopStorageDevice()
+{
+    SetApplicationStorageDevice(nullptr);
+    DestroyDevice(s_storage, kStorageModule);
+}
+
+bool qcClientApp::StartWindowDevice()
+{
+    FiWindowDevice* window = CreateWindowDevice(kWindowModule);
+    if (window == nullptr) {
+        Fail(FcString("no window device in the module ") + Quoted(kWindowModule));
+        return false;
+    }
+    bool windowed = true;
+    if (arguments != nullptr) {
+        for (const FcString& arg : *arguments) {
+            if (arg == FcString("fullscreen")) {
+                windowed = false;
+            }
+        }
+    }
+    if (!window->Open(static_cast<FiActivationListener*>(this), "Quintavale", 640, 480, windowed, 0, 0)) {
+        DestroyDevice(window, kWindowModule);
+        Fail("the window cannot be opened");
+        return false;
+    }
+    SetWindowDevice(window);
+    return true;
+}
+
+void qcClientApp::StopWindowDevice()
+{
+    FiWindowDevice* window = GetWindowDevice();
+    if (window == nullptr) {
+        return;
+    }
+    window->Close();
+    SetWindowDevice(nullptr);
+    DestroyDevice(window, kWindowModule);
+}
+
+bool qcClientApp::StartGraphicsDevice()
+{
+    FiGraphicsDevice* device = CreateGraphicsDevice(kGraphicsModule);
+    if (device == nullptr) {
+        return false;
+    }
+    FiWindowDevice* window = GetWindowDevice();
+    if (!device->Init(window != nullptr ? window->GetNativeHandle() : nullptr)) {
+        DestroyDevice(device, kGraphicsModule);
+        return false;
+    }
+    const bool windowed = window != nullptr && window->IsWindowed();
+    const FcArray<qsAdapterInfo>& adapters = device->GetAdapterInfo();
+    bool chosen = false;
+    qsDisplayMode mode;
+    if (adapters.count != 0) {
+        const qsAdapterInfo adapter = adapters[0];
+        chosen = ChooseDisplayMode(adapter, mode);
+        device->SelectAdapter(adapter);
+    }
+    if (!windowed && chosen) {
+        device->SetDisplayMode(mode);
+        display_mode = mode;
+    } else {
+        device->UseDefaultDisplayMode();
+    }
+    if (!device->Open()) {
+        device->Shutdown();
+        DestroyDevice(device, kGraphicsModule);
+        return false;
+    }
+    s_graphics = device;
+    SetApplicationGraphicsDevice(device);
+    FcPrimitiveBatch::Get();
+    return true;
+}
+
+void qcClientApp::StopGraphicsDevice()
+{
+    if (s_graphics == nullptr) {
+        return;
+    }
+    // The resources that hold device objects go before the device.
+    qcLoadingScreen::Get().ReleaseArt();
+    s_graphics->Close();
+    s_graphics->Shutdown();
+    SetApplicationGraphicsDevice(nullptr);
+    DestroyDevice(s_graphics, kGraphicsModule);
+}
+
+bool qcClientApp::StartInputDevice()
+{
+    s_input = CreateInputDevice(kInputModule);
+    if (s_input == nullptr) {
+        return false;
+    }
+    FiWindowDevice* window = GetWindowDevice();
+    if (!s_input->Init(window != nullptr ? window->GetNativeHandle() : nullptr)) {
+        DestroyDevice(s_input, kInputModule);
+        return false;
+    }
+    // The controller set and its controllers find the device here.
+    SetInputDevice(s_input);
+    return true;
+}
+
+void qcClientApp::StopInputDevice()
+{
+    if (s_input == nullptr) {
+        return;
+    }
+    SetInputDevice(nullptr);
+    s_input->Shutdown();
+    DestroyDevice(s_input, kInputModule);
+}
+
+bool qcClientApp::StartSoundDevice()
+{
+    FiSoundDevice* sound = CreateSoundDevice(kSoundModule);
+    if (sound == nullptr) {
+        return false;
+    }
+    FiWindowDevice* window = GetWindowDevice();
+    if (!sound->Init(window != nullptr ? window->GetNativeHandle() : nullptr, nullptr)) {
+        DestroyDevice(sound, kSoundModule);
+        return false;
+    }
+    sound->SetVolume(0, 0.8f);
+    sound->SetVolume(2, 0.8f);
+    sound->SetVolume(1, 0.8f);
+    sound->Activate();
+    SetSoundDevice(sound);
+    return true;
+}
+
+void qcClientApp::StopSoundDevice()
+{
+    FiSoundDevice* sound = GetSoundDevice();
+    if (sound == nullptr) {
+        return;
+    }
+    FcMusicPlayer::Get().DestroySounds();
+    sound->Shutdown();
+    SetSoundDevice(nullptr);
+    DestroyDevice(sound, kSoundModule);
+}
+
+bool qcClientApp::StartFonts()
+{
+    LoadGameFonts(GetGameFonts());
+    return true;
+}
+
+void qcClientApp::StopFonts()
+{
+    ReleaseGameFonts(GetGameFonts());
+}
+
+bool qcClientApp::StartPreamble()
+{
+    FcString language = GetLanguageName();
+    FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
+    if (!(language == FcString("unknown")) && registry.Load(FcString("text/") + language + ".csv")) {
+        return true;
+    }
+    // No language menu asks the player at boot: English.
+    language = "english";
+    const FcString file = FcString("text/") + language + ".csv";
+    if (registry.Load(file)) {
+        return true;
+    }
+    Fail(FcString("the localised text ") + Quoted(file.GetChars()) + " cannot be read");
+    return false;
+}
+
+bool qcClientApp::PreCacheGameData()
+{
+    qcHardDiskCache cache;
+    cache.Run(&qcClientApp::DrawCacheProgress);
+    return true;
+}
+
+bool qcClientApp::IsCachedFileCurrent(const char* source, const char* target)
+{
+    return qcHardDiskCache::IsCachedFileCurrent(source, target);
+}
+
+u32 qcClientApp::DrawCacheProgress(u64, u64, u64, u64, u32, u32, u32, u32, void*)
+{
+    if (s_graphics != nullptr) {
+        s_graphics->BeginFrame();
+        qcLoadingScreen::Get().Draw("gui_loading", false, 1);
+        s_graphics->EndFrame();
+    }
+    return 0;
+}
+
+bool qcClientApp::LoadStartupResources()
+{
+    if (FiSoundDevice* sound = GetSoundDevice()) {
+        sound->LoadBank("audio/music");
+    }
+    // The GUI's media: its textures, cues and previews, in front-end mode.
+    if (GetGUIMediaManager() == nullptr) {
+        if (auto* media = new (std::nothrow) qcGUIMediaManager) {
+            SetGUIMediaManager(media);
+            media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
+        }
+    }
+    // The effects' shared shaders, taken from the front end's resources
+    // (else their own files) once a run.
+    qcTrailItem::AcquireShader();
+    qcAirItem::AcquireShader();
+    if (s_graphics != nullptr) {
+        s_graphics->InitScreenEffects();
+    }
+    // The engines' shared shader and flame scenes, before any blade is read.
+    qcEngineConeItem::AcquireShader();
+    qcEngineConeModelItem::LoadSharedScenes();
+    if (client != nullptr) {
+        client->LoadHudArt();
+    }
+    return true;
+}
+
+void qcClientApp::ReleaseStartupResources()
+{
+    qcEngineConeModelItem::ReleaseSharedScenes();
+    qcEngineConeItem::ReleaseShader();
+    delete GetGUIMediaManager();
+    SetGUIMediaManager(nullptr);
+    if (FiSoundDevice* sound = GetSoundDevice()) {
+        sound->UnloadBank("audio/music");
+    }
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+}
+
+bool qcClientApp::StartOnlineManager()
+{
+    auto* manager = static_cast<qiClientOnlineManager*>(
+        FcModuleRegistry::Instance()->CreateInModule(qiClientOnlineManager::GetStaticClass(), kOnlineModule));
+    if (manager == nullptr) {
+        return false;
+    }
+    if (!manager->Startup()) {
+        FiObject* object = manager;
+        FcModuleRegistry::Instance()->DestroyInModule(object, kOnlineModule);
+        return false;
+    }
+    s_online = manager;
+    SetClientOnlineManager(manager);
+    if (client != nullptr) {
+        manager->SetClient(client);
+    }
+    return true;
+}
+
+void qcClientApp::StopOnlineManager()
+{
+    if (s_online == nullptr) {
+        return;
+    }
+    s_online->Shutdown();
+    SetClientOnlineManager(nullptr);
+    FiObject* object = s_online;
+    s_online = nullptr;
+    FcModuleRegistry::Instance()->DestroyInModule(object, kOnlineModule);
+}
