@@ -152,6 +152,11 @@ public:
     qcClientPlayer* GetPlayer(u32 player) const { return player < kPlayerSlots ? players[player] : nullptr; }
     // Writes what the blade proxies read of the session.
     void FillProxySessionView();
+    // Pushes what the cameras read of the session into its track (nothing
+    // without one): with the proxies' view each frame, and again just before
+    // the cameras run, since the pause and the controllers may change within
+    // the frame.
+    void FillCameraRace();
     // The scaled frame time of the session (the real one until the session
     // issue adds pausing and replay speeds).
     FsFrameTime GetFrameTime(const FsFrameTime& real) const;
