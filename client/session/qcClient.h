@@ -153,9 +153,10 @@ public:
     // Writes what the blade proxies read of the session.
     void FillProxySessionView();
     // Pushes what the cameras read of the session into its track (nothing
-    // without one): with the proxies' view each frame, and again just before
-    // the cameras run, since the pause and the controllers may change within
-    // the frame.
+    // without one): when the track loads, with the proxies' view each frame,
+    // and again just before the cameras read it (the views, the replay
+    // panel's camera controls), since the pause, the controllers and the
+    // followed blade may change within the frame.
     void FillCameraRace();
     // The scaled frame time of the session (the real one until the session
     // issue adds pausing and replay speeds).
