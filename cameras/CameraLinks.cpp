@@ -5,7 +5,6 @@
 #include "blades/qiProxy.h"
 #include "cameras/qcCameraDirector.h"
 #include "cameras/qsCameraRace.h"
-#include "client/session/qcClient.h"
 #include "sim/state/qsBladeState.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "track/effects/qcSpeedTrailItem.h"
@@ -78,11 +77,6 @@ FcVector GetBladeReferenceUp(const qcBladeProxy*)
     return {0.0f, 1.0f, 0.0f};
 }
 
-qcClient* GetTrackClient(qcClientTrack* track)
-{
-    return track != nullptr ? track->client : nullptr;
-}
-
 u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity)
 {
     if (track == nullptr) {
@@ -97,15 +91,15 @@ u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity)
 
 qsCameraRoster qsCameraRoster::FromTrack(qcClientTrack* track)
 {
-    // The client's players by player index: the blade proxies the track
+    // The session's players by player index: the blade proxies the track
     // shows, with the control method the session gave their slots.
     qsCameraRoster roster;
     roster.lap_length = GetLapLength();
-    qcClient* client = GetTrackClient(track);
-    if (client == nullptr) {
+    const qsCameraRace race = qsCameraRace::FromTrack(track);
+    if (!race.has_client) {
         return roster;
     }
-    roster.player_count = client->session_player_count < kMaxPlayers ? client->session_player_count : kMaxPlayers;
+    roster.player_count = race.player_count < kMaxPlayers ? race.player_count : kMaxPlayers;
     const sProxySessionView& session = ProxySessionView();
     for (u32 i = 0; i < track->proxies.count; ++i) {
         qcBladeProxy* blade = AsBladeProxy(track->proxies[i]);
@@ -137,23 +131,9 @@ void SetChosenCamera(u32 view, u32 shot)
     s_chosenCamera[view < 4 ? view : 0] = shot;
 }
 
-qsCameraRace qsCameraRace::FromTrack(qcClientTrack* track)
+qsCameraRace qsCameraRace::FromTrack(const qcClientTrack* track)
 {
-    qsCameraRace race;
-    const qcClient* client = GetTrackClient(track);
-    if (client == nullptr) {
-        return race;
-    }
-    race.has_client = true;
-    race.player_count = client->session_player_count;
-    race.followed_player = client->followed_player;
-    race.paused = client->paused;
-    race.was_paused = client->previous_paused;
-    for (u32 i = 0; i < kLocalSlots && i < qcClient::kLocalSlots; ++i) {
-        race.slots[i].has_controller = client->local_players[i].controller != nullptr;
-        race.slots[i].yoke = &client->local_players[i].yoke;
-    }
-    return race;
+    return track != nullptr ? track->camera_race : qsCameraRace{};
 }
 
 bool IsCameraShakeOn()

@@ -1,14 +1,13 @@
 #pragma once
 
-// What the cameras read of the blade proxies, the client and the settings,
-// gathered here so that the rest of the camera code needs no other
+// What the cameras read of the blade proxies, the client track and the
+// settings, gathered here so that the rest of the camera code needs no other
 // subsystem's details.
 
 #include "core/maths/FcMatrix3x3.h"
 #include "core/maths/FcQuaternion.h"
 
 class qcBladeProxy;
-class qcClient;
 class qcClientTrack;
 class qiCameraProvider;
 class qiProxy;
@@ -36,8 +35,6 @@ float GetBladeRpm(const qcBladeProxy* blade);
 bool HasBladeFinished(const qcBladeProxy* blade);
 FcVector GetBladeReferenceUp(const qcBladeProxy* blade);
 
-// The client of a client track (null for null).
-qcClient* GetTrackClient(qcClientTrack* track);
 // The proxies a client track shows, in its order, at most capacity of them;
 // the count written.
 u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity);

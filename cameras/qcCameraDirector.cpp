@@ -87,11 +87,6 @@ qsCameraShotList* qcCameraDirector::GetList(s32 index)
     return index >= 0 && static_cast<u32>(index) < kCameraShotListCount ? &lists[index] : nullptr;
 }
 
-qcClient* qcCameraDirector::GetClient() const
-{
-    return GetTrackClient(client_track);
-}
-
 qsCameraRoster qcCameraDirector::GetRoster() const
 {
     return qsCameraRoster::FromTrack(client_track);
@@ -148,7 +143,6 @@ bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* co
     context.target_blade = AsBladeProxy(state->target);
     context.second_target_blade = AsBladeProxy(state->second_target);
     context.shot_state = state;
-    context.client = GetClient();
     context.elapsed = state->elapsed;
     context.dt = dt;
 

@@ -144,12 +144,10 @@ public:
     // The list, or null for an index out of range.
     qsCameraShotList* GetList(s32 index);
 
-    // Where the track's cameras reach the client; null without a track.
-    qcClient* GetClient() const;
-    // The client's blades and the lap length, as the selectors read them.
+    // The session's blades and the lap length, as the selectors read them.
     virtual qsCameraRoster GetRoster() const;
-    // The client's players, pause and local controllers, as the handlers
-    // read them.
+    // The session's players, pause and local controllers, as the handlers
+    // read them: the record the session pushed into the attached track.
     virtual qsCameraRace GetRace() const;
 
     u32 mode = kPreRace;
@@ -204,10 +202,11 @@ private:
 };
 
 // The blades of the race as the camera code sees them: for each of the
-// client's player slots in index order, whether it exists, its blade, its
+// session's player slots in index order, whether it exists, its blade, its
 // control method (0 human, 2 computer), whether it has finished the race and
 // its lap distance. Gathered in one place (CameraLinks.cpp) from the client
-// and its track, so that the selection rules work on it alone.
+// track and the record the session pushed into it, so that the selection
+// rules work on it alone.
 struct qsCameraRoster {
     static constexpr u32 kMaxPlayers = 12;
     struct Entry {
@@ -217,14 +216,14 @@ struct qsCameraRoster {
         bool finished = false;
         float lap_distance = 0.0f;
     };
-    // The client's player count (slots below it may still be empty).
+    // The session's player count (slots below it may still be empty).
     u32 player_count = 0;
     Entry players[kMaxPlayers];
     // The lap length of the loaded track (0 without one).
     float lap_length = 0.0f;
 
-    // The players whose blades a client track shows, with the client's
-    // player count; an empty roster without a track.
+    // The players whose blades a client track shows, with the session's
+    // player count; an empty roster without a track or a session.
     static qsCameraRoster FromTrack(qcClientTrack* track);
 };
 

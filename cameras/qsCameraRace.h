@@ -5,14 +5,19 @@
 class qcClientTrack;
 class qcYoke;
 
-// What the director reads of the race client each frame, gathered in one
-// place (CameraLinks.cpp) so that its mode handlers work on it alone: whether
-// there is a client, its player count, whether it was paused in this frame
-// or the one before, and its four local controller slots.
+// What the director reads of the race session each frame, in one record so
+// that its mode handlers work on it alone: whether a session drives the
+// track, its player count, the player the replay controls follow, whether it
+// was paused in this frame or the one before, and its four local controller
+// slots. The session pushes it into the client track it drives (the track's
+// camera_race) whenever the cameras may read it next; a track that no
+// session drives keeps the empty record.
 struct qsCameraRace {
     static constexpr u32 kLocalSlots = 4;
     struct Slot {
         bool has_controller = false;
+        // The slot's control record, kept by the session and updated in
+        // place each frame.
         const qcYoke* yoke = nullptr;
     };
 
@@ -24,6 +29,6 @@ struct qsCameraRace {
     bool was_paused = false;
     Slot slots[kLocalSlots];
 
-    // The client of track, or a race without a client for null.
-    static qsCameraRace FromTrack(qcClientTrack* track);
+    // The record pushed into track, or a race without a session for null.
+    static qsCameraRace FromTrack(const qcClientTrack* track);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cameras/qsCameraRace.h"
 #include "core/containers/FcArray.h"
 #include "core/containers/FcMap.h"
 #include "core/maths/FcBoundingBox.h"
@@ -20,7 +21,6 @@ class FiSceneItem;
 class FiSceneNode;
 class FiTextureImage;
 class qcBladeProxy;
-class qcClient;
 class qcCrowdItem;
 class qcCrowdManager;
 class qcSkyNode;
@@ -180,7 +180,9 @@ public:
     FcArray<qsClientTrackStaticSound> static_sounds_import;
     FcArray<qsClientTrackStaticSound> ambient_sounds_import;
 
-    qcClient* client = nullptr;
+    // What the session driving this track last pushed for the cameras; the
+    // empty record while no session drives it.
+    qsCameraRace camera_race;
     FcMap<u32, float> driver_table;  // the channels items' driver table form
     float track_time = 0.0f;
     FcString track_name;

@@ -4,7 +4,7 @@
 #include "core/objectfile/CheckedObjectLoad.h"
 #include "track/ClientTrackFiles.h"
 #include "graphics/particles/FsEmitterSettings.h"
-#include "gui/qcGUIResourceSet.h"
+#include "graphics/textures/FtTextureReferenceArray.h"
 #include "scene/nodes/FiSceneNode.h"
 
 #include <algorithm>
@@ -108,7 +108,7 @@ FC_DEFINE_CLASS(qcEffectsArchive, FiObject, GetGameModule)
     FC_FIELD(explosion_scenes);
     FC_FIELD(water_scenes);
     FC_FIELD(mini_blade_explosion_scenes);
-    FC_FIELD_AS(misc_textures, FtTextureArray);
+    FC_FIELD_AS(misc_textures, FtTextureReferenceArray);
     FC_FIELD(force_fields);
     FC_FIELD(p_blade_explosion_flare);
     FC_FIELD(visor_water_settings);

@@ -5,13 +5,12 @@
 class qiCameraItem;
 class qiProxy;
 class qcBladeProxy;
-class qcClient;
 class qsShotState;
 
 // What a view hands to its camera every frame: the running shot (camera,
-// targets, duration, the shot state playing it), the race client, how long
-// the shot has run, the shape of the view and the frame time, and the
-// director's focus and leader blades. Cameras only read it.
+// targets, duration, the shot state playing it), how long the shot has run,
+// the shape of the view and the frame time, and the director's focus and
+// leader blades. Cameras only read it.
 //
 // camera, target, second_target and duration come first and in this order,
 // the order a shot state keeps them in too.
@@ -26,7 +25,6 @@ struct qsCameraContext {
     qcBladeProxy* target_blade = nullptr;
     qcBladeProxy* second_target_blade = nullptr;
     qsShotState* shot_state = nullptr;
-    qcClient* client = nullptr;
     float elapsed = 0.0f;
     // 0 full screen, 1 half screen, 2 quarter screen.
     u32 view_shape = 0;

@@ -24,6 +24,7 @@
 #include "services/storage/FiStorageDevice.h"
 #include "services/window/FiWindowDevice.h"
 #include "track/effects/qcAirItem.h"
+#include "track/effects/qcPreloadedEffectShaders.h"
 #include "track/effects/qcTrailItem.h"
 #include "track/engine/qcEngineConeItem.h"
 #include "track/engine/qcEngineConeModelItem.h"
@@ -374,8 +375,11 @@ bool qcClientApp::LoadStartupResources()
             media->SwitchResources(nullptr, qcGUIMediaManager::kFrontEnd);
         }
     }
-    // The effects' shared shaders, taken from the front end's resources
-    // (else their own files) once a run.
+    // The effects' shared shaders, those the front end's content preloads
+    // for them (else their own files), once a run.
+    if (GetGUIMediaManager() != nullptr) {
+        qcPreloadedEffectShaders::Load();
+    }
     qcTrailItem::AcquireShader();
     qcAirItem::AcquireShader();
     if (s_graphics != nullptr) {
@@ -394,6 +398,7 @@ void qcClientApp::ReleaseStartupResources()
 {
     qcEngineConeModelItem::ReleaseSharedScenes();
     qcEngineConeItem::ReleaseShader();
+    qcPreloadedEffectShaders::Release();
     delete GetGUIMediaManager();
     SetGUIMediaManager(nullptr);
     if (FiSoundDevice* sound = GetSoundDevice()) {

@@ -799,5 +799,23 @@ void qcClient::FillProxySessionView()
         view.human_player[i] = players[i] != nullptr && players[i]->control_method == qiPlayer::kControlHuman;
     }
     FillPlaybackView();
+    FillCameraRace();
+}
+
+void qcClient::FillCameraRace()
+{
+    if (p_track == nullptr) {
+        return;
+    }
+    qsCameraRace& race = p_track->camera_race;
+    race.has_client = true;
+    race.player_count = session_player_count;
+    race.followed_player = followed_player;
+    race.paused = paused;
+    race.was_paused = previous_paused;
+    for (u32 i = 0; i < qsCameraRace::kLocalSlots && i < kLocalSlots; ++i) {
+        race.slots[i].has_controller = local_players[i].controller != nullptr;
+        race.slots[i].yoke = &local_players[i].yoke;
+    }
 }
 

@@ -113,6 +113,12 @@ public:
     qcClientPlayer* GetPlayer(u32 player) const { return player < kPlayerSlots ? players[player] : nullptr; }
     // Writes what the blade proxies read of the session.
     void FillProxySessionView();
+    // Pushes what the cameras read of the session into its track (nothing
+    // without one): when the track loads, with the proxies' view each frame,
+    // and again just before the cameras read it (the views, the replay
+    // panel's camera controls), since the pause, the controllers and the
+    // followed blade may change within the frame.
+    void FillCameraRace();
     // The scaled frame time of the session: stopped while paused (outside a
     // network game), a replay's at its playback speed, a frame step's once.
     FsFrameTime GetFrameTime(const FsFrameTime& real) const;

@@ -181,7 +181,7 @@ bool qcClient::LoadTrackResources(const FcString& track)
         p_track->crowd_manager->enabled = racing > 1;
     }
     CreateRadioChatter();
-    p_track->client = this;
+    FillCameraRace();
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->Attach(p_track);
     }
@@ -386,7 +386,6 @@ void qcClient::UnloadRace()
     if (qcCameraDirector* director = qcCameraDirector::Get()) {
         director->DetachTrack();
     }
-    p_track->client = nullptr;
     p_track->Destroy();
     p_track = nullptr;
     ReleaseCommonTrack();

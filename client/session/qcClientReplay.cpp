@@ -193,6 +193,8 @@ void qcClient::UpdateReplayPlayback()
     if (recording == nullptr) {
         return;
     }
+    // The panel's camera controls pick shots among the session's players.
+    FillCameraRace();
     qcRaceReplay& played = *recording;
     const float oldMagnitude = played.playback_speed;
     float newSpeed = replay_panel.paused != 0 ? 0.0f : 1.0f;

@@ -47,6 +47,7 @@ void qcClient::LayoutViews()
 
 void qcClient::UpdateViews(const FsFrameTime& scaled)
 {
+    FillCameraRace();
     qcCameraDirector* director = qcCameraDirector::Get();
     const float frame[2] = {scaled.dt, scaled.inverse_dt};
     u32 width = 0;

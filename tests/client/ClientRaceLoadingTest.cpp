@@ -2,6 +2,8 @@
 // the shared common track, the loading bar, the tweaks written on unload,
 // the guest's prediction, and a lost network link.
 #include "blades/qcBladeProxy.h"
+#include "cameras/qcCameraDirector.h"
+#include "cameras/qsCameraRace.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClient.h"
@@ -131,6 +133,38 @@ TEST(ClientRaceLoading, LoadingOneTrackTwiceSharesTheCommonTrackAndTwoUnloadsBal
     EXPECT_EQ(common->reference_count, references);
     second->UnloadRace();
     EXPECT_EQ(qcCommonTrack::GetCurrent(), nullptr);
+}
+
+// The cameras read the session only through the record it pushes into its
+// track: there from the load on, and pushed again when the views run, so
+// that what changed within the frame (a pause, the followed blade, a
+// controller) is what they see.
+TEST(ClientRaceLoading, TheCamerasReadTheRaceTheSessionPushesIntoItsTrack)
+{
+    qcCameraDirector director;
+    ASSERT_EQ(qcCameraDirector::Get(), &director);
+    tLoad load;
+    ASSERT_TRUE(load->LoadTrackResources("oval"));
+    ASSERT_EQ(director.client_track, load->p_track);
+    qsCameraRace race = director.GetRace();
+    EXPECT_TRUE(race.has_client);
+    EXPECT_EQ(race.player_count, 3u);
+    EXPECT_FALSE(race.paused);
+    for (u32 i = 0; i < qsCameraRace::kLocalSlots; ++i) {
+        EXPECT_FALSE(race.slots[i].has_controller);
+        EXPECT_EQ(race.slots[i].yoke, &load->local_players[i].yoke);
+    }
+    EXPECT_EQ(director.GetRoster().player_count, 3u);
+
+    load->state = qiClientConnection::kStateIntro;
+    load->paused = true;
+    load->previous_paused = true;
+    load->followed_player = 2;
+    load->UpdateViews(FsFrameTime::FromSeconds(0.04f));
+    race = director.GetRace();
+    EXPECT_TRUE(race.paused);
+    EXPECT_TRUE(race.was_paused);
+    EXPECT_EQ(race.followed_player, 2u);
 }
 
 TEST(ClientRaceLoading, TheRaceTakesItsEffectScenesFromTheArchiveAndFreesTheRestOnUnload)

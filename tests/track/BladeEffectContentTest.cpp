@@ -1,8 +1,10 @@
 // The generated blade-effect content: the flash and spray scenes with the
-// emitters their effects drive, the visor drop settings, the two shaders,
-// and the water and dust stretches of every generated track.
+// emitters their effects drive, the visor drop settings, the two shaders and
+// the three the front end's file preloads, and the water and dust stretches
+// of every generated track.
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "graphics/interfaces/FiShader.h"
+#include "graphics/xbox/resources/fcPixelShader.h"
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "gui/qcGUIResourceSet.h"
@@ -18,6 +20,7 @@
 #include "track/ClientTrackFiles.h"
 #include "track/effects/qcAirItem.h"
 #include "track/effects/qcForceField.h"
+#include "track/effects/qcPreloadedEffectShaders.h"
 #include "track/effects/qcTrailItem.h"
 #include "track/effects/qcVisorEffects.h"
 #include "track/effects/qcWaterTrail.h"
@@ -140,6 +143,66 @@ TEST(BladeEffectContent, EveryEffectShaderReadsTheNineFloatVertices)
     for (FiObject* o : owned) {
         o->Destroy();
     }
+}
+
+// The preloaded effect shaders are the front end's, in the order smoke,
+// cone, air, each taken once; what is not taken goes with the release, and
+// unloaded, an effect takes none.
+TEST(BladeEffectContent, ThePreloadedShadersAreTheFrontEndsInTheEffectsOrder)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    FiObject* gui = LoadBinaryObjectFile("graphics/gui.fab", qcGUIResourceSet::GetStaticClass());
+    ASSERT_NE(gui, nullptr);
+    const auto& front = static_cast<qcGUIResourceSet*>(gui)->shaders;
+    ASSERT_EQ(front.count, u32{qcPreloadedEffectShaders::kEffectCount});
+    FiShader* shader = nullptr;
+    EXPECT_FALSE(qcPreloadedEffectShaders::Take(qcPreloadedEffectShaders::kSmokeTrail, shader));
+
+    FiClass* shaderClass = fcShaderXbox::GetStaticClass();
+    const u32 before = shaderClass->GetLiveInstances();
+    qcPreloadedEffectShaders::Load();
+    EXPECT_EQ(shaderClass->GetLiveInstances(), before + front.count);
+    const qcPreloadedEffectShaders::eEffect effects[] = {qcPreloadedEffectShaders::kSmokeTrail,
+                                                         qcPreloadedEffectShaders::kEngineCone,
+                                                         qcPreloadedEffectShaders::kAirStreaks};
+    for (u32 i = 0; i < qcPreloadedEffectShaders::kEffectCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(qcPreloadedEffectShaders::Take(effects[i], shader));
+        auto* taken = CastObject<fcShaderXbox>(shader);
+        auto* expected = CastObject<fcShaderXbox>(front.items[i]);
+        ASSERT_NE(taken, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_NE(taken, expected);
+        EXPECT_EQ(taken->src_blend, expected->src_blend);
+        EXPECT_EQ(taken->dest_blend, expected->dest_blend);
+        auto* vs = CastObject<fcVertexShader>(taken->p_vertex_shader);
+        auto* expectedVs = CastObject<fcVertexShader>(expected->p_vertex_shader);
+        ASSERT_NE(vs, nullptr);
+        ASSERT_NE(expectedVs, nullptr);
+        EXPECT_EQ(vs->diffuse_colour.r, expectedVs->diffuse_colour.r);
+        EXPECT_EQ(vs->diffuse_colour.g, expectedVs->diffuse_colour.g);
+        EXPECT_EQ(vs->diffuse_colour.b, expectedVs->diffuse_colour.b);
+        EXPECT_EQ(vs->alpha, expectedVs->alpha);
+        auto* ps = CastObject<fcPixelShader>(taken->p_pixel_shader);
+        auto* expectedPs = CastObject<fcPixelShader>(expected->p_pixel_shader);
+        ASSERT_NE(ps, nullptr);
+        ASSERT_NE(expectedPs, nullptr);
+        EXPECT_EQ(ps->pixel_program, expectedPs->pixel_program);
+        // Taken once: the effect owns it.
+        FiShader* again = nullptr;
+        EXPECT_TRUE(qcPreloadedEffectShaders::Take(effects[i], again));
+        EXPECT_EQ(again, nullptr);
+        shader->Destroy();
+    }
+    qcPreloadedEffectShaders::Release();
+    EXPECT_EQ(shaderClass->GetLiveInstances(), before);
+    qcPreloadedEffectShaders::Load();
+    qcPreloadedEffectShaders::Release();
+    EXPECT_FALSE(qcPreloadedEffectShaders::IsLoaded());
+    EXPECT_FALSE(qcPreloadedEffectShaders::Take(qcPreloadedEffectShaders::kAirStreaks, shader));
+    EXPECT_EQ(shader, nullptr);
+    EXPECT_EQ(shaderClass->GetLiveInstances(), before);
+    gui->Destroy();
 }
 
 TEST(BladeEffectContent, EveryTrackHasAStretchOfWaterAndOneOfDust)

@@ -9,7 +9,7 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/interfaces/FiShader.h"
-#include "gui/qcGUIMediaManager.h"
+#include "track/effects/qcPreloadedEffectShaders.h"
 
 #include <cmath>
 
@@ -87,13 +87,9 @@ const FcTransform* qcAirItem::GetTransform() const
 
 FiShader* qcAirItem::AcquireShader()
 {
-    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
-        FiShader* taken = nullptr;
-        if (media->shaders.count > 2) {
-            taken = media->shaders.items[2];
-            media->shaders.items[2] = nullptr;
-        }
-        s_shader = taken;
+    FiShader* preloaded = nullptr;
+    if (qcPreloadedEffectShaders::Take(qcPreloadedEffectShaders::kAirStreaks, preloaded)) {
+        s_shader = preloaded;
     }
     if (s_shader == nullptr) {
         s_shader = CastObject<FiShader>(LoadOwnedBinaryObjectFile(kShaderFile, FiShader::GetStaticClass()));

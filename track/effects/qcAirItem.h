@@ -29,8 +29,8 @@ public:
     // The quads are built in world space.
     const FcTransform* GetTransform() const override;
 
-    // The air shader of the front end's resources (entry 2), else its own
-    // file; kept for the whole run.
+    // The preloaded air shader while those are loaded
+    // (qcPreloadedEffectShaders), else its own file; kept for the whole run.
     static FiShader* AcquireShader();
     static FiShader* GetShader() { return s_shader; }
     static void SetShader(FiShader* shader) { s_shader = shader; }

@@ -11,9 +11,9 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/interfaces/FiShader.h"
-#include "gui/qcGUIMediaManager.h"
 #include "scene/channels/FcIgnoredChannelField.h"
 #include "scene/nodes/FiSceneNode.h"
+#include "track/effects/qcPreloadedEffectShaders.h"
 
 #include <cmath>
 
@@ -150,13 +150,9 @@ void qcTrailItem::SetHidden(bool hide)
 
 FiShader* qcTrailItem::AcquireShader()
 {
-    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
-        FiShader* taken = nullptr;
-        if (media->shaders.count > 0) {
-            taken = media->shaders.items[0];
-            media->shaders.items[0] = nullptr;
-        }
-        s_shader = taken;
+    FiShader* preloaded = nullptr;
+    if (qcPreloadedEffectShaders::Take(qcPreloadedEffectShaders::kSmokeTrail, preloaded)) {
+        s_shader = preloaded;
     }
     if (s_shader == nullptr) {
         s_shader = CastObject<FiShader>(LoadOwnedBinaryObjectFile(kShaderFile, FiShader::GetStaticClass()));

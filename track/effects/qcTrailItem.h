@@ -46,8 +46,8 @@ public:
 
     // Hiding empties the trail; showing lets it grow again from the blade.
     void SetHidden(bool hide);
-    // The smoke shader of the front end's resources (entry 0), else its own
-    // file; kept for the whole run.
+    // The preloaded smoke shader while those are loaded
+    // (qcPreloadedEffectShaders), else its own file; kept for the whole run.
     static FiShader* AcquireShader();
     static FiShader* GetShader() { return s_shader; }
     static void SetShader(FiShader* shader) { s_shader = shader; }

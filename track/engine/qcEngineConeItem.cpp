@@ -8,10 +8,10 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/interfaces/FiShader.h"
-#include "gui/qcGUIMediaManager.h"
 #include "scene/channels/FcChannelsItem.h"
 #include "scene/channels/FcIgnoredChannelField.h"
 #include "scene/nodes/FiSceneNode.h"
+#include "track/effects/qcPreloadedEffectShaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,13 +203,9 @@ qcEngineConeItem::~qcEngineConeItem()
 
 FiShader* qcEngineConeItem::AcquireShader()
 {
-    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
-        if (media->shaders.count >= 2) {
-            SetShader(media->shaders.items[1]);
-            media->shaders.items[1] = nullptr;
-        } else {
-            SetShader(nullptr);
-        }
+    FiShader* preloaded = nullptr;
+    if (qcPreloadedEffectShaders::Take(qcPreloadedEffectShaders::kEngineCone, preloaded)) {
+        SetShader(preloaded);
     }
     if (s_shader == nullptr) {
         s_shader = CastObject<FiShader>(LoadBinaryObjectFile("graphics/sfx/engine_tube.fab",

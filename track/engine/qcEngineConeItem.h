@@ -32,8 +32,8 @@ public:
     void Submit(FiRenderList* list) override;
     float GetRadius() const override { return kRadius; }
 
-    // The shared cone shader: taken from the GUI media's shader list, else
-    // loaded from "graphics/sfx/engine_tube.fab".
+    // The shared cone shader: the preloaded one while those are loaded
+    // (qcPreloadedEffectShaders), else "graphics/sfx/engine_tube.fab".
     static FiShader* AcquireShader();
     static FiShader* GetShader();
     // Drops the shared shader (client shutdown; tests).
