@@ -5,6 +5,7 @@
 // the vertices of a pass with its geometry drawn in pieces
 // (ScreenPassSupport.cpp).
 #include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/RenderStateSupport.h"
 #include "platform/graphics/GraphicsDevice.h"
 
 namespace xboxscreen {
@@ -25,11 +26,6 @@ constexpr u32 kWriteAlpha = 8;
 inline RenderStateCache& Cache()
 {
     return RenderStateCache::Instance();
-}
-
-inline void SetState(RenderState state, u32 value)
-{
-    Cache().SetRenderState(state, value);
 }
 
 inline void SetStageFilter(u32 stage, u32 filter)
