@@ -9,8 +9,6 @@
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/FsTexture.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
-#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
-#include "platform/graphics/GraphicsDevice.h"
 
 #include <algorithm>
 #include <bit>
@@ -220,11 +218,7 @@ u32 qcRaceHud::PrepareDials(u32 viewMask)
     // names; each further dial's piece takes the next slot, which a later
     // piece started while the slots below it are busy takes again.
     if (device) {
-        if (auto* console = CastObject<fcGraphicsDeviceXbox>(GetApplicationGraphicsDevice())) {
-            if (platform::GraphicsDevice* renderer = console->GetPlatformDevice()) {
-                renderer->BlockOnFence(renderer->InsertFence());
-            }
-        }
+        GetApplicationGraphicsDevice()->FinishQueuedWork();
     }
     // Draw starts its report afresh: each dial's part is kept for it.
     const sDrawReport kept = report;

@@ -91,6 +91,9 @@ public:
     virtual u32 GetFrameStatistics(FsFrameStatistics& statistics) = 0;
     virtual FsMemoryStatistics& GetMemoryStatistics(FsMemoryStatistics& statistics) = 0;
     virtual void InitScreenEffects() = 0;
+    // Waits until the renderer has finished all the drawing handed to it so
+    // far. A device that draws as it is called has nothing to wait for.
+    virtual void FinishQueuedWork() {}
 };
 
 // The application's graphics device: the one the application made at

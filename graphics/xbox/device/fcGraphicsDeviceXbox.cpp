@@ -696,6 +696,13 @@ bool fcGraphicsDeviceXbox::BeginFrame()
     return true;
 }
 
+void fcGraphicsDeviceXbox::FinishQueuedWork()
+{
+    if (device != nullptr) {
+        device->BlockOnFence(device->InsertFence());
+    }
+}
+
 void fcGraphicsDeviceXbox::SetRenderTarget(FiTextureImage* texture)
 {
     if (texture == render_target.Get() || device == nullptr) {

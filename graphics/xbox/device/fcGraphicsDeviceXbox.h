@@ -80,6 +80,8 @@ public:
     u32 GetFrameStatistics(FsFrameStatistics& statistics) override;
     FsMemoryStatistics& GetMemoryStatistics(FsMemoryStatistics& statistics) override;
     void InitScreenEffects() override;
+    // Waits on a fence inserted now (nothing while not open).
+    void FinishQueuedWork() override;
 
     // Why the last Init or Open failed ("" when it did not).
     const std::string& GetLastError() const { return m_error; }

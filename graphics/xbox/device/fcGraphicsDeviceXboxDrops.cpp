@@ -19,9 +19,6 @@ namespace {
 
 using namespace xboxscreen;
 
-// Red, green and blue: what the 3D drawing writes (alpha keeps the glow mask).
-constexpr u32 kWriteColour = 7;
-
 const platform::VertexLayout& DropLayout()
 {
     static const platform::VertexLayout layout = [] {

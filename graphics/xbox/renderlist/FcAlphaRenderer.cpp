@@ -5,6 +5,7 @@
 #include "graphics/xbox/renderer/LightConstants.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/RenderStateSupport.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
@@ -21,22 +22,6 @@
 namespace {
 
 using platform::RenderState;
-
-void SetState(RenderState state, u32 value)
-{
-    RenderStateCache::Instance().SetRenderState(state, value);
-}
-
-void SetStageFilters(u32 mip)
-{
-    for (u32 s = 0; s < platform::kTextureStages; ++s) {
-        RenderStateCache::Instance().SetTextureStageState(s, platform::TextureStageState::MagFilter,
-                                                          platform::FilterLinear);
-        RenderStateCache::Instance().SetTextureStageState(s, platform::TextureStageState::MinFilter,
-                                                          platform::FilterLinear);
-        RenderStateCache::Instance().SetTextureStageState(s, platform::TextureStageState::MipFilter, mip);
-    }
-}
 
 void MakeCurrent(const FsRenderEntry& e)
 {

@@ -3,6 +3,7 @@
 #include "graphics/camera/FcCameraState.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/RenderStateSupport.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
 #include "graphics/xbox/renderer/fcTextureStageCache.h"
@@ -23,11 +24,6 @@ u32 g_lastRedraws = 0;
 u32 g_lastProgram = 0;
 
 constexpr float kBias[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
-
-void SetState(RenderState state, u32 value)
-{
-    RenderStateCache::Instance().SetRenderState(state, value);
-}
 
 void SetAddressing(u32 mode)
 {

@@ -7,6 +7,7 @@
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/xbox/renderer/LightConstants.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
+#include "graphics/xbox/renderer/RenderStateSupport.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcStreamCache.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
@@ -37,22 +38,6 @@
 namespace {
 
 using platform::RenderState;
-
-void SetState(RenderState state, u32 value)
-{
-    RenderStateCache::Instance().SetRenderState(state, value);
-}
-
-void SetStageFilters(u32 mip)
-{
-    for (u32 s = 0; s < platform::kTextureStages; ++s) {
-        RenderStateCache::Instance().SetTextureStageState(s, platform::TextureStageState::MagFilter,
-                                                          platform::FilterLinear);
-        RenderStateCache::Instance().SetTextureStageState(s, platform::TextureStageState::MinFilter,
-                                                          platform::FilterLinear);
-        RenderStateCache::Instance().SetTextureStageState(s, platform::TextureStageState::MipFilter, mip);
-    }
-}
 
 } // namespace
 
