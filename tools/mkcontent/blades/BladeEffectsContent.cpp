@@ -1,13 +1,13 @@
 #include "tools/mkcontent/blades/BladeEffectsContent.h"
-#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/effects/MotionEffectContent.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "scene/items/FiParticleEmitterItem.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/effects/ExplosionContent.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -79,14 +79,3 @@ bool WriteBladeTemplates(const std::string& dir, tContentWriter write)
     }
     return ok;
 }
-
-bool WriteAndDestroy(const std::string& dir, const char* name, FiObject* object, tContentWriter write)
-{
-    if (object == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
-        return false;
-    }
-    const bool written = write(dir, name, object);
-    object->Destroy();
-    return written;
-}

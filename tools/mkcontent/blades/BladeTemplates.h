@@ -1,16 +1,10 @@
 #pragma once
 
+#include "tools/mkcontent/common/ContentFiles.h"
+
 #include <string>
 
-class FiObject;
 class qcBladeSim;
-
-// Writes one object file of the content tree: dir + "/" + name.
-using tContentWriter = bool (*)(const std::string& dir, const std::string& name, FiObject* object);
-
-// Writes an object just made (null when making it ran out of memory, which
-// is reported) and destroys it; false when it could not be written.
-bool WriteAndDestroy(const std::string& dir, const char* name, FiObject* object, tContentWriter write);
 
 // The twelve blade simulation templates, "blades/<name>/<name>_sim.fab" in
 // blade-number order: a qcBladeSim each, with its six statistics and the

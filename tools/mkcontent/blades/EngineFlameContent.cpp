@@ -10,7 +10,8 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 #include "track/engine/qcScenes.h"
 
 #include <algorithm>
@@ -26,12 +27,6 @@ constexpr u32 kRibbons = 3;     // crossed through the axis
 constexpr u32 kShellSides = 10; // around the shell
 constexpr float kPi = 3.14159265f;
 
-u32 Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float v) { return static_cast<u32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
-}
-
 // Across u a ribbon is clear at both edges and brightest (and whitest) along
 // its middle; along v it is even, the vertex colours fading it.
 std::vector<u32> FlameTexels(u32 side)
@@ -43,7 +38,7 @@ std::vector<u32> FlameTexels(u32 side)
             const float across = 1.0f - std::fabs(u * 2.0f - 1.0f);
             const float a = across * across * (3.0f - 2.0f * across);
             const float white = a * a;
-            texels[y * side + x] = Argb(a, 1.0f, 0.75f + 0.25f * white, 0.55f + 0.45f * white);
+            texels[y * side + x] = ArgbNearest(a, 1.0f, 0.75f + 0.25f * white, 0.55f + 0.45f * white);
         }
     }
     return texels;

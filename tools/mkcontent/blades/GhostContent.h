@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 
 #include <string>
 

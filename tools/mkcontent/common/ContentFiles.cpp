@@ -45,3 +45,14 @@ bool WriteTextObjectFile(const std::string& dir, const std::string& name, FiObje
 {
     return WriteTree(dir, name, object, true);
 }
+
+bool WriteAndDestroy(const std::string& dir, const char* name, FiObject* object, tContentWriter write)
+{
+    if (object == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
+        return false;
+    }
+    const bool written = write(dir, name, object);
+    object->Destroy();
+    return written;
+}

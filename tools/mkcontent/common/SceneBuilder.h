@@ -2,7 +2,7 @@
 
 #include "core/envelopes/FcTransformEnvelope.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 
 #include <initializer_list>
 #include <string>

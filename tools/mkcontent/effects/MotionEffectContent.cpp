@@ -10,7 +10,7 @@
 #include "scene/items/FcControlledParticleEmitterItem.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/common/SceneBuilder.h"
 #include "track/effects/qcSpeedTrailItem.h"
 #include "track/effects/qcTrailItem.h"

@@ -1,5 +1,6 @@
 #include "tools/mkcontent/effects/ParticleContent.h"
 #include "tools/mkcontent/common/ContentFiles.h"
+#include "tools/mkcontent/common/Pixels.h"
 
 #include "core/memory/FcHeap.h"
 #include "graphics/particles/FsBillboardSettings.h"
@@ -127,12 +128,6 @@ struct sTexture {
     u32 log2_height;
     tTexelColour colour;
 };
-
-u32 Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float x) { return static_cast<u32>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
-}
 
 // A soft round spot of radius 0.5 about the centre of a cell.
 float Spot(float u, float v, float sharpness)

@@ -2,7 +2,7 @@
 
 #include "scene/items/FcParticleEmitterItem.h"
 #include "scene/nodes/FcSceneNode.h"
-#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 
 
 namespace {

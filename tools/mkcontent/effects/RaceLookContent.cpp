@@ -10,11 +10,12 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "scene/items/models/FcModelItem.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
-#include "tools/mkcontent/blades/BladeTemplates.h"
 #include "tools/mkcontent/blades/EngineFlameContent.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/common/DrawableContent.h"
+#include "tools/mkcontent/common/Pixels.h"
 #include "tools/mkcontent/common/SceneBuilder.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 #include "track/effects/qcDebrisProxy.h"
 #include "track/effects/qcExplosionCloud.h"
 #include "track/effects/qcVisorEffects.h"
@@ -36,12 +37,6 @@ constexpr u32 kBlades = 8;
 // The most split-screen views, each with its visor drops.
 constexpr u32 kViews = 4;
 
-u32 Argb(float a, float r, float g, float b)
-{
-    auto byte = [](float v) { return static_cast<u32>(std::lround((v < 0 ? 0 : (v > 1 ? 1 : v)) * 255.0f)); };
-    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
-}
-
 // Dark in the middle, fading out to the edge; the projector tints it.
 std::vector<u32> ShadowTexels(u32 side)
 {
@@ -52,7 +47,7 @@ std::vector<u32> ShadowTexels(u32 side)
             const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
             const float r = std::sqrt(u * u + v * v);
             const float a = r >= 1.0f ? 0.0f : 0.85f * (1.0f - r * r);
-            texels[y * side + x] = Argb(a, 0.0f, 0.0f, 0.0f);
+            texels[y * side + x] = ArgbNearest(a, 0.0f, 0.0f, 0.0f);
         }
     }
     return texels;
@@ -76,7 +71,7 @@ std::vector<u32> EngineTexels(u32 side)
                 const float streak = 0.5f + 0.5f * std::sin(v * 6.2831853f * 3.0f + u * 20.0f);
                 a = 0.55f + 0.45f * streak;
             }
-            texels[y * side + x] = Argb(a, 1.0f, 1.0f, 1.0f);
+            texels[y * side + x] = ArgbNearest(a, 1.0f, 1.0f, 1.0f);
         }
     }
     return texels;

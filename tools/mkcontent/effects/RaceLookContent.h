@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
-#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/common/ContentFiles.h"
 
 #include <string>
 

@@ -1,33 +1,14 @@
 #include "tools/mkcontent/effects/ScreenEffectContent.h"
 
 #include "core/random/FcRandomGenerator.h"
-#include "graphics/xbox/device/fcTextureXbox.h"
-#include "tools/mkcontent/common/ContentFiles.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-u32 Channel(float v)
-{
-    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return static_cast<u32>(c * 255.0f + 0.5f);
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
-}
-
-float Smooth(float edge0, float edge1, float x)
-{
-    float t = (x - edge0) / (edge1 - edge0);
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 // The speed blur's mask: clear in the middle, full towards the corners.
 std::vector<u32> Vignette(u32 side)
@@ -38,7 +19,7 @@ std::vector<u32> Vignette(u32 side)
             const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
             const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
             const float r = std::sqrt(dx * dx + dy * dy);
-            argb.push_back(Argb(Smooth(0.35f, 1.25f, r), 1.0f, 1.0f, 1.0f));
+            argb.push_back(Argb(SmoothStep(0.35f, 1.25f, r), 1.0f, 1.0f, 1.0f));
         }
     }
     return argb;
@@ -76,13 +57,13 @@ std::vector<u32> Droplets(u32 side)
                     const float nx = (u - d.cx) / d.rx;
                     const float ny = (v - d.cy) / d.ry;
                     const float r = std::sqrt(nx * nx + ny * ny);
-                    const float inside = 1.0f - Smooth(0.85f, 1.0f, r);
+                    const float inside = 1.0f - SmoothStep(0.85f, 1.0f, r);
                     alpha = std::fmax(alpha, inside);
                     // A bright spot up and to the left, and a thin lit rim.
                     const float hx = nx + 0.35f;
                     const float hy = ny + 0.35f;
                     const float spot = std::exp(-(hx * hx + hy * hy) * 18.0f);
-                    const float rim = Smooth(0.7f, 0.95f, r) * inside * 0.25f;
+                    const float rim = SmoothStep(0.7f, 0.95f, r) * inside * 0.25f;
                     light = std::fmax(light, (spot * 0.8f + rim) * inside);
                 }
                 argb[static_cast<size_t>(top + y) * side + left + x] = Argb(alpha * 0.9f, light, light, light);
@@ -123,7 +104,7 @@ std::vector<u32> FlareGlow(u32 side)
         for (u32 x = 0; x < side; ++x) {
             float angle = 0.0f;
             const float r = Radius(x, y, side, angle);
-            const float g = std::exp(-r * r * 6.0f) * (1.0f - Smooth(0.8f, 1.0f, r));
+            const float g = std::exp(-r * r * 6.0f) * (1.0f - SmoothStep(0.8f, 1.0f, r));
             argb.push_back(Argb(g, g, g * 0.95f, g * 0.85f));
         }
     }
@@ -151,7 +132,7 @@ std::vector<u32> FlareStreaks(u32 side)
             const u32 ray = static_cast<u32>(at) % kRays;
             const float between = at - std::floor(at);
             const float across = std::exp(-std::pow((between - 0.5f) * 4.0f, 2.0f));
-            const float s = strength[ray] * across * (1.0f - Smooth(0.1f, 1.0f, r)) + std::exp(-r * r * 40.0f);
+            const float s = strength[ray] * across * (1.0f - SmoothStep(0.1f, 1.0f, r)) + std::exp(-r * r * 40.0f);
             argb.push_back(Argb(s, s, s, s));
         }
     }
@@ -168,7 +149,7 @@ std::vector<u32> FlareStar(u32 side)
             const float dx = std::fabs(std::cos(angle) * r);
             const float dy = std::fabs(std::sin(angle) * r);
             const float arms = std::exp(-dy * 40.0f) + std::exp(-dx * 40.0f);
-            const float s = std::fmin(1.0f, arms * (1.0f - Smooth(0.0f, 1.0f, r)) + std::exp(-r * r * 30.0f));
+            const float s = std::fmin(1.0f, arms * (1.0f - SmoothStep(0.0f, 1.0f, r)) + std::exp(-r * r * 30.0f));
             argb.push_back(Argb(s, s, s, s));
         }
     }
@@ -192,40 +173,6 @@ const sEffectTexture kTextures[] = {
 };
 
 } // namespace
-
-fcTextureXbox* MakeTexture(u32 width, u32 height, const std::vector<u32>& argb)
-{
-    if (argb.size() != static_cast<size_t>(width) * height) {
-        return nullptr;
-    }
-    // Little-endian words: blue, green, red, alpha in memory.
-    std::vector<u8> bytes;
-    bytes.reserve(argb.size() * 4);
-    for (u32 word : argb) {
-        for (u32 k = 0; k < 4; ++k) {
-            bytes.push_back(static_cast<u8>(word >> (8 * k)));
-        }
-    }
-    fcTextureXbox* texture = fcTextureXbox::Create();
-    if (texture != nullptr &&
-        !texture->SetImage(platform::PixelFormat::A8R8G8B8, width, height, bytes.data(), static_cast<u32>(bytes.size()))) {
-        texture->Destroy();
-        return nullptr;
-    }
-    return texture;
-}
-
-bool WriteTextureFile(const std::string& dir, const char* file, u32 width, u32 height, const std::vector<u32>& argb)
-{
-    fcTextureXbox* texture = MakeTexture(width, height, argb);
-    if (texture == nullptr) {
-        std::fprintf(stderr, "mkcontent: %s: out of memory\n", file);
-        return false;
-    }
-    const bool ok = WriteObjectFile(dir, file, texture);
-    texture->Destroy();
-    return ok;
-}
 
 std::vector<std::string> ScreenEffectFileNames()
 {

@@ -2,7 +2,8 @@
 
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "tools/mkcontent/common/ContentFiles.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,17 +12,6 @@
 namespace {
 
 constexpr u32 kSide = 32;
-
-u32 Channel(float v)
-{
-    const float c = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
-    return static_cast<u32>(std::lround(c * 255.0f));
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
-}
 
 // Distance from the pixel's centre to the edge of a shape that fills the
 // square and is rounded on the left with the given radius (its right side
@@ -51,7 +41,9 @@ std::vector<u32> KeyCap()
         for (u32 x = 0; x < kSide; ++x) {
             const float d = RoundedEdge(x, y, 10.0f);
             const float shade = 0.35f + 0.25f * (1.0f - static_cast<float>(y) / kSide);
-            argb[y * kSide + x] = d > 0.0f ? 0u : d > -2.0f ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(0.9f, shade, shade, shade);
+            argb[y * kSide + x] = d > 0.0f    ? 0u
+                                  : d > -2.0f ? ArgbNearest(1.0f, 1.0f, 1.0f, 1.0f)
+                                              : ArgbNearest(0.9f, shade, shade, shade);
         }
     }
     return argb;
@@ -65,7 +57,7 @@ std::vector<u32> KeyGlow()
         for (u32 x = 0; x < kSide; ++x) {
             const float d = RoundedEdge(x, y, 10.0f);
             const float a = d > 0.0f ? 0.0f : std::fmax(0.15f, 1.0f + d / 6.0f);
-            argb[y * kSide + x] = Argb(a, 1.0f, 1.0f, 1.0f);
+            argb[y * kSide + x] = ArgbNearest(a, 1.0f, 1.0f, 1.0f);
         }
     }
     return argb;
@@ -80,7 +72,7 @@ std::vector<u32> Marker()
             const float dx = static_cast<float>(x) + 0.5f - kSide / 2.0f;
             const float dy = static_cast<float>(y) + 0.5f - kSide / 2.0f;
             const float a = std::fmin(1.0f, std::fmax(0.0f, 10.0f - std::hypot(dx, dy)));
-            argb[y * kSide + x] = Argb(a, 1.0f, 1.0f, 1.0f);
+            argb[y * kSide + x] = ArgbNearest(a, 1.0f, 1.0f, 1.0f);
         }
     }
     return argb;

@@ -3,7 +3,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "tools/mkcontent/common/ContentFiles.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 
 #include <algorithm>
 #include <cstdio>

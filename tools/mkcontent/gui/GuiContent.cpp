@@ -14,8 +14,9 @@
 #include "services/movie/FcMovieFile.h"
 #include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/common/DrawableContent.h"
+#include "tools/mkcontent/common/Pixels.h"
 #include "tools/mkcontent/common/SceneBuilder.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,17 +26,6 @@
 namespace {
 
 constexpr u32 kSide = 32;
-
-u32 Channel(float v)
-{
-    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return static_cast<u32>(c * 255.0f + 0.5f);
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
-}
 
 // A colour around the wheel.
 void Hue(float h, float& r, float& g, float& b)

@@ -4,7 +4,8 @@
 #include "server/race/qsPlayerInfo.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/common/ContentFiles.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/text/LocalisedText.h"
 
 #include <algorithm>
@@ -14,23 +15,6 @@
 #include <vector>
 
 namespace {
-
-u32 Channel(float v)
-{
-    const float c = std::min(std::max(v, 0.0f), 1.0f);
-    return static_cast<u32>(c * 255.0f + 0.5f);
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return (Channel(a) << 24) | (Channel(r) << 16) | (Channel(g) << 8) | Channel(b);
-}
-
-float Smooth(float edge0, float edge1, float x)
-{
-    const float t = std::min(std::max((x - edge0) / (edge1 - edge0), 0.0f), 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 // A picture from a function of the pixel centre: alpha and a grey level
 // (the HUD tints most of its art with its own colours).
@@ -91,7 +75,7 @@ std::vector<u32> Segment(u32 side, float glow)
         const float u = x / static_cast<float>(side) * 2.0f - 1.0f;
         const float v = y / static_cast<float>(side) * 2.0f - 1.0f;
         const float edge = std::max(std::fabs(u), std::fabs(v));
-        const float a = 1.0f - Smooth(0.7f, 1.0f, edge);
+        const float a = 1.0f - SmoothStep(0.7f, 1.0f, edge);
         const float light = 1.0f - glow * std::fabs(v);
         return Argb(a, light, light, light);
     });
@@ -110,7 +94,7 @@ std::vector<u32> Chevrons(u32 width, u32 height, u32 count, bool down)
             // A chevron: |x - cx| + yy * 1.2 close to h * 0.15.
             const float d = std::fabs(std::fabs(x - cx) * 0.8f + yy - h * 0.1f);
             if (std::fabs(x - cx) < static_cast<float>(width) * 0.4f) {
-                cover = std::max(cover, 1.0f - Smooth(1.0f, 2.2f, d));
+                cover = std::max(cover, 1.0f - SmoothStep(1.0f, 2.2f, d));
             }
         }
         return Argb(cover, 1.0f, 1.0f, 1.0f);
@@ -123,7 +107,7 @@ std::vector<u32> DialBackground(u32 side)
         const float c = static_cast<float>(side) * 0.5f;
         const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
         // A dark disc with a bright rim and a faint inner circle.
-        const float disc = 1.0f - Smooth(61.0f, 63.0f, d);
+        const float disc = 1.0f - SmoothStep(61.0f, 63.0f, d);
         const float rim = std::exp(-(d - 60.5f) * (d - 60.5f) / 2.0f);
         const float inner = 0.5f * std::exp(-(d - 33.0f) * (d - 33.0f) / 1.5f);
         const float light = 0.18f + 0.8f * rim + inner;
@@ -136,7 +120,7 @@ std::vector<u32> DialMask(u32 side)
     return Paint(side, side, [side](float x, float y) {
         const float c = static_cast<float>(side) * 0.5f;
         const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
-        return Argb(0.85f * (1.0f - Smooth(60.0f, 64.0f, d)), 0.0f, 0.0f, 0.0f);
+        return Argb(0.85f * (1.0f - SmoothStep(60.0f, 64.0f, d)), 0.0f, 0.0f, 0.0f);
     });
 }
 
@@ -149,7 +133,7 @@ std::vector<u32> Pip(u32 side, u32 index)
     const float py = 24.0f * std::sin(angle);
     return Paint(side, side, [px, py](float x, float y) {
         const float d = std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
-        return Argb(1.0f - Smooth(3.0f, 4.5f, d), 1.0f, 1.0f, 1.0f);
+        return Argb(1.0f - SmoothStep(3.0f, 4.5f, d), 1.0f, 1.0f, 1.0f);
     });
 }
 
@@ -158,7 +142,7 @@ std::vector<u32> CharacterFrame(u32 side)
     return Paint(side, side, [side](float x, float y) {
         const float s = static_cast<float>(side);
         const float edge = std::min(std::min(x, y), std::min(s - x, s - y));
-        return Argb(1.0f - Smooth(2.0f, 4.0f, edge), 1.0f, 1.0f, 1.0f);
+        return Argb(1.0f - SmoothStep(2.0f, 4.0f, edge), 1.0f, 1.0f, 1.0f);
     });
 }
 

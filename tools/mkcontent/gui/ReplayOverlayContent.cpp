@@ -3,7 +3,8 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/common/ContentFiles.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/text/LocalisedText.h"
 
 #include <algorithm>
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr u32 kSide = 32;
-
-u32 Channel(float v)
-{
-    const float c = std::min(std::max(v, 0.0f), 1.0f);
-    return static_cast<u32>(c * 255.0f + 0.5f);
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return (Channel(a) << 24) | (Channel(r) << 16) | (Channel(g) << 8) | Channel(b);
-}
 
 struct sPoint {
     float x;

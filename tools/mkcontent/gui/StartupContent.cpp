@@ -5,31 +5,14 @@
 #include "services/locale/FcLocalisedTextParser.h"
 #include "gui/qcGUIResourceSet.h"
 #include "tools/mkcontent/common/ContentFiles.h"
-#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/gui/GuiContent.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-u32 Channel(float v)
-{
-    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-    return static_cast<u32>(c * 255.0f + 0.5f);
-}
-
-u32 Argb(float a, float r, float g, float b)
-{
-    return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
-}
-
-float Smooth(float edge0, float edge1, float x)
-{
-    float t = (x - edge0) / (edge1 - edge0);
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 // A frame's rounded corner: the frames put texel (0, 0) at the frame's
 // outer corner and (1, 1) inside, stretch the u = 1 and v = 1 lines along
@@ -45,8 +28,8 @@ std::vector<u32> Corner(u32 side)
             const float u = 1.0f - (static_cast<float>(x) + 0.5f) / static_cast<float>(side);
             const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
             const float r = std::sqrt(u * u + v * v);
-            const float rim = Smooth(0.68f, 0.78f, r);
-            const float alpha = (0.8f + 0.2f * rim) * (1.0f - Smooth(0.86f, 0.98f, r));
+            const float rim = SmoothStep(0.68f, 0.78f, r);
+            const float alpha = (0.8f + 0.2f * rim) * (1.0f - SmoothStep(0.86f, 0.98f, r));
             argb.push_back(Argb(alpha, 0.06f + 0.3f * rim, 0.08f + 0.38f * rim, 0.18f + 0.52f * rim));
         }
     }
@@ -71,7 +54,7 @@ std::vector<u32> LoadingArt(u32 side)
             const float u = static_cast<float>(x) / static_cast<float>(side - 1);
             const float v = static_cast<float>(y) / static_cast<float>(side - 1);
             const float edge = 0.3f + 0.7f * (1.0f - u) * (1.0f - u);
-            const float inside = 1.0f - Smooth(edge - 0.03f, edge + 0.03f, v);
+            const float inside = 1.0f - SmoothStep(edge - 0.03f, edge + 0.03f, v);
             const float rim = std::exp(-std::pow((v - edge) * 28.0f, 2.0f));
             const float depth = 0.1f + 0.25f * v;
             const float r = depth * 0.3f + rim * 0.99f;
@@ -114,7 +97,7 @@ std::vector<u32> Portrait(u32 side, u32 character)
             const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
             const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
             const float d = std::sqrt(dx * dx + dy * dy);
-            const float inside = 1.0f - Smooth(0.85f, 0.95f, d);
+            const float inside = 1.0f - SmoothStep(0.85f, 0.95f, d);
             const float light = 0.6f + 0.4f * (1.0f - d);
             argb.push_back(Argb(inside, r * light, g * light, b * light));
         }
