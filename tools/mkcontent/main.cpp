@@ -1,6 +1,5 @@
 // mkcontent: writes the demo content tree through the engine's own classes
 // and object-file writer.
-#include "platform/files/HostFile.h"
 #include "platform/settings/ProgramOptions.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
@@ -145,19 +144,10 @@ int main(int argc, char** argv)
                          detail = static_cast<u32>(n);
                          return true;
                      });
-    if (!options.Parse(argc, argv)) {
+    std::string dir;
+    if (!options.Parse(argc, argv) || !options.TakeOneOperand("output folder", dir) ||
+        !options.MakeOutputFolder(dir)) {
         return options.ExitStatus();
-    }
-    if (options.Operands().size() > 1) {
-        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
-    }
-    if (options.Operands().empty() || options.Operands()[0].empty()) {
-        return options.Refuse("no output folder given");
-    }
-    const std::string& dir = options.Operands()[0];
-    if (!platform::HostFile::MakeDirectories(dir)) {
-        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, dir.c_str());
-        return 1;
     }
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
