@@ -3,6 +3,7 @@
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
 #include "platform/files/HostFile.h"
+#include "platform/files/HostPaths.h"
 #include "platform/settings/PlatformSettings.h"
 
 namespace {
@@ -37,7 +38,13 @@ bool FcHostFolderMount::Mount(const std::string& folder, FcString& error)
         Unmount();
         return false;
     }
+    m_folder = folder;
     return true;
+}
+
+bool FcHostFolderMount::MountToolContent(FcString& error)
+{
+    return Mount(platform::HostPaths::ToolContentFolder(), error);
 }
 
 void FcHostFolderMount::Unmount()
@@ -48,6 +55,7 @@ void FcHostFolderMount::Unmount()
     }
     // A volume no longer at the front belongs to the list now.
     m_volume = nullptr;
+    m_folder.clear();
     if (!m_settingTaken) {
         return;
     }

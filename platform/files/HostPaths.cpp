@@ -61,6 +61,11 @@ std::string HostPaths::ProgramContentFolder()
     return folder.empty() ? std::string("content") : folder + "/../content";
 }
 
+std::string HostPaths::ToolContentFolder()
+{
+    return PlatformSettings::Instance().Get("content-dir", ProgramContentFolder());
+}
+
 std::string HostPaths::DriveFolder(char drive)
 {
     const PlatformSettings& s = PlatformSettings::Instance();

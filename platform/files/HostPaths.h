@@ -39,6 +39,9 @@ public:
     // program's folder, or in the working folder when the program's own
     // folder cannot be had.
     static std::string ProgramContentFolder();
+    // The content tree a tool reads: the "content-dir" setting, else
+    // ProgramContentFolder().
+    static std::string ToolContentFolder();
 
     // Registers the drive settings with PlatformSettings so programs accept them.
     static void RegisterSettings();

@@ -1,6 +1,7 @@
 #include "platform/settings/ProgramOptions.h"
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/files/HostFile.h"
 #include "platform/files/HostPaths.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/input/PadCalls.h"
@@ -191,6 +192,36 @@ bool ProgramOptions::Parse(const std::vector<std::string>& args)
         if (!option->take(value, why)) {
             return Fail("--" + name + " '" + value + "': " + why);
         }
+    }
+    return true;
+}
+
+bool ProgramOptions::TakeNoOperands()
+{
+    if (!m_operands.empty()) {
+        return Fail("unexpected argument '" + m_operands[0] + "'");
+    }
+    return true;
+}
+
+bool ProgramOptions::TakeOneOperand(const char* what, std::string& out)
+{
+    if (m_operands.size() > 1) {
+        return Fail("unexpected argument '" + m_operands[1] + "'");
+    }
+    if (m_operands.empty() || m_operands[0].empty()) {
+        return Fail(std::string("no ") + what + " given");
+    }
+    out = m_operands[0];
+    return true;
+}
+
+bool ProgramOptions::MakeOutputFolder(const std::string& folder)
+{
+    if (!HostFile::MakeDirectories(folder)) {
+        std::fprintf(stderr, "%s: %s: cannot create the folder\n", m_program.c_str(), folder.c_str());
+        m_exitStatus = 1;
+        return false;
     }
     return true;
 }

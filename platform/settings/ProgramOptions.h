@@ -47,6 +47,18 @@ public:
     int ExitStatus() const { return m_exitStatus; }
 
     const std::vector<std::string>& Operands() const { return m_operands; }
+    // The common checks of the operands after Parse, each false when the
+    // command line is refused for them (reported, ExitStatus() 2). No
+    // operand at all, else "unexpected argument '<first>'".
+    bool TakeNoOperands();
+    // Exactly one operand, not empty, into out; else "unexpected argument
+    // '<second>'" when there are more, or "no <what> given" (what: "output
+    // folder", say) when there is none or it is empty.
+    bool TakeOneOperand(const char* what, std::string& out);
+    // Makes the folder the program writes into, and those above it; false
+    // when it cannot, reported as "<program>: <folder>: cannot create the
+    // folder" with ExitStatus() 1 (a failure, not a bad command line).
+    bool MakeOutputFolder(const std::string& folder);
     std::string Help() const;
 
     // Reports a bad command line ("<program>: message" and where the help

@@ -55,6 +55,17 @@ TEST(HostPaths, DrivesMapToSettings)
     s.Unset("save-dir");
 }
 
+TEST(HostPaths, ToolsReadTheContentSettingElseTheContentBesideThem)
+{
+    unsetenv("QV_CONTENT_DIR");
+    PlatformSettings& s = PlatformSettings::Instance();
+    s.Unset("content-dir");
+    EXPECT_EQ(HostPaths::ToolContentFolder(), HostPaths::ProgramContentFolder());
+    s.Set("content-dir", "/data/content");
+    EXPECT_EQ(HostPaths::ToolContentFolder(), "/data/content");
+    s.Unset("content-dir");
+}
+
 TEST(HostFile, WriteReadSeekList)
 {
     const char* tmp = std::getenv("QV_TEST_TMP");

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using platform::PlatformSettings;
@@ -139,6 +142,85 @@ TEST_F(ProgramOptionsTest, AnApplicationGetsWhatThePlatformDoesNotTake)
     EXPECT_EQ(options.Operands(), (std::vector<std::string>{"demo", "--fullscreen", "-x", "--level=3"}));
     EXPECT_EQ(PlatformSettings::Instance().Get("save-dir", ""), "/s");
     PlatformSettings::Instance().Unset("save-dir");
+}
+
+TEST_F(ProgramOptionsTest, OperandChecksTakeTheOperandOrRefuseTheCommandLine)
+{
+    const std::string help = "\n(prog --help lists the options)\n";
+    const struct Case {
+        std::vector<std::string> operands;
+        bool takesOne;
+        const char* oneSaid;
+        bool takesNone;
+        const char* noneSaid;
+    } cases[] = {
+        {{}, false, "no output folder given", true, ""},
+        {{"out"}, true, "", false, "unexpected argument 'out'"},
+        {{"out", "extra"}, false, "unexpected argument 'extra'", false, "unexpected argument 'out'"},
+        {{"out", "b", "c"}, false, "unexpected argument 'b'", false, "unexpected argument 'out'"},
+        {{""}, false, "no output folder given", false, "unexpected argument ''"},
+        {{"", "b"}, false, "unexpected argument 'b'", false, "unexpected argument ''"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--verbose", "--"};
+        args.insert(args.end(), c.operands.begin(), c.operands.end());
+        const std::string label = c.operands.empty() ? "(none)" : c.operands[0] + " ... " + c.operands.back();
+
+        Program one;
+        ASSERT_TRUE(one.options.Parse(args)) << label;
+        std::string out = "kept";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(one.options.TakeOneOperand("output folder", out), c.takesOne) << label;
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.takesOne) {
+            EXPECT_EQ(out, c.operands[0]);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(one.options.ExitStatus(), 0);
+        } else {
+            EXPECT_EQ(out, "kept") << label;
+            EXPECT_EQ(said, "prog: " + std::string(c.oneSaid) + help) << label;
+            EXPECT_EQ(one.options.ExitStatus(), 2) << label;
+        }
+
+        Program none;
+        ASSERT_TRUE(none.options.Parse(args)) << label;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(none.options.TakeNoOperands(), c.takesNone) << label;
+        said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.takesNone ? std::string() : "prog: " + std::string(c.noneSaid) + help) << label;
+        EXPECT_EQ(none.options.ExitStatus(), c.takesNone ? 0 : 2) << label;
+    }
+    // What is missing is named as the program names it.
+    Program p;
+    ASSERT_TRUE(p.options.Parse({}));
+    std::string out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.options.TakeOneOperand("output file", out));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: no output file given" + help);
+}
+
+TEST_F(ProgramOptionsTest, TheOutputFolderIsMadeOrTheProgramFails)
+{
+    const char* tmp = std::getenv("QV_TEST_TMP");
+    const std::string root = std::string(tmp != nullptr ? tmp : "/tmp") + "/options-" + std::to_string(getpid());
+    std::filesystem::remove_all(root);
+    Program p;
+    ASSERT_TRUE(p.options.Parse({}));
+    // Made with the folders above it, and made again without complaint.
+    for (int pass = 0; pass < 2; ++pass) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(p.options.MakeOutputFolder(root + "/a/b"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b"));
+        EXPECT_EQ(p.options.ExitStatus(), 0);
+    }
+    // A file in the way: a failure (1), not a bad command line (2).
+    std::ofstream(root + "/file") << "x";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.options.MakeOutputFolder(root + "/file/c"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: " + root + "/file/c: cannot create the folder\n");
+    EXPECT_EQ(p.options.ExitStatus(), 1);
+    std::filesystem::remove_all(root);
 }
 
 TEST(ProgramOptionsNumbers, WholeAndFiniteNumbers)

@@ -11,10 +11,8 @@
 #include "core/random/FcRandom.h"
 #include "core/random/FcRandomGenerator.h"
 #include "graphics/camera/FsCameraFrame.h"
-#include "platform/files/HostFile.h"
-#include "platform/settings/PlatformSettings.h"
-#include "platform/settings/ProgramOptions.h"
 #include "platform/files/HostPaths.h"
+#include "platform/settings/ProgramOptions.h"
 #include "scene/nodes/FcSceneNode.h"
 #include "scene/nodes/FcVelocityNode.h"
 #include "server/race/qcServer.h"
@@ -179,24 +177,16 @@ int main(int argc, char** argv)
     options.AddValue("seed", "N", "the race's seed, 0 to 2147483647 (default: 1)",
                      platform::ProgramOptions::WholeNumber(0, RaceSession::kMaxSeed, seed));
     options.AcceptPlatformSettings();
-    if (!options.Parse(argc, argv)) {
+    std::string out;
+    if (!options.Parse(argc, argv) || !options.TakeOneOperand("output folder", out)) {
         return options.ExitStatus();
     }
-    if (options.Operands().size() > 1) {
-        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
-    }
-    if (options.Operands().empty() || options.Operands()[0].empty()) {
-        return options.Refuse("no output folder given");
-    }
-    const std::string& out = options.Operands()[0];
-    settings.content =
-        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
+    settings.content = platform::HostPaths::ToolContentFolder();
     settings.laps = static_cast<u32>(laps);
     settings.blades = static_cast<u32>(blades);
     settings.seed = static_cast<u32>(seed);
-    if (!platform::HostFile::MakeDirectories(out)) {
-        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, out.c_str());
-        return 1;
+    if (!options.MakeOutputFolder(out)) {
+        return options.ExitStatus();
     }
 
     std::FILE* quiet = std::fopen("/dev/null", "w");

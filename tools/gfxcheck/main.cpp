@@ -15,10 +15,8 @@
 #include "graphics/xbox/resources/fcModelPreview.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "gui/qcGUIGalleryCard.h"
-#include "platform/files/HostPaths.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FiResource.h"
-#include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/resource/FcResourceClass.h"
@@ -147,9 +145,7 @@ int main(int argc, char** argv)
     FcHostFolderMount content;
     if (cardKind == eCard::Text || cardKind == eCard::Post || cardKind == eCard::Gui) {
         FcString error;
-        const std::string folder =
-            platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
-        if (!content.Mount(folder, error)) {
+        if (!content.MountToolContent(error)) {
             return Failure(error.GetChars());
         }
     }

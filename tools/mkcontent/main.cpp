@@ -1,41 +1,40 @@
 // mkcontent: writes the demo content tree through the engine's own classes
 // and object-file writer.
-#include "platform/files/HostFile.h"
 #include "platform/settings/ProgramOptions.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackContainer.h"
-#include "tools/mkcontent/AIFiles.h"
-#include "tools/mkcontent/AITrackMarks.h"
-#include "tools/mkcontent/BladeProxyContent.h"
-#include "tools/mkcontent/BladeTemplates.h"
-#include "tools/mkcontent/ClientTrackContent.h"
-#include "tools/mkcontent/ContentFiles.h"
-#include "tools/mkcontent/DrawableContent.h"
-#include "tools/mkcontent/TrackRenderContent.h"
-#include "tools/mkcontent/DrivingLines.h"
-#include "tools/mkcontent/FontContent.h"
-#include "tools/mkcontent/ItemScenes.h"
-#include "tools/mkcontent/HudContent.h"
-#include "tools/mkcontent/ReplayOverlayContent.h"
-#include "tools/mkcontent/LocalisedText.h"
-#include "tools/mkcontent/ExplosionContent.h"
-#include "tools/mkcontent/BladeEffectsContent.h"
-#include "tools/mkcontent/MotionEffectContent.h"
-#include "tools/mkcontent/ParticleContent.h"
-#include "tools/mkcontent/ParticleLookContent.h"
-#include "tools/mkcontent/RaceLookContent.h"
-#include "tools/mkcontent/RidgewayTrack.h"
-#include "tools/mkcontent/SceneContent.h"
-#include "tools/mkcontent/RippleContent.h"
-#include "tools/mkcontent/ScreenEffectContent.h"
-#include "tools/mkcontent/EntryWidgetContent.h"
-#include "tools/mkcontent/GuiContent.h"
-#include "tools/mkcontent/GhostContent.h"
-#include "tools/mkcontent/StartupContent.h"
-#include "tools/mkcontent/ServerTrackParts.h"
-#include "tools/mkcontent/SoundContent.h"
-#include "tools/mkcontent/TrackBuilder.h"
+#include "tools/mkcontent/blades/BladeEffectsContent.h"
+#include "tools/mkcontent/blades/BladeProxyContent.h"
+#include "tools/mkcontent/blades/BladeTemplates.h"
+#include "tools/mkcontent/blades/GhostContent.h"
+#include "tools/mkcontent/common/ContentFiles.h"
+#include "tools/mkcontent/common/DrawableContent.h"
+#include "tools/mkcontent/effects/ExplosionContent.h"
+#include "tools/mkcontent/effects/MotionEffectContent.h"
+#include "tools/mkcontent/effects/ParticleContent.h"
+#include "tools/mkcontent/effects/ParticleLookContent.h"
+#include "tools/mkcontent/effects/RaceLookContent.h"
+#include "tools/mkcontent/effects/RippleContent.h"
+#include "tools/mkcontent/effects/ScreenEffectContent.h"
+#include "tools/mkcontent/gui/EntryWidgetContent.h"
+#include "tools/mkcontent/gui/FontContent.h"
+#include "tools/mkcontent/gui/GuiContent.h"
+#include "tools/mkcontent/gui/HudContent.h"
+#include "tools/mkcontent/gui/ReplayOverlayContent.h"
+#include "tools/mkcontent/gui/StartupContent.h"
+#include "tools/mkcontent/scenes/ItemScenes.h"
+#include "tools/mkcontent/scenes/SceneContent.h"
+#include "tools/mkcontent/sound/SoundContent.h"
+#include "tools/mkcontent/text/LocalisedText.h"
+#include "tools/mkcontent/tracks/AIFiles.h"
+#include "tools/mkcontent/tracks/AITrackMarks.h"
+#include "tools/mkcontent/tracks/ClientTrackContent.h"
+#include "tools/mkcontent/tracks/DrivingLines.h"
+#include "tools/mkcontent/tracks/RidgewayTrack.h"
+#include "tools/mkcontent/tracks/ServerTrackParts.h"
+#include "tools/mkcontent/tracks/TrackBuilder.h"
+#include "tools/mkcontent/tracks/TrackRenderContent.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -145,19 +144,10 @@ int main(int argc, char** argv)
                          detail = static_cast<u32>(n);
                          return true;
                      });
-    if (!options.Parse(argc, argv)) {
+    std::string dir;
+    if (!options.Parse(argc, argv) || !options.TakeOneOperand("output folder", dir) ||
+        !options.MakeOutputFolder(dir)) {
         return options.ExitStatus();
-    }
-    if (options.Operands().size() > 1) {
-        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
-    }
-    if (options.Operands().empty() || options.Operands()[0].empty()) {
-        return options.Refuse("no output folder given");
-    }
-    const std::string& dir = options.Operands()[0];
-    if (!platform::HostFile::MakeDirectories(dir)) {
-        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, dir.c_str());
-        return 1;
     }
     bool ok = true;
     ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;

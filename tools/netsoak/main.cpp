@@ -110,11 +110,8 @@ int main(int argc, char** argv)
                         return TakeNumber(value, 1, 86400, options.deadline_seconds, why);
                     });
     parser.SetEpilogue(kEpilogue);
-    if (!parser.Parse(argc, argv)) {
+    if (!parser.Parse(argc, argv) || !parser.TakeNoOperands()) {
         return parser.ExitStatus();
-    }
-    if (!parser.Operands().empty()) {
-        return parser.Refuse("unexpected argument '" + parser.Operands()[0] + "'");
     }
     options.program = "/proc/self/exe";
     char path[4096];

@@ -7,9 +7,6 @@
 #include "graphics/particles/FsEmitterSettings.h"
 #include "graphics/particles/FsFieldSettings.h"
 #include "graphics/particles/SettingsFiles.h"
-#include "platform/files/HostFile.h"
-#include "platform/files/HostPaths.h"
-#include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "tools/particleplot/ParticlePlot.h"
 #include "tools/particleplot/ParticleRender.h"
@@ -90,27 +87,19 @@ int main(int argc, char** argv)
     bool render = false;
     options.AddFlag("render", "draw each particle look headless into PNG frames instead of tracing", render);
     options.AcceptPlatformSettings();
-    if (!options.Parse(argc, argv)) {
+    std::string out;
+    if (!options.Parse(argc, argv) || !options.TakeOneOperand("output folder", out)) {
         return options.ExitStatus();
     }
-    if (options.Operands().size() > 1) {
-        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
-    }
-    if (options.Operands().empty() || options.Operands()[0].empty()) {
-        return options.Refuse("no output folder given");
-    }
-    const std::string& out = options.Operands()[0];
-    const std::string content =
-        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     FcHostFolderMount mount;
     FcString error;
-    if (!mount.Mount(content, error)) {
+    if (!mount.MountToolContent(error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
         return 1;
     }
-    if (!platform::HostFile::MakeDirectories(out)) {
-        std::fprintf(stderr, "%s: %s: cannot create the folder\n", kProgram, out.c_str());
-        return 1;
+    const std::string content = mount.GetFolder();
+    if (!options.MakeOutputFolder(out)) {
+        return options.ExitStatus();
     }
     if (render) {
         std::string error;

@@ -7,7 +7,6 @@
 // hash of every blade's state. The same arguments give the same output,
 // byte for byte.
 #include "platform/files/HostPaths.h"
-#include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "sim/geometry/qcTriangleGrid.h"
 #include "sim/track/TrackFiles.h"
@@ -160,11 +159,8 @@ int main(int argc, char** argv)
     RemoteHost::AddOptions(options, hostSettings);
     options.AcceptPlatformSettings();
     options.SetEpilogue(kColumns);
-    if (!options.Parse(argc, argv)) {
+    if (!options.Parse(argc, argv) || !options.TakeNoOperands()) {
         return options.ExitStatus();
-    }
-    if (!options.Operands().empty()) {
-        return options.Refuse("unexpected argument '" + options.Operands()[0] + "'");
     }
     qcTriangleGrid::SetFullScan(fullScan);
     settings.dt = static_cast<float>(dt);
@@ -187,8 +183,7 @@ int main(int argc, char** argv)
     if (joining && hostSettings.hosting) {
         return options.Refuse("--join and --host: a console joins or hosts, not both");
     }
-    settings.content =
-        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
+    settings.content = platform::HostPaths::ToolContentFolder();
     if (joining) {
         remote.content = settings.content;
         remote.dt = settings.dt;

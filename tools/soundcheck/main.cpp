@@ -3,7 +3,6 @@
 // works (or, with the loopback output, see the level it rendered).
 #include "core/files/FcHostFolderMount.h"
 #include "platform/audio/AudioEngine.h"
-#include "platform/files/HostPaths.h"
 #include "platform/kernel/CycleSource.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
@@ -70,21 +69,17 @@ int main(int argc, char** argv)
                                 seconds <= 600.0;
                      });
     options.AcceptPlatformSettings();
-    if (!options.Parse(argc, argv)) {
+    if (!options.Parse(argc, argv) || !options.TakeNoOperands()) {
         return options.ExitStatus();
     }
-    if (!options.Operands().empty()) {
-        return options.Refuse("unexpected argument '" + options.Operands()[0] + "'");
-    }
 
-    const std::string content =
-        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     FcHostFolderMount mount;
     FcString error;
-    if (!mount.Mount(content, error)) {
+    if (!mount.MountToolContent(error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
         return 1;
     }
+    const std::string content = mount.GetFolder();
     FiSoundDevice* device = CreateSoundDevice(kModule);
     if (device == nullptr || !device->Init(nullptr, nullptr)) {
         const std::string backend = platform::PlatformSettings::Instance().Get("audio", "auto");

@@ -2,8 +2,6 @@
 // that a person can see its shape: the floor, walls, centre line, the AI's
 // driving lines and obstacle boxes, the start line and the grid.
 #include "core/files/FcHostFolderMount.h"
-#include "platform/files/HostPaths.h"
-#include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/TrackLoading.h"
@@ -59,24 +57,17 @@ int main(int argc, char** argv)
     options.AddValue("size", "N", "the picture's longer side in pixels, 64 to 4096 (default: 1024)",
                      platform::ProgramOptions::WholeNumber(64, 4096, size));
     options.AcceptPlatformSettings();
-    if (!options.Parse(argc, argv)) {
+    std::string out;
+    if (!options.Parse(argc, argv) || !options.TakeOneOperand("output file", out)) {
         return options.ExitStatus();
     }
-    if (options.Operands().size() > 1) {
-        return options.Refuse("unexpected argument '" + options.Operands()[1] + "'");
-    }
-    if (options.Operands().empty() || options.Operands()[0].empty()) {
-        return options.Refuse("no output file given");
-    }
-    const std::string& out = options.Operands()[0];
-    const std::string content =
-        platform::PlatformSettings::Instance().Get("content-dir", platform::HostPaths::ProgramContentFolder());
     FcHostFolderMount mount;
     FcString error;
-    if (!mount.Mount(content, error)) {
+    if (!mount.MountToolContent(error)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
         return 1;
     }
+    const std::string content = mount.GetFolder();
     sTrackParts parts;
     if (!LoadTrack(FcString(track.c_str()), qcServerTrack::GetStaticClass(), nullptr, parts, error)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, content.c_str(), error.GetChars());

@@ -1,0 +1,391 @@
+#include "tools/mkcontent/gui/GuiContent.h"
+
+#include "graphics/xbox/device/fcTextureXbox.h"
+#include "graphics/xbox/resources/fcModelXbox.h"
+#include "cameras/items/qcFixedCam.h"
+#include "graphics/xbox/renderer/PixelShaderTable.h"
+#include "graphics/xbox/resources/fcPixelShader.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
+#include "gui/GuiTextureTable.h"
+#include "gui/qcGUIResourceSet.h"
+#include "platform/files/HostFile.h"
+#include "scene/items/models/FcModelItem.h"
+#include "services/movie/FcMovieFile.h"
+#include "tools/mkcontent/common/ContentFiles.h"
+#include "tools/mkcontent/common/DrawableContent.h"
+#include "tools/mkcontent/common/Pixels.h"
+#include "tools/mkcontent/common/SceneBuilder.h"
+#include "tools/mkcontent/common/TextureFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr u32 kSide = 32;
+
+// A colour around the wheel.
+void Hue(float h, float& r, float& g, float& b)
+{
+    const float t = h * 6.2831853f;
+    r = 0.55f + 0.45f * std::cos(t);
+    g = 0.55f + 0.45f * std::cos(t - 2.094f);
+    b = 0.55f + 0.45f * std::cos(t + 2.094f);
+}
+
+// A medal of frame f (0-11): a disc seen edge-on as it turns, rim and face
+// in the metal's colours.
+std::vector<u32> Medal(u32 frame, float r, float g, float b)
+{
+    const float squash = std::fabs(std::cos(static_cast<float>(frame) / 12.0f * 3.14159265f)) * 0.85f + 0.15f;
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float u = ((static_cast<float>(x) + 0.5f) / kSide - 0.5f) * 2.0f / squash;
+            const float v = ((static_cast<float>(y) + 0.5f) / kSide - 0.5f) * 2.0f;
+            const float d = std::sqrt(u * u + v * v);
+            if (d > 0.95f) {
+                argb.push_back(0);
+                continue;
+            }
+            const float shade = d > 0.75f ? 0.65f : 1.0f - 0.25f * v;
+            argb.push_back(Argb(1.0f, r * shade, g * shade, b * shade));
+        }
+    }
+    return argb;
+}
+
+// An icon: a rounded tile in the row's hue with a mark that differs by the
+// row (a bar, a ring or a cross), so neighbouring rows are told apart.
+std::vector<u32> Icon(u32 row)
+{
+    float r = 0, g = 0, b = 0;
+    Hue(static_cast<float>(row % 24) / 24.0f, r, g, b);
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSide - 0.5f;
+            const float v = (static_cast<float>(y) + 0.5f) / kSide - 0.5f;
+            const float corner = std::fmax(std::fabs(u), std::fabs(v));
+            if (corner > 0.47f) {
+                argb.push_back(Argb(1.0f, 0.1f, 0.1f, 0.12f));
+                continue;
+            }
+            bool mark = false;
+            switch (row % 3) {
+            case 0:
+                mark = std::fabs(v) < 0.08f && std::fabs(u) < 0.3f;
+                break;
+            case 1:
+                mark = std::fabs(std::sqrt(u * u + v * v) - 0.25f) < 0.06f;
+                break;
+            default:
+                mark = (std::fabs(u - v) < 0.07f || std::fabs(u + v) < 0.07f) && corner < 0.3f;
+                break;
+            }
+            argb.push_back(mark ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(1.0f, r * 0.8f, g * 0.8f, b * 0.8f));
+        }
+    }
+    return argb;
+}
+
+// The fallback: a grey check, plainly not a real picture.
+std::vector<u32> Dummy()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            argb.push_back(((x / 8 + y / 8) % 2) != 0 ? Argb(1, 0.55f, 0.55f, 0.55f) : Argb(1, 0.35f, 0.35f, 0.35f));
+        }
+    }
+    return argb;
+}
+
+// The shimmer: white streaks across a transparent band, wrapping left to
+// right.
+std::vector<u32> Ding()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSide;
+            const float a = 0.5f + 0.5f * std::sin(u * 6.2831853f * 2.0f);
+            argb.push_back(Argb(a * 0.8f, 1.0f, 1.0f, 1.0f));
+        }
+    }
+    return argb;
+}
+
+// A panel corner: outer texel (0, 0) transparent, the inside (1, 1)
+// opaque, in the given tint; rim lit at the edge.
+std::vector<u32> PanelCorner(float r, float g, float b, float inside)
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float u = 1.0f - (static_cast<float>(x) + 0.5f) / kSide;
+            const float v = 1.0f - (static_cast<float>(y) + 0.5f) / kSide;
+            const float d = std::sqrt(u * u + v * v);
+            const float a = d > 0.95f ? 0.0f : (d > 0.8f ? 1.0f : inside);
+            const float lit = d > 0.8f ? 1.0f : 0.6f;
+            argb.push_back(Argb(a, r * lit, g * lit, b * lit));
+        }
+    }
+    return argb;
+}
+
+// A horizontal gradient of the tint, for bars and backgrounds.
+std::vector<u32> Band(float r, float g, float b, float a0, float a1)
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float t = (static_cast<float>(x) + 0.5f) / kSide;
+            const float shade = 0.8f + 0.2f * std::sin(static_cast<float>(y) / kSide * 3.14159265f);
+            argb.push_back(Argb(a0 + (a1 - a0) * t, r * shade, g * shade, b * shade));
+        }
+    }
+    return argb;
+}
+
+bool Write(const std::string& dir, const char* name, const std::vector<u32>& argb)
+{
+    return WriteTextureFile(dir, name, kSide, kSide, argb);
+}
+
+bool WriteTextureRows(const std::string& dir)
+{
+    bool ok = true;
+    std::set<std::string> written;
+    const float metals[3][3] = {{1.0f, 0.78f, 0.2f}, {0.8f, 0.82f, 0.88f}, {0.8f, 0.5f, 0.25f}};
+    for (u32 row = 0; row < kGuiTextureCount; ++row) {
+        const char* name = GetGuiTexturePath(row);
+        if (!written.insert(name).second) {
+            continue;
+        }
+        std::vector<u32> argb;
+        if (row == 0) {
+            argb = Dummy();
+        } else if (row == kHighlightTexture) {
+            argb = Ding();
+        } else if (row >= kGoldMedalFrames && row < kBronzeMedalFrames + kMedalFrameCount) {
+            const u32 metal = (row - kGoldMedalFrames) / kMedalFrameCount;
+            const u32 frame = (row - kGoldMedalFrames) % kMedalFrameCount;
+            argb = Medal(frame, metals[metal][0], metals[metal][1], metals[metal][2]);
+        } else if (row >= 46 && row <= 48) {
+            argb = Medal(0, metals[row - 46][0], metals[row - 46][1], metals[row - 46][2]);
+        } else {
+            argb = Icon(row);
+        }
+        ok = Write(dir, name, argb) && ok;
+    }
+    return ok;
+}
+
+bool WriteWidgetTextures(const std::string& dir)
+{
+    const float amber[3] = {1.0f, 205.0f / 255.0f, 41.0f / 255.0f};
+    bool ok = Write(dir, "graphics/gui/corner2.fab", PanelCorner(0.35f, 0.45f, 0.7f, 0.85f));
+    ok = Write(dir, "graphics/gui/cursor.fab", PanelCorner(amber[0], amber[1], amber[2], 0.3f)) && ok;
+    ok = Write(dir, "graphics/gui/dark_corner.fab", PanelCorner(0.05f, 0.06f, 0.1f, 0.9f)) && ok;
+    ok = Write(dir, "graphics/gui/tape_menu.fab", Band(0.2f, 0.3f, 0.55f, 0.2f, 0.9f)) && ok;
+    ok = Write(dir, "graphics/gui/title_back.fab", Band(0.08f, 0.1f, 0.2f, 0.95f, 0.6f)) && ok;
+    ok = Write(dir, "graphics/gui/highlight.fab", Band(amber[0], amber[1], amber[2], 0.7f, 0.1f)) && ok;
+    ok = Write(dir, "graphics/gui/controller_config_background.fab", Band(0.1f, 0.15f, 0.25f, 0.9f, 0.9f)) && ok;
+    return ok;
+}
+
+// A blade's set-up scene: its hull on a node of its own, turned to face the
+// viewer's camera (which the previews put 30 units behind it).
+FiSceneNode* BladeSetup(SceneBuilder& b, u32 blade)
+{
+    FcSceneNode* root = b.Node(nullptr, {});
+    FcSceneNode* hull = b.Node(root, {0.0f, -1.0f, 0.0f}, 2.3f);
+    FcModelItem* item = b.Item<FcModelItem>(hull);
+    if (item != nullptr) {
+        fcModelXbox* model = MakeBladeHull(blade);
+        if (model == nullptr) {
+            b.Fail();
+        }
+        item->p_model = model;
+    }
+    return root;
+}
+
+// A pilot's loop: its blade with a camera before it, which the preview
+// moves.
+FiSceneNode* PilotLoop(SceneBuilder& b, u32 blade)
+{
+    FcSceneNode* root = b.Node(nullptr, {});
+    FcSceneNode* eye = b.Node(root, {0.0f, 1.5f, -9.0f});
+    qcFixedCam* camera = b.Item<qcFixedCam>(eye);
+    if (camera != nullptr && camera->field_of_view.keyframes.count != 0) {
+        camera->field_of_view.keyframes[0].value = 0.9f;
+    }
+    FcSceneNode* hull = b.Node(root, {0.0f, 0.0f, 0.0f}, 2.6f);
+    FcModelItem* item = b.Item<FcModelItem>(hull);
+    if (item != nullptr) {
+        fcModelXbox* model = MakeBladeHull(blade);
+        if (model == nullptr) {
+            b.Fail();
+        }
+        item->p_model = model;
+    }
+    return root;
+}
+
+u32 BladeIndex(const char* name)
+{
+    for (u32 i = 0; i < kBladePreviewSlots; ++i) {
+        if (std::string(GetPreviewBladeName(i)) == name) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+bool WritePreviews(const std::string& dir)
+{
+    bool ok = true;
+    for (u32 slot = 0; slot < kPreviewSlots; ++slot) {
+        SceneBuilder b;
+        FiSceneNode* scene = slot < kBladePreviewSlots
+                                 ? BladeSetup(b, slot)
+                                 : PilotLoop(b, BladeIndex(GetPilotPreviewBlade(slot - kBladePreviewSlots)));
+        const char* name = GetPreviewFileName(slot);
+        if (!b.Ok() || scene == nullptr) {
+            std::fprintf(stderr, "mkcontent: %s: out of memory\n", name);
+            ok = false;
+        } else {
+            ok = WriteObjectFile(dir, name, scene) && ok;
+        }
+        if (scene != nullptr) {
+            scene->Destroy();
+        }
+    }
+    return ok;
+}
+
+// A soft round puff, white, fading out from its centre.
+std::vector<u32> Puff()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSide - 0.5f;
+            const float v = (static_cast<float>(y) + 0.5f) / kSide - 0.5f;
+            const float d = std::sqrt(u * u + v * v) * 2.0f;
+            argb.push_back(Argb(d < 1.0f ? (1.0f - d) * (1.0f - d) : 0.0f, 1.0f, 1.0f, 1.0f));
+        }
+    }
+    return argb;
+}
+
+// One blended pass over the puff in the colour.
+fcShaderXbox* EffectShader(const FcColour& colour, float alpha, u32 dest)
+{
+    fcShaderXbox* shader = fcShaderXbox::Create();
+    fcVertexShader* vs = fcVertexShader::Create();
+    fcPixelShader* ps = fcPixelShader::Create();
+    fcTextureXbox* texture = MakeTexture(kSide, kSide, Puff());
+    if (shader == nullptr || vs == nullptr || ps == nullptr || texture == nullptr) {
+        for (FiObject* o : std::initializer_list<FiObject*>{shader, vs, ps, texture}) {
+            if (o != nullptr) {
+                o->Destroy();
+            }
+        }
+        return nullptr;
+    }
+    // The effects draw custom renderables of nine-float vertices
+    // (position, colour with alpha, texture coordinates): program 0 reads
+    // that layout and passes the vertex colour on.
+    vs->program = 0;
+    vs->diffuse_colour = colour;
+    vs->alpha = alpha;
+    ps->pixel_program = PixelShaderTable::kTextureTimesDiffuse;
+    ps->texture_0.image = texture;
+    shader->src_blend = fcShaderXbox::kBlendSourceAlpha;
+    shader->dest_blend = dest;
+    shader->cull_mode = fcShaderXbox::kCullNone;
+    shader->p_vertex_shader = vs;
+    shader->p_pixel_shader = ps;
+    return shader;
+}
+
+// The menus' movies (the movie device's folder of the disc): a looping menu
+// background of drifting amber bands and the gallery's short reel of
+// sweeping colour, each a second or less at 48 x 36.
+constexpr u32 kMovieWidth = 48;
+constexpr u32 kMovieHeight = 36;
+
+std::vector<u32> MovieFrame(u32 frame, u32 frames, bool gallery)
+{
+    std::vector<u32> argb;
+    const float t = static_cast<float>(frame) / static_cast<float>(frames);
+    for (u32 y = 0; y < kMovieHeight; ++y) {
+        for (u32 x = 0; x < kMovieWidth; ++x) {
+            const float u = static_cast<float>(x) / kMovieWidth;
+            const float v = static_cast<float>(y) / kMovieHeight;
+            if (gallery) {
+                float r = 0, g = 0, b = 0;
+                Hue(u * 0.5f + t, r, g, b);
+                argb.push_back(Argb(1.0f, r * (0.5f + 0.5f * v), g * (0.5f + 0.5f * v), b * (0.5f + 0.5f * v)));
+            } else {
+                const float band = 0.5f + 0.5f * std::sin((v * 3.0f + u + t) * 6.2831853f);
+                argb.push_back(Argb(1.0f, 0.08f + 0.5f * band, 0.1f + 0.4f * band, 0.2f + 0.08f * band));
+            }
+        }
+    }
+    return argb;
+}
+
+bool WriteMovie(const std::string& dir, const char* name, u32 frames, bool gallery)
+{
+    std::vector<std::vector<u32>> pictures;
+    for (u32 f = 0; f < frames; ++f) {
+        pictures.push_back(MovieFrame(f, frames, gallery));
+    }
+    const std::vector<std::uint8_t> bytes = FcMovieFile::Write(kMovieWidth, kMovieHeight, 25000, pictures, {});
+    const std::string path = dir + "/" + name;
+    platform::HostFile file;
+    if (!platform::HostFile::MakeDirectories(path.substr(0, path.find_last_of('/'))) ||
+        !file.Open(path, platform::HostFile::Mode::Write) || !file.Write(bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool AddGuiEffectShaders(qcGUIResourceSet& set)
+{
+    fcShaderXbox* shaders[3] = {
+        EffectShader({0.7f, 0.7f, 0.72f}, 0.5f, fcShaderXbox::kBlendInvSourceAlpha), // smoke trail
+        EffectShader({0.4f, 0.6f, 1.0f}, 0.8f, fcShaderXbox::kBlendOne),             // engine cone
+        EffectShader({1.0f, 1.0f, 1.0f}, 0.35f, fcShaderXbox::kBlendOne),            // air streaks
+    };
+    bool ok = true;
+    for (fcShaderXbox* shader : shaders) {
+        if (shader == nullptr || set.shaders.Add(shader) == nullptr) {
+            if (shader != nullptr) {
+                shader->Destroy();
+            }
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool WriteGuiContent(const std::string& dir)
+{
+    bool ok = WriteTextureRows(dir);
+    ok = WriteWidgetTextures(dir) && ok;
+    ok = WritePreviews(dir) && ok;
+    ok = WriteMovie(dir, "xbox/videos/menu_loop.xmv", 25, false) && ok;
+    ok = WriteMovie(dir, "xbox/videos/gallery.xmv", 12, true) && ok;
+    return ok;
+}

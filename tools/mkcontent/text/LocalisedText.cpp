@@ -1,0 +1,108 @@
+#include "tools/mkcontent/text/LocalisedText.h"
+
+#include "platform/files/HostFile.h"
+#include "services/locale/FcLocalisedTextParser.h"
+#include "tools/mkcontent/gui/HudContent.h"
+#include "tools/mkcontent/gui/ReplayOverlayContent.h"
+#include "tools/mkcontent/gui/StartupContent.h"
+#include "tools/mkcontent/text/InRaceText.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+// The pilots by character index.
+constexpr const char* kPilots[] = {
+    "zizor", "sun", "dodov", "vidod", "zoz", "deror", "ravovir", "dorova", "verire", "vuvuzev", "rivu", "vavezo",
+};
+
+struct sLanguageText {
+    const char* file;
+    const char* player;     // a human player without a name: this, a blank and the place
+    const char* pilotTitle; // before a pilot's name in the full form
+    const char* connecting;
+    const char* disconnected;
+    const char* invalidSession;
+    const char* disconnectedSub;
+};
+
+constexpr sLanguageText kLanguages[] = {
+    {"text/english.csv", "Player", "Pilot", "Connecting to the session...", "The connection to the host was lost",
+     "That session is no longer available", "Press \"A\" to continue, or \"B\" to go back"},
+    {"text/french.csv", "Joueur", "Pilote", "Connexion \xE0 la session...", "La connexion avec l'h\xF4te est perdue",
+     "Cette session n'est plus disponible", "Appuyez sur \"A\" pour continuer, ou sur \"B\" pour revenir"},
+};
+
+std::string Capitalised(const char* name)
+{
+    std::string text = name;
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
+bool AddLine(std::string& out, const std::string& key, const std::string& text)
+{
+    if (!AppendLocalisedTextLine(out, key, text)) {
+        std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", key.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteLanguage(const std::string& dir, const sLanguageText& language)
+{
+    std::string out;
+    bool ok = AddLine(out, "gui_player", language.player);
+    for (const char* pilot : kPilots) {
+        ok = AddLine(out, std::string("player_short_") + pilot, Capitalised(pilot)) && ok;
+        ok = AddLine(out, std::string("player_") + pilot, std::string(language.pilotTitle) + " " + Capitalised(pilot)) &&
+             ok;
+    }
+    ok = AddLine(out, "online_session_connect", language.connecting) && ok;
+    ok = AddLine(out, "multi_disconnected", language.disconnected) && ok;
+    ok = AddLine(out, "multi_invalid_session_id", language.invalidSession) && ok;
+    ok = AddLine(out, "multi_disconnected_sub", language.disconnectedSub) && ok;
+    ok = AppendStartupText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    ok = AppendHudText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    ok = AppendReplayOverlayText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) &&
+         ok;
+    ok = AppendInRaceText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    if (!ok) {
+        return false;
+    }
+    const std::string path = dir + "/" + language.file;
+    platform::HostFile file;
+    if (!file.Open(path, platform::HostFile::Mode::Write) || !file.Write(out.data(), out.size())) {
+        std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteLocalisedText(const std::string& dir)
+{
+    bool ok = true;
+    for (const sLanguageText& language : kLanguages) {
+        ok = WriteLanguage(dir, language) && ok;
+    }
+    return ok;
+}
+
+bool AppendTextLines(std::string& out, const std::string& language, const sTextLine* lines, std::size_t count)
+{
+    bool ok = true;
+    const bool french = language == "french";
+    for (std::size_t i = 0; i < count; ++i) {
+        const sTextLine& line = lines[i];
+        if (!AppendLocalisedTextLine(out, line.key, french ? line.french : line.english)) {
+            std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", line.key);
+            ok = false;
+        }
+    }
+    return ok;
+}
