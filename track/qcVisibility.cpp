@@ -10,79 +10,66 @@ FC_DEFINE_CLASS(qcVisibility, FiObject, GetGameModule)
     FC_FIELD_AS(segment_models, FtSegmentModels);
 }
 
-void FtSegmentModels::Write(const void* object, FiOutputArchive& archive) const
-{
-    const Value& segments = Member<Value>(object);
-    archive.BeginBlock("FcArray");
-    archive.Nat32(segments.count);
-    for (const FcArray<bool>& flags : segments) {
-        archive.BeginBlock("FcArray");
-        archive.Nat32(flags.count);
-        for (bool flag : flags) {
-            archive.Bool(flag);
-        }
-        archive.EndBlock();
-    }
-    archive.EndBlock();
-}
-
 namespace {
 
-bool ReadFlags(FiInputArchive& archive, FcArray<bool>& flags)
-{
-    if (!archive.BeginBlock("FcArray")) {
-        return false;
+// One segment's flags, each a Bool.
+struct sFlags {
+    using Value = FcArray<bool>;
+
+    u32 Count(const FcArray<bool>& flags) const { return flags.count; }
+    void WriteItem(FiOutputArchive& archive, const FcArray<bool>& flags, u32 index) const
+    {
+        archive.Bool(flags.items[index]);
     }
-    u32 n = 0;
-    archive.FieldName("item_count");
-    archive.Nat32(&n);
-    if (!CheckReadCount(archive, n)) {
-        return false;
+    bool Place(FiInputArchive& archive, FcArray<bool>& flags, u32 n) const
+    {
+        if (!flags.SetCapacity(n)) {
+            archive.Fail("out of memory for the visibility flags");
+            return false;
+        }
+        flags.count = 0;
+        return true;
     }
-    if (!flags.SetCapacity(n)) {
-        archive.Fail("out of memory for the visibility flags");
-        return false;
-    }
-    flags.count = 0;
-    for (u32 i = 0; i < n && !archive.Failed(); ++i) {
+    void ReadItem(FiInputArchive& archive, FcArray<bool>& flags, u32 index) const
+    {
         bool flag = false;
-        archive.FieldName("item");
         archive.Bool(&flag);
         flags.items[flags.count++] = flag;
     }
-    archive.EndBlock();
-    return !archive.Failed();
-}
+};
 
 } // namespace
 
 void FtSegmentModels::Read(void* object, FiInputArchive& archive) const
 {
-    Value& segments = Member<Value>(object);
     archive.FieldName(GetName());
-    if (!archive.BeginBlock("FcArray")) {
-        return;
+    Value read;
+    if (ReadArrayBlock(archive, read, *this) && !archive.Failed()) {
+        Member<Value>(object) = read;
     }
-    u32 n = 0;
-    archive.FieldName("item_count");
-    archive.Nat32(&n);
-    if (CheckReadCount(archive, n)) {
-        Value read;
-        if (!read.SetCapacity(n)) {
-            archive.Fail("out of memory for the visibility segments");
-        }
-        for (u32 i = 0; i < n && !archive.Failed(); ++i) {
-            FcArray<bool> flags;
-            archive.FieldName("item");
-            if (!ReadFlags(archive, flags) || read.Add(flags) == nullptr) {
-                if (!archive.Failed()) {
-                    archive.Fail("a segment's visibility flags are missing");
-                }
-            }
-        }
+}
+
+void FtSegmentModels::WriteItem(FiOutputArchive& archive, const Value& segments, u32 index) const
+{
+    WriteArrayBlock(archive, segments.items[index], sFlags{});
+}
+
+bool FtSegmentModels::Place(FiInputArchive& archive, Value& segments, u32 n) const
+{
+    // The segments are added as their flags are read.
+    if (!segments.SetCapacity(n)) {
+        archive.Fail("out of memory for the visibility segments");
+        return false;
+    }
+    return true;
+}
+
+void FtSegmentModels::ReadItem(FiInputArchive& archive, Value& segments, u32 index) const
+{
+    FcArray<bool> flags;
+    if (!ReadArrayBlock(archive, flags, sFlags{}) || archive.Failed() || segments.Add(flags) == nullptr) {
         if (!archive.Failed()) {
-            segments = read;
+            archive.Fail("a segment's visibility flags are missing");
         }
     }
-    archive.EndBlock();
 }

@@ -3,7 +3,7 @@
 #include "core/containers/FcArray.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
-#include "core/object/fields/FcFieldDescriptor.h"
+#include "core/object/fields/TcArrayField.h"
 
 class FiModelItem;
 
@@ -25,15 +25,20 @@ public:
 
 // Field type of the flags: block "FcArray" with the segment count
 // ("item_count"), each segment a block "FcArray" with its flag count and one
-// Bool per flag ("item"). A count beyond the data fails the read.
-class FtSegmentModels final : public FcFieldDescriptor {
+// Bool per flag ("item") (TcArrayField.h). A count beyond the data fails the
+// read.
+class FtSegmentModels final : public TcArrayField<FtSegmentModels> {
 public:
     using Value = FcArray<FcArray<bool>>;
-    using FcFieldDescriptor::FcFieldDescriptor;
+    using TcArrayField::TcArrayField;
 
-    void ParseText(void* object, FcTextSource& source) const override {}
+    // Reads the segments aside: the member takes them only when the whole
+    // read succeeds.
     void Read(void* object, FiInputArchive& archive) const override;
-    void PrintText(const void* object, FcTextSink& sink) const override {}
-    void Write(const void* object, FiOutputArchive& archive) const override;
-    const char* TypeName() const override { return "unknown"; }
+
+    // The segments' reader and writer.
+    u32 Count(const Value& segments) const { return segments.count; }
+    void WriteItem(FiOutputArchive& archive, const Value& segments, u32 index) const;
+    bool Place(FiInputArchive& archive, Value& segments, u32 n) const;
+    void ReadItem(FiInputArchive& archive, Value& segments, u32 index) const;
 };

@@ -2,6 +2,7 @@
 
 #include "client/replay/qiReplayFrameListener.h"
 #include "core/archive/FiArchive.h"
+#include "core/object/fields/TcArrayField.h"
 
 #include <algorithm>
 
@@ -24,6 +25,43 @@ void UnpackLapPosition(u8 byte, qsReplayBladeInfo& info)
 }
 
 constexpr u16 kDeltaCollisionBit = 1u << 10;
+
+// The ring's groups in its stored form, the count and each group named.
+struct sGroups {
+    using Value = std::vector<qsReplayGroup>;
+    static constexpr bool kNamesWrites = true;
+
+    u32 slot_count;
+    u32 group_count;  // the ring's: no other count is taken
+
+    u32 Count(const Value& groups) const { return static_cast<u32>(groups.size()); }
+    void WriteItem(FiOutputArchive& archive, const Value& groups, u32 index) const
+    {
+        WriteReplayGroup(archive, groups[index], slot_count);
+    }
+    // The capacity in frames is six per group; a count other than the
+    // ring's would leave the stored indexes meaning other frames.
+    bool CheckCount(FiInputArchive& archive, u32 n) const
+    {
+        if (archive.Failed()) {
+            return false;
+        }
+        if (n != group_count) {
+            archive.Fail("replay group count is not the ring's");
+            return false;
+        }
+        return true;
+    }
+    bool Place(FiInputArchive& archive, Value& groups, u32 n) const
+    {
+        groups.resize(n);
+        return true;
+    }
+    void ReadItem(FiInputArchive& archive, Value& groups, u32 index) const
+    {
+        ReadReplayGroup(archive, groups[index], slot_count);
+    }
+};
 
 }  // namespace
 
@@ -258,14 +296,7 @@ bool qsReplayFrameRing::SetReadIndex(u32 index)
 
 void qsReplayFrameRing::Write(FiOutputArchive& archive) const
 {
-    archive.BeginBlock("FcArray");
-    archive.FieldName("item_count");
-    archive.Nat32(static_cast<u32>(m_groups.size()));
-    for (const qsReplayGroup& group : m_groups) {
-        archive.FieldName("item");
-        WriteReplayGroup(archive, group, m_slotCount);
-    }
-    archive.EndBlock();
+    WriteArrayBlock(archive, m_groups, sGroups{m_slotCount, GetGroupCount()});
     archive.FieldName("count");
     archive.Nat32(m_stored);
     archive.FieldName("write_index");
@@ -274,28 +305,13 @@ void qsReplayFrameRing::Write(FiOutputArchive& archive) const
 
 void qsReplayFrameRing::Read(FiInputArchive& archive)
 {
-    if (!archive.BeginBlock("FcArray")) {
+    // Read aside: the ring keeps its groups unless the whole read succeeds.
+    std::vector<qsReplayGroup> groups;
+    if (!ReadArrayBlock(archive, groups, sGroups{m_slotCount, GetGroupCount()})) {
+        // A refused count has failed the archive already.
         archive.Fail("replay frames missing");
         return;
     }
-    u32 groupCount = 0;
-    archive.FieldName("item_count");
-    archive.Nat32(&groupCount);
-    if (archive.Failed()) {
-        return;
-    }
-    // The capacity in frames is six per group; a count other than the ring's
-    // would leave the stored indexes meaning other frames.
-    if (groupCount != m_groups.size()) {
-        archive.Fail("replay group count is not the ring's");
-        return;
-    }
-    std::vector<qsReplayGroup> groups(groupCount);
-    for (u32 g = 0; g < groupCount && !archive.Failed(); ++g) {
-        archive.FieldName("item");
-        ReadReplayGroup(archive, groups[g], m_slotCount);
-    }
-    archive.EndBlock();
     u32 stored = 0;
     u32 write = 0;
     archive.FieldName("count");

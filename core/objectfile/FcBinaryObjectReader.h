@@ -392,3 +392,63 @@ FiObject* ReadBinaryObject(FiInputFile* file, FiClass* expected, FsObjectLoadRep
 FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected);
 FiObject* LoadBinaryObjectFile(const char* name, FiClass* expected, FsObjectLoadReport& report);
 FiObject* LoadBinaryObjectFile(const FcString& name, FiClass* expected, FsObjectLoadReport& report);
+
+// The table's strings are asked for by the records, the class table and the
+// root's description, from more than one unit: inline here, so that the
+// records' reads keep them in line.
+[[gnu::always_inline]] inline FcStringRep* FcBinaryObjectReader::FindKeptString(u32 index) const
+{
+    if (m_keptCount == 0) {
+        return nullptr;
+    }
+    const u32 mask = m_kept.count - 1;
+    for (u32 slot = (index * 2654435761u) & mask;; slot = (slot + 1) & mask) {
+        const sKeptString& kept = m_kept.items[slot];
+        if (kept.rep == nullptr) {
+            return nullptr;
+        }
+        if (kept.index == index) {
+            return kept.rep;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline FcStringRep* FcBinaryObjectReader::MakeTableString(u32 index)
+{
+    const sTableString& entry = m_strings.items[index];
+    FcStringRep* rep = FcStringRep::CreateInOneBlock(entry.length);
+    if (rep == nullptr) {
+        Fail("out of memory for a string");
+        return nullptr;
+    }
+    if (entry.length != 0) {
+        CopyBytes(rep->characters, m_tableBytes + entry.at, entry.length);
+        // Names are mostly asked for in the order of the table.
+        if (m_tableBytesSize - entry.at > kPrefetchDistance) {
+            __builtin_prefetch(m_tableBytes + entry.at + kPrefetchDistance);
+        }
+    }
+    return rep;
+}
+
+[[gnu::always_inline]] inline bool FcBinaryObjectReader::TableString(u32 index, FcString& value, bool keep)
+{
+    // A string not kept is its holder's alone: no kept one is looked for.
+    FcStringRep* rep = keep ? FindKeptString(index) : nullptr;
+    if (rep == nullptr) {
+        rep = MakeTableString(index);
+        if (rep == nullptr) {
+            value.Clear();
+            return false;
+        }
+        if (keep && !rep->IsEmptyRep() && !KeepString(index, rep)) {
+            rep->AddReference();
+            rep->Release();
+            Fail("out of memory for a string");
+            value.Clear();
+            return false;
+        }
+    }
+    value.Hold(rep);
+    return true;
+}

@@ -77,6 +77,15 @@ bool FcObjectReadList::Add(FiObject* object, bool filled, bool created)
     return AddKnown(object, due, created);
 }
 
+bool FcObjectReadList::AddGrowing(FiObject* object, bool due, bool created)
+{
+    if (m_entries.Add(Entry{object, due, created && object != nullptr, 0}) == nullptr) {
+        return false;
+    }
+    m_due += due ? 1 : 0;
+    return true;
+}
+
 void FcObjectReadList::Complete(FiObject* result, FcObjectLoadScope& scope)
 {
     DiscardUnreferenced(result, scope);

@@ -36,11 +36,9 @@ public:
     bool AddKnown(FiObject* object, bool due, bool created)
     {
         if (m_entries.count == m_entries.capacity) {
-            if (m_entries.Add(Entry{object, due, created && object != nullptr, 0}) == nullptr) {
-                return false;
-            }
-            m_due += due ? 1 : 0;
-            return true;
+            // Out of line, so that what a reader that reserved the room
+            // inlines is this step alone.
+            return AddGrowing(object, due, created);
         }
         // Written in place: an entry built aside and copied in costs a
         // stalled load per object.
@@ -96,6 +94,8 @@ private:
     // Out of memory the object goes unnoted, and is kept. Out of line: it is
     // rare, and NoteReference stays small enough to be inline.
     void NoteDisplaced(FiObject* object);
+    // AddKnown when the entries are full: they grow first.
+    bool AddGrowing(FiObject* object, bool due, bool created);
     void DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope);
 
     FcArray<Entry> m_entries;

@@ -7,42 +7,22 @@ FC_DEFINE_CLASS(FcResourceSet, FiObject, GetResourceModule)
     FC_FIELD_AS(resources, FtResourceArray);
 }
 
-void FtResourceArray::Write(const void* object, FiOutputArchive& archive) const
+void FtResourceArray::WriteItem(FiOutputArchive& archive, const Value& array, u32 index) const
 {
-    const Value& array = Member<Value>(object);
-    archive.BeginBlock("FcArray");
-    archive.Nat32(array.count);
-    for (const FcResourcePtr& element : array) {
-        archive.Object(GetElementClass(), element.Get());
-    }
-    archive.EndBlock();
+    archive.Object(GetElementClass(), array.items[index].Get());
 }
 
-void FtResourceArray::Read(void* object, FiInputArchive& archive) const
+bool FtResourceArray::Place(FiInputArchive& archive, Value& array, u32 n) const
 {
-    Value& array = Member<Value>(object);
-    archive.FieldName(GetName());
-    if (!archive.BeginBlock("FcArray")) {
-        return;
+    if (n > array.capacity && !array.SetCapacity(n)) {
+        archive.Fail(GetNoMemoryReason());
+        return false;
     }
-    u32 n = 0;
-    archive.FieldName("item_count");
-    archive.Nat32(&n);
-    if (CheckReadCount(archive, n)) {
-        if (n > array.capacity && !array.SetCapacity(n)) {
-            archive.Fail(GetNoMemoryReason());
-        } else {
-            for (u32 i = n; i < array.count; ++i) {
-                array.items[i].Release();
-            }
-            array.count = n;
-            for (u32 i = 0; i < n && !archive.Failed(); ++i) {
-                archive.FieldName("item");
-                ReadElement(archive, array.items[i]);
-            }
-        }
+    for (u32 i = n; i < array.count; ++i) {
+        array.items[i].Release();
     }
-    archive.EndBlock();
+    array.count = n;
+    return true;
 }
 
 FiClass* FtResourceArray::GetElementClass() const

@@ -2,6 +2,7 @@
 
 #include "core/containers/FcArray.h"
 #include "core/object/ClassRegistration.h"
+#include "core/object/fields/TcArrayField.h"
 #include "services/resource/FcResourcePtr.h"
 
 // A list of resources that an object file holds (a track's resources), so
@@ -20,19 +21,20 @@ public:
 };
 
 // The field type of "resources": block "FcArray", the count, then each
-// resource as an object reference of FiResource. A read takes a reference on
-// each resource read and releases the slots beyond the count read. Arrays of
-// one kind of resource derive from it and name their element class.
-class FtResourceArray : public FcFieldDescriptor {
+// resource as an object reference of FiResource (TcArrayField). A read takes
+// a reference on each resource read and releases the slots beyond the count
+// read. Arrays of one kind of resource derive from it and name their element
+// class.
+class FtResourceArray : public TcArrayField<FtResourceArray> {
 public:
     using Value = FcArray<FcResourcePtr>;
-    using FcFieldDescriptor::FcFieldDescriptor;
+    using TcArrayField::TcArrayField;
 
-    void ParseText(void* object, FcTextSource& source) const final {}
-    void Read(void* object, FiInputArchive& archive) const final;
-    void PrintText(const void* object, FcTextSink& sink) const final {}
-    void Write(const void* object, FiOutputArchive& archive) const final;
-    const char* TypeName() const final { return "unknown"; }
+    // The elements' reader and writer.
+    u32 Count(const Value& array) const { return array.count; }
+    void WriteItem(FiOutputArchive& archive, const Value& array, u32 index) const;
+    bool Place(FiInputArchive& archive, Value& array, u32 n) const;
+    void ReadItem(FiInputArchive& archive, Value& array, u32 index) const { ReadElement(archive, array.items[index]); }
 
 protected:
     // The class each element is written as.

@@ -1,7 +1,7 @@
 // The generated fonts and screen-effect textures, and the text and post
 // cards drawn headless on the software renderer, compared with the pictures
 // kept in tests/graphics/reference (within one step per channel). With
-// QV_UPDATE_REFERENCE=1 in the environment the pictures are written there
+// QV_UPDATE_GOLDEN=1 in the environment the pictures are written there
 // instead.
 #include "GraphicsTestSupport.h"
 

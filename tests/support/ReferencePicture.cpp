@@ -16,7 +16,7 @@ bool Set(const char* name)
 std::string CompareWithReference(const platform::PngImage& drawn, const std::string& path)
 {
     std::string error;
-    if (Set("QV_UPDATE_GOLDEN") || Set("QV_UPDATE_REFERENCE")) {
+    if (Set("QV_UPDATE_GOLDEN")) {
         return drawn.Write(path, error) ? std::string() : path + ": not written: " + error;
     }
     platform::PngImage kept;

@@ -1,6 +1,7 @@
 #include "scene/items/models/FcModelList.h"
 
 #include "core/archive/FiArchive.h"
+#include "core/object/fields/TcArrayField.h"
 #include "graphics/interfaces/FiModel.h"
 #include "scene/items/models/FcModelPtr.h"
 
@@ -51,14 +52,44 @@ void FcModelList::Set(u32 index, FiModel* model)
     FcModelPtr::Release(old);
 }
 
+struct FcModelList::sElements {
+    using Value = FcModelList;
+
+    u32 Count(const FcModelList& list) const { return list.m_models.count; }
+    void WriteItem(FiOutputArchive& archive, const FcModelList& list, u32 index) const
+    {
+        archive.Object(FiModel::GetStaticClass(), list.m_models.items[index]);
+    }
+    bool Place(FiInputArchive& archive, FcModelList& list, u32 n) const
+    {
+        FcArray<FiModel*>& models = list.m_models;
+        if (n > models.capacity && !models.SetCapacity(n)) {
+            archive.Fail("out of memory for the models read");
+            return false;
+        }
+        // Slots that become elements hold nothing yet; elements beyond the
+        // new count let go of their models.
+        for (u32 i = models.count; i < n; ++i) {
+            models.items[i] = nullptr;
+        }
+        while (models.count > n) {
+            FiModel* dropped = models.items[--models.count];
+            FcModelPtr::Release(dropped);
+        }
+        models.count = n;
+        return true;
+    }
+    void ReadItem(FiInputArchive& archive, FcModelList& list, u32 index) const
+    {
+        FiObject* reference = list.m_models.items[index];
+        archive.Object(FiModel::GetStaticClass(), &reference);
+        list.Set(index, CastObject<FiModel>(reference));
+    }
+};
+
 FiOutputArchive& FcModelList::Write(FiOutputArchive& archive) const
 {
-    archive.BeginBlock("FcArray");
-    archive.Nat32(m_models.count);
-    for (FiModel* model : m_models) {
-        archive.Object(FiModel::GetStaticClass(), model);
-    }
-    archive.EndBlock();
+    WriteArrayBlock(archive, *this, sElements{});
     return archive;
 }
 
@@ -71,35 +102,7 @@ FiInputArchive& FcModelList::Read(FiInputArchive& archive)
         }
         return archive;
     }
-    if (!archive.BeginBlock("FcArray")) {
-        return archive;
-    }
-    u32 n = 0;
-    archive.FieldName("item_count");
-    archive.Nat32(&n);
-    if (CheckReadCount(archive, n)) {
-        if (n > m_models.capacity && !m_models.SetCapacity(n)) {
-            archive.Fail("out of memory for the models read");
-        } else {
-            // Slots that become elements hold nothing yet; elements beyond
-            // the new count let go of their models.
-            for (u32 i = m_models.count; i < n; ++i) {
-                m_models.items[i] = nullptr;
-            }
-            while (m_models.count > n) {
-                FiModel* dropped = m_models.items[--m_models.count];
-                FcModelPtr::Release(dropped);
-            }
-            m_models.count = n;
-            for (u32 i = 0; i < n && !archive.Failed(); ++i) {
-                archive.FieldName("item");
-                FiObject* reference = m_models.items[i];
-                archive.Object(FiModel::GetStaticClass(), &reference);
-                Set(i, CastObject<FiModel>(reference));
-            }
-        }
-    }
-    archive.EndBlock();
+    ReadArrayBlock(archive, *this, sElements{});
     return archive;
 }
 

@@ -6,7 +6,8 @@ class FiModel;
 
 // A list of shared models, each element holding one reference of its own
 // (null elements hold none). Its archive form is block "FcArray" with the
-// count and one object reference of class FiModel per element.
+// count and one object reference of class FiModel per element
+// (TcArrayField.h).
 class FcModelList {
 public:
     FcModelList() = default;
@@ -46,6 +47,9 @@ public:
     FiInputArchive& Read(FiInputArchive& archive);
 
 private:
+    // The reader and writer of the block's elements (TcArrayField.h).
+    struct sElements;
+
     FcArray<FiModel*> m_models;
 };
 
