@@ -1,14 +1,14 @@
 #include "gui/qcGUIResourceSet.h"
 
 #include "graphics/interfaces/FiShader.h"
-#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/textures/FtTextureReferenceArray.h"
 #include "scene/nodes/FiSceneNode.h"
 
 FC_DEFINE_CLASS(qcGUIResourceSet, FiObject, GetGameModule)
 {
-    FC_FIELD_AS(textures, FtTextureArray);
+    FC_FIELD_AS(textures, FtTextureReferenceArray);
     FC_FIELD(models);
-    FC_FIELD_AS(gallery_icons, FtTextureArray);
+    FC_FIELD_AS(gallery_icons, FtTextureReferenceArray);
     FC_FIELD(shaders);
 }
 
@@ -33,14 +33,4 @@ qcGUIResourceSet::~qcGUIResourceSet()
             shader->Destroy();
         }
     }
-}
-
-FiClass* FtTextureArray::GetElementClass() const
-{
-    return FiTextureImage::GetStaticClass();
-}
-
-void FtTextureArray::ReadElement(FiInputArchive& archive, FcResourcePtr& slot) const
-{
-    ReadTextureImageReference(archive, slot);
 }

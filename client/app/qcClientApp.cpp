@@ -127,14 +127,8 @@ void qcClientApp::RunFrame()
     }
     if (client->state == qiClientConnection::kStateFrontEnd) {
         const bool hosting = remote_clients != nullptr;
-        if (network_mode != kModeLocal) {
-            if (s_online != nullptr && s_online->IsSessionRegistered()) {
-                s_online->UnregisterSession();
-            }
-            DestroyClient();
-            network_mode = kModeLocal;
-            CreateClient();
-        }
+        // A network game's wiring goes back to the local one.
+        RestartClient();
         // Without a client session the loop cannot go on: the program ends
         // at the next pump.
         if (client == nullptr) {

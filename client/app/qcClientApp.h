@@ -95,6 +95,8 @@ public:
     // The race wiring.
     bool CreateClient();
     void DestroyClient();
+    // A network game's wiring (its session unregistered) gives way to a new
+    // local one; the local wiring stays as it is. True.
     bool RestartClient();
     bool ParseNetworkMode();
     void EnterFrontEnd();
