@@ -3,10 +3,19 @@
 #include "core/CoreTypes.h"
 #include "core/string/FcString.h"
 
-// A race of a championship event: its track and laps.
+// A race of a championship event: its track (an index of the track-id
+// table), laps and the computer pilots' skill.
 struct qsChampionshipRace {
     u32 track_id = 0;
     u32 laps = 0;
+    float ai_skill = 0.0f;
+};
+
+// What opens an event, a pilot or a gallery entry: a medal (0 none: always
+// open) held over every race of the event with that id.
+struct qsUnlockRequirement {
+    FcString prerequisite_id;
+    u32 medal = 0;
 };
 
 // A row of the championship event table. A row holds at most kMaxRaces
@@ -29,6 +38,16 @@ struct qsChampionshipEvent {
     float gold_time = 0.0f;
     u32 race_count = 0;
     qsChampionshipRace races[kMaxRaces];
+    // The definition file's own: the event's id (lower case), texts, the
+    // pilots' skill offsets (-1..1), the challenge's opponent (12 none) and
+    // what opens the event.
+    static constexpr u32 kPilots = 12;
+    FcString id;
+    FcString name;
+    FcString flavour_text;
+    float ai_skill_offsets[kPilots] = {};
+    u32 challenge_opponent = kPilots;
+    qsUnlockRequirement unlock;
 };
 
 // The display record of a track.

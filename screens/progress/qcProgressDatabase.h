@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/string/FcString.h"
+#include "server/race/qiProgressDatabase.h"
+#include "widgets/qiChampionshipRecords.h"
+
+// The progress module as the race server, the HUD and the widgets ask it:
+// one adapter over the one record and the championship table. Install puts
+// it (and the record's tables as the record book) where they look.
+class qcProgressDatabase final : public qiProgressDatabase, public qiChampionshipRecords {
+public:
+    static qcProgressDatabase& Instance();
+    static void Install();
+    static void Uninstall();
+
+    bool IsChampionshipEventInProgress() const override;
+    u32 GetCurrentEventIndex() const override;
+    void ClearLapTimes() override;
+    void AddLapTime(float time) override;
+    u32 LowestMedalInCategory(u32 category) const override;
+    u32 MedalForHotLapTime(u32 event, float time) const override;
+    float HotLapTargetTime(u32 event, u32 medal) const override;
+    u32 GetEventKind(u32 event) const override;
+    u32 GetControllerConfiguration(u32 port) const override;
+    bool AreEventResultsPending() const override;
+    bool IsVibrationOn(u32 port) const override;
+    u32 GetHudDetail(u32 port) const override;
+    float GetTrackRecordLap(u32 track) const override;
+    const char* GetProfileName() const override;
+
+    const qsChampionshipEvent* GetEvent(u32 row) const override;
+    u32 GetMedal(u32 event, u32 race) const override;
+    u32 GetLowestMedal(u32 event) const override;
+    const qsTrackDisplayInfo* FindTrack(u32 trackId) const override;
+
+private:
+    mutable FcString m_profileName;
+};
