@@ -32,6 +32,17 @@ bool FrontEndTrackTable::FindByIndex(u32 index, FcString& name) const
     return false;
 }
 
+bool FrontEndTrackTable::FindByName(const FcString& name, u32& index) const
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        if (m_entries[i].name == name) {
+            index = m_entries[i].index;
+            return true;
+        }
+    }
+    return false;
+}
+
 void FrontEndTrackTable::Clear()
 {
     for (u32 i = 0; i < m_count; ++i) {

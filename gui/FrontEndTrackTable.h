@@ -14,6 +14,8 @@ public:
     void Set(const FcString& name, u32 index);
     // The name of the track with that index; false when no track has it.
     bool FindByIndex(u32 index, FcString& name) const;
+    // The index of the track of that name; false when the table lacks it.
+    bool FindByName(const FcString& name, u32& index) const;
     void Clear();
 
 private:

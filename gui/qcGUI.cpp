@@ -496,7 +496,7 @@ void qcGUI::DispatchScreenInput()
 
 namespace {
 
-using tHandler = void (qiScreen::*)();
+using tHandler = bool (qiScreen::*)();
 
 struct sDialogRoute {
     tHandler first;

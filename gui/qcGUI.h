@@ -10,6 +10,7 @@
 #include "gui/qcGUIStorage.h"
 #include "server/race/qsRaceSettings.h"
 
+class qcClientApp;
 class qcGUIVideoQueue;
 class qcMessageWidget;
 class FiStorageDevice;
@@ -93,6 +94,11 @@ public:
     // Puts a screen in the table (destroying the one there) and owns it;
     // false past the table.
     bool SetScreen(u32 index, qiScreen* screen);
+    // What fills the screen table once the application has made its GUI
+    // (the screens set it at start-up; null: the slots stay empty).
+    using tScreenInstaller = void (*)(qcGUI& gui, qcClientApp* app);
+    static void SetScreenInstaller(tScreenInstaller installer) { s_screenInstaller = installer; }
+    static tScreenInstaller GetScreenInstaller() { return s_screenInstaller; }
 
     // Destroys the open box and makes box the open one (null closes it).
     void SetMessageBox(qcMessageWidget* box);
@@ -208,6 +214,8 @@ public:
     u32 render_count = 0;
 
 private:
+    static inline tScreenInstaller s_screenInstaller = nullptr;
+
     void EnterTop();
     void DropCurrent();
     // Applies the filter of the locked controller; false skips the record.

@@ -12,8 +12,10 @@ struct qsLocalPlayer;
 
 // The base of every GUI screen: it owns its widgets and drives them. The
 // GUI manager updates and draws the current screen; the base forwards the
-// frame's drawing and the Y and X buttons to every widget in order. This is
-// its least form: the widget list, the owner and the dialog state.
+// frame's drawing and the Y and X buttons to every widget in order, and
+// answers the message boxes that its dialog state routes to it (the box
+// numbers several screens share: 9 the save-failed question, 11 a running
+// save's progress box, 15 the memory unit's space warning).
 class qiScreen : public FiObject {
     FC_DECLARE_ABSTRACT_CLASS(qiScreen);
 
@@ -36,15 +38,35 @@ public:
     virtual bool OnBack(int controller, qsLocalPlayer* record) { return false; }
     virtual void OnEnter(qcGUIVideoQueue* videos) {}
     virtual void OnLeave(qcGUIVideoQueue* videos) {}
-    // A message box's answer, chosen by the dialog state.
-    virtual void OnMessageBoxAccept() {}
-    virtual void OnMessageBoxOverwrite() {}
-    virtual void OnMessageBoxContinue() {}
-    virtual void OnMessageBoxProceed() {}
-    virtual void OnMessageBoxKeep() {}
-    virtual void OnMessageBoxDismiss() {}
-    virtual void OnMessageBoxConfirm() {}
-    virtual void OnMessageBoxDecline() {}
+    // A message box's answer, chosen by the dialog state (the GUI does not
+    // use the result). Accept, Overwrite and Proceed leave the box open;
+    // the others close it and clear the dialog state.
+    virtual bool OnMessageBoxAccept() { return false; }
+    virtual bool OnMessageBoxOverwrite() { return false; }
+    virtual bool OnMessageBoxContinue();
+    virtual bool OnMessageBoxProceed() { return false; }
+    // Also has the race server drop the local players it refused.
+    virtual bool OnMessageBoxKeep();
+    // On the space warning (15) it first leaves for the storage manager
+    // with the blocks the GUI found missing.
+    virtual bool OnMessageBoxDismiss();
+    // The save-failed question (dialog state 9).
+    virtual bool ShowSaveFailedMessage();
+    virtual bool OnMessageBoxUnrouted();
+    virtual bool OnMessageBoxConfirm();
+    virtual bool OnMessageBoxDecline();
+
+    // Keep's part beyond the box: removing the refused local players, which
+    // only a screen that knows the client session can do.
+    virtual void RemoveRefusedPlayers() {}
+
+    // While the saving box (11) is open: true while the save runs or has
+    // ended well, false when it failed (or without a storage service, which
+    // also clears the dialog state); the caller then shows the save-failed
+    // question.
+    bool PollSaveProgress();
+    // Destroys the GUI's open box (nothing when none is open); dialog state 0.
+    void CloseMessageBox();
 
     // Takes the widget over and makes itself its screen; false when the list
     // cannot grow (the widget is then not taken).
@@ -52,6 +74,8 @@ public:
 
     qcGUI* p_gui = nullptr;
     FcArray<qiWidget*> widgets;
+    // The controller whose accept the screen handled last (0-3).
+    int controller_index = 0;
     // The message box this screen has open (0 none).
     int dialog_state = 0;
 

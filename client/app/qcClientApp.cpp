@@ -326,6 +326,9 @@ bool qcClientApp::Init()
         active = true;
         qiWidget::InitScreenMetrics(display_mode);
         gui = qcGUI::Create();
+        if (gui != nullptr && qcGUI::GetScreenInstaller() != nullptr) {
+            qcGUI::GetScreenInstaller()(*gui, this);
+        }
         HandRecordsToGUI();
     }
     // The director makes itself the global one; null when memory runs out.

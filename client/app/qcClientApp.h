@@ -127,6 +127,11 @@ public:
     bool PreCacheGameData();
     void StopPreCache() {}
     bool LoadStartupResources();
+    // What the front end loads in the "resources" stage beside the engine's
+    // resources (its definition files); the front end's screens set it at
+    // start-up, and its failures never stop the stage.
+    using tFrontEndLoader = void (*)();
+    static void SetFrontEndLoader(tFrontEndLoader loader) { s_frontEndLoader = loader; }
     void ReleaseStartupResources();
     bool StartOnlineManager();
     void StopOnlineManager();
@@ -195,6 +200,7 @@ private:
     static FiInputDevice* s_input;
     static FiGraphicsDevice* s_graphics;
     static qiClientOnlineManager* s_online;
+    static inline tFrontEndLoader s_frontEndLoader = nullptr;
 
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;

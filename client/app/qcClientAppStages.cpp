@@ -388,6 +388,9 @@ bool qcClientApp::LoadStartupResources()
     // The engines' shared shader and flame scenes, before any blade is read.
     qcEngineConeItem::AcquireShader();
     qcEngineConeModelItem::LoadSharedScenes();
+    if (s_frontEndLoader != nullptr) {
+        s_frontEndLoader();
+    }
     if (client != nullptr) {
         client->LoadHudArt();
     }

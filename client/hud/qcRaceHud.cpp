@@ -20,18 +20,6 @@ namespace {
 
 qcRaceHud* g_raceHud = nullptr;
 
-// The track table by the progress database's track index: six circuits in
-// three or four variants, then the five strips.
-const char* const kTrackNames[24] = {
-    "ridgeway", "ridgeway_reverse", "ridgeway_dusk", "ridgeway_night",
-    "oval",     "oval_reverse",     "oval_dusk",
-    "harbour",  "harbour_reverse",  "harbour_night",
-    "canyon",   "canyon_reverse",   "canyon_dusk",
-    "glacier",  "glacier_reverse",  "glacier_night",
-    "lagoon",   "lagoon_reverse",   "lagoon_dusk",
-    "strip",    "strip_dunes",      "strip_quarry", "strip_docks", "strip_salt",
-};
-
 // The twelve character colours, by character id.
 const u8 kCharacterColours[12][3] = {
     {179, 47, 69},   {208, 47, 46},  {86, 100, 127},  {233, 93, 42},   {43, 96, 173},  {83, 98, 71},
@@ -74,11 +62,6 @@ const float qcRaceHud::kRecord[3] = {1.0f, 0.37f, 0.12f};
 const float qcRaceHud::kPower[3] = {0.176471f, 0.813333f, 1.0f};
 const float qcRaceHud::kDanger[3] = {0.998824f, 0.117647f, 0.000588f};
 const float qcRaceHud::kGreen[3] = {0.148823f, 0.967647f, 0.000588f};
-
-const char* qcRaceHud::GetTrackName(u32 index)
-{
-    return index < 24 ? kTrackNames[index] : "";
-}
 
 const char* qcRaceHud::GetPortraitName(u32 character)
 {
@@ -225,12 +208,10 @@ void qcRaceHud::BeginRace(u32 lapCount, qcTimeTrial* timeTrial, u8 winnerStyle, 
     for (sRival& rival : rivals) {
         rival = sRival();
     }
-    // The front end's table names the track when it has the index; else the
-    // built-in table.
+    // The front end's track table names the track (the index is the same
+    // in the client, the HUD and the records); none when it lacks it.
     FcString name;
-    if (!FrontEndTrackTable::Get().FindByIndex(trackIndex, name)) {
-        name = GetTrackName(trackIndex);
-    }
+    FrontEndTrackTable::Get().FindByIndex(trackIndex, name);
     name.ToLower();
     track_name = name;
     const bool strip = IsStripTrackName(name);

@@ -270,7 +270,6 @@ public:
 
     // The track names of the track table (24 by index) and the twelve
     // portrait names.
-    static const char* GetTrackName(u32 index);
     static const char* GetPortraitName(u32 character);
     // The character colours (12) and the fixed HUD colours.
     static const float kGold[3];

@@ -17,6 +17,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qcLoadingScreen.h"
 #include "server/race/qiPlayer.h"
+#include "server/race/qiProgressDatabase.h"
 #include "server/race/qiServerConnection.h"
 #include "services/resource/FcResourceClass.h"
 #include "services/resource/FiResource.h"
@@ -174,14 +175,10 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
     sample_accumulator = 0.0f;
     last_server_time = 0.0f;
     if (qcRaceHud* hud = qcRaceHud::Get()) {
-        // The table is searched by index: the first index naming the track.
+        // The front end's index of the track (0 when it does not know it).
         u32 trackIndex = 0;
-        FcString name;
-        for (u32 i = 0; i < 64; ++i) {
-            if (FrontEndTrackTable::Get().FindByIndex(i, name) && name == track_name) {
-                trackIndex = i;
-                break;
-            }
+        if (!FrontEndTrackTable::Get().FindByName(track_name, trackIndex)) {
+            trackIndex = 0;
         }
         const bool networkGame = IsNetworkGame();
         hud->BeginRace(settings.elimination != 0 ? 254 : lap_count, time_trial, networkGame ? 1 : 0, trackIndex);
@@ -435,6 +432,19 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
         SetResult(*player, player->final_place != 0);
         if (recording != nullptr && state != kStateReplay && state != kStateSavedReplay) {
             recording->StoreLapData(*player);
+        }
+    }
+    // The racing humans' best laps and top speeds are record candidates of
+    // the track when the front end knows it.
+    u32 trackIndex = 0;
+    qiProgressDatabase* progress = GetProgressDatabase();
+    if (progress != nullptr && FrontEndTrackTable::Get().FindByName(track_name, trackIndex)) {
+        for (u32 k = 0; k < n; ++k) {
+            const qcClientPlayer* player = racing[k];
+            if (player->control_method == qiPlayer::kControlHuman) {
+                const float topSpeed = player->proxy != nullptr ? player->proxy->top_speed : 0.0f;
+                progress->InsertTrackRecords(trackIndex, player->lap_data.best_lap_time, topSpeed);
+            }
         }
     }
     paused = false;

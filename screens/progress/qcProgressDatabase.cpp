@@ -125,6 +125,18 @@ const char* qcProgressDatabase::GetProfileName() const
     return m_profileName.GetChars();
 }
 
+void qcProgressDatabase::InsertTrackRecords(u32 track, float bestLap, float topSpeed)
+{
+    qsProgressDatabase& record = Record();
+    // A console that did not run the race gathered no lap times: its best
+    // lap stands for them.
+    if (record.lap_times.count == 0 && bestLap > 0.0f) {
+        record.lap_times.Add(bestLap);
+    }
+    qsUnlockList list;
+    qcProgress::InsertTrackRecords(record, track, qsRaceResult{0, bestLap, topSpeed}, list);
+}
+
 const qsChampionshipEvent* qcProgressDatabase::GetEvent(u32 row) const
 {
     const qsChampionshipTable& table = qcProgress::GetChampionshipTable();

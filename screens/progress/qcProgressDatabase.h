@@ -27,6 +27,7 @@ public:
     u32 GetHudDetail(u32 port) const override;
     float GetTrackRecordLap(u32 track) const override;
     const char* GetProfileName() const override;
+    void InsertTrackRecords(u32 track, float bestLap, float topSpeed) override;
 
     const qsChampionshipEvent* GetEvent(u32 row) const override;
     u32 GetMedal(u32 event, u32 race) const override;

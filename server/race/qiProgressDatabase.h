@@ -52,6 +52,10 @@ public:
     // The current profile's name; null while the profile has not been
     // given one (a profile just reset is unnamed).
     virtual const char* GetProfileName() const { return nullptr; }
+    // A race's result as a record candidate of a track (the track table's
+    // index): the lap times gathered during the race (else the best lap)
+    // and the top speed.
+    virtual void InsertTrackRecords(u32 track, float bestLap, float topSpeed) {}
 };
 
 // The installed database, or null.

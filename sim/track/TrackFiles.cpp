@@ -4,7 +4,7 @@ namespace {
 
 bool IsNameCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ bool NormaliseTrackName(const FcString& name, FcString& normalised, FcString& er
     for (u32 i = 0; i < lower.GetLength(); ++i) {
         if (!IsNameCharacter(characters[i])) {
             error = FcString("the track name \"") + lower +
-                    "\" holds a character other than a letter, a digit or '_'";
+                    "\" holds a character other than a letter, a digit, '_' or '-'";
             return false;
         }
     }

@@ -4,7 +4,7 @@
 
 // A track's name becomes part of file paths, and a joining console hands the
 // race server names from a remote host. Names are lower-cased, then only
-// letters, digits and '_' are accepted (at most kMaxTrackNameLength), so no
+// letters, digits, '_' and '-' are accepted (at most kMaxTrackNameLength), so no
 // name can reach outside "tracks/<name>/".
 constexpr u32 kMaxTrackNameLength = 63;
 

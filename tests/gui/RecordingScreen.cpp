@@ -75,12 +75,13 @@ void tsRecordingScreen::OnLeave(qcGUIVideoQueue*)
 }
 
 #define TS_ANSWER(Name)                       \
-    void tsRecordingScreen::Name()            \
+    bool tsRecordingScreen::Name()            \
     {                                         \
         Log(#Name);                           \
         if (on_answer) {                      \
             on_answer();                      \
         }                                     \
+        return false;                         \
     }
 
 TS_ANSWER(OnMessageBoxAccept)

@@ -30,14 +30,14 @@ public:
     bool OnButtonX(int controller, const FsInputControlState* record) override;
     void OnEnter(qcGUIVideoQueue* videos) override;
     void OnLeave(qcGUIVideoQueue* videos) override;
-    void OnMessageBoxAccept() override;
-    void OnMessageBoxOverwrite() override;
-    void OnMessageBoxContinue() override;
-    void OnMessageBoxProceed() override;
-    void OnMessageBoxKeep() override;
-    void OnMessageBoxDismiss() override;
-    void OnMessageBoxConfirm() override;
-    void OnMessageBoxDecline() override;
+    bool OnMessageBoxAccept() override;
+    bool OnMessageBoxOverwrite() override;
+    bool OnMessageBoxContinue() override;
+    bool OnMessageBoxProceed() override;
+    bool OnMessageBoxKeep() override;
+    bool OnMessageBoxDismiss() override;
+    bool OnMessageBoxConfirm() override;
+    bool OnMessageBoxDecline() override;
 
     int index = 0;
     std::vector<std::string>* log = nullptr;

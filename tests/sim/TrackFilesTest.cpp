@@ -13,6 +13,7 @@ TEST(MakeTrackFileName, LowerCasesAndRefusesAnythingButLettersDigitsAndUnderscor
     const Case cases[] = {
         {"oval", "tracks/oval/oval.fab"},
         {"Drag_Strip2", "tracks/drag_strip2/drag_strip2.fab"},
+        {"Dud-Azu", "tracks/dud-azu/dud-azu.fab"},
         {"", nullptr},
         {"..", nullptr},
         {"../save", nullptr},

@@ -26,6 +26,7 @@
 #include "tools/mkcontent/scenes/ItemScenes.h"
 #include "tools/mkcontent/scenes/SceneContent.h"
 #include "tools/mkcontent/sound/SoundContent.h"
+#include "tools/mkcontent/structure/StructureContent.h"
 #include "tools/mkcontent/text/LocalisedText.h"
 #include "tools/mkcontent/tracks/AIFiles.h"
 #include "tools/mkcontent/tracks/AITrackMarks.h"
@@ -34,6 +35,7 @@
 #include "tools/mkcontent/tracks/RidgewayTrack.h"
 #include "tools/mkcontent/tracks/ServerTrackParts.h"
 #include "tools/mkcontent/tracks/TrackBuilder.h"
+#include "tools/mkcontent/tracks/TrackCatalogue.h"
 #include "tools/mkcontent/tracks/TrackRenderContent.h"
 
 #include <cstdint>
@@ -50,6 +52,12 @@ const char* const kAbout =
     "Writes the demo content tree under DIR (created when missing):\n"
     "  tracks/oval/oval.fab    a closed ring of about 3 km, banked turns and a hill\n"
     "  tracks/strip/strip.fab  a drag strip with its return road\n"
+    "  tracks/<id>/<id>.fab    the championship's tracks, variants of those three:\n"
+    "                          dud-azu, dud-azub (narrower), raridaza, raridazb\n"
+    "                          (narrower), didazev (longer), each with its preview\n"
+    "                          film xbox/videos/<id>.xmv\n"
+    "  structure/championship.xml, structure/gallery.xml  the championship's events\n"
+    "                          and pilots' keys, the gallery's categories and items\n"
     "  tracks/ridgeway/ridgeway.fab  a circuit of about 5.8 km: long straights,\n"
     "                          hairpins, sweepers, esses, narrow and wide floors,\n"
     "                          climbs, a dip and banked turns\n"
@@ -100,7 +108,7 @@ bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail
     container->p_server_track = MakeServerTrack(grid);
     const std::string name = std::string("tracks/") + track.name + "/" + track.name + ".fab";
     bool written = container->p_server_track != nullptr;
-    if (written && !AddAITrackMarks(track.name, *container->p_common_track, error)) {
+    if (written && !AddAITrackMarks(track.marks != nullptr ? track.marks : track.name, *container->p_common_track, error)) {
         std::fprintf(stderr, "mkcontent: %s: %s\n", name.c_str(), error.GetChars());
         written = false;
     }
@@ -150,9 +158,9 @@ int main(int argc, char** argv)
         return options.ExitStatus();
     }
     bool ok = true;
-    ok = WriteTrack(dir, MakeOvalDesign, detail) && ok;
-    ok = WriteTrack(dir, MakeStripDesign, detail) && ok;
-    ok = WriteTrack(dir, MakeRidgewayDesign, detail) && ok;
+    for (const CatalogueTrack& track : TrackCatalogue()) {
+        ok = WriteTrack(dir, track.design, detail) && ok;
+    }
     ok = WriteBladeTemplates(dir, WriteObjectFile) && ok;
     ok = WriteBladeProxies(dir, WriteObjectFile) && ok;
     ok = WritePersonalityFile(dir) && ok;
@@ -169,6 +177,8 @@ int main(int argc, char** argv)
     ok = WriteGhostContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
+    ok = WriteTrackPreviewFilms(dir) && ok;
+    ok = WriteStructureContent(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;
     ok = WriteRippleFile(dir) && ok;

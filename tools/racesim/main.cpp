@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     std::string dtText;
 
     platform::ProgramOptions options(kProgram, "usage: racesim [option...]", kAbout);
-    options.AddValue("track", "NAME", "the track, tracks/NAME/NAME.fab in the content: letters, digits\nand '_' (default: oval)",
+    options.AddValue("track", "NAME", "the track, tracks/NAME/NAME.fab in the content: letters, digits,\n'_' and '-' (default: oval)",
                      [&](const std::string& value, std::string& why) {
                          FcString name;
                          FcString error;

@@ -26,6 +26,8 @@
 #include "tools/mkcontent/blades/BladeTemplates.h"
 #include "tools/mkcontent/common/ContentFiles.h"
 
+#include "tools/mkcontent/tracks/TrackCatalogue.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +38,6 @@
 
 namespace {
 
-constexpr const char* kTracks[] = {"oval", "strip", "ridgeway"};
 constexpr u32 kLitStride = 32;      // program 6: position, normal, two coordinate sets
 constexpr u32 kSkinnedStride = 38;  // program 5
 constexpr u32 kMorphStride = 8;     // two packed offsets
@@ -858,7 +859,8 @@ fcSoftModelXbox* MakePilotHead()
 std::vector<std::string> DrawableContentFileNames()
 {
     std::vector<std::string> names;
-    for (const char* t : kTracks) {
+    for (const CatalogueTrack& entry : TrackCatalogue()) {
+        const char* t = entry.name;
         names.push_back(std::string("graphics/models/") + t + "_track.fab");
     }
     for (unsigned b = 0; b < 12; ++b) {
@@ -885,7 +887,8 @@ bool WriteDrawableContent(const std::string& dir)
         ok = WriteObjectFile(dir, name, object) && ok;
         object->Destroy();
     };
-    for (const char* t : kTracks) {
+    for (const CatalogueTrack& entry : TrackCatalogue()) {
+        const char* t = entry.name;
         const std::string source = std::string("tracks/") + t + "/" + t + ".fab";
         qcTrackContainer* container = ReadTrack(dir, source);
         if (container == nullptr || container->p_common_track == nullptr) {

@@ -22,6 +22,8 @@ struct TrackDesign {
     };
 
     const char* name = "";
+    // The design whose AI marks the track takes (null: its own name's).
+    const char* marks = nullptr;
     TrackLayout layout;
     float width = 20.0f;           // floor, wall to wall, where no widths are given
     // When given (in order of distance), the width eases from each key to the

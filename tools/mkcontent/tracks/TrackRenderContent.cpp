@@ -22,6 +22,8 @@
 #include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/common/DrawableContent.h"
 
+#include "tools/mkcontent/tracks/TrackCatalogue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +33,6 @@
 
 namespace {
 
-constexpr const char* kTracks[] = {"oval", "strip", "ridgeway"};
 constexpr const char* kSkyName = "graphics/models/sky_dome.fab";
 // Scenery every this many segments, alternating sides.
 constexpr u32 kPylonSpacing = 6;
@@ -384,7 +385,8 @@ fcRenderListXbox* MakeTrackRenderList(const qcCommonTrack& track, fiModelXbox* t
 std::vector<std::string> TrackRenderContentFileNames()
 {
     std::vector<std::string> names{kSkyName};
-    for (const char* t : kTracks) {
+    for (const CatalogueTrack& entry : TrackCatalogue()) {
+        const char* t = entry.name;
         names.push_back(std::string("tracks/") + t + "/" + t + "_render.fab");
     }
     return names;
@@ -401,7 +403,8 @@ bool WriteTrackRenderContent(const std::string& dir)
         ok = WriteObjectFile(dir, kSkyName, sky) && ok;
         sky->Destroy();
     }
-    for (const char* t : kTracks) {
+    for (const CatalogueTrack& entry : TrackCatalogue()) {
+        const char* t = entry.name;
         const std::string trackName = std::string("tracks/") + t + "/" + t + ".fab";
         const std::string modelName = std::string("graphics/models/") + t + "_track.fab";
         const std::string listName = std::string("tracks/") + t + "/" + t + "_render.fab";

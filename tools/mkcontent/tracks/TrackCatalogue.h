@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tools/mkcontent/tracks/TrackBuilder.h"
+
+#include <string>
+#include <vector>
+
+// Every track mkcontent writes, by folder name: the three demo designs and
+// the championship's tracks under their ids, made as variants of them.
+struct CatalogueTrack {
+    const char* name;
+    void (*design)(TrackDesign&);
+    // A championship track has a preview film "xbox/videos/<name>.xmv".
+    bool preview;
+};
+const std::vector<CatalogueTrack>& TrackCatalogue();
+
+// The preview films of the championship's tracks: copies of the intro clip
+// (written first).
+bool WriteTrackPreviewFilms(const std::string& dir);
