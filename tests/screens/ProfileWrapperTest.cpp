@@ -8,6 +8,7 @@
 #include "services/device/TcDeviceHolder.h"
 #include "services/storage/FiStorageDevice.h"
 #include "tests/services/DiskTestSupport.h"
+#include "tests/support/CommandRun.h"
 
 #include <cstring>
 
@@ -332,6 +333,42 @@ TEST_F(ProfileWrapperTest, OversizedArraysInAFileAreRefused)
         EXPECT_EQ(qcProfileWrapper::LoadProfile(m_device.Get(), FcUnicodeString(u"ACE"), record), c.loads) << c.what;
         EXPECT_EQ(record.Record(25, 0, 0).value, 5.0f) << c.what;  // never past a short array
         Fill();
+    }
+}
+
+// objfile reads a save's data file: its object tree when the container is
+// sound, a clear refusal when its length or signature is not.
+TEST_F(ProfileWrapperTest, ObjfileDumpsASavesDataFile)
+{
+    Fill();
+    qcProfileWrapper wrapper;
+    ASSERT_TRUE(Save(wrapper));
+    const std::string file = Path("drives/u/" + platform::SaveContainers::FolderName(u"ACE") + "/save.dat");
+    const std::string objfile = std::string(QV_BINARY_DIR) + "/bin/objfile dump ";
+    const tCommandOutcome dump = RunCommand(objfile + file + " 2>&1");
+    EXPECT_EQ(dump.status, 0) << dump.output;
+    for (const char* part : {"qcProfileWrapper", "widescreen", "current_player", "achievers", "777.5"}) {
+        EXPECT_NE(dump.output.find(part), std::string::npos) << part << "\n" << dump.output.substr(0, 2000);
+    }
+    std::vector<unsigned char> bytes = ReadHostFile("drives/u/" + platform::SaveContainers::FolderName(u"ACE") +
+                                                    "/save.dat");
+    const struct {
+        const char* what;
+        size_t at;
+        int cut;
+        const char* says;
+    } cases[] = {{"a payload byte", 100, 0, "signature"}, {"cut short", 0, 1, "length"}};
+    for (const auto& c : cases) {
+        std::vector<unsigned char> damaged = bytes;
+        if (c.cut != 0) {
+            damaged.pop_back();
+        } else {
+            damaged[c.at] ^= 0x40;
+        }
+        WriteHostFile("damaged/save.dat", damaged);
+        const tCommandOutcome refused = RunCommand(objfile + Path("damaged/save.dat") + " 2>&1");
+        EXPECT_NE(refused.status, 0) << c.what;
+        EXPECT_NE(refused.output.find(c.says), std::string::npos) << c.what << ": " << refused.output;
     }
 }
 

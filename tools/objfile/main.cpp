@@ -14,6 +14,7 @@
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "core/objectfile/FiRecordFileForm.h"
 #include "platform/files/HostFile.h"
+#include "services/storage/fcSignedSaveFile.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 
@@ -48,7 +49,11 @@ const char* const kAbout =
     "Files are host paths. The files that an object file includes are found below\n"
     "the setting content-dir, by default the folder of the file read. Errors go to\n"
     "standard error with the file (and line) at fault; the exit status is then\n"
-    "non-zero.\n";
+    "non-zero.\n"
+    "\n"
+    "A save's data file (\"save.dat\", any name ending in \".dat\") is read through\n"
+    "its signed container: its length and signature are checked, then its object\n"
+    "tree is dumped or converted like a \".fab\" file.\n";
 
 enum class Form { Text, Binary, Unknown };
 
@@ -153,13 +158,49 @@ bool WriteHostFile(const std::string& path, const FcMemoryOutputFile& bytes)
     return true;
 }
 
+// A save's data file: a name ending in ".dat".
+bool IsSaveDataName(const std::string& path)
+{
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0;
+}
+
+// The object file a save's data file holds: its signed container's payload,
+// once the length and the signature are found sound; false (reported)
+// otherwise.
+bool ReadSavePayload(const std::string& path, std::vector<char>& payload)
+{
+    std::vector<char> raw;
+    if (!ReadHostFile(path, raw)) {
+        return false;
+    }
+    FcMemoryInputFile file(raw.data(), static_cast<u32>(raw.size()));
+    fcSignedSaveFile::Header header;
+    if (!fcSignedSaveFile::ReadHeader(file, header)) {
+        std::fprintf(stderr, "objfile: %s: not a save's data file: its length word does not match its size\n",
+                     path.c_str());
+        return false;
+    }
+    FcArray<u8> block;
+    if (!fcSignedSaveFile::ReadVerified(file, header, block)) {
+        std::fprintf(stderr, "objfile: %s: the save is damaged: its signature does not match\n", path.c_str());
+        return false;
+    }
+    payload.assign(block.begin(), block.end());
+    return true;
+}
+
 // The object tree of the file; false (reported) when it cannot be had.
 bool Load(const std::string& path, FiObject*& root)
 {
     root = nullptr;
     Form form = Form::Unknown;
     std::vector<char> bytes;
-    if (!ReadForm(path, form, bytes)) {
+    if (IsSaveDataName(path)) {
+        if (!ReadSavePayload(path, bytes)) {
+            return false;
+        }
+        form = Form::Binary;
+    } else if (!ReadForm(path, form, bytes)) {
         return false;
     }
     FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
