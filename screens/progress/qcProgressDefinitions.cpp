@@ -249,7 +249,8 @@ bool OpenRoot(sDefinitionReader& r, const char* root)
         }
     }
     if (!r.IsOpen(root)) {
-        r.Error("the root element is not", root);
+        const FcString found = r.IsOpen() ? FcString(r.t.GetTokenName()) : FcString("(none)");
+        r.Error((FcString("the root element is ") + found + ", not").GetChars(), root);
         return false;
     }
     r.PassAttributes();
