@@ -2,6 +2,7 @@
 // table and a table of a full language's size (its 13 buckets never grow, so
 // chains get long), found keys and missing ones, 8-bit and 16-bit. And
 // loading the generated language file through the disc volume.
+#include "bench/support/ContentDiscVolume.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
 #include "platform/settings/PlatformSettings.h"
@@ -14,29 +15,6 @@
 
 namespace {
 
-// The disc drive on the generated content, in front of the volume list.
-class ContentDisc {
-public:
-    ContentDisc()
-    {
-        platform::PlatformSettings::Instance().Set("content-dir", std::string(QV_BINARY_DIR) + "/content");
-        m_volume = CreateFileVolume("FDiskDeviceXbox");
-        if (m_volume != nullptr) {
-            m_volume->Initialise(0);
-            FcFileVolumeList::Instance().PushFront(m_volume);
-        }
-    }
-    ~ContentDisc()
-    {
-        if (m_volume != nullptr) {
-            FcFileVolumeList::Instance().PopFront()->Destroy();
-        }
-    }
-
-private:
-    FiFileVolume* m_volume = nullptr;
-};
-
 std::vector<FcString> Keys(u32 count, const char* prefix)
 {
     std::vector<FcString> keys;
@@ -48,7 +26,7 @@ std::vector<FcString> Keys(u32 count, const char* prefix)
 
 void BM_LookupGenerated(benchmark::State& state)
 {
-    ContentDisc disc;
+    ContentDiscVolume disc;
     FcLocalisedStringRegistry registry;
     if (!registry.Load("text/english.csv")) {
         state.SkipWithError("no generated text/english.csv");
@@ -102,7 +80,7 @@ BENCHMARK(BM_LookupWide);
 
 void BM_LoadLanguageFile(benchmark::State& state)
 {
-    ContentDisc disc;
+    ContentDiscVolume disc;
     FcLocalisedStringRegistry registry;
     for (auto _ : state) {
         if (!registry.Load("text/english.csv")) {

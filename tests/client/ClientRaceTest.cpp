@@ -8,6 +8,8 @@
 #include "client/session/qsViewLayout.h"
 #include "track/effects/qcVisorEffects.h"
 #include "core/time/FcFrameClock.h"
+#include "gui/FrontEndTrackTable.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
@@ -276,6 +278,47 @@ TEST(ClientRaceResults, PlacesAreTakenOnlyFromEntriesThatExist)
         }
         EXPECT_FALSE(FcFrameClock::Global().game_running);
     }
+}
+
+// The results make record candidates of the racing humans' best laps, on
+// the front end's index of the track, when the front end knows the track.
+TEST(ClientRaceResults, HumansBestLapsBecomeRecordCandidates)
+{
+    struct tCandidates final : tsIdleProgressDatabase {
+        void InsertTrackRecords(u32 track, float bestLap, float topSpeed) override
+        {
+            entered.push_back({track, bestLap, topSpeed});
+        }
+        struct sEntry {
+            u32 track;
+            float lap;
+            float speed;
+        };
+        std::vector<sEntry> entered;
+    } candidates;
+    qiProgressDatabase* saved = GetProgressDatabase();
+    SetProgressDatabase(&candidates);
+    FrontEndTrackTable::Get().Set("dud-azub", 1);
+    for (const char* track : {"dud-azub", "nowhere"}) {
+        SCOPED_TRACE(track);
+        candidates.entered.clear();
+        tRace race;
+        race->state = qiClientConnection::kStateFinished;
+        race->track_name = track;
+        race->GetPlayer(1)->control_method = qiPlayer::kControlHuman;
+        race->GetPlayer(1)->lap_data.best_lap_time = 21.5f;
+        FcArray<u8> places;
+        race->RaceResults(50.0f, places);
+        if (std::string(track) == "nowhere") {
+            EXPECT_TRUE(candidates.entered.empty());
+        } else {
+            ASSERT_EQ(candidates.entered.size(), 1u);
+            EXPECT_EQ(candidates.entered[0].track, 1u);
+            EXPECT_EQ(candidates.entered[0].lap, 21.5f);
+        }
+    }
+    FrontEndTrackTable::Get().Clear();
+    SetProgressDatabase(saved);
 }
 
 TEST(ClientRaceResults, StartingPlacesAreTakenOnlyFromEntriesThatExist)

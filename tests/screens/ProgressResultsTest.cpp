@@ -1,6 +1,8 @@
 #include "tests/screens/ProgressTestSupport.h"
 
 #include "core/random/FcRandomGenerator.h"
+#include "screens/progress/qcProgressDatabase.h"
+#include "widgets/qsTrackRecordBook.h"
 
 #include <cfloat>
 #include <string>
@@ -246,6 +248,32 @@ TEST_F(ProgressResultsTest, PlayerSettingsByIndex)
     EXPECT_EQ(out.hud_detail, 1u);
     qcProgress::GetPlayerSettings(0, record, out);
     EXPECT_EQ(out.hud_detail, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// What the client hands the installed database after a race goes into the
+// record's tables: the race's laps (or its best lap when none were
+// gathered) and the top speed.
+TEST_F(ProgressResultsTest, TheInstalledDatabaseEntersARacesBestLap)
+{
+    qcProgressDatabase::Install();
+    ASSERT_EQ(GetProgressDatabase(), &qcProgressDatabase::Instance());
+    EXPECT_EQ(GetTrackRecordBook(), &record.records);
+    GetProgressDatabase()->InsertTrackRecords(1, 20.0f, 1400.0f);
+    EXPECT_EQ(record.Record(1, 0, 0).value, 20.0f);
+    EXPECT_EQ(record.Record(1, 0, 0).character, 12u);
+    EXPECT_EQ(record.Record(1, 1, 0).value, 1400.0f);
+    EXPECT_EQ(GetProgressDatabase()->GetTrackRecordLap(1), 20.0f);
+    // Laps the server gathered go in first.
+    GetProgressDatabase()->AddLapTime(19.0f);
+    GetProgressDatabase()->InsertTrackRecords(1, 19.5f, 0.0f);
+    EXPECT_EQ(record.Record(1, 0, 0).value, 19.0f);
+    EXPECT_EQ(record.Record(1, 0, 1).value, 20.0f);
+    qcProgressDatabase::Uninstall();
+    EXPECT_EQ(GetProgressDatabase(), nullptr);
 }
 
 }  // namespace
