@@ -50,14 +50,14 @@ TEST_F(StartupDefinitionsTest, TheResourcesStageReportsBothFiles)
 
 TEST_F(StartupDefinitionsTest, ADamagedChampionshipFileKeepsTheEventsBefore)
 {
-    // A copy of the tree: every folder linked but the definitions, whose
-    // championship file is cut inside its fourth event.
+    // A copy of the tree (the drive takes no links), whose championship
+    // file is cut inside its fourth event.
     const fs::path source = fs::path(QV_BINARY_DIR) / "content";
     const fs::path copy = m_root / "content";
     fs::create_directories(copy / "structure");
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
         if (entry.path().filename() != "structure") {
-            fs::create_directory_symlink(entry.path(), copy / entry.path().filename());
+            fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
         }
     }
     fs::copy_file(source / "structure" / "gallery.xml", copy / "structure" / "gallery.xml");
