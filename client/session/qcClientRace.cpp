@@ -175,10 +175,11 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
     sample_accumulator = 0.0f;
     last_server_time = 0.0f;
     if (qcRaceHud* hud = qcRaceHud::Get()) {
-        // The front end's index of the track (0 when it does not know it).
+        // The front end's index of the track; one that names no track (no
+        // name, no record lap) when the front end does not know it.
         u32 trackIndex = 0;
         if (!FrontEndTrackTable::Get().FindByName(track_name, trackIndex)) {
-            trackIndex = 0;
+            trackIndex = 0xFFFFFFFFu;
         }
         const bool networkGame = IsNetworkGame();
         hud->BeginRace(settings.elimination != 0 ? 254 : lap_count, time_trial, networkGame ? 1 : 0, trackIndex);

@@ -26,6 +26,11 @@ qcProgressDatabase& qcProgressDatabase::Instance()
 void qcProgressDatabase::Install()
 {
     SetProgressDatabase(&Instance());
+    InstallTables();
+}
+
+void qcProgressDatabase::InstallTables()
+{
     SetChampionshipRecords(&Instance());
     SetTrackRecordBook(&Record().records);
 }

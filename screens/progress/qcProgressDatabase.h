@@ -10,7 +10,12 @@
 class qcProgressDatabase final : public qiProgressDatabase, public qiChampionshipRecords {
 public:
     static qcProgressDatabase& Instance();
+    // Everything: the race server and the HUD then take the profile's
+    // settings, lap times and records (once a profile is loaded or made).
     static void Install();
+    // Only what the screens' widgets read: the championship table and the
+    // record book.
+    static void InstallTables();
     static void Uninstall();
 
     bool IsChampionshipEventInProgress() const override;

@@ -30,7 +30,9 @@ void qcProgressResources::Load()
     for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
         FrontEndTrackTable::Get().Set(FcString(qcProgress::TrackIdTable[t]), t);
     }
-    qcProgressDatabase::Install();
+    // The race server and the HUD keep to their own defaults until a
+    // profile is loaded or made (the profile screen installs the rest).
+    qcProgressDatabase::InstallTables();
     if (qsClientLaunchOptions::Get().trace_stages) {
         Report(championship, gallery);
     }

@@ -3,8 +3,8 @@
 #include "core/CoreTypes.h"
 
 // The progress module's start-up: the "resources" stage reads both
-// definition files, installs the progress database where the race server,
-// the HUD and the widgets ask for it, and fills the front end's track table
+// definition files, installs the championship table and the record book
+// where the widgets read them, and fills the front end's track table
 // from the track-id table. Set as the application's front-end loader before
 // main runs.
 class qcProgressResources {
