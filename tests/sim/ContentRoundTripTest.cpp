@@ -143,6 +143,11 @@ u32 CheckContentFolder(const std::string& folder, bool everyStep, const std::str
             name.compare(name.size() - skippedEnding.size(), skippedEnding.size(), skippedEnding) == 0) {
             continue;
         }
+        // The front end's definition files are no object files: their own
+        // readers' tests take them.
+        if (entry.path().parent_path().filename() == "structure") {
+            continue;
+        }
         const std::string extension = entry.path().extension().string();
         const sRecordContent* record = nullptr;
         for (const sRecordContent& r : kRecordContent) {
@@ -192,8 +197,8 @@ TEST(ContentRoundTrip, EveryObjectFileSurvivesConversionAndLoadingAndSaving)
 // is not read back a second time).
 TEST(ContentRoundTrip, TheDetailedTracksSurviveConversionAndLoadingAndSaving)
 {
-    // The three tracks' files and their look settings. Their render lists
+    // The eight tracks' files and their look settings. Their render lists
     // come from the same writer as at the usual detail, checked there: read
     // again here at eight times the size they only cost time.
-    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false, "_render.fab"), 6u);
+    EXPECT_EQ(CheckContentFolder(std::string(QV_BINARY_DIR) + "/content-detail8/tracks", false, "_render.fab"), 16u);
 }
