@@ -97,6 +97,21 @@ qsCameraRace qcCameraDirector::GetRace() const
     return qsCameraRace::FromTrack(client_track);
 }
 
+qiReplayFrameSource* qcCameraDirector::GetReplaySource() const
+{
+    return GetRace().replay_source;
+}
+
+float qcCameraDirector::GetPlaybackTime() const
+{
+    return client_track != nullptr ? client_track->playback_time : 0.0f;
+}
+
+float qcCameraDirector::GetTrackTime() const
+{
+    return client_track != nullptr ? client_track->track_time : 0.0f;
+}
+
 void qsViewStreaks::ClearPoints()
 {
     for (Point& point : points) {

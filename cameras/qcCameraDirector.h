@@ -121,11 +121,12 @@ public:
                                   FcArray<qsReplayEvent>& events, bool record_all_kinds);
     void ClearEvent();
     void ResetEventTimers();
-    // The recording being played and its clocks; none until the client
-    // keeps a playback ring.
-    virtual qiReplayFrameSource* GetReplaySource() const { return nullptr; }
-    virtual float GetPlaybackTime() const { return 0.0f; }
-    virtual float GetTrackTime() const { return 0.0f; }
+    // The recording being played (the one the session pushed into the
+    // attached track, null when none plays) and the track's playback clock
+    // and time (0 without a track).
+    virtual qiReplayFrameSource* GetReplaySource() const;
+    virtual float GetPlaybackTime() const;
+    virtual float GetTrackTime() const;
 
     // Shot selection (used by every shot state).
     //
@@ -150,6 +151,9 @@ public:
     // read them: the record the session pushed into the attached track.
     virtual qsCameraRace GetRace() const;
 
+    // Print the event-driven cuts and the changes of followed blade on
+    // standard error.
+    bool trace = false;
     u32 mode = kPreRace;
     u8 finished = 0;
     qcClientTrack* client_track = nullptr;
