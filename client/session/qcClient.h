@@ -405,6 +405,9 @@ public:
     FcArray<FcString> prompt_lines;
     // 24. Controller port -> local slot.
     FcMap<u32, qsLocalPlayer*> port_map;
+    // The slot waiting for a controller on port (the entry of the port
+    // replaced); nothing for a null slot.
+    void MapControllerPort(u32 port, qsLocalPlayer* slot);
     // 25.
     FcResourcePtr logo;
     // 26. Online statistics.
