@@ -376,5 +376,14 @@ void qcClientApp::HandRecordsToGUI()
     if (gui != nullptr) {
         gui->SetInputRecords(client != nullptr ? client->local_players : nullptr,
                              client != nullptr ? &client->local_player_count : nullptr);
+        if (client != nullptr) {
+            gui->SetPortMapper(
+                [](void* context, u32 port, qsLocalPlayer* record) {
+                    static_cast<qcClient*>(context)->MapControllerPort(port, record);
+                },
+                client);
+        } else {
+            gui->SetPortMapper(nullptr, nullptr);
+        }
     }
 }
