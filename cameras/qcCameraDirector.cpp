@@ -50,7 +50,8 @@ qcCameraDirector::qcCameraDirector()
 {
     m_built = track_cameras.Init(kTrackCameraBuckets) && BuildCameraShotLists(lists);
     if (m_built) {
-        m_built = track_shot_usage.SetCapacity(lists[5].shots.count) && blade_shot_usage.SetCapacity(lists[3].shots.count);
+        m_built = track_shot_usage.SetCapacity(lists[5].shots.count) &&
+                  blade_shot_usage.SetCapacity(lists[3].shots.count) && events.SetCapacity(kEventCapacity);
         for (u32 i = 0; m_built && i < lists[5].shots.count; ++i) {
             track_shot_usage.Add(0u);
         }

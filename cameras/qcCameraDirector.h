@@ -45,6 +45,8 @@ public:
     enum Mode : u32 { kInGame = 0, kEventDriven = 1, kPreRace = 2, kPostRace = 3 };
     static constexpr u32 kTrackCameraBuckets = 11;
     static constexpr u32 kViewCount = 4;
+    // The events a scan starts with room for (the array grows beyond).
+    static constexpr u32 kEventCapacity = 50;
 
     // Builds the lists and the map, and becomes the global director when
     // there is none yet.
