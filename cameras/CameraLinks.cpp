@@ -12,6 +12,8 @@
 #include "track/engine/qcEngineTrailItem.h"
 #include "track/qcClientTrack.h"
 
+#include <cmath>
+
 FcVector GetProxyVelocity(qiProxy* proxy)
 {
     const FcVector* v = proxy != nullptr ? proxy->GetVelocity() : nullptr;
@@ -65,16 +67,30 @@ float GetBladeRpm(const qcBladeProxy* blade)
     return blade != nullptr ? blade->display_state.rpm : 0.0f;
 }
 
-bool HasBladeFinished(const qcBladeProxy*)
+bool HasBladeFinished(const qcBladeProxy* blade)
 {
-    // The proxy keeps no finished flag yet: every blade is still racing.
-    return false;
+    // The session pushes who has finished into the track it drives.
+    if (blade == nullptr || blade->p_track == nullptr || blade->player_index >= qsCameraRace::kPlayerSlots) {
+        return false;
+    }
+    return blade->p_track->camera_race.finished[blade->player_index];
 }
 
-FcVector GetBladeReferenceUp(const qcBladeProxy*)
+FcVector GetBladeReferenceUp(const qcBladeProxy* blade)
 {
-    // The proxy keeps no reference up vector yet: the world's up.
-    return {0.0f, 1.0f, 0.0f};
+    // The ground's normal under the blade, which the client track writes each
+    // frame: the track's banking without the blade's own roll. The world's up
+    // before the first probe has hit.
+    const FcVector world_up{0.0f, 1.0f, 0.0f};
+    if (blade == nullptr) {
+        return world_up;
+    }
+    const FcVector& n = blade->contact_normal;
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (!(length > 1e-6f)) {
+        return world_up;
+    }
+    return {n.x / length, n.y / length, n.z / length};
 }
 
 u32 GetTrackProxies(qcClientTrack* track, qiProxy** out, u32 capacity)
@@ -151,14 +167,19 @@ bool IsBladeDestroyed(const qcBladeProxy* blade)
     return blade != nullptr && blade->exploded;
 }
 
-// The proxy keeps no destroyed-blade or event timers yet: the timer reads
-// as unarmed and the writes go nowhere.
-float GetDestroyedBladeTimer(const qcBladeProxy*)
+// In a replay the recorded explosion flags are dropped, so the director
+// arms the proxy's pre-explosion timer ahead of a recorded destruction.
+float GetDestroyedBladeTimer(const qcBladeProxy* blade)
 {
-    return -1.0f;
+    return blade != nullptr ? blade->pre_explosion_timer : -1.0f;
 }
 
-void SetDestroyedBladeTimer(qcBladeProxy*, float) {}
+void SetDestroyedBladeTimer(qcBladeProxy* blade, float seconds)
+{
+    if (blade != nullptr) {
+        blade->pre_explosion_timer = seconds;
+    }
+}
 
 namespace {
 // The smoke and speed trails of node's subtree, depth first.
@@ -185,7 +206,14 @@ void SetBladeTrailsEnabled(qcBladeProxy* blade, bool enabled)
     }
 }
 
-void ResetBladeEventTimers(qcBladeProxy*) {}
+void ResetBladeEventTimers(qcBladeProxy* blade)
+{
+    if (blade != nullptr) {
+        blade->pre_explosion_timer = -1.0f;
+        blade->explosion_timer = -1.0f;
+        blade->fade_pulse = 0.0f;
+    }
+}
 
 qsShotState* GetBladeShotState(qcBladeProxy* blade)
 {

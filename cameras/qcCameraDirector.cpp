@@ -50,7 +50,8 @@ qcCameraDirector::qcCameraDirector()
 {
     m_built = track_cameras.Init(kTrackCameraBuckets) && BuildCameraShotLists(lists);
     if (m_built) {
-        m_built = track_shot_usage.SetCapacity(lists[5].shots.count) && blade_shot_usage.SetCapacity(lists[3].shots.count);
+        m_built = track_shot_usage.SetCapacity(lists[5].shots.count) &&
+                  blade_shot_usage.SetCapacity(lists[3].shots.count) && events.SetCapacity(kEventCapacity);
         for (u32 i = 0; m_built && i < lists[5].shots.count; ++i) {
             track_shot_usage.Add(0u);
         }
@@ -95,6 +96,21 @@ qsCameraRoster qcCameraDirector::GetRoster() const
 qsCameraRace qcCameraDirector::GetRace() const
 {
     return qsCameraRace::FromTrack(client_track);
+}
+
+qiReplayFrameSource* qcCameraDirector::GetReplaySource() const
+{
+    return GetRace().replay_source;
+}
+
+float qcCameraDirector::GetPlaybackTime() const
+{
+    return client_track != nullptr ? client_track->playback_time : 0.0f;
+}
+
+float qcCameraDirector::GetTrackTime() const
+{
+    return client_track != nullptr ? client_track->track_time : 0.0f;
 }
 
 void qsViewStreaks::ClearPoints()

@@ -45,6 +45,8 @@ public:
     enum Mode : u32 { kInGame = 0, kEventDriven = 1, kPreRace = 2, kPostRace = 3 };
     static constexpr u32 kTrackCameraBuckets = 11;
     static constexpr u32 kViewCount = 4;
+    // The events a scan starts with room for (the array grows beyond).
+    static constexpr u32 kEventCapacity = 50;
 
     // Builds the lists and the map, and becomes the global director when
     // there is none yet.
@@ -121,11 +123,12 @@ public:
                                   FcArray<qsReplayEvent>& events, bool record_all_kinds);
     void ClearEvent();
     void ResetEventTimers();
-    // The recording being played and its clocks; none until the client
-    // keeps a playback ring.
-    virtual qiReplayFrameSource* GetReplaySource() const { return nullptr; }
-    virtual float GetPlaybackTime() const { return 0.0f; }
-    virtual float GetTrackTime() const { return 0.0f; }
+    // The recording being played (the one the session pushed into the
+    // attached track, null when none plays) and the track's playback clock
+    // and time (0 without a track).
+    virtual qiReplayFrameSource* GetReplaySource() const;
+    virtual float GetPlaybackTime() const;
+    virtual float GetTrackTime() const;
 
     // Shot selection (used by every shot state).
     //
@@ -150,6 +153,9 @@ public:
     // read them: the record the session pushed into the attached track.
     virtual qsCameraRace GetRace() const;
 
+    // Print the event-driven cuts and the changes of followed blade on
+    // standard error.
+    bool trace = false;
     u32 mode = kPreRace;
     u8 finished = 0;
     qcClientTrack* client_track = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -250,22 +251,33 @@ void qcCameraDirector::StartRandomReplayShot(qsShotState& state)
         random_blade_time = now;
         if (roster.player_count > 1 || followed == nullptr) {
             if (qiProxy* picked = PickRandomBlade(roster, followed, true, 0)) {
+                if (trace && picked != followed) {
+                    std::fprintf(stderr, "director follows player %u at %.2f (playback %.2f)\n",
+                                 GetBladePlayerIndex(AsBladeProxy(picked)), now, GetPlaybackTime());
+                }
                 followed = picked;
                 random_blade_interval = 30.0f;
             }
         }
     }
     qiCameraProvider* provider = followed != nullptr ? GetProxyCameraProvider(followed) : this;
+    s32 list = 5;
     if ((FcRandomGenerator::Shared().NextU32() & 3u) < 2u) {
         state.StartRandom(5, followed, followed, provider, &track_shot_usage);
-        return;
-    }
-    qiReplayFrameSource* source = GetReplaySource();
-    if (source != nullptr && GetPlaybackTime() < source->GetEarliestTime() + 3.0f) {
-        // Early in a recording the blades have not lifted off yet.
-        state.StartRandom(4, followed, followed, provider, nullptr);
     } else {
-        state.StartRandom(3, followed, followed, provider, &blade_shot_usage);
+        qiReplayFrameSource* source = GetReplaySource();
+        if (source != nullptr && GetPlaybackTime() < source->GetEarliestTime() + 3.0f) {
+            // Early in a recording the blades have not lifted off yet.
+            list = 4;
+            state.StartRandom(4, followed, followed, provider, nullptr);
+        } else {
+            list = 3;
+            state.StartRandom(3, followed, followed, provider, &blade_shot_usage);
+        }
+    }
+    if (trace) {
+        std::fprintf(stderr, "director random shot list %d on player %u (playback %.2f)\n", list,
+                     GetBladePlayerIndex(AsBladeProxy(followed)), GetPlaybackTime());
     }
 }
 
@@ -396,8 +408,14 @@ void qcCameraDirector::UpdateEventDriven(const float* frame, qsShotState& state,
             self = focus;
         }
         qiProxy* other = PlayerBlade(pending_other);
-        state.StartShot(qsReplayEvent::ShotList(static_cast<u32>(pending_kind)), 0, self, other,
-                        self != nullptr ? GetProxyCameraProvider(self) : nullptr, false);
+        const bool started = state.StartShot(qsReplayEvent::ShotList(static_cast<u32>(pending_kind)), 0, self, other,
+                                             self != nullptr ? GetProxyCameraProvider(self) : nullptr, false);
+        if (trace) {
+            std::fprintf(stderr, "director event %s (kind %d) player %u with %u at %.2f (playback %.2f)%s\n",
+                         qsReplayEvent::KindName(static_cast<u32>(pending_kind)), pending_kind, pending_blade,
+                         pending_other, pending_time + qsReplayEvent::LeadTime(static_cast<u32>(pending_kind)),
+                         GetPlaybackTime(), started ? "" : " (no shot)");
+        }
         if (!eventList && state.elapsed > 5.0f) {
             StartRandomReplayShot(state);
         }

@@ -407,7 +407,15 @@ bool qcGUI::PassesLock(qsLocalPlayer& record)
     if (locked_record == nullptr || &record == locked_record) {
         return true;
     }
-    return AcceptsInputFrom(record);
+    if (AcceptsInputFrom(record)) {
+        return true;
+    }
+    // The locked controller was unplugged: its record waits for it on its
+    // port, so that plugging it in again gives it back the menus.
+    if (locked_record->controller == nullptr && locked_port >= 0 && m_portMapper != nullptr) {
+        m_portMapper(m_portMapperContext, static_cast<u32>(locked_port), locked_record);
+    }
+    return false;
 }
 
 void qcGUI::PlaySound(u32 sound)

@@ -134,6 +134,15 @@ public:
         m_inputRecords = records;
         m_joinedCount = joined;
     }
+    // How a record whose controller went is registered again under its port
+    // with the session that owns the records (the application sets it with
+    // them); without one nothing is registered.
+    using PortMapper = void (*)(void* context, u32 port, qsLocalPlayer* record);
+    void SetPortMapper(PortMapper mapper, void* context)
+    {
+        m_portMapper = mapper;
+        m_portMapperContext = context;
+    }
     // The local players that joined the session (0 without records).
     u32 GetJoinedLocalPlayers() const { return m_joinedCount != nullptr ? *m_joinedCount : 0; }
     // The in-race menu state word, 0 without a client or menu state.
@@ -225,4 +234,6 @@ private:
     bool m_ownsShared = true;
     qsLocalPlayer* m_inputRecords = nullptr;
     const u32* m_joinedCount = nullptr;
+    PortMapper m_portMapper = nullptr;
+    void* m_portMapperContext = nullptr;
 };

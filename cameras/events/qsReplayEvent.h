@@ -34,6 +34,8 @@ struct qsReplayEvent {
     // long before the event its shots start; 0 for a kind out of range.
     static u32 Priority(u32 kind, bool human);
     static float LeadTime(u32 kind);
+    // A short name of a kind for traces ("none" out of range).
+    static const char* KindName(u32 kind);
 };
 
 // One blade's standing in a decoded frame of a recording.

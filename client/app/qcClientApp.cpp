@@ -8,6 +8,9 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/qcGUI.h"
+#include "gui/qcGUIMediaManager.h"
+#include "gui/qcGUIVideoQueue.h"
+#include "gui/qiScreen.h"
 #include "gui/qiWidget.h"
 #include "platform/graphics/PngImage.h"
 #include "platform/kernel/CycleSource.h"
@@ -175,11 +178,21 @@ void qcClientApp::EnterFrontEnd()
     if (FiSoundDevice* sound = GetSoundDevice()) {
         sound->StopAllSounds();
     }
+    // A movie the race left behind ends unless it must play out.
+    if (gui != nullptr && gui->video_queue != nullptr) {
+        gui->video_queue->Stop();
+    }
+    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
+        media->SwitchResources(this, qcGUIMediaManager::kFrontEnd);
+    }
     front_end = true;
     FcMusicPlayer::Get().Play(0, "gui_music", "audio/gui");
     if (gui != nullptr && gui->current_screen != nullptr) {
         gui->transition = qcGUI::kFadingIn;
         gui->fade_accumulator = gui->second_fade_accumulator = gui->fade = 0.0f;
+        // The screen starts again as if just entered.
+        gui->current_screen->OnLeave(gui->video_queue);
+        gui->current_screen->OnEnter(gui->video_queue);
     }
 }
 
@@ -335,6 +348,9 @@ bool qcClientApp::Init()
     if (qcCameraDirector::Get() == nullptr) {
         new (std::nothrow) qcCameraDirector();
     }
+    if (qcCameraDirector* director = qcCameraDirector::Get()) {
+        director->trace = qsClientLaunchOptions::Get().trace_director;
+    }
     static const bool templatesLoaded = [] {
         GetBladeSimTemplates().LoadBladeSimTemplates();
         return true;
@@ -363,5 +379,14 @@ void qcClientApp::HandRecordsToGUI()
     if (gui != nullptr) {
         gui->SetInputRecords(client != nullptr ? client->local_players : nullptr,
                              client != nullptr ? &client->local_player_count : nullptr);
+        if (client != nullptr) {
+            gui->SetPortMapper(
+                [](void* context, u32 port, qsLocalPlayer* record) {
+                    static_cast<qcClient*>(context)->MapControllerPort(port, record);
+                },
+                client);
+        } else {
+            gui->SetPortMapper(nullptr, nullptr);
+        }
     }
 }

@@ -99,7 +99,7 @@ public:
     // local one; the local wiring stays as it is. True.
     bool RestartClient();
     bool ParseNetworkMode();
-    void EnterFrontEnd();
+    void EnterFrontEnd() override;
     void RequestReplaySave(qcRaceReplay* recording);
 
     // The stage table and its runner.

@@ -148,6 +148,7 @@ void qcClientApp::DestroyClient()
     // The GUI lets go of the session's records before they go.
     if (gui != nullptr) {
         gui->SetInputRecords(nullptr);
+        gui->SetPortMapper(nullptr, nullptr);
     }
     if (race_server != nullptr) {
         race_server->Shutdown();

@@ -18,6 +18,7 @@ struct qsClientLaunchOptions {
     bool trace_stages = false;
     // Each change of the client session's state on standard error.
     bool trace_states = false;
+    bool trace_director = false;
     // An event asked for at start: the track (empty: none), laps (0: the
     // server's), blades (1-8), mode (race, timetrial, hotlap, elimination).
     std::string race_track;

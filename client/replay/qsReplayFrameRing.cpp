@@ -191,7 +191,7 @@ bool qsReplayFrameRing::ReadNext(qsServerKeyframe& out, qsReplayBladeInfo* infos
     return true;
 }
 
-bool qsReplayFrameRing::ReadPrevious(qsReplayBladeInfo* infos, bool notify)
+bool qsReplayFrameRing::ReadPrevious(qsReplayBladeInfo* infos, bool notify, qsServerKeyframe* out)
 {
     if (m_readState == kAtStart) {
         return false;
@@ -202,7 +202,8 @@ bool qsReplayFrameRing::ReadPrevious(qsReplayBladeInfo* infos, bool notify)
     if (m_read == m_write && m_stored != 0) {
         m_read = m_read == 0 ? m_capacity - 1 : m_read - 1;
     }
-    qsServerKeyframe frame;
+    qsServerKeyframe local;
+    qsServerKeyframe& frame = out != nullptr ? *out : local;
     DecodeAt(m_read, frame, infos);
     m_readState = kBetween;
     if (notify) {

@@ -48,7 +48,8 @@ public:
     void DecodeFrame(const qsReplayGroup& group, qsServerKeyframe& out, u32 slot, qsReplayBladeInfo* infos) const;
 
     bool ReadNext(qsServerKeyframe& out, qsReplayBladeInfo* infos, bool notify);
-    bool ReadPrevious(qsReplayBladeInfo* infos, bool notify);
+    // out, when given, receives the frame read.
+    bool ReadPrevious(qsReplayBladeInfo* infos, bool notify, qsServerKeyframe* out = nullptr);
     void UpdateReadState();
 
     void GetEarliest(qsServerKeyframe& out) const;

@@ -817,5 +817,24 @@ void qcClient::FillCameraRace()
         race.slots[i].has_controller = local_players[i].controller != nullptr;
         race.slots[i].yoke = &local_players[i].yoke;
     }
+    const bool playing = IsPlayingRecording();
+    replay_source.Set(playing ? recording : nullptr, replay_sample_rate);
+    race.replay_source = playing ? &replay_source : nullptr;
+    for (u32 i = 0; i < qsCameraRace::kPlayerSlots && i < kPlayerSlots; ++i) {
+        race.finished[i] = !playing && finished[i] != 0;
+    }
+    if (playing) {
+        // The standings hold the race as it ended: a recording tells where
+        // the played frame stands, entry k being the k-th racing player.
+        qcClientPlayer* racing[kPlayerSlots] = {};
+        const u32 n = GetRacingPlayers(racing);
+        for (u32 k = 0; k < n && k < kPlayerSlots; ++k) {
+            const u32 index = racing[k]->pid;
+            const s32 laps = recording->lap_count;
+            if (index < qsCameraRace::kPlayerSlots) {
+                race.finished[index] = laps != 0 && played_infos[k].lap >= laps;
+            }
+        }
+    }
 }
 

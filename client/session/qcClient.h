@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/replay/qcRecordingFrameSource.h"
+#include "client/replay/qsReplayFrameRing.h"
 #include "client/replay/qsReplayOverlay.h"
 #include "client/session/qcRaceOverview.h"
 #include "client/session/qsRaceResult.h"
@@ -227,6 +229,13 @@ public:
     void BeginIntro(u32 next);
     void SendLocalInputs(const FsFrameTime& scaled);
     void UpdateRumble(float dt);
+    // Every player's blade looks where its controls say (the blades of
+    // players of other consoles and of the AI look ahead).
+    void UpdateGlances(float dt);
+    // An online session that failed (the online manager reports an error)
+    // takes the console back to the front end and the online error screen;
+    // true when it did. Nothing without an online manager.
+    bool CheckOnlineFailure();
     void StopRumble();
     s32 CountHumanPlayers() const;
     // The local results of a replay of the race just run (a local race).
@@ -396,6 +405,9 @@ public:
     FcArray<FcString> prompt_lines;
     // 24. Controller port -> local slot.
     FcMap<u32, qsLocalPlayer*> port_map;
+    // The slot waiting for a controller on port (the entry of the port
+    // replaced); nothing for a null slot.
+    void MapControllerPort(u32 port, qsLocalPlayer* slot);
     // 25.
     FcResourcePtr logo;
     // 26. Online statistics.
@@ -476,6 +488,13 @@ public:
     // What the blade proxies read of the playback: its range, the read hook
     // and the elimination times.
     void FillPlaybackView();
+    // A recording plays, or is about to once the intro ends (not the
+    // time-trial ghost).
+    bool IsPlayingRecording() const;
+    // The recording as the event-driven cameras read ahead in it, and the
+    // laps and places of the frame last played (racing order).
+    qcRecordingFrameSource replay_source;
+    qsReplayBladeInfo played_infos[kPlayerSlots] = {};
     // The volumes of sound categories 0 and 1 muted while the playback runs
     // at another speed than 1, restored when it is back at 1.
     static constexpr u32 kMutedCategories = 2;

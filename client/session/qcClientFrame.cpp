@@ -16,6 +16,7 @@
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
+#include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
@@ -266,6 +267,36 @@ void qcClient::SendLocalInputs(const FsFrameTime&)
     }
 }
 
+bool qcClient::CheckOnlineFailure()
+{
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online == nullptr || online->GetErrorText().IsEmpty()) {
+        return false;
+    }
+    ResetToFrontEnd();
+    state = kStateStarted;
+    qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
+    if (restart_event && gui != nullptr) {
+        StartEvent(gui->race_settings);
+    } else if (app != nullptr && !app->IsFrontEndActive()) {
+        app->EnterFrontEnd();
+    }
+    if (gui != nullptr) {
+        // Nothing when the error screen is on top already.
+        gui->PushScreen(qcGUI::kScreenOnlineError, true);
+    }
+    return true;
+}
+
+void qcClient::UpdateGlances(float dt)
+{
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && player->proxy != nullptr) {
+            player->proxy->UpdateGlance(dt);
+        }
+    }
+}
+
 void qcClient::UpdateRumble(float dt)
 {
     for (qsLocalPlayer& slot : local_players) {
@@ -321,6 +352,10 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
     const bool raceMode = app == nullptr || !app->IsFrontEndActive();
     if (IsNetworkGame() && raceMode && load_count != 0 && !s_linkUp()) {
         ResetToFrontEnd();
+        NoteState();
+        return;
+    }
+    if (raceMode && CheckOnlineFailure()) {
         NoteState();
         return;
     }
@@ -434,6 +469,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         }
         if (!(paused && !network) && !replaying) {
             SendLocalInputs(scaled);
+            UpdateGlances(scaled.dt);
             UpdateRumble(scaled.dt);
         }
         if (qcRaceHud* hud = qcRaceHud::Get()) {

@@ -1,6 +1,8 @@
 // The post-processing of the views and what is drawn over them.
 #include "client/session/qcClient.h"
 
+#include "client/session/IntroOverlays.h"
+
 #include "blades/qcBladeProxy.h"
 #include "cameras/CameraLinks.h"
 #include "cameras/items/qcChaseCam.h"
@@ -11,6 +13,7 @@
 #include "client/hud/qcRaceHud.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/replay/qcTimeTrial.h"
+#include "client/session/IntroOverlays.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qsOverlayPlan.h"
 #include "client/session/qsPostProcessing.h"
@@ -19,6 +22,7 @@
 #include "core/string/FcString.h"
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "server/race/qiProgressDatabase.h"
 #include "track/qcClientTrack.h"
@@ -148,8 +152,14 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
             }
         }
     }
+    if (plan.intro_instructions) {
+        DrawIntroInstructions(state, !IsMenuOpen());
+    }
     if (plan.replay_controls) {
         DrawReplayControls(displayMode);
+    }
+    if (plan.attract_overlay) {
+        DrawAttractOverlay(displayMode, static_cast<FiTextureImage*>(logo.Get()));
     }
     if (plan.standings_board) {
         DrawStandingsBoard(displayMode);

@@ -162,3 +162,10 @@ void qcClient::HandleQuitConfirm()
         ReturnToLobby();
     }
 }
+
+void qcClient::MapControllerPort(u32 port, qsLocalPlayer* slot)
+{
+    if (slot != nullptr) {
+        port_map.Set(port, slot);
+    }
+}

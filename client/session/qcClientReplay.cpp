@@ -22,7 +22,9 @@
 #include "track/qcClientTrack.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -122,10 +124,7 @@ void qcClient::FillPlaybackView()
         }
         return;
     }
-    const bool playing = replay && recording != nullptr && (state == kStateReplay || state == kStateSavedReplay ||
-                                                            (state == kStateIntro && (pending_state == kStateReplay ||
-                                                                                      pending_state == kStateSavedReplay)));
-    if (!playing) {
+    if (!IsPlayingRecording()) {
         view.read_recorded_frame = nullptr;
         view.read_context = nullptr;
         view.playback_earliest = 0.0f;
@@ -147,6 +146,13 @@ void qcClient::FillPlaybackView()
     }
 }
 
+bool qcClient::IsPlayingRecording() const
+{
+    return replay && recording != nullptr &&
+           (state == kStateReplay || state == kStateSavedReplay ||
+            (state == kStateIntro && (pending_state == kStateReplay || pending_state == kStateSavedReplay)));
+}
+
 bool qcClient::ReadRecordedFrame()
 {
     if (settings.time_trial != 0) {
@@ -163,7 +169,8 @@ bool qcClient::ReadRecordedFrame()
     }
     qsReplayFrameRing& ring = recording->data;
     qsServerKeyframe frame;
-    const bool read = ring.IsForward() ? ring.ReadNext(frame, nullptr, true) : ring.ReadPrevious(nullptr, true);
+    const bool read =
+        ring.IsForward() ? ring.ReadNext(frame, played_infos, true) : ring.ReadPrevious(played_infos, true);
     if (read && trace_states && last_keyframe.blade_count != 0) {
         const FcVector& p = last_keyframe.blades[0].position;
         std::fprintf(stderr, "replay frame %.4f %.4f %.4f %.4f\n", last_keyframe.server_time, p.x, p.y, p.z);
@@ -411,6 +418,7 @@ void qcClient::PlayLastRace()
     if (p_track != nullptr) {
         p_track->playback_accumulator = 0.0f;
         p_track->playback_time = -1.0f;
+        std::fill(std::begin(played_infos), std::end(played_infos), qsReplayBladeInfo{});
     }
     ReadFourFrames(recording->data);
     hud_message_id = -1;
@@ -612,6 +620,7 @@ bool qcClient::PlayReplay(const qsReplayRequest& request)
     if (p_track != nullptr) {
         p_track->playback_accumulator = 0.0f;
         p_track->playback_time = -1.0f;
+        std::fill(std::begin(played_infos), std::end(played_infos), qsReplayBladeInfo{});
     }
     ReadFourFrames(recording->data);
     if (p_track != nullptr) {

@@ -18,6 +18,9 @@ public:
     virtual bool IsFrontEndActive() const = 0;
     // The session leaves the front end when it loads a race.
     virtual void LeaveFrontEnd() = 0;
+    // The session goes back to the front end's media, music and screen
+    // (an online session failed during a race); nothing by default.
+    virtual void EnterFrontEnd() {}
     virtual const qsDisplayMode& GetDisplayMode() const = 0;
     // A hosted or joined network game links this console with others.
     virtual bool HasRemoteConsoles() const = 0;

@@ -258,3 +258,46 @@ TEST(ReplayEvents, ANewTrackClearsThePendingEvent)
     EXPECT_EQ(director.next_event, -1);
     EXPECT_EQ(director.mode, u32(qcCameraDirector::kPreRace));
 }
+
+// Between events the followed blade holds for 30 s of track time, then
+// another blade is drawn; each random shot between keeps to it.
+TEST(ReplayEvents, TheFollowedBladeChangesEveryThirtySeconds)
+{
+    StagedDirector director;
+    DirectedBlade blades[3];
+    director.SetPlayers({&blades[0], &blades[1], &blades[2]}, {2, 2, 2});
+    FcSceneNode* root = FcSceneNode::Create();
+    for (const char* name : {"CAM_FlyOver", "CAM_NoseCross", "CAM_BackCross", "CAM_FlySide", "CAM_LeftShoulder"}) {
+        qcFixedCam* camera = qcFixedCam::Create();
+        camera->SetName(FcString(name));
+        FiSceneNode::AddItem(root, camera);
+        director.track_cameras.Set(camera->type, camera);
+    }
+    RecordedFrames recording;
+    director.source = &recording;
+    director.playback_time = 50.0f;
+    director.shot_state.mode = director.mode = qcCameraDirector::kEventDriven;
+    RestartRandom(5);
+    std::vector<std::pair<int, qiProxy*>> changes;
+    qiProxy* followed = nullptr;
+    for (int t = 0; t <= 90; ++t) {
+        director.track_time = static_cast<float>(t);
+        // Every shot has run past its five seconds: a new random shot.
+        director.shot_state.elapsed = 6.0f;
+        const float frame[] = {0.0f};
+        director.UpdateEventDriven(frame, director.shot_state, &director);
+        if (director.shot_state.target != nullptr && director.shot_state.target != followed) {
+            followed = director.shot_state.target;
+            changes.emplace_back(t, followed);
+        }
+    }
+    std::vector<int> times;
+    for (const auto& change : changes) {
+        times.push_back(change.first);
+    }
+    EXPECT_EQ(times, (std::vector<int>{0, 31, 62}));
+    for (size_t i = 1; i < changes.size(); ++i) {
+        EXPECT_NE(changes[i].second, changes[i - 1].second);
+    }
+    root->Destroy();
+}

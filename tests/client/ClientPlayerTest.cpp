@@ -1,6 +1,7 @@
 // The client's race player: its lap record, the controller rumble its
 // blade's state drives and its sound listener.
 #include "blades/qcBladeProxy.h"
+#include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "tests/support/tsIdleProgressDatabase.h"
 #include "services/input/FiInputController.h"
@@ -214,4 +215,38 @@ TEST(ClientPlayer, TheListenerStaysWithinTheSoundDevicesReach)
     EXPECT_EQ(listener.sets, 1u);
     racer.player->proxy = racer.proxy;
     racer.player->listener = nullptr;
+}
+
+// Once a frame the session lets every player's blade glance: the local
+// player's holding its left look button turns a quarter turn to the left at
+// ten times the remaining distance a second; the computer's beside it looks
+// ahead.
+TEST(ClientPlayer, EveryBladeGlancesEachRacingFrame)
+{
+    qcClient* client = qcClient::Create();
+    ASSERT_NE(client, nullptr);
+    tRacer local;
+    tRacer computer;
+    client->players[0] = local.player;
+    client->players[3] = computer.player;
+    client->local_players[0].player = local.player;
+    client->state = qcClient::kStateRacing;
+    client->FillProxySessionView();
+    client->local_players[0].yoke.glance_left.pressed = 1;
+    const float expected[] = {-0.25f, -0.375f, -0.4375f, -0.46875f};
+    for (float after : expected) {
+        client->UpdateGlances(0.05f);
+        EXPECT_NEAR(local.proxy->glance, after, 1e-5f);
+        EXPECT_EQ(computer.proxy->glance, 0.0f);
+    }
+    EXPECT_EQ(local.proxy->glance_target, -0.5f);
+    // Let go: back toward ahead.
+    client->local_players[0].yoke.glance_left.pressed = 0;
+    client->UpdateGlances(0.05f);
+    EXPECT_NEAR(local.proxy->glance, -0.234375f, 1e-5f);
+    client->players[0] = nullptr;
+    client->players[3] = nullptr;
+    client->local_players[0].player = nullptr;
+    client->FillProxySessionView();
+    client->Destroy();
 }

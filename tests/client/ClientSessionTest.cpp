@@ -147,3 +147,29 @@ TEST(ClientSession, HudArtLoadsOnceAndAStopWithoutATrackSendsNothing)
     }
     FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
 }
+
+// Each of the four ports waits for the slot it is given; a second slot for
+// a port replaces the first, and no slot changes nothing.
+TEST(ClientSession, MapControllerPortKeepsOneWaitingSlotPerPort)
+{
+    tClient client;
+    const struct Case {
+        u32 port;
+        u32 slot;
+    } cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 2}};
+    for (const Case& c : cases) {
+        client->MapControllerPort(c.port, &client->local_players[c.slot]);
+    }
+    ASSERT_EQ(client->port_map.GetCount(), 4u);
+    for (const Case& c : cases) {
+        qsLocalPlayer* const* found = client->port_map.Find(c.port);
+        ASSERT_NE(found, nullptr) << c.port;
+        EXPECT_EQ(*found, &client->local_players[c.slot]) << c.port;
+    }
+    client->MapControllerPort(2, &client->local_players[1]);
+    client->MapControllerPort(1, nullptr);
+    EXPECT_EQ(client->port_map.GetCount(), 4u);
+    EXPECT_EQ(*client->port_map.Find(2), &client->local_players[1]);
+    EXPECT_EQ(*client->port_map.Find(1), &client->local_players[1]);
+    client->port_map.Clear();
+}

@@ -1,5 +1,6 @@
-// The standings board of eight finishers, the missing-controller prompt and
-// the pause menu drawn headless over a plain picture with the generated art,
+// The standings board of eight finishers, the missing-controller prompt,
+// the pause menu, the intro's instructions and the attract overlay drawn
+// headless over a plain picture with the generated art,
 // portraits and fonts; compared with the pictures kept in tests/client/reference within
 // one step per channel (QV_UPDATE_GOLDEN=1 writes them).
 #include "ClientPictureSupport.h"
@@ -12,6 +13,8 @@
 
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsPopupMenu.h"
+#include "client/session/IntroOverlays.h"
+#include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/interfaces/FiTextureImage.h"
@@ -154,4 +157,46 @@ TEST_F(StandingsPictures, PauseMenu)
         m_client->menus->Draw();
     });
     Compare(drawn, "pause_menu.png");
+}
+
+// The intro's line over the grid and over the track overview, and the empty
+// line of other states.
+TEST_F(StandingsPictures, IntroInstructions)
+{
+    EXPECT_STREQ(IntroInstructionsKey(qcClient::kStateIntro, 6), "replay_track_overview_instructions");
+    EXPECT_STREQ(IntroInstructionsKey(qcClient::kStateIntro, 11), "replay_grid_instructions");
+    EXPECT_EQ(IntroInstructionsKey(qcClient::kStateReplay, 6), nullptr);
+    qcCameraDirector director;
+    director.shot_state.list = 11;
+    const platform::PngImage grid =
+        Draw([](const qsDisplayMode&) { DrawIntroInstructions(qcClient::kStateIntro, true); });
+    Compare(grid, "intro_instructions_grid.png");
+    director.shot_state.list = 6;
+    const platform::PngImage overview =
+        Draw([](const qsDisplayMode&) { DrawIntroInstructions(qcClient::kStateIntro, true); });
+    Compare(overview, "intro_instructions_overview.png");
+}
+
+TEST_F(StandingsPictures, AttractOverlay)
+{
+    // "press start" blinks: on for the first half second, then off.
+    qsAttractBlink blink;
+    const struct {
+        float dt;
+        bool on;
+    } steps[] = {{0.3f, true}, {0.3f, false}, {0.4f, false}, {0.2f, true}};
+    for (const auto& step : steps) {
+        blink.Step(step.dt);
+        EXPECT_EQ(blink.on, step.on);
+    }
+    qsAttractBlink::Shared() = qsAttractBlink{};
+    const platform::PngImage shown = Draw([this](const qsDisplayMode& mode) {
+        DrawAttractOverlay(mode, static_cast<FiTextureImage*>(m_client->logo.Get()));
+    });
+    Compare(shown, "attract_overlay.png");
+    // Without a logo the texts are still drawn; the blink is off now.
+    qsAttractBlink::Shared().on = false;
+    const platform::PngImage bare = Draw([](const qsDisplayMode& mode) { DrawAttractOverlay(mode, nullptr); });
+    Compare(bare, "attract_overlay_no_logo.png");
+    qsAttractBlink::Shared() = qsAttractBlink{};
 }

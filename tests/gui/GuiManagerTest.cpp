@@ -519,6 +519,48 @@ TEST_F(GuiManagerTest, TheFirstAcceptWithTheStartScreenInTheHistoryLocksTheMenus
     records[0].player = nullptr;
 }
 
+TEST_F(GuiManagerTest, AnUnpluggedLockedControllerIsRegisteredAgainOnItsPort)
+{
+    struct Mapped {
+        u32 port = 99;
+        qsLocalPlayer* record = nullptr;
+        u32 calls = 0;
+    } mapped;
+    gui->SetPortMapper(
+        [](void* context, u32 port, qsLocalPlayer* record) {
+            Mapped& m = *static_cast<Mapped*>(context);
+            m.port = port;
+            m.record = record;
+            ++m.calls;
+        },
+        &mapped);
+    ShowLogo();
+    gui->PushScreen(qcGUI::kScreenStart, true);
+    gui->PushScreen(1, true);
+    Settle();
+    Press(records[2].yoke.menu_a);
+    Frame(0.01f);
+    ASSERT_EQ(gui->locked_record, &records[2]);
+    // The test's pads have no device to tell their port: the lock's is set.
+    gui->locked_port = 3;
+    const s32 port = gui->locked_port;
+    // While it is plugged in, the other pads are simply refused.
+    Press(records[0].yoke.dpad_up);
+    Frame(0.01f);
+    EXPECT_EQ(mapped.calls, 0u);
+    // Unplugged: a press of another pad registers the locked record again
+    // under its port, waiting for the controller to come back.
+    qiInputController* kept = records[2].controller;
+    records[2].controller = nullptr;
+    Press(records[0].yoke.dpad_up);
+    Frame(0.01f);
+    EXPECT_GE(mapped.calls, 1u);
+    EXPECT_EQ(mapped.port, static_cast<u32>(port));
+    EXPECT_EQ(mapped.record, &records[2]);
+    records[2].controller = kept;
+    gui->SetPortMapper(nullptr, nullptr);
+}
+
 TEST_F(GuiManagerTest, RenderClearsDrawsTheScreenAndTheBoxThenTheVeil)
 {
     tcCaptureScope scope;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -89,7 +90,7 @@ protected:
         std::ofstream(s_dir / "nopads.txt") << "";
         // One race of four blades, its recording saved both ways.
         s_race = new tRun(Game("pads.txt", "--race oval --laps 1 --blades 4 --frames 1700 --save-replay MYRACE "
-                                           "--save-attract"));
+                                           "--save-attract --trace-director"));
     }
     static void TearDownTestSuite()
     {
@@ -161,6 +162,28 @@ TEST_F(QuintavaleSavedReplay, ASavedRaceIsPlayedBackFromTheSaveAndFromTheOverlay
         // The playback reads the frames the race's own replay read.
         EXPECT_EQ(run.frames, s_race->frames);
     }
+}
+
+TEST_F(QuintavaleSavedReplay, TheRaceReplayCutsToItsEventsAndChangesTheFollowedBlade)
+{
+    ASSERT_EQ(s_race->status, 0) << s_race->output;
+    std::istringstream lines(s_race->output);
+    std::string line;
+    u32 cuts = 0;
+    std::set<std::string> followed;
+    while (std::getline(lines, line)) {
+        if (line.rfind("director event ", 0) == 0) {
+            ++cuts;
+        }
+        const std::string follows = "director follows player ";
+        if (line.rfind(follows, 0) == 0) {
+            followed.insert(line.substr(follows.size(), line.find(' ', follows.size()) - follows.size()));
+        }
+    }
+    // The recording is read ahead for what happens in it, not only shown by
+    // random shots, and the cameras move on from one blade to another.
+    EXPECT_GE(cuts, 1u) << s_race->output;
+    EXPECT_GE(followed.size(), 2u) << s_race->output;
 }
 
 TEST_F(QuintavaleSavedReplay, TheStoredFormSurvivesLoadAndSaveByteForByte)

@@ -205,3 +205,16 @@ TEST(TitleWidget, TheBandEndsPastTheTitleAndTheStatusBandReachesTheRightEdge)
     fonts.Font()->Flush();
     SetApplicationGraphicsDevice(nullptr);
 }
+
+TEST(TitleWidget, TheGameModeIconIsTheGuisGameType)
+{
+    tcScreenWithGui host;
+    EXPECT_EQ(qcTitleWidget::GetGameModeIcon(nullptr), 0u);
+    // Before the main menu has chosen, texture 0.
+    host.gui.game_type = 0;
+    EXPECT_EQ(qcTitleWidget::GetGameModeIcon(&host.screen), 0u);
+    for (s32 type : {23, 24, 25}) {
+        host.gui.game_type = type;
+        EXPECT_EQ(qcTitleWidget::GetGameModeIcon(&host.screen), static_cast<u32>(type));
+    }
+}

@@ -114,6 +114,8 @@ int main(int argc, char** argv)
         options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
     options.AddFlag("stats", "print the start-up, race load and racing frame rate figures at exit", launch.stats);
     options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
+    options.AddFlag("trace-director", "print the replay cameras' event cuts, random shots and followed blade",
+                    launch.trace_director);
     options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
                      [&](const std::string& value, std::string& why) {
                          if (value.empty()) {

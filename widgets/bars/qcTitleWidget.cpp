@@ -21,7 +21,6 @@ namespace {
 
 constexpr u32 kOutlineIcon = 21;
 constexpr u32 kOnlineIcon = 111;
-constexpr u32 kQuickRaceIcon = 23;
 constexpr float kAmber[3] = {1.0f, 205.0f / 255.0f, 41.0f / 255.0f};
 
 u32 Now()
@@ -44,11 +43,18 @@ FcUnicodeString Localised(const char* key)
 
 // The GUI texture of the current game mode. The GUI manager does not keep a
 // game type yet: quick race until it does.
-u32 GameModeIcon(const qiScreen* screen)
+
+}  // namespace
+
+u32 qcTitleWidget::GetGameModeIcon(const qiScreen* screen)
 {
-    (void)screen;
-    return kQuickRaceIcon;
+    // The main menu writes the game type, which is the icon's texture
+    // number; before it has chosen one, texture 0.
+    const qcGUI* gui = screen != nullptr ? screen->p_gui : nullptr;
+    return gui != nullptr && gui->game_type > 0 ? static_cast<u32>(gui->game_type) : 0u;
 }
+
+namespace {
 
 void HalfIconSize(u32 icon, float& w, float& h)
 {
@@ -157,7 +163,7 @@ void qcTitleWidget::Render(float, int, float fade)
         DrawBand(fade);
         const float m = static_cast<float>(qsScreenMetrics::Get().display_mode.safe_left) + 14.0f;
         qcGUIMediaManager* media = GetGUIMediaManager();
-        const u32 icon = GameModeIcon(p_screen);
+        const u32 icon = GetGameModeIcon(p_screen);
         float iw = 0.0f;
         float ih = 0.0f;
         HalfIconSize(icon, iw, ih);
@@ -229,7 +235,7 @@ void qcTitleWidget::DrawSignInStatus(float fade)
     }
     float iw = 0.0f;
     float ih = 0.0f;
-    HalfIconSize(GameModeIcon(p_screen), iw, ih);
+    HalfIconSize(GetGameModeIcon(p_screen), iw, ih);
     const qsDisplayMode& mode = qsScreenMetrics::Get().display_mode;
     const float R = static_cast<float>(mode.safe_right) - 14.0f;
     const float X = R - w - 48.0f - iw;

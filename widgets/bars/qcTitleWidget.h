@@ -6,6 +6,8 @@
 // screen's title on the left and, for a while after something happens to
 // the automatic sign-in, its status on the right. The status is one for the
 // whole program, advanced by every title widget's Update.
+class qiScreen;
+
 class qcTitleWidget : public qiWidget {
     FC_DECLARE_CLASS(qcTitleWidget);
 
@@ -38,6 +40,10 @@ public:
     static float StatusAlpha(float fade);
     // The text DrawSignInStatus shows for the current status.
     static FcUnicodeString StatusText();
+    // The GUI texture of the game-mode icon: the screen's GUI game type
+    // (23 quick race, 24 championship, 25 time trial), 0 before one is
+    // chosen or without a GUI.
+    static u32 GetGameModeIcon(const qiScreen* screen);
 
     float text_width = 0.0f;
     bool show_title = true;

@@ -27,6 +27,11 @@ const sTextLine kText[] = {
     {"ingame_lose_progress", "This race will be lost.", "Cette course sera perdue."},
     {"gui_yes", "Yes", "Oui"},
     {"gui_no", "No", "Non"},
+    {"replay_grid_instructions", "Press A to skip the grid", "Appuyez sur A pour passer la grille"},
+    {"replay_track_overview_instructions", "Press A to skip the track overview",
+     "Appuyez sur A pour passer la vue du circuit"},
+    {"gui_demo", "Demo", "D\xE9mo"},
+    {"gui_press_start", "Press START", "Appuyez sur START"},
 };
 
 }  // namespace
