@@ -1,7 +1,7 @@
 // A client frame during a race of eight blades on the generated oval: the
 // whole frame (the race server's step, the session's update and its
 // drawing) headless on the software renderer at 640 x 480, with one view and
-// with two split-screen views, and the session's update alone; and the
+// with two and four split-screen views, and the session's update alone; and the
 // whole frame of four split-screen views over the recording backend, which
 // draws nothing: the CPU side of the frame. The race is brought to its
 // racing state first, then a fixed number of frames is measured
@@ -169,6 +169,11 @@ void ClientRaceFrameOfEightBladesTwoViews(benchmark::State& state)
     MeasureFrames(state, "headless", 2);
 }
 
+void ClientRaceFrameOfEightBladesFourViews(benchmark::State& state)
+{
+    MeasureFrames(state, "headless", 4);
+}
+
 // Every call the frame makes to the graphics layer is recorded, none drawn.
 void ClientRaceFrameCpuSideFourViews(benchmark::State& state)
 {
@@ -201,5 +206,6 @@ void ClientRaceUpdateOfEightBlades(benchmark::State& state)
 // A fixed number of 40 ms frames keeps the measure inside the 50-lap race.
 BENCHMARK(ClientRaceFrameOfEightBlades)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
 BENCHMARK(ClientRaceFrameOfEightBladesTwoViews)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
+BENCHMARK(ClientRaceFrameOfEightBladesFourViews)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();
 BENCHMARK(ClientRaceFrameCpuSideFourViews)->Unit(benchmark::kMicrosecond)->Iterations(3000)->UseRealTime();
 BENCHMARK(ClientRaceUpdateOfEightBlades)->Unit(benchmark::kMillisecond)->Iterations(3000)->UseRealTime();

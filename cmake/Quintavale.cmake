@@ -1,12 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# qv_add_library(<name> [DEPENDS <lib>...] [PEERS <lib>...])
+# qv_add_library(<name> [CHOSEN] [DEPENDS <lib>...] [PEERS <lib>...])
 # One library per subsystem folder, from every source below it, except those
 # of a sub-folder with a CMakeLists.txt of its own (a library of its own). They
 # are object libraries: classes register themselves from static initialisers,
 # so every object must reach the program (as a whole-archive link would).
 function(qv_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PEERS" ${ARGN})
+  cmake_parse_arguments(ARG "CHOSEN" "" "DEPENDS;PEERS" ${ARGN})
   # Kept for the layer check (cmake/CheckLayers.cmake): a folder may include only itself
   # and what it declares here, directly or through its dependencies. The
   # library's folder goes with it, since a sub-folder may be a library of its
@@ -41,7 +41,13 @@ function(qv_add_library name)
   if(ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY QV_ENGINE_LIBRARIES ${name})
+  # A CHOSEN library (the platform's device backends) is linked only by the
+  # programs that ask for it (qv_link_devices), not by every program.
+  if(ARG_CHOSEN)
+    set_property(GLOBAL APPEND PROPERTY QV_DEVICE_LIBRARIES ${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY QV_ENGINE_LIBRARIES ${name})
+  endif()
 endfunction()
 
 # qv_screen_area_dependencies(<area> <out-var>)
@@ -71,6 +77,17 @@ function(qv_link_engine target)
     target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# qv_link_devices(<target>)
+# Links the platform's device backends (window, pads, sound; SDL2 and OpenAL
+# Soft) into a program that may open them: the game, the checks that show a
+# window or play sound, the tests and benchmarks.
+function(qv_link_devices target)
+  get_property(libs GLOBAL PROPERTY QV_DEVICE_LIBRARIES)
+  foreach(lib ${libs})
+    target_link_libraries(${target} PRIVATE ${lib})
+  endforeach()
 endfunction()
 
 # qv_add_test_support()

@@ -1,7 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
-#include "platform/audio/OpenAlAudioOutput.h"
 #include "platform/audio/RecordingAudioOutput.h"
+#include "platform/settings/DeviceBackends.h"
 #include "platform/settings/PlatformSettings.h"
 
 namespace platform {
@@ -42,11 +42,24 @@ std::unique_ptr<AudioOutput> CreateAudioOutput(std::string& error)
 
 std::unique_ptr<AudioOutput> CreateAudioOutput(const std::string& backend, std::string& error)
 {
+    const DeviceBackends& devices = DeviceBackends::Instance();
+    if (backend == "auto" && devices.openAudioDevice == nullptr) {
+        error = "this program has no sound output (it links no sound library)";
+        return nullptr;
+    }
     if (backend == "auto" || backend == "openal") {
-        return OpenAlAudioOutput::OpenDevice(error);
+        if (devices.openAudioDevice == nullptr) {
+            error = MissingDeviceBackendError("audio", backend);
+            return nullptr;
+        }
+        return devices.openAudioDevice(error);
     }
     if (backend == "loopback") {
-        return OpenAlAudioOutput::OpenLoopback(OpenAlAudioOutput::kLoopbackRate, error);
+        if (devices.openAudioLoopback == nullptr) {
+            error = MissingDeviceBackendError("audio", backend);
+            return nullptr;
+        }
+        return devices.openAudioLoopback(error);
     }
     if (backend == "recording") {
         return std::make_unique<RecordingAudioOutput>();

@@ -29,6 +29,9 @@ public:
     // The display modes of the window's display (SDL2), or nothing without one.
     static std::vector<DisplayModeDesc> WindowDisplayModes();
     static bool HasDisplay();
+    // Whether a window can be made: a display is there and the program has
+    // the window backend (platform_devices).
+    static bool CanOpenWindow();
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/graphics/GlContext.h"
 #include "platform/graphics/GlGraphicsSystem.h"
 #include "platform/graphics/RecordingGraphicsSystem.h"
+#include "platform/settings/DeviceBackends.h"
 #include "platform/settings/PlatformSettings.h"
 
 namespace platform {
@@ -34,9 +35,13 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backend, std::string& error)
 {
     if (backend == "auto") {
-        return std::make_unique<GlGraphicsSystem>(GlContext::HasDisplay(), true);
+        return std::make_unique<GlGraphicsSystem>(GlContext::CanOpenWindow(), true);
     }
     if (backend == "window") {
+        if (DeviceBackends::Instance().createWindow == nullptr) {
+            error = MissingDeviceBackendError("graphics", backend);
+            return nullptr;
+        }
         if (!GlContext::HasDisplay()) {
             error = "the graphics backend \"window\" needs a display (DISPLAY or WAYLAND_DISPLAY is not set)";
             return nullptr;

@@ -1,7 +1,7 @@
 #include "platform/input/PadCalls.h"
 
 #include "platform/input/ScriptedPadCalls.h"
-#include "platform/input/SdlPadCalls.h"
+#include "platform/settings/DeviceBackends.h"
 #include "platform/settings/PlatformSettings.h"
 
 #include <cstdio>
@@ -31,7 +31,11 @@ void RegisterInputSettings()
 std::unique_ptr<PadCalls> CreatePadCalls(const std::string& backend, std::string& error)
 {
     if (backend == "sdl") {
-        return std::make_unique<SdlPadCalls>();
+        if (DeviceBackends::Instance().createPads == nullptr) {
+            error = MissingDeviceBackendError("pad", backend);
+            return nullptr;
+        }
+        return DeviceBackends::Instance().createPads();
     }
     if (backend == "none") {
         return std::make_unique<ScriptedPadCalls>();
@@ -68,7 +72,9 @@ PadCalls& GetPadCalls()
     static std::unique_ptr<PadCalls> fromSettings;
     if (!fromSettings) {
         std::string error;
-        fromSettings = CreatePadCalls(PlatformSettings::Instance().Get("pads", "sdl"), error);
+        // The real pads by default, where the program has them.
+        const char* standard = DeviceBackends::Instance().createPads != nullptr ? "sdl" : "none";
+        fromSettings = CreatePadCalls(PlatformSettings::Instance().Get("pads", standard), error);
         if (!fromSettings) {
             // The program still starts: without pads.
             std::fprintf(stderr, "%s; no pads\n", error.c_str());

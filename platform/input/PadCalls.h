@@ -13,9 +13,9 @@ namespace platform {
 // Backends: SdlPadCalls (real pads through SDL2's game-controller
 // interface), ScriptedPadCalls (a table of insertions, removals and pad
 // states, for tests and demos). The setting "pads" chooses one for the
-// program: "sdl" (the default), "scripted" (the table in the file that
-// "pad-script" names) or "none". A test puts its own in force with
-// SetPadCalls.
+// program: "sdl" (the default in programs that link the real pads),
+// "scripted" (the table in the file that "pad-script" names) or "none". A
+// test puts its own in force with SetPadCalls.
 
 constexpr std::uint32_t kPadPorts = 4;
 // The capability sub-type of a wheel; pads have others.

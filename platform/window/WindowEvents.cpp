@@ -1,6 +1,6 @@
 #include "platform/window/WindowEvents.h"
 
-#include <SDL.h>
+#include "platform/settings/DeviceBackends.h"
 
 #include <atomic>
 
@@ -18,12 +18,9 @@ std::atomic<bool>& QuitRequested()
 
 bool PumpWindowEvents()
 {
-    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
-        SDL_PumpEvents();
-        SDL_Event event;
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) {
-            QuitRequested() = true;
-        }
+    const DeviceBackends& backends = DeviceBackends::Instance();
+    if (backends.pumpWindowEvents != nullptr && backends.pumpWindowEvents()) {
+        QuitRequested() = true;
     }
     return !QuitRequested();
 }

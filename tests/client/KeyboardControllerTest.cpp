@@ -1,7 +1,7 @@
 // A person without a pad: key events on SDL's queue reach a controller of
 // the controller set through the input device as the pad's named controls.
 #include "client/input/qcInput.h"
-#include "platform/input/SdlPadCalls.h"
+#include "platform/devices/SdlPadCalls.h"
 #include "services/device/TcDeviceHolder.h"
 #include "sim/controls/qcYoke.h"
 #include "tests/client/InputTestSupport.h"

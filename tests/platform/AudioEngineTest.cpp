@@ -2,7 +2,7 @@
 // a playing cue makes samples, a stopped one stops; and through the
 // recording output, the engine's own rules.
 #include "platform/audio/AudioEngine.h"
-#include "platform/audio/OpenAlAudioOutput.h"
+#include "platform/devices/OpenAlAudioOutput.h"
 #include "platform/audio/RecordingAudioOutput.h"
 #include "platform/settings/PlatformSettings.h"
 

@@ -2,8 +2,8 @@
 // SDL's queue (dummy video driver, hidden window) plug it in on a free port
 // while the window has focus, arrive as the pad's buttons, triggers and
 // sticks, and pull it out again when the focus goes.
-#include "platform/input/KeyboardPad.h"
-#include "platform/input/SdlPadCalls.h"
+#include "platform/devices/KeyboardPad.h"
+#include "platform/devices/SdlPadCalls.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

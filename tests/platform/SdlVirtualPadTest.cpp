@@ -2,7 +2,7 @@
 // maker, the other maker's pad (its family, as SDL tells it by the device's
 // ids) and a wheel each take a port with the right kind, read through the
 // game-controller mapping, and free their ports when unplugged.
-#include "platform/input/SdlPadCalls.h"
+#include "platform/devices/SdlPadCalls.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -99,3 +99,33 @@ TEST(ProgramCommandLine, AFullStandardOutputFailsEveryProgram)
             << program << " " << arguments << ": " << full.output;
     }
 }
+
+// The programs that never open a window, pads or a sound device do not load
+// the libraries behind them (nor the display and sound servers' clients those
+// bring); the game does. The dynamic loader names every library it loads.
+TEST(ProgramCommandLine, OnlyTheProgramsThatOpenDevicesLoadTheirLibraries)
+{
+    const char* const deviceLibraries[] = {"libSDL2", "libopenal", "libX11", "libwayland", "libpulse"};
+    struct Case {
+        const char* program;
+        bool loadsDevices;
+    };
+    const Case cases[] = {
+        {"racesim", false}, {"qvserver", false}, {"objfile", false}, {"mkcontent", false},
+        {"trackplot", false}, {"camtrace", false}, {"netsoak", false}, {"quintavale", true},
+    };
+    for (const Case& c : cases) {
+        if (!std::filesystem::exists(PathOf(c.program))) {
+            continue;
+        }
+        const tCommandOutcome run = RunCommand("LD_DEBUG=libs " + PathOf(c.program) + " --help 2>&1");
+        ASSERT_EQ(run.status, 0) << c.program;
+        bool loaded = false;
+        for (const char* library : deviceLibraries) {
+            const bool found = run.output.find("library=" + std::string(library)) != std::string::npos;
+            EXPECT_TRUE(!found || c.loadsDevices) << c.program << " loads " << library;
+            loaded = loaded || found;
+        }
+        EXPECT_EQ(loaded, c.loadsDevices) << c.program;
+    }
+}

@@ -1,13 +1,11 @@
-#include "platform/graphics/SdlWindowContext.h"
+#include "platform/devices/SdlWindowContext.h"
 #include "platform/window/WindowEvents.h"
 
 #include <epoxy/gl.h>
 
-#include <cstdlib>
-
 namespace platform {
 
-std::unique_ptr<GlContext> GlContext::CreateWindow(std::uint32_t width, std::uint32_t height, std::string& error)
+std::unique_ptr<GlContext> SdlWindowContext::Create(std::uint32_t width, std::uint32_t height, std::string& error)
 {
     auto context = std::make_unique<SdlWindowContext>();
     if (!context->Init(width, height, error)) {
@@ -16,17 +14,10 @@ std::unique_ptr<GlContext> GlContext::CreateWindow(std::uint32_t width, std::uin
     return context;
 }
 
-bool GlContext::HasDisplay()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-std::vector<DisplayModeDesc> GlContext::WindowDisplayModes()
+std::vector<DisplayModeDesc> SdlWindowContext::DisplayModes()
 {
     std::vector<DisplayModeDesc> modes;
-    if (!HasDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!GlContext::HasDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return modes;
     }
     const int count = SDL_GetNumDisplayModes(0);

@@ -1,4 +1,4 @@
-#include "platform/audio/OpenAlAudioOutput.h"
+#include "platform/devices/OpenAlAudioOutput.h"
 
 #include <AL/alext.h>
 

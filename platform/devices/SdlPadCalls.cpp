@@ -1,4 +1,4 @@
-#include "platform/input/SdlPadCalls.h"
+#include "platform/devices/SdlPadCalls.h"
 
 #include "platform/settings/PlatformSettings.h"
 

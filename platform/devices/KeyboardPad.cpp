@@ -1,4 +1,4 @@
-#include "platform/input/KeyboardPad.h"
+#include "platform/devices/KeyboardPad.h"
 
 #include <SDL.h>
 

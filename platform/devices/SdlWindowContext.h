@@ -11,6 +11,10 @@ namespace platform {
 class SdlWindowContext final : public GlContext {
 public:
     ~SdlWindowContext() override;
+    // A window of that size with its context; null with a reason.
+    static std::unique_ptr<GlContext> Create(std::uint32_t width, std::uint32_t height, std::string& error);
+    // The display modes of the window's display, or nothing without one.
+    static std::vector<DisplayModeDesc> DisplayModes();
     bool IsWindow() const override { return true; }
     void ShowFrame(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
 

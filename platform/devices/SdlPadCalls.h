@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/input/KeyboardPad.h"
+#include "platform/devices/KeyboardPad.h"
 #include "platform/input/PadCalls.h"
 
 struct _SDL_GameController;

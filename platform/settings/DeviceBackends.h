@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/graphics/GraphicsTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class AudioOutput;
+class GlContext;
+class PadCalls;
+
+// The backends that stand on the window, sound and pad libraries (SDL2 and
+// OpenAL Soft) live in the library platform_devices, which only the programs
+// that may choose them link: a tool that never opens a window or a sound
+// device does not load those libraries, nor the display and sound servers'
+// client libraries they bring with them. That library fills this table from
+// a static initialiser; in a program without it every entry stays null, the
+// defaults ("auto") pick what the program has, and asking for a missing
+// backend by name fails with a clear error.
+struct DeviceBackends {
+    // A window of that size with its OpenGL context; null with a reason.
+    std::unique_ptr<GlContext> (*createWindow)(std::uint32_t width, std::uint32_t height,
+                                               std::string& error) = nullptr;
+    // The display modes of the window's display.
+    std::vector<DisplayModeDesc> (*windowDisplayModes)() = nullptr;
+    // Reads what the window system sent; true when it asked the program to end.
+    bool (*pumpWindowEvents)() = nullptr;
+    // The default sound output, and one rendered on demand (loopback).
+    std::unique_ptr<AudioOutput> (*openAudioDevice)(std::string& error) = nullptr;
+    std::unique_ptr<AudioOutput> (*openAudioLoopback)(std::string& error) = nullptr;
+    // The real pads (and the keyboard as a pad).
+    std::unique_ptr<PadCalls> (*createPads)() = nullptr;
+
+    static DeviceBackends& Instance();
+};
+
+// The error for a backend that this program was built without.
+std::string MissingDeviceBackendError(const std::string& setting, const std::string& backend);
+
+} // namespace platform
