@@ -5,6 +5,9 @@
 #include "platform/graphics/RecordingGraphicsSystem.h"
 #include "platform/settings/PlatformSettings.h"
 
+#include <cerrno>
+#include <cstdio>
+
 namespace platform {
 
 GraphicsSystem::~GraphicsSystem() = default;
@@ -34,7 +37,13 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backend, std::string& error)
 {
     if (backend == "auto") {
-        return std::make_unique<GlGraphicsSystem>(GlContext::HasDisplay(), true);
+        const bool display = GlContext::HasDisplay();
+        if (!display) {
+            // Said, so that a player who expected a window knows why none came.
+            std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless, "
+                                 "no window is shown\n", program_invocation_short_name);
+        }
+        return std::make_unique<GlGraphicsSystem>(display, true);
     }
     if (backend == "window") {
         if (!GlContext::HasDisplay()) {
