@@ -108,6 +108,7 @@ bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* co
 {
     const float dt = frame != nullptr ? frame[0] : 0.0f;
     finished = 0;
+    skipped = 0;
     qsShotState* state = &shot_state;
     qiCameraProvider* provider = this;
     if (context.focus != nullptr) {
@@ -245,6 +246,7 @@ void qcCameraDirector::UpdatePreRace(qsShotState& state, qiCameraProvider* provi
         }
     } else if (state.list == intro) {
         if (state.IsOver() || skip) {
+            skipped = finished == 0 && skip ? 1 : skipped;
             finished = 1;
         }
     }
@@ -382,6 +384,7 @@ void qcCameraDirector::Attach(qcClientTrack* track)
     }
     client_track = track;
     finished = 0;
+    skipped = 0;
     mode = kPreRace;
     ClearEvent();
     if (air_item != nullptr && track != nullptr && track->p_scene != nullptr) {
@@ -402,6 +405,7 @@ void qcCameraDirector::Reset()
     context.second_target_blade = nullptr;
     context.elapsed = 0.0f;
     finished = 0;
+    skipped = 0;
     mode = kPreRace;
     ResetShotState(shot_state);
     if (air_streaks != nullptr) {
@@ -438,6 +442,7 @@ void qcCameraDirector::SetMode(u32 new_mode)
     trails_suppressed = 0;
     ResetShotState(shot_state);
     finished = 0;
+    skipped = 0;
 }
 
 void qcCameraDirector::ForgetTarget(qcBladeProxy* blade)
