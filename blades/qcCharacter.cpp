@@ -165,8 +165,9 @@ qcCharacter::qcCharacter()
         animation_lengths.Add(0.0f);
     }
     poses.SetCapacity(kPoses);
+    const FcArray<FcTransform> noPose;
     for (u32 p = 0; p < kPoses; ++p) {
-        FcArray<FcTransform>* pose = poses.Add(FcArray<FcTransform>());
+        FcArray<FcTransform>* pose = poses.Add(noPose);
         if (pose != nullptr && pose->SetCapacity(kMaxBones)) {
             for (u32 b = 0; b < kMaxBones; ++b) {
                 pose->Add(FcTransform());

@@ -124,6 +124,7 @@ bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* co
 {
     const float dt = frame != nullptr ? frame[0] : 0.0f;
     finished = 0;
+    skipped = 0;
     qsShotState* state = &shot_state;
     qiCameraProvider* provider = this;
     if (context.focus != nullptr) {
@@ -261,6 +262,7 @@ void qcCameraDirector::UpdatePreRace(qsShotState& state, qiCameraProvider* provi
         }
     } else if (state.list == intro) {
         if (state.IsOver() || skip) {
+            skipped = finished == 0 && skip ? 1 : skipped;
             finished = 1;
         }
     }
@@ -398,6 +400,7 @@ void qcCameraDirector::Attach(qcClientTrack* track)
     }
     client_track = track;
     finished = 0;
+    skipped = 0;
     mode = kPreRace;
     ClearEvent();
     if (air_item != nullptr && track != nullptr && track->p_scene != nullptr) {
@@ -418,6 +421,7 @@ void qcCameraDirector::Reset()
     context.second_target_blade = nullptr;
     context.elapsed = 0.0f;
     finished = 0;
+    skipped = 0;
     mode = kPreRace;
     ResetShotState(shot_state);
     if (air_streaks != nullptr) {
@@ -454,6 +458,7 @@ void qcCameraDirector::SetMode(u32 new_mode)
     trails_suppressed = 0;
     ResetShotState(shot_state);
     finished = 0;
+    skipped = 0;
 }
 
 void qcCameraDirector::ForgetTarget(qcBladeProxy* blade)

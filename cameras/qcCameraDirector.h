@@ -158,6 +158,8 @@ public:
     bool trace = false;
     u32 mode = kPreRace;
     u8 finished = 0;
+    // The pre-race intro was ended by a player's button, not by its shots.
+    u8 skipped = 0;
     qcClientTrack* client_track = nullptr;
     qsShotState shot_state;
     qsCameraContext context;

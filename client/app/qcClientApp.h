@@ -115,6 +115,9 @@ public:
     bool StartWindowDevice();
     void StopWindowDevice();
     bool StartGraphicsDevice();
+    // Says why the graphics device did not start; ends the run (status 1)
+    // when the player asked for that backend by name.
+    void NoGraphics(FiGraphicsDevice* device);
     void StopGraphicsDevice();
     bool StartInputDevice();
     void StopInputDevice();

@@ -10,10 +10,12 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/qsAdapterInfo.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/GameRegion.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
+#include "platform/settings/PlatformSettings.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputDevice.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -31,6 +33,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 
 namespace {
@@ -206,6 +209,22 @@ void qcClientApp::StopWindowDevice()
     DestroyDevice(window, kWindowModule);
 }
 
+void qcClientApp::NoGraphics(FiGraphicsDevice* device)
+{
+    // The game can run without a picture, but never without saying so; a
+    // backend asked for by name that cannot start ends the run.
+    const auto* console = CastObject<fcGraphicsDeviceXbox>(device);
+    const std::string why = console != nullptr ? console->GetLastError() : std::string("no reason given");
+    const std::string backend = platform::PlatformSettings::Instance().Get("graphics", "auto");
+    if (backend == "window" || backend == "headless") {
+        std::fprintf(stderr, "quintavale: --graphics %s: %s\n", backend.c_str(), why.c_str());
+        exit_status = 1;
+        quit_requested = true;
+        return;
+    }
+    std::fprintf(stderr, "quintavale: no graphics device (%s): nothing is drawn\n", why.c_str());
+}
+
 bool qcClientApp::StartGraphicsDevice()
 {
     FiGraphicsDevice* device = CreateGraphicsDevice(kGraphicsModule);
@@ -214,6 +233,7 @@ bool qcClientApp::StartGraphicsDevice()
     }
     FiWindowDevice* window = GetWindowDevice();
     if (!device->Init(window != nullptr ? window->GetNativeHandle() : nullptr)) {
+        NoGraphics(device);
         DestroyDevice(device, kGraphicsModule);
         return false;
     }
@@ -233,6 +253,7 @@ bool qcClientApp::StartGraphicsDevice()
         device->UseDefaultDisplayMode();
     }
     if (!device->Open()) {
+        NoGraphics(device);
         device->Shutdown();
         DestroyDevice(device, kGraphicsModule);
         return false;
@@ -291,6 +312,10 @@ bool qcClientApp::StartSoundDevice()
     FiWindowDevice* window = GetWindowDevice();
     if (!sound->Init(window != nullptr ? window->GetNativeHandle() : nullptr, nullptr)) {
         DestroyDevice(sound, kSoundModule);
+        // Sound switched off is no news; a device that is missing is.
+        if (platform::PlatformSettings::Instance().Get("audio", "auto") != "none") {
+            std::fprintf(stderr, "quintavale: no sound device could be opened: the game runs silent\n");
+        }
         return false;
     }
     sound->SetVolume(0, 0.8f);

@@ -9,6 +9,7 @@
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
+#include "core/files/FiInputFile.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIStorage.h"
 #include "server/remote/qcRemoteClientManager.h"
@@ -36,6 +37,18 @@ FcUnicodeString Wide(const std::string& text)
     return FcUnicodeString(wide.c_str());
 }
 
+bool TrackExists(const std::string& track)
+{
+    // A name, never a path.
+    if (track.empty() || track.find_first_of("/\\:.") != std::string::npos) {
+        return false;
+    }
+    FiInputFile* file = FcFileVolumeList::Instance().OpenRead(FcString(("tracks/" + track + "/" + track + ".fab").c_str()));
+    const bool found = file != nullptr;
+    delete file;
+    return found;
+}
+
 }  // namespace
 
 bool qcLaunchStandIn::WantsReplays()
@@ -53,6 +66,17 @@ void qcLaunchStandIn::StartEvent(qcClientApp& app)
     // mode: a joining or hosting console gets its wiring now.
     if (!options.join_address.empty()) {
         app.network_mode = qcClientApp::kModeJoining;
+    }
+    // The run was asked for this race alone: a track the content does not
+    // have ends it with the reason, rather than wait for a race that never
+    // comes. (A joining console races the host's track.)
+    if (options.join_address.empty() && !TrackExists(options.race_track)) {
+        std::fprintf(stderr, "quintavale: --race %s: there is no such track (\"tracks/%s/%s.fab\" is not in the "
+                             "content)\n",
+                     options.race_track.c_str(), options.race_track.c_str(), options.race_track.c_str());
+        app.exit_status = 1;
+        app.quit_requested = true;
+        return;
     }
     const bool networked = app.network_mode == qcClientApp::kModeJoining || app.network_mode == qcClientApp::kModeHosting;
     if (networked && app.remote_server == nullptr && app.remote_clients == nullptr) {

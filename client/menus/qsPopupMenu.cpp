@@ -1,6 +1,7 @@
 #include "client/menus/qsPopupMenu.h"
 
 #include "core/time/FcFrameClock.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcOverlayMenu.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 
@@ -11,7 +12,8 @@ namespace {
 // The second line of a menu: which button goes back, which chooses.
 FcString Hint(const char* backKey, const char* selectKey)
 {
-    return FcString("B ") + PopupMenuText(backKey) + "        " + PopupMenuText(selectKey) + " A";
+    return PromptButtonLabel(platform::PromptButton::B) + " " + PopupMenuText(backKey) + "        " +
+           PopupMenuText(selectKey) + " " + PromptButtonLabel(platform::PromptButton::A);
 }
 
 }  // namespace

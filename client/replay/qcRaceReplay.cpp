@@ -321,6 +321,18 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
     if (device == nullptr) {
         return refuse("no save storage device");
     }
+    // A name that is not among the saved replays is told as such, not as a
+    // save that failed to read.
+    auto unreadable = [&]() {
+        FcList<FcUnicodeString> names;
+        device->ListSaves(FiStorageDevice::kUserVolume, FiStorageDevice::kKindReplay, names);
+        for (auto* node = names.head; node != nullptr; node = node->Next()) {
+            if (node->value == name) {
+                return refuse("the save could not be read");
+            }
+        }
+        return refuse("there is no such saved replay");
+    };
     FiObject* object = nullptr;
     u32 extraSize = 0;
     if (!device->Load(FiStorageDevice::kUserVolume, name, FiStorageDevice::kKindReplay, object, nullptr, 0,
@@ -328,7 +340,7 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
         if (object != nullptr) {
             object->Destroy();
         }
-        return refuse("the save could not be read");
+        return unreadable();
     }
     constexpr u32 kBusy = 1;
     constexpr u32 kFailed = 2;
@@ -350,7 +362,7 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
         if (object != nullptr) {
             object->Destroy();
         }
-        return refuse("the save could not be read");
+        return unreadable();
     }
     qcRaceReplay* replay = CastObject<qcRaceReplay>(object);
     if (replay == nullptr) {

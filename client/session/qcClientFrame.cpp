@@ -414,10 +414,14 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
                 NoteState();
                 PlayMusic(track_name, "racing");
             } else {
+                const bool skipped = director != nullptr && director->skipped != 0;
                 if (director != nullptr) {
                     director->SetMode(qcCameraDirector::kInGame);
                 }
                 if (!ready_sent) {
+                    if (trace_states && skipped) {
+                        std::fprintf(stderr, "client intro skipped by a button\n");
+                    }
                     ready_sent = true;
                     server->ReadyToStart(own_connection);
                     NoteState();

@@ -11,6 +11,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
 #include "server/race/qiProgressDatabase.h"
@@ -202,7 +203,7 @@ void qcClient::DrawStandingsBoard(const qsDisplayMode& mode)
     }
     if (ShowsStandingsTitle()) {
         if (FcFont* small = fonts.Get(3)) {
-            const FcString title = GetLocalisedStringRegistry().Lookup(FcString("hud_continue"));
+            const FcString title = WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString("hud_continue")));
             small->DrawText(screen.width / 2.0f, screen.safe_bottom - 10.0f, title.GetChars(),
                             FcFont::kAlignCentre | FcFont::kAlignBottom);
         }

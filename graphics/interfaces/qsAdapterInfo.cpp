@@ -7,10 +7,13 @@ bool ChooseDisplayMode(const qsAdapterInfo& adapter, qsDisplayMode& out)
     s32 best = INT_MIN;
     const qsDisplayMode* chosen = nullptr;
     for (const qsDisplayMode& mode : adapter.modes) {
-        if (mode.width != 640 || mode.bits_per_pixel != 32) {
+        // The host's picture is what the player sees: it wins over every
+        // console mode, whose pixels a host shows the wrong shape.
+        const bool host = (mode.flags & qsDisplayMode::kSquarePixels) != 0;
+        if ((mode.width != 640 && !host) || mode.bits_per_pixel != 32) {
             continue;
         }
-        s32 score = 0;
+        s32 score = host ? 100 : 0;
         score += (mode.flags & qsDisplayMode::kWidescreen) ? 1 : 0;
         score += (mode.flags & qsDisplayMode::kProgressive) ? 1 : 0;
         score -= (mode.flags & qsDisplayMode::kFieldRendered) ? 1 : 0;

@@ -8,6 +8,8 @@ struct qsDisplayMode {
     static constexpr u32 kWidescreen = 1u << 0;
     static constexpr u32 kProgressive = 1u << 1;
     static constexpr u32 kFieldRendered = 1u << 2;
+    // The host's own picture (a PC window): square pixels, any size.
+    static constexpr u32 kSquarePixels = 1u << 3;
 
     static constexpr u32 kVideoPal = 1;
     static constexpr u32 kVideoNtscM = 2;

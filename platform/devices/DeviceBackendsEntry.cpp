@@ -26,6 +26,7 @@ const bool g_entered = [] {
     DeviceBackends& backends = DeviceBackends::Instance();
     backends.createWindow = &SdlWindowContext::Create;
     backends.windowDisplayModes = &SdlWindowContext::DisplayModes;
+    backends.desktopSize = &SdlWindowContext::DesktopSize;
     backends.pumpWindowEvents = &PumpSdlEvents;
     backends.openAudioDevice = [](std::string& error) -> std::unique_ptr<AudioOutput> {
         return OpenAlAudioOutput::OpenDevice(error);

@@ -113,7 +113,7 @@ void KeyboardPad::Start()
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_down = {};
+        ForgetKeys();
         m_focus = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr;
     }
     SDL_AddEventWatch(&KeyboardPad::Watch, this);
@@ -128,8 +128,16 @@ void KeyboardPad::Stop()
     SDL_DelEventWatch(&KeyboardPad::Watch, this);
     m_started = false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_down = {};
+    ForgetKeys();
     m_focus = false;
+}
+
+void KeyboardPad::ForgetKeys()
+{
+    m_down = {};
+    m_pressed = {};
+    m_released = {};
+    m_reported = {};
 }
 
 int KeyboardPad::Watch(void* self, SDL_Event* event)
@@ -145,8 +153,12 @@ void KeyboardPad::OnEvent(const SDL_Event& event)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
         const int key = event.key.keysym.scancode;
-        if (key >= 0 && static_cast<std::size_t>(key) < m_down.size()) {
-            m_down[static_cast<std::size_t>(key)] = event.type == SDL_KEYDOWN;
+        // A held key's repeats are not presses.
+        if (key >= 0 && static_cast<std::size_t>(key) < m_down.size() && event.key.repeat == 0) {
+            const std::size_t k = static_cast<std::size_t>(key);
+            const bool down = event.type == SDL_KEYDOWN;
+            m_down[k] = down;
+            (down ? m_pressed : m_released)[k] = true;
         }
     } else if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -154,9 +166,37 @@ void KeyboardPad::OnEvent(const SDL_Event& event)
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // No key-up comes for keys let go elsewhere.
             m_focus = false;
-            m_down = {};
+            ForgetKeys();
         }
     }
+}
+
+const char* KeyboardPad::KeyName(KeyboardLayout layout, PromptButton button)
+{
+    // The keys of the tables above, as a keyboard's caps print them.
+    const bool left = layout == KeyboardLayout::LeftHalf;
+    const bool right = layout == KeyboardLayout::RightHalf;
+    switch (button) {
+    case PromptButton::A:
+        return left ? "Space" : "Enter";
+    case PromptButton::B:
+        return left ? "Z" : "Backspace";
+    case PromptButton::X:
+        return left ? "Q" : right ? "P" : "X";
+    case PromptButton::Y:
+        return left ? "E" : right ? "O" : "Y";
+    case PromptButton::Start:
+        return left ? "Tab" : "Escape";
+    case PromptButton::Back:
+        return left ? "`" : right ? "Delete" : "Tab";
+    }
+    return "?";
+}
+
+KeyboardLayout KeyboardPad::GetLayout() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_layout;
 }
 
 void KeyboardPad::SetLayout(KeyboardLayout layout)
@@ -171,7 +211,24 @@ bool KeyboardPad::HasFocus() const
     return m_focus;
 }
 
-PadState KeyboardPad::GetState() const
+bool KeyboardPad::ReadKey(std::size_t key)
+{
+    bool value;
+    if (m_reported[key] && m_released[key]) {
+        // Read as held last time and let go since: up for this read, even
+        // when pressed again (that press stays latched for the next read).
+        value = false;
+        m_released[key] = false;
+    } else {
+        value = m_down[key] || m_pressed[key];
+        m_pressed[key] = false;
+        m_released[key] = false;
+    }
+    m_reported[key] = value;
+    return value;
+}
+
+PadState KeyboardPad::GetState()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     PadState state;
@@ -179,7 +236,7 @@ PadState KeyboardPad::GetState() const
     const sKeyTable table = KeysOf(m_layout);
     for (std::size_t i = 0; i < table.count; ++i) {
         const sKey& k = table.keys[i];
-        if (!m_down[static_cast<std::size_t>(k.key)]) {
+        if (!ReadKey(static_cast<std::size_t>(k.key))) {
             continue;
         }
         switch (k.target) {

@@ -14,7 +14,10 @@ namespace platform {
 // It follows the key events SDL sees (those of the window, and those pushed
 // onto SDL's queue) through an event watch, so it needs no one to drain the
 // queue for it; it counts as plugged in while the window has keyboard focus.
-// Keys held when the focus goes are let go.
+// Keys held when the focus goes are let go. Presses and releases are
+// latched between reads: a tap shorter than a frame reads as held once,
+// and a key let go and pressed again between two reads reads as let go
+// once, so that no press is lost at any frame rate.
 //
 // Keys (SDL scancodes, so by place on the keyboard):
 //   arrows          left stick (up is +y)     I J K L   right stick
@@ -56,8 +59,13 @@ public:
 
     bool HasFocus() const;
     void SetLayout(KeyboardLayout layout);
-    // The pad state of the keys held now (packet left at 0).
-    PadState GetState() const;
+    // The pad state of the keys held now and of those pressed since the
+    // last read (packet left at 0); each read takes the latched presses.
+    PadState GetState();
+
+    // The name of the key a layout binds to a prompt's button ("Enter").
+    static const char* KeyName(KeyboardLayout layout, PromptButton button);
+    KeyboardLayout GetLayout() const;
 
     // What the event watch does with one event (tests may call it).
     void OnEvent(const SDL_Event& event);
@@ -67,7 +75,15 @@ private:
 
     KeyboardLayout m_layout;
     mutable std::mutex m_mutex;
+    // Each key: held now, pressed or let go since the last read, and what
+    // the last read said.
     std::array<bool, 512> m_down = {};
+    std::array<bool, 512> m_pressed = {};
+    std::array<bool, 512> m_released = {};
+    std::array<bool, 512> m_reported = {};
+    // Takes one key's value for a read (the latches are cleared).
+    bool ReadKey(std::size_t key);
+    void ForgetKeys();
     bool m_focus = false;
     bool m_started = false;
 };

@@ -2,7 +2,12 @@
 
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -18,6 +23,46 @@ ALuint Name(std::uint32_t id)
 {
     return static_cast<ALuint>(id);
 }
+
+// While the sound libraries look for a device, what they print on standard
+// error about each one they could not open goes nowhere: the game says in
+// one line of its own that it runs silent. Set ALSOFT_LOGLEVEL to see them.
+class QuietLibraries {
+public:
+    QuietLibraries()
+    {
+        if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) {
+            return;
+        }
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        std::fflush(stderr);
+        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (sink < 0) {
+            return;
+        }
+        m_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (m_saved < 0 || dup2(sink, STDERR_FILENO) < 0) {
+            if (m_saved >= 0) {
+                close(m_saved);
+            }
+            m_saved = -1;
+        }
+        close(sink);
+    }
+    ~QuietLibraries()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+        }
+    }
+    QuietLibraries(const QuietLibraries&) = delete;
+    QuietLibraries& operator=(const QuietLibraries&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -46,7 +91,10 @@ bool OpenAlAudioOutput::Finish(ALCcontext* context, std::string& error)
 std::unique_ptr<OpenAlAudioOutput> OpenAlAudioOutput::OpenDevice(std::string& error)
 {
     std::unique_ptr<OpenAlAudioOutput> output(new OpenAlAudioOutput());
-    output->m_device = alcOpenDevice(nullptr);
+    {
+        const QuietLibraries quiet;
+        output->m_device = alcOpenDevice(nullptr);
+    }
     if (output->m_device == nullptr) {
         error = "no sound output could be opened (OpenAL found no device)";
         return nullptr;

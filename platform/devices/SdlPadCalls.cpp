@@ -215,6 +215,22 @@ bool SdlPadCalls::GetCapabilities(PadHandle handle, PadCapabilities& capabilitie
     return true;
 }
 
+std::string SdlPadCalls::GetButtonLabel(PromptButton button)
+{
+    std::string keys;
+    for (const Port& port : m_ports) {
+        if (port.controller != nullptr) {
+            // A real pad is in play: its buttons are the ones named.
+            return PadButtonName(button);
+        }
+        if (port.keyboard != 0) {
+            keys += (keys.empty() ? "" : " / ");
+            keys += KeyboardPad::KeyName(m_keyboards[port.keyboard - 1].GetLayout(), button);
+        }
+    }
+    return keys.empty() ? std::string(PadButtonName(button)) : keys;
+}
+
 bool SdlPadCalls::GetState(PadHandle handle, PadState& state)
 {
     const int port = PortOf(handle);

@@ -44,6 +44,8 @@ public:
     bool GetCapabilities(PadHandle handle, PadCapabilities& capabilities) override;
     bool GetState(PadHandle handle, PadState& state) override;
     bool SendRumble(PadHandle handle, PadRumble& request) override;
+    // The keys when only keyboard pads are plugged in.
+    std::string GetButtonLabel(PromptButton button) override;
 
 private:
     struct Port {

@@ -3,7 +3,27 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
+
+namespace {
+
+// SDL's video, started on the display the environment names: an X display
+// alone is not sought on other systems first (which would only print their
+// own complaints).
+int StartVideo()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((wayland == nullptr || *wayland == '\0') && x11 != nullptr && *x11 != '\0') {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
+} // namespace
 
 std::unique_ptr<GlContext> SdlWindowContext::Create(std::uint32_t width, std::uint32_t height, std::string& error)
 {
@@ -17,7 +37,7 @@ std::unique_ptr<GlContext> SdlWindowContext::Create(std::uint32_t width, std::ui
 std::vector<DisplayModeDesc> SdlWindowContext::DisplayModes()
 {
     std::vector<DisplayModeDesc> modes;
-    if (!GlContext::HasDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!GlContext::HasDisplay() || StartVideo() != 0) {
         return modes;
     }
     const int count = SDL_GetNumDisplayModes(0);
@@ -39,20 +59,47 @@ std::vector<DisplayModeDesc> SdlWindowContext::DisplayModes()
     return modes;
 }
 
+bool SdlWindowContext::DesktopSize(std::uint32_t& width, std::uint32_t& height)
+{
+    if (!GlContext::HasDisplay() || StartVideo() != 0) {
+        return false;
+    }
+    SDL_DisplayMode mode;
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (known) {
+        width = static_cast<std::uint32_t>(mode.w);
+        height = static_cast<std::uint32_t>(mode.h);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return known;
+}
+
 bool SdlWindowContext::Init(std::uint32_t width, std::uint32_t height, std::string& error)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (StartVideo() != 0) {
         error = std::string("SDL could not start its video: ") + SDL_GetError();
         return false;
     }
     m_videoStarted = true;
+    // When no display answers, SDL may fall back to a driver that shows
+    // nothing; unless one was asked for (SDL_VIDEODRIVER), only a real
+    // display's driver makes a window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((asked == nullptr || *asked == '\0') &&
+        (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+        error = std::string("no display could be opened (SDL's video driver is \"") +
+                (driver != nullptr ? driver : "none") + "\")";
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_window = SDL_CreateWindow("Quintavale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
                                 static_cast<int>(height),
-                                SDL_WINDOW_OPENGL | (IsFullScreenRequested() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
+                                    (IsFullScreenRequested() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (m_window == nullptr) {
         error = std::string("SDL could not make a window: ") + SDL_GetError();
         return false;
@@ -76,9 +123,32 @@ void SdlWindowContext::ShowFrame(std::uint32_t framebuffer, std::uint32_t width,
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // A window resized to another shape shows the whole frame at its own
+    // shape, as large as fits, with black bars beside it: never squeezed.
+    GLint x0 = 0;
+    GLint y0 = 0;
+    GLint x1 = w;
+    GLint y1 = h;
+    if (width != 0 && height != 0 && w > 0 && h > 0) {
+        const long long wide = static_cast<long long>(w) * height;
+        const long long tall = static_cast<long long>(h) * width;
+        if (wide > tall) {
+            const GLint shown = static_cast<GLint>(tall / height);
+            x0 = (w - shown) / 2;
+            x1 = x0 + shown;
+        } else if (tall > wide) {
+            const GLint shown = static_cast<GLint>(wide / width);
+            y0 = (h - shown) / 2;
+            y1 = y0 + shown;
+        }
+        if (x0 != 0 || y0 != 0) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
     // The device keeps rows from the top; the window's first row is its bottom.
-    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), x0, y1, x1, y0,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
     // Keep the window answering to its system.

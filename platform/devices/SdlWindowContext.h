@@ -15,6 +15,8 @@ public:
     static std::unique_ptr<GlContext> Create(std::uint32_t width, std::uint32_t height, std::string& error);
     // The display modes of the window's display, or nothing without one.
     static std::vector<DisplayModeDesc> DisplayModes();
+    // The size of the display's desktop; false without a display.
+    static bool DesktopSize(std::uint32_t& width, std::uint32_t& height);
     bool IsWindow() const override { return true; }
     void ShowFrame(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
 

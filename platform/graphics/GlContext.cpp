@@ -24,6 +24,12 @@ std::vector<DisplayModeDesc> GlContext::WindowDisplayModes()
     return backends.windowDisplayModes != nullptr ? backends.windowDisplayModes() : std::vector<DisplayModeDesc>{};
 }
 
+bool GlContext::DesktopSize(std::uint32_t& width, std::uint32_t& height)
+{
+    const DeviceBackends& backends = DeviceBackends::Instance();
+    return backends.desktopSize != nullptr && backends.desktopSize(width, height);
+}
+
 bool GlContext::HasDisplay()
 {
     const char* x11 = std::getenv("DISPLAY");

@@ -28,6 +28,8 @@ public:
     static std::unique_ptr<GlContext> CreateWindow(std::uint32_t width, std::uint32_t height, std::string& error);
     // The display modes of the window's display (SDL2), or nothing without one.
     static std::vector<DisplayModeDesc> WindowDisplayModes();
+    // The size of the display's desktop (SDL2); false without a display.
+    static bool DesktopSize(std::uint32_t& width, std::uint32_t& height);
     static bool HasDisplay();
     // Whether a window can be made: a display is there and the program has
     // the window backend (platform_devices).

@@ -1,6 +1,10 @@
 #include "platform/graphics/GlGraphicsSystem.h"
 
 #include "platform/graphics/GlDevice.h"
+#include "platform/window/WindowEvents.h"
+
+#include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -9,9 +13,36 @@ std::string GlGraphicsSystem::GetAdapterDescription()
     return m_window ? "OpenGL 3.3 in a window" : "OpenGL 3.3 without a display";
 }
 
+DisplayModeDesc GlGraphicsSystem::HostMode() const
+{
+    std::uint32_t width = 640;
+    std::uint32_t height = 480;
+    unsigned askedWidth = 0;
+    unsigned askedHeight = 0;
+    if (GetRequestedWindowSize(askedWidth, askedHeight)) {
+        width = askedWidth;
+        height = askedHeight;
+    } else if (m_window && IsFullScreenRequested()) {
+        GlContext::DesktopSize(width, height);
+    }
+    DisplayModeDesc mode;
+    mode.width = width;
+    mode.height = height;
+    mode.refresh_rate = 60;
+    mode.format = PixelFormat::LinearA8R8G8B8;
+    mode.progressive = true;
+    mode.square_pixels = true;
+    // Widescreen only where the picture is wide (16:10 and wider).
+    mode.widescreen = width * 10 >= height * 16;
+    return mode;
+}
+
 std::vector<DisplayModeDesc> GlGraphicsSystem::GetDisplayModes()
 {
+    // The host's picture first, then the console's modes (which show
+    // anamorphic on a host's square pixels).
     std::vector<DisplayModeDesc> fixed = FixedDisplayModes();
+    fixed.insert(fixed.begin(), HostMode());
     if (!m_window) {
         return fixed;
     }
@@ -23,6 +54,10 @@ std::vector<DisplayModeDesc> GlGraphicsSystem::GetDisplayModes()
     }
     std::vector<DisplayModeDesc> modes;
     for (const DisplayModeDesc& mode : fixed) {
+        if (mode.square_pixels) {
+            modes.push_back(mode);
+            continue;
+        }
         for (const DisplayModeDesc& d : display) {
             if (mode.width <= d.width && mode.height <= d.height) {
                 modes.push_back(mode);
@@ -45,6 +80,9 @@ std::unique_ptr<GraphicsDevice> GlGraphicsSystem::CreateDevice(const PresentPara
         if (context == nullptr) {
             error += "; headless: " + headlessError;
         } else {
+            std::fprintf(stderr, "%s: no window: %s; drawing headless, nothing is shown\n",
+                         program_invocation_short_name, error.c_str());
+            error.clear();
             m_window = false;
         }
     }

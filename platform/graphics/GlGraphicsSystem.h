@@ -16,6 +16,8 @@ public:
     const char* GetBackendName() const override { return m_window ? "window" : "headless"; }
 
 private:
+    // The mode of the window (or headless frame) the player asked for.
+    DisplayModeDesc HostMode() const;
     bool m_window;
     bool m_fallback;
 };

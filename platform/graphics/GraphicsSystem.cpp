@@ -6,6 +6,9 @@
 #include "platform/settings/DeviceBackends.h"
 #include "platform/settings/PlatformSettings.h"
 
+#include <cerrno>
+#include <cstdio>
+
 namespace platform {
 
 GraphicsSystem::~GraphicsSystem() = default;
@@ -35,7 +38,13 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backend, std::string& error)
 {
     if (backend == "auto") {
-        return std::make_unique<GlGraphicsSystem>(GlContext::CanOpenWindow(), true);
+        const bool window = GlContext::CanOpenWindow();
+        if (!window && DeviceBackends::Instance().createWindow != nullptr) {
+            // Said, so that a player who expected a window knows why none came.
+            std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless, "
+                                 "no window is shown\n", program_invocation_short_name);
+        }
+        return std::make_unique<GlGraphicsSystem>(window, true);
     }
     if (backend == "window") {
         if (DeviceBackends::Instance().createWindow == nullptr) {

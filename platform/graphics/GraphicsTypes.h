@@ -76,6 +76,9 @@ struct DisplayModeDesc {
     bool widescreen = false;
     bool progressive = false;
     bool field_rendered = false;
+    // The host's own picture (a PC window or a headless frame of the size
+    // asked for): its pixels are square, not a television's.
+    bool square_pixels = false;
 };
 
 // What the device is created with (the console's presentation parameters).

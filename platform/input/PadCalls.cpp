@@ -18,6 +18,30 @@ PadCalls* g_calls = nullptr;
 
 PadCalls::~PadCalls() = default;
 
+const char* PadButtonName(PromptButton button)
+{
+    switch (button) {
+    case PromptButton::A:
+        return "A";
+    case PromptButton::B:
+        return "B";
+    case PromptButton::X:
+        return "X";
+    case PromptButton::Y:
+        return "Y";
+    case PromptButton::Start:
+        return "START";
+    case PromptButton::Back:
+        return "BACK";
+    }
+    return "?";
+}
+
+std::string PadCalls::GetButtonLabel(PromptButton button)
+{
+    return PadButtonName(button);
+}
+
 void RegisterInputSettings()
 {
     PlatformSettings::Instance().Register("pads", "pad backend: sdl (real pads), scripted (see pad-script) or none",

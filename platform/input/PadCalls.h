@@ -66,6 +66,9 @@ struct PadRumble {
 // An open pad; 0 is none.
 using PadHandle = std::uint32_t;
 
+// The buttons that prompts name.
+enum class PromptButton { A, B, X, Y, Start, Back };
+
 class PadCalls {
 public:
     virtual ~PadCalls();
@@ -85,7 +88,14 @@ public:
     virtual bool GetState(PadHandle handle, PadState& state) = 0;
     // The request must live until its status is no longer pending.
     virtual bool SendRumble(PadHandle handle, PadRumble& request) = 0;
+    // What a prompt calls the button: the key bound to it when the pads
+    // plugged in are the keyboard's ("Enter"; "Enter / Space" for its two
+    // halves), else the pad's own name ("A", "START").
+    virtual std::string GetButtonLabel(PromptButton button);
 };
+
+// The pad's own name of a button ("A", "B", "X", "Y", "START", "BACK").
+const char* PadButtonName(PromptButton button);
 
 // The calls in force: those SetPadCalls put in place, else the backend that
 // the setting "pads" names (made on first use, kept for the program).

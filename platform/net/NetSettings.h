@@ -43,7 +43,8 @@ struct NetSettings {
     Discovery discovery = Discovery::Broadcast;
     // Broadcast: the broadcast address at the discovery port; multicast: the
     // group; unicast: every target.
-    std::vector<NetEndpoint> targets{NetEndpoint{kNetBroadcastAddress, kDefaultDiscoveryPort}};
+    std::vector<NetEndpoint> targets =
+        std::vector<NetEndpoint>(1, NetEndpoint{kNetBroadcastAddress, kDefaultDiscoveryPort});
 
     // The settings as they stand now; false with why (naming the setting and
     // its value) when one is malformed.

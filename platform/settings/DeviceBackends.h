@@ -27,6 +27,8 @@ struct DeviceBackends {
                                                std::string& error) = nullptr;
     // The display modes of the window's display.
     std::vector<DisplayModeDesc> (*windowDisplayModes)() = nullptr;
+    // The size of the display's desktop; false without a display.
+    bool (*desktopSize)(std::uint32_t& width, std::uint32_t& height) = nullptr;
     // Reads what the window system sent; true when it asked the program to end.
     bool (*pumpWindowEvents)() = nullptr;
     // The default sound output, and one rendered on demand (loopback).

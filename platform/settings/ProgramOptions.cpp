@@ -72,8 +72,29 @@ void ProgramOptions::AddFlag(std::string name, std::string help, bool& set)
     m_options.push_back(std::move(option));
 }
 
-void ProgramOptions::AcceptPlatformSettings()
+void ProgramOptions::AcceptPlatformSettings(unsigned groups)
 {
+    // Which group each of the platform's own settings belongs to.
+    static const struct {
+        const char* name;
+        unsigned group;
+    } kGroups[] = {
+        {"content-dir", kFileSettings},    {"save-dir", kFileSettings},        {"cache-dir", kFileSettings},
+        {"temp-dir", kFileSettings},       {"language", kKernelSettings},      {"video-standard", kKernelSettings},
+        {"graphics", kGraphicsSettings},   {"audio", kAudioSettings},          {"pads", kInputSettings},
+        {"pad-script", kInputSettings},    {"keyboard-pads", kInputSettings},  {"network", kNetSettings},
+        {"net-address", kNetSettings},     {"net-port", kNetSettings},         {"net-discovery-port", kNetSettings},
+        {"net-discovery", kNetSettings},   {"race-ready-timeout", kRaceSettings},
+    };
+    // 0 for a setting of no group: the program's own.
+    auto groupOf = [](const std::string& name) {
+        for (const auto& entry : kGroups) {
+            if (name == entry.name) {
+                return entry.group;
+            }
+        }
+        return 0u;
+    };
     HostPaths::RegisterSettings();
     RegisterKernelSettings();
     RegisterGraphicsSettings();
@@ -81,14 +102,15 @@ void ProgramOptions::AcceptPlatformSettings()
     RegisterInputSettings();
     RegisterNetSettings();
     for (const auto& [name, registered] : PlatformSettings::Instance().Registered()) {
-        if (Find(name) != nullptr) {
+        const unsigned group = groupOf(name);
+        if (Find(name) != nullptr || (group != 0 && (groups & group) == 0)) {
             continue;
         }
         sOption option;
         option.name = name;
         option.placeholder = registered.placeholder.empty() ? std::string("VALUE") : registered.placeholder;
         option.help = registered.help;
-        option.platform = true;
+        option.platform = group != 0;
         option.take = [name = name, check = registered.check](const std::string& value, std::string& why) {
             if (value.empty()) {
                 why = "an empty value";

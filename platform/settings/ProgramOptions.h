@@ -20,6 +20,19 @@ namespace platform {
 // a value not given falls back to the QV_<NAME> environment variable.
 class ProgramOptions {
 public:
+    // The platform's settings by concern, for a program to take (and list
+    // in its help) only those it uses.
+    enum SettingGroup : unsigned {
+        kFileSettings = 1u << 0,      // content-dir, save-dir, cache-dir, temp-dir
+        kKernelSettings = 1u << 1,    // language, video-standard
+        kGraphicsSettings = 1u << 2,  // graphics
+        kAudioSettings = 1u << 3,     // audio
+        kInputSettings = 1u << 4,     // pads, pad-script, keyboard-pads
+        kNetSettings = 1u << 5,       // network, net-address, net-port, net-discovery-port, net-discovery
+        kRaceSettings = 1u << 6,      // race-ready-timeout (the race server's)
+        kAllSettings = (1u << 7) - 1,
+    };
+
     // Takes an option's value; false with why (what is wanted, e.g. "a whole
     // number from 1 to 8 is wanted") when the value will not do.
     using Taker = std::function<bool(const std::string& value, std::string& why)>;
@@ -30,8 +43,10 @@ public:
 
     void AddValue(std::string name, std::string placeholder, std::string help, Taker take);
     void AddFlag(std::string name, std::string help, bool& set);
-    // Registers the platform layer's settings and takes them as options too.
-    void AcceptPlatformSettings();
+    // Registers the platform layer's settings and takes them as options too:
+    // those of the groups given, and any other setting registered (the
+    // program's own, which its help lists with its options).
+    void AcceptPlatformSettings(unsigned groups = kAllSettings);
     // Options this program does not know pass through as operands, for the
     // application that reads them (the program entry of applications).
     void PassUnknownOptions() { m_passUnknown = true; }

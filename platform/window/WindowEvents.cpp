@@ -55,4 +55,33 @@ bool IsFullScreenRequested()
     return FullScreenRequested();
 }
 
+namespace {
+
+// 0 x 0 while none was asked for.
+std::atomic<unsigned long long>& WindowSize()
+{
+    static std::atomic<unsigned long long> size{0};
+    return size;
+}
+
+} // namespace
+
+void RequestWindowSize(unsigned width, unsigned height)
+{
+    WindowSize() = (static_cast<unsigned long long>(width) << 32) | height;
+}
+
+bool GetRequestedWindowSize(unsigned& width, unsigned& height)
+{
+    const unsigned long long size = WindowSize();
+    width = static_cast<unsigned>(size >> 32);
+    height = static_cast<unsigned>(size & 0xFFFFFFFFu);
+    if (width == 0 || height == 0) {
+        width = 640;
+        height = 480;
+        return false;
+    }
+    return true;
+}
+
 } // namespace platform

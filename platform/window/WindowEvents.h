@@ -19,4 +19,9 @@ void ClearQuitRequest();
 void RequestFullScreen(bool fullScreen);
 bool IsFullScreenRequested();
 
+// The size of the picture the player asked for (the window's, or the
+// headless frame's); false, with 640 x 480, when none was asked for.
+void RequestWindowSize(unsigned width, unsigned height);
+bool GetRequestedWindowSize(unsigned& width, unsigned& height);
+
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "GraphicsTestSupport.h"
 
 #include "platform/kernel/VideoStandard.h"
+#include "platform/window/WindowEvents.h"
 
 #include <cmath>
 
@@ -21,6 +22,7 @@ qsDisplayMode Mode(u32 width, u32 height, u32 hz, u32 flags, u32 bits = 32)
 constexpr u32 kWide = qsDisplayMode::kWidescreen;
 constexpr u32 kProgressive = qsDisplayMode::kProgressive;
 constexpr u32 kField = qsDisplayMode::kFieldRendered;
+constexpr u32 kSquare = qsDisplayMode::kSquarePixels;
 
 } // namespace
 
@@ -47,6 +49,10 @@ TEST(DisplayModeChoice, PicksTheFirstModeWithTheHighestScore)
          2},
         {"a score below zero still wins", {Mode(640, 576, 50, kField)}, 0},
         {"nothing qualifies", {Mode(720, 480, 60, 0)}, -1},
+        {"the host's picture wins over every console mode, at any width",
+         {Mode(640, 480, 60, kWide | kProgressive), Mode(1024, 768, 60, kSquare | kProgressive)}, 1},
+        {"the host's picture needs 32-bit colour",
+         {Mode(1024, 768, 60, kSquare, 16), Mode(640, 480, 60, kProgressive)}, 1},
         {"no modes", {}, -1},
     };
     for (const Case& c : cases) {
@@ -62,6 +68,41 @@ TEST(DisplayModeChoice, PicksTheFirstModeWithTheHighestScore)
         } else {
             EXPECT_EQ(chosen, Mode(1, 1, 1, 0)) << c.name;
         }
+    }
+}
+
+// On a host (a window, or headless), the picture's pixels are square: the
+// mode chosen is the size asked for, widescreen only when it is wide, and
+// the 3D view's aspect is the picture's own.
+TEST_F(DisplayModes, TheHostsPictureIsChosenWithSquarePixels)
+{
+    const struct {
+        unsigned width, height;
+        bool wide;
+    } cases[] = {{0, 0, false}, {1024, 768, false}, {1280, 720, true}, {800, 600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::RequestWindowSize(c.width, c.height);
+        fcGraphicsDeviceXbox* device = OpenDevice("headless");
+        platform::RequestWindowSize(0, 0);
+        ASSERT_NE(device, nullptr);
+        const qsDisplayMode& mode = device->display_mode;
+        EXPECT_EQ(mode.width, c.width != 0 ? c.width : 640u);
+        EXPECT_EQ(mode.height, c.height != 0 ? c.height : 480u);
+        EXPECT_NE(mode.flags & kSquare, 0u);
+        EXPECT_EQ((mode.flags & kWide) != 0, c.wide);
+        EXPECT_EQ(mode.pixel_aspect, 1.0f);
+        EXPECT_EQ(device->GetWidth(), mode.width);
+        EXPECT_EQ(device->GetHeight(), mode.height);
+        FsViewport view;
+        view.width = static_cast<s32>(mode.width);
+        view.height = static_cast<s32>(mode.height);
+        device->SetViewport(view);
+        EXPECT_FLOAT_EQ(FcCameraState::Global.viewport.aspect, static_cast<float>(mode.width) / mode.height);
+        device->Close();
+        device->Shutdown();
+        DestroyDevice(device, kModule);
+        m_device = nullptr;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <vector>
 
 namespace {
 
@@ -247,4 +248,35 @@ TEST_F(KeyboardPadTest, SplitInHalvesTheKeyboardIsTwoPadsEachDeafToTheOthersKeys
     pads.GetChanges(inserted, removed);
     EXPECT_EQ(removed, (1u << ports[0]) | (1u << ports[1]));
     pads.Shutdown();
+}
+
+// Key events come between frames, the pad is read once a frame: a tap that
+// begins and ends between two reads is one press, and a key let go and
+// pressed again between two reads is a release then a press.
+TEST_F(KeyboardPadTest, PressesAndReleasesBetweenReadsAreLatched)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<bool>> eventsBeforeRead; // key events (down/up) before each read
+        std::vector<int> reads;                          // the A button's value at each read
+    } cases[] = {
+        {"a tap between two reads", {{true, false}, {}}, {255, 0}},
+        {"two taps between two reads", {{true, false, true, false}, {}}, {255, 0}},
+        {"held, let go and pressed again", {{true}, {false, true}, {}, {false}}, {255, 0, 255, 0}},
+        {"held across reads", {{true}, {}, {}, {false}, {}}, {255, 255, 255, 0, 0}},
+        {"let go and pressed again twice", {{true}, {false, true, false, true}, {}, {false}}, {255, 0, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::KeyboardPad keyboard;
+        keyboard.Start();
+        Focus(true);
+        for (size_t read = 0; read < c.reads.size(); ++read) {
+            for (const bool down : c.eventsBeforeRead[read]) {
+                Key(SDL_SCANCODE_RETURN, down);
+            }
+            EXPECT_EQ(keyboard.GetState().analog[platform::kPadA], c.reads[read]) << "read " << read;
+        }
+        keyboard.Stop();
+    }
 }

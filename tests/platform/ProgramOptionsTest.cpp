@@ -133,6 +133,32 @@ TEST_F(ProgramOptionsTest, PlatformSettingsAreOptionsOfThoseThatTakeThem)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("--content-dir '': an empty value"), std::string::npos);
 }
 
+// A program takes, and lists, only the settings of the concerns it uses.
+TEST_F(ProgramOptionsTest, AProgramTakesOnlyTheSettingGroupsItUses)
+{
+    Program p;
+    p.options.AcceptPlatformSettings(ProgramOptions::kFileSettings | ProgramOptions::kNetSettings);
+    const std::string help = p.options.Help();
+    for (const char* line : {"  --content-dir DIR ", "  --net-port PORT ", "  --net-discovery TARGETS "}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+    }
+    for (const char* line : {"  --graphics ", "  --audio ", "  --pads ", "  --language ", "  --keyboard-pads "}) {
+        EXPECT_EQ(help.find(line), std::string::npos) << line << "\n" << help;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.options.Parse({"--graphics", "headless"}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown option '--graphics'"), std::string::npos);
+
+    // A setting of no platform group is the program's own: listed with its
+    // options, before the platform's.
+    PlatformSettings::Instance().Register("own-thing", "a setting the program registered", "N");
+    Program own;
+    own.options.AcceptPlatformSettings(ProgramOptions::kFileSettings);
+    const std::string ownHelp = own.options.Help();
+    EXPECT_LT(ownHelp.find("  --own-thing N "), ownHelp.find("-h, --help")) << ownHelp;
+    EXPECT_LT(ownHelp.find("-h, --help"), ownHelp.find("  --content-dir DIR ")) << ownHelp;
+}
+
 TEST_F(ProgramOptionsTest, AnApplicationGetsWhatThePlatformDoesNotTake)
 {
     ProgramOptions options("game", "usage: game", "");

@@ -34,7 +34,9 @@ TEST(GfxcheckTool, WritesTheTestCardOfTheLastFrame)
     std::filesystem::remove(png);
     const tCommandOutcome run = RunCommand(Gfxcheck("--frames 3 --png " + png + " 2>&1"));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("headless, 640 x 480 at 60 Hz, widescreen, progressive, 3 frames"), std::string::npos)
+    // The host's own picture: 4:3, square pixels, not the console's
+    // anamorphic widescreen.
+    EXPECT_NE(run.output.find("headless, 640 x 480 at 60 Hz, progressive, 3 frames"), std::string::npos)
         << run.output;
 
     platform::PngImage image;

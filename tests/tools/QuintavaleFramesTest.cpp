@@ -221,3 +221,35 @@ TEST(QuintavaleFrames, AFixedStepRaceDrawsTheSameFramesInEveryBuild)
     }
     fs::remove_all(dir);
 }
+
+// The race at its start (the countdown's 3 over the grid) at the default
+// picture size and at the size --window asks for: the picture is drawn at
+// that size with square pixels, the HUD laid out over the whole of it.
+TEST(QuintavaleFrames, TheRaceStartIsDrawnAtThePictureSizeAskedFor)
+{
+    const struct {
+        const char* window;  // the --window option, or none
+        unsigned width, height;
+        const char* reference;
+    } cases[] = {
+        {"", 640, 480, "quintavale_start_640x480.png"},
+        {" --window 1024x768", 1024, 768, "quintavale_start_1024x768.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const std::string dir = Scratch(std::string("quintavale-start-") + std::to_string(c.width));
+        const std::string frames = dir + "/frames";
+        fs::create_directories(frames);
+        const tCommandOutcome run = RunCommand(
+            "timeout 600 " +
+            Quintavale(dir, 1, "--race oval --laps 3 --blades 8 --frames 760 --png-every 760 " + frames + c.window) +
+            " 2>&1");
+        ASSERT_TRUE(run.started);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const platform::PngImage picture = ReadPicture(frames + "/frame_000760.png");
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        EXPECT_EQ(CompareWithReference(picture, Reference(c.reference)), "");
+        fs::remove_all(dir);
+    }
+}

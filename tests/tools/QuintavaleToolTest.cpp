@@ -121,3 +121,29 @@ TEST(QuintavaleTool, RefusesBadOptions)
     }
     fs::remove_all(scratch);
 }
+
+// What a player gets wrong, or what the machine lacks, is said on standard
+// error in a line of the game's own, and a run that cannot do what it was
+// asked for ends with a status that says so.
+TEST(QuintavaleTool, FailuresAreSaidAloud)
+{
+    const std::string scratch = ScratchFolder("quintavale-failures");
+    struct Case {
+        std::string arguments;
+        const char* message;
+        int status;
+    };
+    const Case cases[] = {
+        {"--race nosuchtrack --frames 100000", "--race nosuchtrack: there is no such track", 1},
+        {"--png-every 150 " + scratch + "/missing/dir --frames 5", "/missing/dir\" does not exist", 1},
+        {"--replay nosuch --frames 100000", "save \"nosuch\" (replay.dat): there is no such saved replay", 1},
+        {"--graphics window --frames 100000", "--graphics window: ", 1},
+        {"--graphics auto --frames 2", "no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless", 0},
+    };
+    for (const Case& c : cases) {
+        const tCommandOutcome run = RunCommand(Quintavale(scratch, Content(), c.arguments + " 2>&1"));
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+    fs::remove_all(scratch);
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -53,26 +55,74 @@ std::size_t CountHudPixels(const platform::PngImage& picture)
     return count;
 }
 
+// The game's command line in a scratch folder of the test, with more
+// options after the common ones.
+std::string GameCommand(const std::string& scratch, const std::string& options)
+{
+    // The X11 and session-bus libraries keep blocks for the life of the
+    // process that the leak checker cannot tell from the game's (unnamed
+    // frames): leaks are checked in the headless runs of the game instead.
+    return "env -u WAYLAND_DISPLAY -u QV_GRAPHICS ASAN_OPTIONS=detect_leaks=0 " + std::string(QV_BINARY_DIR) +
+           "/bin/quintavale --audio recording --language english --content-dir " + std::string(QV_BINARY_DIR) +
+           "/content --cache-dir " + scratch + "/z --save-dir " + scratch + "/u --temp-dir " + scratch +
+           "/t --trace-states " + options;
+}
+
+// Runs the game in a window session (window_session.sh with the settings
+// in environment, e.g. "WAIT_FOR='client state 8'").
+tCommandOutcome RunWindowSession(const std::string& scratch, const std::string& environment,
+                                 const std::string& keysAndTaps, const std::string& game)
+{
+    return RunCommand(environment + " bash " + std::string(QV_SOURCE_DIR) + "/tests/tools/window_session.sh " +
+                      scratch + " 120 " + keysAndTaps + " -- " + game + " 2>&1");
+}
+
+// The window's picture, centred on the screen the session took.
+platform::PngImage WindowPicture(const std::string& scratch, std::uint32_t screenWidth, std::uint32_t screenHeight,
+                                 std::uint32_t width, std::uint32_t height)
+{
+    platform::PngImage screen;
+    std::string error;
+    EXPECT_TRUE(ReadXwdScreen(scratch + "/screen.xwd", screen, error)) << error;
+    EXPECT_EQ(screen.width, screenWidth);
+    EXPECT_EQ(screen.height, screenHeight);
+    if (screen.width != screenWidth || screen.height != screenHeight) {
+        return {};
+    }
+    platform::PngImage window =
+        CropImage(screen, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height);
+    // Kept beside the test's scratch files for a person to look at.
+    EXPECT_TRUE(window.Write(scratch + "/window.png", error)) << error;
+    return window;
+}
+
+// The box around the speed dial's ring and needle marks (its yellows,
+// oranges and reds; only the yellows where red blades may pass behind it) in
+// a corner of the picture: x0, y0, x1, y1.
+std::array<std::uint32_t, 4> DialBox(const platform::PngImage& picture, bool yellowsOnly = false)
+{
+    std::array<std::uint32_t, 4> box = {picture.width, picture.height, 0, 0};
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            const std::uint32_t pixel = picture.argb[static_cast<std::size_t>(y) * picture.width + x];
+            const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            if (r > 150 && b < 110 && (!yellowsOnly || g > 110)) {
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+            }
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
 {
     const std::string scratch = ScratchFolder("quintavale-window");
-    // The X11 and session-bus libraries keep blocks for the life of the
-    // process that the leak checker cannot tell from the game's (unnamed
-    // frames): leaks are checked in the headless runs of the game instead.
-    const std::string game = "env -u WAYLAND_DISPLAY -u QV_GRAPHICS ASAN_OPTIONS=detect_leaks=0 " +
-                             std::string(QV_BINARY_DIR) +
-                             "/bin/quintavale --audio recording --language english --content-dir " +
-                             std::string(QV_BINARY_DIR) + "/content --cache-dir " + scratch + "/z --save-dir " +
-                             scratch + "/u --temp-dir " + scratch + "/t --race oval --trace-states";
-    // Enter skips the pre-race intro, the space bar is the throttle: after
-    // the load and the countdown the blade races, with its HUD over it.
     // Enter skips the intro, Space and Up drive; the screen is taken a few
     // seconds into the race (at most 120 s in, however slow the build).
     const tCommandOutcome run =
-        RunCommand("WAIT_FOR='client state 8' bash " + std::string(QV_SOURCE_DIR) +
-                   "/tests/tools/window_session.sh " + scratch + " 120 space,Up Return -- " + game + " 2>&1");
+        RunWindowSession(scratch, "WAIT_FOR='client state 8'", "space,Up Return", GameCommand(scratch, "--race oval"));
     if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
@@ -80,15 +130,8 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
     // The termination signal ends the game as closing its window does: cleanly.
     EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
 
-    platform::PngImage screen;
-    std::string error;
-    ASSERT_TRUE(ReadXwdScreen(scratch + "/screen.xwd", screen, error)) << error;
-    ASSERT_EQ(screen.width, kScreenWidth);
-    ASSERT_EQ(screen.height, kScreenHeight);
-    const platform::PngImage window = CropImage(screen, (kScreenWidth - kWindowWidth) / 2,
-                                                (kScreenHeight - kWindowHeight) / 2, kWindowWidth, kWindowHeight);
-    // Kept beside the test's scratch files for a person to look at.
-    ASSERT_TRUE(window.Write(scratch + "/window.png", error)) << error;
+    const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
+    ASSERT_EQ(window.width, kWindowWidth);
     // A 3D race, not a blank or flat frame...
     const tPictureSummary summary = Summarise(window);
     EXPECT_GE(summary.colours, 256u) << scratch << "/window.png";
@@ -104,21 +147,44 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
     }
 }
 
+// A tap of Enter far shorter than a frame (10 ms), given once while the
+// pre-race intro runs, skips it; the race is then driven with the keyboard,
+// and the window's pixels are square: the speed dial is round.
+TEST(QuintavaleWindow, ATenMillisecondTapSkipsTheIntroAndTheDialIsRound)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-tap");
+    const tCommandOutcome run =
+        RunWindowSession(scratch, "WAIT_FOR='client state 8' TAP_AFTER='client state 6' TAP_ONCE=1 TAP_MS=10",
+                         "space,Up Return", GameCommand(scratch, "--race oval"));
+    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    const tCommandOutcome log = RunCommand("cat " + scratch + "/program.log");
+    EXPECT_NE(log.output.find("client intro skipped by a button"), std::string::npos) << log.output;
+    EXPECT_NE(log.output.find("client state 8"), std::string::npos) << log.output;
+
+    const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
+    ASSERT_EQ(window.width, kWindowWidth);
+    const std::array<std::uint32_t, 4> dial = DialBox(CropImage(window, 470, 320, 160, 150));
+    const double width = dial[2] > dial[0] ? dial[2] - dial[0] : 0.0;
+    const double height = dial[3] > dial[1] ? dial[3] - dial[1] : 0.0;
+    EXPECT_GT(height, 80.0) << scratch << "/window.png";
+    EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.02) << width << " x " << height << ", " << scratch
+                                                            << "/window.png";
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
 TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
 {
     const std::string scratch = ScratchFolder("quintavale-window-two");
-    const std::string game = "env -u WAYLAND_DISPLAY -u QV_GRAPHICS ASAN_OPTIONS=detect_leaks=0 " +
-                             std::string(QV_BINARY_DIR) +
-                             "/bin/quintavale --audio recording --language english --content-dir " +
-                             std::string(QV_BINARY_DIR) + "/content --cache-dir " + scratch + "/z --save-dir " +
-                             scratch + "/u --temp-dir " + scratch + "/t --race oval --blades 4 --players 2" +
-                             " --trace-states";
     // Each half's throttle held (Right Ctrl, Left Shift), each half's a
     // tapped (Enter, Space) to skip the intro.
-    const tCommandOutcome run =
-        RunCommand("WAIT_FOR='client state 8' bash " + std::string(QV_SOURCE_DIR) +
-                   "/tests/tools/window_session.sh " + scratch + " 120 Control_R,Shift_L Return,space -- " + game +
-                   " 2>&1");
+    const tCommandOutcome run = RunWindowSession(scratch, "WAIT_FOR='client state 8'", "Control_R,Shift_L Return,space",
+                                                 GameCommand(scratch, "--race oval --blades 4 --players 2"));
     if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
@@ -131,17 +197,54 @@ TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
     EXPECT_NE(log.output.find("local player 2: port 1"), std::string::npos) << log.output;
     EXPECT_NE(log.output.find("client state 8"), std::string::npos) << log.output;
 
-    platform::PngImage screen;
-    std::string error;
-    ASSERT_TRUE(ReadXwdScreen(scratch + "/screen.xwd", screen, error)) << error;
-    ASSERT_EQ(screen.width, kScreenWidth);
-    ASSERT_EQ(screen.height, kScreenHeight);
-    const platform::PngImage window = CropImage(screen, (kScreenWidth - kWindowWidth) / 2,
-                                                (kScreenHeight - kWindowHeight) / 2, kWindowWidth, kWindowHeight);
-    ASSERT_TRUE(window.Write(scratch + "/window.png", error)) << error;
+    const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
+    ASSERT_EQ(window.width, kWindowWidth);
     // Two views, one above the other, each with its own speed dial.
     EXPECT_GE(CountHudPixels(CropImage(window, 520, 125, 95, 105)), 100u) << scratch << "/window.png";
     EXPECT_GE(CountHudPixels(CropImage(window, 520, 355, 95, 105)), 100u) << scratch << "/window.png";
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+// A window of the size asked for: the picture is drawn at that size, the
+// two views and their HUDs laid out over the whole of it.
+TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-size");
+    const tCommandOutcome run =
+        RunWindowSession(scratch, "SCREEN=1280x1024 WAIT_FOR='client state 8'", "Control_R,Shift_L Return,space",
+                         GameCommand(scratch, "--race oval --blades 4 --players 2 --window 1024x768"));
+    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+
+    const platform::PngImage window = WindowPicture(scratch, 1280, 1024, 1024, 768);
+    ASSERT_EQ(window.width, 1024u);
+    // Each view a 3D scene over its half...
+    for (const std::uint32_t top : {0u, 384u}) {
+        const tPictureSummary view = Summarise(CropImage(window, 0, top, 1024, 384));
+        EXPECT_GE(view.colours, 256u) << top << ", " << scratch << "/window.png";
+        EXPECT_GT(view.litFraction, 0.2) << top << ", " << scratch << "/window.png";
+    }
+    // ...with its dial at its bottom right and its position and lap line at
+    // its top left, and each dial round.
+    for (const std::uint32_t top : {0u, 384u}) {
+        EXPECT_GE(CountHudPixels(CropImage(window, 850, top + 240, 150, 140)), 100u) << top << ", " << scratch
+                                                                                     << "/window.png";
+        EXPECT_GE(CountHudPixels(CropImage(window, 40, top + 25, 220, 40)), 30u) << top << ", " << scratch
+                                                                                << "/window.png";
+        // (The ring's yellows alone: a squeezed picture would make it 18 %
+        // narrower than tall.)
+        const std::array<std::uint32_t, 4> dial = DialBox(CropImage(window, 872, top + 258, 104, 112), true);
+        const double width = dial[2] > dial[0] ? dial[2] - dial[0] : 0.0;
+        const double height = dial[3] > dial[1] ? dial[3] - dial[1] : 0.0;
+        EXPECT_GT(height, 60.0) << top << ", " << scratch << "/window.png";
+        EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.08) << width << " x " << height << ", " << scratch
+                                                                << "/window.png";
+    }
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }

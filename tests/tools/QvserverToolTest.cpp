@@ -47,8 +47,9 @@ TEST(QvserverTool, ABadCommandLineIsExitTwoNamingWhatIsWrong)
         {"--race-track ../oval", "race-track '../oval'"},
         {"--race-ready-timeout abc", "race-ready-timeout 'abc'"},
         {"--race-ready-timeout -5", "race-ready-timeout '-5'"},
-        {"--graphics nonsense", "--graphics 'nonsense'"},
-        {"--audio loud", "--audio 'loud'"},
+        // It draws and plays nothing: it takes no such settings.
+        {"--graphics nonsense", "unknown option '--graphics'"},
+        {"--audio loud", "unknown option '--audio'"},
     };
     for (const auto& c : cases) {
         const tCommandOutcome run = RunServer(kContent + " " + c.arguments);

@@ -8,13 +8,17 @@
 # button); "-" for none. Writes
 # SCRATCH/screen.xwd and SCRATCH/program.log and prints "window found",
 # then "status N" with the program's exit status.
+# Settings in the environment: SCREEN (WxH, default 800x600); TAP_MS, how
+# long each tap holds its keys down, in milliseconds (else xdotool's own);
+# TAP_AFTER, a text of the program's output before which nothing is tapped;
+# TAP_ONCE=1 taps once only.
 set -u
 scratch=$1 seconds=$2 keys=$3 taps=$4
 shift 5
 mkdir -p "$scratch/fb"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool"; exit 3; }
 # The server picks a free display number itself and tells it through fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -fbdir "$scratch/fb" -nolisten tcp 3>"$scratch/display" \
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-800x600}x24" -fbdir "$scratch/fb" -nolisten tcp 3>"$scratch/display" \
   2>"$scratch/xvfb.log" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
@@ -40,10 +44,21 @@ if [ "$keys" != "-" ]; then
 fi
 # With WAIT_FOR set, the screen is taken 3 s after the program's output
 # first holds that text (SECONDS the most to wait), else after SECONDS.
+# One xdotool run presses the keys, waits TAP_MS and lets them go.
+tap() {
+  if [ -n "${TAP_MS:-}" ]; then
+    xdotool keydown ${taps//,/ } sleep "$(printf '0.%03d' "$TAP_MS")" keyup ${taps//,/ }
+  else
+    xdotool key ${taps//,/ }
+  fi
+}
+tapped=0
 left=$seconds
 while [ "$left" -gt 0 ]; do
-  if [ "$taps" != "-" ]; then
-    xdotool key ${taps//,/ }
+  if [ "$taps" != "-" ] && { [ "${TAP_ONCE:-0}" != 1 ] || [ "$tapped" -eq 0 ]; } &&
+    { [ -z "${TAP_AFTER:-}" ] || grep -q "$TAP_AFTER" "$scratch/program.log"; }; then
+    tap
+    tapped=$((tapped + 1))
   fi
   sleep 1
   left=$((left - 1))

@@ -176,7 +176,10 @@ int main(int argc, char** argv)
                      platform::ProgramOptions::WholeNumber(1, 8, blades));
     options.AddValue("seed", "N", "the race's seed, 0 to 2147483647 (default: 1)",
                      platform::ProgramOptions::WholeNumber(0, RaceSession::kMaxSeed, seed));
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kKernelSettings |
+                                   platform::ProgramOptions::kGraphicsSettings |
+                                   platform::ProgramOptions::kRaceSettings);
     std::string out;
     if (!options.Parse(argc, argv) || !options.TakeOneOperand("output folder", out)) {
         return options.ExitStatus();

@@ -134,7 +134,9 @@ int main(int argc, char** argv)
                          cardKind = eCard::Model;
                          return true;
                      });
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kKernelSettings |
+                                   platform::ProgramOptions::kGraphicsSettings);
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }

@@ -354,7 +354,7 @@ std::string FolderOf(const std::string& path)
 int main(int argc, char** argv)
 {
     platform::ProgramOptions options(kProgram, kUsage, kAbout);
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings);
     std::unique_ptr<FiRecordFileForm> record;
     options.AddValue("record", "FORM", "the files hold one record of this form (see below)",
                      [&](const std::string& value, std::string& why) {

@@ -86,7 +86,8 @@ int main(int argc, char** argv)
                      platform::ProgramOptions::WholeNumber(0, 0xFFFFFFFFu, seed));
     bool render = false;
     options.AddFlag("render", "draw each particle look headless into PNG frames instead of tracing", render);
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kGraphicsSettings);
     std::string out;
     if (!options.Parse(argc, argv) || !options.TakeOneOperand("output folder", out)) {
         return options.ExitStatus();

@@ -166,7 +166,8 @@ int main(int argc, char** argv)
                      platform::ProgramOptions::NonEmpty("a file name", pilotPath));
     options.AddValue("out", "DIR", "draw each pose and write it as DIR/<pose>.png",
                      platform::ProgramOptions::NonEmpty("a folder name", outDir));
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kGraphicsSettings);
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }

@@ -8,8 +8,13 @@
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
+#include "platform/window/WindowEvents.h"
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,31 @@ const char* const kAbout =
     "--save-attract as the track's attract recording; --replay NAME,\n"
     "--replay-file FILE and --attract play recordings instead of a race. A\n"
     "damaged recording is refused with the reason (exit status 1).\n";
+
+const char* const kControls =
+    "controls (the keyboard is the pad while the window has the focus; pads plug in beside it):\n"
+    "  one player             the whole keyboard\n"
+    "    Space                throttle (the pad's right trigger)\n"
+    "    Left Shift           brake (left trigger)\n"
+    "    arrows               steer (left stick)\n"
+    "    Enter                A: choose, skip the intro; gear down in the race\n"
+    "    Backspace            B: back; gear up in the race\n"
+    "    Escape               START: pause\n"
+    "    Tab                  BACK\n"
+    "    X, Y                 X: power, Y: repair\n"
+    "    C, V                 black (changes the camera), white\n"
+    "    W A S D              d-pad;  I J K L  right stick;  Q, E  stick clicks\n"
+    "  two players or more    the keyboard's right and left halves (--keyboard-pads 1: the whole keyboard)\n"
+    "                         right half      left half\n"
+    "    throttle             Right Ctrl      Left Shift\n"
+    "    brake                Right Shift     Left Ctrl\n"
+    "    steer                arrows          W A S D\n"
+    "    A (choose)           Enter           Space\n"
+    "    B (back)             Backspace       Z\n"
+    "    X, Y                 P, O            Q, E\n"
+    "    black, white         L, K            R, F\n"
+    "    START (pause)        Escape          Tab\n"
+    "    BACK                 Delete          ` (grave)\n";
 
 bool TakeWhole(const std::string& value, std::uint64_t lo, std::uint64_t hi, std::uint64_t& out, std::string& why)
 {
@@ -101,6 +131,25 @@ int main(int argc, char** argv)
                      [&](const std::string& value, std::string& why) {
                          return TakeWhole(value, 1, 100000000, launch.frames, why);
                      });
+    options.AddValue("window", "WxH",
+                     "the size of the picture, 160x120 to 7680x4320 (default: 640x480); the window can be "
+                     "resized after, the picture keeps its shape",
+                     [&](const std::string& value, std::string& why) {
+                         const size_t x = value.find('x');
+                         std::uint64_t w = 0;
+                         std::uint64_t h = 0;
+                         if (x == std::string::npos ||
+                             !platform::ProgramOptions::ParseWholeNumber(value.substr(0, x), 160, 7680, w) ||
+                             !platform::ProgramOptions::ParseWholeNumber(value.substr(x + 1), 120, 4320, h)) {
+                             why = "a size WxH from 160x120 to 7680x4320 is wanted, such as 1024x768";
+                             return false;
+                         }
+                         platform::RequestWindowSize(static_cast<unsigned>(w), static_cast<unsigned>(h));
+                         return true;
+                     });
+    bool fullScreen = false;
+    options.AddFlag("fullscreen", "the window covers the whole screen (as the launch argument \"fullscreen\"); "
+                    "the picture is the screen's size unless --window gives one", fullScreen);
     options.AddFlag("fixed-step", "every frame counts 40 ms (video capture)", launch.fixed_step);
     options.AddValue("frame-sleep-ms", "N", "sleep N ms after each frame, 0 to 1000 (paces --fixed-step against a host)",
                      [&](const std::string& value, std::string& why) {
@@ -215,11 +264,32 @@ int main(int argc, char** argv)
     options.AddFlag("attract", "instead of a race, cycle the tracks' attract recordings \"attract/<track>.fab\" "
                     "(each at most 80 s; A or START ends one)", launch.attract);
     options.AcceptPlatformSettings();
-    options.SetEpilogue("  --png-every K DIR    write every K-th frame into the folder DIR as a PNG image\n");
+    // Taken out before the rest is read (above); listed with the others.
+    options.AddValue("png-every", "K DIR", "write every K-th frame into the folder DIR (which must exist) as a PNG "
+                     "image",
+                     [](const std::string&, std::string& why) {
+                         why = "K and DIR are wanted";
+                         return false;
+                     });
+    options.SetEpilogue(kControls);
     if (!options.Parse(args)) {
         return options.ExitStatus();
     }
-    (void)pngAsked;
+    // Frames asked for a folder that cannot take them would be lost in
+    // silence: refused before anything starts.
+    if (pngAsked) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(launch.png_folder, error)) {
+            std::fprintf(stderr, "%s: --png-every %s: the folder \"%s\" does not exist\n", kProgram,
+                         std::to_string(pngEvery).c_str(), launch.png_folder.c_str());
+            return 1;
+        }
+        if (access(launch.png_folder.c_str(), W_OK | X_OK) != 0) {
+            std::fprintf(stderr, "%s: --png-every %s: the folder \"%s\" cannot be written\n", kProgram,
+                         std::to_string(pngEvery).c_str(), launch.png_folder.c_str());
+            return 1;
+        }
+    }
     // Like the tools, the game finds the content tree beside its program
     // unless told otherwise.
     platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
@@ -240,7 +310,11 @@ int main(int argc, char** argv)
         launch.race_track.clear();
     }
     FcArray<FcString> operands;
-    for (const std::string& text : options.Operands()) {
+    std::vector<std::string> launchArguments = options.Operands();
+    if (fullScreen) {
+        launchArguments.push_back("fullscreen");
+    }
+    for (const std::string& text : launchArguments) {
         if (operands.Add(FcString(text.c_str())) == nullptr) {
             std::fprintf(stderr, "%s: out of memory for the launch arguments\n", kProgram);
             return 1;

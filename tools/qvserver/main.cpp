@@ -46,7 +46,10 @@ int main(int argc, char** argv)
     // Its own settings are platform settings: every option is one of them,
     // and anything else is a bad command line.
     platform::ProgramOptions options("qvserver", kUsage, kAbout);
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kKernelSettings |
+                                   platform::ProgramOptions::kNetSettings |
+                                   platform::ProgramOptions::kRaceSettings);
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }

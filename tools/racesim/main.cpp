@@ -157,7 +157,10 @@ int main(int argc, char** argv)
     RemoteConsole::AddOptions(options, remote, joining);
     RemoteHost::sSettings hostSettings;
     RemoteHost::AddOptions(options, hostSettings);
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kKernelSettings |
+                                   platform::ProgramOptions::kNetSettings |
+                                   platform::ProgramOptions::kRaceSettings);
     options.SetEpilogue(kColumns);
     if (!options.Parse(argc, argv) || !options.TakeNoOperands()) {
         return options.ExitStatus();

@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     options.AddValue("start", "G", "first generation written (default 1)", number(start, 0, 1000000000));
     options.AddValue("count", "N", "generations written (default 100)", number(count, 1, 1000000));
     options.AddValue("size", "BYTES", "pattern bytes in each save (default 4096)", number(size, 1, 1 << 24));
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings);
     if (!options.Parse(argc, argv)) {
         return options.ExitStatus();
     }

@@ -68,7 +68,9 @@ int main(int argc, char** argv)
                          return platform::ProgramOptions::ParseFiniteNumber(value, seconds) && seconds >= 0.1 &&
                                 seconds <= 600.0;
                      });
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings |
+                                   platform::ProgramOptions::kKernelSettings |
+                                   platform::ProgramOptions::kAudioSettings);
     if (!options.Parse(argc, argv) || !options.TakeNoOperands()) {
         return options.ExitStatus();
     }

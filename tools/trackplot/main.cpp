@@ -56,7 +56,7 @@ int main(int argc, char** argv)
                      });
     options.AddValue("size", "N", "the picture's longer side in pixels, 64 to 4096 (default: 1024)",
                      platform::ProgramOptions::WholeNumber(64, 4096, size));
-    options.AcceptPlatformSettings();
+    options.AcceptPlatformSettings(platform::ProgramOptions::kFileSettings);
     std::string out;
     if (!options.Parse(argc, argv) || !options.TakeOneOperand("output file", out)) {
         return options.ExitStatus();

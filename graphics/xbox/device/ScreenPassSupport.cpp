@@ -44,7 +44,16 @@ u32 PieceSpans(const sPieceAxis& axis, float ends[kMostSpans + 1], float at[kMos
         cuts[cutCount++] = inFirst[j];
         cuts[cutCount++] = inEnd[j];
     }
-    std::sort(cuts, cuts + cutCount);
+    // At most ten cuts: an insertion sort in place (std::sort's unrolled
+    // first pass reaches past so short an array, as the compiler sees it).
+    for (u32 i = 1; i < cutCount; ++i) {
+        const s64 cut = cuts[i];
+        u32 at = i;
+        for (; at > 0 && cuts[at - 1] > cut; --at) {
+            cuts[at] = cuts[at - 1];
+        }
+        cuts[at] = cut;
+    }
     cutCount = static_cast<u32>(std::unique(cuts, cuts + cutCount) - cuts);
     u32 spans = 0;
     for (u32 i = 0; i + 1 < cutCount; ++i) {

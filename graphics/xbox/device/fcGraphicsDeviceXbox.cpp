@@ -114,7 +114,7 @@ bool fcGraphicsDeviceXbox::Init(void*)
     adapter.name = FcString(direct3d->GetAdapterDescription().c_str());
     const u32 standard = VideoStandardCode();
     for (const platform::DisplayModeDesc& desc : direct3d->GetDisplayModes()) {
-        if (desc.format != platform::PixelFormat::LinearA8R8G8B8 || desc.width != 640) {
+        if (desc.format != platform::PixelFormat::LinearA8R8G8B8 || (desc.width != 640 && !desc.square_pixels)) {
             continue;
         }
         qsDisplayMode mode;
@@ -125,8 +125,9 @@ bool fcGraphicsDeviceXbox::Init(void*)
         mode.video_standard = standard;
         mode.flags = (desc.widescreen ? qsDisplayMode::kWidescreen : 0u) |
                      (desc.progressive ? qsDisplayMode::kProgressive : 0u) |
-                     (desc.field_rendered ? qsDisplayMode::kFieldRendered : 0u);
-        mode.pixel_aspect = desc.widescreen ? 40.0f / 33.0f : 10.0f / 11.0f;
+                     (desc.field_rendered ? qsDisplayMode::kFieldRendered : 0u) |
+                     (desc.square_pixels ? qsDisplayMode::kSquarePixels : 0u);
+        mode.pixel_aspect = desc.square_pixels ? 1.0f : desc.widescreen ? 40.0f / 33.0f : 10.0f / 11.0f;
         mode.SetTitleSafeArea();
         if (adapter.modes.Add(mode) == nullptr) {
             direct3d.reset();
@@ -173,7 +174,9 @@ bool fcGraphicsDeviceXbox::ChooseDefaultMode()
     const qsDisplayModeArray& modes = adapters[0].modes;
     const qsDisplayMode* chosen = &modes[0];
     for (const qsDisplayMode& mode : modes) {
-        if (mode.width == 640 && mode.height == 480 && mode.refresh_rate == 60) {
+        // The host's own picture first (a window shows it as it is drawn).
+        if ((mode.flags & qsDisplayMode::kSquarePixels) != 0 ||
+            (mode.width == 640 && mode.height == 480 && mode.refresh_rate == 60)) {
             chosen = &mode;
             break;
         }
@@ -461,7 +464,8 @@ bool fcGraphicsDeviceXbox::Open()
     parameters.depth_stencil_format = sixteenBit ? platform::PixelFormat::D16 : platform::PixelFormat::D24S8;
     parameters.refresh_rate = display_mode.refresh_rate;
     parameters.presentation_interval = kPresentOnVerticalBlank;
-    parameters.flags = platform::kPresentPixelAspect10x11 |
+    const bool squarePixels = (display_mode.flags & qsDisplayMode::kSquarePixels) != 0;
+    parameters.flags = (squarePixels ? 0u : platform::kPresentPixelAspect10x11) |
                        ((display_mode.flags & qsDisplayMode::kProgressive) ? platform::kPresentProgressive
                                                                            : platform::kPresentInterlaced) |
                        ((display_mode.flags & qsDisplayMode::kFieldRendered) ? platform::kPresentFieldRendered : 0u) |

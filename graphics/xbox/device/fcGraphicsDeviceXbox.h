@@ -281,8 +281,9 @@ public:
     qsDisplayMode display_mode;
 
 private:
-    // The default mode: the first 640 x 480 mode at 60 Hz, else the first
-    // listed; false when the adapter lists none.
+    // The default mode: the host's own picture (square pixels), else the
+    // first 640 x 480 mode at 60 Hz, else the first listed; false when the
+    // adapter lists none.
     bool ChooseDefaultMode();
     bool Fail(const std::string& why);
     void ReleaseTvTexture();

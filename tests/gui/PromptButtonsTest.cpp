@@ -1,0 +1,61 @@
+// Prompts name the buttons as the player sees them: the keys bound to them
+// while the keyboard is the pad, else the pad's own names.
+#include "gui/PromptButtons.h"
+#include "platform/input/KeyboardPad.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pad calls with no pads, whose buttons are the keys of a keyboard's layout
+// (or the pad's names when keys is false).
+class KeyLabels final : public platform::PadCalls {
+public:
+    explicit KeyLabels(bool keys) : m_keys(keys) {}
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    std::uint32_t GetAttached() override { return 0; }
+    void GetChanges(std::uint32_t& inserted, std::uint32_t& removed) override { inserted = removed = 0; }
+    platform::PadHandle Open(std::uint32_t) override { return 0; }
+    void Close(platform::PadHandle) override {}
+    bool GetCapabilities(platform::PadHandle, platform::PadCapabilities&) override { return false; }
+    bool GetState(platform::PadHandle, platform::PadState&) override { return false; }
+    bool SendRumble(platform::PadHandle, platform::PadRumble&) override { return false; }
+    std::string GetButtonLabel(platform::PromptButton button) override
+    {
+        if (!m_keys) {
+            return PadCalls::GetButtonLabel(button);
+        }
+        return platform::KeyboardPad::KeyName(platform::KeyboardLayout::Whole, button);
+    }
+
+private:
+    bool m_keys;
+};
+
+} // namespace
+
+TEST(PromptButtons, ButtonWordsReadAsTheKeysWhileTheKeyboardIsThePad)
+{
+    const struct {
+        bool keys;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {true, "Press A to continue", "Press Enter to continue"},
+        {true, "Appuyez sur A pour continuer", "Appuyez sur Enter pour continuer"},
+        {true, "press START to continue, BACK to leave", "press Escape to continue, Tab to leave"},
+        {true, "B Resume        Select A", "Backspace Resume        Select Enter"},
+        // Only whole words in capitals: "Ask", "a" and "AB" stay.
+        {true, "Ask a friend: AB, Abc!", "Ask a friend: AB, Abc!"},
+        {false, "Press A to continue", "Press A to continue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        KeyLabels labels(c.keys);
+        platform::SetPadCalls(&labels);
+        EXPECT_STREQ(WithPromptButtons(FcString(c.text)).GetChars(), c.shown);
+        EXPECT_STREQ(PromptButtonLabel(platform::PromptButton::B).GetChars(), c.keys ? "Backspace" : "B");
+        platform::SetPadCalls(nullptr);
+    }
+}
