@@ -246,15 +246,13 @@ private:
     GLuint m_samplers[kTextureStages] = {};
     // What each sampler was last given: wrap s and t, magnification and
     // minification filters, the least level of detail and the bias (as
-    // float bits). The minification filter follows the bound texture: a
-    // mip filter only over a chain of levels.
+    // float bits).
     struct SamplerSent {
         GLint values[6] = {-1, -1, -1, -1, -1, -1};
     };
     SamplerSent m_samplerSent[kTextureStages];
-    // Sends what changed of a stage's sampler; chain: the bound texture has
-    // more than one level.
-    void SendSampler(std::uint32_t stage, bool chain);
+    // Sends what changed of a stage's sampler.
+    void SendSampler(std::uint32_t stage);
 
     std::uint32_t m_vertexProgram = 0xFFFFFFFFu;
     bool m_hasPixelProgram = false;

@@ -549,34 +549,35 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         glActiveTexture(GL_TEXTURE0 + s);
         GLuint name = storage != 0 ? m_storages[storage].texture : 0;
-        bool chain = storage != 0 && m_storages[storage].levels > 1;
         if (copy != 0 && storage == targetStorage) {
             name = copy;
-            chain = false;
         }
         glBindTexture(GL_TEXTURE_2D, name);
         glBindSampler(s, m_samplers[s]);
-        SendSampler(s, chain);
+        SendSampler(s);
     }
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlDevice::SendSampler(std::uint32_t stage, bool chain)
+void GlDevice::SendSampler(std::uint32_t stage)
 {
     const std::uint32_t* st = m_stageStates[stage];
     auto state = [st](TextureStageState t) { return st[static_cast<std::uint32_t>(t)]; };
     const bool magLinear = state(TextureStageState::MagFilter) == FilterLinear;
     const bool minLinear = state(TextureStageState::MinFilter) == FilterLinear;
-    const std::uint32_t mip = chain ? state(TextureStageState::MipFilter) : FilterNone;
+    // A texture of one level reads that level whatever the mip filter; the
+    // filter is left as asked so that the sampler keeps one state across
+    // textures with and without chains (each change costs the renderer a
+    // new variant of its program).
+    const std::uint32_t mip = state(TextureStageState::MipFilter);
     GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
     if (mip == FilterPoint) {
         minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     } else if (mip == FilterLinear) {
         minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     }
-    // Only a chain has levels to limit or bias.
-    const std::uint32_t most = chain ? state(TextureStageState::MaxMipLevel) : 0;
-    const std::uint32_t bias = chain ? state(TextureStageState::MipLodBias) : 0;
+    const std::uint32_t most = state(TextureStageState::MaxMipLevel);
+    const std::uint32_t bias = state(TextureStageState::MipLodBias);
     const GLint values[6] = {AddressOf(state(TextureStageState::AddressU)),
                              AddressOf(state(TextureStageState::AddressV)),
                              magLinear ? GL_LINEAR : GL_NEAREST,
