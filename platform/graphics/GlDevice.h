@@ -49,6 +49,8 @@ public:
 
     TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
                                 const void* texels) override;
+    TextureHandle CreateMippedTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                      std::uint32_t levels, const void* const* levelTexels) override;
     TextureHandle CreateTextureOver(SurfaceHandle surface) override;
     TextureHandle CreateTextureRegion(TextureHandle parent, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                                       std::uint32_t height) override;
@@ -118,6 +120,7 @@ private:
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         PixelFormat format = PixelFormat::Unknown;
+        std::uint32_t levels = 1;
         std::uint32_t references = 0;
         std::vector<std::uint8_t> locked; // the processor copy while locked
         bool lockedReadOnly = false;
@@ -168,7 +171,13 @@ private:
         std::uint32_t sampled = 0; // bit j: stage j is read
     };
 
-    std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels);
+    std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels)
+    {
+        return NewStorage(width, height, format, &texels, 1);
+    }
+    // Levels as CreateMippedTexture takes them.
+    std::uint32_t NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                             const void* const* levelTexels, std::uint32_t levels);
     void AddReference(std::uint32_t storage);
     void DropReference(std::uint32_t storage);
     std::uint32_t NewHandle(Kind kind, std::uint32_t storage) { return NewHandle(kind, storage, false, Rect()); }
@@ -235,7 +244,15 @@ private:
     std::uint32_t m_stageStates[kTextureStages][static_cast<std::uint32_t>(TextureStageState::Count)] = {};
     TextureHandle m_stageTextures[kTextureStages] = {};
     GLuint m_samplers[kTextureStages] = {};
-    bool m_samplersDirty = true;
+    // What each sampler was last given: wrap s and t, magnification and
+    // minification filters, the least level of detail and the bias (as
+    // float bits).
+    struct SamplerSent {
+        GLint values[6] = {-1, -1, -1, -1, -1, -1};
+    };
+    SamplerSent m_samplerSent[kTextureStages];
+    // Sends what changed of a stage's sampler.
+    void SendSampler(std::uint32_t stage);
 
     std::uint32_t m_vertexProgram = 0xFFFFFFFFu;
     bool m_hasPixelProgram = false;

@@ -115,7 +115,6 @@ void GlDevice::SetTextureStageState(std::uint32_t stage, TextureStageState state
 {
     if (stage < kTextureStages && state < TextureStageState::Count) {
         m_stageStates[stage][static_cast<std::uint32_t>(state)] = value;
-        m_samplersDirty = true;
     }
 }
 
@@ -555,22 +554,57 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
         }
         glBindTexture(GL_TEXTURE_2D, name);
         glBindSampler(s, m_samplers[s]);
+        SendSampler(s);
     }
     glActiveTexture(GL_TEXTURE0);
-    if (m_samplersDirty) {
-        for (std::uint32_t s = 0; s < kTextureStages; ++s) {
-            const std::uint32_t* st = m_stageStates[s];
-            glSamplerParameteri(m_samplers[s], GL_TEXTURE_WRAP_S,
-                                AddressOf(st[static_cast<std::uint32_t>(TextureStageState::AddressU)]));
-            glSamplerParameteri(m_samplers[s], GL_TEXTURE_WRAP_T,
-                                AddressOf(st[static_cast<std::uint32_t>(TextureStageState::AddressV)]));
-            const bool magLinear = st[static_cast<std::uint32_t>(TextureStageState::MagFilter)] == FilterLinear;
-            const bool minLinear = st[static_cast<std::uint32_t>(TextureStageState::MinFilter)] == FilterLinear;
-            // Textures have one level, so the mip filter has nothing to choose.
-            glSamplerParameteri(m_samplers[s], GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-            glSamplerParameteri(m_samplers[s], GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
-        }
-        m_samplersDirty = false;
+}
+
+void GlDevice::SendSampler(std::uint32_t stage)
+{
+    const std::uint32_t* st = m_stageStates[stage];
+    auto state = [st](TextureStageState t) { return st[static_cast<std::uint32_t>(t)]; };
+    const bool magLinear = state(TextureStageState::MagFilter) == FilterLinear;
+    const bool minLinear = state(TextureStageState::MinFilter) == FilterLinear;
+    // A texture of one level reads that level whatever the mip filter; the
+    // filter is left as asked so that the sampler keeps one state across
+    // textures with and without chains (each change costs the renderer a
+    // new variant of its program).
+    const std::uint32_t mip = state(TextureStageState::MipFilter);
+    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    if (mip == FilterPoint) {
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    } else if (mip == FilterLinear) {
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+    const std::uint32_t most = state(TextureStageState::MaxMipLevel);
+    const std::uint32_t bias = state(TextureStageState::MipLodBias);
+    const GLint values[6] = {AddressOf(state(TextureStageState::AddressU)),
+                             AddressOf(state(TextureStageState::AddressV)),
+                             magLinear ? GL_LINEAR : GL_NEAREST,
+                             minFilter,
+                             static_cast<GLint>(most),
+                             static_cast<GLint>(bias)};
+    GLint* sent = m_samplerSent[stage].values;
+    if (values[0] != sent[0]) {
+        glSamplerParameteri(m_samplers[stage], GL_TEXTURE_WRAP_S, values[0]);
+    }
+    if (values[1] != sent[1]) {
+        glSamplerParameteri(m_samplers[stage], GL_TEXTURE_WRAP_T, values[1]);
+    }
+    if (values[2] != sent[2]) {
+        glSamplerParameteri(m_samplers[stage], GL_TEXTURE_MAG_FILTER, values[2]);
+    }
+    if (values[3] != sent[3]) {
+        glSamplerParameteri(m_samplers[stage], GL_TEXTURE_MIN_FILTER, values[3]);
+    }
+    if (values[4] != sent[4]) {
+        glSamplerParameterf(m_samplers[stage], GL_TEXTURE_MIN_LOD, static_cast<float>(most));
+    }
+    if (values[5] != sent[5]) {
+        glSamplerParameterf(m_samplers[stage], GL_TEXTURE_LOD_BIAS, FloatOfBits(bias));
+    }
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        sent[i] = values[i];
     }
 }
 

@@ -7,27 +7,44 @@
 
 namespace platform {
 
-std::uint32_t GlDevice::NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format, const void* texels)
+std::uint32_t GlDevice::NewStorage(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                  const void* const* levelTexels, std::uint32_t levels)
 {
     const GlFormat gl = GlFormatOf(format);
-    if (gl.internal == 0 || width == 0 || height == 0 || width > 4096 || height > 4096) {
+    if (gl.internal == 0 || width == 0 || height == 0 || width > 4096 || height > 4096 || levels == 0) {
         return 0;
+    }
+    // No level below 1 x 1.
+    std::uint32_t most = 1;
+    while (((width | height) >> most) != 0) {
+        ++most;
+    }
+    if (levels > most || IsDepthFormat(format)) {
+        levels = IsDepthFormat(format) ? 1 : most;
     }
     Storage storage;
     storage.width = width;
     storage.height = height;
     storage.format = format;
+    storage.levels = levels;
     storage.references = 1;
     glGenTextures(1, &storage.texture);
     glBindTexture(GL_TEXTURE_2D, storage.texture);
     std::vector<std::uint8_t> zeros;
-    if (texels == nullptr) {
-        zeros.assign(static_cast<std::size_t>(width) * height * BytesPerPixel(format), 0);
-        texels = zeros.data();
+    std::uint64_t bytes = 0;
+    for (std::uint32_t l = 0; l < levels; ++l) {
+        const std::uint32_t w = width >> l != 0 ? width >> l : 1;
+        const std::uint32_t h = height >> l != 0 ? height >> l : 1;
+        const void* texels = levelTexels != nullptr ? levelTexels[l] : nullptr;
+        if (texels == nullptr) {
+            zeros.assign(static_cast<std::size_t>(w) * h * BytesPerPixel(format), 0);
+            texels = zeros.data();
+        }
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), gl.internal, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, gl.format, gl.type, texels);
+        bytes += static_cast<std::uint64_t>(w) * h * BytesPerPixel(format);
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, gl.internal, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 gl.format, gl.type, texels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     if (format == PixelFormat::LinearL8) {
         // One channel, read as grey with full alpha.
         const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
@@ -38,7 +55,7 @@ std::uint32_t GlDevice::NewStorage(std::uint32_t width, std::uint32_t height, Pi
         glDeleteTextures(1, &storage.texture);
         return 0;
     }
-    m_counters.texel_bytes += static_cast<std::uint64_t>(width) * height * BytesPerPixel(format);
+    m_counters.texel_bytes += bytes;
     m_storages.push_back(std::move(storage));
     return static_cast<std::uint32_t>(m_storages.size() - 1);
 }
@@ -107,6 +124,16 @@ TextureHandle GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height,
                                       const void* texels)
 {
     const std::uint32_t storage = NewStorage(width, height, format, texels);
+    return storage == 0 ? 0 : NewHandle(Kind::Texture, storage);
+}
+
+TextureHandle GlDevice::CreateMippedTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                            std::uint32_t levels, const void* const* levelTexels)
+{
+    if (levels == 0 || levelTexels == nullptr) {
+        return 0;
+    }
+    const std::uint32_t storage = NewStorage(width, height, format, levelTexels, levels);
     return storage == 0 ? 0 : NewHandle(Kind::Texture, storage);
 }
 

@@ -32,6 +32,15 @@ public:
     // zero, or the given bytes (rows of width × bytes per pixel).
     virtual TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
                                         const void* texels = nullptr) = 0;
+    // A texture with a chain of levels: level l is max(1, width >> l) x
+    // max(1, height >> l) texels, rows as CreateTexture takes them, at
+    // levelTexels[l]. Sampled with a mip filter, a draw reads the level that
+    // suits its footprint. A device without chains keeps level 0 alone.
+    virtual TextureHandle CreateMippedTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                              std::uint32_t levels, const void* const* levelTexels)
+    {
+        return CreateTexture(width, height, format, levels != 0 ? levelTexels[0] : nullptr);
+    }
     // A texture header laid over the storage the surface has now (it stays
     // with that storage when buffers swap).
     virtual TextureHandle CreateTextureOver(SurfaceHandle surface) = 0;

@@ -167,6 +167,7 @@ enum class TextureStageState : std::uint32_t {
     MinFilter,
     MagFilter,
     MipFilter,
+    // The most detailed level a mip filter may read (0: all of them).
     MaxMipLevel,
     TexCoordIndex,
     // 1: the stage's coordinates are divided by their fourth component
@@ -184,6 +185,9 @@ enum class TextureStageState : std::uint32_t {
     // not clamp them there; 0 (the default): the device clamps. Nothing
     // for a texture of its own.
     InsideRegion,
+    // Added to the level of detail a mip filter chooses, as the bits of a
+    // 32-bit float (negative: sharper, more detailed levels).
+    MipLodBias,
     Count,
 };
 

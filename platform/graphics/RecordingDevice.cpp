@@ -67,6 +67,24 @@ TextureHandle RecordingDevice::CreateTexture(std::uint32_t width, std::uint32_t 
     return handle;
 }
 
+TextureHandle RecordingDevice::CreateMippedTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                                   std::uint32_t levels, const void* const* levelTexels)
+{
+    const bool logging = m_logging;
+    m_logging = false;
+    const TextureHandle handle =
+        levels == 0 || levelTexels == nullptr ? 0 : CreateTexture(width, height, format, levelTexels[0]);
+    m_logging = logging;
+    if (handle != 0) {
+        m_objects[handle].levels = levels;
+    }
+    if (m_logging) {
+        Log(Format("CreateMippedTexture %ux%u format %u levels %u -> %u", width, height, static_cast<unsigned>(format),
+                   levels, handle));
+    }
+    return handle;
+}
+
 TextureHandle RecordingDevice::CreateTextureOver(SurfaceHandle surface)
 {
     auto it = m_objects.find(surface);

@@ -20,6 +20,9 @@ public:
     SurfaceHandle GetDepthBuffer() override { return m_depth; }
     TextureHandle CreateTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
                                 const void* texels) override;
+    // Keeps level 0's texels and the number of levels.
+    TextureHandle CreateMippedTexture(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                                      std::uint32_t levels, const void* const* levelTexels) override;
     TextureHandle CreateTextureOver(SurfaceHandle surface) override;
     // A texture of the rectangle's size (its texels are its own: nothing is
     // drawn here).
@@ -101,6 +104,12 @@ public:
     std::uint32_t GetFlickerFilter() const { return m_flicker; }
     // Textures and surfaces not yet released.
     std::uint32_t GetLiveObjects() const { return static_cast<std::uint32_t>(m_objects.size()); }
+    // The levels of a texture made here (0 for an unknown handle).
+    std::uint32_t GetTextureLevels(TextureHandle texture) const
+    {
+        auto it = m_objects.find(texture);
+        return it == m_objects.end() ? 0 : it->second.levels;
+    }
     // What a visibility test under the index answers from now on; without
     // this a test that was made answers ready with 64 pixels (the count of
     // nothing hidden in an 8 x 8 square).
@@ -126,6 +135,7 @@ private:
         std::uint32_t height = 0;
         PixelFormat format = PixelFormat::Unknown;
         std::vector<std::uint8_t> texels;
+        std::uint32_t levels = 1;
     };
     void Log(const std::string& line) { m_calls.push_back(line); }
     std::uint32_t NewObject(const Object& object);

@@ -333,6 +333,39 @@ platform::PixelFormat fcTextureXbox::GetPixelFormat() const
     }
 }
 
+u32 fcTextureXbox::GetLevelCount() const
+{
+    const u32 code = texture.GetFormatCode();
+    const bool block = fcBlockDecoder::IsBlockFormat(code);
+    const platform::PixelFormat pixelFormat = GetPixelFormat();
+    // A texture of explicit size is linear: one level.
+    const u32 stored = texture.size != 0 ? 1u : texture.GetMipLevels();
+    if (texture.texels == nullptr || (!block && pixelFormat == platform::PixelFormat::Unknown)) {
+        return 0;
+    }
+    const u32 width = GetWidth();
+    const u32 height = GetHeight();
+    u64 offset = 0;
+    u32 levels = 0;
+    do {
+        const u32 w = width >> levels != 0 ? width >> levels : 1u;
+        const u32 h = height >> levels != 0 ? height >> levels : 1u;
+        // The block formats' chain ends where a side would fall below one
+        // block (the read limits their count so; this keeps any record so).
+        if (block && levels != 0 && (w < 4 || h < 4)) {
+            break;
+        }
+        offset += block ? fcBlockDecoder::LevelSize(code, w, h)
+                        : static_cast<u64>(w) * h * platform::BytesPerPixel(pixelFormat);
+        // Only the levels the bytes hold in full.
+        if (offset > texture.byte_count) {
+            break;
+        }
+        ++levels;
+    } while (levels < stored && ((width | height) >> levels) != 0);
+    return levels;
+}
+
 platform::TextureHandle fcTextureXbox::GetPlatformTexture() const
 {
     platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice();
@@ -347,23 +380,38 @@ platform::TextureHandle fcTextureXbox::GetPlatformTexture() const
     // went with it).
     m_texture = 0;
     m_generation = generation;
-    if (fcBlockDecoder::IsBlockFormat(texture.GetFormatCode())) {
-        // Our graphics layer takes plain texels: level 0 decoded once.
-        std::vector<u32> argb;
-        if (texture.texels == nullptr ||
-            !fcBlockDecoder::Decode(texture.GetFormatCode(), GetWidth(), GetHeight(), texture.texels,
-                                    texture.byte_count, argb)) {
-            return 0;
-        }
-        m_texture = device->CreateTexture(GetWidth(), GetHeight(), platform::PixelFormat::A8R8G8B8, argb.data());
-        return m_texture;
-    }
-    const platform::PixelFormat pixelFormat = GetPixelFormat();
-    const u64 needed = static_cast<u64>(GetWidth()) * GetHeight() * platform::BytesPerPixel(pixelFormat);
-    if (texture.texels == nullptr || pixelFormat == platform::PixelFormat::Unknown || needed == 0 ||
-        needed > texture.byte_count) {
+    const u32 levels = GetLevelCount();
+    if (levels == 0) {
         return 0;
     }
-    m_texture = device->CreateTexture(GetWidth(), GetHeight(), pixelFormat, texture.texels);
+    const u32 code = texture.GetFormatCode();
+    const u32 width = GetWidth();
+    const u32 height = GetHeight();
+    const void* level[16] = {};
+    std::vector<std::vector<u32>> decoded;
+    decoded.reserve(levels);
+    platform::PixelFormat pixelFormat = GetPixelFormat();
+    u64 offset = 0;
+    for (u32 l = 0; l < levels; ++l) {
+        const u32 w = width >> l != 0 ? width >> l : 1u;
+        const u32 h = height >> l != 0 ? height >> l : 1u;
+        const u8* bytes = texture.texels + offset;
+        if (fcBlockDecoder::IsBlockFormat(code)) {
+            // Our graphics layer takes plain texels: each level decoded once.
+            const u32 size = fcBlockDecoder::LevelSize(code, w, h);
+            decoded.emplace_back();
+            if (!fcBlockDecoder::Decode(code, w, h, bytes, size, decoded.back())) {
+                return 0;
+            }
+            level[l] = decoded.back().data();
+            offset += size;
+            pixelFormat = platform::PixelFormat::A8R8G8B8;
+        } else {
+            level[l] = bytes;
+            offset += static_cast<u64>(w) * h * platform::BytesPerPixel(pixelFormat);
+        }
+    }
+    m_texture = levels == 1 ? device->CreateTexture(width, height, pixelFormat, level[0])
+                            : device->CreateMippedTexture(width, height, pixelFormat, levels, level);
     return m_texture;
 }

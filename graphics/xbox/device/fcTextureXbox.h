@@ -77,6 +77,10 @@ public:
     // their format is not one the platform has, or they are too few for
     // level 0.
     platform::TextureHandle GetPlatformTexture() const;
+    // The levels the platform texture is made with: those of the header's
+    // chain that the bytes hold in full (one for a texture of explicit
+    // size); 0 when there are no texels or the format is unknown.
+    u32 GetLevelCount() const;
     // The platform's format of the texels; Unknown for a code it lacks.
     platform::PixelFormat GetPixelFormat() const;
 

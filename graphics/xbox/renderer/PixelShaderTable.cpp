@@ -320,6 +320,175 @@ CombinerProgram Composite()
     return p;
 }
 
+// Zero's alpha: 0.
+CombinerInput Nothing()
+{
+    return In(Reg::Zero, true);
+}
+
+// Stage s's colour portion: a x b + c x d into out (with a scale).
+void ColourSum(CombinerProgram& p, u32 s, CombinerInput a, CombinerInput b, CombinerInput c, CombinerInput d,
+               Reg out, CombinerScale scale = CombinerScale::One)
+{
+    platform::CombinerPortion& colour = p.stages[s].colour;
+    colour.a = a;
+    colour.b = b;
+    colour.c = c;
+    colour.d = d;
+    colour.sum_output = out;
+    colour.scale = scale;
+    p.stage_count = s + 1 > p.stage_count ? s + 1 : p.stage_count;
+}
+
+// Stage s's alpha portion: a x b into R0's alpha.
+void AlphaProduct(CombinerProgram& p, u32 s, CombinerInput a, CombinerInput b)
+{
+    p.stages[s].alpha.a = a;
+    p.stages[s].alpha.b = b;
+    p.stages[s].alpha.ab_output = Reg::R0;
+    p.stage_count = s + 1 > p.stage_count ? s + 1 : p.stage_count;
+}
+
+// R0 shown: its colour, and its alpha when the program writes one (else 0,
+// no glow in the back buffer's mask).
+void ShowColour(CombinerProgram& p, bool alpha)
+{
+    p.final_combiner = CombinerProgram::ShowR0();
+    if (!alpha) {
+        p.final_combiner.g = Nothing();
+    }
+}
+
+// R0 = R0 x V in colour (the step after a colour sum).
+void TimesDiffuse(CombinerProgram& p, u32 s)
+{
+    ColourSum(p, s, Colour(Reg::R0), Colour(Reg::Diffuse), Colour(Reg::Zero), Colour(Reg::Zero), Reg::R0);
+}
+
+// The programs with two textures over a surface. Stage 0 holds what the
+// pixel shader binds mirrored (a shine or detail picture), stage 1 the
+// surface's own texture; with opacity the alpha is T1.alpha x V.alpha.
+CombinerProgram Shine(bool opacity)
+{
+    // T1 V + T0 c0.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture1), Colour(Reg::Diffuse), Colour(Reg::Texture0), Colour(Reg::Constant0),
+              Reg::R0);
+    AlphaProduct(p, 0, Alpha(Reg::Texture1), Alpha(Reg::Diffuse));
+    ShowColour(p, opacity);
+    SetConstant(p, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    return p;
+}
+
+CombinerProgram Gloss(bool opacity)
+{
+    // T1 V + T0 c0 T1.alpha: the shine where the texture's alpha allows it.
+    CombinerProgram p;
+    p.stages[0].colour.a = Colour(Reg::Texture0);
+    p.stages[0].colour.b = Colour(Reg::Constant0);
+    p.stages[0].colour.ab_output = Reg::R1;
+    AlphaProduct(p, 0, Alpha(Reg::Texture1), Alpha(Reg::Diffuse));
+    ColourSum(p, 1, Colour(Reg::Texture1), Colour(Reg::Diffuse), Colour(Reg::R1), Alpha(Reg::Texture1), Reg::R0);
+    ShowColour(p, opacity);
+    SetConstant(p, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    return p;
+}
+
+CombinerProgram Detail(bool opacity)
+{
+    // 2 T0 T1, clamped, then x V: mid grey in the detail keeps the texture.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture0), Colour(Reg::Texture1), Colour(Reg::Zero), Colour(Reg::Zero), Reg::R0,
+              CombinerScale::Two);
+    AlphaProduct(p, 0, Alpha(Reg::Texture1), Alpha(Reg::Diffuse));
+    TimesDiffuse(p, 1);
+    ShowColour(p, opacity);
+    return p;
+}
+
+CombinerProgram LitShine(bool opacity)
+{
+    // (T1 + T0 c0) V: the shine lit with the surface.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture1), One(), Colour(Reg::Texture0), Colour(Reg::Constant0), Reg::R0);
+    AlphaProduct(p, 0, Alpha(Reg::Texture1), Alpha(Reg::Diffuse));
+    TimesDiffuse(p, 1);
+    ShowColour(p, opacity);
+    SetConstant(p, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    return p;
+}
+
+// The glow family: the colour of an ordinary surface program; the alpha
+// either T0's (the texture's alpha as the back buffer's glow mask) or V's
+// (the opacity when blended).
+CombinerProgram Glowing(CombinerProgram p, bool mask)
+{
+    AlphaProduct(p, 0, mask ? Alpha(Reg::Texture0) : Alpha(Reg::Diffuse), One());
+    p.final_combiner.g = Alpha(Reg::R0);
+    return p;
+}
+
+CombinerProgram TextureTimesDiffuse()
+{
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture0), Colour(Reg::Diffuse), Colour(Reg::Zero), Colour(Reg::Zero), Reg::R0);
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+CombinerProgram LightMapped()
+{
+    // T0 T1 V: a light map on stage 1 over the texture of stage 0.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture0), Colour(Reg::Texture1), Colour(Reg::Zero), Colour(Reg::Zero), Reg::R0);
+    TimesDiffuse(p, 1);
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+CombinerProgram Emissive()
+{
+    // T0 V + T1 c0: stage 1's lights added, tinted by constant 0.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture0), Colour(Reg::Diffuse), Colour(Reg::Texture1), Colour(Reg::Constant0),
+              Reg::R0);
+    p.final_combiner = CombinerProgram::ShowR0();
+    SetConstant(p, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    return p;
+}
+
+CombinerProgram Flare()
+{
+    // (T0 + T1 + T2) V, each sum clamped; alpha V.alpha.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture0), One(), Colour(Reg::Texture1), One(), Reg::R0);
+    AlphaProduct(p, 0, Alpha(Reg::Diffuse), One());
+    ColourSum(p, 1, Colour(Reg::R0), One(), Colour(Reg::Texture2), One(), Reg::R0);
+    TimesDiffuse(p, 2);
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+CombinerProgram AddedLayer()
+{
+    // T0 V + T1, alpha T0.alpha x V.alpha.
+    CombinerProgram p;
+    ColourSum(p, 0, Colour(Reg::Texture0), Colour(Reg::Diffuse), Colour(Reg::Texture1), One(), Reg::R0);
+    AlphaProduct(p, 0, Alpha(Reg::Texture0), Alpha(Reg::Diffuse));
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+CombinerProgram MaskOnly(bool textured)
+{
+    // Colour 0; alpha T0.alpha x V.alpha, or V.alpha.
+    CombinerProgram p;
+    AlphaProduct(p, 0, textured ? Alpha(Reg::Texture0) : One(), Alpha(Reg::Diffuse));
+    p.final_combiner.c = In(Reg::Zero, false);
+    p.final_combiner.g = Alpha(Reg::R0);
+    return p;
+}
+
 CombinerProgram FilterKernel(u32 negativeTaps, bool sampleAlpha, u32 tapCount = platform::kTextureStages)
 {
     CombinerProgram p;
@@ -399,6 +568,38 @@ PixelShaderTable::PixelShaderTable()
         {kWaterDrop, WaterDrop()},
         {kTvLook, TvLook()},
         {kSpeedBlurMix, SpeedBlurMix()},
+        {kDiffuseOpaque, Show(Colour(Reg::Diffuse), Nothing())},
+        {kTextureTimesDiffuseOpaque, [] {
+             CombinerProgram p = Product(Reg::Texture0, Reg::Diffuse);
+             p.final_combiner.g = Nothing();
+             return p;
+         }()},
+        {kShineOpaque, Shine(false)},
+        {kShine, Shine(true)},
+        {kGlossOpaque, Gloss(false)},
+        {kGloss, Gloss(true)},
+        {kDetailOpaque, Detail(false)},
+        {kDetail, Detail(true)},
+        {kLitShineOpaque, LitShine(false)},
+        {kLitShine, LitShine(true)},
+        {kTintedCopy, [] {
+             CombinerProgram p = Product(Reg::Texture0, Reg::Constant0);
+             SetConstant(p, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+             return p;
+         }()},
+        {kFlare, Flare()},
+        {kGlowingTexture, Glowing(TextureTimesDiffuse(), true)},
+        {kGlowingLightMapped, Glowing(LightMapped(), true)},
+        {kGlowingDiffuse, Glowing(Show(Colour(Reg::Diffuse), Nothing()), true)},
+        {kGlowingEmissive, Glowing(Emissive(), true)},
+        {kTexture, Glowing(TextureTimesDiffuse(), false)},
+        {kLightMapped, Glowing(LightMapped(), false)},
+        {kDiffuseAgain, Diffuse()},
+        {kEmissive, Glowing(Emissive(), false)},
+        {kModulate, Product(Reg::Texture0, Reg::Texture1)},
+        {kAddedLayer, AddedLayer()},
+        {kMaskTextured, MaskOnly(true)},
+        {kMaskDiffuse, MaskOnly(false)},
         {kWaterFlat, Water()},
         {kWaterRipples, Water()},
     };
@@ -417,6 +618,11 @@ PixelShaderTable::PixelShaderTable()
 
 const CombinerProgram* PixelShaderTable::Get(u32 index) const
 {
+    // One definition serves both entries: selecting one after the other
+    // sends nothing.
+    if (index == kDiffuseAgain) {
+        index = kDiffuse;
+    }
     return index < kEntries && m_defined[index] ? &m_programs[index] : nullptr;
 }
 

@@ -5,11 +5,39 @@
 #include "platform/graphics/GraphicsTypes.h"
 
 // The built-in pixel programs, numbered 1 to 41 (0 is no program), built on
-// first use. A program not yet defined answers null.
+// first use. A number outside the table answers null.
 //
 // T0-T3 are the samples of texture stages 0-3, V the vertex colour, c0-c4
 // the program constants (8 bits a channel). Every combining step is clamped
 // to [-1, 1], the written colour to [0, 1].
+//
+// The surface programs come in pairs: the first of a pair serves passes that
+// write all four channels, where the back buffer's alpha is the glow mask
+// (0: no glow), the second passes that keep that alpha (the pixel shader
+// swaps the first for the second there), where alpha is the opacity:
+//
+//   opaque  kept  colour                          alpha (opaque / kept)
+//    1      24    V                               0 / V.a
+//    2      25    T0                              0 / T0.a
+//    3      26    T0 V                            0 / T0.a V.a
+//    4       5    T1 V + T0 c0      (shine)       0 / T1.a V.a
+//    6       7    T1 V + T0 c0 T1.a (gloss)       0 / T1.a V.a
+//    8       9    2 T0 T1 V         (detail)      0 / T1.a V.a
+//   10      11    (T1 + T0 c0) V    (lit shine)   0 / T1.a V.a
+//   20      27    T0 V                            T0.a / V.a
+//   21      28    T0 T1 V           (light map)   T0.a / V.a
+//   22      29    V                               T0.a / V.a (29 is 24)
+//   23      30    T0 V + T1 c0      (emissive)    T0.a / V.a
+//
+// For programs 4 to 11 the pixel shader binds stage 0 mirrored. Programs 20
+// to 23 glow where their texture's alpha says. c0 is white until a shader
+// sets it. The others without a constant below:
+//   14  T0 c0, alpha T0.a c0.a (a tinted copy)
+//   17  (T0 + T1 + T2) V, alpha V.a (a flare: glow, streak and star)
+//   33  T0 T1, alpha T0.a T1.a
+//   34  T0 V + T1, alpha T0.a V.a
+//   38  colour 0, alpha T0.a V.a; 39 colour 0, alpha V.a (glow-mask writers,
+//       nothing without alpha writes)
 class PixelShaderTable {
 public:
     static constexpr u32 kEntries = 42;
@@ -54,6 +82,32 @@ public:
     // Rippled water: the same, its stage 1 read through the bump map of
     // stage 0 (the distortion lies in the lookup).
     static constexpr u32 kWaterRipples = 32;
+
+    // The surface programs of the table above.
+    static constexpr u32 kDiffuseOpaque = 1;
+    static constexpr u32 kTextureTimesDiffuseOpaque = 3;
+    static constexpr u32 kShineOpaque = 4;
+    static constexpr u32 kShine = 5;
+    static constexpr u32 kGlossOpaque = 6;
+    static constexpr u32 kGloss = 7;
+    static constexpr u32 kDetailOpaque = 8;
+    static constexpr u32 kDetail = 9;
+    static constexpr u32 kLitShineOpaque = 10;
+    static constexpr u32 kLitShine = 11;
+    static constexpr u32 kTintedCopy = 14;
+    static constexpr u32 kFlare = 17;
+    static constexpr u32 kGlowingTexture = 20;
+    static constexpr u32 kGlowingLightMapped = 21;
+    static constexpr u32 kGlowingDiffuse = 22;
+    static constexpr u32 kGlowingEmissive = 23;
+    static constexpr u32 kTexture = 27;
+    static constexpr u32 kLightMapped = 28;
+    static constexpr u32 kDiffuseAgain = 29;
+    static constexpr u32 kEmissive = 30;
+    static constexpr u32 kModulate = 33;
+    static constexpr u32 kAddedLayer = 34;
+    static constexpr u32 kMaskTextured = 38;
+    static constexpr u32 kMaskDiffuse = 39;
 
     static PixelShaderTable& Instance();
 
