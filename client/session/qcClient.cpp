@@ -633,6 +633,10 @@ void qcClient::PlayerRemoved(u8 player, float)
     if (qcRaceHud* hud = qcRaceHud::Get()) {
         hud->AddPlayerLeftMessage(GetPlayer(player), 1);
     }
+    if (trace_states && GetPlayer(player)->control_method == qiPlayer::kControlHuman) {
+        std::fprintf(stderr, "player %u left the session: %s\n", static_cast<unsigned>(player),
+                     GetPlayer(player)->profile.name.GetChars());
+    }
     DropPlayer(player);
     // A guest whose every player has gone leaves the race for the lobby.
     if (local_player_count == 0 && settings.online != 0 && (state == kStateRacing || state == kStateFinished)) {
@@ -752,7 +756,7 @@ bool qcClient::RetireLocalPlayer(u8 player)
     server->RetirePlayer(player);
     const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
     const bool networkGame = gui != nullptr ? gui->race_settings.online != 0 : settings.online != 0;
-    if (own_connection == 0 || !networkGame) {
+    if (local_server || !networkGame) {
         return false;
     }
     u32 out = 0;

@@ -372,6 +372,11 @@ public:
     // that can be shown is, then kBoardHoldSeconds more, or until a local
     // player presses A.
     bool HoldStandingsBoard(float dt);
+    // Notes a local player's A on the board (a guest's press before the
+    // results counts when they come).
+    void NoteBoardSkip();
+    // A guest without a front end: its own pilots ready on the server.
+    void ReadyLaunchGuestPlayers();
     static constexpr float kBoardHoldSeconds = 3.0f;
     mutable FcArray<qsRaceResult> standings_lines;
     u32 revealed_count = 1;

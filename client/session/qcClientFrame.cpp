@@ -349,8 +349,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             server->TrackLoaded(own_connection);
         }
     }
-    // The results are answered a frame after they came.
-    if (race_over) {
+    // The results are answered a frame after they came; a guest's players
+    // first see the board (A, or the hold after the last row, goes on).
+    if (race_over && (local_server || app == nullptr || !HoldStandingsBoard(real.dt))) {
         race_over = false;
         FinishResults();
     }
@@ -481,6 +482,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
     }
     if (state == kStateFinished || (state == kStateRacing && network)) {
         StepStandingsBoard(scaled.dt);
+    }
+    if (state == kStateFinished && !local_server && !race_over) {
+        NoteBoardSkip();
     }
     ContinueRadioChatter();
     NoteState();

@@ -140,7 +140,7 @@ void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32,
 
 void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
 {
-    if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
+    if (!local_server && (state == kStateLobby || state == kStateWaiting)) {
         return;
     }
     qcClientPlayer* racing[kPlayerSlots] = {};
@@ -203,7 +203,7 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
 
 void qcClient::StartRace()
 {
-    if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
+    if (!local_server && (state == kStateLobby || state == kStateWaiting)) {
         return;
     }
     ResetResults();
@@ -463,6 +463,22 @@ void qcClient::FinishResults()
     PlayLastRace();
 }
 
+void qcClient::ReadyLaunchGuestPlayers()
+{
+    // Without a front end nobody presses ready in a lobby screen: a guest's
+    // own pilots are ready for the next event at once (the server has put
+    // them back in its lobby, which it tells with this notification).
+    if (!restart_event || local_server || server == nullptr) {
+        return;
+    }
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && player->cid == own_connection) {
+            player->state = qiPlayer::kStateReady;
+            server->SetPlayerState(player->pid, qiPlayer::kStateReady);
+        }
+    }
+}
+
 void qcClient::ReturnToLobby()
 {
     if (IsNetworkGame() && (state == kStateLobby || state == kStateWaiting)) {
@@ -471,10 +487,13 @@ void qcClient::ReturnToLobby()
                 server->SetPlayerState(player->pid, qiPlayer::kStateReady);
             }
         }
+        ReadyLaunchGuestPlayers();
         return;
     }
     StopClock();
     paused = false;
+    // Back in the lobby there are no results left to answer.
+    race_over = false;
     const bool remote = app != nullptr && app->HasRemoteConsoles();
     for (qcClientPlayer* player : players) {
         if (player == nullptr) {
@@ -495,6 +514,9 @@ void qcClient::ReturnToLobby()
     }
     state = kStateLobby;
     NoteState();
+    if (remote) {
+        ReadyLaunchGuestPlayers();
+    }
 }
 
 void qcClient::PlayerStateChanged(u8 player, u32 newState)
