@@ -56,6 +56,27 @@ void qcClient::NoteState()
     }
 }
 
+void qcClient::TraceLocalSpeeds(float dt)
+{
+    if (released_time < 0.0f || state != kStateRacing) {
+        return;
+    }
+    const s32 before = static_cast<s32>(released_time);
+    released_time += dt;
+    if (!trace_states || static_cast<s32>(released_time) == before) {
+        return;
+    }
+    // Each whole second after the release: what each local player's blade
+    // shows, as its dial reads it.
+    for (const qsLocalPlayer& slot : local_players) {
+        if (slot.player != nullptr && slot.player->proxy != nullptr) {
+            const float mph = slot.player->proxy->display_state.velocity.Length() * 2.25f;
+            std::fprintf(stderr, "speed %s at %d s: %.0f mph\n", slot.player->profile.name.GetChars(),
+                         static_cast<int>(released_time), mph);
+        }
+    }
+}
+
 bool qcClient::IsNetworkGame() const
 {
     const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
@@ -436,6 +457,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         if (!(paused && !network) && !replaying) {
             SendLocalInputs(scaled);
             UpdateRumble(scaled.dt);
+            TraceLocalSpeeds(scaled.dt);
         }
         if (qcRaceHud* hud = qcRaceHud::Get()) {
             qcClientPlayer* views[kLocalSlots] = {};

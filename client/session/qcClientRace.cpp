@@ -11,6 +11,7 @@
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qiClientApplication.h"
+#include "client/session/qsViewLayout.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "gui/FrontEndTrackTable.h"
@@ -122,6 +123,9 @@ void qcClient::UpdateCountdown(float progress)
     if (progress < 1.0f) {
         return;
     }
+    if (released_time < 0.0f) {
+        released_time = 0.0f;
+    }
     // The blades are released: so are the locally predicted ones.
     for (qcClientPlayer* player : players) {
         if (player != nullptr && qiPlayer::TakesPart(player->state) && player->proxy != nullptr &&
@@ -156,6 +160,14 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
         qcClient::SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
     }
     ResetStandingsBoard(app != nullptr ? app->GetDisplayMode() : qsDisplayMode{});
+    if (trace_states) {
+        // The views the race will have: one per local player racing.
+        u32 views = 0;
+        for (const qsLocalPlayer& slot : local_players) {
+            views += qsViewLayout::IsActiveSlot(slot) ? 1 : 0;
+        }
+        std::fprintf(stderr, "race views: %u\n", static_cast<unsigned>(views));
+    }
     BeginIntro(kStateRacing);
     qcClient::UpdateKeyframe(keyframe);
     for (u32 k = 0; k < n && k < keyframe.blade_count && k < qsServerKeyframe::kMaxBlades; ++k) {
@@ -198,6 +210,7 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
     winner_seen = false;
     end_sent = false;
     finish_wait = 0.0f;
+    released_time = -1.0f;
     qcLoadingScreen::Get().ForgetTip();
 }
 
