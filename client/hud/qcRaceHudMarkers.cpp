@@ -189,7 +189,7 @@ void qcRaceHud::DrawRivalPanel(sView& view, const sRect& hud)
     FontReset(font);
 }
 
-void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport&, u8 greyAI)
+void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport& hudViewport, u8 greyAI)
 {
     struct sCandidate {
         qcClientPlayer* player;
@@ -265,6 +265,10 @@ void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport&, u8 greyAI)
             if (!moved) {
                 break;
             }
+        }
+        // One pushed out of the top of its view is left out.
+        if (box.y0 < static_cast<float>(hudViewport.y)) {
+            continue;
         }
         if (takenCount < 4) {
             taken[takenCount++] = box;
