@@ -250,6 +250,10 @@ void qcBladeProxy::SetLocalSim(qcBladeSim* sim)
 
 void qcBladeProxy::PredictLocalBlade(const float* frame)
 {
+    // The local controls are known once the session has published its
+    // players' blades, which is after the blades were loaded: looked up
+    // each step, or the blade would never leave the grid.
+    control = FindLocalControl(*this);
     if (control == nullptr || !predicting || local_sim == nullptr) {
         return;
     }

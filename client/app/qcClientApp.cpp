@@ -128,6 +128,13 @@ void qcClientApp::RunFrame()
     if (client == nullptr) {
         return;
     }
+    if (client->state == qiClientConnection::kStateFrontEnd && launch.ReportLostLink(*this, real.dt)) {
+        if (BeginFrame()) {
+            qcClient::DrawLoadingScreen("lan_connection_lost", false, 1);
+            EndFrame();
+        }
+        return;
+    }
     if (client->state == qiClientConnection::kStateFrontEnd) {
         const bool hosting = remote_clients != nullptr;
         // A network game's wiring goes back to the local one.

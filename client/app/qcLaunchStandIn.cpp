@@ -148,6 +148,24 @@ void qcLaunchStandIn::SearchForSession(qcClientApp& app, float dt)
     }
 }
 
+bool qcLaunchStandIn::ReportLostLink(qcClientApp& app, float dt)
+{
+    const std::string& address = qsClientLaunchOptions::Get().join_address;
+    if (address.empty() || app.client == nullptr || !app.client->restart_event) {
+        return false;
+    }
+    if (m_lostLinkTime < 0.0f) {
+        std::fprintf(stderr, "quintavale: the connection to the server at %s was lost\n", address.c_str());
+        m_lostLinkTime = 0.0f;
+    }
+    m_lostLinkTime += dt;
+    if (m_lostLinkTime >= kLostLinkSeconds) {
+        app.exit_status = 1;
+        app.quit_requested = true;
+    }
+    return true;
+}
+
 void qcLaunchStandIn::ContinueReplay(qcClientApp& app)
 {
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();

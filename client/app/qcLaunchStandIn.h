@@ -36,11 +36,18 @@ public:
     // when the launch options write or read recordings there (true when
     // none is wanted).
     static bool MountContentOverlay();
+    // A joining console whose link to the host went (the session fell back
+    // to the front end, which a launch has none of): says so on standard
+    // error and on the screen for a few seconds, then ends the program with
+    // status 1. False (nothing done) for any other console.
+    bool ReportLostLink(qcClientApp& app, float dt);
+    static constexpr float kLostLinkSeconds = 5.0f;
 
     u32 replays_started = 0;
     u32 attract_track = 0;
 
 private:
     float m_searchTime = 0.0f;
+    float m_lostLinkTime = -1.0f;
     bool m_searching = false;
 };

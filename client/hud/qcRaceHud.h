@@ -294,6 +294,20 @@ private:
     sDrawReport m_preparedReports[kViews];
     void DrawInfoBlock(sView& view, float x, float y);
     void DrawMessage(sView& view, const sRect& hud);
+    // A box on the screen: the centred message's, which the blade markers
+    // keep clear of (empty when there is no message).
+    struct sBox {
+        float x0 = 0.0f;
+        float y0 = 0.0f;
+        float x1 = 0.0f;
+        float y1 = 0.0f;
+        bool Overlaps(const sBox& other) const
+        {
+            return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+        }
+    };
+    sBox MessageBox(sView& view, const sRect& hud);
+    sBox message_box;
     void DrawRivalPanel(sView& view, const sRect& hud);
     void DrawBladeMarkers(sView& view, const FsViewport& hudViewport, u8 greyAI);
     void DrawGhostMarker(const FsViewport& hudViewport);

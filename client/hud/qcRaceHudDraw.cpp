@@ -202,7 +202,8 @@ void qcRaceHud::Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsVi
             DrawTrackMap(v, static_cast<float>(hud.right) - 120.0f, static_cast<float>(hud.top) - 8.0f, 128.0f,
                          128.0f * w, greyAI);
         }
-        // 8. Markers.
+        // 8. Markers, clear of the centred message drawn later.
+        message_box = hudDetail >= 1 || v.message_priority >= 4 ? MessageBox(v, hud) : sBox{};
         if (hudDetail >= 3) {
             if (racers_running > 1) {
                 DrawBladeMarkers(v, hudViewport, greyAI);
@@ -279,7 +280,9 @@ void qcRaceHud::DrawInfoBlock(sView& view, float x, float y)
         } else {
             SetFont(font, kOrange, 1.0f, fontScale);
             Text(font, x, y - 1.0f, text);
-            lapX = x + Width(font, text) + 4.0f;
+            // Four pixels on, or a letter's width when the lap's wide
+            // letter spacing would run the two together.
+            lapX = x + Width(font, text) + std::max(4.0f, Width(font, "P"));
         }
     }
     // Lap.
@@ -347,6 +350,29 @@ void qcRaceHud::DrawInfoBlock(sView& view, float x, float y)
         }
     }
     ResetFont(font);
+}
+
+qcRaceHud::sBox qcRaceHud::MessageBox(sView& view, const sRect& hud)
+{
+    sBox box;
+    if (view.message.IsEmpty()) {
+        return box;
+    }
+    static const float kBase[3] = {1.0f, 0.6f, 0.5f};
+    const float base = kBase[view.region_kind < 3 ? view.region_kind : 0];
+    float alpha = 0.0f;
+    float size = 0.0f;
+    MessageLook(view.message_timer, view.region_kind, alpha, size);
+    FcFont* font = HudFont(0);
+    const float cx = static_cast<float>(hud.left + hud.right) * 0.5f;
+    const float cy = static_cast<float>(hud.top + hud.bottom) * 0.5f - LineHeight(font) * base * 1.5f;
+    // The widest of the message's layers.
+    SetFont(font, view.message_colour, alpha, size * 1.2f);
+    const float w = Width(font, view.message) * 0.5f;
+    const float h = LineHeight(font) * size * 1.2f * 0.5f;
+    ResetFont(font);
+    box = {cx - w, cy - h, cx + w, cy + h};
+    return box;
 }
 
 void qcRaceHud::DrawMessage(sView& view, const sRect& hud)

@@ -189,7 +189,7 @@ void qcRaceHud::DrawRivalPanel(sView& view, const sRect& hud)
     FontReset(font);
 }
 
-void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport&, u8 greyAI)
+void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport& hudViewport, u8 greyAI)
 {
     struct sCandidate {
         qcClientPlayer* player;
@@ -233,6 +233,14 @@ void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport&, u8 greyAI)
     }
     FcFont* font = GetGameFonts().Get(1);
     const u32 first = count > 3 ? count - 3 : 0;
+    // Markers of blades side by side would print over each other, and over
+    // the centred message (the countdown digit, a lap record): each goes up
+    // above whatever it would cover.
+    sBox taken[4];
+    u32 takenCount = 0;
+    if (message_box.x1 > message_box.x0) {
+        taken[takenCount++] = message_box;
+    }
     for (u32 i = first; i < count; ++i) {
         const sCandidate& c = candidates[i];
         const float alpha = MarkerAlpha(c.distance);
@@ -242,8 +250,32 @@ void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport&, u8 greyAI)
                                   ? Localise("hud_position") + " " + Number(c.player->lap_data.overall_position)
                                   : c.player->profile.name;
         FontLook(font, colour, alpha, 0.75f);
-        FontText(font, c.x, c.y - 42.0f, text, FcFont::kAlignCentre);
-        Triangle(c.x - 10.0f, c.y - 17.0f, c.x + 10.0f, c.y - 17.0f, c.x, c.y - 7.0f, colour, alpha);
+        const float halfWidth = std::max(10.0f, (font != nullptr ? font->MeasureTextNarrow(text.GetChars()) : 0.0f) * 0.5f);
+        sBox box{c.x - halfWidth - 2.0f, c.y - 44.0f, c.x + halfWidth + 2.0f, c.y - 7.0f};
+        for (u32 pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (u32 k = 0; k < takenCount; ++k) {
+                if (box.Overlaps(taken[k])) {
+                    const float up = box.y1 - taken[k].y0 + 2.0f;
+                    box.y0 -= up;
+                    box.y1 -= up;
+                    moved = true;
+                }
+            }
+            if (!moved) {
+                break;
+            }
+        }
+        // One pushed out of the top of its view is left out.
+        if (box.y0 < static_cast<float>(hudViewport.y)) {
+            continue;
+        }
+        if (takenCount < 4) {
+            taken[takenCount++] = box;
+        }
+        const float y = box.y1 + 7.0f;
+        FontText(font, c.x, y - 42.0f, text, FcFont::kAlignCentre);
+        Triangle(c.x - 10.0f, y - 17.0f, c.x + 10.0f, y - 17.0f, c.x, y - 7.0f, colour, alpha);
         if (report.markers < 3) {
             report.marker_alpha[report.markers] = alpha;
         }

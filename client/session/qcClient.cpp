@@ -390,6 +390,11 @@ void qcClient::OfferLaunchPlayer()
     HandleControllerChanges();
     const u32 wanted = launch_players < 1 ? 1 : (launch_players > kLocalSlots ? kLocalSlots : launch_players);
     for (u32 i = 0; i < wanted; ++i) {
+        // A slot whose pilot is still in the session keeps it (the server
+        // takes only the AI-driven ones out after a race).
+        if (local_players[i].kind == qsLocalPlayer::kWaiting || local_players[i].kind == qsLocalPlayer::kJoined) {
+            continue;
+        }
         const qiInputController* controller = local_players[i].controller;
         // The AI drives only beside a local server, which is told so.
         ai_pilot[i] = controller == nullptr && local_server;
@@ -398,7 +403,10 @@ void qcClient::OfferLaunchPlayer()
         // from it.
         char name[32];
         std::snprintf(name, sizeof name, "Player %u", static_cast<unsigned>(own_connection) + 1 + i);
-        if (!AddLocalPlayer(true, static_cast<u8>(i), port, name, noId, 0)) {
+        // Each pilot its own character, so its own pilot and blade: the
+        // player's number picks one of the twelve.
+        const u32 character = (static_cast<u32>(own_connection) + i) % kPortraits;
+        if (!AddLocalPlayer(true, static_cast<u8>(i), port, name, noId, character)) {
             ai_pilot[i] = false;
         } else if (trace_states) {
             // Who drives each local pilot: a pad (or keyboard half) or the AI.
@@ -432,8 +440,9 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     time_trial_start = event.time_trial != 0;
     // An event asked for without a front end races one local pilot: the
     // first slot's controller drives it, or the AI when there is none
-    // (offered again when the server took it out after a race).
-    if (restart_event && local_player_count == 0) {
+    // (offered again when the server took it out after a race, as are the
+    // AI-driven pilots of split screen).
+    if (restart_event && local_player_count < launch_players) {
         OfferLaunchPlayer();
     }
     if (!race->LoadTrack(event)) {
@@ -633,6 +642,11 @@ void qcClient::PlayerRemoved(u8 player, float)
     if (qcRaceHud* hud = qcRaceHud::Get()) {
         hud->AddPlayerLeftMessage(GetPlayer(player), 1);
     }
+    if (trace_states && GetPlayer(player)->control_method == qiPlayer::kControlHuman &&
+        GetPlayer(player)->cid != own_connection) {
+        std::fprintf(stderr, "player %u left the session: %s\n", static_cast<unsigned>(player),
+                     GetPlayer(player)->profile.name.GetChars());
+    }
     DropPlayer(player);
     // A guest whose every player has gone leaves the race for the lobby.
     if (local_player_count == 0 && settings.online != 0 && (state == kStateRacing || state == kStateFinished)) {
@@ -752,7 +766,7 @@ bool qcClient::RetireLocalPlayer(u8 player)
     server->RetirePlayer(player);
     const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
     const bool networkGame = gui != nullptr ? gui->race_settings.online != 0 : settings.online != 0;
-    if (own_connection == 0 || !networkGame) {
+    if (local_server || !networkGame) {
         return false;
     }
     u32 out = 0;

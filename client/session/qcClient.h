@@ -381,6 +381,14 @@ public:
     // that can be shown is, then kBoardHoldSeconds more, or until a local
     // player presses A.
     bool HoldStandingsBoard(float dt);
+    // Notes a local player's A on the board (a guest's press before the
+    // results counts when they come).
+    void NoteBoardSkip();
+    // A guest without a front end: its own pilots ready on the server.
+    void ReadyLaunchGuestPlayers();
+    // With trace_states, each second after the release, the speed of each
+    // local player's blade.
+    void TraceLocalSpeeds(float dt);
     static constexpr float kBoardHoldSeconds = 3.0f;
     mutable FcArray<qsRaceResult> standings_lines;
     u32 revealed_count = 1;
@@ -462,6 +470,9 @@ public:
     bool winner_seen = false;
     bool end_sent = false;
     float finish_wait = 0.0f;
+    // Seconds since the blades were released (negative before), for the
+    // traced speeds of the local players' blades.
+    float released_time = -1.0f;
     static constexpr float kFinishWait = 30.0f;
     // A copy shares the menus of the client it was made from.
     bool owns_menus = true;

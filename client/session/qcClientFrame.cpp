@@ -57,6 +57,27 @@ void qcClient::NoteState()
     }
 }
 
+void qcClient::TraceLocalSpeeds(float dt)
+{
+    if (released_time < 0.0f || state != kStateRacing) {
+        return;
+    }
+    const s32 before = static_cast<s32>(released_time);
+    released_time += dt;
+    if (!trace_states || static_cast<s32>(released_time) == before) {
+        return;
+    }
+    // Each whole second after the release: what each local player's blade
+    // shows, as its dial reads it.
+    for (const qsLocalPlayer& slot : local_players) {
+        if (slot.player != nullptr && slot.player->proxy != nullptr) {
+            const float mph = slot.player->proxy->display_state.velocity.Length() * 2.25f;
+            std::fprintf(stderr, "speed %s at %d s: %.0f mph\n", slot.player->profile.name.GetChars(),
+                         static_cast<int>(released_time), mph);
+        }
+    }
+}
+
 bool qcClient::IsNetworkGame() const
 {
     const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
@@ -384,8 +405,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             server->TrackLoaded(own_connection);
         }
     }
-    // The results are answered a frame after they came.
-    if (race_over) {
+    // The results are answered a frame after they came; a guest's players
+    // first see the board (A, or the hold after the last row, goes on).
+    if (race_over && (local_server || app == nullptr || !HoldStandingsBoard(real.dt))) {
         race_over = false;
         FinishResults();
     }
@@ -475,6 +497,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             SendLocalInputs(scaled);
             UpdateGlances(scaled.dt);
             UpdateRumble(scaled.dt);
+            TraceLocalSpeeds(scaled.dt);
         }
         if (qcRaceHud* hud = qcRaceHud::Get()) {
             qcClientPlayer* views[kLocalSlots] = {};
@@ -521,6 +544,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
     }
     if (state == kStateFinished || (state == kStateRacing && network)) {
         StepStandingsBoard(scaled.dt);
+    }
+    if (state == kStateFinished && !local_server && !race_over) {
+        NoteBoardSkip();
     }
     ContinueRadioChatter();
     NoteState();

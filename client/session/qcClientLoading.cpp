@@ -122,7 +122,7 @@ bool qcClient::LoadTrackResources(const FcString& track)
     }
     state = kStateTrackLoaded;
     NoteState();
-    if (IsNetworkGame() && own_connection != 0 && prediction_track == nullptr) {
+    if (IsNetworkGame() && !local_server && prediction_track == nullptr) {
         prediction_track = LoadTrackContainer(track, this);
     }
     load_progress = 0.0f;

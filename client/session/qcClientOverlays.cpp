@@ -128,6 +128,9 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
     if (plan.loading_screen) {
         DrawLoadingScreen(FcString::GetEmpty(), true, plan.tip_bound);
     }
+    if (plan.lobby_wait) {
+        DrawLoadingScreen("lan_waiting_next_race", false, 1);
+    }
     if (plan.race_overview) {
         overview.Draw(last_keyframe, blade_places, lap_count, state >= kStateRacing);
     }

@@ -11,6 +11,7 @@
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qiClientApplication.h"
+#include "client/session/qsViewLayout.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "gui/FrontEndTrackTable.h"
@@ -123,6 +124,9 @@ void qcClient::UpdateCountdown(float progress)
     if (progress < 1.0f) {
         return;
     }
+    if (released_time < 0.0f) {
+        released_time = 0.0f;
+    }
     // The blades are released: so are the locally predicted ones.
     for (qcClientPlayer* player : players) {
         if (player != nullptr && qiPlayer::TakesPart(player->state) && player->proxy != nullptr &&
@@ -141,7 +145,7 @@ void qcClient::PlaceOnGrid(u8 player, const FcVector&, const FcQuaternion&, u32,
 
 void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u8>& positions)
 {
-    if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
+    if (!local_server && (state == kStateLobby || state == kStateWaiting)) {
         return;
     }
     qcClientPlayer* racing[kPlayerSlots] = {};
@@ -157,6 +161,14 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
         qcClient::SetPlayerPosition(racing[k]->pid, k < positions.count ? positions[k] : 0);
     }
     ResetStandingsBoard(app != nullptr ? app->GetDisplayMode() : qsDisplayMode{});
+    if (trace_states) {
+        // The views the race will have: one per local player racing.
+        u32 views = 0;
+        for (const qsLocalPlayer& slot : local_players) {
+            views += qsViewLayout::IsActiveSlot(slot) ? 1 : 0;
+        }
+        std::fprintf(stderr, "race views: %u\n", static_cast<unsigned>(views));
+    }
     BeginIntro(kStateRacing);
     qcClient::UpdateKeyframe(keyframe);
     for (u32 k = 0; k < n && k < keyframe.blade_count && k < qsServerKeyframe::kMaxBlades; ++k) {
@@ -196,12 +208,13 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
     winner_seen = false;
     end_sent = false;
     finish_wait = 0.0f;
+    released_time = -1.0f;
     qcLoadingScreen::Get().ForgetTip();
 }
 
 void qcClient::StartRace()
 {
-    if (own_connection != 0 && (state == kStateLobby || state == kStateWaiting)) {
+    if (!local_server && (state == kStateLobby || state == kStateWaiting)) {
         return;
     }
     ResetResults();
@@ -474,6 +487,22 @@ void qcClient::FinishResults()
     PlayLastRace();
 }
 
+void qcClient::ReadyLaunchGuestPlayers()
+{
+    // Without a front end nobody presses ready in a lobby screen: a guest's
+    // own pilots are ready for the next event at once (the server has put
+    // them back in its lobby, which it tells with this notification).
+    if (!restart_event || local_server || server == nullptr) {
+        return;
+    }
+    for (qcClientPlayer* player : players) {
+        if (player != nullptr && player->cid == own_connection) {
+            player->state = qiPlayer::kStateReady;
+            server->SetPlayerState(player->pid, qiPlayer::kStateReady);
+        }
+    }
+}
+
 void qcClient::ReturnToLobby()
 {
     if (IsNetworkGame() && (state == kStateLobby || state == kStateWaiting)) {
@@ -482,10 +511,13 @@ void qcClient::ReturnToLobby()
                 server->SetPlayerState(player->pid, qiPlayer::kStateReady);
             }
         }
+        ReadyLaunchGuestPlayers();
         return;
     }
     StopClock();
     paused = false;
+    // Back in the lobby there are no results left to answer.
+    race_over = false;
     const bool remote = app != nullptr && app->HasRemoteConsoles();
     for (qcClientPlayer* player : players) {
         if (player == nullptr) {
@@ -506,6 +538,9 @@ void qcClient::ReturnToLobby()
     }
     state = kStateLobby;
     NoteState();
+    if (remote) {
+        ReadyLaunchGuestPlayers();
+    }
 }
 
 void qcClient::PlayerStateChanged(u8 player, u32 newState)

@@ -88,13 +88,18 @@ void qcClient::ResetStandingsBoard(const qsDisplayMode& mode)
     board_top = ScreenOf(mode).safe_top + 10.0f;
 }
 
-bool qcClient::HoldStandingsBoard(float dt)
+void qcClient::NoteBoardSkip()
 {
     for (const qsLocalPlayer& slot : local_players) {
         if (slot.player != nullptr && qcYoke::IsPositivePressEdge(slot.yoke.menu_a)) {
             board_skipped = true;
         }
     }
+}
+
+bool qcClient::HoldStandingsBoard(float dt)
+{
+    NoteBoardSkip();
     if (board_skipped) {
         return false;
     }

@@ -10,6 +10,11 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
     qsOverlayPlan plan;
     plan.controller_prompt = controllerMissing;
     const u32 state = client.state;
+    if ((state == qcClient::kStateLobby || state == qcClient::kStateWaiting) && client.restart_event &&
+        !client.local_server && client.server != nullptr) {
+        plan.lobby_wait = true;
+        return plan;
+    }
     if (state == qcClient::kStateWaiting) {
         return plan;
     }

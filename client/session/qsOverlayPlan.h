@@ -25,6 +25,9 @@ struct qsOverlayPlan {
     bool standings_board = false;
     // The pause menu, or the are-you-sure popup over it, while paused.
     bool in_race_menus = false;
+    // A guest without a front end in the session's lobby (joined during a
+    // race, or between races): a screen that says it waits for the next.
+    bool lobby_wait = false;
     // The controller prompt box, always last.
     bool controller_prompt = false;
 

@@ -5,6 +5,7 @@
 #include "core/files/FiInputFile.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/time/FcFrameClock.h"
+#include "platform/files/HostPaths.h"
 #include "platform/kernel/CycleSource.h"
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
@@ -13,8 +14,11 @@
 #include "server/remote/qcRemoteClientManager.h"
 #include "sim/track/TrackFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 FC_DEFINE_CLASS(qcServerApp, FiApp, GetGameModule) {}
 
@@ -42,6 +46,41 @@ bool ReadNumber(const char* name, u32 lo, u32 hi, u32& out, std::string& why)
     return true;
 }
 
+// How a player is named in the log: its profile's name, else its
+// character's number (the AI players carry no name).
+std::string LogName(const qcServerPlayer& player)
+{
+    std::string name = player.profile.name.GetChars();
+    if (name.empty()) {
+        return "AI " + std::to_string(player.profile.character);
+    }
+    // The AI players carry their pilot's text key: the pilot's name is its
+    // end.
+    const std::string key = "player_short_";
+    if (name.rfind(key, 0) == 0 && name.size() > key.size()) {
+        name = name.substr(key.size());
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    }
+    return name;
+}
+
+// "m:ss.hh" of a race time in seconds.
+std::string LogTime(float seconds)
+{
+    const long hundredths = seconds > 0.0f ? static_cast<long>(seconds * 100.0f + 0.5f) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld.%02ld", hundredths / 6000, (hundredths / 100) % 60, hundredths % 100);
+    return text;
+}
+
+// One line of the log on standard output, at once: whoever reads the log
+// (a person, a test) sees each event as it happens.
+void LogLine(const std::string& line)
+{
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 qcServerApp::qcServerApp() : server_name(u"Quintavale server")
@@ -63,6 +102,9 @@ qcServerApp::~qcServerApp()
 bool qcServerApp::ReadSettings(sSettings& settings, std::string& why)
 {
     platform::PlatformSettings& values = platform::PlatformSettings::Instance();
+    if (settings.resource_dir.empty()) {
+        settings.resource_dir = platform::HostPaths::ProgramContentFolder();
+    }
     settings.resource_dir = values.Get("resource-dir", settings.resource_dir);
     if (settings.resource_dir.empty()) {
         why = "resource-dir '': a folder is wanted";
@@ -241,6 +283,7 @@ s32 qcServerApp::Run(const FcArray<FcString>& args)
         if (server != nullptr) {
             server->Update(FsFrameTime::FromSeconds(dt));
             RunEvents(dt);
+            LogChanges();
         }
     }
     clock.fixed_step = 0;
@@ -287,6 +330,7 @@ void qcServerApp::RunEvents(float dt)
     case qcServer::kStateRacing:
     case qcServer::kStateFinished:
         if (server->IsEveryRacerPlaced()) {
+            LogResults();
             server->EndRaceWithResults();
             m_resultsTime = 0.0f;
         }
@@ -306,4 +350,55 @@ void qcServerApp::Shutdown()
 {
     StopStartupSteps(Steps());
     FcModuleRegistry::Instance()->UnloadIdleLibraries();
+}
+
+static_assert(qcServer::kMaxPlayers == 8, "one logged entry per player place");
+
+void qcServerApp::LogChanges()
+{
+    // Human players coming and going: the consoles' pilots.
+    for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+        const qcServerPlayer* player = server->GetPlayer(i);
+        const bool human = player != nullptr && player->control_method == qiPlayer::kControlHuman;
+        sLoggedPlayer& known = m_logged[i];
+        if (human && !known.present) {
+            known = {true, LogName(*player), player->cid};
+            LogLine("joined: " + known.name + " (console " + std::to_string(known.console) + ")");
+        } else if (!human && known.present) {
+            LogLine("left: " + known.name + " (console " + std::to_string(known.console) + ")");
+            known = {};
+        }
+    }
+    const u32 state = server->GetState();
+    if (state == qcServer::kStateRacing && m_loggedState != qcServer::kStateRacing &&
+        m_loggedState != qcServer::kStateFinished) {
+        u32 blades = 0;
+        for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+            const qcServerPlayer* player = server->GetPlayer(i);
+            blades += player != nullptr && qiPlayer::TakesPart(player->state) ? 1 : 0;
+        }
+        LogLine("race started: " + m_settings.track + ", " + std::to_string(blades) + " blades");
+    } else if (state == qcServer::kStateLobby && m_loggedState != qcServer::kStateLobby && m_events != 0) {
+        LogLine("lobby: waiting for " + std::to_string(m_settings.players) + " ready players");
+    }
+    m_loggedState = state;
+}
+
+void qcServerApp::LogResults()
+{
+    std::vector<const qcServerPlayer*> placed;
+    for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+        const qcServerPlayer* player = server->GetPlayer(i);
+        if (player != nullptr && player->final_place != 0) {
+            placed.push_back(player);
+        }
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const qcServerPlayer* a, const qcServerPlayer* b) { return a->final_place < b->final_place; });
+    std::string line = "results:";
+    for (const qcServerPlayer* player : placed) {
+        line += " " + std::to_string(player->final_place) + ". " + LogName(*player) + " " +
+                LogTime(player->total_race_time) + (player == placed.back() ? "" : ",");
+    }
+    LogLine(line);
 }

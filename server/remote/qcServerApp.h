@@ -25,7 +25,8 @@ class qcServer;
 //
 // Settings (option --name VALUE, else QV_NAME, else the default; the
 // program registers them):
-//   resource-dir      the folder of its files, the content tree (resource/)
+//   resource-dir      the folder of its files, the content tree ("content"
+//                     beside the program)
 //   race-track        the track of its events (oval)
 //   race-laps         laps, 1 to 255; 0 the server's own count (0)
 //   race-blades       the field, 1 to 8, filled with AI players (8)
@@ -67,7 +68,8 @@ public:
 
     // What the settings ask for.
     struct sSettings {
-        std::string resource_dir = "resource/";
+        // Empty: the folder "content" beside the program.
+        std::string resource_dir;
         std::string track = "oval";
         u32 laps = 0;
         u32 blades = 8;
@@ -96,12 +98,23 @@ private:
     // The host's part that no console plays here: asking for events, ending
     // them and going back to the lobby.
     void RunEvents(float dt);
+    // One line on standard output for each player that joined or left, each
+    // race start and each return to the lobby, and the results.
+    void LogChanges();
+    void LogResults();
 
     qsStartupStep m_steps[kStepCount];
     sSettings m_settings;
     FcHostFolderMount m_resources;
     u32 m_events = 0;
     float m_resultsTime = 0.0f;
+    struct sLoggedPlayer {
+        bool present = false;
+        std::string name;
+        u32 console = 0;
+    };
+    sLoggedPlayer m_logged[8];
+    u32 m_loggedState = 0;
     // Set when the loop ends on an error (an event that cannot be run).
     bool m_fatal = false;
 };

@@ -305,17 +305,22 @@ TEST(ClientSessionRequests, RetiringAGuestsLastRacerAlsoLeavesTheRace)
     struct sCase {
         u8 connection;
         bool network;
+        bool host; // the race server runs on this console
         bool left;
         std::vector<std::string> calls;
     };
     const sCase cases[] = {
-        {1, true, true, {"RetirePlayer 3", "LeaveRace 1"}},
-        {0, true, false, {"RetirePlayer 3"}},
-        {1, false, false, {"RetirePlayer 3"}},
+        {1, true, false, true, {"RetirePlayer 3", "LeaveRace 1"}},
+        {0, true, true, false, {"RetirePlayer 3"}},
+        // The first console of a server with no console of its own is a
+        // guest all the same.
+        {0, true, false, true, {"RetirePlayer 3", "LeaveRace 0"}},
+        {1, false, false, false, {"RetirePlayer 3"}},
     };
     for (const sCase& c : cases) {
         tSession session(c.connection);
         session->settings.online = c.network ? 1 : 0;
+        session->local_server = c.host;
         session.Join(0, 3, qiPlayer::kStateRacing);
         session.log.calls.clear();
         EXPECT_FALSE(session->RetireLocalPlayer(5));

@@ -12,6 +12,7 @@
 #include "services/resource/FcResourceClass.h"
 #include "tests/sim/ContentVolumeSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,8 +207,9 @@ TEST(RaceHudDraw, InformationBlockLetterSpacingAndLapPlace)
         const float unscaled = font->MeasureTextNarrow(position.GetChars());
         if (c.lap_after_position) {
             // The position text at the split view's scale, unspaced, then
-            // a gap of 4.
-            EXPECT_NEAR(r.lap_x, x + 0.75f * unscaled + 4.0f, 0.01f) << c.views << " " << c.laps;
+            // a gap of a letter (at least 4).
+            const float letter = 0.75f * font->MeasureTextNarrow("P");
+            EXPECT_NEAR(r.lap_x, x + 0.75f * unscaled + std::max(4.0f, letter), 0.01f) << c.views << " " << c.laps;
         } else if (c.laps == 255) {
             EXPECT_FLOAT_EQ(r.lap_x, x);
         } else {

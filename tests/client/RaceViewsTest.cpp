@@ -295,3 +295,31 @@ TEST(RaceViews, OverlaysByClientState)
     }
     client->Destroy();
 }
+
+TEST(RaceViews, AGuestWithoutFrontEndSaysInTheLobbyThatItWaitsForTheNextRace)
+{
+    qcClient* client = qcClient::Create();
+    ASSERT_NE(client, nullptr);
+    int someServer = 0;
+    struct sCase {
+        u32 state;
+        bool launch; // the launch options ask the event (no front end)
+        bool host;   // a race server of its own
+        bool waits;
+    };
+    const sCase cases[] = {
+        {2, true, false, true},  {3, true, false, true},  {8, true, false, false},
+        {2, true, true, false},  {3, true, true, false},  {2, false, false, false},
+    };
+    for (const sCase& c : cases) {
+        client->state = c.state;
+        client->restart_event = c.launch;
+        client->local_server = c.host;
+        client->server = reinterpret_cast<qiServerConnection*>(&someServer);
+        const qsOverlayPlan plan = qsOverlayPlan::Choose(*client, false);
+        EXPECT_EQ(plan.lobby_wait, c.waits) << c.state << " " << c.launch << " " << c.host;
+        EXPECT_FALSE(plan.loading_screen) << c.state;
+    }
+    client->server = nullptr;
+    client->Destroy();
+}

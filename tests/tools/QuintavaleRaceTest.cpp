@@ -3,7 +3,6 @@
 // same race over loopback UDP between qvserver and two quintavale consoles,
 // both reaching the results with the same places.
 #include "core/CoreTypes.h"
-#include "platform/net/UdpDatagramSocket.h"
 #include "tests/support/CommandRun.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -67,23 +65,6 @@ std::string FirstResults(const std::string& output)
     return block;
 }
 
-// A data port and the discovery port after it, free when the run starts.
-int BasePort()
-{
-    std::random_device random;
-    std::uniform_int_distribution<int> pick(20000, 29998);
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        const int data = pick(random);
-        auto first = platform::UdpDatagramSocket::Open();
-        auto second = platform::UdpDatagramSocket::Open();
-        if (first && second && first->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data)}, false) &&
-            second->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data + 1)}, false)) {
-            return data;
-        }
-    }
-    return 20000 + static_cast<int>(getpid() % 4999) * 2;
-}
-
 TEST(QuintavaleRace, AScriptedHeadlessRacePassesThroughEveryClientState)
 {
     const tCommandOutcome& run = ScriptedOvalRace().run;
@@ -107,7 +88,7 @@ TEST(QuintavaleRace, TwoConsolesRaceOverLoopbackToTheSameResults)
 {
     const std::string dir = ScratchFolder("quintavale-udp");
     WritePadScript(dir);
-    const int port = BasePort();
+    const int port = FreeBasePort();
     const auto net = [&](const char* address) {
         return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
                " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.2:" +

@@ -22,11 +22,12 @@ const char* const kAbout =
     "on race-track with race-laps laps, AI players filling the field to race-blades;\n"
     "when every blade has its place it sends the results, and a few seconds later\n"
     "takes the session back to the lobby. Its files (the content tree) are read\n"
-    "from resource-dir.\n";
+    "from resource-dir. One line on standard output tells each player who joins or\n"
+    "leaves, each race start, each race's results and each return to the lobby.\n";
 
 const bool s_registered = [] {
     platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-    settings.Register("resource-dir", "the folder of the server's files, the content tree (default: resource/)",
+    settings.Register("resource-dir", "the folder of the server's files, the content tree (default: the\nfolder content beside the program)",
                       "FOLDER");
     settings.Register("race-track", "the track of the events: letters, digits and '_' (default: oval)", "NAME");
     settings.Register("race-laps", "laps of an event, 1 to 255; 0 the server's own count (default: 0)", "N");

@@ -11,6 +11,8 @@ namespace {
 // a race the message is cut after it.
 const sTextLine kText[] = {
     {"hud_continue", "Press A to continue", "Appuyez sur A pour continuer"},
+    {"lan_waiting_next_race", "In the lobby: waiting for the next race", "Dans le salon : en attente de la prochaine course"},
+    {"lan_connection_lost", "The connection to the server was lost", "La connexion avec le serveur est perdue"},
     {"live_updating_stats", "Updating the online statistics...", "Mise \xE0 jour des statistiques en ligne..."},
     {"xbox_controller_removed_title", "Controller 0 removed", "Manette 0 d\xE9" "branch\xE9" "e"},
     {"xbox_controller_removed_message",

@@ -1,0 +1,185 @@
+// LAN from the game as a person plays it: qvserver and two quintavale
+// consoles joining it over loopback UDP, in real time, each console's pad
+// holding the throttle and pressing A now and then. Each console's own blade
+// must race (its dial past 300 mph soon after the start), both must see the
+// same results, go back to the lobby and start a second race; a console
+// killed in that race is reported by the other console and by the server's
+// log; and a console whose server goes away says so and ends with status 1.
+#include "tests/support/CommandRun.h"
+#include "tests/tools/ScriptedRaceRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The fastest the console's own blade went in the first race's first ten
+// seconds after the release ("speed NAME at T s: N mph" lines).
+int TopSpeedInFirstTenSeconds(const std::string& output)
+{
+    int top = -1;
+    for (const std::string& line : Lines(output, "speed ")) {
+        int seconds = 0;
+        int mph = 0;
+        const size_t at = line.find(" at ");
+        if (at == std::string::npos || std::sscanf(line.c_str() + at, " at %d s: %d mph", &seconds, &mph) != 2) {
+            continue;
+        }
+        if (seconds == 1 && top >= 0) {
+            break; // the next race
+        }
+        if (seconds <= 10 && mph > top) {
+            top = mph;
+        }
+    }
+    return top;
+}
+
+// The first results a console printed ("result N: NAME place P" lines).
+std::string FirstResults(const std::string& output)
+{
+    std::string block;
+    std::istringstream lines(output);
+    std::string line;
+    bool in = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("result ", 0) == 0) {
+            block += line + "\n";
+            in = true;
+        } else if (in) {
+            break;
+        }
+    }
+    return block;
+}
+
+// Lines of a shell script: waits until FILE holds PATTERN at least COUNT
+// times, at most SECONDS (a heavily loaded machine is slow, never wrong).
+const char* const kWaitFor = "waitfor() {\n"
+                             "  for i in $(seq 1 $(( $4 * 2 ))); do\n"
+                             "    [ \"$(grep -c -- \"$2\" \"$1\" 2>/dev/null || true)\" -ge \"$3\" ] && return 0\n"
+                             "    sleep 0.5\n"
+                             "  done\n"
+                             "  echo \"timed out waiting for '$2' x$3 in $1\"; return 1\n"
+                             "}\n";
+
+// The pad of both consoles: throttle held, A pressed and let go every 40
+// updates (the standings board's "Press A to continue").
+void WritePulsingPad(const std::string& dir)
+{
+    std::ofstream pads(dir + "/pads.txt");
+    pads << "0 insert 0 pad\n";
+    for (int update = 1; update < 400000; update += 40) {
+        pads << update << " state 0 rt=255 a=255\n" << update + 20 << " state 0 rt=255 a=0\n";
+    }
+}
+
+}  // namespace
+
+TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsReported)
+{
+    const std::string dir = ScratchFolder("quintavale-lan");
+    WritePulsingPad(dir);
+    const int port = FreeBasePort();
+    const auto net = [&](const char* address) {
+        return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
+               " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.5:" +
+               std::to_string(port + 1);
+    };
+    // Real time on both sides, as a person plays (no fixed steps).
+    const std::string console = " --join 127.0.0.5";
+    std::ostringstream script;
+    script << "set -u\ncd '" << dir << "'\n" << kWaitFor;
+    script << QV_BINARY_DIR << "/bin/qvserver" << net("127.0.0.5") << " --resource-dir " << QV_BINARY_DIR
+           << "/content --race-players 2 --race-laps 1 --server-sleep-ms 10 lan > server.out 2>&1 &\n"
+           << "server=$!\n";
+    script << QuintavaleCommand(dir, net("127.0.0.6") + console) << " > a.out 2>&1 &\na=$!\n";
+    script << QuintavaleCommand(dir, net("127.0.0.7") + console) << " > b.out 2>&1 &\nb=$!\n";
+    // The first race, its results and the second race's start.
+    script << "waitfor server.out 'race started' 2 400 && waitfor b.out ' at 3 s:' 2 200 && {\n"
+           << "  kill -KILL $b; wait $b\n"
+           << "  waitfor a.out 'left the session' 1 120; waitfor server.out '^left:' 1 60\n"
+           // The server goes mid-race: the console left says so and ends.
+           << "  kill -KILL $server; wait $server\n"
+           << "  waitfor a.out 'was lost' 1 120\n"
+           << "}\n"
+           << "for i in $(seq 1 120); do kill -0 $a 2>/dev/null || break; sleep 0.5; done\n"
+           << "kill -INT $a 2>/dev/null; wait $a; echo \"a exit $?\"\n"
+           << "kill -INT $server $b 2>/dev/null; wait\n";
+    std::ofstream(dir + "/run.sh") << script.str();
+    const tCommandOutcome run = RunCommand("timeout 900 bash '" + dir + "/run.sh' 2>&1");
+    const std::string a = ReadText(dir + "/a.out");
+    const std::string b = ReadText(dir + "/b.out");
+    const std::string server = ReadText(dir + "/server.out");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.output.find("timed out"), std::string::npos) << run.output << server << a << b;
+
+    // Each console's own blade races.
+    EXPECT_GT(TopSpeedInFirstTenSeconds(a), 300) << a;
+    EXPECT_GT(TopSpeedInFirstTenSeconds(b), 300) << b;
+    // Both see the same places, the two pilots among the eight.
+    const std::string places = FirstResults(a);
+    EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 8) << a;
+    EXPECT_EQ(places, FirstResults(b)) << a << b;
+    EXPECT_NE(places.find("Player 1 place "), std::string::npos) << places;
+    EXPECT_NE(places.find("Player 2 place "), std::string::npos) << places;
+    EXPECT_EQ(places.find("place 0"), std::string::npos) << places;
+    // Back in the lobby after the first race, and into the second.
+    for (const std::string* output : {&a, &b}) {
+        EXPECT_GE(Count(*output, "client state 8\n"), 2u) << *output;
+        EXPECT_NE(output->find("client state 2\nclient state 4\n", output->find("result 0:")), std::string::npos)
+            << *output;
+    }
+    // The server's log: each join, both starts, the results, the lobby and
+    // the console that went.
+    EXPECT_NE(server.find("joined: Player 1 (console 0)\n"), std::string::npos) << server;
+    EXPECT_NE(server.find("joined: Player 2 (console 1)\n"), std::string::npos) << server;
+    EXPECT_EQ(Count(server, "race started: oval, 8 blades\n"), 2u) << server;
+    EXPECT_GE(Count(server, "results: 1. "), 1u) << server;
+    EXPECT_NE(server.find("lobby: waiting for 2 ready players\n"), std::string::npos) << server;
+    EXPECT_NE(server.find("left: Player 2 (console 1)\n"), std::string::npos) << server;
+    // The other console tells of the one killed, and of its lost server.
+    EXPECT_NE(a.find("player 1 left the session: Player 2\n"), std::string::npos) << a;
+    EXPECT_NE(a.find("quintavale: the connection to the server at 127.0.0.5 was lost\n"), std::string::npos) << a;
+    EXPECT_NE(run.output.find("a exit 1"), std::string::npos) << run.output << a;
+    fs::remove_all(dir);
+}
