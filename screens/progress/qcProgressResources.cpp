@@ -2,7 +2,6 @@
 
 #include "client/app/qcClientApp.h"
 #include "client/app/qsClientLaunchOptions.h"
-#include "gui/FrontEndTrackTable.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/progress/qcProgressDatabase.h"
 
@@ -27,9 +26,9 @@ void qcProgressResources::Load()
     // Whatever was read before a fault stays; the game runs on.
     const bool championship = qcProgress::LoadChampionshipDefinitions(FcString(kChampionshipFile));
     const bool gallery = qcProgress::LoadGalleryDefinitions(FcString(kGalleryFile));
-    for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
-        FrontEndTrackTable::Get().Set(FcString(qcProgress::TrackIdTable[t]), t);
-    }
+    // The front end's track table is filled by the track screens: the race
+    // server still sends lobby track 0 for a track outside the track-id
+    // table, which the table would take for dud-azu.
     // The race server and the HUD keep to their own defaults until a
     // profile is loaded or made (the profile screen installs the rest).
     qcProgressDatabase::InstallTables();

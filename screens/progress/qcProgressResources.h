@@ -4,9 +4,8 @@
 
 // The progress module's start-up: the "resources" stage reads both
 // definition files, installs the championship table and the record book
-// where the widgets read them, and fills the front end's track table
-// from the track-id table. Set as the application's front-end loader before
-// main runs.
+// where the widgets read them. Set as the application's front-end loader
+// before main runs.
 class qcProgressResources {
 public:
     static constexpr const char* kChampionshipFile = "structure/championship.xml";
