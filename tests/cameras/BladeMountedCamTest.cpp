@@ -19,13 +19,6 @@ namespace {
 
 constexpr float kFullSpeed = 1200.0f / 2.25f;
 
-// The angle between two unit vectors.
-float AngleBetween(const FcVector& a, const FcVector& b)
-{
-    const float c = a.Dot(b);
-    return std::acos(c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c));
-}
-
 template <typename T>
 FsCameraFrame ViewAt(const FcVector& velocity, float acceleration_z, u32 view_shape)
 {

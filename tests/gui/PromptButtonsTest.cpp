@@ -1,7 +1,7 @@
 // Prompts name the buttons as the player sees them: the keys bound to them
 // while the keyboard is the pad, else the pad's own names.
 #include "gui/PromptButtons.h"
-#include "platform/input/KeyboardPad.h"
+#include "platform/devices/KeyboardPad.h"
 
 #include <gtest/gtest.h>
 

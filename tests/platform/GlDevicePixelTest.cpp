@@ -574,7 +574,7 @@ TEST_F(GlDevicePixels, DrawsFromSixtyFourVerticesUpAreKeptDecoded)
             vertices[i] = {i == 0 ? 0.0f : kSide * t, i == 0 ? 0.0f : kSide * (1.0f - t), 0xFF3060A0u};
         }
         std::vector<std::uint16_t> quads;
-        for (std::uint16_t i = 1; i + 1 < c.vertices; ++i) {
+        for (std::uint16_t i = 1; i + 1u < c.vertices; ++i) {
             for (std::uint16_t v : {std::uint16_t(0), i, static_cast<std::uint16_t>(i + 1), std::uint16_t(0)}) {
                 quads.push_back(v);
             }

@@ -28,7 +28,7 @@ u32 LiveObjects()
 std::vector<u8> TrackFile(const std::function<void(qcCommonTrack&)>& spoil = nullptr)
 {
     qcCommonTrack* track = MakeStraightTrack(4, 2);
-    track->segments[1]->obstacles.Add({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    track->segments[1]->obstacles.Add({1, 2, 3, 4, 5, 6, 7, 8, 9, {}});
     if (spoil) {
         spoil(*track);
     }

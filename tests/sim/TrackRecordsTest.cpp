@@ -80,7 +80,7 @@ TEST(qsCollisionTriangle, AbsentBlocksLeaveTheRecordAsItWas)
 
 TEST(qcAIAvoidanceKnowledge, OnlyTheBoxIsStored)
 {
-    qcAIAvoidanceKnowledge record{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    qcAIAvoidanceKnowledge record{1, 2, 3, 4, 5, 6, 7, 8, 9, {}};
     const auto trip = RoundTripThroughMemory(record);
     EXPECT_EQ(trip.result.min_x, 1);
     EXPECT_EQ(trip.result.max_z, 6);

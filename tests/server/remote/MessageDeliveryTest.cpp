@@ -22,7 +22,7 @@ void AppendCall(std::string& calls, const char* name, const Args&... args)
 {
     std::ostringstream out;
     out << name << "(";
-    const char* separator = "";
+    [[maybe_unused]] const char* separator = "";
     ((out << separator << +args, separator = ", "), ...);
     out << ")";
     calls += out.str();
