@@ -133,6 +133,9 @@ TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsRepor
            << "/content --race-players 2 --race-laps 1 --server-sleep-ms 10 lan > server.out 2>&1 &\n"
            << "server=$!\n";
     script << QuintavaleCommand(dir, net("127.0.0.6") + console) << " > a.out 2>&1 &\na=$!\n";
+    // Names follow the order of joining: console a is Player 1 once the
+    // server has taken it in before b starts.
+    script << "waitfor server.out 'joined: Player 1' 1 200\n";
     script << QuintavaleCommand(dir, net("127.0.0.7") + console) << " > b.out 2>&1 &\nb=$!\n";
     // The first race, its results and the second race's start.
     script << "waitfor server.out 'race started' 2 400 && waitfor b.out ' at 3 s:' 2 200 && {\n"

@@ -60,9 +60,10 @@ int ProgressBarRow(const platform::PngImage& frame)
         if (r < 250 || g < 200 || g > 210 || b < 36 || b > 46) {
             continue;
         }
-        // Above the bar, right of the caption: the panel, dark and bluish.
+        // Above the bar, right of the caption: the panel, dark (it is
+        // translucent: its hue is the scene's behind it).
         channels(500, y - 6, r, g, b);
-        return r < 80 && g < 80 && b < 90 && b >= r ? static_cast<int>(y) : -1;
+        return r < 80 && g < 80 && b < 90 ? static_cast<int>(y) : -1;
     }
     return -1;
 }

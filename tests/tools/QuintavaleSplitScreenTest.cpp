@@ -35,9 +35,10 @@ TEST(QuintavaleSplitScreen, FourPlayersKeepFourViewsInTheSecondRace)
     const std::string dir = ScratchFolder("quintavale-split");
     std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n0 insert 1 pad\n1 state 0 rt=255 a=255\n"
                                         "1 state 1 rt=255 a=255\n";
-    // Two one-lap races of eight with their replays, and the third's start.
+    // Two one-lap races of eight with their replays (the second one's results
+    // need about 3,600 frames).
     const tCommandOutcome run =
-        RunCommand("timeout 900 " + QuintavaleCommand(dir, "--race oval --laps 1 --players 4 --frames 3400") + " 2>&1");
+        RunCommand("timeout 900 " + QuintavaleCommand(dir, "--race oval --laps 1 --players 4 --frames 4000") + " 2>&1");
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> views = LinesStartingWith(run.output, "race views: ");
