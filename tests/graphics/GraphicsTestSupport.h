@@ -22,14 +22,21 @@ protected:
 
     void UseBackend(const char* backend)
     {
+        if (m_settingKept) {
+            platform::PlatformSettings::Instance().Set("graphics", backend);
+            return;
+        }
+        m_settingKept = true;
         m_hadSetting = platform::PlatformSettings::Instance().Has("graphics");
         m_previous = platform::PlatformSettings::Instance().Get("graphics", "");
         platform::PlatformSettings::Instance().Set("graphics", backend);
     }
 
     // Created and initialised; nullptr (with a test failure) otherwise.
+    // A test may make several devices in turn: each replaces the one before.
     fcGraphicsDeviceXbox* MakeDevice(const char* backend)
     {
+        ReleaseDevice();
         UseBackend(backend);
         m_device = CreateGraphicsDevice(kModule);
         fcGraphicsDeviceXbox* device = CastObject<fcGraphicsDeviceXbox>(m_device);
@@ -60,13 +67,19 @@ protected:
         return dynamic_cast<platform::RecordingDevice*>(device->GetPlatformDevice());
     }
 
-    void TearDown() override
+    void ReleaseDevice()
     {
         if (m_device != nullptr) {
             m_device->Close();
             m_device->Shutdown();
             DestroyDevice(m_device, kModule);
+            m_device = nullptr;
         }
+    }
+
+    void TearDown() override
+    {
+        ReleaseDevice();
         FcCameraState::Global = m_camera;
         if (m_hadSetting) {
             platform::PlatformSettings::Instance().Set("graphics", m_previous);
@@ -79,6 +92,7 @@ protected:
 
 private:
     FcCameraState m_camera = FcCameraState::Global;
+    bool m_settingKept = false;
     bool m_hadSetting = false;
     std::string m_previous;
 };
