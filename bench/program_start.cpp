@@ -1,6 +1,8 @@
 // A program's start and end with nothing to do (its help): the dynamic
 // loader, the libraries' and the program's own initialisers. The headless
-// programs link no window, pad or sound libraries; the game does. The
+// programs link no window, OpenGL, pad or sound libraries, open libpng and
+// libcrypto only when they first need them, and carry their own C++
+// standard library; the game links what it draws and plays with. The
 // processor time is the child's own (user and system), so that a loaded
 // machine still gives a fair figure.
 #include <benchmark/benchmark.h>
@@ -55,6 +57,21 @@ void RacesimHelp(benchmark::State& state)
     StartsAndEnds(state, "racesim");
 }
 
+void QvserverHelp(benchmark::State& state)
+{
+    StartsAndEnds(state, "qvserver");
+}
+
+void ObjfileHelp(benchmark::State& state)
+{
+    StartsAndEnds(state, "objfile");
+}
+
+void MkcontentHelp(benchmark::State& state)
+{
+    StartsAndEnds(state, "mkcontent");
+}
+
 void QuintavaleHelp(benchmark::State& state)
 {
     StartsAndEnds(state, "quintavale");
@@ -63,4 +80,7 @@ void QuintavaleHelp(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(RacesimHelp)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(QvserverHelp)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(ObjfileHelp)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(MkcontentHelp)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 BENCHMARK(QuintavaleHelp)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();

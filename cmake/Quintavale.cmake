@@ -80,14 +80,21 @@ function(qv_link_engine target)
 endfunction()
 
 # qv_link_devices(<target>)
-# Links the platform's device backends (window, pads, sound; SDL2 and OpenAL
-# Soft) into a program that may open them: the game, the checks that show a
-# window or play sound, the tests and benchmarks.
+# Links the platform's device backends (window, pads, sound, OpenGL; SDL2,
+# OpenAL Soft, libepoxy) into a program that may open them: the game, the
+# checks that show a window or play sound, the tests and benchmarks.
 function(qv_link_devices target)
   get_property(libs GLOBAL PROPERTY QV_DEVICE_LIBRARIES)
   foreach(lib ${libs})
     target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
+endfunction()
+
+# qv_link_opengl(<target>)
+# Links the OpenGL graphics backend alone into a program that draws headless
+# but opens no window, pad or sound device (the plotting tools).
+function(qv_link_opengl target)
+  target_link_libraries(${target} PRIVATE platform_opengl)
 endfunction()
 
 # qv_add_test_support()

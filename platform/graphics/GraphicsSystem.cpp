@@ -1,7 +1,6 @@
 #include "platform/graphics/GraphicsSystem.h"
 
 #include "platform/graphics/GlContext.h"
-#include "platform/graphics/GlGraphicsSystem.h"
 #include "platform/graphics/RecordingGraphicsSystem.h"
 #include "platform/settings/DeviceBackends.h"
 #include "platform/settings/PlatformSettings.h"
@@ -37,17 +36,22 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(std::string& error)
 
 std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backend, std::string& error)
 {
+    const DeviceBackends& backends = DeviceBackends::Instance();
+    if ((backend == "auto" || backend == "window" || backend == "headless") && backends.createGlGraphics == nullptr) {
+        error = MissingDeviceBackendError("graphics", backend);
+        return nullptr;
+    }
     if (backend == "auto") {
         const bool window = GlContext::CanOpenWindow();
-        if (!window && DeviceBackends::Instance().createWindow != nullptr) {
+        if (!window && backends.createWindow != nullptr) {
             // Said, so that a player who expected a window knows why none came.
             std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless, "
                                  "no window is shown\n", program_invocation_short_name);
         }
-        return std::make_unique<GlGraphicsSystem>(window, true);
+        return backends.createGlGraphics(window, true);
     }
     if (backend == "window") {
-        if (DeviceBackends::Instance().createWindow == nullptr) {
+        if (backends.createWindow == nullptr) {
             error = MissingDeviceBackendError("graphics", backend);
             return nullptr;
         }
@@ -55,10 +59,10 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backen
             error = "the graphics backend \"window\" needs a display (DISPLAY or WAYLAND_DISPLAY is not set)";
             return nullptr;
         }
-        return std::make_unique<GlGraphicsSystem>(true);
+        return backends.createGlGraphics(true, false);
     }
     if (backend == "headless") {
-        return std::make_unique<GlGraphicsSystem>(false);
+        return backends.createGlGraphics(false, false);
     }
     if (backend == "recording") {
         return std::make_unique<RecordingGraphicsSystem>();

@@ -1,5 +1,7 @@
 #include "platform/graphics/PngImage.h"
 
+#include "platform/kernel/SharedLibrary.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -7,12 +9,54 @@
 #include <fstream>
 #include <iterator>
 
+#define QV_PNG_TEXT(x) #x
+#define QV_PNG_NUMBER(x) QV_PNG_TEXT(x)
+
 namespace platform {
+
+namespace {
+
+// libpng's simplified calls, from the library the headers belong to, loaded
+// on the first picture read or written: most programs never touch one, and
+// loading the library (with zlib) at start is a good part of a small tool's
+// start.
+struct PngCalls {
+    decltype(&png_image_write_to_file) writeToFile = nullptr;
+    decltype(&png_image_begin_read_from_memory) beginReadFromMemory = nullptr;
+    decltype(&png_image_finish_read) finishRead = nullptr;
+    decltype(&png_image_free) freeImage = nullptr;
+    std::string error;
+};
+
+const PngCalls& Png()
+{
+    static const PngCalls calls = [] {
+        static SharedLibrary library("libpng" QV_PNG_NUMBER(PNG_LIBPNG_VER_MAJOR) QV_PNG_NUMBER(
+            PNG_LIBPNG_VER_MINOR) ".so." QV_PNG_NUMBER(PNG_LIBPNG_VER_SONUM));
+        PngCalls found;
+        const bool loaded = library.Find("png_image_write_to_file", found.writeToFile) &&
+                            library.Find("png_image_begin_read_from_memory", found.beginReadFromMemory) &&
+                            library.Find("png_image_finish_read", found.finishRead) &&
+                            library.Find("png_image_free", found.freeImage);
+        if (!loaded) {
+            found.error = "no PNG library: " + library.GetError();
+        }
+        return found;
+    }();
+    return calls;
+}
+
+} // namespace
 
 bool PngImage::Write(const std::string& path, std::string& error) const
 {
     if (width == 0 || height == 0 || argb.size() != static_cast<std::size_t>(width) * height) {
         error = "no image to write to " + path;
+        return false;
+    }
+    const PngCalls& png = Png();
+    if (!png.error.empty()) {
+        error = "cannot write " + path + ": " + png.error;
         return false;
     }
     png_image image;
@@ -22,9 +66,9 @@ bool PngImage::Write(const std::string& path, std::string& error) const
     image.height = height;
     // A little-endian ARGB word is the bytes B, G, R, A.
     image.format = PNG_FORMAT_BGRA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, argb.data(), static_cast<png_int_32>(width * 4), nullptr)) {
+    if (!png.writeToFile(&image, path.c_str(), 0, argb.data(), static_cast<png_int_32>(width * 4), nullptr)) {
         error = "cannot write " + path + ": " + image.message;
-        png_image_free(&image);
+        png.freeImage(&image);
         return false;
     }
     return true;
@@ -35,25 +79,30 @@ bool PngImage::Read(const std::uint8_t* bytes, std::size_t size, std::string& er
     width = 0;
     height = 0;
     argb.clear();
+    const PngCalls& png = Png();
+    if (!png.error.empty()) {
+        error = png.error;
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (bytes == nullptr || size == 0 || !png_image_begin_read_from_memory(&image, bytes, size)) {
+    if (bytes == nullptr || size == 0 || !png.beginReadFromMemory(&image, bytes, size)) {
         error = std::string("not a PNG image: ") + (bytes == nullptr || size == 0 ? "no bytes" : image.message);
-        png_image_free(&image);
+        png.freeImage(&image);
         return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
         error = "PNG image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                 " pixels is outside 1 to " + std::to_string(kMaxSide) + " a side";
-        png_image_free(&image);
+        png.freeImage(&image);
         return false;
     }
     image.format = PNG_FORMAT_BGRA;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), static_cast<png_int_32>(image.width * 4), nullptr)) {
+    if (!png.finishRead(&image, nullptr, pixels.data(), static_cast<png_int_32>(image.width * 4), nullptr)) {
         error = std::string("damaged PNG image: ") + image.message;
-        png_image_free(&image);
+        png.freeImage(&image);
         return false;
     }
     width = image.width;

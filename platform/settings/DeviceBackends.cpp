@@ -10,8 +10,8 @@ DeviceBackends& DeviceBackends::Instance()
 
 std::string MissingDeviceBackendError(const std::string& setting, const std::string& backend)
 {
-    return "the " + setting + " backend \"" + backend + "\" is not part of this program (it links no window, sound "
-           "or pad libraries)";
+    return "the " + setting + " backend \"" + backend + "\" is not part of this program (it links no window, "
+           "OpenGL, sound or pad libraries)";
 }
 
 } // namespace platform

@@ -11,17 +11,22 @@ namespace platform {
 
 class AudioOutput;
 class GlContext;
+class GraphicsSystem;
 class PadCalls;
 
 // The backends that stand on the window, sound and pad libraries (SDL2 and
-// OpenAL Soft) live in the library platform_devices, which only the programs
-// that may choose them link: a tool that never opens a window or a sound
-// device does not load those libraries, nor the display and sound servers'
-// client libraries they bring with them. That library fills this table from
-// a static initialiser; in a program without it every entry stays null, the
-// defaults ("auto") pick what the program has, and asking for a missing
-// backend by name fails with a clear error.
+// OpenAL Soft) live in the library platform_devices, and the OpenGL one
+// (libepoxy, EGL) in platform_opengl, which only the programs that may choose
+// them link: a tool that never draws or opens a sound device does not load
+// those libraries, nor the display and sound servers' client libraries they
+// bring with them. Those libraries fill this table from static initialisers;
+// in a program without them their entries stay null, the defaults ("auto")
+// pick what the program has, and asking for a missing backend by name fails
+// with a clear error.
 struct DeviceBackends {
+    // OpenGL in a window or headless; with fallback a window that cannot
+    // open gives way to drawing headless.
+    std::unique_ptr<GraphicsSystem> (*createGlGraphics)(bool window, bool fallback) = nullptr;
     // A window of that size with its OpenGL context; null with a reason.
     std::unique_ptr<GlContext> (*createWindow)(std::uint32_t width, std::uint32_t height,
                                                std::string& error) = nullptr;

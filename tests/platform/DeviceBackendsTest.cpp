@@ -1,6 +1,6 @@
 // A program built without the device backends (no window, pad or sound
-// libraries): the defaults pick what it has, and a backend asked for by name
-// that it lacks fails with a reason, never a crash.
+// libraries), or without OpenGL as well: the defaults pick what it has, and a
+// backend asked for by name that it lacks fails with a reason, never a crash.
 #include "platform/audio/AudioOutput.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "platform/input/PadCalls.h"
@@ -13,13 +13,18 @@
 
 namespace {
 
-// The table as a program without platform_devices has it, while the object
-// lives; the test programs link the devices, so it is put back after.
+// The table as a program without platform_devices has it (with OpenGL, as a
+// plotting tool has it, unless told otherwise), while the object lives; the
+// test programs link the devices, so it is put back after.
 class WithoutDeviceBackends {
 public:
-    WithoutDeviceBackends() : m_saved(platform::DeviceBackends::Instance())
+    explicit WithoutDeviceBackends(bool keepOpenGl = true) : m_saved(platform::DeviceBackends::Instance())
     {
-        platform::DeviceBackends::Instance() = platform::DeviceBackends{};
+        platform::DeviceBackends bare;
+        if (keepOpenGl) {
+            bare.createGlGraphics = m_saved.createGlGraphics;
+        }
+        platform::DeviceBackends::Instance() = bare;
     }
     ~WithoutDeviceBackends() { platform::DeviceBackends::Instance() = m_saved; }
     WithoutDeviceBackends(const WithoutDeviceBackends&) = delete;
@@ -34,6 +39,7 @@ private:
 TEST(DeviceBackends, TheTestProgramsHaveThem)
 {
     const platform::DeviceBackends& backends = platform::DeviceBackends::Instance();
+    EXPECT_NE(backends.createGlGraphics, nullptr);
     EXPECT_NE(backends.createWindow, nullptr);
     EXPECT_NE(backends.pumpWindowEvents, nullptr);
     EXPECT_NE(backends.openAudioDevice, nullptr);
@@ -80,4 +86,19 @@ TEST(DeviceBackends, WithoutThemTheDefaultsPickWhatTheProgramHasAndNamedOnesAreR
     EXPECT_EQ(platform::CreatePadCalls("sdl", error), nullptr);
     EXPECT_NE(error.find("\"sdl\" is not part of this program"), std::string::npos) << error;
     EXPECT_NE(platform::CreatePadCalls("none", error), nullptr) << error;
+}
+
+TEST(DeviceBackends, WithoutOpenGlOnlyTheRecordingGraphicsRemain)
+{
+    WithoutDeviceBackends without(false);
+    for (const char* backend : {"auto", "window", "headless"}) {
+        std::string error;
+        EXPECT_EQ(platform::GraphicsSystem::Create(backend, error), nullptr) << backend;
+        EXPECT_NE(error.find("\"" + std::string(backend) + "\" is not part of this program"), std::string::npos)
+            << backend << ": " << error;
+    }
+    std::string error;
+    std::unique_ptr<platform::GraphicsSystem> recording = platform::GraphicsSystem::Create("recording", error);
+    ASSERT_NE(recording, nullptr) << error;
+    EXPECT_STREQ(recording->GetBackendName(), "recording");
 }

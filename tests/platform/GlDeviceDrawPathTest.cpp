@@ -1,6 +1,6 @@
 // What the OpenGL device leaves out of a draw that cannot change a pixel:
 // states with no effect, and index lists it has already sent.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "tests/support/HeadlessPixelDevice.h"
 

@@ -1,5 +1,5 @@
 // Pixels drawn by the OpenGL device, headless on the software renderer.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "tests/support/HeadlessPixelDevice.h"
 

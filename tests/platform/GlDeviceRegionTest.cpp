@@ -1,7 +1,7 @@
 // Textures that are rectangles of another texture's storage, on the OpenGL
 // device headless: sampled, drawn into, and the order the renderer keeps
 // between draws into one storage.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "tests/support/HeadlessPixelDevice.h"
 #include "tests/support/ScreenPassVertex.h"

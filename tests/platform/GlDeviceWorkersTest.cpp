@@ -1,6 +1,6 @@
 // The software renderer's workers yield the cores to the thread that feeds
 // them, and only they do.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 #include "platform/graphics/GraphicsSystem.h"
 #include "tests/support/HeadlessPixelDevice.h"
 

@@ -1,5 +1,5 @@
 // Clears and draws: vertices decoded and sent, index lists kept.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The device's storages, the handles that name them, and their texels.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 
-#include "platform/graphics/GlDeviceInternal.h"
+#include "platform/opengl/GlDeviceInternal.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Render and stage states, programs and their uniforms, and the textures a
 // draw binds.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 
-#include "platform/graphics/GlDeviceInternal.h"
+#include "platform/opengl/GlDeviceInternal.h"
 #include "platform/graphics/GlShaderSource.h"
 #include "platform/graphics/VertexProgramWords.h"
 

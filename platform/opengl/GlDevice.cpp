@@ -1,6 +1,6 @@
 // The device made and set up, and its frame presented; the renderer's workers
 // lowered beneath the thread that feeds them.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 
 #include <algorithm>
 #include <cerrno>

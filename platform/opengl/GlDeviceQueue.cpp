@@ -1,6 +1,6 @@
 // The renderer's queued work as the device follows it: barriers, the ring of
 // pieces of work, flushes, visibility tests and fences.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/EglHeadlessContext.h"
+#include "platform/opengl/EglHeadlessContext.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "platform/graphics/GlGraphicsSystem.h"
+#include "platform/opengl/GlGraphicsSystem.h"
 
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 #include "platform/window/WindowEvents.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The render target, its framebuffer, viewport and scissor.
-#include "platform/graphics/GlDevice.h"
+#include "platform/opengl/GlDevice.h"
 
 #include <algorithm>
 #include <cstring>
