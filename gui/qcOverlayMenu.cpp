@@ -89,12 +89,17 @@ qsOverlayMenuItem* qcOverlayMenu::Append(s32 kind, const FcString& label, s32 id
     item.kind = kind;
     item.label = label;
     item.id = id;
-    qsOverlayMenuItem* added = items.Add(item);
-    if (added != nullptr && (width != 0.0f || height != 0.0f)) {
+    const u32 before = items.count;
+    Add(item);
+    return items.count != before ? &items[items.count - 1] : nullptr;
+}
+
+s32 qcOverlayMenu::Add(const qsOverlayMenuItem& item)
+{
+    if (items.Add(item) != nullptr && (width != 0.0f || height != 0.0f)) {
         Layout();
-        return &items[items.count - 1];
     }
-    return added;
+    return item.id;
 }
 
 s32 qcOverlayMenu::AddText(const FcString& text, s32 id, u32 maxWidth)
@@ -139,27 +144,53 @@ s32 qcOverlayMenu::AddOptionItem(const FcString& label, s32 id, const FcArray<Fc
     item.id = id;
     item.options = options;
     item.selected = chosen;
-    if (items.Add(item) != nullptr && (width != 0.0f || height != 0.0f)) {
-        Layout();
-    }
-    return id;
+    return Add(item);
+}
+
+qsOverlayMenuItem qcOverlayMenu::IndexedItem(s32 kind) const
+{
+    qsOverlayMenuItem item;
+    item.kind = kind;
+    item.label = FcString();
+    item.id = static_cast<s32>(items.count);
+    return item;
 }
 
 s32 qcOverlayMenu::AddPlayerListItem(const FcArray<qsOnlinePlayerInfo>* list, u8 port)
 {
-    qsOverlayMenuItem item;
-    item.kind = qsOverlayMenuItem::kPlayerList;
-    item.label = FcString();
-    item.id = static_cast<s32>(items.count);
+    qsOverlayMenuItem item = IndexedItem(qsOverlayMenuItem::kPlayerList);
     item.list = list;
     item.port = port;
     if (list != nullptr && list->count != 0) {
         item.player_id = (*list)[0].user_id;
     }
-    if (items.Add(item) != nullptr && (width != 0.0f || height != 0.0f)) {
-        Layout();
+    return Add(item);
+}
+
+s32 qcOverlayMenu::AddRecentPlayersItem(u8 port, const FcArray<qsOnlinePlayerInfo>* friends,
+                                        const qiRecentPlayerSession* session)
+{
+    qsOverlayMenuItem item = IndexedItem(qsOverlayMenuItem::kRecentPlayers);
+    item.list = friends;
+    item.session = session;
+    item.port = port;
+    return Add(item);
+}
+
+s32 qcOverlayMenu::AddRecentPlayerItem(const u64* playerId, const qiRecentPlayerSession* session)
+{
+    qsOverlayMenuItem item = IndexedItem(qsOverlayMenuItem::kRecentPlayer);
+    item.session = session;
+    const qsRecentPlayerRing* ring = RingOf(item);
+    if (playerId != nullptr && ring != nullptr) {
+        item.selected = std::max(ring->PositionOf(*playerId), 0);
     }
-    return item.id;
+    return Add(item);
+}
+
+const qsRecentPlayerRing* qcOverlayMenu::RingOf(const qsOverlayMenuItem& item)
+{
+    return item.session != nullptr ? &item.session->GetRecentPlayers() : nullptr;
 }
 
 void qcOverlayMenu::ClearItems()
@@ -250,6 +281,21 @@ const qsOnlinePlayerInfo* qcOverlayMenu::GetSelectedListEntry(u32 index) const
     return &(*item.list)[static_cast<u32>(item.selected)];
 }
 
+const qsRecentPlayer* qcOverlayMenu::GetSelectedRecentPlayer(s32 id) const
+{
+    for (u32 i = items.count; i-- > 0;) {
+        if (items[i].id != id) {
+            continue;
+        }
+        const qsRecentPlayerRing* ring = RingOf(items[i]);
+        if (ring == nullptr || ring->count == 0 || items[i].selected < 0) {
+            return nullptr;
+        }
+        return ring->At(static_cast<u32>(items[i].selected));
+    }
+    return nullptr;
+}
+
 void qcOverlayMenu::MoveUp()
 {
     for (u32 i = selected; i-- > 0;) {
@@ -327,6 +373,20 @@ s32 qcOverlayMenu::HandleSelected(const qsLocalPlayer& player)
         if (right && n != 0 && static_cast<u32>(item.selected) < n - 1) {
             ++item.selected;
             item.player_id = (*item.list)[static_cast<u32>(item.selected)].user_id;
+            return kAccepted;
+        }
+    } else if (item.kind == qsOverlayMenuItem::kRecentPlayers || item.kind == qsOverlayMenuItem::kRecentPlayer) {
+        const qsRecentPlayerRing* ring = RingOf(item);
+        const s32 last = ring != nullptr ? static_cast<s32>(ring->count) - 1 : -1;
+        if (item.selected > last || item.selected < 0) {
+            item.selected = 0;
+        }
+        if (left && item.selected > 0) {
+            --item.selected;
+            return kAccepted;
+        }
+        if (right && item.selected < last) {
+            ++item.selected;
             return kAccepted;
         }
     }
@@ -442,6 +502,18 @@ void qcOverlayMenu::Layout()
             }
             w = Width(itemFont, item.label) + 15.0f + widest + 3.0f * glyph7;
             height += Height(itemFont) + 12.0f;
+            break;
+        }
+        case qsOverlayMenuItem::kRecentPlayers:
+        case qsOverlayMenuItem::kRecentPlayer: {
+            float widest = 0.0f;
+            if (const qsRecentPlayerRing* ring = RingOf(item)) {
+                for (u32 n = 0; n < ring->count; ++n) {
+                    widest = std::max(widest, Width(itemFont, ring->At(n)->name));
+                }
+            }
+            w = 15.0f + widest + 3.0f * glyph7;
+            height += 12.0f;
             break;
         }
         default:
@@ -565,6 +637,70 @@ void qcOverlayMenu::DrawPlayerListValue(const qsOverlayMenuItem& item, float x, 
     }
 }
 
+bool qcOverlayMenu::DrawRecentPlayerName(const qsOverlayMenuItem& item, float x, float y,
+                                         qsRecentPlayer& chosen, qiRecentPlayerSession::sSessionPlayer& inSession)
+{
+    const qsRecentPlayerRing* ring = RingOf(item);
+    FcFont* f = GameFont(font);
+    if (ring == nullptr || ring->count == 0 || item.selected < 0 || f == nullptr) {
+        return false;
+    }
+    const qsRecentPlayer* entry = ring->At(static_cast<u32>(item.selected));
+    if (entry == nullptr) {
+        return false;
+    }
+    chosen = *entry;
+    const bool present = item.session->FindSessionPlayer(chosen.user_id, inSession);
+    const FcString& name = present ? inSession.name : chosen.name;
+    if (!present) {
+        f->colour[3] = 0.5f;
+    }
+    f->DrawText(x, y, name.GetChars(), FcFont::kAlignRight);
+    if (!present) {
+        f->colour[3] = 1.0f;
+    }
+    const float n = Width(f, name);
+    const u32 count = ring->count;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    DrawSelectorArrows(white, x - n - 25.0f, y + 8.0f, n + 50.0f, 12.0f, 1.0f, count >= 2 && item.selected != 0,
+                       count >= 2 && static_cast<u32>(item.selected) != count - 1);
+    return present;
+}
+
+void qcOverlayMenu::DrawRecentPlayersValue(const qsOverlayMenuItem& item, float x, float y, float alpha)
+{
+    qsRecentPlayer chosen;
+    qiRecentPlayerSession::sSessionPlayer player;
+    if (!DrawRecentPlayerName(item, x, y, chosen, player)) {
+        return;
+    }
+    // The icons, right to left from 30 pixels left of the name.
+    float gx = x - Width(GameFont(font), player.name) - 30.0f;
+    if (item.list != nullptr) {
+        for (const qsOnlinePlayerInfo& f : *item.list) {
+            if (f.user_id == chosen.user_id) {
+                DrawIconGlyph(gx, y, (f.state & (1u << 30)) != 0 ? 3 : 0, alpha);
+                break;
+            }
+        }
+    }
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online != nullptr) {
+        for (const qsOnlinePlayerInfo& own : online->GetLoggedOnPlayers()) {
+            if (own.user_id == chosen.user_id && !(own.ready != 0 && own.ready_word == 0)) {
+                return;  // one of this console's own players
+            }
+        }
+    }
+    if (online != nullptr && online->IsPlayerMuted(item.port, chosen.user_id)) {
+        DrawIconGlyph(gx, y, 7, alpha);
+    } else if (player.communicator) {
+        DrawIconGlyph(gx, y, 6, alpha);
+    } else {
+        DrawIconGlyph(gx, y, 8, 1.0f);
+    }
+}
+
 void qcOverlayMenu::Draw(float f)
 {
     const float a = fade * f;
@@ -658,6 +794,13 @@ void qcOverlayMenu::Draw(float f)
         if (item.kind == qsOverlayMenuItem::kPlayerList) {
             DrawPlayerListValue(item, x0 + width - 30.0f, y, a);
             y += H + 12.0f;
+        } else if (item.kind == qsOverlayMenuItem::kRecentPlayers) {
+            DrawRecentPlayersValue(item, x0 + width - 30.0f, y, a);
+            y += 12.0f;
+        } else if (item.kind == qsOverlayMenuItem::kRecentPlayer) {
+            qsRecentPlayer chosen;
+            qiRecentPlayerSession::sSessionPlayer inSession;
+            DrawRecentPlayerName(item, x0 + width - 30.0f, y, chosen, inSession);
         }
         y += H + spacing;
     }

@@ -3,6 +3,8 @@
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
+#include "gui/qiRecentPlayerSession.h"
+#include "gui/qsRecentPlayerRing.h"
 #include "server/race/qsOnlinePlayerInfo.h"
 #include "services/resource/FcResourcePtr.h"
 
@@ -14,6 +16,9 @@ struct qsOverlayMenuItem {
     static constexpr s32 kEntry = 1;
     static constexpr s32 kOption = 2;
     static constexpr s32 kPlayerList = 3;
+    // Players met: with the session's icons (4), or the name only (5).
+    static constexpr s32 kRecentPlayers = 4;
+    static constexpr s32 kRecentPlayer = 5;
 
     s32 kind = kText;
     s32 id = 0;
@@ -23,8 +28,11 @@ struct qsOverlayMenuItem {
     s32 direction = 0;
     s32 selected = 0;
     FcArray<FcString> options;
-    // Player lists: the players to choose from (not owned).
+    // Player lists: the players to choose from; players met with icons:
+    // the friends (not owned).
     const FcArray<qsOnlinePlayerInfo>* list = nullptr;
+    // Players met: whose players and ring they are (not owned).
+    const qiRecentPlayerSession* session = nullptr;
     u8 port = 0;
     u64 player_id = 0;
 };
@@ -56,6 +64,11 @@ public:
     s32 AddItem(const FcString& label, s32 id);
     s32 AddOptionItem(const FcString& label, s32 id, const FcArray<FcString>& options, s32 selected);
     s32 AddPlayerListItem(const FcArray<qsOnlinePlayerInfo>* list, u8 port);
+    // Selectors over the session's players met, the newest first; friends
+    // give the friend icons. With an id the single selector starts at that
+    // player (its last position), else at the newest.
+    s32 AddRecentPlayersItem(u8 port, const FcArray<qsOnlinePlayerInfo>* friends, const qiRecentPlayerSession* session);
+    s32 AddRecentPlayerItem(const u64* playerId, const qiRecentPlayerSession* session);
     void ClearItems();
     bool RemoveItem(s32 id);
     bool HasItem(s32 id) const { return IndexOfItem(id) >= 0; }
@@ -64,6 +77,9 @@ public:
     s32 GetItemValue(s32 id) const;
     void SetItemValue(s32 value, s32 id);
     const qsOnlinePlayerInfo* GetSelectedListEntry(u32 index) const;
+    // The chosen player met of the last item with that id; null when none
+    // has the id or its ring holds nobody there.
+    const qsRecentPlayer* GetSelectedRecentPlayer(s32 id) const;
 
     // players: the client's four local controller slots (null: none).
     s32 Update(float dt, qsLocalPlayer* players);
@@ -108,7 +124,17 @@ private:
     qsOverlayMenuItem* Append(s32 kind, const FcString& label, s32 id);
     void MoveUp();
     bool MoveDown();
+    s32 Add(const qsOverlayMenuItem& item);
+    // A selector whose id is its index, without a label.
+    qsOverlayMenuItem IndexedItem(s32 kind) const;
     s32 HandleSelected(const qsLocalPlayer& player);
+    // The ring of a players-met item; null without a session.
+    static const qsRecentPlayerRing* RingOf(const qsOverlayMenuItem& item);
+    // The chosen player met's name, dimmed when it is not in the session,
+    // between the selector arrows; for the icons, the session's player.
+    bool DrawRecentPlayerName(const qsOverlayMenuItem& item, float x, float y,
+                              qsRecentPlayer& chosen, qiRecentPlayerSession::sSessionPlayer& inSession);
+    void DrawRecentPlayersValue(const qsOverlayMenuItem& item, float x, float y, float alpha);
     void DrawPlayerListValue(const qsOverlayMenuItem& item, float x, float y, float alpha);
     // One glyph of the icon font right-aligned at x; x moves left past it.
     void DrawIconGlyph(float& x, float y, u32 glyph, float alpha);

@@ -108,6 +108,7 @@ qcClient::qcClient()
 qcClient::qcClient(const qcClient& other)
     : qiJoiningClient(other),
       FiProgressListener(other),
+      qiRecentPlayerSession(other),
       replay_sample_rate(other.replay_sample_rate),
       p_track(other.p_track),
       hud_enabled(other.hud_enabled),
@@ -528,10 +529,34 @@ bool RenameGuest(FcString& name)
 void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPort, const qsPlayerInfo& info,
                            u8 controlMethod, u32 playerState)
 {
+    const qcClientPlayer* added =
+        SeatPlayer(owner, localPlayer, player, controllerPort, info, controlMethod, playerState);
+    // A player without an online id cannot be told from another one later.
+    const u64 id = added != nullptr ? OnlineIdValue(added->profile.online_id) : 0;
+    if (id != 0 && added->profile.human != 0) {
+        players_met.Add(id, added->profile.name);
+    }
+}
+
+bool qcClient::FindSessionPlayer(u64 user_id, sSessionPlayer& out) const
+{
+    for (const qcClientPlayer* p : players) {
+        if (p != nullptr && OnlineIdValue(p->profile.online_id) == user_id) {
+            out.name = p->profile.name;
+            out.communicator = p->profile.communicator1 != 0 || p->profile.communicator2 != 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+qcClientPlayer* qcClient::SeatPlayer(u8 owner, u8 localPlayer, u8 player, u32 controllerPort, const qsPlayerInfo& info,
+                                     u8 controlMethod, u32 playerState)
+{
     // A slot out of range is a damaged or hostile message; an occupied one
     // was announced already.
     if (player >= kPlayerSlots || players[player] != nullptr) {
-        return;
+        return nullptr;
     }
     qcClientPlayer* added = nullptr;
     const bool own = owner == own_connection;
@@ -539,7 +564,7 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
         // Only a player this console offered and still waits for.
         if (localPlayer >= kLocalSlots || local_players[localPlayer].kind != qsLocalPlayer::kWaiting ||
             local_players[localPlayer].player == nullptr) {
-            return;
+            return nullptr;
         }
         added = local_players[localPlayer].player;
         local_players[localPlayer].kind = qsLocalPlayer::kJoined;
@@ -547,7 +572,7 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
     } else {
         added = qcClientPlayer::Create();
         if (added == nullptr) {
-            return;
+            return nullptr;
         }
         added->controller_port = static_cast<u8>(controllerPort & 0xFF);
         // A racer joining a running race gets its blade with the race
@@ -577,6 +602,7 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
             held->control_method = qiPlayer::kControlAI;
         }
     }
+    return added;
 }
 
 void qcClient::PlayerRejected(u8 localPlayer)

@@ -14,7 +14,9 @@
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "gui/qiRecentPlayerSession.h"
 #include "gui/qsLocalPlayer.h"
+#include "gui/qsRecentPlayerRing.h"
 #include "server/race/qsPlayerInput.h"
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
@@ -49,7 +51,7 @@ struct qsDisplayMode;
 // the in-race menus and the HUD art, follows the race server through its
 // states and presents the race. The application makes one per race wiring,
 // starts it, lets it connect and drives it once a frame.
-class qcClient : public qiJoiningClient, public FiProgressListener {
+class qcClient : public qiJoiningClient, public FiProgressListener, public qiRecentPlayerSession {
     FC_DECLARE_CLASS(qcClient);
 
 public:
@@ -163,11 +165,20 @@ public:
     // pause menu is back.
     void HandleQuitConfirm();
 
+    // qiRecentPlayerSession: the players met, and who of them is seated.
+    const qsRecentPlayerRing& GetRecentPlayers() const override { return players_met; }
+    bool FindSessionPlayer(u64 user_id, sSessionPlayer& out) const override;
+
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;
     void ConnectionRemoved(u8 connection) override;
+    // Seats the player (SeatPlayer); a human one is a player met.
     void PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPort, const qsPlayerInfo& info,
                      u8 controlMethod, u32 state) override;
+    // The player in its slot: this console's waiting one, or a new one of
+    // another console (or of a recording); null when refused.
+    qcClientPlayer* SeatPlayer(u8 owner, u8 localPlayer, u8 player, u32 controllerPort, const qsPlayerInfo& info,
+                               u8 controlMethod, u32 state);
     void PlayerRejected(u8 localPlayer) override;
     void PlayerRemoved(u8 player, float serverTime) override;
     void PlayerInfoChanged(u8 player, const qsPlayerInfo& info) override;
@@ -304,6 +315,9 @@ public:
     u32 local_player_count = 0;
     qcClientPlayer* players[kPlayerSlots] = {};  // owned
     u32 session_player_count = 0;
+    // The human players this console has raced with, newest first (the
+    // overlay menus' players-met selectors).
+    qsRecentPlayerRing players_met;
     // 10. Viewing.
     u32 followed_player = 0;
     u8 time_trial_view = 0;

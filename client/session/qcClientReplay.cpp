@@ -574,8 +574,8 @@ bool qcClient::PlayReplay(const qsReplayRequest& request)
     for (qiPlayer* recorded : recording->players) {
         const qcClientPlayer* source = CastObject<qcClientPlayer>(recorded);
         const u32 playerState = source != nullptr && source->state != 0 ? source->state : qiPlayer::kStateRacing;
-        qcClient::PlayerAdded(owner, recorded->pid, recorded->pid, 0, recorded->profile,
-                              static_cast<u8>(recorded->control_method), playerState);
+        SeatPlayer(owner, recorded->pid, recorded->pid, 0, recorded->profile, static_cast<u8>(recorded->control_method),
+                   playerState);
     }
     PushRecordedLapSamples();
 

@@ -364,3 +364,18 @@ TEST_F(SavedReplay, TheCameraControlsStepTheDirectorsShotsAndSwitchToTheManualCa
 }
 
 }  // namespace
+
+// The players of a recording are seated to be shown, not met.
+TEST_F(SavedReplay, RecordedPlayersAreNotPlayersMet)
+{
+    qcRaceReplay* recording = MakeRecording(12, 0.5f, {1, 4});
+    for (qiPlayer* player : recording->players) {
+        player->profile.online_id[0] = static_cast<u8>(player->pid + 1);
+        player->profile.human = 1;
+    }
+    Put("attract/met.fab", Bytes(recording));
+    ASSERT_TRUE(client->PlayReplay(FromFile(u"attract/met.fab"))) << client->replay_error.GetChars();
+    ASSERT_NE(client->GetPlayer(4), nullptr);
+    EXPECT_EQ(client->GetPlayer(4)->profile.online_id[0], 5u);
+    EXPECT_EQ(client->GetRecentPlayers().count, 0u);
+}

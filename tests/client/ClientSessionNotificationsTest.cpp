@@ -531,3 +531,35 @@ TEST(ClientSessionLocalWiring, TwoConsolesFollowPlayersAndAConsoleLeaving)
     server->Shutdown();
     server->Destroy();
 }
+
+TEST(ClientSessionNotifications, HumanPlayersWithAnOnlineIdAreMetOnce)
+{
+    tSession session;
+    auto info = [&session](const char* name, u8 idByte, bool human) {
+        qsPlayerInfo i = session.Info(name);
+        i.online_id[0] = idByte;
+        i.human = human ? 1 : 0;
+        return i;
+    };
+    session->PlayerAdded(1, 0, 0, 0, info("Ann", 7, true), 0, qiPlayer::kStateLobby);
+    session->PlayerAdded(1, 1, 1, 0, info("Bot", 8, false), 2, qiPlayer::kStateLobby);  // a computer player
+    session->PlayerAdded(1, 2, 2, 0, info("Nobody", 0, true), 0, qiPlayer::kStateLobby); // no online id
+    session->PlayerAdded(2, 0, 3, 0, info("Cy", 9, true), 0, qiPlayer::kStateLobby);
+    // Ann again in a later session: met already.
+    session->DropPlayer(0);
+    session->PlayerAdded(1, 0, 4, 0, info("Ann", 7, true), 0, qiPlayer::kStateLobby);
+    const qsRecentPlayerRing& met = session->GetRecentPlayers();
+    ASSERT_EQ(met.count, 2u);
+    EXPECT_EQ(met.At(0)->user_id, 9u);
+    EXPECT_STREQ(met.At(0)->name.GetChars(), "Cy");
+    EXPECT_EQ(met.At(1)->user_id, 7u);
+
+    // Who of them is seated now, by online id.
+    qiRecentPlayerSession::sSessionPlayer seated;
+    EXPECT_TRUE(session->FindSessionPlayer(7, seated));
+    EXPECT_STREQ(seated.name.GetChars(), "Ann");
+    EXPECT_FALSE(seated.communicator);
+    session->DropPlayer(3);
+    EXPECT_FALSE(session->FindSessionPlayer(9, seated));
+    EXPECT_EQ(met.count, 2u);  // leaving does not forget
+}

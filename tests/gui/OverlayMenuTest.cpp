@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -300,4 +302,172 @@ TEST(OverlayMenu, PresenceIconsByStateWord)
     for (const auto& c : cases) {
         EXPECT_EQ(qcOverlayMenu::PresenceIcon(c.state), c.glyph) << std::hex << c.state;
     }
+}
+
+namespace {
+
+// A session of some seated players and a ring of players met.
+class tcMetSession : public qiRecentPlayerSession {
+public:
+    const qsRecentPlayerRing& GetRecentPlayers() const override { return ring; }
+    bool FindSessionPlayer(u64 user_id, sSessionPlayer& out) const override
+    {
+        for (const auto& [id, name] : seated) {
+            if (id == user_id) {
+                out.name = name.c_str();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    qsRecentPlayerRing ring;
+    std::vector<std::pair<u64, std::string>> seated;
+};
+
+std::vector<u64> RingIds(const qsRecentPlayerRing& ring)
+{
+    std::vector<u64> ids;
+    for (u32 n = 0; n < ring.count; ++n) {
+        ids.push_back(ring.At(n)->user_id);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(RecentPlayerRing, NewestFirstWithoutRepeatsTheOldestGivingWay)
+{
+    qsRecentPlayerRing ring;
+    EXPECT_EQ(ring.At(0), nullptr);
+    ring.Add(1, "one");
+    ring.Add(2, "two");
+    ring.Add(1, "again");  // met already: nothing
+    EXPECT_EQ(RingIds(ring), (std::vector<u64>{2, 1}));
+    EXPECT_STREQ(ring.At(1)->name.GetChars(), "one");
+    EXPECT_EQ(ring.PositionOf(1), 1);
+    EXPECT_EQ(ring.PositionOf(9), -1);
+    // Full: the oldest gives way, and only the ring's own entries count as met.
+    for (u64 id = 3; id <= qsRecentPlayerRing::kCapacity + 2; ++id) {
+        ring.Add(id, "p");
+    }
+    EXPECT_EQ(ring.count, qsRecentPlayerRing::kCapacity);
+    EXPECT_EQ(ring.At(0)->user_id, qsRecentPlayerRing::kCapacity + 2);
+    EXPECT_EQ(ring.At(ring.count - 1)->user_id, 3u);
+    EXPECT_EQ(ring.PositionOf(1), -1);
+    ring.Add(1, "back");
+    EXPECT_EQ(ring.At(0)->user_id, 1u);
+    EXPECT_EQ(ring.At(ring.count - 1)->user_id, 4u);
+    EXPECT_EQ(ring.At(ring.count), nullptr);
+
+    // Removing re-adds the others newest first: their order turns round.
+    qsRecentPlayerRing small;
+    for (u64 id : {10u, 20u, 30u, 40u}) {
+        small.Add(id, "p");
+    }
+    small.Remove(20);
+    EXPECT_EQ(RingIds(small), (std::vector<u64>{10, 30, 40}));
+    small.Clear();
+    EXPECT_EQ(small.count, 0u);
+    EXPECT_EQ(small.At(0), nullptr);
+    small.Add(50, "p");
+    EXPECT_EQ(RingIds(small), (std::vector<u64>{50}));
+
+    const u8 bytes[8] = {0x01, 0x02, 0, 0, 0, 0, 0, 0x80};
+    EXPECT_EQ(OnlineIdValue(bytes), 0x8000000000000201ull);
+}
+
+TEST(OverlayMenu, PlayersMetSelectorsStepOverTheRingNewestFirst)
+{
+    tcNavFonts fonts;
+    tcPlayers players;
+    tcMetSession session;
+    for (u64 id : {11u, 22u, 33u, 22u}) {  // the second 22 is met already
+        session.ring.Add(id, ("p" + std::to_string(id)).c_str());
+    }
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    menu.AddText(FcString("players met"), 100, 0);
+    const s32 all = menu.AddRecentPlayersItem(1, nullptr, &session);
+    const u64 wanted = 11;
+    const s32 one = menu.AddRecentPlayerItem(&wanted, &session);
+    const s32 unknown = menu.AddRecentPlayerItem(nullptr, &session);
+    EXPECT_EQ(all, 1);
+    EXPECT_EQ(one, 2);
+    EXPECT_EQ(menu.items[1].kind, qsOverlayMenuItem::kRecentPlayers);
+    EXPECT_EQ(menu.items[1].port, 1);
+    EXPECT_EQ(menu.items[2].kind, qsOverlayMenuItem::kRecentPlayer);
+    EXPECT_EQ(menu.GetItemValue(one), 2);      // 11 is the oldest of three
+    EXPECT_EQ(menu.GetItemValue(unknown), 0);  // no id: the newest
+    menu.Layout();
+    EXPECT_EQ(menu.selected, 1u);
+    EXPECT_EQ(menu.text_only, 0);
+
+    // Left and right step within the ring and answer 1; at an end nothing.
+    const struct {
+        FsInputControlState qcYoke::*control;
+        u8 pressed;
+        s32 answer;
+        u64 chosen;
+    } steps[] = {
+        {&qcYoke::dpad_left, 1, 0, 33},                                  // the newest already
+        {&qcYoke::dpad_right, 1, 1, 22},
+        {&qcYoke::menu_stick_x, 1, 1, 11},
+        {&qcYoke::dpad_right, 1, 0, 11},                                 // the oldest
+        {&qcYoke::menu_stick_x, FsInputControlState::kPressedNegative, 1, 22},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(menu.Update(0.016f, players.Press(s.control, s.pressed)), s.answer);
+        ASSERT_NE(menu.GetSelectedRecentPlayer(all), nullptr);
+        EXPECT_EQ(menu.GetSelectedRecentPlayer(all)->user_id, s.chosen);
+    }
+    EXPECT_EQ(menu.GetSelectedRecentPlayer(one)->user_id, 11u);
+    EXPECT_EQ(menu.GetSelectedRecentPlayer(77), nullptr);
+
+    // The ring shrinks under the choice: back to the newest.
+    menu.selected = 2;
+    session.ring.Remove(22);
+    session.ring.Remove(33);
+    menu.Update(0.016f, players.Idle());
+    EXPECT_EQ(menu.GetItemValue(one), 0);
+    EXPECT_EQ(menu.GetSelectedRecentPlayer(one)->user_id, 11u);
+    // An empty ring, or no session, chooses nobody.
+    session.ring.Clear();
+    EXPECT_EQ(menu.GetSelectedRecentPlayer(one), nullptr);
+    menu.AddRecentPlayerItem(&wanted, nullptr);
+    EXPECT_EQ(menu.GetSelectedRecentPlayer(4), nullptr);
+}
+
+TEST(OverlayMenu, APlayerMetOutOfTheSessionIsDrawnDimmed)
+{
+    tcNavFonts fonts;
+    tcMetSession session;
+    session.ring.Add(11, "gone");
+    session.ring.Add(22, "here");
+    session.seated = {{22, "Here Now"}};
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    const s32 one = menu.AddRecentPlayerItem(nullptr, &session);
+    menu.Layout();
+    // Its row is 12 pixels taller and wide enough for the longest name.
+    EXPECT_GT(menu.width, 60.0f + 32.0f + 15.0f);
+    // The chosen player's name: a seated one at the menu's alpha, one who
+    // left at half alpha.
+    menu.fade = 1.0f;
+    auto halfAlphaVertices = [&menu]() {
+        tcPrimitiveCapture device;
+        SetApplicationGraphicsDevice(&device);
+        menu.Draw(1.0f);
+        FlushGameFonts(GetGameFonts());
+        SetApplicationGraphicsDevice(nullptr);
+        size_t n = 0;
+        for (const auto& d : device.draws) {
+            for (const FsPrimitiveVertex& v : d.vertices) {
+                n += v.a == 0.5f ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(halfAlphaVertices(), 0u);
+    menu.SetItemValue(1, one);
+    EXPECT_GT(halfAlphaVertices(), 0u);
+    EXPECT_EQ(menu.GetSelectedRecentPlayer(one)->user_id, 11u);
 }
