@@ -219,6 +219,8 @@ TEST(RaceHudDraw, InformationBlockLetterSpacingAndLapPlace)
             const float spaced = 1.3f * unscaled + static_cast<float>(gaps) * c.position_spacing;
             EXPECT_NEAR(r.lap_x, x + std::max(96.0f, spaced + 1.3f * p), 0.01f) << c.views << " " << c.laps;
         }
+        // A split view says whose it is; a full screen needs no name.
+        EXPECT_EQ(std::string(r.owner_label.GetChars()), c.views == 1 ? "" : "a") << c.views << " " << c.laps;
         EXPECT_EQ(font->letter_spacing, 0.0f);
         EXPECT_EQ(font->scale, 1.0f);
     }
