@@ -366,6 +366,29 @@ TEST(RaceHudDraw, MapWindowAcrossTheLineDrawsTwoParts)
     EXPECT_EQ(race.hud.report.map_parts, 1u);
 }
 
+TEST(RaceHudDraw, AMapWindowLongerThanTheLoopShowsTheWholeLoop)
+{
+    // Walked back and forward by the window's reach, the two ends would meet
+    // on the far side of a short loop: the map would show that side alone,
+    // without the viewer's own stretch.
+    tRingTrack ring(20, 200.0f, 40.0f);
+    ASSERT_LT(ring.Track()->ai_track_length, 2.0f * qsHudTrackMap::kWindowReach);
+    for (const u32 at : {0u, 5u, 19u}) {
+        u32 first = 99;
+        u32 last = 99;
+        qsHudTrackMap::FindWindow(*ring.sections[at], 0.5f, first, last);
+        EXPECT_EQ(first, 0u) << at;
+        EXPECT_EQ(last, 19u) << at;
+    }
+    tDrawRace race;
+    ring.Place(race.r[0], 5, 0.5f);
+    ring.Place(race.r[1], 15, 0.5f);
+    race.Frame();
+    race.Draw(0, View(0, 0, 640, 480), 2);
+    EXPECT_EQ(race.hud.report.map_parts, 1u);
+    EXPECT_GE(race.hud.report.map_arrows, 2u);
+}
+
 TEST(RaceHudDraw, MarkersForTheNearestThreeInFront)
 {
     tDrawRace race;
