@@ -377,6 +377,7 @@ void qcRaceHud::UpdateRivals(qcClientPlayer* viewer, float frameTime)
     const float startZ = track != nullptr ? track->ai_start_finish_z : 0.0f;
     const float lapUnits = length * kDisplayScale;
     float d[kRacers] = {};
+    bool started[kRacers] = {};
     u32 running = 0;
     for (u32 i = 0; i < n; ++i) {
         const qcBladeProxy* proxy = sorted[i]->proxy;
@@ -387,16 +388,25 @@ void qcRaceHud::UpdateRivals(qcClientPlayer* viewer, float frameTime)
         if (z < 0.0f) {
             z += length;
         }
-        d[i] = (z + static_cast<float>(sorted[i]->lap_data.lap_count) * length) * kDisplayScale;
+        // Before its first crossing a blade counts from the line: a grid
+        // slot already over it is on the first lap, not a lap down.
+        s32 lap = sorted[i]->lap_data.lap_count;
+        if (lap < 0 && z < 0.5f * length) {
+            lap = 0;
+        }
+        started[i] = sorted[i]->lap_data.lap_count >= 0;
+        d[i] = (z + static_cast<float>(lap) * length) * kDisplayScale;
         if (!proxy->eliminated) {
             ++running;
         }
     }
     // Distances must fall with the order: a racer barely ahead of the one
-    // placed before it is held just behind it; one far ahead is a lap down.
+    // placed before it is held just behind it; one far ahead is a lap down,
+    // unless it has not yet crossed the line (on the grid nobody is a lap
+    // down).
     for (u32 i = 0; i + 1 < n; ++i) {
         if (d[i + 1] > d[i]) {
-            if (d[i + 1] - d[i] < 5.0f) {
+            if (d[i + 1] - d[i] < 5.0f || !started[i + 1]) {
                 d[i + 1] = d[i] - 1.0f;
             } else {
                 d[i + 1] -= lapUnits;

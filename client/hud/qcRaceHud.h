@@ -218,6 +218,9 @@ public:
         float position_spacing = 0.0f;
         float lap_spacing = 0.0f;
         float lap_x = 0.0f;
+        // The name that says whose split view this is (empty in a full
+        // screen).
+        FcString owner_label;
     };
     sDrawReport report;
     // Every text drawn, in order ("key text" of the message), kept while
@@ -314,6 +317,9 @@ private:
     void DrawBehindArrow(sView& view, const FsViewport& hudViewport, u8 greyAI);
     void DrawTrackMap(sView& view, float x, float y, float width, float height, u8 greyAI);
     void LogText(const FcString& text);
+    // A filled triangle of the 2D batch in screen pixels.
+    static void FillTriangle(float ax, float ay, float bx, float by, float cx, float cy, const float colour[3],
+                             float alpha);
     // The marker colour of a racer.
     void MarkerColour(const qcClientPlayer& player, u8 greyAI, float out[3]) const;
     bool ProjectToHud(const FcVector& world, float& x, float& y, float& depth);

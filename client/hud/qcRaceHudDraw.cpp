@@ -302,6 +302,18 @@ void qcRaceHud::DrawInfoBlock(sView& view, float x, float y)
         y -= 4.0f;
     }
     y += LineHeight(font) * fontScale;
+    // Whose view it is, in a split screen: the pilot's name after a marker
+    // in the colour the others see over their blade.
+    if (!full && !view.player.name.IsEmpty()) {
+        float colour[3];
+        CharacterColour(view.player.character, colour);
+        const float size = LineHeight(font) * fontScale * 0.5f;
+        const float top = y + size * 0.3f;
+        FillTriangle(x, top, x + size, top, x + size * 0.5f, top + size, colour, 1.0f);
+        SetFont(font, kGold, 1.0f, fontScale);
+        Text(font, x + size * 1.5f, y, view.player.name);
+        report.owner_label = view.player.name;
+    }
     // Target or record.
     if (full) {
         const float alpha =

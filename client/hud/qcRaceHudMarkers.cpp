@@ -93,7 +93,10 @@ void FontReset(FcFont* font)
     }
 }
 
-void Triangle(float ax, float ay, float bx, float by, float cx, float cy, const float colour[3], float alpha)
+}  // namespace
+
+void qcRaceHud::FillTriangle(float ax, float ay, float bx, float by, float cx, float cy, const float colour[3],
+                             float alpha)
 {
     FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
     batch.SetState(FsPrimitiveList::kCullNone, nullptr, FsPrimitiveList::kTriangleList, FsPrimitiveList::kBlendAlpha);
@@ -103,8 +106,6 @@ void Triangle(float ax, float ay, float bx, float by, float cx, float cy, const 
     batch.AddVertex(cx, cy, 0.5f);
     batch.Flush();
 }
-
-}  // namespace
 
 bool qcRaceHud::ProjectToHud(const FcVector& world, float& x, float& y, float& depth)
 {
@@ -275,7 +276,7 @@ void qcRaceHud::DrawBladeMarkers(sView& view, const FsViewport& hudViewport, u8 
         }
         const float y = box.y1 + 7.0f;
         FontText(font, c.x, y - 42.0f, text, FcFont::kAlignCentre);
-        Triangle(c.x - 10.0f, y - 17.0f, c.x + 10.0f, y - 17.0f, c.x, y - 7.0f, colour, alpha);
+        FillTriangle(c.x - 10.0f, y - 17.0f, c.x + 10.0f, y - 17.0f, c.x, y - 7.0f, colour, alpha);
         if (report.markers < 3) {
             report.marker_alpha[report.markers] = alpha;
         }
@@ -304,7 +305,7 @@ void qcRaceHud::DrawGhostMarker(const FsViewport&)
     FontLook(font, kGold, alpha, 0.75f);
     FontText(font, x, y - 20.0f, Localise("best_lap"), FcFont::kAlignCentre);
     FontReset(font);
-    Triangle(x - 10.0f, y - 17.0f, x + 10.0f, y - 17.0f, x, y - 7.0f, kGold, alpha);
+    FillTriangle(x - 10.0f, y - 17.0f, x + 10.0f, y - 17.0f, x, y - 7.0f, kGold, alpha);
     report.ghost_marker = true;
 }
 
@@ -375,7 +376,7 @@ void qcRaceHud::DrawBehindArrow(sView& view, const FsViewport& hudViewport, u8 g
         pts[2][0] = x;
         pts[2][1] = base + 2.0f * u;
     }
-    Triangle(pts[0][0], pts[0][1], pts[1][0], pts[1][1], pts[2][0], pts[2][1], colour, alpha);
+    FillTriangle(pts[0][0], pts[0][1], pts[1][0], pts[1][1], pts[2][0], pts[2][1], colour, alpha);
     FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
     batch.SetState(FsPrimitiveList::kCullNone, nullptr, FsPrimitiveList::kLineStrip, FsPrimitiveList::kBlendAlpha);
     batch.SetColour(0.0f, 0.0f, 0.0f, alpha);

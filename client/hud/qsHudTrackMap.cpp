@@ -195,4 +195,26 @@ void qsHudTrackMap::FindWindow(const qcAISegment& section, float t, u32& first, 
     }
     first = back->ring_index;
     last = ahead->ring_index;
+    // A loop shorter than the window's two reaches: the walks overlap on
+    // its far side, and the window from the one's end to the other's would
+    // be that far side alone. The whole loop is on the map instead.
+    float loop = 0.0f;
+    u32 sections = 0;
+    const qcAISegment* s = &section;
+    for (u32 guard = 0; s != nullptr && guard < 4096; ++guard) {
+        loop += s->length;
+        ++sections;
+        s = s->p_next;
+        if (s == &section) {
+            if (loop <= 2.0f * kWindowReach) {
+                const qcAISegment* lowest = &section;
+                for (const qcAISegment* k = section.p_next; k != &section; k = k->p_next) {
+                    lowest = k->ring_index < lowest->ring_index ? k : lowest;
+                }
+                first = lowest->ring_index;
+                last = first + sections - 1;
+            }
+            break;
+        }
+    }
 }

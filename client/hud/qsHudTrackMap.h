@@ -39,7 +39,7 @@ public:
     // nothing of it is on the map.
     u32 WindowParts(u32 first, u32 last, u32 parts[2][2]) const;
     // The window around a section at fraction t (ring indexes of the
-    // sections).
+    // sections); the whole loop when it is shorter than the window.
     static void FindWindow(const qcAISegment& section, float t, u32& first, u32& last);
 
     static FcVector ToMap(const FcVector& world) { return FcVector{world.x, -world.z, 0.0f}; }

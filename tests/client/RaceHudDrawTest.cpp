@@ -219,6 +219,8 @@ TEST(RaceHudDraw, InformationBlockLetterSpacingAndLapPlace)
             const float spaced = 1.3f * unscaled + static_cast<float>(gaps) * c.position_spacing;
             EXPECT_NEAR(r.lap_x, x + std::max(96.0f, spaced + 1.3f * p), 0.01f) << c.views << " " << c.laps;
         }
+        // A split view says whose it is; a full screen needs no name.
+        EXPECT_EQ(std::string(r.owner_label.GetChars()), c.views == 1 ? "" : "a") << c.views << " " << c.laps;
         EXPECT_EQ(font->letter_spacing, 0.0f);
         EXPECT_EQ(font->scale, 1.0f);
     }
@@ -362,6 +364,29 @@ TEST(RaceHudDraw, MapWindowAcrossTheLineDrawsTwoParts)
     race.Frame();
     race.Draw(0, View(0, 0, 640, 480), 2);
     EXPECT_EQ(race.hud.report.map_parts, 1u);
+}
+
+TEST(RaceHudDraw, AMapWindowLongerThanTheLoopShowsTheWholeLoop)
+{
+    // Walked back and forward by the window's reach, the two ends would meet
+    // on the far side of a short loop: the map would show that side alone,
+    // without the viewer's own stretch.
+    tRingTrack ring(20, 200.0f, 40.0f);
+    ASSERT_LT(ring.Track()->ai_track_length, 2.0f * qsHudTrackMap::kWindowReach);
+    for (const u32 at : {0u, 5u, 19u}) {
+        u32 first = 99;
+        u32 last = 99;
+        qsHudTrackMap::FindWindow(*ring.sections[at], 0.5f, first, last);
+        EXPECT_EQ(first, 0u) << at;
+        EXPECT_EQ(last, 19u) << at;
+    }
+    tDrawRace race;
+    ring.Place(race.r[0], 5, 0.5f);
+    ring.Place(race.r[1], 15, 0.5f);
+    race.Frame();
+    race.Draw(0, View(0, 0, 640, 480), 2);
+    EXPECT_EQ(race.hud.report.map_parts, 1u);
+    EXPECT_GE(race.hud.report.map_arrows, 2u);
 }
 
 TEST(RaceHudDraw, MarkersForTheNearestThreeInFront)

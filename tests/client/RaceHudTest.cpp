@@ -450,6 +450,36 @@ TEST(RaceHud, ARacerBarelyAheadOfItsPredecessorIsHeldOneUnitBehind)
     EXPECT_NEAR(race.hud.rivals[1].time_gap * (400.0f / 9.0f), lapUnits - raw, 0.05f);
 }
 
+TEST(RaceHud, OnTheGridNobodyIsALapDown)
+{
+    // Before anyone has crossed the line (lap -1): a on a grid slot just
+    // over it, b and d behind it, c placed third but ahead of b.
+    tRivalRace race;
+    race.ring.Place(race.r[0], 0, 0.2f);
+    race.ring.Place(race.r[1], 18, 0.0f);
+    race.ring.Place(race.r[2], 19, 0.0f);
+    race.ring.Place(race.r[3], 17, 0.0f);
+    for (tHudRacer& r : race.r) {
+        r.player->lap_data.lap_count = -1;
+    }
+    const float lapUnits = race.ring.Track()->ai_track_length * 120.0f;
+    for (u32 viewer = 0; viewer < 4; ++viewer) {
+        race.Frame(viewer);
+        for (const qcRaceHud::sRival& rival : race.hud.rivals) {
+            if (rival.target_character >= 0) {
+                EXPECT_EQ(rival.lap_gap, 0) << viewer;
+                EXPECT_LT(rival.time_gap * (400.0f / 9.0f), lapUnits * 0.5f) << viewer;
+            }
+        }
+    }
+    // The viewer b: a just over the line is ahead of it by the grid's
+    // length, not a lap.
+    race.Frame(1);
+    EXPECT_EQ(race.hud.rivals[0].target_character, 0);
+    const float gridGap = (race.ring.Track()->ai_track_length - race.ring.sections[18]->start_z) * 120.0f;
+    EXPECT_GT(race.hud.rivals[0].time_gap * (400.0f / 9.0f), gridGap);
+}
+
 TEST(RaceHud, RivalsAreLeftAloneWithTwoViews)
 {
     tRivalRace race;

@@ -39,11 +39,11 @@ TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
     const tScriptedRace& race = ScriptedOvalRace();
     ASSERT_TRUE(race.run.started);
     ASSERT_EQ(race.run.status, 0) << race.run.output;
-    // Frame 900 of the one-lap race of four: the field is in, the board
+    // Frame 1000 of the one-lap race of four: the field is in, the board
     // fully revealed and held a while before the replay.
     platform::PngImage picture;
     std::string error;
-    ASSERT_TRUE(picture.ReadFile(race.frames + "/frame_000900.png", error)) << error;
+    ASSERT_TRUE(picture.ReadFile(race.frames + "/frame_001000.png", error)) << error;
     ASSERT_EQ(picture.width, 640u);
     ASSERT_EQ(picture.height, 480u);
     // Rows one to four at 640 x 480: the safe area's top (35) + 10 + 20, then
@@ -54,7 +54,7 @@ TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
         EXPECT_TRUE(IsRowInside(At(picture, 330, y))) << "row " << row + 1;
     }
     // Below the fourth row the race picture shows through.
-    EXPECT_FALSE(IsRowInside(At(picture, 330, 65 + 4 * 46)));
+    EXPECT_FALSE(IsRowInside(At(picture, 600, 65 + 4 * 46)));
     // The board as kept: the part of the frame it covers (the race under
     // it is held to the one step elsewhere; the smoke further down varies
     // from run to run by a step or two).
@@ -62,6 +62,6 @@ TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
     board.width = picture.width;
     board.height = kBoardBottom;
     board.argb.assign(picture.argb.begin(), picture.argb.begin() + static_cast<long>(picture.width * kBoardBottom));
-    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/quintavale_standings_0900.png";
+    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/quintavale_standings_1000.png";
     EXPECT_EQ(CompareWithReference(board, reference), "");
 }

@@ -71,7 +71,7 @@ const tScriptedRace& ScriptedOvalRace()
         made.last_frame = 1800;
         made.run = RunCommand("timeout 300 " +
                               QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
-                                                         std::to_string(made.last_frame) + " --png-every 300 " +
+                                                         std::to_string(made.last_frame) + " --png-every 100 " +
                                                          made.frames) +
                               " 2>&1");
         return made;
