@@ -2,12 +2,31 @@
 
 #include "client/app/qcClientApp.h"
 #include "client/app/qsClientLaunchOptions.h"
+#include "core/time/FsFileTime.h"
+#include "gui/FrontEndTrackTable.h"
+#include "gui/qcGUIStorage.h"
+#include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/progress/qcProgressDatabase.h"
+#include "services/storage/FiStorageDevice.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Save names as a terminal shows them: the low byte of each character.
+std::string Narrow(const FcUnicodeString& name)
+{
+    std::string text;
+    for (u32 i = 0; i < name.GetLength(); ++i) {
+        text.push_back(static_cast<char>(name.GetChars()[i] & 0xFF));
+    }
+    return text;
+}
 
 const bool kLoaderSet = [] {
     qcClientApp::SetFrontEndLoader(&qcProgressResources::Load);
@@ -26,15 +45,54 @@ void qcProgressResources::Load()
     // Whatever was read before a fault stays; the game runs on.
     const bool championship = qcProgress::LoadChampionshipDefinitions(FcString(kChampionshipFile));
     const bool gallery = qcProgress::LoadGalleryDefinitions(FcString(kGalleryFile));
-    // The front end's track table is filled by the track screens: the race
-    // server still sends lobby track 0 for a track outside the track-id
-    // table, which the table would take for dud-azu.
-    // The race server and the HUD keep to their own defaults until a
-    // profile is loaded or made (the profile screen installs the rest).
-    qcProgressDatabase::InstallTables();
+    // An index names the same track in the client, the HUD and the records.
+    for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
+        FrontEndTrackTable::Get().Set(FcString(qcProgress::TrackIdTable[t]), t);
+    }
+    FcUnicodeString profile;
+    const bool profileLoaded =
+        LoadLatestProfile(qcClientApp::GetStorageDevice(), qcProgress::GetProgressDatabase(), profile);
+    qcProgressDatabase::Install();
     if (qsClientLaunchOptions::Get().trace_stages) {
         Report(championship, gallery);
+        if (profileLoaded) {
+            std::printf("resources: profile \"%s\" loaded\n", Narrow(profile).c_str());
+        } else {
+            std::printf("resources: no saved profile, a new one\n");
+        }
+        std::fflush(stdout);
     }
+}
+
+bool qcProgressResources::LoadLatestProfile(FiStorageDevice* storage, qsProgressDatabase& record,
+                                            FcUnicodeString& loadedName)
+{
+    qcProgress::ResetProgressDatabase(record);
+    FcArray<FcUnicodeString> names;
+    FcUnicodeString damaged;
+    qcGUIStorage::ListSavedProfiles(storage, names, damaged);
+    // Newest first; a save that cannot be read gives way to the next and is
+    // left as it is (the profile screen offers to delete it).
+    std::vector<std::pair<FsFileTime, const FcUnicodeString*>> saves;
+    for (const FcUnicodeString& name : names) {
+        u32 blocks = 0;
+        u32 extraSize = 0;
+        FsFileTime time;
+        storage->LoadSaveInfo(qcProfileWrapper::kVolume, name, FiStorageDevice::kKindGame, blocks, time, nullptr, 0,
+                              extraSize);
+        saves.emplace_back(time, &name);
+    }
+    std::stable_sort(saves.begin(), saves.end(),
+                     [](const auto& a, const auto& b) { return IsEarlierTime(b.first, a.first); });
+    for (const auto& save : saves) {
+        if (qcProfileWrapper::LoadProfile(storage, *save.second, record)) {
+            loadedName = *save.second;
+            return true;
+        }
+        std::fprintf(stderr, "profile \"%s\" could not be read; a newer or a new profile is used\n",
+                     Narrow(*save.second).c_str());
+    }
+    return false;
 }
 
 void qcProgressResources::Report(bool championshipRead, bool galleryRead)
