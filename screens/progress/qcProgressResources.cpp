@@ -2,6 +2,7 @@
 
 #include "client/app/qcClientApp.h"
 #include "client/app/qsClientLaunchOptions.h"
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "core/time/FsFileTime.h"
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUIStorage.h"
@@ -30,8 +31,12 @@ std::string Narrow(const FcUnicodeString& name)
 
 const bool kLoaderSet = [] {
     qcClientApp::SetFrontEndLoader(&qcProgressResources::Load);
+    qcClientApp::SetFrontEndEntered([] { qcProgressResources::SaveChangedProfile(); });
     return true;
 }();
+
+// Polls of a running save before it counts as stuck.
+constexpr u32 kSavePolls = 1000;
 
 }  // namespace
 
@@ -89,10 +94,42 @@ bool qcProgressResources::LoadLatestProfile(FiStorageDevice* storage, qsProgress
             loadedName = *save.second;
             return true;
         }
-        std::fprintf(stderr, "profile \"%s\" could not be read; a newer or a new profile is used\n",
+        std::fprintf(stderr, "profile \"%s\" could not be read; an older one or a new profile is used\n",
                      Narrow(*save.second).c_str());
     }
     return false;
+}
+
+bool qcProgressResources::SaveChangedProfile()
+{
+    if (!qcProgressDatabase::Instance().TakeRecordsChanged()) {
+        return true;
+    }
+    return SaveProfile(qcClientApp::GetStorageDevice(), qcProgress::GetProgressDatabase());
+}
+
+bool qcProgressResources::SaveProfile(FiStorageDevice* storage, const qsProgressDatabase& record)
+{
+    if (storage == nullptr || record.no_profile) {
+        return true;
+    }
+    qcProfileWrapper wrapper;
+    FcMemoryOutputArchive extra;
+    u32 status = FiStorageDevice::kSaveFailed;
+    if (qcProfileWrapper::BeginProfileSave(storage, record, wrapper, extra)) {
+        float progress = 0.0f;
+        for (u32 polls = 0; polls < kSavePolls; ++polls) {
+            status = storage->ContinueSave(progress);
+            if (status != FiStorageDevice::kSaveInProgress) {
+                break;
+            }
+        }
+    }
+    if (status != FiStorageDevice::kSaveDone) {
+        std::fprintf(stderr, "quintavale: the profile \"%s\" could not be saved\n", Narrow(record.profile_name).c_str());
+        return false;
+    }
+    return true;
 }
 
 void qcProgressResources::Report(bool championshipRead, bool galleryRead)

@@ -23,6 +23,11 @@ public:
     // loaded (its name in loadedName).
     static bool LoadLatestProfile(FiStorageDevice* storage, qsProgressDatabase& record,
                                   FcUnicodeString& loadedName);
+    // Back in the front end after a race that entered records: the loaded
+    // profile is saved (nothing without a profile or a storage device).
+    // False when a save was due and failed.
+    static bool SaveChangedProfile();
+    static bool SaveProfile(FiStorageDevice* storage, const qsProgressDatabase& record);
     // The start-up report (with --trace-stages): what each file gave.
     static void Report(bool championshipRead, bool galleryRead);
 };
