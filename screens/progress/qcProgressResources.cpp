@@ -32,21 +32,23 @@ std::string Narrow(const FcUnicodeString& name)
 const bool kLoaderSet = [] {
     qcClientApp::SetFrontEndLoader(&qcProgressResources::Load);
     qcClientApp::SetFrontEndEntered([] { qcProgressResources::SaveChangedProfile(); });
+    qcClientApp::SetFrontEndRelease(&qcProgressResources::Release);
     return true;
 }();
 
 // Polls of a running save before it counts as stuck.
 constexpr u32 kSavePolls = 1000;
 
+bool s_loaded = false;
+
 }  // namespace
 
 void qcProgressResources::Load()
 {
-    static bool loaded = false;
-    if (loaded) {
+    if (s_loaded) {
         return;
     }
-    loaded = true;
+    s_loaded = true;
     // Whatever was read before a fault stays; the game runs on.
     const bool championship = qcProgress::LoadChampionshipDefinitions(FcString(kChampionshipFile));
     const bool gallery = qcProgress::LoadGalleryDefinitions(FcString(kGalleryFile));
@@ -67,6 +69,21 @@ void qcProgressResources::Load()
         }
         std::fflush(stdout);
     }
+}
+
+void qcProgressResources::Release()
+{
+    if (!s_loaded) {
+        return;
+    }
+    s_loaded = false;
+    qcProgressDatabase::Uninstall();
+    qcProgressDatabase::Instance().TakeRecordsChanged();
+    FrontEndTrackTable::Get().Clear();
+    qcProgress::ClearDefinitions();
+    qsProgressDatabase& record = qcProgress::GetProgressDatabase();
+    record.lap_times.count = 0;
+    qcProgress::ResetProgressDatabase(record);
 }
 
 bool qcProgressResources::LoadLatestProfile(FiStorageDevice* storage, qsProgressDatabase& record,

@@ -16,8 +16,11 @@ public:
     static constexpr const char* kChampionshipFile = "structure/championship.xml";
     static constexpr const char* kGalleryFile = "structure/gallery.xml";
 
-    // Runs once per program; later calls do nothing.
+    // Runs once until Release; later calls do nothing.
     static void Load();
+    // The stage's stop: the record leaves the race server, the HUD and the
+    // widgets, the track table and the definition tables are emptied.
+    static void Release();
     // The record after a new start: the most recently written profile save
     // of the storage device, else a new profile. True when a save was
     // loaded (its name in loadedName).

@@ -331,6 +331,17 @@ TEST(ClientRaceResults, ARacesBestLapEntersItsTracksTable)
     qsProgressDatabase& record = qcProgress::GetProgressDatabase();
     qcProgress::ResetProgressDatabase(record);
     qcProgressDatabase::Install();
+    qcProgressDatabase::Instance().ClearLapTimes();
+    // Whatever fails below, the next test finds neither the table nor the
+    // record installed.
+    struct sRestore {
+        ~sRestore()
+        {
+            qcProgressDatabase::Uninstall();
+            FrontEndTrackTable::Get().Clear();
+            qcProgress::ResetProgressDatabase(qcProgress::GetProgressDatabase());
+        }
+    } restore;
     for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
         FrontEndTrackTable::Get().Set(FcString(qcProgress::TrackIdTable[t]), t);
     }
@@ -356,9 +367,6 @@ TEST(ClientRaceResults, ARacesBestLapEntersItsTracksTable)
             EXPECT_EQ(record.Record(t, qcProgress::kLapTime, 2).value, before.entries[t][0][2].value) << t;
         }
     }
-    qcProgressDatabase::Uninstall();
-    FrontEndTrackTable::Get().Clear();
-    qcProgress::ResetProgressDatabase(record);
 }
 
 TEST(ClientRaceResults, StartingPlacesAreTakenOnlyFromEntriesThatExist)
