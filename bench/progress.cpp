@@ -142,7 +142,7 @@ void BM_CollectUnlocks128(benchmark::State& state)
     qsUnlockList list;
     for (auto _ : state) {
         list.Clear();
-        qcProgress::CollectUnlocks(record, 0, qsRaceResult{kMedalGold, 0.0f, 0.0f}, list);
+        qcProgress::CollectUnlocks(record, 0, qsEventResult{kMedalGold, 0.0f, 0.0f}, list);
         benchmark::DoNotOptimize(list.events.count);
     }
     state.counters["unlocked"] = list.events.count;

@@ -201,6 +201,9 @@ void qcClientApp::EnterFrontEnd()
         gui->current_screen->OnLeave(gui->video_queue);
         gui->current_screen->OnEnter(gui->video_queue);
     }
+    if (s_frontEndEntered != nullptr) {
+        s_frontEndEntered();
+    }
 }
 
 bool qcClientApp::PumpFrame()

@@ -135,6 +135,11 @@ public:
     // start-up, and its failures never stop the stage.
     using tFrontEndLoader = void (*)();
     static void SetFrontEndLoader(tFrontEndLoader loader) { s_frontEndLoader = loader; }
+    // Undoes the loader when the stage stops; null: nothing.
+    static void SetFrontEndRelease(tFrontEndLoader release) { s_frontEndRelease = release; }
+    // What the front end does each time it is entered again (the profile
+    // save after a race, until the screens that save exist); null: nothing.
+    static void SetFrontEndEntered(tFrontEndLoader action) { s_frontEndEntered = action; }
     void ReleaseStartupResources();
     bool StartOnlineManager();
     void StopOnlineManager();
@@ -204,6 +209,8 @@ private:
     static FiGraphicsDevice* s_graphics;
     static qiClientOnlineManager* s_online;
     static inline tFrontEndLoader s_frontEndLoader = nullptr;
+    static inline tFrontEndLoader s_frontEndEntered = nullptr;
+    static inline tFrontEndLoader s_frontEndRelease = nullptr;
 
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;

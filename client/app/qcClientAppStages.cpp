@@ -424,6 +424,9 @@ bool qcClientApp::LoadStartupResources()
 
 void qcClientApp::ReleaseStartupResources()
 {
+    if (s_frontEndRelease != nullptr) {
+        s_frontEndRelease();
+    }
     qcEngineConeModelItem::ReleaseSharedScenes();
     qcEngineConeItem::ReleaseShader();
     qcPreloadedEffectShaders::Release();

@@ -56,7 +56,7 @@ struct qsGalleryTable {
 
 // A race's result as the progress takes it: a medal (challenges and
 // eliminators count as won with 3), the lap time and the top speed.
-struct qsRaceResult {
+struct qsEventResult {
     u32 value = 0;
     float lap_time = 0.0f;
     float top_speed = 0.0f;
@@ -122,15 +122,15 @@ public:
 
     // Results, medals, records and unlocks.
     static void ResetProgressDatabase(qsProgressDatabase& record);
-    static void RecordEventResult(qsProgressDatabase& record, u32 event, const qsRaceResult& result,
+    static void RecordEventResult(qsProgressDatabase& record, u32 event, const qsEventResult& result,
                                   qsUnlockList& list);
-    static void RecordCupRaceResult(qsProgressDatabase& record, const qsRaceResult& result, qsUnlockList& list);
-    static bool EvaluateEventResult(u32 event, const qsRaceResult& result, const qsProgressDatabase& record,
+    static void RecordCupRaceResult(qsProgressDatabase& record, const qsEventResult& result, qsUnlockList& list);
+    static bool EvaluateEventResult(u32 event, const qsEventResult& result, const qsProgressDatabase& record,
                                     u32& lowest, qsUnlockList& list);
     static bool ImprovesEventMedal(u32 event, const qsProgressDatabase& record, u32 value, u32& lowest);
-    static void CollectUnlocks(const qsProgressDatabase& record, u32 event, const qsRaceResult& result,
+    static void CollectUnlocks(const qsProgressDatabase& record, u32 event, const qsEventResult& result,
                                qsUnlockList& list);
-    static void InsertTrackRecords(qsProgressDatabase& record, u32 track, const qsRaceResult& result,
+    static void InsertTrackRecords(qsProgressDatabase& record, u32 track, const qsEventResult& result,
                                    qsUnlockList& list);
     static u32 LowestMedalInCategory(const qsProgressDatabase& record, u32 event);
     static bool IsUnlockSatisfied(const qsProgressDatabase& record, const qsUnlockRequirement& requirement);

@@ -139,7 +139,15 @@ void qcProgressDatabase::InsertTrackRecords(u32 track, float bestLap, float topS
         record.lap_times.Add(bestLap);
     }
     qsUnlockList list;
-    qcProgress::InsertTrackRecords(record, track, qsRaceResult{0, bestLap, topSpeed}, list);
+    qcProgress::InsertTrackRecords(record, track, qsEventResult{0, bestLap, topSpeed}, list);
+    m_recordsChanged = m_recordsChanged || list.new_lap_record || list.new_speed_record;
+}
+
+bool qcProgressDatabase::TakeRecordsChanged()
+{
+    const bool changed = m_recordsChanged;
+    m_recordsChanged = false;
+    return changed;
 }
 
 const qsChampionshipEvent* qcProgressDatabase::GetEvent(u32 row) const

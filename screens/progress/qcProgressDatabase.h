@@ -34,6 +34,10 @@ public:
     const char* GetProfileName() const override;
     void InsertTrackRecords(u32 track, float bestLap, float topSpeed) override;
 
+    // Whether a race entered records since the last call (the profile then
+    // wants saving).
+    bool TakeRecordsChanged();
+
     const qsChampionshipEvent* GetEvent(u32 row) const override;
     u32 GetMedal(u32 event, u32 race) const override;
     u32 GetLowestMedal(u32 event) const override;
@@ -41,4 +45,5 @@ public:
 
 private:
     mutable FcString m_profileName;
+    bool m_recordsChanged = false;
 };

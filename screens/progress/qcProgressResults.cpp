@@ -230,7 +230,7 @@ bool qcProgress::ImprovesEventMedal(u32 event, const qsProgressDatabase& record,
     return least > before;
 }
 
-bool qcProgress::EvaluateEventResult(u32 event, const qsRaceResult& result, const qsProgressDatabase& record,
+bool qcProgress::EvaluateEventResult(u32 event, const qsEventResult& result, const qsProgressDatabase& record,
                                      u32& lowest, qsUnlockList& list)
 {
     const qsChampionshipTable& table = GetChampionshipTable();
@@ -255,11 +255,11 @@ bool qcProgress::EvaluateEventResult(u32 event, const qsRaceResult& result, cons
     }
 }
 
-void qcProgress::CollectUnlocks(const qsProgressDatabase& record, u32 event, const qsRaceResult& result,
+void qcProgress::CollectUnlocks(const qsProgressDatabase& record, u32 event, const qsEventResult& result,
                                 qsUnlockList& list)
 {
     u32 reached = std::min(result.value, static_cast<u32>(kMedalPerfect));
-    const qsRaceResult value{reached, result.lap_time, result.top_speed};
+    const qsEventResult value{reached, result.lap_time, result.top_speed};
     if (!EvaluateEventResult(event, value, record, reached, list)) {
         return;
     }
@@ -298,7 +298,7 @@ void qcProgress::CollectUnlocks(const qsProgressDatabase& record, u32 event, con
     }
 }
 
-void qcProgress::RecordEventResult(qsProgressDatabase& record, u32 event, const qsRaceResult& result,
+void qcProgress::RecordEventResult(qsProgressDatabase& record, u32 event, const qsEventResult& result,
                                    qsUnlockList& list)
 {
     list.Clear();
@@ -317,7 +317,7 @@ void qcProgress::RecordEventResult(qsProgressDatabase& record, u32 event, const 
     InsertTrackRecords(record, e.races[0].track_id, result, list);
 }
 
-void qcProgress::RecordCupRaceResult(qsProgressDatabase& record, const qsRaceResult& result, qsUnlockList& list)
+void qcProgress::RecordCupRaceResult(qsProgressDatabase& record, const qsEventResult& result, qsUnlockList& list)
 {
     list.Clear();
     const u32 event = record.current_cup;
@@ -374,7 +374,7 @@ void qcProgress::EnterRecords(qsProgressDatabase& record, u32 track, u32 kind, c
     }
 }
 
-void qcProgress::InsertTrackRecords(qsProgressDatabase& record, u32 track, const qsRaceResult& result,
+void qcProgress::InsertTrackRecords(qsProgressDatabase& record, u32 track, const qsEventResult& result,
                                     qsUnlockList& list)
 {
     if (track < qsProgressDatabase::kTracks) {

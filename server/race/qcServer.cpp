@@ -716,15 +716,13 @@ void qcServer::KeepNetworkAlive(float)
 
 void qcServer::SetLobbyTrack(u32 track, u32 value)
 {
-    if (track < kLobbyTracks) {
-        m_lobbyTrack = track;
-    }
+    m_lobbyTrack = track < kLobbyTracks ? track : kNoLobbyTrack;
     m_lobbyValue = value;
     const qiClientOnlineManager* manager = GetClientOnlineManager();
     if (manager != nullptr && manager->IsLoggedOn()) {
         ReportSession();
     }
-    ForEachConnection(false, [&](qiClientConnection& c, u32) { c.SetLobbyTrack(track, value); });
+    ForEachConnection(false, [&](qiClientConnection& c, u32) { c.SetLobbyTrack(m_lobbyTrack, value); });
 }
 
 void qcServer::SetAISkill(float skill)

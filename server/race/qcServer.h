@@ -46,6 +46,9 @@ public:
     static constexpr u32 kMaxConnections = 8;
     static constexpr u32 kMaxPlayers = 8;
     static constexpr u32 kLobbyTracks = 27;
+    // The lobby track while none is chosen (or one outside the track table
+    // was asked for): no console takes it for a track of its own.
+    static constexpr u32 kNoLobbyTrack = 0xFFFF;
     static constexpr u8 kNoWinner = 255;
     // A race length of 0 seconds becomes this.
     static constexpr u32 kDefaultRaceLength = 240;
@@ -91,6 +94,7 @@ public:
     // track cannot be loaded (no such file, a file without a server track,
     // no grid places, no lap length); GetLastError says why.
     bool LoadTrack(const qsRaceSettings& settings);
+    // A track outside the track table leaves the lobby without a track.
     void SetLobbyTrack(u32 track, u32 value);
     // skill 0..1.
     void SetAISkill(float skill);
@@ -290,7 +294,7 @@ private:
     u32 m_waitingCount = 0;
     u32 m_aiCount = 0;
     FcString m_trackName;
-    u32 m_lobbyTrack = 0;
+    u32 m_lobbyTrack = kNoLobbyTrack;
     u32 m_lobbyValue = 0;
     u32 m_nextFrontPlace = 0;
     u32 m_nextBackPlace = 0;

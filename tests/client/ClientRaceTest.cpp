@@ -9,6 +9,8 @@
 #include "track/effects/qcVisorEffects.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/FrontEndTrackTable.h"
+#include "screens/progress/qcProgress.h"
+#include "screens/progress/qcProgressDatabase.h"
 #include "tests/support/tsIdleProgressDatabase.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "server/race/qiPlayer.h"
@@ -319,6 +321,52 @@ TEST(ClientRaceResults, HumansBestLapsBecomeRecordCandidates)
     }
     FrontEndTrackTable::Get().Clear();
     SetProgressDatabase(saved);
+}
+
+// With the front end's record installed and its track table filled from the
+// track-id table (as at start-up), a race's best lap on dud-azub enters that
+// track's lap table, held by the player, and no other track's.
+TEST(ClientRaceResults, ARacesBestLapEntersItsTracksTable)
+{
+    qsProgressDatabase& record = qcProgress::GetProgressDatabase();
+    qcProgress::ResetProgressDatabase(record);
+    qcProgressDatabase::Install();
+    qcProgressDatabase::Instance().ClearLapTimes();
+    // Whatever fails below, the next test finds neither the table nor the
+    // record installed.
+    struct sRestore {
+        ~sRestore()
+        {
+            qcProgressDatabase::Uninstall();
+            FrontEndTrackTable::Get().Clear();
+            qcProgress::ResetProgressDatabase(qcProgress::GetProgressDatabase());
+        }
+    } restore;
+    for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
+        FrontEndTrackTable::Get().Set(FcString(qcProgress::TrackIdTable[t]), t);
+    }
+    u32 index = 0;
+    ASSERT_TRUE(FrontEndTrackTable::Get().FindByName("dud-azub", index));
+    ASSERT_EQ(index, 1u);
+    const qsTrackRecordBook before = record.records;
+    {
+        tRace race;
+        race->state = qiClientConnection::kStateFinished;
+        race->track_name = "dud-azub";
+        race->GetPlayer(1)->control_method = qiPlayer::kControlHuman;
+        race->GetPlayer(1)->lap_data.best_lap_time = 55.6f;  // between rows 1 and 2 of the default table
+        FcArray<u8> places;
+        race->RaceResults(50.0f, places);
+    }
+    EXPECT_EQ(record.Record(1, qcProgress::kLapTime, 2).value, 55.6f);
+    EXPECT_EQ(record.Record(1, qcProgress::kLapTime, 2).character, qsProgressDatabase::kPlayer);
+    EXPECT_EQ(record.Record(1, qcProgress::kLapTime, 3).value, before.entries[1][0][2].value);
+    EXPECT_EQ(record.Record(1, qcProgress::kLapTime, 1).value, before.entries[1][0][1].value);
+    for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
+        if (t != 1) {
+            EXPECT_EQ(record.Record(t, qcProgress::kLapTime, 2).value, before.entries[t][0][2].value) << t;
+        }
+    }
 }
 
 TEST(ClientRaceResults, StartingPlacesAreTakenOnlyFromEntriesThatExist)

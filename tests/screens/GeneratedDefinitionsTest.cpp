@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +118,36 @@ TEST_F(GeneratedDefinitionsTest, ASteadyLapBeatsTheFirstGold)
         EXPECT_GT(best, 0.0f);
         EXPECT_LT(best, gold - 1.0f) << "seed " << seed;
     }
+}
+
+// Every track the championship names is whole enough to race: a headless
+// one-lap race on it (no pads: the computer drives) reaches the results.
+TEST_F(GeneratedDefinitionsTest, EveryChampionshipTrackRacesToItsResults)
+{
+    ASSERT_TRUE(ReadChampionshipText(ContentFile("structure/championship.xml")));
+    std::set<u32> tracks;
+    const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
+    for (u32 e = 0; e < table.event_count; ++e) {
+        for (u32 r = 0; r < table.events[e].race_count; ++r) {
+            tracks.insert(table.events[e].races[r].track_id);
+        }
+    }
+    ASSERT_GE(tracks.size(), 5u);
+    const char* tmp = std::getenv("QV_TEST_TMP");
+    const std::string scratch = std::string(tmp != nullptr ? tmp : "/tmp") + "/championship-races-" +
+                                std::to_string(::getpid());
+    for (u32 track : tracks) {
+        const std::string id = qcProgress::TrackIdTable[track];
+        SCOPED_TRACE(id);
+        const tCommandOutcome run = RunCommand(
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS timeout 600 " + std::string(QV_BINARY_DIR) +
+            "/bin/quintavale --graphics recording --audio recording --language english --content-dir " +
+            QV_BINARY_DIR + "/content --cache-dir " + scratch + "/z --save-dir " + scratch + "/u --temp-dir " +
+            scratch + "/t --fixed-step --trace-states --race " + id + " --laps 1 --pads none --frames 3000 2>&1");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("\nresult "), std::string::npos) << run.output.substr(0, 4000);
+    }
+    RunCommand("rm -rf " + scratch);
 }
 
 }  // namespace

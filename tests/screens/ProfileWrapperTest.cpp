@@ -5,12 +5,16 @@
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "platform/saves/SaveContainers.h"
 #include "screens/progress/qcProfileWrapper.h"
+#include "screens/progress/qcProgressDatabase.h"
+#include "screens/progress/qcProgressResources.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/storage/FiStorageDevice.h"
 #include "tests/services/DiskTestSupport.h"
 #include "tests/support/CommandRun.h"
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -380,6 +384,96 @@ TEST_F(ProfileWrapperTest, NoSaveWithoutAProfileOrStorage)
     record.no_profile = false;
     EXPECT_FALSE(qcProfileWrapper::BeginProfileSave(nullptr, record, wrapper, extra));
     EXPECT_FALSE(qcProfileWrapper::LoadProfile(m_device.Get(), FcUnicodeString(u"NOBODY"), record));
+}
+
+}  // namespace
+
+namespace {
+
+// At start-up the newest profile save is loaded; a damaged one gives way to
+// the next, and without any (or without storage) the record is a new one.
+TEST_F(ProfileWrapperTest, StartUpLoadsTheNewestProfile)
+{
+    namespace fs = std::filesystem;
+    qcProfileWrapper wrapper;
+    for (const char16_t* name : {u"OLD", u"NEW"}) {
+        Fill();
+        record.SetProfileName(FcUnicodeString(name));
+        record.Record(0, 0, 0).value = name[0] == u'O' ? 11.0f : 10.0f;
+        ASSERT_TRUE(Save(wrapper));
+    }
+    const fs::path old = Path("drives/u/" + platform::SaveContainers::FolderName(u"OLD") + "/save.dat");
+    fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(48));
+
+    FcUnicodeString loaded;
+    ASSERT_TRUE(qcProgressResources::LoadLatestProfile(m_device.Get(), record, loaded));
+    EXPECT_TRUE(loaded == FcUnicodeString(u"NEW"));
+    EXPECT_EQ(record.Record(0, 0, 0).value, 10.0f);
+    EXPECT_FALSE(record.no_profile);
+    EXPECT_EQ(record.player_settings[3].hud_detail, 1u);
+
+    // The newest one damaged: the older one is taken, the damaged one kept.
+    const std::string newer = "drives/u/" + platform::SaveContainers::FolderName(u"NEW") + "/save.dat";
+    std::vector<unsigned char> bytes = ReadHostFile(newer);
+    bytes[100] ^= 0x40;
+    WriteHostFile(newer, bytes);
+    ASSERT_TRUE(qcProgressResources::LoadLatestProfile(m_device.Get(), record, loaded));
+    EXPECT_TRUE(loaded == FcUnicodeString(u"OLD"));
+    EXPECT_EQ(record.Record(0, 0, 0).value, 11.0f);
+    EXPECT_TRUE(fs::exists(Path(newer)));
+
+    // No storage: a new profile, its default tables and settings.
+    EXPECT_FALSE(qcProgressResources::LoadLatestProfile(nullptr, record, loaded));
+    EXPECT_TRUE(record.no_profile);
+    EXPECT_FLOAT_EQ(record.Record(0, 0, 0).value, 22.2f);
+    EXPECT_EQ(record.player_settings[0].hud_detail, 2u);
+}
+
+// The game program loads it too, and says so with --trace-stages.
+TEST_F(ProfileWrapperTest, TheGameStartsWithTheSavedProfile)
+{
+    Fill();
+    qcProfileWrapper wrapper;
+    ASSERT_TRUE(Save(wrapper));
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
+                            "/bin/quintavale --graphics recording --audio recording --pads none --language english "
+                            "--content-dir " + QV_BINARY_DIR + "/content --cache-dir " + Path("drives/z") +
+                            " --temp-dir " + Path("t") + " --no-race --frames 2 --fixed-step --trace-stages";
+    const tCommandOutcome withProfile = RunCommand(run + " --save-dir " + Path("drives/u") + " 2>&1");
+    EXPECT_EQ(withProfile.status, 0) << withProfile.output;
+    EXPECT_NE(withProfile.output.find("resources: profile \"ACE\" loaded\n"), std::string::npos)
+        << withProfile.output;
+    const tCommandOutcome without = RunCommand(run + " --save-dir " + Path("empty") + " 2>&1");
+    EXPECT_EQ(without.status, 0) << without.output;
+    EXPECT_NE(without.output.find("resources: no saved profile, a new one\n"), std::string::npos) << without.output;
+}
+
+// A race that enters a record marks the profile for saving once; the save
+// then holds the new record, and a new profile (no name yet) is not saved.
+TEST_F(ProfileWrapperTest, ARaceRecordIsSavedWithTheProfile)
+{
+    Fill();
+    qcProgressDatabase& database = qcProgressDatabase::Instance();
+    database.TakeRecordsChanged();
+    database.InsertTrackRecords(2, 100.0f, 0.0f);  // slower than every row: no record
+    EXPECT_FALSE(database.TakeRecordsChanged());
+    database.InsertTrackRecords(2, 30.0f, 0.0f);
+    EXPECT_TRUE(database.TakeRecordsChanged());
+    EXPECT_FALSE(database.TakeRecordsChanged());
+    ASSERT_TRUE(qcProgressResources::SaveProfile(m_device.Get(), record));
+    qcProgress::ResetProgressDatabase(record);
+    ASSERT_TRUE(qcProfileWrapper::LoadProfile(m_device.Get(), FcUnicodeString(u"ACE"), record));
+    EXPECT_EQ(record.Record(2, 0, 0).value, 30.0f);
+    EXPECT_EQ(record.Record(2, 0, 0).character, qsProgressDatabase::kPlayer);
+
+    qcProgress::ResetProgressDatabase(record);
+    record.SetProfileName(FcUnicodeString(u"NEWBIE"));
+    EXPECT_TRUE(qcProgressResources::SaveProfile(m_device.Get(), record));
+    FcList<FcUnicodeString> names;
+    m_device.Get()->ListSaves(qcProfileWrapper::kVolume, FiStorageDevice::kKindGame, names);
+    for (auto* node = names.head; node != nullptr; node = node->Next()) {
+        EXPECT_FALSE(node->value == FcUnicodeString(u"NEWBIE"));
+    }
 }
 
 }  // namespace

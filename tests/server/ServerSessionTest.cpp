@@ -238,6 +238,26 @@ TEST_F(RaceServerTest, SevenHumansAndOneAIThenANewHumanReplacesTheAI)
     EXPECT_EQ(server->GetPlayerCount(), 8u);
 }
 
+// Until a track is chosen, and after one outside the track table, the lobby
+// has none: a console must not take index 0 (a real track) for it.
+TEST_F(RaceServerTest, TheLobbyHasNoTrackUntilOneIsChosen)
+{
+    EXPECT_EQ(server->GetLobbyTrack(), qcServer::kNoLobbyTrack);
+    RecordingConsole remote;
+    {
+        qcServer::ScopedRequestSource from(*server, 1);
+        server->ConnectClient(1, &remote);
+    }
+    EXPECT_TRUE(remote.Saw("SetLobbyTrack 65535 0"));
+    host.Clear();
+    server->SetLobbyTrack(26, 3);
+    EXPECT_EQ(server->GetLobbyTrack(), 26u);
+    EXPECT_TRUE(host.Saw("SetLobbyTrack 26 3"));
+    server->SetLobbyTrack(27, 3);
+    EXPECT_EQ(server->GetLobbyTrack(), qcServer::kNoLobbyTrack);
+    EXPECT_TRUE(host.Saw("SetLobbyTrack 65535 3"));
+}
+
 TEST_F(RaceServerTest, UnnamedHumanIsNamedByPlace)
 {
     AddHostPlayer();

@@ -294,7 +294,7 @@ TEST(RaceSimTool, TraceFollowsTheRace)
         std::vector<std::string> steps;
     } cases[] = {
         {"--track strip --blades 2 --laps 1 --driver harness --trace",
-         {"SetLobbyTrack 0", "PlayerAdded player 0 owner 0", "PlayerAdded player 1 owner 1 local 1",
+         {"SetLobbyTrack 65535", "PlayerAdded player 0 owner 0", "PlayerAdded player 1 owner 1 local 1",
           "LoadTrack strip laps 1", "RaceInitialised blades 2", "StartRace", "UpdateCountdown x", "UpdateCountdown 0",
           "RaceFinished", "SetLapData player", "RaceResults", "ReturnToLobby", "PlayerRemoved player 1"}},
         {"--track oval --blades 1 --laps 1 --mode timetrial --trace",
