@@ -136,6 +136,8 @@ TEST_F(GeneratedDefinitionsTest, EveryChampionshipTrackRacesToItsResults)
     const char* tmp = std::getenv("QV_TEST_TMP");
     const std::string scratch = std::string(tmp != nullptr ? tmp : "/tmp") + "/championship-races-" +
                                 std::to_string(::getpid());
+    // The longest of them (raridaza) reaches its results between frames
+    // 1,500 and 2,000.
     for (u32 track : tracks) {
         const std::string id = qcProgress::TrackIdTable[track];
         SCOPED_TRACE(id);
@@ -143,7 +145,7 @@ TEST_F(GeneratedDefinitionsTest, EveryChampionshipTrackRacesToItsResults)
             "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS timeout 600 " + std::string(QV_BINARY_DIR) +
             "/bin/quintavale --graphics recording --audio recording --language english --content-dir " +
             QV_BINARY_DIR + "/content --cache-dir " + scratch + "/z --save-dir " + scratch + "/u --temp-dir " +
-            scratch + "/t --fixed-step --trace-states --race " + id + " --laps 1 --pads none --frames 3000 2>&1");
+            scratch + "/t --fixed-step --trace-states --race " + id + " --laps 1 --pads none --frames 2400 2>&1");
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("\nresult "), std::string::npos) << run.output.substr(0, 4000);
     }
