@@ -220,6 +220,9 @@ private:
     bool UseProgram();
     void UploadUniforms(const Program& program);
     void BindStages(std::uint32_t targetStorage);
+    // Target, program, state, stages and the vertex array of a draw; false
+    // when the program cannot be made (nothing is drawn).
+    bool PrepareDraw();
 
     std::unique_ptr<GlContext> m_context;
     PresentParameters m_parameters;

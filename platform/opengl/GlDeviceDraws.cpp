@@ -208,16 +208,9 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
             }
         }
     }
-    BindTarget();
-    if (!UseProgram()) {
+    if (!PrepareDraw()) {
         return;
     }
-    ApplyState();
-    const std::uint32_t targetStorage = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
-                                        : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
-                                                                             : m_target.storage;
-    BindStages(targetStorage);
-    glBindVertexArray(m_vertexArray);
     if (decoded != nullptr) {
         glBindBuffer(GL_ARRAY_BUFFER, decoded->buffer);
         if (!decodedValid) {
@@ -317,16 +310,9 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
     if (drawn == 0) {
         return;
     }
-    BindTarget();
-    if (!UseProgram()) {
+    if (!PrepareDraw()) {
         return;
     }
-    ApplyState();
-    const std::uint32_t targetStorage = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
-                                        : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
-                                                                             : m_target.storage;
-    BindStages(targetStorage);
-    glBindVertexArray(m_vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(drawn) * layout.stride), bytes,
                  GL_STREAM_DRAW);

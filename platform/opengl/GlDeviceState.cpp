@@ -608,4 +608,19 @@ void GlDevice::SendSampler(std::uint32_t stage)
     }
 }
 
+bool GlDevice::PrepareDraw()
+{
+    BindTarget();
+    if (!UseProgram()) {
+        return false;
+    }
+    ApplyState();
+    const std::uint32_t targetStorage = m_target.kind == Kind::BackBuffer    ? m_buffers[0]
+                                        : m_target.kind == Kind::FrontBuffer ? m_buffers[1]
+                                                                             : m_target.storage;
+    BindStages(targetStorage);
+    glBindVertexArray(m_vertexArray);
+    return true;
+}
+
 } // namespace platform
