@@ -207,8 +207,10 @@ TEST_F(GeneratedLanguageTest, TheLanguageSettingChoosesTheText)
     const Case cases[] = {
         {"english", "Player", "Pilot Zizor"},
         {"french", "Joueur", "Pilote Zizor"},
-        {"german", "Player", "Pilot Zizor"}, // no German file: English
-        {"99", "Player", "Pilot Zizor"},     // a language without a name
+        {"german", "Spieler", "Pilot Zizor"},
+        {"spanish", "Jugador", "Piloto Zizor"},
+        {"italian", "Giocatore", "Pilota Zizor"},
+        {"99", "Player", "Pilot Zizor"}, // a language without a name: English
     };
     for (const Case& c : cases) {
         platform::PlatformSettings::Instance().Set("language", c.setting);
@@ -226,7 +228,8 @@ TEST_F(GeneratedLanguageTest, EveryLineReadsBackAsItWasWritten)
 {
     // Loaded and written again, each file is the same bytes: every text
     // survives the quoting.
-    for (const char* name : {"text/english.csv", "text/french.csv"}) {
+    for (const char* name :
+         {"text/english.csv", "text/french.csv", "text/german.csv", "text/spanish.csv", "text/italian.csv"}) {
         std::ifstream in(std::string(QV_BINARY_DIR) + "/content/" + name, std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(file.empty()) << name;

@@ -70,7 +70,7 @@ const char* const kAbout =
     "  blades/<name>/<name>_sim.fab  the twelve blade simulation templates\n"
     "  blades/<name>/<name>_proxy.fab  the twelve blade proxies with their avatar scenes\n"
     "  tracks/<track>/tweaks.xml  each track's look settings\n"
-    "  text/english.csv, text/french.csv  the localised text of two languages\n"
+    "  text/english.csv, french, german, spanish, italian  the localised text of five languages\n"
     "  scenes/<name>.fab       small scenes: transform_tree, channels, animation, camera,\n"
     "                          models, skeleton, lights, sounds, particles, particle_looks\n"
     "  particles/...           emitter, field and renderable settings, atlases;\n"

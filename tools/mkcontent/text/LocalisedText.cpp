@@ -32,6 +32,12 @@ constexpr sLanguageText kLanguages[] = {
      "That session is no longer available", "Press \"A\" to continue, or \"B\" to go back"},
     {"text/french.csv", "Joueur", "Pilote", "Connexion \xE0 la session...", "La connexion avec l'h\xF4te est perdue",
      "Cette session n'est plus disponible", "Appuyez sur \"A\" pour continuer, ou sur \"B\" pour revenir"},
+    {"text/german.csv", "Spieler", "Pilot", "Verbindung zur Sitzung...", "Die Verbindung zum Host wurde getrennt",
+     "Diese Sitzung ist nicht mehr verf\xFC" "gbar", "Dr\xFC" "cke \"A\" zum Fortfahren oder \"B\" zum Zur\xFC" "ckgehen"},
+    {"text/spanish.csv", "Jugador", "Piloto", "Conectando con la sesi\xF3n...", "Se ha perdido la conexi\xF3n con el anfitri\xF3n",
+     "Esa sesi\xF3n ya no est\xE1 disponible", "Pulsa \"A\" para continuar o \"B\" para volver"},
+    {"text/italian.csv", "Giocatore", "Pilota", "Connessione alla sessione...", "La connessione con l'host \xE8 stata persa",
+     "Quella sessione non \xE8 pi\xF9 disponibile", "Premi \"A\" per continuare o \"B\" per tornare indietro"},
 };
 
 std::string Capitalised(const char* name)
@@ -93,13 +99,27 @@ bool WriteLocalisedText(const std::string& dir)
     return ok;
 }
 
+const char* TextInLanguage(const sTextLine& line, const std::string& language)
+{
+    const char* text = nullptr;
+    if (language == "french") {
+        text = line.french;
+    } else if (language == "german") {
+        text = line.german;
+    } else if (language == "spanish") {
+        text = line.spanish;
+    } else if (language == "italian") {
+        text = line.italian;
+    }
+    return text != nullptr ? text : line.english;
+}
+
 bool AppendTextLines(std::string& out, const std::string& language, const sTextLine* lines, std::size_t count)
 {
     bool ok = true;
-    const bool french = language == "french";
     for (std::size_t i = 0; i < count; ++i) {
         const sTextLine& line = lines[i];
-        if (!AppendLocalisedTextLine(out, line.key, french ? line.french : line.english)) {
+        if (!AppendLocalisedTextLine(out, line.key, TextInLanguage(line, language))) {
             std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", line.key);
             ok = false;
         }
