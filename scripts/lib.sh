@@ -28,9 +28,14 @@ qv_ensure_packages() {
 # The platform layer builds on OpenGL (libepoxy, EGL, Mesa's software renderer for
 # headless drawing), SDL2 (windows and pads), libpng, OpenAL Soft (sound; its
 # loopback device renders without a sound card) and libcrypto (save signatures).
+# The online service and its client: libcurl (the game's requests), libmicrohttpd
+# (the service's HTTP), nlohmann-json, SQLite and libpq (its storage; PostgreSQL's
+# server for the tests of several services on one database) and libsodium
+# (random tokens, pass code hashing).
 qv_base_packages() {
   qv_ensure_packages cmake ninja-build g++ make pkg-config ccache \
-    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev
+    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev \
+    libcurl4-openssl-dev libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql libsodium-dev
 }
 
 # qv_configure <tree> <cmake-args>...: configures build/<tree> with Ninja.
