@@ -5,8 +5,8 @@
 // The consoles race in real time (the server at a few times real time), so
 // the sanitizer build runs one lap and the release build three.
 #include "core/CoreTypes.h"
-#include "platform/net/UdpDatagramSocket.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/FreePortPair.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -33,26 +32,10 @@ std::string Bin(const char* program)
     return std::string(QV_BINARY_DIR) + "/bin/" + program;
 }
 
-// Ports of this run (the data port and the discovery port after it): a pair
-// free on every address when the run starts, drawn at random below the
-// kernel's own range of ports for unbound sockets (32768 on), so that runs
-// side by side, and the other sockets of the machine, never take the same.
+// Ports of this run, drawn once.
 int BasePort()
 {
-    static const int port = [] {
-        std::random_device random;
-        std::uniform_int_distribution<int> pick(20000, 29998);
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            const int data = pick(random);
-            auto first = platform::UdpDatagramSocket::Open();
-            auto second = platform::UdpDatagramSocket::Open();
-            if (first && second && first->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data)}, false) &&
-                second->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data + 1)}, false)) {
-                return data;
-            }
-        }
-        return 20000 + static_cast<int>(getpid() % 4999) * 2;
-    }();
+    static const int port = FreeUdpPortPair();
     return port;
 }
 

@@ -6,6 +6,7 @@
 // killed in that race is reported by the other console and by the server's
 // log; and a console whose server goes away says so and ends with status 1.
 #include "tests/support/CommandRun.h"
+#include "tests/support/FreePortPair.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsRepor
 {
     const std::string dir = ScratchFolder("quintavale-lan");
     WritePulsingPad(dir);
-    const int port = FreeBasePort();
+    const int port = FreeUdpPortPair();
     const auto net = [&](const char* address) {
         return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
                " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.5:" +

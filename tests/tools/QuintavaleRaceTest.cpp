@@ -4,6 +4,7 @@
 // both reaching the results with the same places.
 #include "core/CoreTypes.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/FreePortPair.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(QuintavaleRace, TwoConsolesRaceOverLoopbackToTheSameResults)
 {
     const std::string dir = ScratchFolder("quintavale-udp");
     WritePadScript(dir);
-    const int port = FreeBasePort();
+    const int port = FreeUdpPortPair();
     const auto net = [&](const char* address) {
         return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
                " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.2:" +

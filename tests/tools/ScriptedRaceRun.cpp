@@ -1,11 +1,8 @@
 #include "tests/tools/ScriptedRaceRun.h"
 
-#include "platform/net/UdpDatagramSocket.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -18,22 +15,6 @@ std::string ScratchFolder(const std::string& name)
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
-}
-
-int FreeBasePort()
-{
-    std::random_device random;
-    std::uniform_int_distribution<int> pick(20000, 29998);
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        const int data = pick(random);
-        auto first = platform::UdpDatagramSocket::Open();
-        auto second = platform::UdpDatagramSocket::Open();
-        if (first && second && first->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data)}, false) &&
-            second->Bind(platform::NetEndpoint{0, static_cast<std::uint16_t>(data + 1)}, false)) {
-            return data;
-        }
-    }
-    return 20000 + static_cast<int>(getpid() % 4999) * 2;
 }
 
 void WritePadScript(const std::string& dir)

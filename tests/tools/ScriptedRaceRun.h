@@ -10,9 +10,6 @@
 // under QV_TEST_TMP (else the system's temporary folder).
 std::string ScratchFolder(const std::string& name);
 
-// A data port and the discovery port after it, both free when the run
-// starts.
-int FreeBasePort();
 
 // Writes dir/pads.txt: a pad in port 0 holding the throttle from the first
 // frame.
