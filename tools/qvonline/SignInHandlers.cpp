@@ -287,6 +287,9 @@ HttpResponse SignInHandlers::CheckPassCode(const HttpRequest& request)
     ReadError error;
     if (!RequestReader::CheckPassCode(request.body, check, error))
         return ServiceCore::BadRequest(error);
+    HttpResponse limited;
+    if (!m_core.LimitSignIn(request, limited))
+        return limited;
     auto db = m_core.Db().Borrow();
     if (!db)
         return ServiceCore::Unreachable();
