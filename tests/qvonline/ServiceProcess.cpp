@@ -33,16 +33,16 @@ std::string ReadFile(const std::string& path)
 
 std::string Admin(const std::string& database, const std::string& args, int* status)
 {
-    const tCommandOutcome run = RunCommand(BinaryPath("qvonline") + " --database " + database + " " + args + " 2>&1");
+    const tCommandOutcome run = RunCommand(BinaryPath("qvonline") + " --database '" + database + "' " + args + " 2>&1");
     if (status)
         *status = run.status;
     return run.output;
 }
 
-TempFolder::TempFolder(const std::string& stem)
+TempFolder::TempFolder(const std::string& stem, const std::string& under)
 {
     const char* root = std::getenv("QV_TEST_TMP");
-    std::filesystem::path base = root ? root : std::filesystem::temp_directory_path().string();
+    std::filesystem::path base = !under.empty() ? under : root ? root : std::filesystem::temp_directory_path().string();
     std::filesystem::create_directories(base);
     std::string pattern = (base / (stem + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()))

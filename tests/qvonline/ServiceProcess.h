@@ -9,7 +9,8 @@ namespace qvtest {
 // A folder of its own under the tests' temporary folder, removed at the end.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& stem);
+    // Under QV_TEST_TMP (or the system's temporary folder), or under `base`.
+    explicit TempFolder(const std::string& stem, const std::string& base = "");
     ~TempFolder();
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
