@@ -39,7 +39,8 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
 
     ASSERT_EQ(service.Stop(), 0) << "SIGTERM must end the service with status 0";
     ServiceProcess again;
-    ASSERT_TRUE(again.Start("127.0.0.20", database, folder.Path(), options)) << again.Log();
+    ASSERT_TRUE(again.Start("127.0.0.20", database, folder.Path(), {"--session-expiry-s", "1", "--max-consoles", "2"}))
+        << again.Log();
 
     const std::string listed = tool.Run("list");
     EXPECT_NE(listed.find("Bob"), std::string::npos) << listed;
@@ -54,6 +55,12 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     const std::string ticket = match["unlock_ticket"];
     const std::string b = SignIn(again.Url(), bob, "127.0.0.3", ticket);
     ASSERT_FALSE(b.empty());
+    // Two live consoles are all this service takes.
+    const TestAccount carol = CreateAccount(again.Url(), "Carol");
+    const HttpAnswer busy =
+        Call("POST", again.Url() + "/v1/signin", SignInBody({PortEntry(0, carol)}).dump(), "", "127.0.0.4");
+    EXPECT_EQ(busy.status, 503) << busy.text;
+    EXPECT_EQ(busy.body.value("error", ""), "busy");
 
     const HttpAnswer created = Call("POST", again.Url() + "/v1/sessions", SessionBody(7, 1, "Alice's race"), Bearer(a));
     ASSERT_EQ(created.status, 201) << created.text;

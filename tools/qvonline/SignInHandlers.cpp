@@ -1,5 +1,6 @@
 #include "tools/qvonline/SignInHandlers.h"
 
+#include "tools/qvonline/PassCodeLock.h"
 #include "tools/qvonline/RequestReader.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@ namespace qvonline {
 namespace {
 
 constexpr std::int64_t kTicketSeconds = 120;
-constexpr std::int64_t kFirstLockSeconds = 60;
-constexpr std::int64_t kLongestLockSeconds = 3600;
-constexpr std::int64_t kTriesBeforeLock = 5;
 
 DbValue Id(std::uint64_t id)
 {
@@ -324,7 +322,7 @@ HttpResponse SignInHandlers::CheckPassCode(const HttpRequest& request)
             return ServiceCore::DatabaseFailure(*db);
         if (rows.empty()) {
             db->Exec("SELECT passcode_locked_until FROM users WHERE user_id = $1", {Id(check.account.userId)}, &rows);
-            return locked(rows.empty() ? kFirstLockSeconds : rows[0][0].AsInt() - now);
+            return locked(rows.empty() ? PassCodeLock::kFirstLockSeconds : rows[0][0].AsInt() - now);
         }
         const Bytes ticket = Secrets::Random(Secrets::kSecretBytes);
         if (!db->Exec("INSERT INTO unlock_tickets (ticket_hash, user_id, device_hash, expires_at) VALUES ($1, $2, $3, "
@@ -349,15 +347,12 @@ HttpResponse SignInHandlers::CheckPassCode(const HttpRequest& request)
             return ServiceCore::DatabaseFailure(*db);
         return locked(lockedUntil - now);
     }
-    if (failures % kTriesBeforeLock != 0) {
+    const std::int64_t seconds = PassCodeLock::SecondsAfter(failures);
+    if (seconds == 0) {
         if (!transaction.Commit())
             return ServiceCore::DatabaseFailure(*db);
-        return ServiceCore::Json(200, {{"result", "wrong"}, {"tries_left", kTriesBeforeLock - failures % kTriesBeforeLock}});
+        return ServiceCore::Json(200, {{"result", "wrong"}, {"tries_left", PassCodeLock::TriesLeft(failures)}});
     }
-    // 60 s for the first lock, doubling for each further one, up to an hour.
-    const std::int64_t lockNumber = failures / kTriesBeforeLock;
-    const std::int64_t seconds =
-        std::min(kLongestLockSeconds, kFirstLockSeconds << std::min<std::int64_t>(lockNumber - 1, 6));
     if (!db->Exec("UPDATE users SET passcode_locked_until = $2 WHERE user_id = $1",
                   {Id(check.account.userId), DbValue::Int(now + seconds)}) ||
         !transaction.Commit())
