@@ -35,6 +35,11 @@ std::string AccountCommands::ServiceFor(const LocalAccount* account) const
     return account ? account->service : std::string();
 }
 
+ServiceClient AccountCommands::Client(const LocalAccount* account) const
+{
+    return ServiceClient(ServiceFor(account), m_settings.allowPlaintext, m_settings.caFile);
+}
+
 int AccountCommands::Run(const std::vector<std::string>& args)
 {
     std::string error;
@@ -45,7 +50,7 @@ int AccountCommands::Run(const std::vector<std::string>& args)
     if (command == "list" && args.size() == 1)
         return List();
     if (args.size() != 2) {
-        std::fputs("usage: qvaccount [--service URL] [--accounts FILE] [--allow-plaintext] "
+        std::fputs("usage: qvaccount [--service URL] [--accounts FILE] [--allow-plaintext] [--ca-file FILE] "
                    "create|link|set-pass-code|remove|messages|accept-invite|auto-sign-in NAME | list\n",
                    stderr);
         return 2;
@@ -73,7 +78,7 @@ int AccountCommands::Create(const std::string& name)
         return Failed("this console already has an account " + name);
     if (m_list.Accounts().size() >= AccountList::kMaxAccounts)
         return Failed("the console holds 16 accounts already: remove one first");
-    ServiceClient client(ServiceFor(nullptr), m_settings.allowPlaintext);
+    ServiceClient client = Client(nullptr);
     std::string error;
     if (ServiceFor(nullptr).empty() || !client.Usable(error))
         return Failed(error.empty() ? "create needs --service URL" : error);
@@ -101,7 +106,7 @@ int AccountCommands::Create(const std::string& name)
 
 int AccountCommands::Link(const std::string& name)
 {
-    ServiceClient client(ServiceFor(m_list.Find(name)), m_settings.allowPlaintext);
+    ServiceClient client = Client(m_list.Find(name));
     std::string error;
     if (ServiceFor(m_list.Find(name)).empty() || !client.Usable(error))
         return Failed(error.empty() ? "link needs --service URL" : error);
@@ -150,7 +155,7 @@ int AccountCommands::SetPassCode(const std::string& name)
         }
     }
     words.clear();
-    ServiceClient client(ServiceFor(account), m_settings.allowPlaintext);
+    ServiceClient client = Client(account);
     std::string error;
     if (!client.Usable(error))
         return Failed(error);
@@ -193,7 +198,7 @@ int AccountCommands::Messages(const std::string& name)
     LocalAccount* account = m_list.Find(name);
     if (!account)
         return Failed("this console has no account " + name);
-    ServiceClient client(ServiceFor(account), m_settings.allowPlaintext);
+    ServiceClient client = Client(account);
     std::string error;
     if (!client.Usable(error))
         return Failed(error);
@@ -215,7 +220,7 @@ int AccountCommands::AcceptInvite(const std::string& name)
     LocalAccount* account = m_list.Find(name);
     if (!account)
         return Failed("this console has no account " + name);
-    ServiceClient client(ServiceFor(account), m_settings.allowPlaintext);
+    ServiceClient client = Client(account);
     std::string error;
     if (!client.Usable(error))
         return Failed(error);

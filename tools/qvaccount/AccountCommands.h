@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/qvaccount/AccountList.h"
+#include "tools/qvaccount/ServiceClient.h"
 
 #include <iosfwd>
 #include <string>
@@ -16,6 +17,7 @@ public:
         std::string service;   // --service, else the account's own
         std::string accounts;  // the list file
         bool allowPlaintext = false;
+        std::string caFile;    // --ca-file: certificates to trust
         bool markRead = false;
     };
     AccountCommands(Settings settings, std::istream& input) : m_settings(std::move(settings)), m_input(input) {}
@@ -37,6 +39,7 @@ private:
     int AutoSignIn(const std::string& name);
 
     std::string ServiceFor(const LocalAccount* account) const;
+    ServiceClient Client(const LocalAccount* account) const;
     int Failed(const std::string& message) const;
 
     Settings m_settings;

@@ -20,8 +20,8 @@ bool IsLoopback(const std::string& service)
 
 } // namespace
 
-ServiceClient::ServiceClient(std::string service, bool allowPlaintext)
-    : m_service(std::move(service)), m_allowPlaintext(allowPlaintext)
+ServiceClient::ServiceClient(std::string service, bool allowPlaintext, std::string caFile)
+    : m_service(std::move(service)), m_allowPlaintext(allowPlaintext), m_caFile(std::move(caFile))
 {
     while (!m_service.empty() && m_service.back() == '/')
         m_service.pop_back();
@@ -65,6 +65,8 @@ ServiceClient::Answer ServiceClient::Send(const std::string& method, const std::
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!m_caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
     if (method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));

@@ -10,7 +10,8 @@ namespace qvaccount {
 // time, JSON both ways. Plain HTTP goes only to the loopback unless allowed.
 class ServiceClient {
 public:
-    ServiceClient(std::string service, bool allowPlaintext);
+    // caFile: the certificates to trust instead of the system's ("": the system's).
+    ServiceClient(std::string service, bool allowPlaintext, std::string caFile = "");
     // False with a reason when the address may not be used.
     bool Usable(std::string& error) const;
 
@@ -31,6 +32,7 @@ private:
 
     std::string m_service;
     bool m_allowPlaintext;
+    std::string m_caFile;
 };
 
 } // namespace qvaccount

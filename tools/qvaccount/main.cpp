@@ -17,8 +17,9 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--service" || arg == "--accounts") && i + 1 < argc) {
-            (arg == "--service" ? settings.service : settings.accounts) = argv[++i];
+        if ((arg == "--service" || arg == "--accounts" || arg == "--ca-file") && i + 1 < argc) {
+            (arg == "--service" ? settings.service : arg == "--accounts" ? settings.accounts : settings.caFile) =
+                argv[++i];
         } else if (arg == "--allow-plaintext") {
             settings.allowPlaintext = true;
         } else if (arg == "--mark-read") {
