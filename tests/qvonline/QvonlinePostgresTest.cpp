@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace qvtest;
 
 TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsAndThePassCodeLock)
@@ -63,6 +65,24 @@ TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsAndThePassCodeLock)
     // Henry signing in through the second process moves him off the first console.
     ASSERT_FALSE(SignIn(second.Url(), henry, "127.0.0.4").empty());
     EXPECT_EQ(Call("GET", first.Url() + "/v1/events?after=0", "", Bearer(h)).status, 409);
+
+    // Eight consoles sign Ivy in at once through both processes: each is
+    // answered, and in the end one console alone holds her.
+    std::vector<std::string> tokens(8);
+    std::vector<std::thread> consoles;
+    for (int c = 0; c < 8; ++c)
+        consoles.emplace_back([&, c] {
+            tokens[static_cast<std::size_t>(c)] =
+                SignIn(c % 2 ? second.Url() : first.Url(), ivy, "127.0.1." + std::to_string(c + 1));
+        });
+    for (auto& console : consoles)
+        console.join();
+    int holders = 0;
+    for (const auto& token : tokens) {
+        ASSERT_FALSE(token.empty()) << first.Log() << second.Log();
+        holders += Call("GET", second.Url() + "/v1/events?after=0", "", Bearer(token)).status == 200;
+    }
+    EXPECT_EQ(holders, 1);
 
     EXPECT_EQ(first.Stop(), 0);
     EXPECT_EQ(second.Stop(), 0);

@@ -169,6 +169,21 @@ HttpResponse SignInHandlers::Start(const HttpRequest& request, const SignInReque
         return ServiceCore::Unreachable();
     if (!TitleAllows(*db, sign, failure))
         return failure;
+    // Two processes signing the same holder in at once meet at the one-holder
+    // index: the later one tries again, and then moves the holder over.
+    bool conflict = false;
+    HttpResponse answer = StartOnce(request, sign, kind, *db, conflict);
+    if (conflict)
+        answer = StartOnce(request, sign, kind, *db, conflict);
+    return answer;
+}
+
+HttpResponse SignInHandlers::StartOnce(const HttpRequest& request, const SignInRequest& sign, Kind kind,
+                                       DbConnection& connection, bool& conflict)
+{
+    DbConnection* db = &connection;
+    conflict = false;
+    HttpResponse failure;
     DbTransaction transaction(*db);
     if (!transaction.Started())
         return ServiceCore::DatabaseFailure(*db);
@@ -207,8 +222,10 @@ HttpResponse SignInHandlers::Start(const HttpRequest& request, const SignInReque
                   "$3, $4, $5, 0)",
                   {DbValue::Blob(tokenHash), DbValue::Int(sign.titleId), DbValue::Blob(address), DbValue::Int(now),
                    DbValue::Int(now + m_core.Options().tokenLifetimeSeconds)}) ||
-        !Record(*db, tokenHash, results) || !transaction.Commit())
+        !Record(*db, tokenHash, results) || !transaction.Commit()) {
+        conflict = db->LastWasConflict();
         return ServiceCore::DatabaseFailure(*db);
+    }
     answer["token"] = Secrets::Hex(token);
     answer["console_address"] = std::to_string(request.clientAddress >> 24) + "." +
                                 std::to_string(request.clientAddress >> 16 & 255) + "." +
@@ -252,16 +269,20 @@ HttpResponse SignInHandlers::Change(const HttpRequest& request)
     for (const auto& user : console.users)
         if (user.guest == 0)
             already.push_back(user.userId);
-    DbTransaction transaction(*db);
-    std::vector<PortResult> results;
-    if (!transaction.Started())
-        return ServiceCore::DatabaseFailure(*db);
-    if (!Evaluate(*db, sign, Kind::Change, already, results, failure))
-        return failure;
-    if (!db->Exec("DELETE FROM signins WHERE token_hash = $1", {DbValue::Blob(console.tokenHash)}) ||
-        !Record(*db, console.tokenHash, results) || !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
-    return ServiceCore::Json(200, {{"users", UsersJson(results)}, {"changed", true}});
+    for (int attempt = 0;; ++attempt) {
+        DbTransaction transaction(*db);
+        std::vector<PortResult> results;
+        if (!transaction.Started())
+            return ServiceCore::DatabaseFailure(*db);
+        if (!Evaluate(*db, sign, Kind::Change, already, results, failure))
+            return failure;
+        if (db->Exec("DELETE FROM signins WHERE token_hash = $1", {DbValue::Blob(console.tokenHash)}) &&
+            Record(*db, console.tokenHash, results) && transaction.Commit())
+            return ServiceCore::Json(200, {{"users", UsersJson(results)}, {"changed", true}});
+        // As at sign-in: a holder another process took at the same moment.
+        if (attempt > 0 || !db->LastWasConflict())
+            return ServiceCore::DatabaseFailure(*db);
+    }
 }
 
 HttpResponse SignInHandlers::SignOut(const HttpRequest& request)

@@ -30,6 +30,8 @@ private:
 
     // Sign-in and silent sign-in: checks, then a new console token.
     HttpResponse Start(const HttpRequest& request, const SignInRequest& sign, Kind kind);
+    HttpResponse StartOnce(const HttpRequest& request, const SignInRequest& sign, Kind kind, DbConnection& db,
+                           bool& conflict);
     // Each port's result, inside the caller's transaction (tickets are spent
     // there). `already` holds the account holders signed in on this console.
     bool Evaluate(DbConnection& db, const SignInRequest& sign, Kind kind, const std::vector<std::uint64_t>& already,

@@ -30,11 +30,13 @@ bool ReadText(const std::string& path, std::string& out)
 
 int Serve(const ServiceOptions& options, Database& database, ServiceCore& core, const sigset_t& stopSignals)
 {
-    auto db = database.Borrow();
     std::string error;
-    if (!db || !Migrations::Apply(*db, error)) {
-        std::fprintf(stderr, "qvonline: %s\n", db ? error.c_str() : "the database cannot be reached");
-        return 1;
+    {
+        auto db = database.Borrow();
+        if (!db || !Migrations::Apply(*db, error)) {
+            std::fprintf(stderr, "qvonline: %s\n", db ? error.c_str() : "the database cannot be reached");
+            return 1;
+        }
     }
     ServiceRouter router(core);
     HttpServer server([&router](const HttpRequest& request) { return router.Handle(request); });
@@ -60,7 +62,8 @@ int Serve(const ServiceOptions& options, Database& database, ServiceCore& core, 
         const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
         if (signal == SIGTERM || signal == SIGINT)
             break;
-        core.Sweep(*db);
+        if (auto sweeper = database.Borrow())
+            core.Sweep(*sweeper);
     }
     server.Stop();
     std::fprintf(stderr, "qvonline: stopped\n");
