@@ -74,6 +74,24 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     EXPECT_EQ(found.body["sessions"][0]["session_key"], key);
     EXPECT_NE(Admin(database, "admin sessions").find("host 127.0.0.2:0 public 1/8"), std::string::npos);
 
+    // Another console links Alice with her recovery code: a credential of its
+    // own, which the service knows.
+    AccountTool other(folder / "other-console.json");
+    other.Run("link Alice", again.Url(), aliceRecovery, &status);
+    ASSERT_EQ(status, 0);
+    const TestAccount linked = other.Read("Alice");
+    EXPECT_EQ(linked.userId, alice.userId);
+    EXPECT_NE(linked.credential, alice.credential);
+    EXPECT_EQ(PassCodeCheck(again.Url(), linked, {1, 2, 3, 4}).value("result", ""), "none");
+    other.Run("remove Alice", "", "", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(other.Run("list"), "");
+
+    const std::string backup = folder / "backup.sqlite";
+    Admin(database, "admin backup " + backup, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(Admin("sqlite:" + backup, "admin user list").find("Bob"), std::string::npos);
+
     // The host stops refreshing: after the expiry the session is gone.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     const HttpAnswer stale = Call("PATCH", again.Url() + "/v1/sessions/" + session, "{}", Bearer(a));
@@ -82,9 +100,10 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     EXPECT_EQ(Admin(database, "admin sessions"), "");
     ASSERT_EQ(again.Stop(), 0);
 
-    const std::vector<std::string> made = {aliceRecovery, bobRecovery, a, b, ticket, key};
+    const std::vector<std::string> made = {aliceRecovery, bobRecovery, a, b, ticket, key, linked.credential};
     std::vector<std::string> leaks = FindSecrets(
-        {folder / "service.sqlite", folder / "service.sqlite-wal", service.LogFile(), again.LogFile(), tool.File()},
+        {folder / "service.sqlite", folder / "service.sqlite-wal", backup, service.LogFile(), again.LogFile(),
+         tool.File()},
         made);
     EXPECT_TRUE(leaks.empty()) << leaks.front();
     // The device credentials belong in the account list, and nowhere else.
