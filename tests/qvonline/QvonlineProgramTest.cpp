@@ -1,0 +1,116 @@
+// qvonline and qvaccount as programs: accounts made with the tool survive a
+// restart, a session whose host stopped refreshing it expires, SIGTERM ends
+// the service cleanly, and no secret reaches the database, the logs or the
+// account list.
+#include "tests/qvonline/AccountTool.h"
+#include "tests/qvonline/SecretScan.h"
+#include "tests/qvonline/ServiceAccounts.h"
+#include "tests/qvonline/ServiceHttp.h"
+#include "tests/qvonline/ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace qvtest;
+
+TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
+{
+    TempFolder folder("qvonline-program");
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    const std::vector<std::string> options = {"--session-expiry-s", "1"};
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.20", database, folder.Path(), options)) << service.Log();
+    std::string logs = service.LogFile();
+
+    AccountTool tool(folder / "online-accounts.json");
+    const std::string aliceRecovery = tool.Create("Alice", service.Url());
+    const std::string bobRecovery = tool.Create("Bob", service.Url());
+    ASSERT_EQ(aliceRecovery.size(), 64u) << tool.Run("list");
+    ASSERT_EQ(bobRecovery.size(), 64u);
+    int status = -1;
+    tool.Run("set-pass-code Bob", "", "up down x y", &status);
+    ASSERT_EQ(status, 0);
+    struct stat info {};
+    ASSERT_EQ(stat(tool.File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(service.Stop(), 0) << "SIGTERM must end the service with status 0";
+    ServiceProcess again;
+    ASSERT_TRUE(again.Start("127.0.0.20", database, folder.Path(), {"--session-expiry-s", "1", "--max-consoles", "2"}))
+        << again.Log();
+
+    const std::string listed = tool.Run("list");
+    EXPECT_NE(listed.find("Bob"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("pass-code"), std::string::npos) << listed;
+    // The tool's list names the first service; the restarted one has a new port.
+    TestAccount alice = tool.Read("Alice");
+    TestAccount bob = tool.Read("Bob");
+    const std::string a = SignIn(again.Url(), alice, "127.0.0.2");
+    ASSERT_FALSE(a.empty()) << again.Log();
+    const nlohmann::json match = PassCodeCheck(again.Url(), bob, {1, 2, 5, 6});
+    ASSERT_EQ(match.value("result", ""), "match") << match;
+    const std::string ticket = match["unlock_ticket"];
+    const std::string b = SignIn(again.Url(), bob, "127.0.0.3", ticket);
+    ASSERT_FALSE(b.empty());
+    // Two live consoles are all this service takes.
+    const TestAccount carol = CreateAccount(again.Url(), "Carol");
+    const HttpAnswer busy =
+        Call("POST", again.Url() + "/v1/signin", SignInBody({PortEntry(0, carol)}).dump(), "", "127.0.0.4");
+    EXPECT_EQ(busy.status, 503) << busy.text;
+    EXPECT_EQ(busy.body.value("error", ""), "busy");
+
+    const HttpAnswer created = Call("POST", again.Url() + "/v1/sessions", SessionBody(7, 1, "Alice's race"), Bearer(a));
+    ASSERT_EQ(created.status, 201) << created.text;
+    const std::string session = created.body["session_id"];
+    const std::string key = created.body["session_key"];
+    // The host address record: form 4 and the console's own loopback address.
+    EXPECT_EQ(created.body["host_address"].get<std::string>().substr(0, 12), "04007f000002");
+    const HttpAnswer found = Call("POST", again.Url() + "/v1/sessions/search",
+                                  nlohmann::json({{"procedure", 4}, {"session_id", session}}).dump(), Bearer(b));
+    ASSERT_EQ(found.body["sessions"].size(), 1u) << found.text;
+    EXPECT_EQ(found.body["sessions"][0]["session_key"], key);
+    EXPECT_NE(Admin(database, "admin sessions").find("host 127.0.0.2:0 public 1/8"), std::string::npos);
+
+    // Another console links Alice with her recovery code: a credential of its
+    // own, which the service knows.
+    AccountTool other(folder / "other-console.json");
+    other.Run("link Alice", again.Url(), aliceRecovery, &status);
+    ASSERT_EQ(status, 0);
+    const TestAccount linked = other.Read("Alice");
+    EXPECT_EQ(linked.userId, alice.userId);
+    EXPECT_NE(linked.credential, alice.credential);
+    EXPECT_EQ(PassCodeCheck(again.Url(), linked, {1, 2, 3, 4}).value("result", ""), "none");
+    other.Run("remove Alice", "", "", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(other.Run("list"), "");
+
+    const std::string backup = folder / "backup.sqlite";
+    Admin(database, "admin backup " + backup, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(Admin("sqlite:" + backup, "admin user list").find("Bob"), std::string::npos);
+
+    // The host stops refreshing: after the expiry the session is gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const HttpAnswer stale = Call("PATCH", again.Url() + "/v1/sessions/" + session, "{}", Bearer(a));
+    EXPECT_EQ(stale.status, 404) << stale.text;
+    EXPECT_EQ(stale.body.value("session_error", -1), 0);
+    EXPECT_EQ(Admin(database, "admin sessions"), "");
+    ASSERT_EQ(again.Stop(), 0);
+
+    const std::vector<std::string> made = {aliceRecovery, bobRecovery, a, b, ticket, key, linked.credential};
+    std::vector<std::string> leaks = FindSecrets(
+        {folder / "service.sqlite", folder / "service.sqlite-wal", backup, service.LogFile(), again.LogFile(),
+         tool.File()},
+        made);
+    EXPECT_TRUE(leaks.empty()) << leaks.front();
+    // The device credentials belong in the account list, and nowhere else.
+    leaks = FindSecrets({folder / "service.sqlite", folder / "service.sqlite-wal", service.LogFile(), again.LogFile()},
+                        {alice.credential, bob.credential});
+    EXPECT_TRUE(leaks.empty()) << leaks.front();
+    EXPECT_EQ(ReadFile(tool.File()).find("\"presses\""), std::string::npos);
+    // The scan finds what is there: the list holds the credentials.
+    EXPECT_EQ(FindSecrets({tool.File()}, {alice.credential, bob.credential}).size(), 2u);
+}

@@ -1,0 +1,107 @@
+#include "tools/qvaccount/ServiceClient.h"
+
+#include <curl/curl.h>
+
+namespace qvaccount {
+
+namespace {
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+bool IsLoopback(const std::string& service)
+{
+    const std::string rest = service.substr(service.find("://") + 3);
+    return rest.rfind("127.", 0) == 0 || rest.rfind("localhost", 0) == 0 || rest.rfind("[::1]", 0) == 0;
+}
+
+} // namespace
+
+ServiceClient::ServiceClient(std::string service, bool allowPlaintext, std::string caFile)
+    : m_service(std::move(service)), m_allowPlaintext(allowPlaintext), m_caFile(std::move(caFile))
+{
+    while (!m_service.empty() && m_service.back() == '/')
+        m_service.pop_back();
+}
+
+bool ServiceClient::Usable(std::string& error) const
+{
+    if (m_service.rfind("https://", 0) == 0)
+        return true;
+    if (m_service.rfind("http://", 0) != 0) {
+        error = "the service address must start with http:// or https://";
+        return false;
+    }
+    if (!m_allowPlaintext && !IsLoopback(m_service)) {
+        error = "credentials go over plain HTTP only to the loopback; use https:// or --allow-plaintext";
+        return false;
+    }
+    return true;
+}
+
+ServiceClient::Answer ServiceClient::Send(const std::string& method, const std::string& path, const std::string& body,
+                                          const std::string& authorization) const
+{
+    Answer answer;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        answer.error = "libcurl did not start";
+        return answer;
+    }
+    std::string received;
+    const std::string url = m_service + path;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    const std::string auth = "Authorization: " + authorization;
+    if (!authorization.empty())
+        headers = curl_slist_append(headers, auth.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 3L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!m_caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+    if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+        answer.body = nlohmann::json::parse(received, nullptr, false);
+        if (answer.body.is_discarded())
+            answer.body = nullptr;
+    } else {
+        answer.error = std::string("cannot reach ") + m_service + ": " + curl_easy_strerror(code);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return answer;
+}
+
+ServiceClient::Answer ServiceClient::Post(const std::string& path, const nlohmann::json& body) const
+{
+    return Send("POST", path, body.dump(), "");
+}
+
+ServiceClient::Answer ServiceClient::Get(const std::string& path, const std::string& authorization) const
+{
+    return Send("GET", path, "", authorization);
+}
+
+std::string ServiceClient::Describe(const Answer& answer)
+{
+    if (answer.status == 0)
+        return answer.error;
+    if (answer.body.is_object() && answer.body.contains("message") && answer.body["message"].is_string())
+        return answer.body["message"].get<std::string>() + " (" + std::to_string(answer.status) + ")";
+    return "the service answered " + std::to_string(answer.status);
+}
+
+} // namespace qvaccount

@@ -1,0 +1,184 @@
+#include "tools/qvonline/AdminCommands.h"
+
+#include "tools/qvonline/AccountHandlers.h"
+#include "tools/qvonline/RequestReader.h"
+#include "tools/qvonline/SqliteConnection.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qvonline {
+
+namespace {
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "qvonline admin: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int AdminCommands::Run(const std::vector<std::string>& args)
+{
+    auto db = m_core.Db().Borrow();
+    if (!db)
+        return Fail("the database cannot be reached");
+    const auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
+    const std::string what = arg(1);
+    if (what == "user" && arg(2) == "add" && args.size() == 4)
+        return UserAdd(*db, arg(3));
+    if (what == "user" && arg(2) == "list" && args.size() == 3)
+        return UserList(*db);
+    if (what == "user" && arg(2) == "flag" && args.size() == 5)
+        return UserFlag(*db, arg(3), arg(4));
+    if (what == "message" && args.size() == 4)
+        return Message(*db, arg(2), arg(3));
+    if (what == "sessions" && args.size() == 2)
+        return Sessions(*db);
+    if (what == "title" && args.size() == 4)
+        return Title(*db, arg(2), arg(3));
+    if (what == "backup" && args.size() == 3)
+        return Backup(*db, arg(2));
+    std::fputs(ServiceOptions::Usage(), stderr);
+    return 2;
+}
+
+bool AdminCommands::FindUser(DbConnection& db, const std::string& name, std::uint64_t& userId)
+{
+    DbRows rows;
+    if (!db.Exec("SELECT user_id FROM users WHERE name_key = $1", {DbValue::Text(AccountHandlers::NameKey(name))},
+                 &rows) ||
+        rows.empty())
+        return false;
+    userId = rows[0][0].AsId();
+    return true;
+}
+
+int AdminCommands::UserAdd(DbConnection& db, const std::string& name)
+{
+    if (!RequestReader::ValidName(name))
+        return Fail("a name is 1 to 15 letters, digits, blanks, '_' or '-'");
+    std::uint64_t userId = 0;
+    Bytes credential, recovery;
+    HttpResponse failure;
+    if (!AccountHandlers::MakeAccount(m_core, db, name, userId, credential, recovery, failure))
+        return Fail("cannot add " + name + ": " + failure.body);
+    // Shown once, for the player to link a console with (qvaccount link).
+    std::printf("user %s\nuser_id %llu\nrecovery_code %s\n", name.c_str(), static_cast<unsigned long long>(userId),
+                Secrets::Hex(recovery).c_str());
+    return 0;
+}
+
+int AdminCommands::UserList(DbConnection& db)
+{
+    DbRows rows;
+    if (!db.Exec("SELECT user_id, name, flags, CASE WHEN passcode_hash IS NULL THEN 0 ELSE 1 END, passcode_locked_until, passcode_failures "
+                 "FROM users ORDER BY name_key",
+                 {}, &rows))
+        return Fail(db.LastError());
+    const std::int64_t now = ServiceCore::Now();
+    for (const auto& row : rows) {
+        const std::int64_t flags = row[2].AsInt();
+        std::printf("%-15s %20llu%s%s%s", row[1].text.c_str(), static_cast<unsigned long long>(row[0].AsId()),
+                    row[3].AsInt() ? " pass-code" : "", flags & ServiceCore::kFlagVoiceBarred ? " voice-barred" : "",
+                    flags & ServiceCore::kFlagNeedsManagement ? " needs-management" : "");
+        if (row[4].AsInt() > now)
+            std::printf(" locked-for %llds", static_cast<long long>(row[4].AsInt() - now));
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int AdminCommands::UserFlag(DbConnection& db, const std::string& name, const std::string& flag)
+{
+    std::int64_t flags;
+    if (flag == "none")
+        flags = 0;
+    else if (flag == "voice-barred")
+        flags = ServiceCore::kFlagVoiceBarred;
+    else if (flag == "needs-management")
+        flags = ServiceCore::kFlagNeedsManagement;
+    else
+        return Fail("flag must be none, voice-barred or needs-management");
+    std::uint64_t userId = 0;
+    if (!FindUser(db, name, userId))
+        return Fail("no user " + name);
+    DbTransaction transaction(db);
+    if (!transaction.Started() ||
+        !db.Exec("UPDATE users SET flags = $2 WHERE user_id = $1",
+                 {DbValue::Int(static_cast<std::int64_t>(userId)), DbValue::Int(flags)}) ||
+        !m_core.AddEvent(db, userId, ServiceCore::kEventFlags, {{"user_flags", flags & ServiceCore::kFlagVoiceBarred}}) ||
+        !transaction.Commit())
+        return Fail(db.LastError());
+    return 0;
+}
+
+int AdminCommands::Message(DbConnection& db, const std::string& name, const std::string& text)
+{
+    std::uint64_t userId = 0;
+    if (!FindUser(db, name, userId))
+        return Fail("no user " + name);
+    DbTransaction transaction(db);
+    DbRows rows;
+    if (!transaction.Started() ||
+        !db.Exec("INSERT INTO messages (id, user_id, text, created_at) VALUES ((SELECT COALESCE(MAX(id), 0) + 1 FROM "
+                 "messages), $1, $2, $3) RETURNING id",
+                 {DbValue::Int(static_cast<std::int64_t>(userId)), DbValue::Text(text), DbValue::Int(ServiceCore::Now())},
+                 &rows) ||
+        rows.empty() || !m_core.AddEvent(db, userId, ServiceCore::kEventMessage, {{"id", rows[0][0].AsInt()}}) ||
+        !transaction.Commit())
+        return Fail(db.LastError());
+    return 0;
+}
+
+int AdminCommands::Sessions(DbConnection& db)
+{
+    DbRows rows;
+    if (!db.Exec("SELECT session_id, host_address, public_filled, public_open, private_filled, private_open, skill, "
+                 "track, name, players, refreshed_at FROM game_sessions WHERE refreshed_at >= $1 ORDER BY created_at",
+                 {DbValue::Int(ServiceCore::Now() - m_core.Options().sessionExpirySeconds)}, &rows))
+        return Fail(db.LastError());
+    for (const auto& row : rows) {
+        const Bytes& a = row[1].blob;
+        std::string host = "?";
+        if (a.size() == 36)
+            host = std::to_string(a[2]) + "." + std::to_string(a[3]) + "." + std::to_string(a[4]) + "." +
+                   std::to_string(a[5]) + ":" + std::to_string(a[6] << 8 | a[7]);
+        std::printf("session %s host %s public %lld/%lld private %lld/%lld skill %lld track %lld players %lld name "
+                    "\"%s\" refreshed %llds ago\n",
+                    Secrets::Hex(row[0].blob).c_str(), host.c_str(), static_cast<long long>(row[2].AsInt()),
+                    static_cast<long long>(row[2].AsInt() + row[3].AsInt()), static_cast<long long>(row[4].AsInt()),
+                    static_cast<long long>(row[4].AsInt() + row[5].AsInt()), static_cast<long long>(row[6].AsInt()),
+                    static_cast<long long>(row[7].AsInt()), static_cast<long long>(row[9].AsInt()),
+                    row[8].text.c_str(), static_cast<long long>(ServiceCore::Now() - row[10].AsInt()));
+    }
+    return 0;
+}
+
+int AdminCommands::Title(DbConnection& db, const std::string& title, const std::string& version)
+{
+    char* end1 = nullptr;
+    char* end2 = nullptr;
+    const long long id = std::strtoll(title.c_str(), &end1, 0);
+    const long long minimum = std::strtoll(version.c_str(), &end2, 10);
+    if (title.empty() || *end1 || version.empty() || *end2 || id < 0 || id > 0xffffffffll || minimum < 0)
+        return Fail("admin title TITLE MIN_VERSION takes two whole numbers");
+    if (!db.Exec("INSERT INTO titles (title_id, min_version) VALUES ($1, $2) ON CONFLICT (title_id) DO UPDATE SET "
+                 "min_version = excluded.min_version",
+                 {DbValue::Int(id), DbValue::Int(minimum)}))
+        return Fail(db.LastError());
+    return 0;
+}
+
+int AdminCommands::Backup(DbConnection& db, const std::string& file)
+{
+    auto* sqlite = dynamic_cast<SqliteConnection*>(&db);
+    if (!sqlite)
+        return Fail("backup copies SQLite databases; use pg_dump for PostgreSQL");
+    if (!sqlite->BackupTo(file))
+        return Fail("backup to " + file + " failed: " + sqlite->LastError());
+    return 0;
+}
+
+} // namespace qvonline
