@@ -417,6 +417,9 @@ bool HttpLibrary::Close(Task* task)
             }
             sodium_memzero(m_token.data(), m_token.size());
             m_token.clear();
+            for (sPresence& presence : m_presence) {
+                presence = sPresence();
+            }
         }
         return true;
     }
@@ -584,6 +587,11 @@ Code HttpLibrary::PublishPresence(std::uint32_t port, std::uint32_t flags, const
     if (m_token.empty() || port >= kPorts) {
         return kUnexpected;
     }
+    sPresence& last = m_presence[port];
+    if (last.sent && last.flags == flags && last.session == session) {
+        return 0;
+    }
+    last = {true, flags, session};
     Begin(eKind::kPresence, "PUT", "/presence", HttpRequestWriter::Presence(port, flags, session))->internal = true;
     return 0;
 }

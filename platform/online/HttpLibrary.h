@@ -78,6 +78,14 @@ private:
     std::uint32_t m_nextPollMs = 0;
     int m_failedPolls = 0;
     std::uint32_t m_eventCursor[kPorts] = {};
+    // Presence as last sent, by port: the game publishes it every frame, the
+    // service hears of changes only.
+    struct sPresence {
+        bool sent = false;
+        std::uint32_t flags = 0;
+        SessionId session = {};
+    };
+    sPresence m_presence[kPorts];
     // Unlock tickets of the last pass-code matches, by user id.
     std::vector<std::pair<std::uint64_t, std::string>> m_tickets;
 };
