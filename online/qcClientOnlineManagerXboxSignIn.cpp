@@ -337,7 +337,7 @@ void qcClientOnlineManagerXbox::CompleteSignIn()
             offline = false;
         }
     }
-    Trace("signed in, players", static_cast<Code>(logged_on_players.count));
+    Trace(needsManagement ? "sign-in incomplete" : "signed in", 0);
 }
 
 bool qcClientOnlineManagerXbox::BeginSilentSignIn()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -87,9 +88,18 @@ HttpLibrary::~HttpLibrary()
 void HttpLibrary::LoadAccounts()
 {
     m_accounts = LocalAccounts();
-    const std::string& path = m_settings.accounts_file;
+    std::string path = m_settings.accounts_file;
     if (path.empty()) {
-        return;
+        // qvaccount's default: the XDG data folder.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (data != nullptr && *data == '/') {
+            path = std::string(data) + "/quintavale/online-accounts.json";
+        } else if (home != nullptr && *home == '/') {
+            path = std::string(home) + "/.local/share/quintavale/online-accounts.json";
+        } else {
+            return;
+        }
     }
     // A list others could have written is not trusted.
     struct stat info {};
@@ -133,6 +143,18 @@ Code HttpLibrary::Start()
 
 Code HttpLibrary::CleanUp()
 {
+    // The sign-out and the presence still on their way get a short while,
+    // bounded in time, so that the service ends the console's token now.
+    for (int waits = 0; m_multi != nullptr && waits < 10; ++waits) {
+        Perform();
+        const bool pending = std::any_of(m_tasks.begin(), m_tasks.end(), [](const auto& task) {
+            return task->internal && task->code == kRunning && task->easy != nullptr;
+        });
+        if (!pending) {
+            break;
+        }
+        curl_multi_poll(m_multi, nullptr, 0, 100, nullptr);
+    }
     while (!m_tasks.empty()) {
         Close(m_tasks.back().get());
     }
@@ -169,6 +191,14 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     HttpTask* raw = task.get();
     m_tasks.push_back(std::move(task));
     if (kind == eKind::kIdle) {
+        return raw;
+    }
+    // Console calls need the sign-in's token. Without one there is no
+    // request: a delete is done (signing out ended the console's sessions),
+    // anything else has lost the service.
+    const bool console = kind != eKind::kSignIn && kind != eKind::kSilent && kind != eKind::kPassCode;
+    if (console && m_token.empty()) {
+        raw->code = kind == eKind::kDelete ? kDone : kConnectionLost;
         return raw;
     }
     CURL* easy = m_multi != nullptr ? curl_easy_init() : nullptr;
