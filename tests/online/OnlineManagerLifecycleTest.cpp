@@ -151,3 +151,22 @@ TEST(OnlineManager, CreatedByModuleName)
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(registry->CreateInModule(qiClientOnlineManager::GetStaticClass(), "qClientOnlineManagerNone"), nullptr);
 }
+
+TEST(OnlineManager, FriendsArePumpedBetweenSignInAndFeedback)
+{
+    tcScriptedManager t;
+    t.Start();
+    t.lib->QueueTask("friends", {0});
+    ASSERT_TRUE(t.SignIn({"Ada"}));
+    t.Frames(2);
+    ASSERT_TRUE(t.manager.IsLoggedOn());
+    t.lib->QueueTask("feedback", {0});
+    const u64 id = 12;
+    t.manager.SendFeedback(0, &id, 2);
+    t.lib->QueueTask("create", {0});
+    ASSERT_TRUE(t.manager.RegisterSession(FcUnicodeString::FromString(FcString("Host")), 8, 0, 0));
+    t.lib->log.clear();
+    t.Frames(1);
+    EXPECT_EQ(t.lib->log, (std::vector<std::string>{"Pump signin", "PublishPresence 0 00000001 0000000000000000",
+                                                    "Pump friends", "Pump feedback", "Pump create"}));
+}
