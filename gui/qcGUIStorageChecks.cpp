@@ -129,7 +129,7 @@ FcString& qcGUI::GetPlayerDisplayName(FcString& out, u32 playerId) const
     FcString name;
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (race_settings.online != 0 && online != nullptr && !local_names && online->IsLoggedOn()) {
-        for (const qsOnlinePlayerInfo& player : online->GetLoggedOnPlayers()) {
+        for (const qsOnlinePlayerInfo& player : *online->GetLoggedOnPlayers()) {
             if (player.user_id == playerId) {
                 name = qcGUIStorage::FormatOnlineName(player.name, player.guest);
             }

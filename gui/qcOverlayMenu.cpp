@@ -13,6 +13,8 @@
 #include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
+
+#include <string>
 #include "services/input/FiInputController.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
@@ -584,13 +586,13 @@ bool qcOverlayMenu::OnlineStatusGlyph(u32& glyph) const
         return false;
     }
     FcArray<qsOnlinePlayerInfo> friends;
-    online->GetFriendList(online->IsSilentlySignedIn() ? 0 : controller_port, friends);
+    online->GetFriendList(online->IsSilentlySignedIn() ? 0 : controller_port, &friends);
     for (const qsOnlinePlayerInfo& f : friends) {
-        if ((f.state & 0x80000000u) != 0) {
+        if ((f.flags & 0x80000000u) != 0) {
             glyph = 2;
             return true;
         }
-        if ((f.state & (1u << 27)) != 0) {
+        if ((f.flags & (1u << 27)) != 0) {
             glyph = 4;
             return true;
         }
@@ -616,23 +618,30 @@ void qcOverlayMenu::DrawPlayerListValue(const qsOverlayMenuItem& item, float x, 
                        count >= 2 && static_cast<u32>(item.selected) != count - 1);
     // The second line: what the player is doing, then the status icons.
     const float y2 = y + f->height + 2.0f;
-    FcString playing = (entry.state & 2u) != 0 ? GetLocalisedStringRegistry().Lookup("online_playing") : FcString();
+    FcString playing = (entry.flags & 2u) != 0 ? GetLocalisedStringRegistry().Lookup("online_playing") : FcString();
     if (playing.GetLength() > 50) {
         playing = playing.Left(50);
     }
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (online != nullptr) {
-        const FcString titleName = online->GetTitleName(entry);
+        FcUnicodeString wideName;
+        online->GetTitleName(&entry, &wideName);
+        // Narrowed to the low byte of each character.
+        std::string narrow;
+        for (u32 i = 0; i < wideName.GetLength(); ++i) {
+            narrow += static_cast<char>(wideName.GetChars()[i] & 0xFF);
+        }
+        const FcString titleName(narrow.c_str());
         if (!titleName.IsEmpty()) {
             playing = playing + " (" + titleName + ")";
         }
     }
     f->DrawText(x, y2, playing.GetChars(), FcFont::kAlignRight);
     float x3 = x - Width(f, playing) - 8.0f;
-    DrawIconGlyph(x3, y2 - 5.0f, PresenceIcon(entry.state), alpha);
-    if (online != nullptr && online->IsPlayerMuted(item.port, entry.user_id)) {
+    DrawIconGlyph(x3, y2 - 5.0f, PresenceIcon(entry.flags), alpha);
+    if (online != nullptr && online->IsPlayerMuted(item.port, &entry.user_id)) {
         DrawIconGlyph(x3, y2 - 5.0f, 7, 1.0f);
-    } else if ((entry.state & 8u) != 0) {
+    } else if ((entry.flags & 8u) != 0) {
         DrawIconGlyph(x3, y2 - 5.0f, 6, alpha);
     }
 }
@@ -679,20 +688,20 @@ void qcOverlayMenu::DrawRecentPlayersValue(const qsOverlayMenuItem& item, float 
     if (item.list != nullptr) {
         for (const qsOnlinePlayerInfo& f : *item.list) {
             if (f.user_id == chosen.user_id) {
-                DrawIconGlyph(gx, y, (f.state & (1u << 30)) != 0 ? 3 : 0, alpha);
+                DrawIconGlyph(gx, y, (f.flags & (1u << 30)) != 0 ? 3 : 0, alpha);
                 break;
             }
         }
     }
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (online != nullptr) {
-        for (const qsOnlinePlayerInfo& own : online->GetLoggedOnPlayers()) {
-            if (own.user_id == chosen.user_id && !(own.ready != 0 && own.ready_word == 0)) {
+        for (const qsOnlinePlayerInfo& own : *online->GetLoggedOnPlayers()) {
+            if (own.user_id == chosen.user_id && !(own.voice_allowed != 0 && own.guest == 0)) {
                 return;  // one of this console's own players
             }
         }
     }
-    if (online != nullptr && online->IsPlayerMuted(item.port, chosen.user_id)) {
+    if (online != nullptr && online->IsPlayerMuted(item.port, &chosen.user_id)) {
         DrawIconGlyph(gx, y, 7, alpha);
     } else if (player.communicator) {
         DrawIconGlyph(gx, y, 6, alpha);

@@ -74,7 +74,7 @@ u32 qcOnlineTrackRecordWidget::CollectRetiredLists(qiClientOnlineManager* manage
     for (size_t i = 0; i < retired.size();) {
         u32 value = 0;
         if (manager == nullptr || manager != GetClientOnlineManager() ||
-            manager->GetStatsTaskState(retired[i].task, &value) != 0) {
+            manager->GetStatsTaskState(retired[i].task, &value)) {
             delete retired[i].rows;
             retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
@@ -125,7 +125,7 @@ void qcOnlineTrackRecordWidget::SetTrack(u32 trackNumber)
     page_pending = false;
     page_ready = false;
     if (online_manager) {
-        for (const qsOnlinePlayerInfo& player : online_manager->GetLoggedOnPlayers()) {
+        for (const qsOnlinePlayerInfo& player : *online_manager->GetLoggedOnPlayers()) {
             if (player.port == controller_port) {
                 qsLeaderboardRow row;
                 row.player = player;
@@ -145,13 +145,13 @@ void qcOnlineTrackRecordWidget::RequestPage()
         return;
     }
     u32 value = 0;
-    if (online_manager->GetStatsTaskState(qiClientOnlineManager::kReadTask, &value) == 0) {
+    if (!online_manager->GetStatsTaskState(qiClientOnlineManager::kReadTask, &value)) {
         return;
     }
     bool started = false;
     if (view == kAroundPlayer) {
         u64 user = 0;
-        for (const qsOnlinePlayerInfo& player : online_manager->GetLoggedOnPlayers()) {
+        for (const qsOnlinePlayerInfo& player : *online_manager->GetLoggedOnPlayers()) {
             if (player.port == controller_port) {
                 user = player.user_id;
             }
@@ -162,7 +162,7 @@ void qcOnlineTrackRecordWidget::RequestPage()
     } else if (view == kFriends) {
         page_rows->count = 0;
         FcArray<qsOnlinePlayerInfo> friends;
-        online_manager->GetFriendList(controller_port, friends);
+        online_manager->GetFriendList(controller_port, &friends);
         for (const qsOnlinePlayerInfo& entry : friends) {
             qsLeaderboardRow row;
             row.player.name = entry.name;

@@ -238,6 +238,7 @@ bool qcClientApp::PumpFrame()
     }
     if (s_online != nullptr) {
         s_online->Update(real.dt);
+        UpdateOnlineLaunch();
     }
     if (race_server != nullptr) {
         if (client != nullptr && client->state == qiClientConnection::kStateStarted) {

@@ -143,6 +143,8 @@ public:
     void ReleaseStartupResources();
     bool StartOnlineManager();
     void StopOnlineManager();
+    // The launch options' online sign-in and hosting, once a frame.
+    void UpdateOnlineLaunch();
 
     // The hard-disk cache.
     static constexpr u32 kCacheMarker = 0xAABBCCDDu;

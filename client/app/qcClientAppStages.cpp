@@ -3,6 +3,7 @@
 #include "client/app/qcClientApp.h"
 
 #include "client/app/qcHardDiskCache.h"
+#include "client/app/qcOnlineLaunchStandIn.h"
 #include "client/session/qcClient.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
@@ -12,6 +13,7 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/GameRegion.h"
+#include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
@@ -438,8 +440,28 @@ void qcClientApp::ReleaseStartupResources()
     FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
 }
 
+namespace {
+
+qcOnlineLaunchStandIn s_onlineLaunch;
+
+// The manager learns of a system-link race from the GUI, which lies above it.
+bool IsSystemLinkRace(const qcClient* client)
+{
+    return client->app != nullptr && client->app->GetGUI() != nullptr && client->app->GetGUI()->system_link;
+}
+
+} // namespace
+
+void qcClientApp::UpdateOnlineLaunch()
+{
+    if (s_online != nullptr) {
+        s_onlineLaunch.Update(*s_online);
+    }
+}
+
 bool qcClientApp::StartOnlineManager()
 {
+    qiClientOnlineManager::SetSystemLinkQuery(&IsSystemLinkRace);
     auto* manager = static_cast<qiClientOnlineManager*>(
         FcModuleRegistry::Instance()->CreateInModule(qiClientOnlineManager::GetStaticClass(), kOnlineModule));
     if (manager == nullptr) {
@@ -455,6 +477,7 @@ bool qcClientApp::StartOnlineManager()
     if (client != nullptr) {
         manager->SetClient(client);
     }
+    s_onlineLaunch.Start(*manager);
     return true;
 }
 

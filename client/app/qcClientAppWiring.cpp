@@ -89,8 +89,8 @@ bool qcClientApp::CreateClient()
             client->server = race_server;
             remote_clients->SetServer(race_server);
             if (client->Start(this)) {
-                if (s_online != nullptr && !s_online->GetSignedInName().IsEmpty()) {
-                    session_name = FcUnicodeString::FromString(s_online->GetSignedInName());
+                if (s_online != nullptr && s_online->GetLoggedOnPlayers()->count != 0) {
+                    session_name = FcUnicodeString::FromString((*s_online->GetLoggedOnPlayers())[0].name);
                 }
                 // The signed-in player's name, else the default one: no
                 // profile names the session.

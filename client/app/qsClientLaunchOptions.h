@@ -3,6 +3,7 @@
 #include "core/CoreTypes.h"
 
 #include <string>
+#include <vector>
 
 // What the program's own options ask of the application (the game program
 // fills it before it runs the application; a console passes nothing).
@@ -51,6 +52,14 @@ struct qsClientLaunchOptions {
     static constexpr const char* kContentOverlay = "content/";
     bool WantsContentOverlay() const { return save_attract || attract || !replay_file.empty(); }
     bool WantsLaunchReplay() const { return attract || !replay_name.empty() || !replay_file.empty(); }
+
+    // Online stand-ins until the logon screen exists: the accounts signed in
+    // at start (one a port, from port 0) and the session hosted once signed
+    // in (empty: none); the manager's tasks, errors and host states on
+    // standard error.
+    std::vector<std::string> online_sign_in;
+    std::string online_host;
+    bool trace_online = false;
 
     static qsClientLaunchOptions& Get();
 };

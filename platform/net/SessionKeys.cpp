@@ -52,26 +52,26 @@ SessionKeys::sEntry* SessionKeys::Find(const std::uint8_t* keyId) const
     return nullptr;
 }
 
-bool SessionKeys::Register(const std::uint8_t* keyId, const std::uint8_t* key)
+int SessionKeys::RegisterKey(const std::uint8_t* keyId, const std::uint8_t* key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     sEntry* found = Find(keyId);
     if (found != nullptr) {
         if (std::memcmp(found->key, key, kKeyBytes) != 0) {
-            return false;
+            return kOtherKey;
         }
         ++found->registrations;
-        return true;
+        return kRegistered;
     }
     if (m_entries.size() >= kCapacity) {
-        return false;
+        return kTableFull;
     }
     sEntry entry{};
     std::memcpy(entry.key_id, keyId, kKeyIdBytes);
     std::memcpy(entry.key, key, kKeyBytes);
     entry.registrations = 1;
     m_entries.push_back(entry);
-    return true;
+    return kRegistered;
 }
 
 void SessionKeys::Unregister(const std::uint8_t* keyId)

@@ -29,10 +29,17 @@ public:
     static bool Create(std::uint8_t* keyId, std::uint8_t* key);
     static bool IsSystemLinkKeyId(const std::uint8_t* keyId);
 
+    // Answers of RegisterKey: the console library's codes.
+    static constexpr int kRegistered = 0;
+    static constexpr int kTableFull = 10102;
+    static constexpr int kOtherKey = 10022;
+
     // Registers a key under its id. Registering an id again with the same
     // key counts once more (each registration is undone by one Unregister);
-    // with another key, or with the table full, it fails.
-    bool Register(const std::uint8_t* keyId, const std::uint8_t* key);
+    // with another key (kOtherKey), or with the table full (kTableFull), it
+    // fails.
+    int RegisterKey(const std::uint8_t* keyId, const std::uint8_t* key);
+    bool Register(const std::uint8_t* keyId, const std::uint8_t* key) { return RegisterKey(keyId, key) == kRegistered; }
     // Undoes one registration; an id that is not registered changes nothing.
     void Unregister(const std::uint8_t* keyId);
     bool IsRegistered(const std::uint8_t* keyId) const;

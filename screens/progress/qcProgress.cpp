@@ -163,7 +163,7 @@ u64 qcProgress::GetOnlineUserIdForPort(u32 port)
     if (online == nullptr) {
         return 0;
     }
-    const FcArray<qsOnlinePlayerInfo>& players = online->GetLoggedOnPlayers();
+    const FcArray<qsOnlinePlayerInfo>& players = *online->GetLoggedOnPlayers();
     if (players.count == 0) {
         return 0;
     }

@@ -18,5 +18,4 @@ struct qsLeaderboardRow {
     // Rows on the whole board, reported with every row.
     u32 board_size = 0;
 
-    qsLeaderboardRow() { player.ready = 1; }
 };

@@ -8,21 +8,19 @@
 struct qsOnlinePlayerInfo {
     FcString name;
     u64 user_id = 0;
-    // The account's pass code, four button values.
+    // Pass-code button values; never filled: the online service alone keeps
+    // an account's pass code (requires_pass_code says there is one).
     u8 pass_code[4] = {};
+    // 1-3 for a guest of the account, else 0.
+    u32 guest = 0;
     u32 port = 0;
-    // The player's or friend's state as the service reports it.
-    u32 state = 0;
-    u32 ready_word = 0;
+    // 1 when the service has a message waiting; a friend's state flags; the
+    // automatic sign-in record's status.
+    u32 flags = 0;
     u8 requires_pass_code = 0;
-    u8 ready = 0;
-    u8 guest = 0;
-    u8 flag3 = 0;
-};
-
-// The silent sign-in attempt: status 2, 3 and 4 mean it failed.
-struct qsSilentSignInState {
-    FcString name;
-    u32 status = 0;
-    u8 allowed = 0;
+    // A microphone and a headphone are plugged into the port, voice allowed.
+    u8 communicator = 0;
+    u8 voice_allowed = 1;
+    // The automatic sign-in record: the console allows automatic sign-in.
+    u8 sign_in_allowed = 0;
 };

@@ -136,8 +136,8 @@ public:
     FiObject* Clone() const override { return nullptr; }
     void Update(float) override {}
     bool IsLoggedOn() const override { return true; }
-    void UpdateSession(u32, u32, u32, u32, u32, u32) override {}
-    const FcArray<qsOnlinePlayerInfo>& GetLoggedOnPlayers() const override { return players; }
+    bool UpdateSession(u32, u32, u32, u32, u32, u32) override { return false; }
+    const FcArray<qsOnlinePlayerInfo>* GetLoggedOnPlayers() const override { return &players; }
     FcArray<qsOnlinePlayerInfo> players;
 };
 

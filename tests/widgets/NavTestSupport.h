@@ -106,14 +106,18 @@ public:
     FiObject* Clone() const override { return nullptr; }
     void Update(float) override {}
     bool IsLoggedOn() const override { return signed_in; }
-    void UpdateSession(u32, u32, u32, u32, u32, u32) override {}
+    bool UpdateSession(u32, u32, u32, u32, u32, u32) override { return false; }
     bool IsSilentlySignedIn() const override { return signed_in; }
-    qsSilentSignInState GetSilentSignInState() const override { return state; }
-    const FcArray<qsOnlinePlayerInfo>& GetLoggedOnPlayers() const override { return players; }
-    void GetFriendList(u8, FcArray<qsOnlinePlayerInfo>& out) override { out = friends; }
+    const qsOnlinePlayerInfo* GetSilentSignInState() const override { return &state; }
+    const FcArray<qsOnlinePlayerInfo>* GetLoggedOnPlayers() const override { return &players; }
+    bool GetFriendList(u8, FcArray<qsOnlinePlayerInfo>* out) override
+    {
+        *out = friends;
+        return true;
+    }
 
     bool signed_in = false;
-    qsSilentSignInState state;
+    qsOnlinePlayerInfo state;
     FcArray<qsOnlinePlayerInfo> players;
     FcArray<qsOnlinePlayerInfo> friends;
 };

@@ -27,9 +27,13 @@ public:
         }
     }
     bool IsLoggedOn() const override { return signed_in; }
-    void UpdateSession(u32, u32, u32, u32, u32, u32) override {}
-    const FcArray<qsOnlinePlayerInfo>& GetLoggedOnPlayers() const override { return players; }
-    void GetFriendList(u8, FcArray<qsOnlinePlayerInfo>& out) override { out = friends; }
+    bool UpdateSession(u32, u32, u32, u32, u32, u32) override { return false; }
+    const FcArray<qsOnlinePlayerInfo>* GetLoggedOnPlayers() const override { return &players; }
+    bool GetFriendList(u8, FcArray<qsOnlinePlayerInfo>* out) override
+    {
+        *out = friends;
+        return true;
+    }
 
     bool ReadStats(FcArray<qsLeaderboardRow>* rows) override { return Start(1, rows, nullptr, 0, 0); }
     bool EnumerateLeaderboard(u32 board, const u64* pivot, u32 start, u32 count,
@@ -37,7 +41,7 @@ public:
     {
         return Start(2, rows, pivot, start, count, board);
     }
-    u8 GetStatsTaskState(u32 task, u32*) override { return tasks[task].rows ? 0 : 1; }
+    bool GetStatsTaskState(u32 task, u32*) override { return tasks[task].rows == nullptr; }
 
     struct tsTask {
         FcArray<qsLeaderboardRow>* rows = nullptr;

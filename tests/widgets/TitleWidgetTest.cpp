@@ -42,7 +42,7 @@ TEST(TitleWidget, SignInTimeline)
     tcOnlineScope installed(&online);
     qsOnlinePlayerInfo away;
     away.name = "Away";
-    away.state = 2;
+    away.flags = 2;
     qsOnlinePlayerInfo here;
     here.name = "Racer";
     online.players.Add(away);
@@ -100,10 +100,10 @@ TEST(TitleWidget, AFailedAttemptEndsTheNoticeAsNotSignedIn)
     for (const u32 status : {2u, 3u, 4u}) {
         clock.Set(5000);
         qcTitleWidget::BeginSignInNotice();
-        online.state.status = 1; // still trying
+        online.state.flags = 1; // still trying
         title.Update(0.016f, 1, 1.0f);
         EXPECT_TRUE(qcTitleWidget::SignIn().signing_in);
-        online.state.status = status;
+        online.state.flags = status;
         clock.Set(6000);
         title.Update(0.016f, 1, 1.0f);
         EXPECT_FALSE(qcTitleWidget::SignIn().signing_in) << status;

@@ -6,12 +6,14 @@
 #include "gui/GameRegion.h"
 #include "platform/files/HostPaths.h"
 #include "platform/kernel/TerminationSignal.h"
+#include "platform/online/ServiceUrl.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "platform/window/WindowEvents.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -263,6 +265,59 @@ int main(int argc, char** argv)
                      });
     options.AddFlag("attract", "instead of a race, cycle the tracks' attract recordings \"attract/<track>.fab\" "
                     "(each at most 80 s; A or START ends one)", launch.attract);
+    // The online service (none: the game plays offline).
+    std::string onlineService;
+    bool onlinePlaintext = false;
+    options.AddValue("online-service", "URL", "the online service qvonline, http(s)://HOST:PORT (default: none, "
+                     "the game plays offline)",
+                     [&](const std::string& value, std::string& why) {
+                         platform::online::ServiceUrl url;
+                         onlineService = value;
+                         return platform::online::ServiceUrl::Parse(value, true, url, why);
+                     });
+    options.AddValue("online-accounts", "FILE", "the console's online account list (made by qvaccount)",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty()) {
+                             why = "a file name is wanted";
+                             return false;
+                         }
+                         platform::PlatformSettings::Instance().Set("online-accounts", value);
+                         return true;
+                     });
+    options.AddValue("online-sign-in", "NAME,...", "sign these accounts in at start, one a controller port "
+                     "(at most 4)",
+                     [&](const std::string& value, std::string& why) {
+                         launch.online_sign_in.clear();
+                         std::size_t at = 0;
+                         while (at <= value.size()) {
+                             const std::size_t comma = std::min(value.find(',', at), value.size());
+                             const std::string name = value.substr(at, comma - at);
+                             if (name.empty() || name.size() > 15) {
+                                 why = "account names of 1 to 15 characters, separated by commas, are wanted";
+                                 return false;
+                             }
+                             launch.online_sign_in.push_back(name);
+                             at = comma + 1;
+                         }
+                         if (launch.online_sign_in.size() > 4) {
+                             why = "at most 4 accounts, one a controller port, are wanted";
+                             return false;
+                         }
+                         return true;
+                     });
+    options.AddValue("online-host", "NAME", "host an online session of this name once signed in",
+                     [&](const std::string& value, std::string& why) {
+                         if (value.empty() || value.size() > 15) {
+                             why = "a session name of 1 to 15 characters is wanted";
+                             return false;
+                         }
+                         launch.online_host = value;
+                         return true;
+                     });
+    options.AddFlag("trace-online", "print each online task's final code, the stored error's key and remedy, and "
+                    "the hosted session's states", launch.trace_online);
+    options.AddFlag("online-allow-plaintext", "allow plain HTTP to an online service that is not on this machine "
+                    "(a trusted network only: the sign-in sends credentials)", onlinePlaintext);
     options.AcceptPlatformSettings();
     // Taken out before the rest is read (above); listed with the others.
     options.AddValue("png-every", "K DIR", "write every K-th frame into the folder DIR (which must exist) as a PNG "
@@ -274,6 +329,21 @@ int main(int argc, char** argv)
     options.SetEpilogue(kControls);
     if (!options.Parse(args)) {
         return options.ExitStatus();
+    }
+    if (!onlineService.empty()) {
+        platform::online::ServiceUrl url;
+        std::string why;
+        if (!platform::online::ServiceUrl::Parse(onlineService, onlinePlaintext, url, why)) {
+            std::fprintf(stderr, "%s: --online-service %s: %s\n", kProgram, onlineService.c_str(), why.c_str());
+            return 2;
+        }
+        platform::PlatformSettings::Instance().Set("online-service", onlineService);
+    }
+    if (onlinePlaintext) {
+        platform::PlatformSettings::Instance().Set("online-allow-plaintext", "1");
+    }
+    if (launch.trace_online) {
+        platform::PlatformSettings::Instance().Set("trace-online", "1");
     }
     // Frames asked for a folder that cannot take them would be lost in
     // silence: refused before anything starts.

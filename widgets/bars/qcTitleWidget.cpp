@@ -117,7 +117,7 @@ void qcTitleWidget::Update(float, int, float)
     const bool signedIn = online != nullptr && online->IsSilentlySignedIn();
     if (s.signing_in) {
         s.sign_in_status = kSigningIn;
-        const u32 status = online != nullptr ? online->GetSilentSignInState().status : 2;
+        const u32 status = online != nullptr ? online->GetSilentSignInState()->flags : 2;
         if (signedIn) {
             s.signed_in_time = Now();
             s.signing_in = false;
@@ -205,8 +205,8 @@ FcUnicodeString qcTitleWidget::StatusText()
         return Localised("live_aware_signed_in");
     case kSignedIn:
         if (const qiClientOnlineManager* online = GetClientOnlineManager()) {
-            for (const qsOnlinePlayerInfo& p : online->GetLoggedOnPlayers()) {
-                if (p.state != 2) {
+            for (const qsOnlinePlayerInfo& p : *online->GetLoggedOnPlayers()) {
+                if (p.flags != 2) {
                     return FcUnicodeString::FromString(p.name);
                 }
             }

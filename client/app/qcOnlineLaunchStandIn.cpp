@@ -1,0 +1,48 @@
+#include "client/app/qcOnlineLaunchStandIn.h"
+
+#include "client/app/qsClientLaunchOptions.h"
+#include "server/race/qiClientOnlineManager.h"
+
+#include <cstdio>
+
+void qcOnlineLaunchStandIn::Start(qiClientOnlineManager& manager)
+{
+    const qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
+    if (launch.online_sign_in.empty()) {
+        return;
+    }
+    FcArray<qsOnlinePlayerInfo> entries;
+    for (u32 port = 0; port < launch.online_sign_in.size() && port < 4; ++port) {
+        qsOnlinePlayerInfo entry;
+        entry.name = FcString(launch.online_sign_in[port].c_str());
+        entry.port = port;
+        entries.Add(entry);
+    }
+    const bool started = manager.Logon(entries);
+    if (launch.trace_online) {
+        std::fprintf(stderr, "online: sign-in of %u account(s) %s\n", entries.count,
+                     started ? "started" : "refused");
+    }
+}
+
+void qcOnlineLaunchStandIn::Update(qiClientOnlineManager& manager)
+{
+    const qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
+    const bool signedIn = manager.IsLoggedOn();
+    if (signedIn != m_signedIn) {
+        m_signedIn = signedIn;
+        if (launch.trace_online) {
+            std::fprintf(stderr, "online: %s, %u player(s)\n", signedIn ? "signed in" : "signed out",
+                         manager.GetLoggedOnPlayers()->count);
+        }
+    }
+    if (!launch.online_host.empty() && !m_hosted && signedIn) {
+        m_hosted = true;
+        const bool registered =
+            manager.RegisterSession(FcUnicodeString::FromString(FcString(launch.online_host.c_str())), 8, 0, 0);
+        if (launch.trace_online) {
+            std::fprintf(stderr, "online: hosting \"%s\" %s\n", launch.online_host.c_str(),
+                         registered ? "asked" : "refused");
+        }
+    }
+}

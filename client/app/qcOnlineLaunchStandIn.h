@@ -1,0 +1,18 @@
+#pragma once
+
+class qiClientOnlineManager;
+
+// What the launch options ask of the online service manager until the
+// logon and online menu screens exist: sign the named accounts in at start
+// and host a session once they are signed in.
+class qcOnlineLaunchStandIn {
+public:
+    // After the manager started.
+    void Start(qiClientOnlineManager& manager);
+    // Once a frame, after the manager's update.
+    void Update(qiClientOnlineManager& manager);
+
+private:
+    bool m_hosted = false;
+    bool m_signedIn = false;
+};

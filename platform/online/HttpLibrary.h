@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/online/HttpMessages.h"
+#include "platform/online/ServiceUrl.h"
+#include "platform/online/SystemLibraryBase.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::online {
+
+struct HttpTask;
+
+// The online library over the service qvonline: each request is a libcurl
+// easy handle on one multi handle, advanced by the pumps (never waiting);
+// the signed-in console's events are polled at the service's interval, and
+// three failed polls in a row, or a refused token, end the sign-in.
+class HttpLibrary : public SystemLibraryBase {
+public:
+    explicit HttpLibrary(const OnlineSettings& settings);
+    ~HttpLibrary() override;
+
+    Code Start() override;
+    Code CleanUp() override;
+    Code Pump(Task* task) override;
+    bool Close(Task* task) override;
+    Code ReadAcceptedInvite(InviteRecord* out) override;
+    int ListAccounts(AccountRecord* out, int max) override;
+    Code SignIn(const AccountRecord (&ports)[kPorts], const std::uint32_t* services, int count, Task** task) override;
+    Code ChangeSignIn(const AccountRecord (&ports)[kPorts], Task** task) override;
+    bool ReadSignedInUsers(AccountRecord (&out)[kPorts]) override;
+    Code ReadChangeResults(Code (&out)[kPorts]) override;
+    Code SilentSignIn(const std::uint32_t* services, int count, Task** task) override;
+    Code CheckPassCode(std::uint64_t userId, const std::uint8_t (&presses)[4], Task** task) override;
+    ePassCodeAnswer ReadPassCodeAnswer(Task* task, std::uint32_t* waitSeconds) override;
+    Code StartTitleUpdate(std::uint32_t argument) override;
+    bool ReadConfigValue(std::uint32_t index, std::uint32_t* value) override;
+    Code PublishPresence(std::uint32_t port, std::uint32_t flags, const SessionId& session) override;
+    Code StartFriends(Task** task) override;
+    Code StartMuteList(Task** task) override;
+    Code SendFeedback(std::uint32_t port, std::uint64_t userId, std::uint32_t kind, Task** task) override;
+    Code CreateSession(const SessionSlots& slots, int count, const SessionAttribute* attributes,
+                       Task** task) override;
+    Code UpdateSession(const SessionId& id, const SessionSlots& slots, int count, const SessionAttribute* attributes,
+                       Task** task) override;
+    Code DeleteSession(const SessionId& id, Task** task) override;
+    Code ReadCreatedSession(Task* task, SessionId* id, SessionKey* key) override;
+
+    // The request building a task stands for (tests): method, path, body.
+    static std::string Describe(Task* task);
+
+private:
+    enum class eKind { kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kIdle };
+
+    HttpTask* Begin(eKind kind, const char* method, const std::string& path, std::string body);
+    void Perform();
+    void Finish(HttpTask& task, long status, bool transportFailed);
+    void PollEvents();
+    const LocalAccount* AccountOf(std::uint64_t userId) const;
+    std::vector<HttpRequestWriter::sPort> PortsOf(const AccountRecord (&ports)[kPorts]);
+    HttpTask* Held(Task* task) const;
+    void LoadAccounts();
+
+    OnlineSettings m_settings;
+    ServiceUrl m_url;
+    void* m_multi = nullptr;
+    std::vector<std::unique_ptr<HttpTask>> m_tasks;
+    LocalAccounts m_accounts;
+    std::string m_token;
+    std::string m_updateUrl;
+    AccountRecord m_signedIn[kPorts];
+    Code m_changeResults[kPorts] = {};
+    // The sign-in task whose answer the event poll keeps up to date.
+    HttpTask* m_signInTask = nullptr;
+    HttpTask* m_poll = nullptr;
+    std::uint32_t m_pollIntervalMs = 2000;
+    std::uint32_t m_nextPollMs = 0;
+    int m_failedPolls = 0;
+    std::uint32_t m_eventCursor[kPorts] = {};
+    // Presence as last sent, by port: the game publishes it every frame, the
+    // service hears of changes only.
+    struct sPresence {
+        bool sent = false;
+        std::uint32_t flags = 0;
+        SessionId session = {};
+    };
+    sPresence m_presence[kPorts];
+    // Unlock tickets of the last pass-code matches, by user id.
+    std::vector<std::pair<std::uint64_t, std::string>> m_tickets;
+};
+
+} // namespace platform::online

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/online/OnlineCodes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::online {
+
+// A running request of the online library. The backend owns it (each
+// backend derives its own); the caller pumps it until it answers a final
+// code and then closes it.
+struct Task {
+    virtual ~Task() = default;
+};
+
+using SessionId = std::array<std::uint8_t, 8>;
+using SessionKey = std::array<std::uint8_t, 16>;
+
+// One account of the console's list, or one port of a sign-in request.
+// There is no pass code: the service alone keeps it.
+struct AccountRecord {
+    std::uint64_t user_id = 0;
+    // Bits 0-1 the guest number; bit 16 set when the account may not use voice.
+    std::uint32_t user_flags = 0;
+    char name[16] = {};
+    // Bit 0: the account requires its pass code.
+    std::uint8_t options = 0;
+    // Filled when a sign-in finishes.
+    Code user_result = 0;
+};
+constexpr std::uint32_t kGuestBits = 0x3;
+constexpr std::uint32_t kVoiceBarredBit = 0x10000;
+constexpr std::uint8_t kRequiresPassCode = 0x1;
+constexpr int kMaxAccounts = 16;
+constexpr int kPorts = 4;
+
+// A friend as the service reports one.
+struct FriendRecord {
+    std::uint64_t user_id = 0;
+    char name[16] = {};
+    SessionId session_id = {};
+    std::uint32_t title_id = 0;
+    std::uint32_t state = 0;
+};
+
+// The invitation accepted outside the game before it started.
+struct InviteRecord {
+    FriendRecord inviter;
+    std::uint64_t accepted_user_id = 0;
+    std::uint32_t accepted_user_flags = 0;
+};
+
+// An advertised session's attribute: an integer, or a wide text.
+struct SessionAttribute {
+    std::uint32_t id = 0;
+    std::uint32_t changed = 0;
+    std::int64_t integer = 0;
+    const char16_t* text = nullptr;
+    std::uint32_t length = 0;
+};
+constexpr std::uint32_t kTextAttribute = 0x00100000;
+
+struct SessionSlots {
+    std::uint32_t public_filled = 0;
+    std::uint32_t public_open = 0;
+    std::uint32_t private_filled = 0;
+    std::uint32_t private_open = 0;
+};
+
+// Answer of a finished pass-code check.
+enum class ePassCodeAnswer { kPending, kMatch, kWrong, kLocked };
+
+// The console's online service library (and the parts of its network
+// library that sessions need), as the online service manager calls it.
+// Every call that starts a request gives a task; Pump answers 0 while it
+// runs and then its final code, again on every later pump.
+class Library {
+public:
+    virtual ~Library() = default;
+
+    virtual Code Start() = 0;
+    virtual Code CleanUp() = 0;
+    virtual Code Pump(Task* task) = 0;
+    // Closes a task (null: nothing); false when there was none to close.
+    virtual bool Close(Task* task) = 0;
+
+    // The latest invitation accepted outside the game; 0 when there is one.
+    virtual Code ReadAcceptedInvite(InviteRecord* out) = 0;
+    // The console's accounts: the count written, at most max; negative on failure.
+    virtual int ListAccounts(AccountRecord* out, int max) = 0;
+    virtual Code SignIn(const AccountRecord (&ports)[kPorts], const std::uint32_t* services, int count,
+                        Task** task) = 0;
+    virtual Code ChangeSignIn(const AccountRecord (&ports)[kPorts], Task** task) = 0;
+    // The signed-in users, one record per port (user id 0: none there);
+    // false when there are none.
+    virtual bool ReadSignedInUsers(AccountRecord (&out)[kPorts]) = 0;
+    virtual Code ReadChangeResults(Code (&out)[kPorts]) = 0;
+    virtual Code SilentSignIn(const std::uint32_t* services, int count, Task** task) = 0;
+    // Hands the four presses of an account's pass code to the service; the
+    // caller zeroes them after the call.
+    virtual Code CheckPassCode(std::uint64_t userId, const std::uint8_t (&presses)[4], Task** task) = 0;
+    // A finished check's answer and, when locked, the seconds to wait.
+    virtual ePassCodeAnswer ReadPassCodeAnswer(Task* task, std::uint32_t* waitSeconds) = 0;
+    virtual Code StartTitleUpdate(std::uint32_t argument) = 0;
+    // The console's configuration value (17: bit 4 set = automatic sign-in off).
+    virtual bool ReadConfigValue(std::uint32_t index, std::uint32_t* value) = 0;
+    // Ports with a microphone and with a headphone, one bit per port.
+    virtual void ReadPeripheralPorts(std::uint32_t* microphones, std::uint32_t* headphones) = 0;
+    virtual Code PublishPresence(std::uint32_t port, std::uint32_t flags, const SessionId& session) = 0;
+    virtual Code StartFriends(Task** task) = 0;
+    virtual Code StartMuteList(Task** task) = 0;
+    virtual Code SendFeedback(std::uint32_t port, std::uint64_t userId, std::uint32_t kind, Task** task) = 0;
+
+    virtual Code CreateSession(const SessionSlots& slots, int count, const SessionAttribute* attributes,
+                               Task** task) = 0;
+    virtual Code UpdateSession(const SessionId& id, const SessionSlots& slots, int count,
+                               const SessionAttribute* attributes, Task** task) = 0;
+    virtual Code DeleteSession(const SessionId& id, Task** task) = 0;
+    virtual Code ReadCreatedSession(Task* task, SessionId* id, SessionKey* key) = 0;
+
+    // The network library: key registration (kKeyTableFull when its table
+    // is full) and probe listening (13 answer, 10 stop, 16 release).
+    virtual int RegisterKey(const SessionId& id, const SessionKey& key) = 0;
+    virtual int UnregisterKey(const SessionId& id) = 0;
+    virtual int ListenForProbes(const SessionId& id, const void* data, std::uint16_t size, std::uint32_t bitRate,
+                                std::uint32_t flags) = 0;
+    // The system's millisecond tick count.
+    virtual std::uint32_t TickCount() = 0;
+};
+
+// Which backend and how it reaches the service.
+struct OnlineSettings {
+    // "http", "scripted" or "none".
+    std::string backend = "none";
+    // The service's base URL ("http://127.0.0.20:8080").
+    std::string service_url;
+    // The console's account list.
+    std::string accounts_file;
+    // The address the console's connections leave from (empty: any).
+    std::string bind_address;
+    // Plain HTTP to a service that is not on this machine.
+    bool allow_plaintext = false;
+    // The game's title id and version, sent with a sign-in.
+    std::uint32_t title_id = 0x4D530064;
+    std::uint32_t title_version = 1;
+};
+
+// The backend the settings name; null for an unknown name. "none" gives a
+// library whose Start fails.
+std::unique_ptr<Library> CreateLibrary(const OnlineSettings& settings);
+
+} // namespace platform::online

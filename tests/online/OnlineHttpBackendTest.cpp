@@ -1,0 +1,232 @@
+#include "OnlineTestSupport.h"
+#include "TinyHttpServer.h"
+
+#include "platform/online/HttpLibrary.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+using namespace platform::online;
+
+namespace {
+
+const std::string kCredential(64, 'c');
+const std::string kToken(64, 'd');
+
+std::string Users(const std::string& result0)
+{
+    return R"({"token":")" + kToken + R"(","poll_interval_ms":100,"users":[
+        {"port":0,"user_id":11,"name":"Ada","user_flags":0,"result":)" +
+           result0 + "}]}";
+}
+
+// An account list file of its own for each test.
+struct tcAccountsFile {
+    tcAccountsFile()
+    {
+        const char* tmp = std::getenv("QV_TEST_TMP");
+        path = std::string(tmp != nullptr ? tmp : "/tmp") + "/online-accounts-" + std::to_string(getpid()) + ".json";
+        std::ofstream out(path);
+        out << R"({"format":"quintavale-online-accounts","version":1,"auto_sign_in":"Ada","accounts":[
+            {"name":"Ada","user_id":11,"credential":")"
+            << kCredential << R"(","requires_pass_code":false,"user_flags":0},
+            {"name":"Cy","user_id":13,"credential":")"
+            << kCredential << R"(","requires_pass_code":true,"user_flags":0}],"accepted_invite":null})";
+        out.close();
+        chmod(path.c_str(), 0600);
+    }
+    ~tcAccountsFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+struct tcHttpManager {
+    explicit tcHttpManager(const std::string& url, const std::string& accounts)
+    {
+        OnlineSettings settings;
+        settings.backend = "http";
+        settings.service_url = url;
+        settings.accounts_file = accounts;
+        manager.SetLibrary(CreateLibrary(settings));
+    }
+    // Frames until the condition holds, at most a few seconds.
+    template <typename Condition>
+    bool FramesUntil(Condition done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            manager.Update(0.01f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    qcClientOnlineManagerXbox manager;
+};
+
+} // namespace
+
+// Sign in, host, update and withdraw a session through the service's API.
+TEST(OnlineHttpBackend, SignInAndHostRoundTrip)
+{
+    tcAccountsFile accounts;
+    tcTinyHttpServer server([](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (r.method == "POST" && r.target == "/v1/signin") {
+            return {200, Users("0")};
+        }
+        if (r.target.rfind("/v1/events", 0) == 0) {
+            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        }
+        if (r.method == "POST" && r.target == "/v1/sessions") {
+            return {201, R"({"session_id":"c000000000000007","session_key":"000102030405060708090a0b0c0d0e0f",
+                             "host_address":"","expires_in_s":180})"};
+        }
+        if (r.method == "PATCH" || r.method == "PUT") {
+            return {200, "{}"};
+        }
+        return {204, ""};
+    });
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.manager.Startup());
+    FcArray<qsOnlinePlayerInfo> entries;
+    entries.Add(tcScriptedManager::Entry("Ada", 0));
+    ASSERT_TRUE(t.manager.Logon(entries));
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
+    ASSERT_EQ(t.manager.GetLoggedOnPlayers()->count, 1u);
+    EXPECT_EQ((*t.manager.GetLoggedOnPlayers())[0].user_id, 11u);
+
+    ASSERT_TRUE(t.manager.RegisterSession(FcUnicodeString::FromString(FcString("Ada")), 8, 0, 0));
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.host.state == qcOnlineSessionHost::kAdvertised; }));
+    EXPECT_EQ(t.manager.host.session_id[7], 7);
+    EXPECT_TRUE(t.manager.host.key_registered);
+    EXPECT_TRUE(t.manager.UnregisterSession());
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.host.state == qcOnlineSessionHost::kIdle; }));
+    // Events are polled while signed in.
+    ASSERT_TRUE(t.FramesUntil([&] {
+        for (const auto& r : server.Requests()) {
+            if (r.target.rfind("/v1/events?after=0,0,0,0", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(t.manager.Shutdown());
+
+    const auto requests = server.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "/v1/signin");
+    // The sign-in carries the credential in its body, never a token; later
+    // calls carry the token.
+    EXPECT_NE(requests[0].body.find(kCredential), std::string::npos);
+    EXPECT_EQ(requests[0].headers.find("Authorization"), std::string::npos);
+    bool created = false;
+    for (const auto& r : requests) {
+        if (r.target == "/v1/sessions") {
+            created = true;
+            EXPECT_NE(r.headers.find("Authorization: Bearer " + kToken), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(created);
+}
+
+// The service's answers become the game's codes.
+TEST(OnlineHttpBackend, SignInFailures)
+{
+    tcAccountsFile accounts;
+    struct sCase {
+        int status;
+        const char* body;
+        Code code;
+    };
+    const sCase cases[] = {
+        {426, R"({"error":"update_required"})", kUpdateRequired},
+        {503, R"({"error":"busy"})", kServersTooBusy},
+        {401, R"({"error":"invalid_user","users":[]})", kInvalidUser},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.status);
+        tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest&) -> std::pair<int, std::string> {
+            return {c.status, c.body};
+        });
+        tcHttpManager t(server.Url(), accounts.path);
+        ASSERT_TRUE(t.manager.Startup());
+        FcArray<qsOnlinePlayerInfo> entries;
+        entries.Add(tcScriptedManager::Entry("Ada", 0));
+        ASSERT_TRUE(t.manager.Logon(entries));
+        ASSERT_TRUE(t.FramesUntil([&] { return t.manager.last_error != 0; }));
+        EXPECT_EQ(t.manager.last_error, c.code);
+        EXPECT_FALSE(t.manager.IsLoggedOn());
+    }
+}
+
+// Three failed polls in a row end the sign-in as lost; a refused token at
+// once; another console's sign-in as "signed in elsewhere".
+TEST(OnlineHttpBackend, LostServiceEndsTheSignIn)
+{
+    tcAccountsFile accounts;
+    struct sCase {
+        int status;
+        Code code;
+    };
+    const sCase cases[] = {{500, kConnectionLost}, {401, kConnectionLost}, {409, kSignedInElsewhere}};
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.status);
+        tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+            if (r.target == "/v1/signin") {
+                return {200, Users("0")};
+            }
+            if (r.target.rfind("/v1/events", 0) == 0) {
+                return {c.status, R"({"error":"signed_in_elsewhere"})"};
+            }
+            return {204, ""};
+        });
+        tcHttpManager t(server.Url(), accounts.path);
+        ASSERT_TRUE(t.manager.Startup());
+        FcArray<qsOnlinePlayerInfo> entries;
+        entries.Add(tcScriptedManager::Entry("Ada", 0));
+        ASSERT_TRUE(t.manager.Logon(entries));
+        ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
+        ASSERT_TRUE(t.FramesUntil([&] { return t.manager.last_error != 0; }));
+        EXPECT_EQ(t.manager.last_error, c.code);
+        EXPECT_STREQ(t.manager.GetErrorKey(),
+                     c.code == kSignedInElsewhere ? "live_err_duplicate_logon" : "live_err_connection_lost");
+    }
+}
+
+TEST(OnlineHttpBackend, RefusesWhatItMustNotDo)
+{
+    tcAccountsFile accounts;
+    // Plain HTTP to another machine: refused at start.
+    {
+        tcHttpManager t("http://192.0.2.1:7180", accounts.path);
+        EXPECT_FALSE(t.manager.Startup());
+    }
+    // A pass-code account is never signed in automatically: no request.
+    tcTinyHttpServer server([](const tcTinyHttpServer::sRequest&) -> std::pair<int, std::string> {
+        return {500, ""};
+    });
+    {
+        std::ofstream out(accounts.path);
+        out << R"({"format":"quintavale-online-accounts","version":1,"auto_sign_in":"Cy","accounts":[
+            {"name":"Cy","user_id":13,"credential":")"
+            << kCredential << R"(","requires_pass_code":true}]})";
+    }
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.manager.Startup());
+    EXPECT_FALSE(t.manager.BeginSilentSignIn());
+    EXPECT_EQ(t.manager.GetSilentSignInState()->flags, 4u);
+    EXPECT_FALSE(t.manager.IsSilentlySignedIn());
+    // A list that others may write is not read.
+    chmod(accounts.path.c_str(), 0666);
+    tcHttpManager w(server.Url(), accounts.path);
+    ASSERT_TRUE(w.manager.Startup());
+    FcArray<qsOnlinePlayerInfo> listed;
+    w.manager.EnumerateAccounts(listed);
+    EXPECT_EQ(listed.count, 0u);
+    EXPECT_TRUE(server.Requests().empty());
+}
