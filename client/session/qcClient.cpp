@@ -202,8 +202,8 @@ qcClient::qcClient(const qcClient& other)
         prompt_open[i] = other.prompt_open[i];
     }
     owns_menus = false;
-    stats_read.AppendAll(other.stats_read);
-    stats_write.AppendAll(other.stats_write);
+    stats_rows = other.stats_rows;
+    stats_players = other.stats_players;
 }
 
 qcClient::~qcClient()

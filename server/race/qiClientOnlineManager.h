@@ -65,6 +65,25 @@ public:
     }
     // 0 while the task runs, not 0 once it has finished or failed.
     virtual u8 GetStatsTaskState(u32 task, u32* value) { return 1; }
+    // Writes the rows' results to their boards (task kWriteTask); the rows
+    // must stay alive until it has finished. False when refused.
+    static constexpr u32 kWriteTask = 0;
+    virtual bool WriteStats(FcArray<qsLeaderboardRow>* rows) { return false; }
+
+    // What the in-race menus ask. The defaults answer as a console that is
+    // not signed in: no notices, no voice, nobody appearing offline.
+    virtual bool HasFriendRequestNotice(u8 port) { return false; }
+    virtual bool HasGameInviteNotice(u8 port) { return false; }
+    virtual bool StartFriendUpdates(u8 port) { return false; }
+    virtual bool RefreshMuteList(u8 port) { return false; }
+    virtual bool IsAppearingOffline(u32 port) { return false; }
+    virtual void SetAppearOffline(u32 port, bool value) {}
+    virtual bool IsVoiceActive() { return false; }
+    virtual bool IsVoiceThroughSpeakers() { return false; }
+    virtual void SetVoiceThroughSpeakers(u8 mode) {}
+    // The voice masks' text keys in table order; null without voice.
+    virtual const FcArray<FcString>* GetVoiceMaskNames() { return nullptr; }
+    virtual bool SetVoiceMask(const FcString& key, u8 port) { return false; }
 };
 
 // The manager, or null when there is none.
