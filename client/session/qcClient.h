@@ -76,6 +76,10 @@ public:
     void Stop();
     // Joins the server connection as that connection index; state 2.
     void ConnectToServer(u8 connection) override;
+    // Set once a client has reached a race server; the remote connection
+    // clears it whenever it starts connecting to a session (the
+    // disconnected screen tells a lost server from one never reached).
+    static inline u8 sConnectedToServer = 0;
     // Leaves the race (if any) and goes back to the front end: state 1.
     void ResetToFrontEnd() override;
     // The loading screen's art, the logo, the portraits and the in-race menus

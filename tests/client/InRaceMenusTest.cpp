@@ -14,6 +14,7 @@
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qiClientApplication.h"
 #include "graphics/interfaces/qsDisplayMode.h"
+#include "graphics/twod/FcFont.h"
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
@@ -621,4 +622,25 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     client->BeginOnlineStats();
     EXPECT_EQ(client->stats_state, 3u);
     FrontEndTrackTable::Get().Clear();
+}
+
+// The state's pictures and icon font come from the content: the three
+// buttons, the twelve lobby portraits and the notice glyphs 2 and 4 with
+// the presence glyphs 6, 7 and 8.
+TEST_F(InRaceMenus, TheStateLoadsItsPicturesAndIcons)
+{
+    const qsInGameMenuState& state = State();
+    EXPECT_NE(state.button_a.Get(), nullptr);
+    EXPECT_NE(state.button_b.Get(), nullptr);
+    EXPECT_NE(state.button_x.Get(), nullptr);
+    for (const FcResourcePtr& portrait : state.portraits) {
+        EXPECT_NE(portrait.Get(), nullptr);
+    }
+    const FcFont* icons = static_cast<const FcFont*>(state.icon_font.Get());
+    ASSERT_NE(icons, nullptr);
+    for (const u32 glyph : {2u, 4u, 6u, 7u, 8u}) {
+        ASSERT_LT(glyph, icons->glyph_table.count);
+        EXPECT_NE(icons->glyph_table[glyph], 0u) << glyph;
+    }
+    EXPECT_EQ(icons->glyph_table['A'], 0u);
 }
