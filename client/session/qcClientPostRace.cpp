@@ -128,7 +128,9 @@ void qcClient::HandlePostRaceInput()
     if (wasOpen != 0 && !busy) {
         switch (UpdatePostRaceMenu(popup, *this)) {
         case PostRaceMenus::kWatchReplay:
-            if (server != nullptr) {
+            // The host's own end of the race is not asked for again.
+            if (server != nullptr && !end_sent) {
+                end_sent = true;
                 server->EndRace(own_connection);
             }
             menus->post_race_open = 0;

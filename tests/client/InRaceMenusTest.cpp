@@ -541,6 +541,12 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     EXPECT_EQ(client->menus->post_race_open, 1u);
     ASSERT_NE(client->menus->post_race_menu->menu, nullptr);
     EXPECT_EQ(client->menus->post_race_menu->menu->items.count, 3u);
+    // Watching the replay ends the race once and closes the menu.
+    client->end_sent = false;
+    Press(0, &qcYoke::menu_a);
+    client->HandlePostRaceInput();
+    EXPECT_EQ(client->menus->post_race_open, 0u);
+    EXPECT_TRUE(client->end_sent);
 
     // A refused write ends the work; a row without a valid best lap is not
     // written at all.
