@@ -100,7 +100,7 @@ public:
     bool RestartClient();
     bool ParseNetworkMode();
     void EnterFrontEnd() override;
-    void RequestReplaySave(qcRaceReplay* recording);
+    void RequestReplaySave(qcRaceReplay* recording) override;
 
     // The stage table and its runner.
     static const qsStartupStage* GetStartupStages();

@@ -6,51 +6,38 @@ class qcClient;
 struct qsInGameMenuState;
 struct qsPopupMenu;
 
-// The in-race menus of one client session: the popups drawn over the race
-// picture (pause, post-race, replay save, replay exit and the are-you-sure
-// popup) and the in-race menu state. The session makes them with its HUD
-// art, builds and updates them from its pause handling and its frame, and
-// acts on the answers they give.
+// The in-race menus of one client session: the five popups drawn over the
+// race picture (pause, post-race, replay save, replay exit and the quit
+// confirmation), the in-race menu state, and the bytes that mark which of
+// them the session has open. The session makes them with its HUD art and
+// acts on the answers the menus give.
 class qcInRaceMenus {
 public:
-    // The pause menu's answers (B resumes) and the are-you-sure popup's.
-    static constexpr s32 kPauseResume = 1;
-    static constexpr s32 kPauseRestart = 4;
-    static constexpr s32 kPauseExit = 5;
-    static constexpr s32 kConfirmNo = 1;
-    static constexpr s32 kConfirmYes = 2;
-
-    // The five popups, each closed and cleared; a popup that memory could
-    // not be found for stays null, and every call below does without it.
+    // Everything closed and cleared; a popup or state that memory could not
+    // be found for stays null, and every call below does without it.
     qcInRaceMenus();
     ~qcInRaceMenus();
     qcInRaceMenus(const qcInRaceMenus&) = delete;
     qcInRaceMenus& operator=(const qcInRaceMenus&) = delete;
 
-    // Shows (built anew for the session's local player whose player id it
-    // is) or hides the pause menu: resume, restart (not in a network game)
-    // and exit; in split screen the title names whose menu it is.
-    void BuildPauseMenu(const qcClient& client, u8 player, bool show);
-    // 0 nothing or hidden, kPauseResume for B, else the chosen item's id.
-    s32 UpdatePauseMenu(qcClient& client);
-    // Opens the are-you-sure popup for the local player owner, with the
-    // warning's lines above no and yes; the selection starts on the first
-    // answer.
-    void BuildQuitConfirmMenu(const char* warningKey, u8 owner);
-    // 0 nothing or hidden, kConfirmNo (B too) or kConfirmYes.
-    s32 UpdateConfirmMenu(qcClient& client);
     bool IsConfirmShown() const;
+    // The post-race menu's shown flag.
+    bool IsPostRaceShown() const;
+    // The in-race menu state is idle (0 or 5), or there is none.
+    bool IsMenuStateIdle() const;
     // Whether a menu that dims the picture is open: the post-race, replay
-    // save or replay exit menu, or the are-you-sure popup.
+    // save or replay exit menu, or the confirmation.
     bool IsAnyOpen() const;
-    // The post-race menu is built (the standings wait under it).
-    bool IsPostRaceOpen() const;
-    // Closes the pause menu and the popup.
+    // Hides the pause menu, destroys the confirmation and closes the
+    // post-race and replay menus.
     void CloseAll();
-    void ClosePause();
-    void CloseConfirm();
-    // Draws the popup when shown, else the pause menu when shown.
-    void Draw() const;
+    // The race's end and its replays begin with their menus closed.
+    void ClosePostRaceMenus();
+    // What the overlay pass draws of the menus: the confirmation when
+    // visible; while paused the menu state's overlay when it is not idle,
+    // else the pause menu; the post-race and replay menus when open; while
+    // the race runs a notice.
+    void Draw(qcClient& client, bool paused) const;
 
     qsPopupMenu* pause_menu = nullptr;
     qsInGameMenuState* menu_state = nullptr;
@@ -58,6 +45,13 @@ public:
     qsPopupMenu* replay_save_menu = nullptr;
     qsPopupMenu* replay_exit_menu = nullptr;
     qsPopupMenu* confirm_menu = nullptr;
-    // The popup open asks about a restart (else about quitting).
+    // The confirmation asks about a restart; its yes saves the recording.
     bool restart_asked = false;
+    bool save_after_confirm = false;
+    // The post-race, replay-save and replay-exit menus are open; a declined
+    // confirmation keeps the replay-save menu shut for a frame.
+    u8 post_race_open = 0;
+    u8 replay_save_open = 0;
+    u8 replay_exit_open = 0;
+    u8 replay_save_blocked = 0;
 };

@@ -1,58 +1,96 @@
 #include "client/menus/qsPopupMenu.h"
 
-#include "core/time/FcFrameClock.h"
-#include "gui/PromptButtons.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/GuiDrawing.h"
 #include "gui/qcOverlayMenu.h"
+#include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 
 #include <new>
-
-namespace {
-
-// The second line of a menu: which button goes back, which chooses.
-FcString Hint(const char* backKey, const char* selectKey)
-{
-    return PromptButtonLabel(platform::PromptButton::B) + " " + PopupMenuText(backKey) + "        " +
-           PopupMenuText(selectKey) + " " + PromptButtonLabel(platform::PromptButton::A);
-}
-
-}  // namespace
 
 FcString PopupMenuText(const char* key)
 {
     return GetLocalisedStringRegistry().Lookup(FcString(key));
 }
 
-qcOverlayMenu* NewPopupOverlayMenu(const char* titleKey, const char* backKey)
+FcString PopupMenuHint(const char* backKey, const char* selectKey)
 {
-    qcOverlayMenu* menu = new (std::nothrow) qcOverlayMenu(true, 3, 0.0f, 30.0f);
-    if (menu != nullptr) {
-        menu->title = PopupMenuText(titleKey);
-        menu->subtitle = Hint(backKey, "gui_select");
+    FcString hint = FcString("{b} ") + PopupMenuText(backKey);
+    if (selectKey != nullptr) {
+        hint = hint + "        " + PopupMenuText(selectKey) + " {a}";
     }
-    return menu;
+    return hint;
 }
 
-void ClosePopupMenu(qsPopupMenu* popup)
+qcOverlayMenu* NewPopupOverlayMenu(s32 font)
 {
-    if (popup == nullptr) {
+    return new (std::nothrow) qcOverlayMenu(true, font, 0.0f, 30.0f);
+}
+
+namespace {
+
+bool HasSize(const qcOverlayMenu& menu)
+{
+    return menu.width != 0.0f || menu.height != 0.0f;
+}
+
+}  // namespace
+
+void SetOverlayMenuTitle(qcOverlayMenu& menu, const FcString& title)
+{
+    menu.title = title;
+    if (HasSize(menu)) {
+        menu.Layout();
+    }
+}
+
+void SetOverlayMenuHint(qcOverlayMenu& menu, const FcString& text, bool keepLayout)
+{
+    menu.subtitle = text;
+    if (!keepLayout && HasSize(menu)) {
+        menu.Layout();
+    }
+}
+
+void SelectFirstSelectableItem(qcOverlayMenu& menu)
+{
+    menu.selected = 0;
+    while (menu.selected + 1 < menu.items.count && menu.items[menu.selected].kind == qsOverlayMenuItem::kText) {
+        ++menu.selected;
+    }
+}
+
+void DestroyPopupMenu(qsPopupMenu& popup)
+{
+    delete popup.menu;
+    popup.menu = nullptr;
+}
+
+void DrawPopupMenu(const qsPopupMenu* popup)
+{
+    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+    if (popup == nullptr || popup->menu == nullptr || device == nullptr) {
         return;
     }
-    delete popup->menu;
-    popup->menu = nullptr;
-    popup->a = 0;
+    BeginScreenBatch(static_cast<float>(device->GetWidth()), static_cast<float>(device->GetHeight()));
+    popup->menu->Draw(1.0f);
+    // The menu leaves its title and hint queued.
+    FlushGameFonts(GetGameFonts());
+    FcPrimitiveBatch::Get().End();
 }
 
-s32 ReadPopupAnswer(qsPopupMenu& popup, qsLocalPlayer* players, s32 backAnswer)
+void DrawVisiblePopupMenu(const qsPopupMenu* popup)
 {
-    qcOverlayMenu& menu = *popup.menu;
-    menu.owner = popup.b;
-    const s32 answer = menu.Update(FcFrameClock::Global().application_frame_seconds, players);
-    if (answer == qcOverlayMenu::kBack) {
-        return backAnswer;
+    if (popup != nullptr && popup->value1 != 0) {
+        DrawPopupMenu(popup);
     }
-    if (answer == qcOverlayMenu::kAccepted && menu.selected < menu.items.count) {
-        return menu.items[menu.selected].id;
-    }
-    return 0;
+}
+
+s32 UpdateOwnedMenu(qcOverlayMenu& menu, s32 owner, float dt, qsLocalPlayer* players, s32& id)
+{
+    menu.owner = owner;
+    const s32 answer = menu.Update(dt, players);
+    id = menu.selected < menu.items.count ? menu.items[menu.selected].id : 0;
+    return answer;
 }

@@ -202,8 +202,8 @@ qcClient::qcClient(const qcClient& other)
         prompt_open[i] = other.prompt_open[i];
     }
     owns_menus = false;
-    stats_read.AppendAll(other.stats_read);
-    stats_write.AppendAll(other.stats_write);
+    stats_rows = other.stats_rows;
+    stats_players = other.stats_players;
 }
 
 qcClient::~qcClient()
@@ -297,6 +297,7 @@ void qcClient::Stop()
 void qcClient::ConnectToServer(u8 connection)
 {
     own_connection = connection;
+    sConnectedToServer = 1;
     SetConnectionEstablished(true);
     if (server != nullptr) {
         server->ConnectClient(connection, this);

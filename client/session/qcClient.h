@@ -17,6 +17,7 @@
 #include "gui/qiRecentPlayerSession.h"
 #include "gui/qsLocalPlayer.h"
 #include "gui/qsRecentPlayerRing.h"
+#include "server/race/qsLeaderboardRow.h"
 #include "server/race/qsPlayerInput.h"
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
@@ -75,6 +76,10 @@ public:
     void Stop();
     // Joins the server connection as that connection index; state 2.
     void ConnectToServer(u8 connection) override;
+    // Set once a client has reached a race server; the remote connection
+    // clears it whenever it starts connecting to a session (the
+    // disconnected screen tells a lost server from one never reached).
+    static inline u8 sConnectedToServer = 0;
     // Leaves the race (if any) and goes back to the front end: state 1.
     void ResetToFrontEnd() override;
     // The loading screen's art, the logo, the portraits and the in-race menus
@@ -160,10 +165,34 @@ public:
     // The pause menu's answer (qcInRaceMenus::UpdatePauseMenu): B resumes
     // the race, restart and exit ask again in the are-you-sure popup.
     void HandlePauseMenuAnswer(s32 answer);
-    // The are-you-sure popup's answer. Yes: a restart leaves the race (the
-    // next one begins), a quit ends the program; no: the popup goes and the
-    // pause menu is back.
+    // The quit confirmation's answer. Yes: the marked way out (restart,
+    // save, exit); in a network race the quitting player and its account's
+    // guests watch, and the console leaves once all its players do. No: the
+    // confirmation goes and the menu that opened it is back.
     void HandleQuitConfirm();
+    // Opens the quit confirmation for a local player with a warning key
+    // (empty: none); a hidden one left behind is destroyed first.
+    void OpenQuitConfirm(u8 owner, const char* warningKey);
+    // The pausing player retires; in a network game it and the guests of
+    // its account become spectators. True when every local player left.
+    bool RetireWithGuests();
+    // Every way out of a race from its menus goes through here: a restart
+    // leaves the race and asks for the event again; a quit ends the program
+    // (there is no front end to go back to yet).
+    void LeaveRaceFromMenu(bool restart);
+    // A track load closes the options and lists over the race (not an idle
+    // state or a notice).
+    void CloseMenusForTrackLoad();
+    // After the finish: the online statistics steps, then the post-race
+    // menu (A or START opens it; it takes no input while the statistics
+    // are read or written).
+    void HandlePostRaceInput();
+    // The statistics of the signed-in players who finished: read (state 1),
+    // merged and written (state 2), done (3); nothing to do: 3 at once. A
+    // refused read stays at 0 and is asked again.
+    void BeginOnlineStats();
+    void WriteOnlineStats();
+    bool IsStatsBusy() const { return stats_state == 1 || stats_state == 2; }
 
     // qiRecentPlayerSession: the players met, and who of them is seated.
     const qsRecentPlayerRing& GetRecentPlayers() const override { return players_met; }
@@ -432,9 +461,11 @@ public:
     void MapControllerPort(u32 port, qsLocalPlayer* slot);
     // 25.
     FcResourcePtr logo;
-    // 26. Online statistics.
-    FcList<u32> stats_read;
-    FcList<u32> stats_write;
+    // 26. Online statistics: one row per signed-in player who finished, the
+    // player index of each row, and the step (0 none, 1 read pending, 2
+    // write pending, 3 done).
+    FcArray<qsLeaderboardRow> stats_rows;
+    FcArray<u8> stats_players;
     u32 stats_state = 0;
     // 27.
     bool restart_event = false;

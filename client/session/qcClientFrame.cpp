@@ -9,6 +9,7 @@
 #include "client/input/qcInput.h"
 #include "client/input/qiInputController.h"
 #include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
@@ -415,6 +416,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         ContinueRadioChatter();
         return;
     }
+    if (menus != nullptr && menus->menu_state != nullptr) {
+        menus->menu_state->Update(*this, real.dt);
+    }
     StopRumble();
     qcCameraDirector* director = qcCameraDirector::Get();
     const bool network = IsNetworkGame();
@@ -517,11 +521,15 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
                         countdown_display, message, hud_message);
         }
-        const bool popup = menus != nullptr && menus->IsConfirmShown();
-        const bool postRace = menus != nullptr && menus->IsPostRaceOpen();
-        if (popup) {
+        if (menus != nullptr && menus->IsConfirmShown()) {
             HandleQuitConfirm();
-        } else if (!postRace) {
+            break;
+        }
+        if (state == kStateFinished) {
+            HandlePostRaceInput();
+        }
+        if (menus == nullptr ||
+            (menus->IsMenuStateIdle() && !menus->IsConfirmShown() && !menus->IsPostRaceShown())) {
             HandlePauseInput();
         }
         break;
@@ -532,7 +540,8 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
 
     // The host ends the race once every blade has its place (or the field
     // has had a while to finish after the winner); the results follow.
-    if (winner_seen && !end_sent && state == kStateFinished && local_server && !paused) {
+    // An open post-race menu or confirmation holds the race's end.
+    if (winner_seen && !end_sent && state == kStateFinished && local_server && !paused && !IsMenuOpen()) {
         finish_wait += real.dt;
         // The players see the standings before the replay takes over.
         const qcServer* race = GetLocalRaceServer();

@@ -19,6 +19,7 @@
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/textures/FcTextureMatrix.h"
+#include "platform/net/EthernetLink.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "server/remote/qcRadioChatter.h"
@@ -61,16 +62,16 @@ private:
     float m_furthest = 0.0f;
 };
 
-bool AlwaysLinked()
+bool EthernetLinkUp()
 {
-    return true;
+    return platform::IsEthernetLinkUp();
 }
 
 qcRaceHud* s_hud = nullptr;
 
 }  // namespace
 
-bool (*qcClient::s_linkUp)() = &AlwaysLinked;
+bool (*qcClient::s_linkUp)() = &EthernetLinkUp;
 qcClient* qcClient::s_loadedClient = nullptr;
 
 void qcClient::CreateRaceHud()

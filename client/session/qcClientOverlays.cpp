@@ -167,10 +167,8 @@ void qcClient::DrawOverlays(const qsDisplayMode& displayMode)
     if (plan.standings_board) {
         DrawStandingsBoard(displayMode);
     }
-    if (plan.in_race_menus) {
-        if (menus != nullptr) {
-            menus->Draw();
-        }
+    if (plan.in_race_menus && menus != nullptr) {
+        menus->Draw(*this, paused);
     }
     if (plan.controller_prompt) {
         DrawControllerPrompt(displayMode);

@@ -3,13 +3,17 @@
 #include "client/session/qcClient.h"
 
 #include "client/input/qiInputController.h"
+#include "client/menus/PauseMenu.h"
+#include "client/menus/PostRaceMenus.h"
 #include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
 #include "client/menus/qsPopupMenu.h"
 #include "client/session/TrimPortMessage.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qiClientApplication.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qsGameFonts.h"
+#include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
@@ -84,6 +88,15 @@ void qcClient::HandlePauseInput()
         pause_port = static_cast<u8>(PortOf(slot));
         requester = slot.player != nullptr ? static_cast<s32>(slot.player->pid) : -1;
     }
+    s32 answer = 0;
+    if (paused && requester < 0 && menus != nullptr && menus->pause_menu != nullptr && menus->IsMenuStateIdle() &&
+        !menus->IsConfirmShown()) {
+        answer = UpdatePauseMenu(*menus->pause_menu, *this);
+        if ((answer == PauseMenu::kOptions || answer == PauseMenu::kMultiplayerOptions) &&
+            menus->menu_state != nullptr) {
+            BuildOptionsMenu(*menus->menu_state, *this, false, answer == PauseMenu::kMultiplayerOptions);
+        }
+    }
     if (racing) {
         // The server toggles the pause and tells every console; a second
         // START from the player who paused resumes.
@@ -91,8 +104,8 @@ void qcClient::HandlePauseInput()
             if (server != nullptr) {
                 server->TogglePause(static_cast<u8>(requester));
             }
-        } else if (paused && menus != nullptr && !menus->IsConfirmShown()) {
-            HandlePauseMenuAnswer(menus->UpdatePauseMenu(*this));
+        } else {
+            HandlePauseMenuAnswer(answer);
         }
         return;
     }
@@ -107,17 +120,16 @@ void qcClient::HandlePauseInput()
 void qcClient::HandlePauseMenuAnswer(s32 answer)
 {
     switch (answer) {
-    case qcInRaceMenus::kPauseResume:
+    case PauseMenu::kResume:
         if (server != nullptr) {
             server->TogglePause(pausing_player);
         }
         break;
-    case qcInRaceMenus::kPauseRestart:
-    case qcInRaceMenus::kPauseExit:
+    case PauseMenu::kRestart:
+    case PauseMenu::kExit:
         if (menus != nullptr) {
-            menus->restart_asked = answer == qcInRaceMenus::kPauseRestart;
-            const u8 owner = menus->pause_menu != nullptr ? menus->pause_menu->b : 0;
-            menus->BuildQuitConfirmMenu("ingame_lose_progress", owner);
+            menus->restart_asked = answer == PauseMenu::kRestart;
+            OpenQuitConfirm(menus->pause_menu != nullptr ? menus->pause_menu->value2 : 0, "ingame_lose_progress");
         }
         break;
     default:
@@ -125,24 +137,126 @@ void qcClient::HandlePauseMenuAnswer(s32 answer)
     }
 }
 
+void qcClient::OpenQuitConfirm(u8 owner, const char* warningKey)
+{
+    if (menus == nullptr || menus->confirm_menu == nullptr) {
+        return;
+    }
+    // A confirmation left behind (its menu kept while hidden) goes first,
+    // so that the new one says what is asked now.
+    if (menus->confirm_menu->value1 == 0) {
+        DestroyPopupMenu(*menus->confirm_menu);
+    }
+    menus->confirm_menu->value2 = owner;
+    BuildQuitConfirmMenu(true, *menus->confirm_menu, *this, warningKey);
+}
+
+bool qcClient::RetireWithGuests()
+{
+    const bool racing = state != kStateSavedReplay;
+    bool allLeft = racing && RetireLocalPlayer(pausing_player);
+    qcClientPlayer* pauser = GetPlayer(pausing_player);
+    if (!IsNetworkGame() || pauser == nullptr) {
+        return allLeft;
+    }
+    // The guests of the quitting player's account leave with it.
+    const qiClientOnlineManager* online = GetClientOnlineManager();
+    const FcArray<qsOnlinePlayerInfo>* signedIn = online != nullptr ? online->GetLoggedOnPlayers() : nullptr;
+    u64 account = 0;
+    for (u32 i = 0; signedIn != nullptr && i < signedIn->count; ++i) {
+        if ((*signedIn)[i].port == pauser->controller_port && (*signedIn)[i].guest == 0) {
+            account = (*signedIn)[i].user_id;
+        }
+    }
+    bool marked[kLocalSlots] = {};
+    for (u32 k = 0; k < kLocalSlots && account != 0; ++k) {
+        const qsLocalPlayer& slot = local_players[k];
+        const u32 port = slot.player != nullptr ? slot.player->controller_port : ~0u;
+        for (u32 i = 0; slot.player != nullptr && i < signedIn->count; ++i) {
+            const qsOnlinePlayerInfo& entry = (*signedIn)[i];
+            marked[k] = marked[k] || (entry.port == port && entry.guest != 0 && entry.user_id == account);
+        }
+    }
+    bool pauserMarked = false;
+    for (u32 k = 0; k < kLocalSlots; ++k) {
+        pauserMarked = pauserMarked || (marked[k] && local_players[k].player == pauser);
+    }
+    if (!pauserMarked) {
+        pauser->state = qiPlayer::kStateSpectator;
+        if (server != nullptr) {
+            server->SetPlayerState(pauser->pid, qiPlayer::kStateLobby);
+        }
+    }
+    for (u32 k = 0; k < kLocalSlots; ++k) {
+        qcClientPlayer* player = local_players[k].player;
+        if (!marked[k] || player == nullptr) {
+            continue;
+        }
+        player->state = qiPlayer::kStateSpectator;
+        if (server != nullptr) {
+            server->SetPlayerState(player->pid, qiPlayer::kStateLobby);
+        }
+        allLeft = RetireLocalPlayer(player->pid) || allLeft;
+    }
+    return allLeft;
+}
+
 void qcClient::HandleQuitConfirm()
 {
-    if (menus == nullptr) {
+    if (menus == nullptr || menus->confirm_menu == nullptr) {
         return;
     }
-    const s32 answer = menus->UpdateConfirmMenu(*this);
-    if (answer == qcInRaceMenus::kConfirmNo) {
-        menus->CloseConfirm();
+    const s32 answer = UpdateConfirmMenu(*menus->confirm_menu, *this);
+    if (answer == PostRaceMenus::kConfirmNo) {
+        DestroyPopupMenu(*menus->confirm_menu);
+        menus->confirm_menu->value1 = 0;
         menus->restart_asked = false;
+        if (state == kStateReplay) {
+            menus->replay_save_blocked = 1;
+        }
         return;
     }
-    if (answer != qcInRaceMenus::kConfirmYes) {
+    if (answer != PostRaceMenus::kConfirmYes) {
         return;
     }
-    menus->CloseConfirm();
-    menus->ClosePause();
+    if (menus->save_after_confirm && app != nullptr) {
+        app->RequestReplaySave(recording);
+    }
+    if (menus->post_race_menu != nullptr && menus->post_race_menu->value2 != 0) {
+        menus->post_race_menu->value2 = 0;
+        menus->post_race_open = 0;
+    }
     const bool restart = menus->restart_asked;
     menus->restart_asked = false;
+    DestroyPopupMenu(*menus->confirm_menu);
+    menus->confirm_menu->value1 = 0;
+    if (menus->pause_menu != nullptr) {
+        menus->pause_menu->value1 = 0;
+    }
+    if (!IsNetworkGame()) {
+        LeaveRaceFromMenu(restart);
+        return;
+    }
+    // A network race: the quitting player (and its account's guests)
+    // watch; the console leaves once all of its players do.
+    const bool allLeft = RetireWithGuests();
+    u32 watching = 0;
+    u32 inRace = 0;
+    for (const qsLocalPlayer& slot : local_players) {
+        if (slot.player == nullptr) {
+            continue;
+        }
+        ++inRace;
+        const u32 out = allLeft ? qiPlayer::kStateReady : qiPlayer::kStateSpectator;
+        watching += slot.player->state == out || slot.player->state == qiPlayer::kStateSpectator ? 1 : 0;
+    }
+    if (watching == inRace) {
+        LeaveRaceFromMenu(restart);
+    }
+}
+
+void qcClient::LeaveRaceFromMenu(bool restart)
+{
     if (FiSoundDevice* sound = GetSoundDevice()) {
         sound->Resume();
     }
@@ -160,6 +274,13 @@ void qcClient::HandleQuitConfirm()
         server->LeaveRace(own_connection);
     } else {
         ReturnToLobby();
+    }
+    if (state == kStateSavedReplay || state == kStateReplay) {
+        for (u8 i = 0; i < kPlayerSlots; ++i) {
+            if (players[i] != nullptr && (state == kStateSavedReplay || players[i]->control_method != 0)) {
+                DropPlayer(i);
+            }
+        }
     }
 }
 

@@ -6,7 +6,10 @@
 #include "blades/qcBladeProxy.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/hud/qcRaceHud.h"
+#include "client/menus/PauseMenu.h"
 #include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
@@ -55,6 +58,7 @@ void qcClient::LoadTrack(const FcString& track, u8 laps)
     ++load_count;
     load_word = 0;
     paused = false;
+    CloseMenusForTrackLoad();
     if (load_count > 1) {
         return;
     }
@@ -147,6 +151,9 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
 {
     if (!local_server && (state == kStateLobby || state == kStateWaiting)) {
         return;
+    }
+    if (menus != nullptr) {
+        menus->ClosePostRaceMenus();
     }
     qcClientPlayer* racing[kPlayerSlots] = {};
     const u32 n = GetRacingPlayers(racing);
@@ -406,12 +413,18 @@ void qcClient::SetPaused(bool isPaused, u8 player)
 {
     pausing_player = player;
     const qcClientPlayer* target = GetPlayer(player);
+    qsInGameMenuState* menuState = menus != nullptr ? menus->menu_state : nullptr;
+    if (menuState != nullptr) {
+        // Written for players of other consoles too.
+        menuState->owner_port = target != nullptr ? target->controller_port : 0;
+        menuState->owner_player = player;
+    }
     if (target == nullptr || target->cid != own_connection) {
         return;
     }
     paused = isPaused;
-    if (menus != nullptr) {
-        menus->BuildPauseMenu(*this, player, isPaused);
+    if (menus != nullptr && menus->pause_menu != nullptr) {
+        BuildPauseMenu(player, *menus->pause_menu, *this, app != nullptr ? app->GetGUI() : nullptr, isPaused);
     }
     if (FiSoundDevice* sound = GetSoundDevice()) {
         if (isPaused) {
@@ -419,6 +432,18 @@ void qcClient::SetPaused(bool isPaused, u8 player)
         } else {
             sound->Resume();
         }
+    }
+}
+
+void qcClient::CloseMenusForTrackLoad()
+{
+    qsInGameMenuState* menuState = menus != nullptr ? menus->menu_state : nullptr;
+    if (menuState == nullptr || menuState->IsIdle()) {
+        return;
+    }
+    menuState->CloseMenus(true);
+    if (qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr) {
+        gui->menu_open = false;
     }
 }
 
@@ -535,6 +560,9 @@ void qcClient::ReturnToLobby()
     UnloadRace();
     if (menus != nullptr) {
         menus->CloseAll();
+        if (qsInGameMenuState* menuState = menus->menu_state) {
+            menuState->CloseForLobby();
+        }
     }
     state = kStateLobby;
     NoteState();

@@ -14,6 +14,7 @@
 #include "gui/PromptButtons.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
+#include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiProgressDatabase.h"
 #include "server/race/sLapData.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -187,8 +188,13 @@ bool qcClient::ShowsStandingsTitle() const
 
 void qcClient::DrawStandingsBoard(const qsDisplayMode& mode)
 {
-    // The online statistics would start here; they need an online manager,
-    // which this client does not have.
+    // The signed-in players' statistics start with the board; a refused
+    // read is asked again on the next frame.
+    if (const qiClientOnlineManager* online = GetClientOnlineManager()) {
+        if (stats_state == 0 && (online->IsLoggedOn() || online->IsSilentlySignedIn())) {
+            BeginOnlineStats();
+        }
+    }
     const qsBoardScreen screen = ScreenOf(mode);
     BeginScreenBatch(screen.width, screen.height);
     qsGameFonts& fonts = GetGameFonts();
@@ -208,7 +214,8 @@ void qcClient::DrawStandingsBoard(const qsDisplayMode& mode)
     }
     if (ShowsStandingsTitle()) {
         if (FcFont* small = fonts.Get(3)) {
-            const FcString title = WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString("hud_continue")));
+            const char* key = IsStatsBusy() ? "live_updating_stats" : "hud_continue";
+            const FcString title = WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString(key)));
             small->DrawText(screen.width / 2.0f, screen.safe_bottom - 10.0f, title.GetChars(),
                             FcFont::kAlignCentre | FcFont::kAlignBottom);
         }

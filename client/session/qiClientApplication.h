@@ -2,6 +2,7 @@
 
 class qcClient;
 class qcGUI;
+class qcRaceReplay;
 struct qsDisplayMode;
 
 // What the client session asks of the application that made it: the GUI,
@@ -31,4 +32,7 @@ public:
     // The replay of the race just run begins; the application may keep the
     // session's recording (its launch options save it).
     virtual void OnLastRaceReplay(qcClient& client) = 0;
+    // The recording is to be saved to the memory unit by the front end;
+    // nothing by default.
+    virtual void RequestReplaySave(qcRaceReplay* recording) {}
 };

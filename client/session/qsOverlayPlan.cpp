@@ -88,5 +88,8 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
     default:
         break;
     }
+    // The popups over the finish and the replays, the confirmation and the
+    // online notices.
+    plan.in_race_menus = !controllerMissing;
     return plan;
 }

@@ -1,5 +1,7 @@
 #include "platform/input/ScriptedPadCalls.h"
 
+#include "platform/net/EthernetLink.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -149,7 +151,19 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
             return fail("update " + updateText + " comes after update " + std::to_string(lastUpdate));
         }
         lastUpdate = static_cast<std::uint32_t>(update);
-        if (!(words >> kind >> portText) || !ParseNumber(portText, 0, kPadPorts - 1, port)) {
+        if ((words >> kind) && kind == "link") {
+            std::string state;
+            std::string extra;
+            if (!(words >> state) || (state != "up" && state != "down") || (words >> extra)) {
+                return fail("\"<update> link up|down\" is wanted");
+            }
+            Event event;
+            event.update = static_cast<std::uint32_t>(update);
+            event.kind = state == "up" ? Kind::LinkUp : Kind::LinkDown;
+            events.push_back(event);
+            continue;
+        }
+        if (!(words >> portText) || !ParseNumber(portText, 0, kPadPorts - 1, port)) {
             return fail("\"<update> insert|remove|state <port 0 to 3>\" is wanted");
         }
         Event event;
@@ -238,6 +252,10 @@ void ScriptedPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& remove
     removed = 0;
     for (; m_next < m_events.size() && m_events[m_next].update <= m_update; ++m_next) {
         const Event& event = m_events[m_next];
+        if (event.kind == Kind::LinkUp || event.kind == Kind::LinkDown) {
+            SetEthernetLinkOverride(event.kind == Kind::LinkUp ? LinkOverride::Up : LinkOverride::Down);
+            continue;
+        }
         if (event.port >= kPadPorts) {
             continue;
         }

@@ -17,13 +17,14 @@ namespace platform {
 //   <update> insert <port> [pad|wheel|adapter]
 //   <update> remove <port>
 //   <update> state <port> [name=value]...
+//   <update> link up|down   (the Ethernet link the console reports)
 // with the names buttons, a, b, x, y, black, white, lt, rt (0 to 255, the
 // buttons 0 to 0xFFFF, decimal or 0x hexadecimal) and lx, ly, rx, ry
 // (-32768 to 32767). A state names only what changes. Updates never go
 // back; ports are 0 to 3.
 class ScriptedPadCalls final : public PadCalls {
 public:
-    enum class Kind { Insert, Remove, State };
+    enum class Kind { Insert, Remove, State, LinkUp, LinkDown };
     struct Event {
         std::uint32_t update = 0;
         std::uint32_t port = 0;

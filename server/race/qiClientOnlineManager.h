@@ -124,10 +124,11 @@ public:
     virtual s32 SendFeedback(u8 port, const u64* id, u32 kind) { return 0; }
     virtual bool CanSendFeedback() { return false; }
 
-    // Statistics tasks: 1 reads the rows' own results, 2 enumerates a
-    // page of a board. The rows list must stay alive until the task's state
+    // Statistics tasks: 0 writes the rows' results to their boards, 1 reads
+    // the rows' own results, 2 enumerates a page of a board. The rows list must stay alive until the task's state
     // is no longer 0; a failed read zeroes the results. False when not
     // signed in or when the request is refused.
+    static constexpr u32 kWriteTask = 0;
     static constexpr u32 kReadTask = 1;
     static constexpr u32 kEnumerateTask = 2;
     virtual bool WriteStats(FcArray<qsLeaderboardRow>* rows) { return false; }

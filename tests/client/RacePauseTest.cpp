@@ -6,6 +6,7 @@
 
 #include "client/input/qcInput.h"
 #include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
 #include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
@@ -268,7 +269,7 @@ protected:
             slot.yoke.Reset();
         }
         m_session->local_players[0].yoke.*button = Pressed();
-        if (m_session->menus->confirm_menu->a != 0) {
+        if (m_session->menus->confirm_menu->value1 != 0) {
             m_session->HandleQuitConfirm();
         } else {
             m_session->HandlePauseInput();
@@ -286,12 +287,12 @@ protected:
 
 }  // namespace
 
-TEST_F(PauseMenu, ThePausingPlayersMenuOffersResumeRestartAndQuit)
+TEST_F(PauseMenu, ThePausingPlayersMenuOffersOptionsRestartAndQuit)
 {
     ASSERT_NE(m_session->menus->pause_menu->menu, nullptr);
-    EXPECT_EQ(m_session->menus->pause_menu->a, 1u);
-    EXPECT_EQ(m_session->menus->pause_menu->b, 0u);  // local slot of player 4
-    EXPECT_EQ(Items(*m_session->menus->pause_menu), (std::vector<std::string>{"Resume", "Restart race", "Quit game"}));
+    EXPECT_EQ(m_session->menus->pause_menu->value1, 1u);
+    EXPECT_EQ(m_session->menus->pause_menu->value2, 0u);  // local slot of player 4
+    EXPECT_EQ(Items(*m_session->menus->pause_menu), (std::vector<std::string>{"Options", "Restart race", "Quit game"}));
     // Two local players: the title says whose menu it is.
     EXPECT_STREQ(m_session->menus->pause_menu->menu->title.GetChars(), "Paused ( Pilot )");
     // Drawn over the frozen race, unless a controller is missing.
@@ -302,7 +303,7 @@ TEST_F(PauseMenu, ThePausingPlayersMenuOffersResumeRestartAndQuit)
     m_session->p_track = nullptr;
     // The race resumes: hidden.
     m_session->SetPaused(false, 4);
-    EXPECT_EQ(m_session->menus->pause_menu->a, 0u);
+    EXPECT_EQ(m_session->menus->pause_menu->value1, 0u);
 }
 
 TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
@@ -315,7 +316,7 @@ TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
     const sCase cases[] = {
         {0, &qcYoke::menu_b, 1},  // B resumes whatever is selected
         {2, &qcYoke::menu_b, 1},
-        {0, &qcYoke::menu_a, 1},  // the Resume item
+        {0, &qcYoke::menu_a, 0},  // the options open instead
         {0, &qcYoke::menu_start, 1},  // START toggles the pause itself
         {0, &qcYoke::dpad_left, 0},
     };
@@ -328,7 +329,12 @@ TEST_F(PauseMenu, BOrResumeAsksTheServerToResumeForThePausingPlayer)
         if (c.pauses != 0) {
             EXPECT_EQ(m_session.server.pause_player, 4u);
         }
-        EXPECT_EQ(m_session->menus->confirm_menu->a, 0u);
+        EXPECT_EQ(m_session->menus->confirm_menu->value1, 0u);
+        // The options close again with B.
+        if (m_session->menus->menu_state->state == qsInGameMenuState::kOptions) {
+            m_session->menus->menu_state->CloseMenus(true);
+            m_session->menus->menu_state->Update(*m_session.client, 0.0f);
+        }
     }
 }
 
@@ -337,7 +343,7 @@ TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
     // Restart, then no: nothing left, the pause menu is back.
     m_session->menus->pause_menu->menu->selected = 1;
     Press(&qcYoke::menu_a);
-    ASSERT_EQ(m_session->menus->confirm_menu->a, 1u);
+    ASSERT_EQ(m_session->menus->confirm_menu->value1, 1u);
     EXPECT_TRUE(m_session->menus->restart_asked);
     EXPECT_EQ(Items(*m_session->menus->confirm_menu),
               (std::vector<std::string>{"This race will be lost.", "No", "Yes"}));
@@ -345,15 +351,15 @@ TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
     // The selection starts on "No".
     EXPECT_EQ(m_session->menus->confirm_menu->menu->selected, 1u);
     Press(&qcYoke::menu_a);
-    EXPECT_EQ(m_session->menus->confirm_menu->a, 0u);
+    EXPECT_EQ(m_session->menus->confirm_menu->value1, 0u);
     EXPECT_FALSE(m_session->menus->restart_asked);
     EXPECT_EQ(m_session.server.left, 0u);
-    EXPECT_EQ(m_session->menus->pause_menu->a, 1u);
+    EXPECT_EQ(m_session->menus->pause_menu->value1, 1u);
     // B on the popup is no as well.
     Press(&qcYoke::menu_a);
-    ASSERT_EQ(m_session->menus->confirm_menu->a, 1u);
+    ASSERT_EQ(m_session->menus->confirm_menu->value1, 1u);
     Press(&qcYoke::menu_b);
-    EXPECT_EQ(m_session->menus->confirm_menu->a, 0u);
+    EXPECT_EQ(m_session->menus->confirm_menu->value1, 0u);
     EXPECT_EQ(m_session.server.left, 0u);
 
     // Restart, then yes: the race is left and the event asked for again.
@@ -365,7 +371,7 @@ TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
     EXPECT_EQ(m_session.server.left, 1u);
     EXPECT_TRUE(m_session->restart_event);
     EXPECT_EQ(m_session->menus->confirm_menu->menu, nullptr);
-    EXPECT_EQ(m_session->menus->pause_menu->menu, nullptr);
+    EXPECT_EQ(m_session->menus->pause_menu->value1, 0u);
 
     // Quit without an application to end: the race is left too.
     m_session->SetPaused(true, 4);

@@ -344,8 +344,6 @@ TEST(ReplayOverlayPlan, ThePanelGivesWayToTheMenus)
     ASSERT_NE(client, nullptr);
     client->LoadHudArt();
     int loadedTrack = 0;
-    int someMenu = 0;
-    qcOverlayMenu* open = reinterpret_cast<qcOverlayMenu*>(&someMenu);
     enum Menu { kNone, kPostRace, kReplaySave, kReplayExit, kPopup };
     struct Case {
         u32 state;
@@ -373,18 +371,16 @@ TEST(ReplayOverlayPlan, ThePanelGivesWayToTheMenus)
         client->attract = c.attract;
         client->replay_controls_enabled = c.enabled;
         client->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
-        client->menus->post_race_menu->menu = c.menu == kPostRace ? open : nullptr;
-        client->menus->replay_save_menu->menu = c.menu == kReplaySave ? open : nullptr;
-        client->menus->replay_exit_menu->menu = c.menu == kReplayExit ? open : nullptr;
-        client->menus->confirm_menu->a = c.menu == kPopup ? 1 : 0;
+        client->menus->post_race_open = c.menu == kPostRace ? 1 : 0;
+        client->menus->replay_save_open = c.menu == kReplaySave ? 1 : 0;
+        client->menus->replay_exit_open = c.menu == kReplayExit ? 1 : 0;
+        client->menus->confirm_menu->value1 = c.menu == kPopup ? 1 : 0;
         const qsOverlayPlan plan = qsOverlayPlan::Choose(*client, false);
         EXPECT_EQ(plan.replay_controls, c.panel);
         EXPECT_EQ(plan.attract_overlay, c.attractOverlay);
     }
     client->p_track = nullptr;
-    client->menus->post_race_menu->menu = nullptr;
-    client->menus->replay_save_menu->menu = nullptr;
-    client->menus->replay_exit_menu->menu = nullptr;
-    client->menus->confirm_menu->a = 0;
+    client->menus->ClosePostRaceMenus();
+    client->menus->confirm_menu->value1 = 0;
     client->Destroy();
 }

@@ -11,6 +11,7 @@
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/ReferencePicture.h"
 
+#include "client/menus/PauseMenu.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsPopupMenu.h"
 #include "client/session/IntroOverlays.h"
@@ -147,14 +148,14 @@ TEST_F(StandingsPictures, ControllerPrompt)
     Compare(drawn, "controller_prompt.png");
 }
 
-// The pause menu, faded in, with "Resume" selected.
+// The pause menu, faded in, with "Options" selected.
 TEST_F(StandingsPictures, PauseMenu)
 {
     const platform::PngImage drawn = Draw([this](const qsDisplayMode&) {
-        m_client->menus->BuildPauseMenu(*m_client, 0, true);
+        BuildPauseMenu(0, *m_client->menus->pause_menu, *m_client, nullptr, true);
         ASSERT_NE(m_client->menus->pause_menu->menu, nullptr);
         m_client->menus->pause_menu->menu->fade = 1.0f;
-        m_client->menus->Draw();
+        m_client->menus->Draw(*m_client, true);
     });
     Compare(drawn, "pause_menu.png");
 }

@@ -391,7 +391,7 @@ TEST(StandingsBoard, TheOverlayPassDrawsTheBoardOnlyOverAFinishedRace)
     session->menus = new (std::nothrow) qcInRaceMenus();
     ASSERT_NE(session->menus, nullptr);
     qsPopupMenu popup;
-    popup.a = 1;
+    popup.value1 = 1;
     qsPopupMenu* const kept = session->menus->confirm_menu;
     session->menus->confirm_menu = &popup;
     EXPECT_FALSE(qsOverlayPlan::Choose(*session.client, false).standings_board);

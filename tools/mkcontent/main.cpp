@@ -18,6 +18,7 @@
 #include "tools/mkcontent/effects/RippleContent.h"
 #include "tools/mkcontent/effects/ScreenEffectContent.h"
 #include "tools/mkcontent/gui/EntryWidgetContent.h"
+#include "tools/mkcontent/gui/InRaceMenuContent.h"
 #include "tools/mkcontent/gui/FontContent.h"
 #include "tools/mkcontent/gui/GuiContent.h"
 #include "tools/mkcontent/gui/HudContent.h"
@@ -89,6 +90,9 @@ const char* const kAbout =
     "                          art, the logos and the GUI resource set\n"
     "  graphics/gui/...        the 192 GUI texture rows (icons, medal frames, selection\n"
     "                          pictures) and the widgets' panel textures\n"
+    "  graphics/gui/a.fab, b.fab, x.fab, lobby/<pilot>.fab  the in-race menus' button\n"
+    "                          badges and the lobby's portraits\n"
+    "  graphics/fonts/onlineicons.fab  the online notices' and presence icons\n"
     "  blades/<blade>/<blade>_setup.fab, <pilot>_setup_gui_loop.fab  the menus' previews\n"
     "  xbox/videos/menu_loop.xmv, gallery.xmv  the menus' movies\n";
 
@@ -189,6 +193,7 @@ int main(int argc, char** argv)
     ok = WriteReplayOverlayContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;
+    ok = WriteInRaceMenuContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;
     return ok ? 0 : 1;
 }

@@ -482,6 +482,8 @@ u32 Pack(const std::vector<sGlyphPicture>& glyphs, u32 width, std::vector<std::p
     return y + rowHeight;
 }
 
+FcFont* BuildFont(const std::vector<sGlyphPicture>& pictures, const sFontStyle& style);
+
 FcFont* MakeFont(const sFontStyle& style)
 {
     std::vector<sGlyphPicture> pictures;
@@ -503,7 +505,54 @@ FcFont* MakeFont(const sFontStyle& style)
     for (u32 b = 0; b < FcFont::kButtons; ++b) {
         pictures.push_back({static_cast<u16>(FcFont::kFirstButton + b), Scale(DrawButton(b), style)});
     }
+    return BuildFont(pictures, style);
+}
 
+// The online icons: glyph 2 a friend request, 4 a game invitation, 6 a
+// friend online, 7 a friend playing this game, 8 voice. White, so that the
+// caller's colour tints them.
+const sFontStyle kIconFont{"graphics/fonts/onlineicons.fab", 2, 1, 11, 24.0f, 0};
+
+sPicture DrawOnlineIcon(u16 code)
+{
+    static const struct {
+        u16 code;
+        const char* rows[5];
+    } kIcons[] = {
+        {2, {".#.", ".#.", "###", ".#.", ".#."}}, {4, {"###", "##.", "#.#", "#.#", "###"}},
+        {6, {"...", ".#.", "###", ".#.", "..."}}, {7, {"#..", "##.", "###", "##.", "#.."}},
+        {8, {".#.", ".#.", ".#.", "###", ".#."}},
+    };
+    sPicture picture = Round(0xFFE0E0E0u, 0xFFFFFFFFu, 0, 0);
+    const u32 left = (kButtonSide - 3) / 2;
+    const u32 top = (kButtonSide - 5) / 2;
+    for (const auto& icon : kIcons) {
+        if (icon.code != code) {
+            continue;
+        }
+        for (u32 r = 0; r < 5; ++r) {
+            for (u32 c = 0; c < 3; ++c) {
+                if (icon.rows[r][c] == '#') {
+                    picture.At(left + c, top + r) = 0xFF202020u;
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+FcFont* MakeIconFont()
+{
+    std::vector<sGlyphPicture> pictures;
+    pictures.push_back({0, Scale(DrawBox(), kIconFont)});
+    for (const u16 code : {2, 4, 6, 7, 8}) {
+        pictures.push_back({code, Scale(DrawOnlineIcon(code), kIconFont)});
+    }
+    return BuildFont(pictures, kIconFont);
+}
+
+FcFont* BuildFont(const std::vector<sGlyphPicture>& pictures, const sFontStyle& style)
+{
     // The smallest texture of power-of-two sides that holds them all.
     u32 bestWidth = 0;
     u32 bestHeight = 0;
@@ -571,6 +620,7 @@ std::vector<std::string> FontFileNames()
     for (const sFontStyle& style : kFonts) {
         names.push_back(style.file);
     }
+    names.push_back(kIconFont.file);
     return names;
 }
 
@@ -587,5 +637,12 @@ bool WriteFonts(const std::string& dir)
         ok = WriteObjectFile(dir, style.file, font) && ok;
         font->Destroy();
     }
+    FcFont* icons = MakeIconFont();
+    if (icons == nullptr) {
+        std::fprintf(stderr, "mkcontent: %s: out of memory\n", kIconFont.file);
+        return false;
+    }
+    ok = WriteObjectFile(dir, kIconFont.file, icons) && ok;
+    icons->Destroy();
     return ok;
 }

@@ -12,6 +12,7 @@
 //   graphics/fonts/arial_12.fab    12 pixels high, English
 //   graphics/fonts/arial_12_french.fab, _spanish.fab, _italian.fab
 //                                  the same with the letters of the language
+//   graphics/fonts/onlineicons.fab the online icons, glyphs 2, 4, 6, 7 and 8
 // False when one could not be written (the reason is on standard error).
 bool WriteFonts(const std::string& dir);
 

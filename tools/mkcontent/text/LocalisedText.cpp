@@ -5,6 +5,7 @@
 #include "tools/mkcontent/gui/HudContent.h"
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
 #include "tools/mkcontent/gui/StartupContent.h"
+#include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 
@@ -78,6 +79,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
          ok;
     ok = AppendInRaceText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     ok = AppendOnlineText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    ok = AppendInRaceMenuText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     if (!ok) {
         return false;
     }

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/CoreTypes.h"
+#include "core/containers/FcArray.h"
+#include "server/race/qsOnlinePlayerInfo.h"
+#include "services/resource/FcResourcePtr.h"
+
+class qcClient;
+class qcClientPlayer;
+class qcOverlayMenu;
+
+// The options a player changes during a race: the in-race share of the
+// profile's settings of one controller port.
+struct qsInRaceSettings {
+    bool vibration = true;
+    bool camera_shake = true;
+    float audio_levels_effects = 1.0f;
+    float audio_levels_music = 1.0f;
+    float audio_levels_speech = 1.0f;
+};
+
+// One controller port of the in-race menu state.
+struct qsInGameMenuPort {
+    qcClientPlayer* client_player = nullptr;  // not owned
+    u8 voice_mask = 0;
+    FcArray<qsOnlinePlayerInfo> friend_list;
+};
+
+// The in-race menu state of one client session: a small state machine that
+// owns the options menu, the online lists and their confirmation, the timed
+// online notices and the network cable prompt. Made with the session's HUD
+// art and kept while the session lives.
+struct qsInGameMenuState {
+    static constexpr u32 kIdle = 0;
+    static constexpr u32 kOptions = 1;
+    static constexpr u32 kPlayersList = 2;
+    static constexpr u32 kFriendsList = 3;
+    static constexpr u32 kFeedbackList = 4;
+    static constexpr u32 kNotice = 5;
+    static constexpr u32 kConfirm = 6;
+    static constexpr u32 kCablePrompt = 7;
+    static constexpr u32 kClosing = 8;
+    static constexpr u32 kPortraits = 12;
+    static constexpr u32 kPorts = 4;
+    static constexpr u32 kNoticeFriendRequest = 2;
+    static constexpr u32 kNoticeGameInvite = 4;
+    static constexpr float kNoticeSeconds = 5.0f;
+
+    // Loads the button textures, the icon font and the portraits (a name
+    // that does not load stays null); state 0.
+    qsInGameMenuState();
+    ~qsInGameMenuState();
+    qsInGameMenuState(const qsInGameMenuState&) = delete;
+    qsInGameMenuState& operator=(const qsInGameMenuState&) = delete;
+
+    // The per-frame update: the highlight pulse, the cable check, the
+    // friend lists, then the current state's work.
+    void Update(qcClient& client, float dt);
+    // Destroys the list and options menus and goes to state 8, which leads
+    // to 0 when toIdle, else to return_state.
+    void CloseMenus(bool toIdle);
+    // Back in the lobby: the same, with close_to_idle left as it was.
+    void CloseForLobby();
+    // The state-1 update of the options menu.
+    void UpdateOptionsMenu(qcClient& client, float dt);
+    // Whether the state shows nothing that stops the race's own menus.
+    bool IsIdle() const { return state == kIdle || state == kNotice; }
+
+    // The settings record of a controller port (4 or more: the current
+    // player's); the front end's profile installs its own, the default
+    // keeps one record per port for the run.
+    static qsInRaceSettings* (*s_settingsRecord)(u32 port);
+
+    u32 state = kIdle;
+    u32 return_state = kIdle;
+    u32 prompt_return_state = kIdle;
+    u32 pending_action = 0;
+    u8 close_to_idle = 0;
+    u8 owner_port = 0;
+    u8 owner_index = 0;
+    u8 owner_player = 0;
+    qsInGameMenuPort port_entries[kPorts];
+    FcResourcePtr button_a;
+    FcResourcePtr button_b;
+    FcResourcePtr button_x;
+    FcResourcePtr icon_font;
+    float pulse_clock = 0.0f;
+    float pulse = 0.0f;
+    FcResourcePtr portraits[kPortraits];
+    qcOverlayMenu* list_menu = nullptr;
+    qcOverlayMenu* options_menu = nullptr;
+    qcOverlayMenu* confirm_menu = nullptr;
+    qcOverlayMenu* cable_menu = nullptr;
+    u8 join_session_id[8] = {};
+    u32 notice_kind = 0;
+    float notice_timer = 0.0f;
+
+private:
+    bool ShouldCheckLink(const qcClient& client) const;
+    void OpenCablePrompt();
+    void RefreshFriendLists();
+    void UpdateIdle();
+    void UpdateNotice(float dt);
+    void UpdateCablePrompt(qcClient& client, float dt);
+};
+
+// Opens the options menu for owner_port / owner_player: the general items
+// unless opened from the front end or as multiplayer options, and the
+// online items for a signed-in player who is not a guest.
+void BuildOptionsMenu(qsInGameMenuState& state, qcClient& client, bool fromFrontEnd, bool multiplayer);
+// Draws what the state shows (the options, a list, the notice glyph, the
+// confirmation, the cable prompt over the dimmed picture).
+void DrawOnlineOverlay(qsInGameMenuState& state, qcClient& client);
+// The option index of a level: trunc((level + 0.000001) x 20), 0-20.
+s32 LevelToOptionIndex(float level);
