@@ -125,6 +125,7 @@ const sGlyphDesign kLetters[] = {
     // Latin-1 punctuation the languages use.
     {0xA1, {"#", ".", "#", "#", "#", "#", "#", "", ""}},                                     // inverted !
     {0xBF, {"..#..", ".....", "..#..", ".#...", "#....", "#...#", ".###.", "", ""}},         // inverted ?
+    {0xDF, {".##.", "#..#", "#..#", "#.#.", "#..#", "#..#", "#.#.", "", ""}},                  // sharp s
     {0xAB, {".....", "..#.#", ".#.#.", "#.#..", ".#.#.", "..#.#", ".....", "", ""}},         // <<
     {0xBB, {".....", "#.#..", ".#.#.", "..#.#", ".#.#.", "#.#..", ".....", "", ""}},         // >>
 };
@@ -142,13 +143,15 @@ struct sAccented {
 };
 
 // The accented letters and their languages.
-enum : u32 { kFrench = 1, kSpanish = 2, kItalian = 4, kAllLanguages = 7 };
+enum : u32 { kFrench = 1, kSpanish = 2, kItalian = 4, kGerman = 8, kAllLanguages = 15 };
 struct sLanguageLetter {
     sAccented letter;
     u32 languages;
 };
 const sLanguageLetter kAccentedLetters[] = {
     {{0xC0, 'A', kGrave}, kFrench | kItalian},      {{0xC1, 'A', kAcute}, kSpanish},
+    {{0xC4, 'A', kDiaeresis}, kGerman},             {{0xD6, 'O', kDiaeresis}, kGerman},
+    {{0xE4, 'a', kDiaeresis}, kGerman},             {{0xF6, 'o', kDiaeresis}, kGerman},
     {{0xC2, 'A', kCircumflex}, kFrench},            {{0xC7, 'C', kCedilla}, kFrench},
     {{0xC8, 'E', kGrave}, kFrench | kItalian},      {{0xC9, 'E', kAcute}, kAllLanguages},
     {{0xCA, 'E', kCircumflex}, kFrench},            {{0xCB, 'E', kDiaeresis}, kFrench},
@@ -157,7 +160,7 @@ const sLanguageLetter kAccentedLetters[] = {
     {{0xD1, 'N', kTilde}, kSpanish},                {{0xD2, 'O', kGrave}, kItalian},
     {{0xD3, 'O', kAcute}, kSpanish},                {{0xD4, 'O', kCircumflex}, kFrench},
     {{0xD9, 'U', kGrave}, kFrench | kItalian},      {{0xDA, 'U', kAcute}, kSpanish},
-    {{0xDB, 'U', kCircumflex}, kFrench},            {{0xDC, 'U', kDiaeresis}, kFrench | kSpanish},
+    {{0xDB, 'U', kCircumflex}, kFrench},            {{0xDC, 'U', kDiaeresis}, kFrench | kSpanish | kGerman},
     {{0xE0, 'a', kGrave}, kFrench | kItalian},      {{0xE1, 'a', kAcute}, kSpanish},
     {{0xE2, 'a', kCircumflex}, kFrench},            {{0xE7, 'c', kCedilla}, kFrench},
     {{0xE8, 'e', kGrave}, kFrench | kItalian},      {{0xE9, 'e', kAcute}, kAllLanguages},
@@ -167,13 +170,15 @@ const sLanguageLetter kAccentedLetters[] = {
     {{0xF1, 'n', kTilde}, kSpanish},                {{0xF2, 'o', kGrave}, kItalian},
     {{0xF3, 'o', kAcute}, kSpanish},                {{0xF4, 'o', kCircumflex}, kFrench},
     {{0xF9, 'u', kGrave}, kFrench | kItalian},      {{0xFA, 'u', kAcute}, kSpanish},
-    {{0xFB, 'u', kCircumflex}, kFrench},            {{0xFC, 'u', kDiaeresis}, kFrench | kSpanish},
+    {{0xFB, 'u', kCircumflex}, kFrench},            {{0xFC, 'u', kDiaeresis}, kFrench | kSpanish | kGerman},
 };
-// The punctuation of the languages.
+// The punctuation of the languages, and the German sharp s.
 const struct {
     u16 code;
     u32 languages;
-} kLanguagePunctuation[] = {{0xA1, kSpanish}, {0xBF, kSpanish}, {0xAB, kFrench}, {0xBB, kFrench}};
+} kLanguagePunctuation[] = {
+    {0xA1, kSpanish}, {0xBF, kSpanish}, {0xAB, kFrench}, {0xBB, kFrench}, {0xDF, kGerman},
+};
 
 // A picture of the design: ARGB texels, row by row.
 struct sPicture {
@@ -420,7 +425,8 @@ struct sFontStyle {
 const sFontStyle kFonts[] = {
     {"graphics/fonts/agency_26.fab", 2, 1, 13, 30.0f, kAllLanguages},
     {"graphics/fonts/agency_18.fab", 3, 2, 12, 21.0f, kAllLanguages},
-    {"graphics/fonts/arial_12.fab", 1, 1, 12, 14.0f, 0},
+    // English and German.
+    {"graphics/fonts/arial_12.fab", 1, 1, 12, 14.0f, kGerman},
     {"graphics/fonts/arial_12_french.fab", 1, 1, 12, 14.0f, kFrench},
     {"graphics/fonts/arial_12_spanish.fab", 1, 1, 12, 14.0f, kSpanish},
     {"graphics/fonts/arial_12_italian.fab", 1, 1, 12, 14.0f, kItalian},
