@@ -37,7 +37,8 @@ qcServer* RaceServer()
     return app != nullptr ? app->GetRaceServer() : nullptr;
 }
 
-// The local players race as AI players, still the console's own.
+// The AI drives the local players' blades; the players stay human (their
+// results, lap times and places count as the player's).
 void HandPlayersToAI(const qcClient& client)
 {
     qcServer* server = RaceServer();
@@ -49,7 +50,7 @@ void HandPlayersToAI(const qcClient& client)
             continue;
         }
         if (qcServerPlayer* player = server->GetPlayer(local.player->pid)) {
-            player->control_method = qiPlayer::kControlAI;
+            player->autopilot = true;
         }
     }
 }

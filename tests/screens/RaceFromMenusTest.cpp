@@ -6,10 +6,15 @@
 #include "client/app/qsClientLaunchOptions.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/memory/FcChunkRegistry.h"
+#include "core/memory/FcHeap.h"
+#include "core/object/FcClassIterator.h"
+#include "core/object/FiClass.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
 #include "server/race/qcServerPlayer.h"
+#include "sim/blade/qcBladeSim.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/race/qcEventSelectScreen.h"
 #include "services/sound/FcMusicPlayer.h"
@@ -18,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -61,6 +68,10 @@ public:
         return app->GetClient() != nullptr;
     }
 
+    // The player who joined at the start screen, and the front end on the
+    // championship's event list; null when either cannot be had.
+    qcEventSelectScreen* OnTheEventList();
+
     qcClientApp* app = nullptr;
     bool started = false;
 
@@ -71,37 +82,67 @@ private:
     FcArray<FcString> m_args;
 };
 
+qcEventSelectScreen* tMenuApp::OnTheEventList()
+{
+    qcClient* client = app->GetClient();
+    qcGUI* gui = app->GetGUI();
+    for (u32 frame = 0; frame < 50 && client->state != qiClientConnection::kStateLobby; ++frame) {
+        Frame();
+    }
+    const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
+    if (!client->AddLocalPlayer(true, 0, 0, FcString("Racer"), noId, 0)) {
+        return nullptr;
+    }
+    for (u32 frame = 0; frame < 50 && client->local_players[0].kind != qsLocalPlayer::kJoined; ++frame) {
+        Frame();
+    }
+    if (client->local_players[0].kind != qsLocalPlayer::kJoined || qcProgress::GetChampionshipTable().event_count == 0) {
+        return nullptr;
+    }
+    gui->game_type = 24;
+    gui->history = FcArray<u32>();
+    gui->history.Add(1);
+    gui->PushScreen(20, true);
+    if (!app->IsFrontEndActive()) {
+        app->EnterFrontEnd();
+    }
+    auto* events = CastObject<qcEventSelectScreen>(gui->GetScreen(20));
+    if (events == nullptr || gui->current_screen != events) {
+        return nullptr;
+    }
+    Frame();
+    return events;
+}
+
+// Every class's live instances, by name.
+std::map<std::string, u32> LiveInstances()
+{
+    std::map<std::string, u32> live;
+    FcClassIterator it;
+    for (FiClass* c = it.First(); c != nullptr; c = it.Next()) {
+        if (c->GetLiveInstances() != 0) {
+            live[c->GetName().GetChars()] = c->GetLiveInstances();
+        }
+    }
+    return live;
+}
+
+// Heap blocks but the pools' chunks (pools keep the chunks of their
+// highest use).
+s64 LiveBlocksOutsidePools()
+{
+    return FcHeap::Instance().GetLiveBlocks() - FcChunkRegistry::Instance().GetHeldChunks();
+}
+
 TEST(RaceFromMenus, AChampionshipRaceEndsBackOnTheEventListWithItsMedal)
 {
     tMenuApp run;
     ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
     qcClient* client = run.app->GetClient();
     qcGUI* gui = run.app->GetGUI();
-    // The player who joined at the start screen, once the session is in
-    // the lobby.
-    for (u32 frame = 0; frame < 50 && client->state != qiClientConnection::kStateLobby; ++frame) {
-        run.Frame();
-    }
-    const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
-    ASSERT_TRUE(client->AddLocalPlayer(true, 0, 0, FcString("Racer"), noId, 0));
-    for (u32 frame = 0; frame < 50 && client->local_players[0].kind != qsLocalPlayer::kJoined; ++frame) {
-        run.Frame();
-    }
-    ASSERT_EQ(client->local_players[0].kind, qsLocalPlayer::kJoined);
-    // The front end on the championship's event list.
     qsProgressDatabase& record = qcProgress::GetProgressDatabase();
-    ASSERT_NE(qcProgress::GetChampionshipTable().event_count, 0u);
-    gui->game_type = 24;
-    gui->history = FcArray<u32>();
-    gui->history.Add(1);
-    gui->PushScreen(20, true);
-    if (!run.app->IsFrontEndActive()) {
-        run.app->EnterFrontEnd();
-    }
-    auto* events = CastObject<qcEventSelectScreen>(gui->GetScreen(20));
+    auto* events = run.OnTheEventList();
     ASSERT_NE(events, nullptr);
-    ASSERT_EQ(gui->current_screen, events);
-    run.Frame();
     // The first event (a hot lap), then its race.
     events->Tape()->ScrollTo(0);
     ASSERT_EQ(events->OnAccept(0, &client->local_players[0]), 0);
@@ -115,7 +156,8 @@ TEST(RaceFromMenus, AChampionshipRaceEndsBackOnTheEventListWithItsMedal)
         raced = raced || client->state == qiClientConnection::kStateRacing;
         if (const qcClientPlayer* player = client->local_players[0].player) {
             const qcServerPlayer* own = run.app->GetRaceServer()->GetPlayer(player->pid);
-            aiDrove = aiDrove || (own != nullptr && own->control_method == qiPlayer::kControlAI);
+            aiDrove = aiDrove || (own != nullptr && own->autopilot && own->blade != nullptr &&
+                                  (own->blade->ai_flags & qcBladeSim::kAIDrives) != 0);
         }
         if (raced && run.app->IsFrontEndActive()) {
             break;
@@ -135,6 +177,53 @@ TEST(RaceFromMenus, AChampionshipRaceEndsBackOnTheEventListWithItsMedal)
     EXPECT_FALSE(record.event_in_progress);
     EXPECT_TRUE(record.event_attempted[0]);
     EXPECT_GT(record.cup_medals[0][0], 0u);
+}
+
+// Races started from the event list and left at once for the front end (as
+// the pause menu's quit leaves them) leave no objects or heap behind. Five
+// races by default (the count starts after the third); QV_MENU_RACES=20
+// runs the long check.
+TEST(RaceFromMenus, RacesFromTheMenusLeaveNothingBehind)
+{
+    const char* asked = std::getenv("QV_MENU_RACES");
+    const u32 total = asked != nullptr && std::atoi(asked) > 4 ? static_cast<u32>(std::atoi(asked)) : 5;
+    const u32 counted = total > 8 ? 4 : 3;
+    tMenuApp run;
+    ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
+    qcClient* client = run.app->GetClient();
+    auto* events = run.OnTheEventList();
+    ASSERT_NE(events, nullptr);
+    std::map<std::string, u32> before;
+    s64 heapBefore = 0;
+    u32 races = 0;
+    for (; races < total; ++races) {
+        // The counts start once a few races have made what stays for good.
+        if (races == counted) {
+            before = LiveInstances();
+            heapBefore = LiveBlocksOutsidePools();
+        }
+        events->menu_level = qcEventSelectScreen::kRaceList;
+        events->BuildRaceList(0);
+        ASSERT_EQ(events->OnAccept(0, &client->local_players[0]), 0) << races;
+        u32 frame = 0;
+        for (; frame < 2000 && client->state != qiClientConnection::kStateRacing; ++frame) {
+            ASSERT_TRUE(run.Frame());
+        }
+        ASSERT_EQ(client->state, qiClientConnection::kStateRacing) << races;
+        client->server->LeaveRace(client->own_connection);
+        for (frame = 0; frame < 2000 && !run.app->IsFrontEndActive(); ++frame) {
+            ASSERT_TRUE(run.Frame());
+        }
+        ASSERT_TRUE(run.app->IsFrontEndActive()) << races;
+        run.Frame();
+        ASSERT_EQ(run.app->GetGUI()->current_screen, events);
+    }
+    const std::map<std::string, u32> after = LiveInstances();
+    for (const auto& [name, count] : after) {
+        const auto found = before.find(name);
+        EXPECT_LE(count, found != before.end() ? found->second : 0u) << name;
+    }
+    EXPECT_LE(LiveBlocksOutsidePools(), heapBefore);
 }
 
 }  // namespace
