@@ -8,6 +8,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/progress/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
+#include "screens/progress/qcProgressDatabase.h"
 #include "screens/race/qcChampionshipOptionsPopup.h"
 #include "screens/race/qcRaceSetupLink.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -287,6 +288,11 @@ void qcEventSelectScreen::OnEnter(qcGUIVideoQueue*)
     championship_was_incomplete = !qcProgress::IsChampionshipComplete(record);
     if (record.event_in_progress) {
         EnterResultOfRace();
+    }
+    // The result's own save takes the new records with it: the front end's
+    // save of changed records is not made a second time.
+    if (results_entered) {
+        qcProgressDatabase::Instance().TakeRecordsChanged();
     }
     const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
     if (menu_level == kEventList) {

@@ -3,6 +3,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "screens/progress/qcProgress.h"
+#include "screens/progress/qcProgressDatabase.h"
 #include "screens/race/qcRaceSetupLink.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "widgets/bars/qcTitleWidget.h"
@@ -62,6 +63,12 @@ bool qiTrackSelectScreen::IsOnline() const
 
 void qiTrackSelectScreen::OnEnter(qcGUIVideoQueue*)
 {
+    // Back from the race this screen started: its own save takes the new
+    // records with it, so the front end's save of changed records is not
+    // made a second time.
+    if (event_started) {
+        qcProgressDatabase::Instance().TakeRecordsChanged();
+    }
     track_names = FcArray<FcString>();
     qcProgress::ListTrackFolders(track_names);
     BuildTrackList(Title(), Tape());

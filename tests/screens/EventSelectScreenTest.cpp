@@ -338,4 +338,30 @@ TEST_F(EventScreenTest, ARaceListOfNoEventFallsBackToTheEventList)
     EXPECT_EQ(screen->dialog_state, 4);
 }
 
+// A race whose track is past the track table (a damaged table) keeps its
+// place but is never started; a pilot past the twelve gives no icon.
+TEST_F(EventScreenTest, ATrackOrPilotPastTheTablesIsNeverUsed)
+{
+    qcProgress::GetChampionshipTable().events[0].races[1].track_id = 40;
+    record.current_player = 12;
+    screen->OnEnter(nullptr);
+    screen->Tape()->ScrollTo(0);
+    screen->UpdateEventInfo();
+    EXPECT_EQ(std::vector<u32>(screen->Panel()->icons.begin(), screen->Panel()->icons.end()),
+              (std::vector<u32>{59, 81}));
+    ASSERT_EQ(screen->OnAccept(0, &records[0]), 0);
+    EXPECT_EQ(States(), (std::vector<u32>{3, 1, 3}));
+    EXPECT_EQ(screen->Tape()->entries[1].icon, 80u);
+    screen->Tape()->ScrollTo(1);
+    EXPECT_FALSE(screen->StartSelectedRace());
+    EXPECT_EQ(screen->OnAccept(0, &records[0]), 1);
+    EXPECT_TRUE(link.starts.empty());
+    EXPECT_FALSE(record.event_in_progress);
+    // The other races start, with nothing of the pilot sent.
+    screen->Tape()->ScrollTo(2);
+    EXPECT_EQ(screen->OnAccept(0, &records[0]), 0);
+    EXPECT_EQ(link.starts.size(), 1u);
+    EXPECT_TRUE(link.calls.empty());
+}
+
 }  // namespace

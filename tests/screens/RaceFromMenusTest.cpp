@@ -6,6 +6,8 @@
 #include "client/app/qsClientLaunchOptions.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiFileVolume.h"
 #include "core/memory/FcChunkRegistry.h"
 #include "core/memory/FcHeap.h"
 #include "core/object/FcClassIterator.h"
@@ -17,6 +19,7 @@
 #include "sim/blade/qcBladeSim.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/race/qcEventSelectScreen.h"
+#include "screens/race/qcRaceSelectScreen.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "tests/client/ClientAppTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -71,6 +75,8 @@ public:
     // The player who joined at the start screen, and the front end on the
     // championship's event list; null when either cannot be had.
     qcEventSelectScreen* OnTheEventList();
+
+    std::string Scratch() const { return m_scratch.Path(); }
 
     qcClientApp* app = nullptr;
     bool started = false;
@@ -134,7 +140,14 @@ s64 LiveBlocksOutsidePools()
     return FcHeap::Instance().GetLiveBlocks() - FcChunkRegistry::Instance().GetHeldChunks();
 }
 
-TEST(RaceFromMenus, AChampionshipRaceEndsBackOnTheEventListWithItsMedal)
+// The championship's road through the running application, in one run:
+// a race from the event list, driven by the AI (--autopilot), ends back on
+// the event list with its medal; a quick race on a track folder that holds
+// no track leaves the set-up with a notice and runs nothing; races started
+// from the event list and left at once for the front end (as the pause
+// menu's quit leaves them) leave no objects or heap behind (four races, the
+// count starting after the second; QV_MENU_RACES=20 runs the long check).
+TEST(RaceFromMenus, TheChampionshipRoad)
 {
     tMenuApp run;
     ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
@@ -177,26 +190,64 @@ TEST(RaceFromMenus, AChampionshipRaceEndsBackOnTheEventListWithItsMedal)
     EXPECT_FALSE(record.event_in_progress);
     EXPECT_TRUE(record.event_attempted[0]);
     EXPECT_GT(record.cup_medals[0][0], 0u);
-}
+    // Each unlock announced in turn, dismissed as the pad would.
+    u32 notices = 0;
+    for (frame = 0; frame < 200 && (events->notice_queue.count != 0 || events->dialog_state != 0); ++frame) {
+        if (events->dialog_state == qcEventSelectScreen::kDialogNotice) {
+            events->OnMessageBoxDismiss();
+            ++notices;
+        }
+        run.Frame();
+    }
+    EXPECT_GT(notices, 0u);
+    EXPECT_EQ(events->dialog_state, 0);
 
-// Races started from the event list and left at once for the front end (as
-// the pause menu's quit leaves them) leave no objects or heap behind. Five
-// races by default (the count starts after the third); QV_MENU_RACES=20
-// runs the long check.
-TEST(RaceFromMenus, RacesFromTheMenusLeaveNothingBehind)
-{
+    // A track that cannot load.
+    std::filesystem::create_directories(run.Scratch() + "/z/tracks/broken");
+    FiFileVolume* volume = CreateFileVolume("FDiskDeviceXbox");
+    ASSERT_NE(volume, nullptr);
+    volume->Initialise(FiFileVolume::kLocationCache);
+    volume->SetBasePath("");
+    ASSERT_NE(FcFileVolumeList::Instance().PushFront(volume), nullptr);
+    gui->game_type = 23;
+    gui->PushScreen(9, true);
+    auto* quick = CastObject<qcRaceSelectScreen>(gui->GetScreen(9));
+    ASSERT_NE(quick, nullptr);
+    ASSERT_EQ(gui->current_screen, quick);
+    qcTapeMenuWidget& tape = *quick->Tape();
+    bool found = false;
+    for (u32 i = 0; i < tape.GetCount() && !found; ++i) {
+        tape.ScrollTo(i);
+        found = qcScreenBase::TapeEntryKeyText(*tape.EntryFromNewest(tape.selected)) == FcString("broken");
+    }
+    EXPECT_TRUE(found);
+    for (int stage = 0; stage < 3 && found; ++stage) {
+        ASSERT_EQ(quick->OnAccept(0, &client->local_players[0]), 0) << stage;
+    }
+    EXPECT_EQ(quick->dialog_state, 4);
+    EXPECT_NE(gui->message_box, nullptr);
+    EXPECT_TRUE(run.app->IsFrontEndActive());
+    EXPECT_FALSE(quick->event_started);
+    EXPECT_EQ(quick->stage, 0u);
+    for (frame = 0; frame < 10; ++frame) {
+        run.Frame();
+    }
+    EXPECT_EQ(client->state, qiClientConnection::kStateLobby);
+    EXPECT_EQ(gui->GetTopScreen(), 9);
+    EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
+    volume->Destroy();
+    quick->CloseMessageBox();
+    gui->PopScreen(true);
+    run.Frame();
+    ASSERT_EQ(gui->current_screen, events);
+
+    // Races left at once.
     const char* asked = std::getenv("QV_MENU_RACES");
-    const u32 total = asked != nullptr && std::atoi(asked) > 4 ? static_cast<u32>(std::atoi(asked)) : 5;
-    const u32 counted = total > 8 ? 4 : 3;
-    tMenuApp run;
-    ASSERT_TRUE(run.started) << run.app->GetFailure().GetChars();
-    qcClient* client = run.app->GetClient();
-    auto* events = run.OnTheEventList();
-    ASSERT_NE(events, nullptr);
+    const u32 total = asked != nullptr && std::atoi(asked) > 4 ? static_cast<u32>(std::atoi(asked)) : 4;
+    const u32 counted = total > 8 ? 4 : 2;
     std::map<std::string, u32> before;
     s64 heapBefore = 0;
-    u32 races = 0;
-    for (; races < total; ++races) {
+    for (u32 races = 0; races < total; ++races) {
         // The counts start once a few races have made what stays for good.
         if (races == counted) {
             before = LiveInstances();
@@ -205,8 +256,7 @@ TEST(RaceFromMenus, RacesFromTheMenusLeaveNothingBehind)
         events->menu_level = qcEventSelectScreen::kRaceList;
         events->BuildRaceList(0);
         ASSERT_EQ(events->OnAccept(0, &client->local_players[0]), 0) << races;
-        u32 frame = 0;
-        for (; frame < 2000 && client->state != qiClientConnection::kStateRacing; ++frame) {
+        for (frame = 0; frame < 2000 && client->state != qiClientConnection::kStateRacing; ++frame) {
             ASSERT_TRUE(run.Frame());
         }
         ASSERT_EQ(client->state, qiClientConnection::kStateRacing) << races;
@@ -216,12 +266,12 @@ TEST(RaceFromMenus, RacesFromTheMenusLeaveNothingBehind)
         }
         ASSERT_TRUE(run.app->IsFrontEndActive()) << races;
         run.Frame();
-        ASSERT_EQ(run.app->GetGUI()->current_screen, events);
+        ASSERT_EQ(gui->current_screen, events);
     }
     const std::map<std::string, u32> after = LiveInstances();
     for (const auto& [name, count] : after) {
-        const auto found = before.find(name);
-        EXPECT_LE(count, found != before.end() ? found->second : 0u) << name;
+        const auto kept = before.find(name);
+        EXPECT_LE(count, kept != before.end() ? kept->second : 0u) << name;
     }
     EXPECT_LE(LiveBlocksOutsidePools(), heapBefore);
 }

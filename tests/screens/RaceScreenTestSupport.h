@@ -6,6 +6,7 @@
 #include "screens/progress/qcProgress.h"
 #include "screens/race/qcRaceSetupLink.h"
 #include "services/device/TcDeviceHolder.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/storage/FiStorageDevice.h"
 #include "tests/screens/ProgressTestSupport.h"
 #include "tests/services/DiskTestSupport.h"
@@ -120,6 +121,9 @@ protected:
         gui = qcGUI::Create();
         ASSERT_NE(gui, nullptr);
         records[0].kind = qsLocalPlayer::kJoined;
+        // Keys show as keys: no language file is loaded here.
+        m_texts = GetLocalisedStringRegistry().map;
+        GetLocalisedStringRegistry().map.Clear();
     }
     void TearDown() override
     {
@@ -129,6 +133,7 @@ protected:
         qcRaceSetupLink::Set(nullptr);
         qcRaceSetupLink::unlock_all = false;
         CleanProgress();
+        GetLocalisedStringRegistry().map = m_texts;
         DriveTest::TearDown();
     }
     // Puts the screen into its slot and makes it the GUI's current one.
@@ -215,4 +220,5 @@ protected:
 private:
     TcDeviceHolder<FiStorageDevice> m_device;
     tcSlowStorage m_slow;
+    FcMap<u32, FcString> m_texts;
 };

@@ -2,6 +2,7 @@
 // the track display map, the way back to the lobby, the records, the three
 // stages of a quick race and the profile save after a race.
 #include "gui/qcStatusBarWidget.h"
+#include "screens/progress/qcProgressDatabase.h"
 #include "screens/race/qcRaceSelectScreen.h"
 #include "screens/race/qcTrackSelectScreen.h"
 #include "tests/screens/RaceScreenTestSupport.h"
@@ -178,12 +179,22 @@ TEST_F(TrackSelectTest, ProfileSavedAfterTheRaceAndASlowSavePolledToItsEnd)
         screen->Update(1.0f, 1, 1.0f);
     }
     EXPECT_EQ(screen->dialog_state, 9);
+    // Shown again after its race, the screen's own save stands for the
+    // front end's save of changed records.
+    screen->CloseMessageBox();
+    storage.busy_polls = 0;
+    qcProgressDatabase::Instance().InsertTrackRecords(0, 20.0f, 100.0f);
+    screen->event_started = true;
+    screen->OnEnter(nullptr);
+    EXPECT_FALSE(qcProgressDatabase::Instance().TakeRecordsChanged());
+    screen->Update(0.1f, 1, 1.0f);
+    EXPECT_EQ(storage.begun, 3u);
     // Online nothing is saved.
     screen->CloseMessageBox();
     gui->race_settings.online = 1;
     screen->event_started = true;
     screen->Update(0.1f, 1, 1.0f);
-    EXPECT_EQ(storage.begun, 2u);
+    EXPECT_EQ(storage.begun, 3u);
 }
 
 TEST_F(TrackSelectTest, QuickRaceInThreeStages)
