@@ -155,6 +155,7 @@ void qcClient::HandleQuitConfirm()
         return;
     }
     if (restart) {
+        restart_once = restart_once || !restart_event;
         restart_event = true;
     }
     if (server != nullptr) {

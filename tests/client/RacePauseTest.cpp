@@ -436,5 +436,19 @@ TEST_F(PauseMenu, QuitLeavesARaceOfTheMenusForTheFrontEnd)
     Press(&qcYoke::menu_a);
     EXPECT_EQ(app.quits, 1u);
     EXPECT_EQ(m_session.server.left, 1u);
+    // The restart of a race the menus started asks for it once; a launch
+    // race's restart keeps asking as before.
+    for (const bool launch : {false, true}) {
+        m_session->SetPaused(true, 4);
+        m_session->restart_event = launch;
+        m_session->restart_once = false;
+        m_session->menus->pause_menu->menu->selected = 1;
+        Press(&qcYoke::menu_a);
+        m_session->menus->confirm_menu->menu->selected = 2;
+        Press(&qcYoke::menu_a);
+        EXPECT_TRUE(m_session->restart_event) << launch;
+        EXPECT_EQ(m_session->restart_once, !launch);
+    }
+    m_session->restart_once = false;
     m_session->app = nullptr;
 }
