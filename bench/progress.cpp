@@ -2,6 +2,7 @@
 // definitions through the disc volume, saving a profile through the storage
 // device and loading it back, and the unlocks of a result over a table of
 // 128 events.
+#include "bench/support/ChainedChampionship.h"
 #include "bench/support/ContentDiscVolume.h"
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/files/FcFileVolumeList.h"
@@ -120,20 +121,8 @@ BENCHMARK(BM_LoadProfile)->Unit(benchmark::kMillisecond);
 // looked at.
 void BM_CollectUnlocks128(benchmark::State& state)
 {
-    std::string text = "<championship>";
-    for (int e = 0; e < 128; ++e) {
-        text += "<event id=\"e" + std::to_string(e) + "\"><type>cup</type><track_list>"
-                "<track laps=\"3\">dud-azub</track><track laps=\"3\">raridazb</track></track_list>";
-        if (e != 0) {
-            text += "<unlock_key><medal>gold</medal><prerequisite_id>e" + std::to_string(e - 1) +
-                    "</prerequisite_id></unlock_key>";
-        }
-        text += "</event>";
-    }
-    text += "</championship>";
-    qcProgress::ClearDefinitions();
-    FcMemoryInputFile file(text.data(), static_cast<u32>(text.size()));
-    qcProgress::ReadChampionshipDefinitions(file, "bench.xml");
+    const char* tracks[2] = {"dud-azub", "raridazb"};
+    ReadChainedChampionship(128, "cup", tracks, "gold");
     qsProgressDatabase& record = qcProgress::GetProgressDatabase();
     qcProgress::ResetProgressDatabase(record);
     record.current_cup = 0;

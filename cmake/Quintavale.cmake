@@ -52,12 +52,17 @@ endfunction()
 
 # qv_screen_area_dependencies(<area> <out-var>)
 # What a screen area stands on: the application and everything below it, and
-# the base area (once it exists) unless it is the base area itself. Never
-# another area.
+# the base area (once it exists) unless it is the base area itself, and the
+# progress area for the areas after it. Never another area.
 function(qv_screen_area_dependencies area out)
   set(deps client_app)
   if(NOT area STREQUAL "base" AND EXISTS ${CMAKE_SOURCE_DIR}/screens/base/CMakeLists.txt)
     list(APPEND deps screens_base)
+  endif()
+  # The progress and the saved profile are what every later area reads.
+  if(NOT area STREQUAL "base" AND NOT area STREQUAL "progress"
+     AND EXISTS ${CMAKE_SOURCE_DIR}/screens/progress/CMakeLists.txt)
+    list(APPEND deps screens_progress)
   endif()
   set(${out} ${deps} PARENT_SCOPE)
 endfunction()

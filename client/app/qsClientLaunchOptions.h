@@ -28,6 +28,9 @@ struct qsClientLaunchOptions {
     std::string race_mode = "race";
     // Local pilots in split-screen views (1-4), each on its own pad.
     u32 race_players = 1;
+    // The AI drives the local players' blades in the races the menus start
+    // while the pads work the menus (a scripted run that wins).
+    bool autopilot = false;
     // The run's figures (start-up, race load, racing frame rate) at exit.
     bool stats = false;
     // Milliseconds slept after each frame (0: none), to pace a headless

@@ -454,7 +454,12 @@ void qcClient::StartEvent(const qsRaceSettings& event)
         // Asking again would fail the same way; the session stays in the
         // lobby rather than wait for a track that never comes.
         restart_event = false;
+        restart_once = false;
         return;
+    }
+    if (restart_once) {
+        restart_once = false;
+        restart_event = false;
     }
     for (qcClientPlayer* player : players) {
         if (player != nullptr && player->cid == own_connection && player->state != qiPlayer::kStateReady) {

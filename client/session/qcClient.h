@@ -469,6 +469,9 @@ public:
     u32 stats_state = 0;
     // 27.
     bool restart_event = false;
+    // The pause menu's restart of a race the menus started: the event is
+    // asked for once more, then the front end comes back as after any race.
+    bool restart_once = false;
     // Local pilots the launch event races in split-screen views (1-4).
     u32 launch_players = 1;
     // Each change of state, each racer's final place and what the replay

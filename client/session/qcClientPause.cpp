@@ -260,14 +260,16 @@ void qcClient::LeaveRaceFromMenu(bool restart)
     if (FiSoundDevice* sound = GetSoundDevice()) {
         sound->Resume();
     }
-    // Without a front end to go back to, quitting ends the program;
-    // restarting leaves the race and asks for the event again from the
-    // lobby.
-    if (!restart && app != nullptr) {
+    // A race the menus started goes back to them; without a front end to
+    // go back to (a launch race, asked for again and again), quitting ends
+    // the program. Restarting leaves the race and asks for the event again
+    // from the lobby.
+    if (!restart && app != nullptr && (app->GetGUI() == nullptr || restart_event)) {
         app->RequestQuit();
         return;
     }
     if (restart) {
+        restart_once = restart_once || !restart_event;
         restart_event = true;
     }
     if (server != nullptr) {

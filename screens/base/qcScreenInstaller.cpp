@@ -5,6 +5,8 @@
 
 namespace {
 
+qcScreenInstaller::tFactory s_factories[qcGUI::kScreenCount] = {};
+
 void InstallHook(qcGUI& gui, qcClientApp* app)
 {
     qcScreenInstaller::Install(gui, app);
@@ -27,15 +29,33 @@ u32 qcScreenInstaller::Install(qcGUI& gui, qcClientApp* app)
         if (gui.GetScreen(slot) != nullptr) {
             continue;
         }
-        qcStillToComeScreen* screen = qcStillToComeScreen::Create();
+        qiScreen* screen = s_factories[slot] != nullptr ? s_factories[slot]() : nullptr;
+        if (screen == nullptr) {
+            qcStillToComeScreen* standIn = qcStillToComeScreen::Create();
+            if (standIn != nullptr) {
+                standIn->slot = slot;
+            }
+            screen = standIn;
+        }
         if (screen == nullptr) {
             continue;
         }
-        screen->slot = slot;
         screen->p_gui = &gui;
         if (gui.SetScreen(slot, screen)) {
             ++installed;
         }
     }
     return installed;
+}
+
+void qcScreenInstaller::Register(u32 slot, tFactory factory)
+{
+    if (slot < qcGUI::kScreenCount) {
+        s_factories[slot] = factory;
+    }
+}
+
+bool qcScreenInstaller::IsRegistered(u32 slot)
+{
+    return slot < qcGUI::kScreenCount && s_factories[slot] != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "screens/progress/qcProgressDatabase.h"
 
+#include "screens/progress/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
 #include "widgets/qsTrackRecordBook.h"
 
@@ -169,14 +170,6 @@ u32 qcProgressDatabase::GetLowestMedal(u32 event) const
 
 const qsTrackDisplayInfo* qcProgressDatabase::FindTrack(u32 trackId) const
 {
-    static const qsTrackDisplayInfo* tracks = [] {
-        auto* made = new qsTrackDisplayInfo[qcProgress::kTrackCount];
-        for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
-            made[t].name_key = qcProgress::TrackIdTable[t];
-            made[t].slogan_key = FcString(qcProgress::TrackIdTable[t]) + "_slogan";
-            made[t].track_number = t;
-        }
-        return made;
-    }();
-    return trackId < qcProgress::kTrackCount ? &tracks[trackId] : nullptr;
+    return trackId < qcProgress::kTrackCount ? qcDisplayMaps::FindTrack(FcString(qcProgress::TrackIdTable[trackId]))
+                                             : nullptr;
 }

@@ -353,7 +353,7 @@ void qcServer::FillGrid()
         player->AttachBlade(blade);
         blade->SetName(player->profile.name);
         blade->laps = 0;
-        if (player->control_method == qiPlayer::kControlAI) {
+        if (player->control_method == qiPlayer::kControlAI || player->autopilot) {
             blade->ai_flags |= qcBladeSim::kAIThinks | qcBladeSim::kAIDrives;
         }
         if (m_settings.online != 0) {

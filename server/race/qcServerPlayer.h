@@ -47,6 +47,9 @@ public:
     u8 finished = 0;
     u32 controller_port = 0;
     float target_time = 0.0f;
+    // The AI drives this human player's blade (a scripted run's autopilot);
+    // the player stays human for everything else.
+    bool autopilot = false;
 };
 
 // The blade's name for a character: the text of "player_" + the pilot name.

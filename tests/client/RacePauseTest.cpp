@@ -10,7 +10,10 @@
 #include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
 #include "client/session/qsOverlayPlan.h"
+#include "graphics/interfaces/qsDisplayMode.h"
+#include "gui/qcGUI.h"
 #include "gui/qcOverlayMenu.h"
 #include "gui/qsGameFonts.h"
 #include "platform/input/ScriptedPadCalls.h"
@@ -383,4 +386,75 @@ TEST_F(PauseMenu, RestartAndQuitAskFirstAndNoTakesThePlayerBack)
     Press(&qcYoke::menu_a);
     EXPECT_EQ(m_session.server.left, 2u);
     EXPECT_FALSE(m_session->restart_event);
+}
+
+namespace {
+
+// An application with a front end: it counts the quits asked of it.
+class tcFrontEndApp final : public qiClientApplication {
+public:
+    tcFrontEndApp() : m_gui(qcGUI::Create()) {}
+    ~tcFrontEndApp() override
+    {
+        if (m_gui != nullptr) {
+            m_gui->Destroy();
+        }
+    }
+    tcFrontEndApp(const tcFrontEndApp&) = delete;
+    tcFrontEndApp& operator=(const tcFrontEndApp&) = delete;
+    qcGUI* GetGUI() const override { return m_gui; }
+    bool IsFrontEndActive() const override { return false; }
+    void LeaveFrontEnd() override {}
+    const qsDisplayMode& GetDisplayMode() const override { return m_mode; }
+    bool HasRemoteConsoles() const override { return false; }
+    bool HostsRaceServer() const override { return true; }
+    void RequestQuit() override { ++quits; }
+    void OnLastRaceReplay(qcClient&) override {}
+    u32 quits = 0;
+
+private:
+    qcGUI* m_gui;
+    qsDisplayMode m_mode;
+};
+
+}  // namespace
+
+TEST_F(PauseMenu, QuitLeavesARaceOfTheMenusForTheFrontEnd)
+{
+    tcFrontEndApp app;
+    m_session->app = &app;
+    // A race the menus started: the race is left, the program goes on.
+    m_session->restart_event = false;
+    m_session->menus->pause_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    m_session->menus->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session.server.left, 1u);
+    EXPECT_EQ(app.quits, 0u);
+    EXPECT_FALSE(m_session->restart_event);
+    // A launch race (asked for again and again) has no front end: the
+    // program ends.
+    m_session->SetPaused(true, 4);
+    m_session->restart_event = true;
+    m_session->menus->pause_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    m_session->menus->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(app.quits, 1u);
+    EXPECT_EQ(m_session.server.left, 1u);
+    // The restart of a race the menus started asks for it once; a launch
+    // race's restart keeps asking as before.
+    for (const bool launch : {false, true}) {
+        m_session->SetPaused(true, 4);
+        m_session->restart_event = launch;
+        m_session->restart_once = false;
+        m_session->menus->pause_menu->menu->selected = 1;
+        Press(&qcYoke::menu_a);
+        m_session->menus->confirm_menu->menu->selected = 2;
+        Press(&qcYoke::menu_a);
+        EXPECT_TRUE(m_session->restart_event) << launch;
+        EXPECT_EQ(m_session->restart_once, !launch);
+    }
+    m_session->restart_once = false;
+    m_session->app = nullptr;
 }

@@ -164,6 +164,8 @@ int main(int argc, char** argv)
                      });
         options.AddFlag("trace-stages", "print each start-up stage's start and stop", launch.trace_stages);
     options.AddFlag("stats", "print the start-up, race load and racing frame rate figures at exit", launch.stats);
+    options.AddFlag("autopilot", "the AI drives the local players' blades in the races the menus start",
+                    launch.autopilot);
     options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
     options.AddFlag("trace-director", "print the replay cameras' event cuts, random shots and followed blade",
                     launch.trace_director);

@@ -8,6 +8,7 @@
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/OnlineText.h"
+#include "tools/mkcontent/text/RaceSetupText.h"
 
 #include <cctype>
 #include <cstdio>
@@ -73,13 +74,15 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AddLine(out, "multi_disconnected", language.disconnected) && ok;
     ok = AddLine(out, "multi_invalid_session_id", language.invalidSession) && ok;
     ok = AddLine(out, "multi_disconnected_sub", language.disconnectedSub) && ok;
-    ok = AppendStartupText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
-    ok = AppendHudText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
-    ok = AppendReplayOverlayText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) &&
-         ok;
-    ok = AppendInRaceText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
-    ok = AppendOnlineText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
-    ok = AppendInRaceMenuText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    // "text/NAME.csv" -> NAME
+    const std::string name = std::string(language.file).substr(5, std::string(language.file).size() - 9);
+    ok = AppendStartupText(out, name) && ok;
+    ok = AppendHudText(out, name) && ok;
+    ok = AppendReplayOverlayText(out, name) && ok;
+    ok = AppendInRaceText(out, name) && ok;
+    ok = AppendOnlineText(out, name) && ok;
+    ok = AppendInRaceMenuText(out, name) && ok;
+    ok = AppendRaceSetupText(out, name) && ok;
     if (!ok) {
         return false;
     }

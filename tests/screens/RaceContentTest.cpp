@@ -1,0 +1,102 @@
+// The generated content as the race set-up screens read it: every blade
+// folder has a display record, every championship race's track has its
+// folder and preview film, and the screens' texts are in all five languages.
+#include "screens/progress/qcDisplayMaps.h"
+#include "services/locale/FcLocalisedTextParser.h"
+#include "tests/screens/ProgressTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+const std::filesystem::path kContent = std::filesystem::path(QV_BINARY_DIR) / "content";
+
+using RaceContentTest = ProgressTest;
+
+TEST_F(RaceContentTest, EveryBladeFolderHasADisplayRecord)
+{
+    u32 folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kContent / "blades")) {
+        if (entry.is_directory()) {
+            ++folders;
+            EXPECT_NE(qcDisplayMaps::FindBlade(FcString(entry.path().filename().string().c_str())), nullptr)
+                << entry.path().filename();
+        }
+    }
+    EXPECT_EQ(folders, 12u);
+}
+
+TEST_F(RaceContentTest, EveryChampionshipTrackHasItsFolderAndPreviewFilm)
+{
+    std::ifstream in(kContent / "structure/championship.xml", std::ios::binary);
+    ASSERT_TRUE(ReadChampionshipText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
+    const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
+    ASSERT_NE(table.event_count, 0u);
+    for (u32 e = 0; e < table.event_count; ++e) {
+        for (u32 r = 0; r < table.events[e].race_count; ++r) {
+            const u32 track = table.events[e].races[r].track_id;
+            ASSERT_LT(track, qcProgress::kTrackCount);
+            const std::string id = qcProgress::TrackIdTable[track];
+            EXPECT_TRUE(std::filesystem::is_directory(kContent / "tracks" / id)) << id;
+            EXPECT_TRUE(std::filesystem::is_regular_file(kContent / "xbox/videos" / (id + ".xmv"))) << id;
+            EXPECT_NE(qcDisplayMaps::FindTrack(FcString(id.c_str())), nullptr) << id;
+        }
+    }
+}
+
+// The texts of one language file by key.
+std::map<std::string, std::string> ReadTexts(const char* name)
+{
+    std::ifstream in(kContent / name, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Collect final : FcLocalisedTextParser::Sink {
+        void Entry(const std::string& key, const std::string& text) override { texts[key] = text; }
+        std::map<std::string, std::string> texts;
+    } collect;
+    FcLocalisedTextParser parser(static_cast<u32>(file.size()), collect);
+    parser.Feed(reinterpret_cast<const u8*>(file.data()), static_cast<u32>(file.size()));
+    return collect.texts;
+}
+
+TEST_F(RaceContentTest, TheScreensTextsInFiveLanguages)
+{
+    std::vector<std::string> keys = {
+        "player_title", "player_statistics", "player_character", "character_unknown", "auto_gears",
+        "auto_gears_sub", "manual_gears", "manual_gears_sub", "gui_cancel", "gui_continue", "track_title",
+        "gui_show_records", "track_hidden_unlock_hint", "quick_lap_select_title", "quick_ai_skill_select_title",
+        "lap_select_thirty_sub", "ai_select_quintavale_sub", "event_select_title", "champ_y_options",
+        "event_visible_unlock_hint", "event_hidden_unlock_hint", "unlocked_bonus", "unlocked_category",
+        "unlocked_character", "unlocked_event", "unlocked_track", "gui_save_failed", "continue_no_save",
+        "champ_options", "champ_options_change_blade", "champ_options_change_options", "race_not_started",
+        "race_track_not_loaded"};
+    qcDisplayMaps::tBladeMap& blades = qcDisplayMaps::BladeMap();
+    for (auto it = blades.Begin(); it.node != nullptr; blades.Next(it)) {
+        for (const FcString* key : {&it.node->value.player_name_key, &it.node->value.player_slogan_key,
+                                    &it.node->value.blade_name_key, &it.node->value.blade_slogan_key}) {
+            keys.push_back(key->GetChars());
+        }
+    }
+    qcDisplayMaps::tTrackMap& tracks = qcDisplayMaps::TrackMap();
+    for (auto it = tracks.Begin(); it.node != nullptr; tracks.Next(it)) {
+        keys.push_back(it.node->value.name_key.GetChars());
+        keys.push_back(it.node->value.slogan_key.GetChars());
+    }
+    const std::map<std::string, std::string> english = ReadTexts("text/english.csv");
+    for (const char* name : {"text/french.csv", "text/german.csv", "text/spanish.csv", "text/italian.csv"}) {
+        const std::map<std::string, std::string> texts = ReadTexts(name);
+        u32 translated = 0;
+        for (const std::string& key : keys) {
+            const auto found = texts.find(key);
+            ASSERT_NE(found, texts.end()) << name << ": " << key;
+            EXPECT_FALSE(found->second.empty()) << name << ": " << key;
+            translated += english.count(key) != 0 && english.at(key) != found->second ? 1 : 0;
+        }
+        // Names stay names; the rest is the language's own.
+        EXPECT_GT(translated, keys.size() / 2) << name;
+    }
+}
+
+}  // namespace

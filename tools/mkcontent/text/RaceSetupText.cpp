@@ -1,0 +1,167 @@
+#include "tools/mkcontent/text/RaceSetupText.h"
+
+#include "tools/mkcontent/text/LocalisedText.h"
+
+#include <cctype>
+#include <deque>
+#include <vector>
+
+namespace {
+
+const sTextLine kText[] = {
+    {"player_title", "Choose your pilot", "Choisissez votre pilote", "W\xE4hle deinen Piloten", "Elige a tu piloto", "Scegli il tuo pilota"},
+    {"player_statistics", "Statistics", "Statistiques", "Werte", "Estad\xEDsticas", "Statistiche"},
+    {"player_character", "Pilot", "Pilote", "Pilot", "Piloto", "Pilota"},
+    {"character_unknown", "An unknown pilot", "Un pilote inconnu", "Ein unbekannter Pilot", "Un piloto desconocido", "Un pilota sconosciuto"},
+    {"auto_gears", "Automatic gears", "Bo\xEEte automatique", "Automatikgetriebe", "Cambio autom\xE1tico", "Cambio automatico"},
+    {"auto_gears_sub", "The blade shifts by itself", "La lame change de vitesse toute seule", "Die Klinge schaltet von selbst", "La hoja cambia de marcha sola", "La lama cambia marcia da sola"},
+    {"manual_gears", "Manual gears", "Bo\xEEte manuelle", "Schaltgetriebe", "Cambio manual", "Cambio manuale"},
+    {"manual_gears_sub", "You shift up and down yourself", "Vous passez les vitesses vous-m\xEAme", "Du schaltest selbst hoch und runter", "T\xFA cambias de marcha", "Cambi marcia da solo"},
+    {"gui_continue", "Continue", "Continuer", "Weiter", "Continuar", "Continua"},
+    {"gui_hidden", "Hidden", "Cach\xE9", "Verborgen", "Oculto", "Nascosto"},
+    {"gui_hidden_sub", "Keep racing to reveal it", "Continuez \xE0 courir pour le d\xE9" "couvrir", "Fahre weiter, um es aufzudecken", "Sigue corriendo para descubrirlo", "Continua a correre per scoprirlo"},
+    {"track_title", "Choose a track", "Choisissez un circuit", "W\xE4hle eine Strecke", "Elige un circuito", "Scegli un circuito"},
+    {"gui_show_records", "Records", "Records", "Rekorde", "R\xE9" "cords", "Record"},
+    {"track_hidden_unlock_hint", "Win medals in the championship to open this track", "Gagnez des m\xE9" "dailles au championnat pour ouvrir ce circuit", "Gewinne Medaillen in der Meisterschaft, um diese Strecke zu \xF6" "ffnen", "Gana medallas en el campeonato para abrir este circuito", "Vinci medaglie nel campionato per aprire questo circuito"},
+    {"lap_select_two", "Two laps", "Deux tours", "Zwei Runden", "Dos vueltas", "Due giri"},
+    {"lap_select_two_sub", "A short sprint", "Un court sprint", "Ein kurzer Sprint", "Un sprint corto", "Uno sprint breve"},
+    {"lap_select_three", "Three laps", "Trois tours", "Drei Runden", "Tres vueltas", "Tre giri"},
+    {"lap_select_three_sub", "A quick race", "Une course rapide", "Ein schnelles Rennen", "Una carrera r\xE1pida", "Una gara veloce"},
+    {"lap_select_five", "Five laps", "Cinq tours", "F\xFCnf Runden", "Cinco vueltas", "Cinque giri"},
+    {"lap_select_five_sub", "The usual distance", "La distance habituelle", "Die \xFC" "bliche Distanz", "La distancia habitual", "La distanza abituale"},
+    {"lap_select_ten", "Ten laps", "Dix tours", "Zehn Runden", "Diez vueltas", "Dieci giri"},
+    {"lap_select_ten_sub", "A long race", "Une longue course", "Ein langes Rennen", "Una carrera larga", "Una gara lunga"},
+    {"lap_select_twenty", "Twenty laps", "Vingt tours", "Zwanzig Runden", "Veinte vueltas", "Venti giri"},
+    {"lap_select_twenty_sub", "A test of endurance", "Une \xE9preuve d'endurance", "Eine Ausdauerprobe", "Una prueba de resistencia", "Una prova di resistenza"},
+    {"lap_select_thirty", "Thirty laps", "Trente tours", "Drei\xDFig Runden", "Treinta vueltas", "Trenta giri"},
+    {"lap_select_thirty_sub", "Only for the bravest", "Seulement pour les plus braves", "Nur f\xFCr die Mutigsten", "Solo para los m\xE1s valientes", "Solo per i pi\xF9 coraggiosi"},
+    {"quick_lap_select_title", "Choose the laps", "Choisissez les tours", "W\xE4hle die Runden", "Elige las vueltas", "Scegli i giri"},
+    {"ai_select_novaris", "Novaris league", "Ligue Novaris", "Novaris-Liga", "Liga Novaris", "Lega Novaris"},
+    {"ai_select_novaris_sub", "Rivals for beginners", "Des rivaux pour d\xE9" "butants", "Gegner f\xFCr Anf\xE4nger", "Rivales para principiantes", "Avversari per principianti"},
+    {"ai_select_altaris", "Altaris league", "Ligue Altaris", "Altaris-Liga", "Liga Altaris", "Lega Altaris"},
+    {"ai_select_altaris_sub", "Rivals who know the tracks", "Des rivaux qui connaissent les circuits", "Gegner, die die Strecken kennen", "Rivales que conocen los circuitos", "Avversari che conoscono i circuiti"},
+    {"ai_select_quintavale", "Quintavale league", "Ligue Quintavale", "Quintavale-Liga", "Liga Quintavale", "Lega Quintavale"},
+    {"ai_select_quintavale_sub", "The fastest rivals of all", "Les rivaux les plus rapides", "Die schnellsten Gegner", "Los rivales m\xE1s r\xE1pidos", "Gli avversari pi\xF9 veloci"},
+    {"quick_ai_skill_select_title", "Choose your rivals", "Choisissez vos rivaux", "W\xE4hle deine Gegner", "Elige a tus rivales", "Scegli i tuoi avversari"},
+    {"event_select_title", "Championship", "Championnat", "Meisterschaft", "Campeonato", "Campionato"},
+    {"champ_y_options", "Options", "Options", "Optionen", "Opciones", "Opzioni"},
+    {"event_visible_unlock_hint", "Win medals in earlier events to open this event", "Gagnez des m\xE9" "dailles aux \xE9preuves pr\xE9" "c\xE9" "dentes pour ouvrir celle-ci", "Gewinne Medaillen in fr\xFCheren Wettbewerben, um diesen zu \xF6" "ffnen", "Gana medallas en pruebas anteriores para abrir esta", "Vinci medaglie nelle prove precedenti per aprire questa"},
+    {"event_hidden_unlock_hint", "An event still to be discovered", "Une \xE9preuve encore \xE0 d\xE9" "couvrir", "Ein noch unentdeckter Wettbewerb", "Una prueba a\xFAn por descubrir", "Una prova ancora da scoprire"},
+    {"unlocked_bonus", "Bonus unlocked", "Bonus d\xE9" "bloqu\xE9", "Bonus freigeschaltet", "Extra desbloqueado", "Extra sbloccato"},
+    {"unlocked_category", "Gallery opened", "Galerie ouverte", "Galerie ge\xF6" "ffnet", "Galer\xED" "a abierta", "Galleria aperta"},
+    {"unlocked_character", "New pilot", "Nouveau pilote", "Neuer Pilot", "Nuevo piloto", "Nuovo pilota"},
+    {"unlocked_event", "New event", "Nouvelle \xE9preuve", "Neuer Wettbewerb", "Nueva prueba", "Nuova prova"},
+    {"unlocked_track", "New track", "Nouveau circuit", "Neue Strecke", "Nuevo circuito", "Nuovo circuito"},
+    {"gui_save_failed", "Save failed", "\xC9" "chec de la sauvegarde", "Speichern fehlgeschlagen", "Error al guardar", "Salvataggio non riuscito"},
+    {"continue_no_save", "Continue without saving", "Continuer sans sauvegarder", "Ohne Speichern weiter", "Continuar sin guardar", "Continua senza salvare"},
+    {"gui_saving", "Saving", "Sauvegarde", "Speichern", "Guardando", "Salvataggio"},
+    {"gui_saving_profile", "Saving your profile. Please wait.", "Sauvegarde de votre profil. Veuillez patienter.", "Dein Profil wird gespeichert. Bitte warten.", "Guardando tu perfil. Espera, por favor.", "Salvataggio del profilo. Attendere prego."},
+    {"race_not_started", "The race cannot start", "La course ne peut pas commencer", "Das Rennen kann nicht starten", "La carrera no puede empezar", "La gara non pu\xF2 iniziare"},
+    {"race_track_not_loaded", "This track could not be loaded", "Ce circuit n'a pas pu \xEAtre charg\xE9", "Diese Strecke konnte nicht geladen werden", "No se pudo cargar este circuito", "Impossibile caricare questo circuito"},
+    {"champ_options", "Championship options", "Options du championnat", "Meisterschaftsoptionen", "Opciones del campeonato", "Opzioni del campionato"},
+    {"champ_options_change_blade", "Change blade", "Changer de lame", "Klinge wechseln", "Cambiar de hoja", "Cambia lama"},
+    {"champ_options_change_options", "Change options", "Changer les options", "Optionen \xE4ndern", "Cambiar opciones", "Cambia opzioni"},
+};
+
+// Lines made for each blade, pilot and track from its name: the text of
+// each language with the name in place of "%s".
+struct sTemplate {
+    const char* kind;
+    const char* text[5];
+};
+
+const sTemplate kTemplates[] = {
+    {"pilot_slogan", {"%s flies for the Quintavale cup", "%s vole pour la coupe Quintavale", "%s fliegt f\xFCr den Quintavale-Pokal", "%s vuela por la copa Quintavale", "%s vola per la coppa Quintavale"}},
+    {"blade", {"The %s", "La %s", "Die %s", "La %s", "La %s"}},
+    {"blade_slogan", {"Hull and engines built for the %s", "Coque et moteurs faits pour la %s", "Rumpf und Triebwerke f\xFCr die %s", "Casco y motores hechos para la %s", "Scafo e motori fatti per la %s"}},
+    {"track_slogan", {"A race over %s", "Une course sur %s", "Ein Rennen \xFC" "ber %s", "Una carrera por %s", "Una gara su %s"}},
+};
+
+constexpr const char* kBlades[][2] = {
+    {"radazer", "zizor"},   {"tiger", "vidod"},   {"vezavera", "deror"},  {"blue", "zoz"},
+    {"vedozovoru", "ravovir"}, {"verad", "vuvuzev"}, {"zovozaru", "rivu"}, {"vidiro", "dorova"},
+    {"zavivo", "vavezo"},  {"rodevirez", "sun"}, {"vuvoza", "dodov"},  {"vivez", "verire"},
+};
+
+constexpr const char* kTracks[] = {
+    "dud-azu",         "dud-azub",        "dud-azuc",        "raridaza",        "raridazb",
+    "raridazc",        "didazev",         "didazevb",        "didazevc",        "dezuze",
+    "dezuzeb",         "dezuzec",         "zudo-dezia",      "zudo-dezi",       "zudo-dezic",
+    "zadudovaz",       "zadudovazb",      "zadudovazc",      "zadudovazd",      "reridaruvavizi",
+    "reridaruvavizi2", "reridaruvavizi3", "reridaruvavizi4", "reridaruvavizi5", "reridaruvavizi6",
+    "reridaruvavizi7", "reridaruvavizi8",
+};
+
+// "zudo-dezia" shows as "Zudo-Dezia".
+std::string DisplayName(const char* id)
+{
+    std::string name = id;
+    bool start = true;
+    for (char& c : name) {
+        if (start) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        start = c == '-';
+    }
+    return name;
+}
+
+const sTemplate& Template(const char* kind)
+{
+    for (const sTemplate& t : kTemplates) {
+        if (std::string(t.kind) == kind) {
+            return t;
+        }
+    }
+    return kTemplates[0];
+}
+
+// The lines made from names; the texts live in store while they are written.
+class cMadeLines {
+public:
+    void Add(const std::string& key, const sTemplate& t, const std::string& name)
+    {
+        const char* texts[5];
+        for (int i = 0; i < 5; ++i) {
+            std::string text = t.text[i];
+            const std::size_t at = text.find("%s");
+            if (at != std::string::npos) {
+                text.replace(at, 2, name);
+            }
+            texts[i] = m_store.emplace_back(std::move(text)).c_str();
+        }
+        const char* k = m_store.emplace_back(key).c_str();
+        m_lines.push_back(sTextLine{k, texts[0], texts[1], texts[2], texts[3], texts[4]});
+    }
+    void AddSame(const std::string& key, const std::string& text)
+    {
+        const char* k = m_store.emplace_back(key).c_str();
+        const char* t = m_store.emplace_back(text).c_str();
+        m_lines.push_back(sTextLine{k, t, t, t, t, t});
+    }
+    const std::vector<sTextLine>& Lines() const { return m_lines; }
+
+private:
+    std::deque<std::string> m_store;
+    std::vector<sTextLine> m_lines;
+};
+
+}  // namespace
+
+bool AppendRaceSetupText(std::string& out, const std::string& language)
+{
+    cMadeLines made;
+    for (const auto& blade : kBlades) {
+        const std::string name = DisplayName(blade[0]);
+        made.Add(std::string("player_") + blade[1] + "_slogan", Template("pilot_slogan"), DisplayName(blade[1]));
+        made.Add(std::string("blade_") + blade[0], Template("blade"), name);
+        made.Add(std::string("blade_") + blade[0] + "_slogan", Template("blade_slogan"), name);
+    }
+    for (const char* track : kTracks) {
+        const std::string name = DisplayName(track);
+        made.AddSame(std::string("track_") + track, name);
+        made.Add(std::string("track_") + track + "_slogan", Template("track_slogan"), name);
+    }
+    return AppendTextLines(out, language, kText) &&
+           AppendTextLines(out, language, made.Lines().data(), made.Lines().size());
+}
