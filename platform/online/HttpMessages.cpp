@@ -258,7 +258,8 @@ bool HttpResponseReader::ReadSignIn(std::string_view body, SignInAnswer& out, st
     return true;
 }
 
-bool HttpResponseReader::ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why)
+bool HttpResponseReader::ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why,
+                                            std::uint32_t* expiresSeconds)
 {
     const json answer = Parse(body);
     std::string idText;
@@ -280,8 +281,15 @@ bool HttpResponseReader::ReadSessionCreated(std::string_view body, SessionId& id
         why = "\"session_key\": 32 hexadecimal digits are wanted";
         return false;
     }
+    std::uint64_t expires = 0;
+    if (answer.contains("expires_in_s") && !GetUnsigned(answer, "expires_in_s", 86400, expires, why)) {
+        return false;
+    }
     id = readId;
     key = readKey;
+    if (expiresSeconds != nullptr && expires != 0) {
+        *expiresSeconds = static_cast<std::uint32_t>(expires);
+    }
     return true;
 }
 

@@ -68,7 +68,10 @@ public:
 class HttpResponseReader {
 public:
     static bool ReadSignIn(std::string_view body, SignInAnswer& out, std::string& why);
-    static bool ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why);
+    // `expiresSeconds`, when given, takes the session's lifetime without a
+    // refresh (left as it was when the answer has none).
+    static bool ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why,
+                                   std::uint32_t* expiresSeconds = nullptr);
     static bool ReadPassCode(std::string_view body, ePassCodeAnswer& answer, std::uint32_t& waitSeconds,
                              std::string& ticket, std::string& why);
     // The events' poll interval; messages waiting by port (bit per port).

@@ -129,6 +129,15 @@ TEST(OnlineHttpMessages, SessionAndPassCodeAnswers)
         R"({"session_id":"0000000000000001","session_key":"000102030405060708090a0b0c0d0e0f"})", id, key, why));
     EXPECT_FALSE(HttpResponseReader::ReadSessionCreated(R"({"session_id":"c0000000000000","session_key":""})", id,
                                                         key, why));
+    // The lifetime without a refresh, when the answer gives one.
+    std::uint32_t expires = 0;
+    ASSERT_TRUE(HttpResponseReader::ReadSessionCreated(
+        R"({"session_id":"c000000000000001","session_key":"000102030405060708090a0b0c0d0e0f","expires_in_s":180})", id,
+        key, why, &expires));
+    EXPECT_EQ(expires, 180u);
+    EXPECT_FALSE(HttpResponseReader::ReadSessionCreated(
+        R"({"session_id":"c000000000000001","session_key":"000102030405060708090a0b0c0d0e0f","expires_in_s":-1})", id,
+        key, why, &expires));
 
     ePassCodeAnswer answer = ePassCodeAnswer::kPending;
     std::uint32_t wait = 0;
