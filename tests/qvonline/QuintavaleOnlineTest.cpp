@@ -197,6 +197,13 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
     EXPECT_EQ(a2.Stop(), 0);
     EXPECT_EQ(b2.Stop(), 0);
     EXPECT_EQ(again.Stop(), 0);
+    // Both signed out as they closed, the first with its ended token.
+    const std::string againLog = again.Log();
+    std::size_t signOuts = 0;
+    for (std::size_t at = againLog.find("POST /v1/signout 204"); at != std::string::npos;
+         at = againLog.find("POST /v1/signout 204", at + 1))
+        ++signOuts;
+    EXPECT_EQ(signOuts, 2u) << againLog;
     logs.push_back(a2.LogFile());
     logs.push_back(b2.LogFile());
 
