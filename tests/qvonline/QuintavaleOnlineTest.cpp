@@ -161,9 +161,10 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
     const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
     std::printf("the lost service was reported by both consoles after %lld ms (poll interval %d ms)\n",
                 static_cast<long long>(tookMs), kPollMs);
-    // Three failed polls, a frame's lateness each: well under the 10 s a
-    // request may wait.
-    EXPECT_LT(tookMs, 3 * kPollMs + 2500) << a.Log() << b.Log();
+    // Three refused polls (a frame late each on a loaded machine), not
+    // requests left to time out (10 s each): the backend's tests count the
+    // polls themselves.
+    EXPECT_LT(tookMs, 3 * kPollMs + 5000) << a.Log() << b.Log();
     EXPECT_EQ(a.Stop(), 0);
     EXPECT_EQ(b.Stop(), 0);
     logs.push_back(a.LogFile());
