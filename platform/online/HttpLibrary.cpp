@@ -332,7 +332,7 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
             task.code = kConnected;
         }
         if (status == 426) {
-            m_updateUrl.clear();
+            m_updateUrl = HttpResponseReader::ReadUpdateUrl(answer);
         }
         return;
     }

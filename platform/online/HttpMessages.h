@@ -78,6 +78,9 @@ public:
     static bool ReadEvents(std::string_view body, std::uint32_t& pollIntervalMs, std::uint32_t (&last)[kPorts],
                            std::uint32_t& messagePorts, std::string& why);
     static bool ReadAccounts(std::string_view text, LocalAccounts& out, std::string& why);
+    // The update's address in a 426 answer: an http(s) URL of printable
+    // characters, else empty.
+    static std::string ReadUpdateUrl(std::string_view body);
     // The game's code for an HTTP status and its error body.
     static Code CodeFor(long status, std::string_view body, eCall call);
 };

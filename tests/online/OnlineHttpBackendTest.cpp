@@ -164,6 +164,26 @@ TEST(OnlineHttpBackend, SignInFailures)
     }
 }
 
+// The service's update address reaches the player when the game is too old.
+TEST(OnlineHttpBackend, UpdateRequiredNamesTheServicesUpdate)
+{
+    tcAccountsFile accounts;
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest&) -> std::pair<int, std::string> {
+        return {426, R"({"error":"update_required","update_url":"https://example.org/update"})"};
+    });
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.manager.Startup());
+    FcArray<qsOnlinePlayerInfo> entries;
+    entries.Add(tcScriptedManager::Entry("Ada", 0));
+    ASSERT_TRUE(t.manager.Logon(entries));
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.last_error != 0; }));
+    EXPECT_TRUE(t.manager.title_update_required);
+    testing::internal::CaptureStderr();
+    t.manager.LaunchTitleUpdate();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the update: https://example.org/update"), std::string::npos) << said;
+}
+
 // Three failed polls in a row end the sign-in as lost; a refused token at
 // once; another console's sign-in as "signed in elsewhere".
 TEST(OnlineHttpBackend, LostServiceEndsTheSignIn)

@@ -223,3 +223,22 @@ TEST(OnlineHttpMessages, RequestsCarryNoPassCodeBeyondTheCheck)
               "{\"attributes\":{\"name\":\"H\xC3\xA9los\",\"players\":3,\"skill\":2,\"track\":-1},\"data_port\":0,"
               "\"private_filled\":3,\"private_open\":5,\"public_filled\":0,\"public_open\":0}");
 }
+
+// The update's address of a 426 answer is shown to the player: an http(s)
+// address of printable characters only.
+TEST(OnlineHttpMessages, UpdateUrlOfAnUpdateRequiredAnswer)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"error":"update_required","update_url":"https://example.org/update"})", "https://example.org/update"},
+        {R"({"error":"update_required","update_url":"http://127.0.0.20/u?v=2"})", "http://127.0.0.20/u?v=2"},
+        {R"({"error":"update_required"})", ""},
+        {R"({"error":"update_required","update_url":"file:///etc/passwd"})", ""},
+        {R"({"error":"update_required","update_url":"https://a/\u001b[2J"})", ""},
+        {R"({"error":"update_required","update_url":"https://a/ b"})", ""},
+        {R"({"error":"update_required","update_url":7})", ""},
+        {R"(not json)", ""},
+    };
+    for (const auto& [body, url] : cases) {
+        EXPECT_EQ(HttpResponseReader::ReadUpdateUrl(body), url) << body;
+    }
+}
