@@ -2,14 +2,14 @@
 // accounts made by qvaccount, and quintavale consoles on 127.0.0.2, .3 and
 // .4 signing in with --online-sign-in, headless and traced. A console hosts
 // a session the service lists with its slots and attributes, and keeps it
-// refreshed; an account with a pass code is refused without its ticket; a
-// console beyond --max-consoles hears that the service is busy; the service
-// killed, every signed-in console tells of the lost connection within three
-// of its poll intervals; restarted with a higher --min-title-version, the
-// game is told to update; restarted as it was, the accounts are still
-// there, and an account signed in on a second console ends it on the first,
-// which shows the duplicate sign-in's text. No secret reaches a database, a
-// log or an account list.
+// refreshed until it loses the service, when it expires; an account with a
+// pass code is refused without its ticket; a console beyond --max-consoles
+// hears that the service is busy; the service killed, every signed-in
+// console tells of the lost connection within three of its poll intervals;
+// restarted with a higher --min-title-version, the game is told to update;
+// restarted as it was, the accounts are still there, and an account signed
+// in on a second console ends it on the first, which shows the duplicate
+// sign-in's text. No secret reaches a database, a log or an account list.
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/SecretScan.h"
 #include "tests/qvonline/ServiceProcess.h"
@@ -92,6 +92,10 @@ std::string ErrorLine(const char* code, const char* key, int remedy)
 }
 
 const std::string kSignedIn = "online: signed in, 1 player(s)\n";
+// The sessions of the first service, which expires them after a second
+// unrefreshed (counted in whole seconds: gone after two at most).
+const std::string kLiveSessions = "--session-expiry-s 1 admin sessions";
+constexpr std::chrono::milliseconds kExpired(2200);
 
 } // namespace
 
@@ -102,7 +106,8 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
     const std::string file = folder / "service.sqlite";
     const std::string database = "sqlite:" + file;
     ServiceProcess service;
-    ASSERT_TRUE(service.Start("127.0.0.20", database, folder.Path(), {"--max-consoles", "2", "--session-expiry-s", "2"})) << service.Log();
+    ASSERT_TRUE(service.Start("127.0.0.20", database, folder.Path(), {"--max-consoles", "2", "--session-expiry-s", "1"}))
+        << service.Log();
     std::vector<std::string> logs = {service.LogFile()};
 
     // Console A's list: Alice, and Bob with a pass code. Console B's: Carol,
@@ -147,10 +152,10 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
         logs.push_back(c.LogFile());
     }
 
-    // The host's backend refreshes its session: still listed after more
-    // than the service's two seconds without a change.
-    std::this_thread::sleep_until(advertised + std::chrono::milliseconds(2500));
-    EXPECT_NE(Admin(database, "admin sessions").find("name \"Alice's race\""), std::string::npos);
+    // The host's backend refreshes its session: still listed well after
+    // the service's expiry.
+    std::this_thread::sleep_until(advertised + kExpired);
+    EXPECT_NE(Admin(database, kLiveSessions).find("name \"Alice's race\""), std::string::npos);
 
     // The service dies: both consoles lose it within three poll intervals.
     ASSERT_EQ(service.Stop(SIGKILL), -1);
@@ -182,6 +187,10 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
         logs.push_back(c.LogFile());
     }
     EXPECT_EQ(newer.Stop(), 0);
+    // The host stopped refreshing when it lost the service: its session is
+    // gone once the expiry passed.
+    std::this_thread::sleep_until(killed + kExpired);
+    EXPECT_EQ(Admin(database, kLiveSessions).find("Alice's race"), std::string::npos);
 
     // Restarted as it was: the accounts are kept. Alice signed in on B ends
     // her sign-in on A, which says so with the duplicate sign-in's text.
