@@ -106,8 +106,8 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
     const std::string file = folder / "service.sqlite";
     const std::string database = "sqlite:" + file;
     ServiceProcess service;
-    ASSERT_TRUE(service.Start("127.0.0.20", database, folder.Path(), {"--max-consoles", "2", "--session-expiry-s", "1"}))
-        << service.Log();
+    const std::vector<std::string> options = {"--max-consoles", "2", "--session-expiry-s", "1"};
+    ASSERT_TRUE(service.Start("127.0.0.20", database, folder.Path(), options)) << service.Log();
     std::vector<std::string> logs = {service.LogFile()};
 
     // Console A's list: Alice, and Bob with a pass code. Console B's: Carol,
