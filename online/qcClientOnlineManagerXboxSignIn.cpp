@@ -79,9 +79,14 @@ void qcClientOnlineManagerXbox::EnumerateAccounts(FcArray<qsOnlinePlayerInfo>& o
 
 void qcClientOnlineManagerXbox::StoreFailure(Code code, bool remedy)
 {
+    // A failed sign-in task answers its code every frame until the error is
+    // resolved: traced once.
+    const bool stored = last_error == code && error_has_remedy == remedy;
     last_error = code;
     error_has_remedy = remedy;
-    Trace("sign-in failed", code);
+    if (!stored) {
+        Trace("sign-in failed", code);
+    }
 }
 
 bool qcClientOnlineManagerXbox::Logon(const FcArray<qsOnlinePlayerInfo>& accounts)

@@ -50,6 +50,7 @@ constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 constexpr long kConnectTimeoutMs = 3000;
 constexpr long kRequestTimeoutMs = 10000;
 constexpr int kFailedPollsLost = 3;
+constexpr std::uint32_t kLongestRefreshMs = 60000;
 
 size_t Collect(char* data, size_t size, size_t count, void* user)
 {
@@ -274,6 +275,9 @@ void HttpLibrary::Perform()
             if (m_tasks[i].get() == m_poll) {
                 m_poll = nullptr;
             }
+            if (m_tasks[i].get() == m_refresh) {
+                m_refresh = nullptr;
+            }
             m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -307,6 +311,12 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
         m_nextPollMs = TickCount() + m_pollIntervalMs;
         return;
     }
+    if (kind == eKind::kRefresh) {
+        // A session the service no longer has is not refreshed again.
+        if (!transportFailed && (status == 404 || status == 403)) {
+            m_advertising = false;
+        }
+    }
     if (transportFailed) {
         task.code = call == eCall::kSignIn ? kCannotReachService : kConnectionLost;
         return;
@@ -322,7 +332,7 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
             task.code = kConnected;
         }
         if (status == 426) {
-            m_updateUrl.clear();
+            m_updateUrl = HttpResponseReader::ReadUpdateUrl(answer);
         }
         return;
     }
@@ -386,10 +396,24 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
         task.code = kDone;
         return;
     }
-    case eKind::kCreate:
-        task.code = HttpResponseReader::ReadSessionCreated(answer, task.session_id, task.session_key, why)
-                        ? kDone
-                        : kFailure;
+    case eKind::kCreate: {
+        std::uint32_t expiresSeconds = 180;
+        if (!HttpResponseReader::ReadSessionCreated(answer, task.session_id, task.session_key, why,
+                                                    &expiresSeconds)) {
+            task.code = kFailure;
+            return;
+        }
+        task.code = kDone;
+        m_advertising = true;
+        m_advertised = task.session_id;
+        m_refreshEveryMs = std::clamp<std::uint32_t>(expiresSeconds * 1000 / 3, 100, kLongestRefreshMs);
+        m_nextRefreshMs = TickCount() + m_refreshEveryMs;
+        return;
+    }
+    case eKind::kUpdate:
+        // An update refreshes the session too.
+        task.code = kDone;
+        m_nextRefreshMs = TickCount() + m_refreshEveryMs;
         return;
     default:
         task.code = kDone;
@@ -411,6 +435,17 @@ void HttpLibrary::PollEvents()
     m_poll->internal = true;
 }
 
+void HttpLibrary::RefreshSession()
+{
+    if (!m_advertising || m_token.empty() || m_refresh != nullptr ||
+        static_cast<std::int32_t>(TickCount() - m_nextRefreshMs) < 0) {
+        return;
+    }
+    m_nextRefreshMs = TickCount() + m_refreshEveryMs;
+    m_refresh = Begin(eKind::kRefresh, "PATCH", "/sessions/" + ToHex(m_advertised.data(), m_advertised.size()), "{}");
+    m_refresh->internal = true;
+}
+
 Code HttpLibrary::Pump(Task* task)
 {
     HttpTask* held = Held(task);
@@ -419,6 +454,7 @@ Code HttpLibrary::Pump(Task* task)
     }
     Perform();
     PollEvents();
+    RefreshSession();
     return held->code;
 }
 
@@ -437,11 +473,16 @@ bool HttpLibrary::Close(Task* task)
         if (held == m_poll) {
             m_poll = nullptr;
         }
+        if (held == m_refresh) {
+            m_refresh = nullptr;
+        }
         const bool signedOut = held == m_signInTask;
         m_tasks.erase(it);
         if (signedOut) {
-            // Closing the sign-in signs the console out; the token dies.
+            // Closing the sign-in signs the console out; the token dies,
+            // and the service deletes the console's session.
             m_signInTask = nullptr;
+            m_advertising = false;
             if (!m_token.empty() && m_multi != nullptr) {
                 Begin(eKind::kPresence, "POST", "/signout", std::string())->internal = true;
             }
@@ -660,6 +701,9 @@ Code HttpLibrary::UpdateSession(const SessionId& id, const SessionSlots& slots, 
 
 Code HttpLibrary::DeleteSession(const SessionId& id, Task** task)
 {
+    if (m_advertising && id == m_advertised) {
+        m_advertising = false;
+    }
     *task = Begin(eKind::kDelete, "DELETE", "/sessions/" + ToHex(id.data(), id.size()), std::string());
     return 0;
 }

@@ -51,12 +51,15 @@ public:
     static std::string Describe(Task* task);
 
 private:
-    enum class eKind { kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kIdle };
+    enum class eKind {
+        kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kRefresh, kIdle
+    };
 
     HttpTask* Begin(eKind kind, const char* method, const std::string& path, std::string body);
     void Perform();
     void Finish(HttpTask& task, long status, bool transportFailed);
     void PollEvents();
+    void RefreshSession();
     const LocalAccount* AccountOf(std::uint64_t userId) const;
     std::vector<HttpRequestWriter::sPort> PortsOf(const AccountRecord (&ports)[kPorts]);
     HttpTask* Held(Task* task) const;
@@ -86,6 +89,14 @@ private:
         SessionId session = {};
     };
     sPresence m_presence[kPorts];
+    // The advertised session: the service forgets a session not refreshed
+    // for its lifetime, so the backend refreshes it at a third of that (at
+    // most a minute apart) until it is deleted or the console signs out.
+    bool m_advertising = false;
+    SessionId m_advertised = {};
+    std::uint32_t m_refreshEveryMs = 60000;
+    std::uint32_t m_nextRefreshMs = 0;
+    HttpTask* m_refresh = nullptr;
     // Unlock tickets of the last pass-code matches, by user id.
     std::vector<std::pair<std::uint64_t, std::string>> m_tickets;
 };

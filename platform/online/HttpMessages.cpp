@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::online {
@@ -258,7 +259,8 @@ bool HttpResponseReader::ReadSignIn(std::string_view body, SignInAnswer& out, st
     return true;
 }
 
-bool HttpResponseReader::ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why)
+bool HttpResponseReader::ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why,
+                                            std::uint32_t* expiresSeconds)
 {
     const json answer = Parse(body);
     std::string idText;
@@ -280,8 +282,15 @@ bool HttpResponseReader::ReadSessionCreated(std::string_view body, SessionId& id
         why = "\"session_key\": 32 hexadecimal digits are wanted";
         return false;
     }
+    std::uint64_t expires = 0;
+    if (answer.contains("expires_in_s") && !GetUnsigned(answer, "expires_in_s", 86400, expires, why)) {
+        return false;
+    }
     id = readId;
     key = readKey;
+    if (expiresSeconds != nullptr && expires != 0) {
+        *expiresSeconds = static_cast<std::uint32_t>(expires);
+    }
     return true;
 }
 
@@ -424,6 +433,22 @@ bool HttpResponseReader::ReadAccounts(std::string_view text, LocalAccounts& out,
     }
     out = std::move(read);
     return true;
+}
+
+std::string HttpResponseReader::ReadUpdateUrl(std::string_view body)
+{
+    const json answer = Parse(body);
+    std::string url;
+    std::string why;
+    if (!answer.is_object() || !answer.contains("update_url") || !GetString(answer, "update_url", 1024, url, why)) {
+        return std::string();
+    }
+    // It is shown to the player: no control characters, no other schemes.
+    const bool printable = std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    if (!printable || (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)) {
+        return std::string();
+    }
+    return url;
 }
 
 Code HttpResponseReader::CodeFor(long status, std::string_view body, eCall call)

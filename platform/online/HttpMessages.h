@@ -68,13 +68,19 @@ public:
 class HttpResponseReader {
 public:
     static bool ReadSignIn(std::string_view body, SignInAnswer& out, std::string& why);
-    static bool ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why);
+    // `expiresSeconds`, when given, takes the session's lifetime without a
+    // refresh (left as it was when the answer has none).
+    static bool ReadSessionCreated(std::string_view body, SessionId& id, SessionKey& key, std::string& why,
+                                   std::uint32_t* expiresSeconds = nullptr);
     static bool ReadPassCode(std::string_view body, ePassCodeAnswer& answer, std::uint32_t& waitSeconds,
                              std::string& ticket, std::string& why);
     // The events' poll interval; messages waiting by port (bit per port).
     static bool ReadEvents(std::string_view body, std::uint32_t& pollIntervalMs, std::uint32_t (&last)[kPorts],
                            std::uint32_t& messagePorts, std::string& why);
     static bool ReadAccounts(std::string_view text, LocalAccounts& out, std::string& why);
+    // The update's address in a 426 answer: an http(s) URL of printable
+    // characters, else empty.
+    static std::string ReadUpdateUrl(std::string_view body);
     // The game's code for an HTTP status and its error body.
     static Code CodeFor(long status, std::string_view body, eCall call);
 };

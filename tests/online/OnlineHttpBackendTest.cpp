@@ -164,6 +164,26 @@ TEST(OnlineHttpBackend, SignInFailures)
     }
 }
 
+// The service's update address reaches the player when the game is too old.
+TEST(OnlineHttpBackend, UpdateRequiredNamesTheServicesUpdate)
+{
+    tcAccountsFile accounts;
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest&) -> std::pair<int, std::string> {
+        return {426, R"({"error":"update_required","update_url":"https://example.org/update"})"};
+    });
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.manager.Startup());
+    FcArray<qsOnlinePlayerInfo> entries;
+    entries.Add(tcScriptedManager::Entry("Ada", 0));
+    ASSERT_TRUE(t.manager.Logon(entries));
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.last_error != 0; }));
+    EXPECT_TRUE(t.manager.title_update_required);
+    testing::internal::CaptureStderr();
+    t.manager.LaunchTitleUpdate();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the update: https://example.org/update"), std::string::npos) << said;
+}
+
 // Three failed polls in a row end the sign-in as lost; a refused token at
 // once; another console's sign-in as "signed in elsewhere".
 TEST(OnlineHttpBackend, LostServiceEndsTheSignIn)
@@ -229,4 +249,57 @@ TEST(OnlineHttpBackend, RefusesWhatItMustNotDo)
     w.manager.EnumerateAccounts(listed);
     EXPECT_EQ(listed.count, 0u);
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// The backend keeps an advertised session alive: a refresh at a third of the
+// lifetime the service gave it, and none once the session is withdrawn.
+TEST(OnlineHttpBackend, AdvertisedSessionIsRefreshedUntilDeleted)
+{
+    tcAccountsFile accounts;
+    tcTinyHttpServer server([](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (r.method == "POST" && r.target == "/v1/signin") {
+            return {200, Users("0")};
+        }
+        if (r.target.rfind("/v1/events", 0) == 0) {
+            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        }
+        if (r.method == "POST" && r.target == "/v1/sessions") {
+            return {201, R"({"session_id":"c000000000000007","session_key":"000102030405060708090a0b0c0d0e0f",
+                             "host_address":"","expires_in_s":1})"};
+        }
+        if (r.method == "PATCH") {
+            return {200, R"({"session_id":"c000000000000007","expires_in_s":1})"};
+        }
+        return {204, ""};
+    });
+    const auto refreshes = [&] {
+        int n = 0;
+        for (const auto& r : server.Requests()) {
+            if (r.method == "PATCH" && r.target == "/v1/sessions/c000000000000007" && r.body == "{}") {
+                ++n;
+            }
+        }
+        return n;
+    };
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.manager.Startup());
+    FcArray<qsOnlinePlayerInfo> entries;
+    entries.Add(tcScriptedManager::Entry("Ada", 0));
+    ASSERT_TRUE(t.manager.Logon(entries));
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
+    ASSERT_TRUE(t.manager.RegisterSession(FcUnicodeString::FromString(FcString("Ada")), 8, 0, 0));
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.host.state == qcOnlineSessionHost::kAdvertised; }));
+    ASSERT_TRUE(t.FramesUntil([&] { return refreshes() >= 2; }));
+    EXPECT_EQ(t.manager.host.state, qcOnlineSessionHost::kAdvertised);
+
+    EXPECT_TRUE(t.manager.UnregisterSession());
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.host.state == qcOnlineSessionHost::kIdle; }));
+    const int before = refreshes();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    while (std::chrono::steady_clock::now() < end) {
+        t.manager.Update(0.01f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(refreshes(), before);
+    EXPECT_TRUE(t.manager.Shutdown());
 }

@@ -129,6 +129,15 @@ TEST(OnlineHttpMessages, SessionAndPassCodeAnswers)
         R"({"session_id":"0000000000000001","session_key":"000102030405060708090a0b0c0d0e0f"})", id, key, why));
     EXPECT_FALSE(HttpResponseReader::ReadSessionCreated(R"({"session_id":"c0000000000000","session_key":""})", id,
                                                         key, why));
+    // The lifetime without a refresh, when the answer gives one.
+    std::uint32_t expires = 0;
+    ASSERT_TRUE(HttpResponseReader::ReadSessionCreated(
+        R"({"session_id":"c000000000000001","session_key":"000102030405060708090a0b0c0d0e0f","expires_in_s":180})", id,
+        key, why, &expires));
+    EXPECT_EQ(expires, 180u);
+    EXPECT_FALSE(HttpResponseReader::ReadSessionCreated(
+        R"({"session_id":"c000000000000001","session_key":"000102030405060708090a0b0c0d0e0f","expires_in_s":-1})", id,
+        key, why, &expires));
 
     ePassCodeAnswer answer = ePassCodeAnswer::kPending;
     std::uint32_t wait = 0;
@@ -213,4 +222,23 @@ TEST(OnlineHttpMessages, RequestsCarryNoPassCodeBeyondTheCheck)
     EXPECT_EQ(HttpRequestWriter::Session(slots, 4, attributes),
               "{\"attributes\":{\"name\":\"H\xC3\xA9los\",\"players\":3,\"skill\":2,\"track\":-1},\"data_port\":0,"
               "\"private_filled\":3,\"private_open\":5,\"public_filled\":0,\"public_open\":0}");
+}
+
+// The update's address of a 426 answer is shown to the player: an http(s)
+// address of printable characters only.
+TEST(OnlineHttpMessages, UpdateUrlOfAnUpdateRequiredAnswer)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"error":"update_required","update_url":"https://example.org/update"})", "https://example.org/update"},
+        {R"({"error":"update_required","update_url":"http://127.0.0.20/u?v=2"})", "http://127.0.0.20/u?v=2"},
+        {R"({"error":"update_required"})", ""},
+        {R"({"error":"update_required","update_url":"file:///etc/passwd"})", ""},
+        {R"({"error":"update_required","update_url":"https://a/\u001b[2J"})", ""},
+        {R"({"error":"update_required","update_url":"https://a/ b"})", ""},
+        {R"({"error":"update_required","update_url":7})", ""},
+        {R"(not json)", ""},
+    };
+    for (const auto& [body, url] : cases) {
+        EXPECT_EQ(HttpResponseReader::ReadUpdateUrl(body), url) << body;
+    }
 }

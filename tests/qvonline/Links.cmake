@@ -4,8 +4,10 @@ if(TARGET tests_qvonline)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(qv_test_curl REQUIRED IMPORTED_TARGET libcurl)
   target_link_libraries(tests_qvonline PRIVATE PkgConfig::qv_test_curl)
-  add_dependencies(tests_qvonline qvonline qvaccount)
+  # The game meets the service in one of them.
+  add_dependencies(tests_qvonline qvonline qvaccount quintavale)
   # The lock's rule is tested in the program too, from the service's source.
   target_sources(tests_qvonline PRIVATE ${CMAKE_SOURCE_DIR}/tools/qvonline/PassCodeLock.cpp)
-  set_tests_properties(tests_qvonline PROPERTIES ENVIRONMENT "QV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;GTEST_REPEAT=1")
+  # Appended: the entry's filter leaves out its shards.
+  set_property(TEST tests_qvonline APPEND PROPERTY ENVIRONMENT "GTEST_REPEAT=1")
 endif()
