@@ -49,6 +49,19 @@ public:
     virtual FcString GetTitleName(const qsOnlinePlayerInfo& player) { return FcString(); }
     virtual bool IsPlayerMuted(u8 port, u64 user_id) { return false; }
 
+    // What the boot screens ask: signing out, the automatic sign-in and an
+    // invitation accepted from outside the game. Without a service nobody
+    // is signed in and no invitation waits.
+    // Signs everybody out; false when nobody was signed in.
+    virtual bool Logoff() { return false; }
+    // Starts the automatic sign-in of the console's default account; false
+    // when it did not start.
+    virtual bool BeginSilentSignIn() { return false; }
+    virtual bool HasAcceptedInvite() const { return false; }
+    // The account that accepted the invitation (its name, the inviter);
+    // clear drops the invitation whether or not the account is found.
+    virtual bool TakeInvitedUser(FcString* name, qsOnlinePlayerInfo* inviter, bool clear) { return false; }
+
     // Statistics tasks: 1 reads the rows' own results, 2 enumerates a
     // page of a board. The rows list must stay alive until the task's state
     // is no longer 0; a failed read zeroes the results. False when not

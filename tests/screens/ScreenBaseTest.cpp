@@ -178,9 +178,13 @@ TEST_F(ScreenBaseTest, TheSaveFailedQuestion)
 TEST_F(ScreenBaseTest, TheInstallerFillsEveryEmptySlot)
 {
     EXPECT_EQ(qcScreenInstaller::Install(*gui, nullptr), qcGUI::kScreenCount - 1);
+    // Each slot holds its screen's class where that class is linked, else
+    // the stand-in.
     for (u32 i = 0; i < qcGUI::kScreenCount; ++i) {
         ASSERT_NE(gui->GetScreen(i), nullptr) << i;
-        EXPECT_NE(CastObject<qcStillToComeScreen>(gui->GetScreen(i)), nullptr) << i;
+        if (CastObject<qcStillToComeScreen>(gui->GetScreen(i)) == nullptr) {
+            EXPECT_NE(gui->GetScreen(i)->GetClass()->GetName().Find("Screen"), -1) << i;
+        }
     }
     EXPECT_EQ(gui->GetScreen(1), screen);  // a screen already there stays
     EXPECT_EQ(qcGUI::GetScreenInstaller() != nullptr, true);
