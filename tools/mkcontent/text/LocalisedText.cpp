@@ -5,6 +5,7 @@
 #include "tools/mkcontent/gui/HudContent.h"
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
 #include "tools/mkcontent/gui/StartupContent.h"
+#include "tools/mkcontent/text/FrontEndText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 
 #include <cctype>
@@ -76,6 +77,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendReplayOverlayText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) &&
          ok;
     ok = AppendInRaceText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
+    ok = AppendFrontEndText(out, std::string(language.file).substr(5, std::string(language.file).size() - 9)) && ok;
     if (!ok) {
         return false;
     }
