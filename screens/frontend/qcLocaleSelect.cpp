@@ -1,6 +1,12 @@
 #include "screens/frontend/qcLocaleSelect.h"
 
+#include "client/app/qcClientApp.h"
+#include "client/input/qcInput.h"
+#include "client/input/qiInputController.h"
+#include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "platform/kernel/TerminationSignal.h"
+#include "services/input/FiInputDevice.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qcOverlayMenu.h"
 #include "gui/qsGameFonts.h"
@@ -8,6 +14,54 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 
 FC_DEFINE_CLASS(qcLocaleSelect, FiObject, GetGameModule) {}
+
+namespace {
+
+// The pads as the menu reads them before the client exists: a controller
+// set of its own, scanned every frame, so a pad plugged in is taken at once.
+void UpdatePads(qsLocalPlayer* records, void* context)
+{
+    auto* set = static_cast<qcInput*>(context);
+    FcFrameClock::Global().Tick();
+    if (FiInputDevice* input = GetInputDevice()) {
+        input->Update();
+    }
+    set->ScanDevices();
+    for (u32 i = 0; i < 4; ++i) {
+        records[i].controller = i < set->controllers.count ? set->controllers[i] : nullptr;
+        records[i].kind = records[i].controller != nullptr ? qsLocalPlayer::kControllerBound : qsLocalPlayer::kFree;
+        if (records[i].controller != nullptr) {
+            records[i].controller->Update(records[i].yoke);
+        } else {
+            records[i].yoke.Reset();
+        }
+    }
+}
+
+FcString RunLanguageMenu(qcClientApp&)
+{
+    qcLocaleSelect* select = qcLocaleSelect::Create();
+    qcInput* set = qcInput::Create();
+    FcString chosen("english");
+    if (select != nullptr && set != nullptr) {
+        qsLocalPlayer records[4];
+        chosen = select->Run(records, &UpdatePads, set);
+    }
+    if (set != nullptr) {
+        set->Destroy();
+    }
+    if (select != nullptr) {
+        select->Destroy();
+    }
+    return chosen;
+}
+
+const bool kMenuSet = [] {
+    qcClientApp::SetLanguageMenu(&RunLanguageMenu);
+    return true;
+}();
+
+} // namespace
 
 const qcLocaleSelect::sLanguage qcLocaleSelect::kTable[kLanguages] = {
     {"ENGLISH", "english"},
@@ -82,7 +136,9 @@ FcString qcLocaleSelect::Run(qsLocalPlayer* records, tInputUpdate update, void* 
         FcPrimitiveBatch::Get().End();
         device->EndFrame();
         ++frames_drawn;
-        if (answer == 1) {
+        // Only a choice closes the menu; a program asked to end leaves it
+        // with the selected language.
+        if (answer == 1 || platform::IsTerminationRequested()) {
             break;
         }
     }

@@ -686,6 +686,12 @@ int qcProfileScreen::OnAccept(int controller, qsLocalPlayer* record)
         handled = keyboard->OnAccept(controller, AcceptState(record));
     } else if (tape != nullptr) {
         handled = tape->OnAccept(controller, AcceptState(record));
+        // A damaged save refuses A; the notice says which and why.
+        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        if (!handled && entry != nullptr && entry->action == &sProfileSelected &&
+            entry->state == qsTapeMenuEntry::kShaded) {
+            ShowLoadFailedMessage(entry->tag);
+        }
     }
     return handled ? 0 : 1;
 }

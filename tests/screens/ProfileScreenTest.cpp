@@ -133,9 +133,13 @@ TEST_F(ProfileScreen, MarkersDecideWhatTheListShows)
     EXPECT_EQ(NarrowName(screen->tape->entries[0].sub_title), "3/7/2004 09:05 3 xbox_blocks");
     EXPECT_EQ(qcProfileScreen::FormatSaveDate(kOld, true, 4), FcString("7/3/2004 09:05"));
     EXPECT_EQ(qcProfileScreen::FormatSaveDate(FsFileTime{4, 3, 7, 9, 5, 0}, false, 1), FcString("3/7/2004"));
-    // A damaged entry refuses A (the error sound).
+    // A damaged entry refuses A (the error sound) and says why.
     Select("ZERO");
     EXPECT_EQ(screen->OnAccept(0, nullptr), 1);
+    EXPECT_EQ(screen->dialog_state, qcProfileScreen::kNameOrLoadNotice);
+    EXPECT_EQ(storage.loads, 0u);
+    gui->SetMessageBox(nullptr);
+    screen->dialog_state = 0;
     // Only replays: the top menu offers no loading.
     storage.saves.clear();
     storage.AddSave("REPLAY01", 2, kOld);
