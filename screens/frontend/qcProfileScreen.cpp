@@ -732,6 +732,10 @@ void qcProfileScreen::Update(float dt, int state, float fade)
             tape->caret = keyboard->cursor;
         } else {
             tape->editing = false;
+            if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+                tape->text = entry->title;
+                tape->sub_text = entry->sub_title;
+            }
             if (tape->GetCount() == 0) {
                 if (Storage() != nullptr) {
                     BuildTopMenu();

@@ -58,8 +58,7 @@ u64 FcMovieDecoder::FramesDue() const
     const double clock = static_cast<double>(platform::ReadCycles() - m_startCycles) / platform::CycleCounterRate();
     // The frame times are floats: their sum may run a hair ahead of the
     // same time on the clock, which must not show a frame early.
-    const double played = m_played - 0.0005;
-    const double seconds = clock > played ? clock : played;
+    const double seconds = m_advanced ? m_played - 0.0005 : clock;
     // The first frame is due at the open.
     return static_cast<u64>(seconds * m_file.rate_millihertz / 1000.0) + 1;
 }
@@ -68,6 +67,7 @@ void FcMovieDecoder::Advance(float seconds)
 {
     if (seconds > 0.0f && seconds < 3600.0f) {
         m_played += seconds;
+        m_advanced = true;
     }
 }
 

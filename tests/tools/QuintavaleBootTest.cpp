@@ -8,11 +8,15 @@
 #include "services/device/TcDeviceHolder.h"
 #include "services/storage/FiStorageDevice.h"
 #include "platform/settings/PlatformSettings.h"
+#include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,7 +75,19 @@ tsPadScript SkipFilmsAndStart(u32 region)
 
 struct sRun {
     tCommandOutcome outcome;
-    std::string trace;  // the "gui" lines
+    std::string trace;  // the "gui" lines without their frames
+    std::vector<std::pair<u32, std::string>> lines;  // with them
+
+    // The frame of the first line that begins with the text; 0 when none.
+    u32 FrameOf(const std::string& text) const
+    {
+        for (const auto& [frame, line] : lines) {
+            if (line.rfind(text, 0) == 0 && (line.size() == text.size() || line[text.size()] == ' ')) {
+                return frame;
+            }
+        }
+        return 0;
+    }
 };
 
 sRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 frames,
@@ -90,7 +106,9 @@ sRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("gui ", 0) == 0) {
-            run.trace += line.substr(line.find(' ', 4) + 1) + "\n";
+            const size_t space = line.find(' ', 4);
+            run.trace += line.substr(space + 1) + "\n";
+            run.lines.emplace_back(static_cast<u32>(std::stoul(line.substr(4, space - 4))), line.substr(space + 1));
         }
     }
     return run;
@@ -114,6 +132,20 @@ std::string MissingInOrder(const std::string& trace, const std::vector<std::stri
         at = found + line.size();
     }
     return "";
+}
+
+// The picture of the frame against the one kept under the name.
+constexpr u32 kPictureEvery = 10;
+void ComparePicture(const std::string& folder, u32 frame, const char* name)
+{
+    // Every tenth frame is written: the first written at or after it.
+    const u32 written = (frame + 1 + kPictureEvery - 1) / kPictureEvery * kPictureEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame_%06u.png", written);
+    platform::PngImage drawn;
+    std::string error;
+    ASSERT_TRUE(drawn.ReadFile(folder + file, error)) << error;
+    EXPECT_EQ(::CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/tools/reference/" + name), "");
 }
 
 // The profile "ACE" as the storage device reads it from the run's saves.
@@ -163,29 +195,50 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     // The audio levels edited: music down two steps, confirmed; leaving
     // saves the profile.
     script.Wait("screen 25", 30).Right().A().Down().Left(2).A().B();
-    const sRun first = RunGame(dir, 1, script.text, 900);
+    fs::create_directories(dir + "/frames1");
+    const sRun first = RunGame(dir, 1, script.text, 900, " --png-every 10 " + dir + "/frames1");
     ASSERT_EQ(first.outcome.status, 0) << first.outcome.output;
     EXPECT_EQ(MissingInOrder(first.trace, {"screen 3", "film start videos/us_legal", "film end videos/us_legal",
                                            "film start videos/brio", "film end videos/brio", "screen 2",
                                            "screen 18", "box 18 4 Autosave", "screen 1", "screen 25", "screen 1"}),
               "")
         << first.trace;
+    // The road's pictures (the frame after the traced one is the one drawn
+    // then): the title screen over its film, the keyboard over the tape, the
+    // main menu, the options with the sliders.
+    ComparePicture(dir + "/frames1", first.FrameOf("film start videos/loop") + 1, "boot_title.png");
+    ComparePicture(dir + "/frames1", first.FrameOf("screen 18") + 48, "boot_keyboard.png");
+    ComparePicture(dir + "/frames1", first.FrameOf("screen 1") + 25, "boot_main_menu.png");
+    ComparePicture(dir + "/frames1", first.FrameOf("screen 25") + 40, "boot_options_sliders.png");
+    fs::remove_all(dir + "/frames1");
     qcProfileWrapper* ace = nullptr;
     ASSERT_TRUE(LoadAce(dir, ace)) << first.trace;
     EXPECT_NEAR(ace->audio_levels_music, 0.6f, 1e-4f);
     EXPECT_NEAR(ace->audio_levels_effects, 0.9f, 1e-4f);
     ace->Destroy();
 
+    // The list shows the save's time: a fixed one, for its picture.
+    for (const auto& entry : fs::recursive_directory_iterator(dir + "/u")) {
+        if (entry.is_regular_file() && entry.path().filename() == "save.dat") {
+            const std::chrono::sys_seconds written =
+                std::chrono::sys_days{std::chrono::year{2004} / 3 / 7} + std::chrono::hours{9} + std::chrono::minutes{5};
+            const auto fixed = std::chrono::file_clock::from_sys(written);
+            fs::last_write_time(entry.path(), fixed);
+        }
+    }
     // Second run (rest of the world): "load_game", "ACE", the main menu.
     script = SkipFilmsAndStart(4);
     script.Wait("screen 18", 20).A();
     script.n += 20;
     script.A();
-    const sRun second = RunGame(dir, 4, script.text, 400);
+    fs::create_directories(dir + "/frames2");
+    const sRun second = RunGame(dir, 4, script.text, 400, " --png-every 10 " + dir + "/frames2");
     ASSERT_EQ(second.outcome.status, 0) << second.outcome.output;
     EXPECT_EQ(MissingInOrder(second.trace, {"film start videos/eu_legal", "screen 2", "screen 18", "screen 1"}), "")
         << second.trace;
     EXPECT_EQ(second.trace.find("box 18 14"), std::string::npos) << second.trace;
+    ComparePicture(dir + "/frames2", second.FrameOf("screen 18") + 32, "boot_profile_list.png");
+    fs::remove_all(dir + "/frames2");
 
     // Third run: the save's data damaged and the drive nearly full (100
     // blocks free). The space warning is taken with A (the top menu then
