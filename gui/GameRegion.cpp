@@ -41,6 +41,10 @@ u32 GetGameRegion()
 
 const char* GetLanguageName()
 {
+    // A console with no language has no text file: the game asks at start.
+    if (platform::GetLanguage() == platform::LanguageUnset) {
+        return "unknown";
+    }
     const u32 region = GetGameRegion();
     if (region == kRegionJapan || region == kRegionRestOfWorld) {
         switch (platform::GetLanguage()) {

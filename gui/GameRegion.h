@@ -14,5 +14,6 @@ u32 GetGameRegion();
 void RegisterGameRegionSetting();
 
 // The name of the game's text language: "german", "french", "spanish" or
-// "italian" by the console's language in regions 2 and 4, else "english".
+// "italian" by the console's language in regions 2 and 4, else "english";
+// "unknown" for a console with no language.
 const char* GetLanguageName();

@@ -194,6 +194,8 @@ public:
     FcUnicodeString replay_to_overwrite;
     bool replay_save_started = false;
     bool system_link = false;
+    // Every event, track, pilot and gallery item open (the unlock code).
+    bool unlock_all = false;
     bool local_names = false;
     bool menu_open = false;
     bool space_warning_shown = false;

@@ -31,6 +31,7 @@ void qcGUIVideoQueue::EndMovie()
         movie = nullptr;
     }
     playing = 0;
+    playing_name = FcString();
 }
 
 void qcGUIVideoQueue::Push(const qsVideoRequest& request)
@@ -73,12 +74,19 @@ void qcGUIVideoQueue::Update(float dt)
     } else if (count == 0) {
         playing = 0;
     } else {
-        const qsVideoRequest& next = Oldest();
-        // Without a device the request is dropped as if it failed to open.
-        movie = device != nullptr ? device->OpenMovie(next.name, next.open_flag != 0) : nullptr;
-        movie_interruptible = next.interruptible;
-        playing = 1;
-        count -= 1;
+        // A film that cannot be opened (or any, without a device) is passed
+        // over: the next request is tried in the same step.
+        while (movie == nullptr && count != 0) {
+            const qsVideoRequest& next = Oldest();
+            movie = device != nullptr ? device->OpenMovie(next.name, next.open_flag != 0) : nullptr;
+            movie_interruptible = next.interruptible;
+            playing_name = next.name;
+            count -= 1;
+        }
+        playing = movie != nullptr ? 1 : 0;
+        if (movie == nullptr) {
+            playing_name = FcString();
+        }
     }
 }
 

@@ -40,7 +40,7 @@ public:
     // Appends without a check: with five pending the oldest is overwritten.
     void Push(const qsVideoRequest& request);
     // Once a frame: ends a finished movie, advances the playing one, or opens
-    // the oldest request (in that order, one step a frame).
+    // the oldest request that opens (in that order, one step a frame).
     void Update(float dt);
     // Ends the movie when it may be interrupted or has ended; true when
     // nothing plays afterwards. Pending requests stay.
@@ -58,6 +58,8 @@ public:
     FiMovieDevice* device = nullptr;
     u8 playing = 0;
     u8 movie_interruptible = 0;
+    // The name of the film opened last while it plays (empty: none).
+    FcString playing_name;
 
 private:
     void EndMovie();

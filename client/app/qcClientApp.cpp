@@ -123,6 +123,9 @@ void qcClientApp::RunFrame()
             gui->PushScreen(qcGUI::kScreenOnlineError, false);
         }
         gui->Update(real.dt);
+        if (qsClientLaunchOptions::Get().trace_gui) {
+            gui_trace.Observe(*gui, m_frames);
+        }
     }
 
     if (client == nullptr) {
@@ -373,11 +376,12 @@ bool qcClientApp::Init()
 void qcClientApp::Shutdown()
 {
     delete qcCameraDirector::Get();
-    StopStartupStages(this, kStageCount, GetStartupStages());
+    // The front end goes before the devices its screens and films use.
     if (gui != nullptr) {
         gui->Destroy();
         gui = nullptr;
     }
+    StopStartupStages(this, kStageCount, GetStartupStages());
 }
 
 void qcClientApp::OnLastRaceReplay(qcClient& finished)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/app/qcGuiTrace.h"
 #include "client/app/qcLaunchStandIn.h"
 #include "client/app/qsClientLaunchOptions.h"
 #include "client/session/qiClientApplication.h"
@@ -141,6 +142,11 @@ public:
     // save after a race, until the screens that save exist); null: nothing.
     static void SetFrontEndEntered(tFrontEndLoader action) { s_frontEndEntered = action; }
     void ReleaseStartupResources();
+    // The language menu that the "preamble" stage runs when the console's
+    // language has no text file; it answers the chosen language's file name.
+    // The front end sets it at start-up; without one the stage takes English.
+    using tLanguageMenu = FcString (*)(qcClientApp& app);
+    static void SetLanguageMenu(tLanguageMenu menu) { s_languageMenu = menu; }
     bool StartOnlineManager();
     void StopOnlineManager();
     // The launch options' online sign-in and hosting, once a frame.
@@ -180,6 +186,8 @@ public:
 
     // What the launch options ask in the place of the front end.
     qcLaunchStandIn launch;
+    // The GUI's road on standard output (--trace-gui).
+    qcGuiTrace gui_trace;
     bool quit_requested = false;
     s32 exit_status = 0;
 
@@ -213,6 +221,7 @@ private:
     static inline tFrontEndLoader s_frontEndLoader = nullptr;
     static inline tFrontEndLoader s_frontEndEntered = nullptr;
     static inline tFrontEndLoader s_frontEndRelease = nullptr;
+    static inline tLanguageMenu s_languageMenu = nullptr;
 
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;

@@ -12,6 +12,7 @@
 #include "graphics/interfaces/qsAdapterInfo.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
+#include "graphics/xbox/device/fcMovieScreenXbox.h"
 #include "gui/GameRegion.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
@@ -21,6 +22,7 @@
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputDevice.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
+#include "services/movie/FiMovieScreen.h"
 #include "services/resource/FcResourceClass.h"
 #include "services/resource/FiResource.h"
 #include "services/sound/FcMusicPlayer.h"
@@ -227,6 +229,14 @@ void qcClientApp::NoGraphics(FiGraphicsDevice* device)
     std::fprintf(stderr, "quintavale: no graphics device (%s): nothing is drawn\n", why.c_str());
 }
 
+namespace {
+
+// The open graphics device as the movie device's screen (the front end's
+// films draw through it).
+fcMovieScreenXbox* s_movieScreen = nullptr;
+
+} // namespace
+
 bool qcClientApp::StartGraphicsDevice()
 {
     FiGraphicsDevice* device = CreateGraphicsDevice(kGraphicsModule);
@@ -262,6 +272,10 @@ bool qcClientApp::StartGraphicsDevice()
     }
     s_graphics = device;
     SetApplicationGraphicsDevice(device);
+    if (auto* console = dynamic_cast<fcGraphicsDeviceXbox*>(device)) {
+        s_movieScreen = new (std::nothrow) fcMovieScreenXbox(*console);
+        SetMovieScreen(s_movieScreen);
+    }
     FcPrimitiveBatch::Get();
     return true;
 }
@@ -273,6 +287,9 @@ void qcClientApp::StopGraphicsDevice()
     }
     // The resources that hold device objects go before the device.
     qcLoadingScreen::Get().ReleaseArt();
+    SetMovieScreen(nullptr);
+    delete s_movieScreen;
+    s_movieScreen = nullptr;
     s_graphics->Close();
     s_graphics->Shutdown();
     SetApplicationGraphicsDevice(nullptr);
@@ -358,8 +375,10 @@ bool qcClientApp::StartPreamble()
     if (!(language == FcString("unknown")) && registry.Load(FcString("text/") + language + ".csv")) {
         return true;
     }
-    // No language menu asks the player at boot: English.
-    language = "english";
+    // A console with no language: the player chooses (English without a
+    // menu). A language whose file is missing falls back to English.
+    const bool ask = language == FcString("unknown") && s_languageMenu != nullptr;
+    language = ask ? s_languageMenu(*this) : FcString("english");
     const FcString file = FcString("text/") + language + ".csv";
     if (registry.Load(file)) {
         return true;

@@ -227,16 +227,19 @@ void qcLaunchStandIn::ContinueReplay(qcClientApp& app)
 
 bool qcLaunchStandIn::MountContentOverlay()
 {
-    if (!qsClientLaunchOptions::Get().WantsContentOverlay()) {
-        return true;
-    }
     FiFileVolume* overlay = CreateFileVolume(kDiskModule);
     if (overlay == nullptr) {
-        return false;
+        return !qsClientLaunchOptions::Get().WantsContentOverlay();
     }
     overlay->Initialise(FiFileVolume::kLocationUser);
     overlay->SetBasePath(qsClientLaunchOptions::kContentOverlay);
     overlay->SetWritable(true);
+    // An overlay written by an earlier run (its attract recordings) is read
+    // whenever it exists, so that the title screen's attract mode finds them.
+    if (!qsClientLaunchOptions::Get().WantsContentOverlay() && !overlay->IsDirectory(FcString("attract"))) {
+        overlay->Destroy();
+        return true;
+    }
     if (FcFileVolumeList::Instance().PushFront(overlay) == nullptr) {
         overlay->Destroy();
         return false;

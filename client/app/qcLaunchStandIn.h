@@ -33,8 +33,8 @@ public:
     // replay goes on.
     static void SaveRecording(qcClient& client);
     // The writable content overlay (u:/content/) before the content tree,
-    // when the launch options write or read recordings there (true when
-    // none is wanted).
+    // when the launch options write or read recordings there, or when an
+    // earlier run left attract recordings in it (true when none is wanted).
     static bool MountContentOverlay();
     // A joining console whose link to the host went (the session fell back
     // to the front end, which a launch has none of): says so on standard

@@ -20,6 +20,9 @@ struct qsClientLaunchOptions {
     // Each change of the client session's state on standard error.
     bool trace_states = false;
     bool trace_director = false;
+    // Each screen entered, film, message box and GUI sound on standard
+    // output.
+    bool trace_gui = false;
     // An event asked for at start: the track (empty: none), laps (0: the
     // server's), blades (1-8), mode (race, timetrial, hotlap, elimination).
     std::string race_track;

@@ -41,6 +41,15 @@ void HostPaths::RegisterSettings()
     s.Register("save-dir", "host folder of the save drive u:", "DIR");
     s.Register("cache-dir", "host folder of the cache drive z:", "DIR");
     s.Register("temp-dir", "host folder of the scratch drive t:", "DIR");
+    s.Register("save-free-blocks", "at most N blocks of 16 KB free on the save drive u: (the no-room paths)", "N",
+               [](const std::string& value, std::string& why) {
+                   if (value.empty() || value.size() > 9 ||
+                       value.find_first_not_of("0123456789") != std::string::npos) {
+                       why = "a number of blocks 0 to 999999999 is wanted";
+                       return false;
+                   }
+                   return true;
+               });
 }
 
 std::string HostPaths::ProgramFolder()

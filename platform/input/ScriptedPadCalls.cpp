@@ -2,6 +2,7 @@
 
 #include "platform/net/EthernetLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -126,6 +127,8 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
     std::uint32_t lastUpdate = m_events.empty() ? 0 : m_events.back().update;
     std::istringstream lines(text);
     std::string line;
+    std::vector<Wait> waits;
+    std::uint32_t section = static_cast<std::uint32_t>(m_waits.size() - 1);
     for (std::uint32_t number = 1; std::getline(lines, line); ++number) {
         const std::size_t hash = line.find('#');
         if (hash != std::string::npos) {
@@ -142,6 +145,18 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (updateText == "wait") {
+            std::string text;
+            std::getline(words, text);
+            const std::size_t first = text.find_first_not_of(' ');
+            if (first == std::string::npos) {
+                return fail("\"wait <text>\" wants the text of a trace line");
+            }
+            waits.push_back(Wait{text.substr(first), false, 0});
+            section = static_cast<std::uint32_t>(m_waits.size() + waits.size() - 1);
+            lastUpdate = 0;
+            continue;
+        }
         long update = 0;
         long port = 0;
         if (!ParseNumber(updateText, 0, 99999999, update)) {
@@ -160,6 +175,7 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
             Event event;
             event.update = static_cast<std::uint32_t>(update);
             event.kind = state == "up" ? Kind::LinkUp : Kind::LinkDown;
+            event.section = section;
             events.push_back(event);
             continue;
         }
@@ -169,6 +185,7 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
         Event event;
         event.update = static_cast<std::uint32_t>(update);
         event.port = static_cast<std::uint32_t>(port);
+        event.section = section;
         std::string word;
         if (kind == "insert") {
             event.kind = Kind::Insert;
@@ -199,7 +216,50 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
         events.push_back(event);
     }
     m_events.insert(m_events.end(), events.begin(), events.end());
+    m_waits.insert(m_waits.end(), waits.begin(), waits.end());
     return true;
+}
+
+namespace {
+
+std::vector<ScriptedPadCalls*>& Started()
+{
+    static std::vector<ScriptedPadCalls*> started;
+    return started;
+}
+
+} // namespace
+
+ScriptedPadCalls::~ScriptedPadCalls()
+{
+    std::vector<ScriptedPadCalls*>& started = Started();
+    started.erase(std::remove(started.begin(), started.end(), this), started.end());
+}
+
+void ScriptedPadCalls::ReportTraceLine(const std::string& line)
+{
+    for (ScriptedPadCalls* calls : Started()) {
+        calls->OnTraceLine(line);
+    }
+}
+
+void ScriptedPadCalls::OnTraceLine(const std::string& line)
+{
+    for (Wait& wait : m_waits) {
+        if (wait.met) {
+            continue;
+        }
+        // The text ends where a word ends ("screen 2" is not "screen 25").
+        for (std::size_t at = line.find(wait.text); at != std::string::npos; at = line.find(wait.text, at + 1)) {
+            const std::size_t end = at + wait.text.size();
+            if (end == line.size() || line[end] == ' ') {
+                wait.met = true;
+                wait.base = m_update;
+                break;
+            }
+        }
+        return;
+    }
 }
 
 void ScriptedPadCalls::HoldRumble(bool hold)
@@ -224,6 +284,10 @@ std::uint32_t ScriptedPadCalls::GetOpenCount() const
 
 bool ScriptedPadCalls::Init()
 {
+    std::vector<ScriptedPadCalls*>& started = Started();
+    if (std::find(started.begin(), started.end(), this) == started.end()) {
+        started.push_back(this);
+    }
     m_started = true;
     return true;
 }
@@ -235,6 +299,8 @@ void ScriptedPadCalls::Shutdown()
     }
     HoldRumble(false);
     m_started = false;
+    std::vector<ScriptedPadCalls*>& started = Started();
+    started.erase(std::remove(started.begin(), started.end(), this), started.end());
 }
 
 std::uint32_t ScriptedPadCalls::GetAttached()
@@ -250,8 +316,12 @@ void ScriptedPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& remove
 {
     inserted = 0;
     removed = 0;
-    for (; m_next < m_events.size() && m_events[m_next].update <= m_update; ++m_next) {
+    for (; m_next < m_events.size(); ++m_next) {
         const Event& event = m_events[m_next];
+        const Wait& wait = m_waits[event.section < m_waits.size() ? event.section : 0];
+        if (!wait.met || wait.base + static_cast<std::uint64_t>(event.update) > m_update) {
+            break;
+        }
         if (event.kind == Kind::LinkUp || event.kind == Kind::LinkDown) {
             SetEthernetLinkOverride(event.kind == Kind::LinkUp ? LinkOverride::Up : LinkOverride::Down);
             continue;

@@ -21,7 +21,12 @@ namespace platform {
 // with the names buttons, a, b, x, y, black, white, lt, rt (0 to 255, the
 // buttons 0 to 0xFFFF, decimal or 0x hexadecimal) and lx, ly, rx, ry
 // (-32768 to 32767). A state names only what changes. Updates never go
-// back; ports are 0 to 3.
+// back; ports are 0 to 3. A line
+//   wait <text>
+// makes the updates of the lines after it count from the update after the
+// one at which a trace line holding the text (ending where a word ends) was
+// reported (ReportTraceLine), so that a script follows the program rather
+// than a count of frames.
 class ScriptedPadCalls final : public PadCalls {
 public:
     enum class Kind { Insert, Remove, State, LinkUp, LinkDown };
@@ -32,6 +37,7 @@ public:
         std::uint8_t sub_type = kPadSubTypeGamepad; // Insert
         std::uint8_t family = kPadFamilyConsole;    // Insert
         PadState state;                             // State
+        std::uint32_t section = 0;                  // the wait it follows (0: none)
     };
     struct SentRumble {
         std::uint32_t port = 0;
@@ -50,11 +56,18 @@ public:
     // (nothing of the text is added then).
     bool Parse(const std::string& text, std::string& error);
 
+    // A line the program traced: the first wait still open whose text it
+    // holds is met at the current update. Every scripted pad set that has
+    // started hears it.
+    static void ReportTraceLine(const std::string& line);
+    void OnTraceLine(const std::string& line);
+
     void HoldRumble(bool hold);
     const std::vector<SentRumble>& GetSentRumbles() const { return m_sent; }
     // Handles open now.
     std::uint32_t GetOpenCount() const;
     bool IsStarted() const { return m_started; }
+    ~ScriptedPadCalls() override;
 
     bool Init() override;
     void Shutdown() override;
@@ -79,6 +92,14 @@ private:
     int PortOf(PadHandle handle) const;
     void DropPending(std::uint32_t port);
 
+    // The waits' texts and the updates they were met at (section 0, the
+    // start, at update 0).
+    struct Wait {
+        std::string text;
+        bool met = false;
+        std::uint32_t base = 0;
+    };
+    std::vector<Wait> m_waits{Wait{std::string(), true, 0}};
     std::vector<Event> m_events;
     std::size_t m_next = 0;
     std::uint32_t m_update = 0;

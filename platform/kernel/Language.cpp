@@ -11,7 +11,7 @@ namespace {
 
 constexpr SettingName kLanguageNames[] = {
     {"english", LanguageEnglish}, {"german", LanguageGerman},   {"french", LanguageFrench},
-    {"spanish", LanguageSpanish}, {"italian", LanguageItalian},
+    {"spanish", LanguageSpanish}, {"italian", LanguageItalian}, {"unset", LanguageUnset},
 };
 
 } // namespace
@@ -19,7 +19,7 @@ constexpr SettingName kLanguageNames[] = {
 void RegisterKernelSettings()
 {
     PlatformSettings::Instance().Register(
-        "language", "console language: english, german, french, spanish, italian or a language code",
+        "language", "console language: english, german, french, spanish, italian, unset or a language code",
         "NAME");
     PlatformSettings::Instance().Register(
         "video-standard", "console video standard: ntsc-m, ntsc-j, pal or a code", "NAME");

@@ -8,6 +8,8 @@ namespace platform {
 // The console's language setting. The codes are the console's own; any other
 // code (a language the game has no text for) may also be set, as a number.
 enum Language : std::uint32_t {
+    // A console whose language was never set ("unset"): the game asks.
+    LanguageUnset = 0,
     LanguageEnglish = 1,
     LanguageGerman = 3,
     LanguageFrench = 4,
@@ -19,8 +21,9 @@ enum Language : std::uint32_t {
 void RegisterKernelSettings();
 
 // The platform setting "language" (option --language=, environment
-// QV_LANGUAGE): a name (english, german, french, spanish, italian; any case)
-// or a code in decimal. Unset or invalid gives English.
+// QV_LANGUAGE): a name (english, german, french, spanish, italian; any case),
+// "unset" (a console with no language) or a code in decimal. No setting or an
+// invalid one gives English.
 std::uint32_t GetLanguage();
 
 // False when the text is neither a known name nor a decimal code.

@@ -3,6 +3,7 @@
 #include "platform/files/DiskCalls.h"
 #include "platform/files/HostPaths.h"
 #include "platform/saves/SaveSignature.h"
+#include "platform/settings/PlatformSettings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -356,8 +357,15 @@ bool SaveContainers::GetFreeBytes(const std::string& root, std::uint64_t& bytes)
     if (!DriveFolderOf(root, driveFolder)) {
         return false;
     }
+    // The setting "save-free-blocks" caps what the drive reports, so that
+    // the no-room paths can be reached on a roomy disk.
+    std::uint64_t cap = ~std::uint64_t{0};
+    const std::string capText = PlatformSettings::Instance().Get("save-free-blocks", "");
+    if (!capText.empty() && capText.size() <= 9 && capText.find_first_not_of("0123456789") == std::string::npos) {
+        cap = std::stoull(capText) * kBlockSize;
+    }
     if (g_freeBytesOverride) {
-        bytes = *g_freeBytesOverride;
+        bytes = std::min(*g_freeBytesOverride, cap);
         return true;
     }
     // The drive's folder may not be made yet: its nearest existing folder
@@ -370,7 +378,7 @@ bool SaveContainers::GetFreeBytes(const std::string& root, std::uint64_t& bytes)
     if (::statvfs(folder.c_str(), &st) != 0) {
         return false;
     }
-    bytes = static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+    bytes = std::min(static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize), cap);
     return true;
 }
 

@@ -80,7 +80,7 @@ void ProgramOptions::AcceptPlatformSettings(unsigned groups)
         unsigned group;
     } kGroups[] = {
         {"content-dir", kFileSettings},    {"save-dir", kFileSettings},        {"cache-dir", kFileSettings},
-        {"temp-dir", kFileSettings},       {"language", kKernelSettings},      {"video-standard", kKernelSettings},
+        {"temp-dir", kFileSettings},       {"save-free-blocks", kFileSettings}, {"language", kKernelSettings},      {"video-standard", kKernelSettings},
         {"graphics", kGraphicsSettings},   {"audio", kAudioSettings},          {"pads", kInputSettings},
         {"pad-script", kInputSettings},    {"keyboard-pads", kInputSettings},  {"network", kNetSettings},
         {"net-address", kNetSettings},     {"net-port", kNetSettings},         {"net-discovery-port", kNetSettings},

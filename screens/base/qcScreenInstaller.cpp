@@ -1,11 +1,37 @@
 #include "screens/base/qcScreenInstaller.h"
 
+#include "core/object/FcModuleRegistry.h"
+#include "core/object/FiClass.h"
 #include "gui/qcGUI.h"
 #include "screens/base/qcStillToComeScreen.h"
 
 namespace {
 
-qcScreenInstaller::tFactory s_factories[qcGUI::kScreenCount] = {};
+// The screens' classes by screen index; a class that is not registered (its
+// area not linked or not built yet) leaves its slot to the stand-in.
+const char* const kScreenClasses[qcGUI::kScreenCount] = {
+    "qcOnlineLogonScreen",   "qcMainMenuScreen",      "qcStartScreen",           "qcLogoScreen",
+    "qcSingleplayerSelectScreen", "qcMultiplayerSelectScreen", "qcPlayerSelectScreen", "qcLobbyScreen",
+    "qcTrackSelectScreen",   "qcRaceSelectScreen",    "qcMultiplayerMenuScreen", "qcSystemLinkScreen",
+    "qcOnlineMenuScreen",    "qcOnlineMatchScreen",   "qcRebootScreen",          "qcSessionBrowserScreen",
+    "qcDisconnectedScreen",  "qcReplaySelectScreen",  "qcProfileScreen",         "qcGalleryScreen",
+    "qcEventSelectScreen",   "qcImageSelectScreen",   "qcMovieSelectScreen",     "qcRecordSelectScreen",
+    "qcOnlineTrackRecordScreen", "qcOptionsMenuScreen", "qcCreditsScreen",       "qcOverwriteReplayScreen",
+};
+
+qiScreen* CreateRegisteredScreen(u32 slot)
+{
+    FiClass* screenClass = FcModuleRegistry::Instance()->FindClass(kScreenClasses[slot]);
+    if (screenClass == nullptr) {
+        return nullptr;
+    }
+    FiObject* object = screenClass->CreateInstance(FcString());
+    qiScreen* screen = dynamic_cast<qiScreen*>(object);
+    if (screen == nullptr && object != nullptr) {
+        object->Destroy();
+    }
+    return screen;
+}
 
 void InstallHook(qcGUI& gui, qcClientApp* app)
 {
@@ -29,16 +55,14 @@ u32 qcScreenInstaller::Install(qcGUI& gui, qcClientApp* app)
         if (gui.GetScreen(slot) != nullptr) {
             continue;
         }
-        qiScreen* screen = s_factories[slot] != nullptr ? s_factories[slot]() : nullptr;
+        qiScreen* screen = CreateRegisteredScreen(slot);
         if (screen == nullptr) {
             qcStillToComeScreen* standIn = qcStillToComeScreen::Create();
-            if (standIn != nullptr) {
-                standIn->slot = slot;
+            if (standIn == nullptr) {
+                continue;
             }
+            standIn->slot = slot;
             screen = standIn;
-        }
-        if (screen == nullptr) {
-            continue;
         }
         screen->p_gui = &gui;
         if (gui.SetScreen(slot, screen)) {
@@ -46,16 +70,4 @@ u32 qcScreenInstaller::Install(qcGUI& gui, qcClientApp* app)
         }
     }
     return installed;
-}
-
-void qcScreenInstaller::Register(u32 slot, tFactory factory)
-{
-    if (slot < qcGUI::kScreenCount) {
-        s_factories[slot] = factory;
-    }
-}
-
-bool qcScreenInstaller::IsRegistered(u32 slot)
-{
-    return slot < qcGUI::kScreenCount && s_factories[slot] != nullptr;
 }

@@ -6,9 +6,9 @@ class qcClientApp;
 class qcGUI;
 class qiScreen;
 
-// Until the screen table exists: puts the built screens into the GUI's
-// slots and a "still to come" stand-in into every other slot, so that no
-// push lands on an empty slot. The application runs it once it has made its
+// Fills the GUI's slots: each screen index with its screen's class, made by
+// name from the class registry, and a "still to come" stand-in where that
+// class is not linked, so that no push lands on an empty slot. The application runs it once it has made its
 // GUI (through qcGUI's installer hook, which this sets at start-up).
 class qcScreenInstaller {
 public:

@@ -55,9 +55,20 @@ bool FcMovieDecoder::IsAudioStreamEnabled(u32 index) const
 
 u64 FcMovieDecoder::FramesDue() const
 {
-    const double seconds = static_cast<double>(platform::ReadCycles() - m_startCycles) / platform::CycleCounterRate();
+    const double clock = static_cast<double>(platform::ReadCycles() - m_startCycles) / platform::CycleCounterRate();
+    // The frame times are floats: their sum may run a hair ahead of the
+    // same time on the clock, which must not show a frame early.
+    const double seconds = m_advanced ? m_played - 0.0005 : clock;
     // The first frame is due at the open.
     return static_cast<u64>(seconds * m_file.rate_millihertz / 1000.0) + 1;
+}
+
+void FcMovieDecoder::Advance(float seconds)
+{
+    if (seconds > 0.0f && seconds < 3600.0f) {
+        m_played += seconds;
+        m_advanced = true;
+    }
 }
 
 u32 FcMovieDecoder::DecodeNextFrame(u8* pixels, u32 pitch)

@@ -39,6 +39,12 @@ public:
     // the end of the file; a frame that cannot be decoded is a failure, and
     // so is every call after it.
     u32 DecodeNextFrame(u8* pixels, u32 pitch);
+    // The game time that has passed over the movie (its frames' times added
+    // up). Once a frame has brought time, the movie plays by the frames'
+    // times rather than the clock since the open, so that a run whose frames
+    // count a fixed step sees its films play out in the same frames every
+    // time, however fast it runs; without it, by the clock.
+    void Advance(float seconds);
     // The frame decoded last (-1: none yet).
     s32 GetLastFrame() const { return static_cast<s32>(m_next) - 1; }
 
@@ -51,6 +57,8 @@ private:
     std::vector<u8> m_bytes;
     std::vector<bool> m_audioEnabled;
     u64 m_startCycles = 0;
+    double m_played = 0.0;
+    bool m_advanced = false;
     u32 m_options = 0;
     u32 m_next = 0;
     bool m_failed = false;

@@ -19,9 +19,13 @@ bool fcMovieDeviceXbox::Init()
 std::string fcMovieDeviceXbox::MoviePath(const FcString& name)
 {
     std::string path = std::string("d:\\xbox\\") + name.GetChars() + ".xmv";
+    // The disc's names do not depend on case ("videos/Loop" is loop.xmv);
+    // the host folder standing in for it keeps them in lower case.
     for (char& c : path) {
         if (c == '/') {
             c = '\\';
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
     return path;

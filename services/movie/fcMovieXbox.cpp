@@ -68,7 +68,7 @@ bool fcMovieXbox::Attach(FcMovieDecoder* made)
     return true;
 }
 
-bool fcMovieXbox::Update(float)
+bool fcMovieXbox::Update(float frameTime)
 {
     FiMovieScreen* screen = texture_screen;
     if (decoder == nullptr || screen == nullptr) {
@@ -77,6 +77,8 @@ bool fcMovieXbox::Update(float)
     u32 pitch = 0;
     u8* pixels = screen->LockFrameTexture(back_texture, pitch);
     const u32 answer = decoder->DecodeNextFrame(pixels, pitch);
+    // The frame's time counts from the next update on, as the clock does.
+    decoder->Advance(frameTime);
     if (pixels != nullptr) {
         screen->UnlockFrameTexture(back_texture);
     }

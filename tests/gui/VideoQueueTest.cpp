@@ -140,20 +140,19 @@ TEST(VideoQueue, FailedOpensAndMissingDevicesDropTheRequest)
     EXPECT_TRUE(queue.Stop()); // idle
     queue.Push(Request("videos/missing"));
     queue.Push(Request("videos/after"));
-    queue.Update(0.0f);
-    EXPECT_EQ(queue.movie, nullptr);
-    EXPECT_EQ(queue.playing, 1);
-    EXPECT_FALSE(queue.Stop());
+    // The missing film is passed over in the same step.
     queue.Update(0.0f);
     ASSERT_NE(queue.movie, nullptr);
+    EXPECT_EQ(queue.playing, 1);
+    EXPECT_EQ(queue.playing_name, FcString("videos/after"));
     RunOut(queue);
     EXPECT_EQ(device.opened.size(), 2u);
+    EXPECT_TRUE(queue.playing_name.IsEmpty());
 
+    // Without a device every request is passed over at once.
     qcGUIVideoQueue bare(nullptr);
     EXPECT_TRUE(bare.Enqueue(false, FcString("videos/none"), 0, 1));
-    bare.Update(0.0f);
-    EXPECT_EQ(bare.count, 0u);
-    EXPECT_EQ(bare.movie, nullptr);
+    EXPECT_TRUE(bare.Enqueue(false, FcString("videos/other"), 0, 1));
     bare.Update(0.0f);
     EXPECT_TRUE(bare.IsIdle());
 }

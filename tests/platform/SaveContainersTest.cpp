@@ -250,6 +250,15 @@ TEST_F(SaveContainersTest, FreeSpaceComesFromTheFileSystemUnlessFixed)
     ASSERT_TRUE(SaveContainers::GetFreeBytes("u:\\", bytes));
     EXPECT_EQ(bytes, 12345u);
     EXPECT_FALSE(SaveContainers::GetFreeBytes("q:\\", bytes));
+    // The setting "save-free-blocks" caps either answer.
+    platform::PlatformSettings::Instance().Set("save-free-blocks", "0");
+    ASSERT_TRUE(SaveContainers::GetFreeBytes("u:\\", bytes));
+    EXPECT_EQ(bytes, 0u);
+    SaveContainers::SetFreeBytesOverride(std::nullopt);
+    platform::PlatformSettings::Instance().Set("save-free-blocks", "3");
+    ASSERT_TRUE(SaveContainers::GetFreeBytes("u:\\", bytes));
+    EXPECT_EQ(bytes, 3u * SaveContainers::kBlockSize);
+    platform::PlatformSettings::Instance().Unset("save-free-blocks");
 }
 
 TEST(SaveSignatureTest, TwentyBytesThatFollowThePayloadAlone)

@@ -73,9 +73,30 @@ protected:
 
 TEST(MoviePathTest, NamesBecomePathsOnTheDisc)
 {
-    EXPECT_EQ(fcMovieDeviceXbox::MoviePath("videos/Loop"), "d:\\xbox\\videos\\Loop.xmv");
-    EXPECT_EQ(fcMovieDeviceXbox::MoviePath("videos\\Loop"), "d:\\xbox\\videos\\Loop.xmv");
+    EXPECT_EQ(fcMovieDeviceXbox::MoviePath("videos/Loop"), "d:\\xbox\\videos\\loop.xmv");
+    EXPECT_EQ(fcMovieDeviceXbox::MoviePath("videos\\Loop"), "d:\\xbox\\videos\\loop.xmv");
     EXPECT_EQ(fcMovieDeviceXbox::MoviePath("intro"), "d:\\xbox\\intro.xmv");
+}
+
+// A run whose frames count a fixed step: the frame times given to Update
+// play the movie, whatever the clock does meanwhile.
+TEST_F(MovieTest, FrameTimesPlayTheMovieWhateverTheClock)
+{
+    for (double clockStep : {0.0, 500.0}) {
+        fcMovieXbox* movie = Open("videos/clip");
+        ASSERT_NE(movie, nullptr);
+        u32 updates = 0;
+        while (movie->Update(0.05f) && updates < 100) {
+            m_clock.AdvanceMs(clockStep);
+            ++updates;
+        }
+        // Three frames of 100 ms, the last shown for its time: past 0.3 s in
+        // steps of 50 ms (each counted from the update after), the end is
+        // told at the eighth update.
+        EXPECT_EQ(movie->decoded_frames, 3u) << clockStep;
+        EXPECT_EQ(updates, 7u) << clockStep;
+        movie->Destroy();
+    }
 }
 
 TEST_F(MovieTest, InitAnswersWhetherTheScreenIsOpen)

@@ -95,7 +95,7 @@ TEST(QuintavaleTool, LoadingScreenFrameMatchesItsReference)
     const std::string frames = scratch + "/frames";
     fs::create_directories(frames);
     const tCommandOutcome run =
-        RunCommand(Quintavale(scratch, Content(), "--frames 2 --fixed-step --png-every 2 " + frames + " 2>&1"));
+        RunCommand(Quintavale(scratch, Content(), "--race --frames 2 --fixed-step --png-every 2 " + frames + " 2>&1"));
     ASSERT_EQ(run.status, 0) << run.output;
     CompareWithReference(frames + "/frame_000002.png", "quintavale_loading.png");
     fs::remove_all(scratch);

@@ -20,6 +20,7 @@
 #include "tools/mkcontent/gui/EntryWidgetContent.h"
 #include "tools/mkcontent/gui/InRaceMenuContent.h"
 #include "tools/mkcontent/gui/FontContent.h"
+#include "tools/mkcontent/gui/BootContent.h"
 #include "tools/mkcontent/gui/GuiContent.h"
 #include "tools/mkcontent/gui/HudContent.h"
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
@@ -94,7 +95,11 @@ const char* const kAbout =
     "                          badges and the lobby's portraits\n"
     "  graphics/fonts/onlineicons.fab  the online notices' and presence icons\n"
     "  blades/<blade>/<blade>_setup.fab, <pilot>_setup_gui_loop.fab  the menus' previews\n"
-    "  xbox/videos/menu_loop.xmv, gallery.xmv  the menus' movies\n";
+    "  xbox/videos/menu_loop.xmv, gallery.xmv  the menus' movies\n"
+    "  xbox/videos/<film>.xmv  the boot road's films: us_legal, eu_legal, brio, tinfrog,\n"
+    "                          halcyon, us_intro, eu_intro, esrb, loop, options,\n"
+    "                          us_gallery, eu_gallery, multiplay (a card naming each)\n"
+    "  icon/championship.ico   the saves' icon\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -192,6 +197,8 @@ int main(int argc, char** argv)
     ok = WriteHudContent(dir) && ok;
     ok = WriteReplayOverlayContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
+    ok = WriteFilms(dir) && ok;
+    ok = WriteSaveIcon(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;
     ok = WriteInRaceMenuContent(dir) && ok;
     ok = platform::FinishStandardOutput(kProgram) && ok;

@@ -39,9 +39,10 @@ const char* const kAbout =
     "\"demo\" and \"server\" [NAME] mark the network mode, \"fullscreen\" (exactly)\n"
     "opens the window full screen.\n"
     "\n"
-    "The game has no front-end screens: it asks the race server for an event at\n"
-    "start: --race TRACK (default: the first generated track, \"oval\") with the\n"
-    "field filled by AI players; --no-race starts with none.\n"
+    "The game boots into its front end: the region's films (A or Enter skips\n"
+    "one), the title screen, the profiles, the main menu. --race [TRACK] asks\n"
+    "the race server for an event at start instead (TRACK by default the first\n"
+    "generated track, \"oval\") with the field filled by AI players.\n"
     "\n"
     "Recordings: --save-replay NAME keeps each race in the save storage,\n"
     "--save-attract as the track's attract recording; --replay NAME,\n"
@@ -92,7 +93,6 @@ int main(int argc, char** argv)
         return 1;
     }
     qsClientLaunchOptions& launch = qsClientLaunchOptions::Get();
-    launch.race_track = "oval";
     launch.race_laps = 3;
 
     // "--png-every K DIR" takes two values, which the option grammar does
@@ -107,6 +107,11 @@ int main(int argc, char** argv)
                 args.push_back(argv[i]);
             }
             break;
+        }
+        // "--race" alone is the direct race on the first generated track.
+        if (arg == "--race" && (i + 1 >= argc || argv[i + 1][0] == '-')) {
+            launch.race_track = "oval";
+            continue;
         }
         if (arg == "--png-every") {
             std::string why;
@@ -169,7 +174,7 @@ int main(int argc, char** argv)
     options.AddFlag("trace-states", "print each change of the client session's state", launch.trace_states);
     options.AddFlag("trace-director", "print the replay cameras' event cuts, random shots and followed blade",
                     launch.trace_director);
-    options.AddValue("race", "TRACK", "the track of the event asked for at start (default: oval)",
+    options.AddValue("race", "[TRACK]", "instead of the front end, an event at start on TRACK (alone: oval)",
                      [&](const std::string& value, std::string& why) {
                          if (value.empty()) {
                              why = "a track name is wanted";
@@ -178,7 +183,9 @@ int main(int argc, char** argv)
                          launch.race_track = value;
                          return true;
                      });
-    options.AddFlag("no-race", "ask for no event at start", noRace);
+    options.AddFlag("no-race", "ask for no event at start (the front end; the default)", noRace);
+    options.AddFlag("trace-gui", "print each screen entered, film, message box and GUI sound with its frame",
+                    launch.trace_gui);
     options.AddValue("join", "ADDRESS", "join the session hosted at this IPv4 address A.B.C.D (a joining console)",
                      [&](const std::string& value, std::string& why) {
                          unsigned a = 0, b = 0, c = 0, d = 0;
@@ -376,6 +383,10 @@ int main(int argc, char** argv)
     if (replays > 1) {
         std::fprintf(stderr, "%s: --replay, --replay-file and --attract exclude each other\n", kProgram);
         return 2;
+    }
+    // A joining console races the host's event: it takes the direct road.
+    if (!launch.join_address.empty() && launch.race_track.empty()) {
+        launch.race_track = "oval";
     }
     // A replay is played instead of a race.
     if (noRace || replays != 0) {

@@ -266,12 +266,22 @@ bool WriteGui(const std::string& dir)
         click.Tone(0.0, 0.07, hz, hz * 0.9, 0.4);
         waves.push_back(click.Finish());
     }
+    // The options' samples of the effects and speech levels: a rising chirp
+    // and a voice-like falling hum of a syllable's length.
+    WaveBuilder chirp(0.3);
+    chirp.Tone(0.0, 0.28, 400.0, 1200.0, 0.5);
+    waves.push_back(chirp.Finish());
+    WaveBuilder voice(0.6);
+    voice.Tone(0.0, 0.55, 220.0, 160.0, 0.45, 3);
+    waves.push_back(voice.Finish());
     const std::uint8_t effects = fcSoundDeviceXbox::kCategoryEffects;
     SoundBankFile bank;
     bank.wave_banks = {"gui_im"};
     bank.cues = {Cue("gui_music", fcSoundDeviceXbox::kCategoryMusic, 0, 0, true), Cue("gui_move", effects, 0, 1),
                  Cue("gui_select", effects, 0, 2), Cue("gui_back", effects, 0, 3)};
     AddGuiCues(bank, effects);
+    bank.cues.push_back(Cue("example_effect", effects, 0, 4));
+    bank.cues.push_back(Cue("example_speech", fcSoundDeviceXbox::kCategorySpeech, 0, 5));
     return WriteBank(dir, "gui", waves, {}, bank);
 }
 

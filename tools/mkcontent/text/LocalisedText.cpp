@@ -5,6 +5,7 @@
 #include "tools/mkcontent/gui/HudContent.h"
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
 #include "tools/mkcontent/gui/StartupContent.h"
+#include "tools/mkcontent/text/FrontEndText.h"
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/OnlineText.h"
@@ -83,6 +84,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendOnlineText(out, name) && ok;
     ok = AppendInRaceMenuText(out, name) && ok;
     ok = AppendRaceSetupText(out, name) && ok;
+    ok = AppendFrontEndText(out, name) && ok;
     if (!ok) {
         return false;
     }
