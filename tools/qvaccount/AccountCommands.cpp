@@ -50,9 +50,8 @@ int AccountCommands::Run(const std::vector<std::string>& args)
     if (command == "list" && args.size() == 1)
         return List();
     if (args.size() != 2) {
-        std::fputs("usage: qvaccount [--service URL] [--accounts FILE] [--allow-plaintext] [--ca-file FILE] "
-                   "create|link|set-pass-code|remove|messages|accept-invite|auto-sign-in NAME | list\n",
-                   stderr);
+        std::fprintf(stderr, "qvaccount: '%s' wants one account name (qvaccount --help lists the commands)\n",
+                     command.c_str());
         return 2;
     }
     if (command == "create")

@@ -40,7 +40,7 @@ int AdminCommands::Run(const std::vector<std::string>& args)
         return Title(*db, arg(2), arg(3));
     if (what == "backup" && args.size() == 3)
         return Backup(*db, arg(2));
-    std::fputs(ServiceOptions::Usage(), stderr);
+    std::fprintf(stderr, "qvonline: unknown admin command (qvonline --help lists the commands)\n");
     return 2;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/qvonline/ServiceOptions.h"
 
+#include "tools/qvonline/ToolCommandLine.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,89 +23,88 @@ bool WholeNumber(const char* text, std::int64_t min, std::int64_t max, std::int6
 
 } // namespace
 
-const char* ServiceOptions::Usage()
+bool ServiceOptions::Parse(int argc, char** argv, int& exitStatus)
 {
-    return "usage: qvonline --database sqlite:FILE|postgresql:CONNINFO [options] [command]\n"
-           "  --listen ADDR:PORT          where to answer (127.0.0.1:7180)\n"
-           "  --pepper-file FILE          the pass-code pepper (0600, >= 32 bytes; needed to serve)\n"
-           "  --tls-cert FILE --tls-key FILE   answer over TLS\n"
-           "  --pwhash-cost min|interactive|moderate|default\n"
-           "  --poll-interval-ms N        the event poll interval told to consoles (2000)\n"
-           "  --min-title-version N       refuse older games with 426 (0)\n"
-           "  --max-consoles N            refuse sign-ins beyond N live consoles with 503 (0: no limit)\n"
-           "  --session-expiry-s N        drop sessions not refreshed for N seconds (180)\n"
-           "  --threads N --max-connections-per-address N --no-rate-limits --update-url URL\n"
-           "commands:\n"
-           "  migrate                     bring the database's schema up to date\n"
-           "  admin user add NAME | user list | user flag NAME none|voice-barred|needs-management\n"
-           "  admin message NAME TEXT | admin sessions | admin title TITLE MIN_VERSION | admin backup FILE\n";
-}
-
-bool ServiceOptions::Parse(int argc, char** argv, std::string& error)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) {
-            command.assign(argv + i, argv + argc);
-            break;
-        }
-        const bool flag = arg == "--no-rate-limits";
-        if (flag) {
-            rateLimits = false;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = arg + " needs a value";
+    qvtools::ToolCommandLine line(
+        "qvonline", "usage: qvonline --database sqlite:FILE|postgresql:CONNINFO [option...] [COMMAND...]",
+        "Answers consoles over HTTP: accounts, sign-ins, advertised sessions and their events,\n"
+        "kept in SQLite or PostgreSQL, until SIGTERM or SIGINT. With a COMMAND it works on the\n"
+        "database and ends.");
+    std::string listen, poll, minVersion, consoles, expiry, threadCount, perAddress;
+    bool noRateLimits = false;
+    line.Value("--database", "sqlite:FILE|postgresql:CONNINFO", "the database (required)", database);
+    line.Value("--listen", "ADDR:PORT", "where to answer (127.0.0.1:7180; port 0: a free one)", listen);
+    line.Value("--pepper-file", "FILE", "the pass codes' pepper: 0600, at least 32 bytes (needed to serve)",
+               pepperFile);
+    line.Value("--tls-cert", "FILE", "answer over TLS with this certificate (PEM) ...", tlsCertificate);
+    line.Value("--tls-key", "FILE", "... and this key (PEM)", tlsKey);
+    line.Value("--pwhash-cost", "COST", "min, interactive, moderate or default (2 passes, 16 MiB)", pwhashCost);
+    line.Value("--poll-interval-ms", "MS", "the event poll interval told to consoles, 50 to 600000 (2000)", poll);
+    line.Value("--min-title-version", "N", "refuse older games with 426 (0)", minVersion);
+    line.Value("--max-consoles", "N", "refuse sign-ins beyond N live consoles with 503 (0: no limit)", consoles);
+    line.Value("--session-expiry-s", "S", "drop sessions not refreshed for S seconds, 1 to 86400 (180)", expiry);
+    line.Value("--threads", "N", "request threads, 1 to 256 (4)", threadCount);
+    line.Value("--max-connections-per-address", "N", "connections one address may hold (64)", perAddress);
+    line.Value("--update-url", "URL", "where a game older than the minimum finds its update", updateUrl);
+    line.Flag("--no-rate-limits", "no per-address or per-console request limits (tests, benchmarks)", noRateLimits);
+    line.Epilogue("commands:\n"
+                  "  migrate                       bring the database's schema up to date\n"
+                  "  admin user add NAME           make an account (prints its recovery code once)\n"
+                  "  admin user list\n"
+                  "  admin user flag NAME none|voice-barred|needs-management\n"
+                  "  admin message NAME TEXT       a message for the account's owner\n"
+                  "  admin sessions                the advertised sessions\n"
+                  "  admin title TITLE MIN_VERSION the oldest version of a game the service takes\n"
+                  "  admin backup FILE             a copy of an SQLite database\n");
+    if (!line.Parse(argc, argv)) {
+        exitStatus = line.ExitStatus();
+        return false;
+    }
+    exitStatus = 2;
+    command = line.Operands();
+    rateLimits = !noRateLimits;
+    std::int64_t number = 0;
+    auto number_of = [&](const std::string& text, const char* name, std::int64_t min, std::int64_t max,
+                         std::int64_t& out) {
+        if (text.empty())
+            return true;
+        if (!WholeNumber(text.c_str(), min, max, number)) {
+            line.Refuse(std::string(name) + " wants a whole number from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ", not '" + text + "'");
             return false;
         }
-        const char* value = argv[++i];
-        std::int64_t number = 0;
-        if (arg == "--listen") {
-            const std::string text = value;
-            const std::size_t colon = text.rfind(':');
-            if (colon == std::string::npos || !WholeNumber(text.c_str() + colon + 1, 0, 65535, number)) {
-                error = "--listen needs ADDR:PORT";
-                return false;
-            }
-            listenAddress = text.substr(0, colon);
-            listenPort = static_cast<std::uint16_t>(number);
-        } else if (arg == "--database") {
-            database = value;
-        } else if (arg == "--pepper-file") {
-            pepperFile = value;
-        } else if (arg == "--tls-cert") {
-            tlsCertificate = value;
-        } else if (arg == "--tls-key") {
-            tlsKey = value;
-        } else if (arg == "--pwhash-cost") {
-            pwhashCost = value;
-        } else if (arg == "--update-url") {
-            updateUrl = value;
-        } else if (arg == "--poll-interval-ms" && WholeNumber(value, 50, 600000, number)) {
-            pollIntervalMs = number;
-        } else if (arg == "--min-title-version" && WholeNumber(value, 0, 0xffffffffll, number)) {
-            minTitleVersion = number;
-        } else if (arg == "--max-consoles" && WholeNumber(value, 0, 100000000, number)) {
-            maxConsoles = number;
-        } else if (arg == "--session-expiry-s" && WholeNumber(value, 1, 86400, number)) {
-            sessionExpirySeconds = number;
-        } else if (arg == "--threads" && WholeNumber(value, 1, 256, number)) {
-            threads = static_cast<unsigned>(number);
-        } else if (arg == "--max-connections-per-address" && WholeNumber(value, 1, 100000, number)) {
-            maxConnectionsPerAddress = static_cast<unsigned>(number);
-        } else {
-            error = "unknown option or bad value: " + arg + " " + value;
+        out = number;
+        return true;
+    };
+    std::int64_t threadsWanted = threads, perAddressWanted = maxConnectionsPerAddress;
+    if (!number_of(poll, "--poll-interval-ms", 50, 600000, pollIntervalMs) ||
+        !number_of(minVersion, "--min-title-version", 0, 0xffffffffll, minTitleVersion) ||
+        !number_of(consoles, "--max-consoles", 0, 100000000, maxConsoles) ||
+        !number_of(expiry, "--session-expiry-s", 1, 86400, sessionExpirySeconds) ||
+        !number_of(threadCount, "--threads", 1, 256, threadsWanted) ||
+        !number_of(perAddress, "--max-connections-per-address", 1, 100000, perAddressWanted))
+        return false;
+    threads = static_cast<unsigned>(threadsWanted);
+    maxConnectionsPerAddress = static_cast<unsigned>(perAddressWanted);
+    if (!listen.empty()) {
+        const std::size_t colon = listen.rfind(':');
+        std::int64_t port = 0;
+        if (colon == std::string::npos || !WholeNumber(listen.c_str() + colon + 1, 0, 65535, port)) {
+            line.Refuse("--listen wants ADDR:PORT, not '" + listen + "'");
             return false;
         }
+        listenAddress = listen.substr(0, colon);
+        listenPort = static_cast<std::uint16_t>(port);
     }
     if (database.empty()) {
-        error = "--database is required";
+        line.Refuse("--database is required");
         return false;
     }
     if (tlsCertificate.empty() != tlsKey.empty()) {
-        error = "--tls-cert and --tls-key go together";
+        line.Refuse("--tls-cert and --tls-key go together");
         return false;
     }
+    exitStatus = 0;
     return true;
 }
 

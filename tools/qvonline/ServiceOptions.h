@@ -27,9 +27,9 @@ struct ServiceOptions {
     // What follows the options: "admin ..." or "migrate", or nothing.
     std::vector<std::string> command;
 
-    // False with a message on a bad argument.
-    bool Parse(int argc, char** argv, std::string& error);
-    static const char* Usage();
+    // True when the program is to run; else it ends with exitStatus (the
+    // help was printed, or the command line was refused on standard error).
+    bool Parse(int argc, char** argv, int& exitStatus);
 };
 
 } // namespace qvonline

@@ -8,6 +8,7 @@
 #include "tools/qvonline/ServiceCore.h"
 #include "tools/qvonline/ServiceOptions.h"
 #include "tools/qvonline/ServiceRouter.h"
+#include "tools/qvonline/ToolCommandLine.h"
 
 #include <csignal>
 #include <cstdio>
@@ -84,14 +85,9 @@ int main(int argc, char** argv)
 
     ServiceOptions options;
     std::string error;
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(ServiceOptions::Usage(), stdout);
-        return 0;
-    }
-    if (!options.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "qvonline: %s\n%s", error.c_str(), ServiceOptions::Usage());
-        return 2;
-    }
+    int status = 0;
+    if (!options.Parse(argc, argv, status))
+        return status;
     Secrets secrets;
     if (!Secrets::Initialise() || !secrets.SetCost(options.pwhashCost)) {
         std::fprintf(stderr, "qvonline: libsodium failed to start, or --pwhash-cost is not min, interactive, "
@@ -111,7 +107,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("schema version %d\n", Migrations::Latest());
-        return 0;
+        return qvtools::ToolCommandLine::Finish("qvonline", 0);
     }
     if (!options.command.empty() && options.command[0] == "admin") {
         auto db = database.Borrow();
@@ -120,10 +116,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "qvonline admin: the database's schema is not this program's: run migrate\n");
             return 1;
         }
-        return AdminCommands(core).Run(options.command);
+        return qvtools::ToolCommandLine::Finish("qvonline", AdminCommands(core).Run(options.command));
     }
     if (!options.command.empty()) {
-        std::fprintf(stderr, "qvonline: unknown command %s\n%s", options.command[0].c_str(), ServiceOptions::Usage());
+        std::fprintf(stderr, "qvonline: unknown command '%s'\n(qvonline --help lists the commands)\n",
+                     options.command[0].c_str());
         return 2;
     }
     if (options.pepperFile.empty() || !secrets.LoadPepper(options.pepperFile, error)) {
