@@ -15,6 +15,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -227,7 +229,8 @@ TEST_F(GeneratedLanguageTest, TheLanguageSettingChoosesTheText)
 TEST_F(GeneratedLanguageTest, EveryLineReadsBackAsItWasWritten)
 {
     // Loaded and written again, each file is the same bytes: every text
-    // survives the quoting.
+    // survives the quoting; and no key is written twice (the tables of the
+    // screens would otherwise shadow one another's texts).
     for (const char* name :
          {"text/english.csv", "text/french.csv", "text/german.csv", "text/spanish.csv", "text/italian.csv"}) {
         std::ifstream in(std::string(QV_BINARY_DIR) + "/content/" + name, std::ios::binary);
@@ -238,14 +241,20 @@ TEST_F(GeneratedLanguageTest, EveryLineReadsBackAsItWasWritten)
             void Entry(const std::string& key, const std::string& text) override
             {
                 ok = AppendLocalisedTextLine(out, key, text) && ok;
+                if (!keys.insert(key).second) {
+                    twice.push_back(key);
+                }
             }
             std::string out;
             bool ok = true;
+            std::set<std::string> keys;
+            std::vector<std::string> twice;
         } rewrite;
         FcLocalisedTextParser parser(static_cast<u32>(file.size()), rewrite);
         parser.Feed(reinterpret_cast<const u8*>(file.data()), static_cast<u32>(file.size()));
         EXPECT_TRUE(rewrite.ok) << name;
         EXPECT_EQ(rewrite.out, file) << name;
+        EXPECT_TRUE(rewrite.twice.empty()) << name << ": " << rewrite.twice.front();
     }
 }
 
