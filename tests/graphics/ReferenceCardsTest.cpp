@@ -96,7 +96,7 @@ TEST_F(GeneratedGraphics, TheGameFontsHaveTheirLettersAndButtons)
     } fonts[] = {
         {"graphics/fonts/agency_26.fab", 26.0f, "Aa09{}~\xE9\xC0\xF1\xBF\xAB", ""},
         {"graphics/fonts/agency_18.fab", 18.0f, "Zz\xE7\xEC\xA1", ""},
-        {"graphics/fonts/arial_12.fab", 12.0f, "Qq!", "\xE9\xE7\xF1"},
+        {"graphics/fonts/arial_12.fab", 12.0f, "Qq!\xE4\xF6\xFC\xDF\xC4\xD6\xDC", "\xE7\xF1"}, // English and German
         {"graphics/fonts/arial_12_french.fab", 12.0f, "\xE9\xE8\xE7\xEB\xAB\xBB\xC9", "\xF1\xEC"},
         {"graphics/fonts/arial_12_spanish.fab", 12.0f, "\xE1\xF1\xD1\xBF\xA1\xFC", "\xE7\xE8"},
         {"graphics/fonts/arial_12_italian.fab", 12.0f, "\xE0\xE8\xEC\xF2\xF9\xC8", "\xF1\xE7"},

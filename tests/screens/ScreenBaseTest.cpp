@@ -180,19 +180,24 @@ TEST_F(ScreenBaseTest, TheInstallerFillsEveryEmptySlot)
     EXPECT_EQ(qcScreenInstaller::Install(*gui, nullptr), qcGUI::kScreenCount - 1);
     // Each slot holds its screen's class where that class is linked, else
     // the stand-in.
+    u32 standInSlot = qcGUI::kScreenCount;
     for (u32 i = 0; i < qcGUI::kScreenCount; ++i) {
         ASSERT_NE(gui->GetScreen(i), nullptr) << i;
         if (CastObject<qcStillToComeScreen>(gui->GetScreen(i)) == nullptr) {
             EXPECT_NE(gui->GetScreen(i)->GetClass()->GetName().Find("Screen"), -1) << i;
+        } else if (i != 1) {
+            standInSlot = i;
         }
     }
     EXPECT_EQ(gui->GetScreen(1), screen);  // a screen already there stays
     EXPECT_EQ(qcGUI::GetScreenInstaller() != nullptr, true);
     // A stand-in goes back to the screen before it.
-    gui->PushScreen(20, true);
-    ASSERT_EQ(gui->GetTopScreen(), 20);
-    auto* standIn = CastObject<qcStillToComeScreen>(gui->GetScreen(20));
-    EXPECT_EQ(standIn->slot, 20u);
+    ASSERT_LT(standInSlot, qcGUI::kScreenCount) << "every screen is built: no stand-in is left to try";
+    gui->PushScreen(standInSlot, true);
+    ASSERT_EQ(gui->GetTopScreen(), static_cast<s32>(standInSlot));
+    auto* standIn = CastObject<qcStillToComeScreen>(gui->GetScreen(standInSlot));
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->slot, standInSlot);
     standIn->OnBack(0, nullptr);
     EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenLogo);
     EXPECT_EQ(screen->OnMessageBoxKeep(), true);  // no client: only the box
