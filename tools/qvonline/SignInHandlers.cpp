@@ -10,6 +10,8 @@ namespace qvonline {
 namespace {
 
 constexpr std::int64_t kTicketSeconds = 120;
+// How long a console may stay silent and still count as live.
+constexpr std::int64_t kLiveWindowSeconds = 120;
 
 DbValue Id(std::uint64_t id)
 {
@@ -207,7 +209,14 @@ HttpResponse SignInHandlers::StartOnce(const HttpRequest& request, const SignInR
     const std::int64_t now = ServiceCore::Now();
     if (m_core.Options().maxConsoles > 0) {
         DbRows rows;
-        if (!db->Exec("SELECT COUNT(*) FROM consoles WHERE state = 0 AND expires_at > $1", {DbValue::Int(now)}, &rows))
+        // A console counts while it is heard from: every request slides its
+        // expiry to a full lifetime (written at most once a minute), so one
+        // silent for two minutes - crashed, or killed without signing out -
+        // no longer holds a place until its token runs out.
+        const std::int64_t lifetime = m_core.Options().tokenLifetimeSeconds;
+        const std::int64_t heardSince = lifetime > kLiveWindowSeconds ? now + lifetime - kLiveWindowSeconds : now;
+        if (!db->Exec("SELECT COUNT(*) FROM consoles WHERE state = 0 AND expires_at > $1", {DbValue::Int(heardSince)},
+                      &rows))
             return ServiceCore::DatabaseFailure(*db);
         if (rows[0][0].AsInt() >= m_core.Options().maxConsoles)
             return ServiceCore::Error(503, "busy", "", "the service has as many consoles as it takes; try later");

@@ -11,6 +11,12 @@ namespace {
 const sTextLine kText[] = {
     {"player_title", "Choose your pilot", "Choisissez votre pilote", "W\xE4hle deinen Piloten", "Elige a tu piloto", "Scegli il tuo pilota"},
     {"player_statistics", "Statistics", "Statistiques", "Werte", "Estad\xEDsticas", "Statistiche"},
+    {"speed_stat", "Speed", "Vitesse", "Tempo", "Velocidad", "Velocit\xE0"},
+    {"armour_stat", "Armour", "Blindage", "Panzerung", "Blindaje", "Corazza"},
+    {"weight_stat", "Weight", "Poids", "Gewicht", "Peso", "Peso"},
+    {"thrust_stat", "Thrust", "Pouss\xE9" "e", "Schub", "Empuje", "Spinta"},
+    {"handling_stat", "Handling", "Maniabilit\xE9", "Handling", "Manejo", "Manovrabilit\xE0"},
+    {"skid_stat", "Grip", "Adh\xE9rence", "Haftung", "Agarre", "Aderenza"},
     {"player_character", "Pilot", "Pilote", "Pilot", "Piloto", "Pilota"},
     {"character_unknown", "An unknown pilot", "Un pilote inconnu", "Ein unbekannter Pilot", "Un piloto desconocido", "Un pilota sconosciuto"},
     {"auto_gears", "Automatic gears", "Bo\xEEte automatique", "Automatikgetriebe", "Cambio autom\xE1tico", "Cambio automatico"},
