@@ -224,8 +224,10 @@ namespace {
 
 std::vector<ScriptedPadCalls*>& Started()
 {
-    static std::vector<ScriptedPadCalls*> started;
-    return started;
+    // Never destroyed: a scripted pad set that outlives main (a static one)
+    // still takes itself out of the list at exit.
+    static std::vector<ScriptedPadCalls*>* started = new std::vector<ScriptedPadCalls*>();
+    return *started;
 }
 
 } // namespace
