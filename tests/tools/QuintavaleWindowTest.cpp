@@ -114,6 +114,28 @@ std::array<std::uint32_t, 4> DialBox(const platform::PngImage& picture, bool yel
     return box;
 }
 
+// The share of the picture in the tape's blues (the film's card behind the
+// menus is black with one blue bar), and the count of its tiles' reds.
+double TapeBlueFraction(const platform::PngImage& picture)
+{
+    std::size_t blue = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const std::uint32_t r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
+        blue += (b > 90 && b > r + 40) ? 1 : 0;
+    }
+    return picture.argb.empty() ? 0.0 : static_cast<double>(blue) / picture.argb.size();
+}
+
+std::size_t CountTileRedPixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += (r > 140 && g < 70 && b < 70) ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
@@ -245,6 +267,48 @@ TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
         EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.08) << width << " x " << height << ", " << scratch
                                                                 << "/window.png";
     }
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+// Started with no options, the game boots through the region's films, the
+// title screen and the profile screen to the main menu, Enter tapped once a
+// second: it skips each film, starts, creates the preset profile on the
+// keyboard ("done" is where its cursor starts) and takes the auto-save
+// notice (the legal notice runs its length). Nothing is tapped once the
+// main menu is entered; it takes no input while it fades in.
+TEST(QuintavaleWindow, EnterThroughTheFilmsAndTheProfileScreenReachesTheMainMenu)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-boot");
+    const tCommandOutcome run = RunWindowSession(scratch, "WAIT_FOR='screen 1$' TAP_UNTIL='screen 1$'", "- Return",
+                                                 GameCommand(scratch, "--trace-gui"));
+    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    const tCommandOutcome log = RunCommand("cat " + scratch + "/program.log");
+    const std::size_t title = log.output.find(" screen 2\n");
+    const std::size_t profile = log.output.find(" screen 18\n");
+    const std::size_t menu = log.output.find(" screen 1\n");
+    EXPECT_NE(log.output.find(" film start videos/"), std::string::npos) << log.output;
+    ASSERT_NE(title, std::string::npos) << log.output;
+    ASSERT_NE(profile, std::string::npos) << log.output;
+    ASSERT_NE(menu, std::string::npos) << log.output;
+    EXPECT_LT(title, profile) << log.output;
+    EXPECT_LT(profile, menu) << log.output;
+    // The main menu stays: no screen entered after it.
+    EXPECT_EQ(log.output.find(" screen ", menu + 1), std::string::npos) << log.output;
+
+    const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
+    ASSERT_EQ(window.width, kWindowWidth);
+    // The tape across the lower part, with its red tiles, over the black of
+    // the film's card above it.
+    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/window.png";
+    EXPECT_LT(TapeBlueFraction(CropImage(window, 0, 0, 640, 60)), 0.1) << scratch << "/window.png";
+    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 365, 220, 50)), 500u) << scratch << "/window.png";
+    EXPECT_GT(Summarise(window).litFraction, 0.15) << scratch << "/window.png";
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }

@@ -11,7 +11,8 @@
 # Settings in the environment: SCREEN (WxH, default 800x600); TAP_MS, how
 # long each tap holds its keys down, in milliseconds (else xdotool's own);
 # TAP_AFTER, a text of the program's output before which nothing is tapped;
-# TAP_ONCE=1 taps once only.
+# TAP_ONCE=1 taps once only; TAP_UNTIL, a text of the program's output
+# after which nothing more is tapped (a menu reached, not to be left).
 set -u
 scratch=$1 seconds=$2 keys=$3 taps=$4
 shift 5
@@ -56,7 +57,8 @@ tapped=0
 left=$seconds
 while [ "$left" -gt 0 ]; do
   if [ "$taps" != "-" ] && { [ "${TAP_ONCE:-0}" != 1 ] || [ "$tapped" -eq 0 ]; } &&
-    { [ -z "${TAP_AFTER:-}" ] || grep -q "$TAP_AFTER" "$scratch/program.log"; }; then
+    { [ -z "${TAP_AFTER:-}" ] || grep -q "$TAP_AFTER" "$scratch/program.log"; } &&
+    { [ -z "${TAP_UNTIL:-}" ] || ! grep -q "$TAP_UNTIL" "$scratch/program.log"; }; then
     tap
     tapped=$((tapped + 1))
   fi
