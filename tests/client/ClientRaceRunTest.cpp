@@ -288,6 +288,15 @@ s64 LiveBlocksOutsidePools()
     return FcHeap::Instance().GetLiveBlocks() - FcChunkRegistry::Instance().GetHeldChunks();
 }
 
+// Twenty races in the release build; the sanitizer build, many times slower,
+// runs twelve, which still count eight races after the first four, the
+// tenth's whole replay among them.
+#ifdef NDEBUG
+constexpr u32 kLeakRaces = 20;
+#else
+constexpr u32 kLeakRaces = 12;
+#endif
+
 TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
 {
     tRunningApp run("client-race-leaks", false, 3);
@@ -300,7 +309,7 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
     std::size_t buffersBefore = 0;
     platform::RecordingAudioOutput* output = RecordingOutput();
     ASSERT_NE(output, nullptr);
-    for (u32 frame = 0; frame < 60000 && races < 20; ++frame) {
+    for (u32 frame = 0; frame < 60000 && races < kLeakRaces; ++frame) {
         // The replay after a race is played whole after the first race (what
         // it makes once is there before the count) and after the tenth (what
         // it makes each time must go again); after the others it is left at
@@ -313,8 +322,7 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
         // Each race counts once it is back in the lobby and the next is
         // asked for. The count starts after four whole races: the second
         // race's load still makes one block that stays for good (the pilots
-        // aboard); the blocks then hold steady over the other sixteen
-        // races.
+        // aboard); the blocks then hold steady over the other races.
         if (now == qiClientConnection::kStateWaiting && previous != now) {
             ++races;
             if (races == 4) {
@@ -325,7 +333,7 @@ TEST(ClientRaceRun, TwentyRacesInOneProcessLeaveNoObjectsOrHeapBehind)
         }
         previous = now;
     }
-    ASSERT_EQ(races, 20u);
+    ASSERT_EQ(races, kLeakRaces);
     const std::map<std::string, u32> after = LiveInstances();
     for (const auto& [name, count] : after) {
         const auto found = before.find(name);
