@@ -234,6 +234,10 @@ TEST_F(EventScreenTest, NoticesShowInQueueOrderWithTheirPictures)
     list.characters.Add(12);  // no record: no notice
     screen->QueueUnlockNotices(list);
     ASSERT_EQ(screen->notice_queue.count, 5u);
+    // The queue's boxes are the screen's: dropped, they are destroyed.
+    for (u32 i = 0; i < screen->notice_queue.count; ++i) {
+        screen->notice_queue[i].box->Destroy();
+    }
     screen->notice_queue.count = 0;
     list.characters = FcArray<u32>();
     screen->QueueUnlockNotices(list);
