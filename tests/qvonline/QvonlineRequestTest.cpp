@@ -41,8 +41,10 @@ protected:
     // What the service holds, as the administrator sees it (times left out).
     static std::string Snapshot()
     {
-        return std::regex_replace(Admin(s_database, "admin user list") + Admin(s_database, "admin sessions"),
-                                  std::regex("refreshed [0-9]+s ago"), "");
+        // A lock stays seen; only its seconds left are dropped.
+        const std::string held = std::regex_replace(Admin(s_database, "admin user list"),
+                                                    std::regex("locked-for [0-9]+s"), "locked");
+        return std::regex_replace(held + Admin(s_database, "admin sessions"), std::regex("refreshed [0-9]+s ago"), "");
     }
 
     static std::unique_ptr<TempFolder> s_folder;
