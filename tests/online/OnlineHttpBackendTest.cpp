@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace platform::online;
@@ -29,7 +30,10 @@ struct tcAccountsFile {
     tcAccountsFile()
     {
         const char* tmp = std::getenv("QV_TEST_TMP");
-        path = std::string(tmp != nullptr ? tmp : "/tmp") + "/online-accounts-" + std::to_string(getpid()) + ".json";
+        const std::string folder = tmp != nullptr ? tmp : "/tmp";
+        // On a fresh build tree no other test may have made the folder yet.
+        std::filesystem::create_directories(folder);
+        path = folder + "/online-accounts-" + std::to_string(getpid()) + ".json";
         std::ofstream out(path);
         out << R"({"format":"quintavale-online-accounts","version":1,"auto_sign_in":"Ada","accounts":[
             {"name":"Ada","user_id":11,"credential":")"
