@@ -11,6 +11,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qcOverlayMenu.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qiProgressDatabase.h"
 #include "services/input/FiInputController.h"
 #include "services/sound/FiSoundDevice.h"
 
@@ -125,7 +126,11 @@ void BuildOptionsMenu(qsInGameMenuState& state, qcClient& client, bool fromFront
     SetOverlayMenuTitle(*menu, PopupMenuText(multiplayer ? "gui_mp_options" : "gui_options"));
     SetOverlayMenuHint(*menu, PopupMenuHint("gui_back", "gui_select"), false);
     if (!fromFrontEnd && !multiplayer) {
-        const qsInRaceSettings& record = *qsInGameMenuState::s_settingsRecord(state.owner_port);
+        qsInRaceSettings& record = *qsInGameMenuState::s_settingsRecord(state.owner_port);
+        // The profile's settings, where one is loaded, are what the menu shows.
+        if (const qiProgressDatabase* progress = GetProgressDatabase()) {
+            progress->ReadInRaceSettings(state.owner_port, record);
+        }
         const FcArray<FcString> onOff = Texts({"options_on", "options_off"});
         const FcArray<FcString> levels = Percentages();
         menu->AddOptionItem(PopupMenuText("options_rumble"), kRumble, onOff, record.vibration ? 0 : 1);
@@ -253,5 +258,12 @@ void qsInGameMenuState::UpdateOptionsMenu(qcClient& client, float dt)
         break;
     default:
         break;
+    }
+    // The change lands in the profile's settings too, saved with it later.
+    if (id == kRumble || id == kCameraShake || id == kEffectsLevel || id == kMusicLevel || id == kSpeechLevel ||
+        id == kReset) {
+        if (qiProgressDatabase* progress = GetProgressDatabase()) {
+            progress->WriteInRaceSettings(owner_port, record);
+        }
     }
 }

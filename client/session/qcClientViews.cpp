@@ -2,6 +2,7 @@
 #include "client/session/qcClient.h"
 
 #include "blades/qcBladeProxy.h"
+#include "cameras/CameraLinks.h"
 #include "cameras/items/qiCameraItem.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/replay/qcTimeTrial.h"
@@ -10,6 +11,7 @@
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "server/race/qiPlayer.h"
+#include "server/race/qiProgressDatabase.h"
 #include "track/crowds/qcCrowdManager.h"
 #include "track/effects/qcVisorEffects.h"
 #include "track/qcClientTrack.h"
@@ -48,6 +50,11 @@ void qcClient::LayoutViews()
 void qcClient::UpdateViews(const FsFrameTime& scaled)
 {
     FillCameraRace();
+    // The cameras shake as the current player's saved settings say (a port
+    // past the four controllers names the current player).
+    constexpr u32 kCurrentPlayer = 4;
+    const qiProgressDatabase* progress = GetProgressDatabase();
+    SetCameraShakeOn(progress == nullptr || progress->IsCameraShakeOn(kCurrentPlayer));
     qcCameraDirector* director = qcCameraDirector::Get();
     const float frame[2] = {scaled.dt, scaled.inverse_dt};
     u32 width = 0;

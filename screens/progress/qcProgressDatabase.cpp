@@ -102,6 +102,43 @@ bool qcProgressDatabase::IsVibrationOn(u32 port) const
     return settings.vibration;
 }
 
+bool qcProgressDatabase::IsCameraShakeOn(u32 port) const
+{
+    qsPlayerSettings settings;
+    qcProgress::GetPlayerSettings(port, Record(), settings);
+    return settings.camera_shake;
+}
+
+bool qcProgressDatabase::ReadInRaceSettings(u32 port, qsInRaceSettings& settings) const
+{
+    const u32 index = port < qsProgressDatabase::kPlayers ? port : Record().player_index;
+    if (index >= qsProgressDatabase::kPlayers) {
+        return false;
+    }
+    const qsPlayerSettings& saved = Record().player_settings[index];
+    settings.vibration = saved.vibration;
+    settings.camera_shake = saved.camera_shake;
+    settings.audio_levels_effects = saved.audio_levels_effects;
+    settings.audio_levels_music = saved.audio_levels_music;
+    settings.audio_levels_speech = saved.audio_levels_speech;
+    return true;
+}
+
+void qcProgressDatabase::WriteInRaceSettings(u32 port, const qsInRaceSettings& settings)
+{
+    const u32 index = port < qsProgressDatabase::kPlayers ? port : Record().player_index;
+    if (index >= qsProgressDatabase::kPlayers) {
+        return;
+    }
+    // The rest of the player's settings (layout, camera, HUD) stay.
+    qsPlayerSettings& saved = Record().player_settings[index];
+    saved.vibration = settings.vibration;
+    saved.camera_shake = settings.camera_shake;
+    saved.audio_levels_effects = settings.audio_levels_effects;
+    saved.audio_levels_music = settings.audio_levels_music;
+    saved.audio_levels_speech = settings.audio_levels_speech;
+}
+
 u32 qcProgressDatabase::GetHudDetail(u32 port) const
 {
     const qsPlayerSettings* settings = SettingsOfPort(port);

@@ -29,6 +29,9 @@ public:
     u32 GetControllerConfiguration(u32 port) const override;
     bool AreEventResultsPending() const override;
     bool IsVibrationOn(u32 port) const override;
+    bool IsCameraShakeOn(u32 port) const override;
+    bool ReadInRaceSettings(u32 port, qsInRaceSettings& settings) const override;
+    void WriteInRaceSettings(u32 port, const qsInRaceSettings& settings) override;
     u32 GetHudDetail(u32 port) const override;
     float GetTrackRecordLap(u32 track) const override;
     const char* GetProfileName() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "server/race/qsInRaceSettings.h"
 
 // What the race server asks of the player's progress and the championship
 // definitions, which the front end keeps. None exists until the front end
@@ -43,6 +44,13 @@ public:
     // The vibration option of the saved settings of the player on a
     // controller port (0-3), or of the current player for any other port.
     virtual bool IsVibrationOn(u32 port) const { return true; }
+    // The camera shake option of the same settings.
+    virtual bool IsCameraShakeOn(u32 port) const { return true; }
+    // The in-race share of the saved settings of the player on a controller
+    // port (0-3), or of the current player for any other port: false when
+    // the database keeps none, and the record is left as it was.
+    virtual bool ReadInRaceSettings(u32 port, qsInRaceSettings& settings) const { return false; }
+    virtual void WriteInRaceSettings(u32 port, const qsInRaceSettings& settings) {}
     // The HUD detail (0 least to 3 everything) of the saved settings of the
     // player on a controller port; 3 for any other port.
     virtual u32 GetHudDetail(u32 port) const { return 3; }

@@ -26,6 +26,7 @@
 #include "platform/settings/PlatformSettings.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
+#include "server/race/qiProgressDatabase.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/input/FiInputDevice.h"
 #include "tests/sim/ContentVolumeSupport.h"
@@ -390,6 +391,43 @@ TEST_F(InRaceMenus, OptionsItemsByCaseAndTheirEffects)
     EXPECT_EQ(state.options_menu->GetItemValue(0), 0);
     EXPECT_FLOAT_EQ(other.audio_levels_music, 0.4f);
     state.CloseMenus(true);
+    state.owner_port = 0;
+
+    // With a progress database installed the menu shows its saved settings
+    // and every change lands there.
+    struct tcSavedSettings : qiProgressDatabase {
+        bool IsChampionshipEventInProgress() const override { return false; }
+        u32 GetCurrentEventIndex() const override { return 0; }
+        void ClearLapTimes() override {}
+        void AddLapTime(float) override {}
+        u32 LowestMedalInCategory(u32) const override { return 0; }
+        u32 MedalForHotLapTime(u32, float) const override { return 0; }
+        float HotLapTargetTime(u32, u32) const override { return 0.0f; }
+        bool ReadInRaceSettings(u32 port, qsInRaceSettings& settings) const override
+        {
+            settings = saved[port & 3];
+            return true;
+        }
+        void WriteInRaceSettings(u32 port, const qsInRaceSettings& settings) override { saved[port & 3] = settings; }
+        qsInRaceSettings saved[4];
+    } database;
+    database.saved[1].vibration = false;
+    database.saved[1].audio_levels_effects = 0.5f;
+    qiProgressDatabase* installed = GetProgressDatabase();
+    SetProgressDatabase(&database);
+    state.owner_port = 1;
+    BuildOptionsMenu(state, *client, false, false);
+    EXPECT_EQ(state.options_menu->GetItemValue(0), 1);
+    EXPECT_EQ(state.options_menu->GetItemValue(7), 10);
+    state.options_menu->selected = 0;
+    state.options_menu->owner = 0;
+    Press(0, &qcYoke::dpad_left);
+    state.Update(*client, 0.0f);
+    EXPECT_TRUE(database.saved[1].vibration);
+    EXPECT_FLOAT_EQ(database.saved[1].audio_levels_effects, 0.5f);
+    EXPECT_TRUE(database.saved[0].vibration);
+    state.CloseMenus(true);
+    SetProgressDatabase(installed);
     state.owner_port = 0;
 
     // The online items: from the front end signed in without voice,

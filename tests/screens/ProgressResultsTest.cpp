@@ -276,4 +276,40 @@ TEST_F(ProgressResultsTest, TheInstalledDatabaseEntersARacesBestLap)
     EXPECT_EQ(GetProgressDatabase(), nullptr);
 }
 
+// The in-race options read and write the share of a port's saved settings
+// (the current player's past the fourth port) and leave the rest alone.
+TEST_F(ProgressResultsTest, InRaceSettingsAreTheSavedSettingsShare)
+{
+    qcProgressDatabase& database = qcProgressDatabase::Instance();
+    record.player_index = 3;
+    record.player_settings[3] = qsPlayerSettings();
+    record.player_settings[3].hud_detail = 1;
+    record.player_settings[3].controller_config = 2;
+    record.player_settings[1].camera_shake = true;
+    qsInRaceSettings settings;
+    settings.vibration = false;
+    settings.camera_shake = false;
+    settings.audio_levels_music = 0.25f;
+    database.WriteInRaceSettings(6, settings);
+    const qsPlayerSettings& saved = record.player_settings[3];
+    EXPECT_FALSE(saved.vibration);
+    EXPECT_FALSE(saved.camera_shake);
+    EXPECT_FLOAT_EQ(saved.audio_levels_music, 0.25f);
+    EXPECT_EQ(saved.hud_detail, 1u);
+    EXPECT_EQ(saved.controller_config, 2u);
+    EXPECT_FALSE(database.IsCameraShakeOn(4));
+    EXPECT_TRUE(database.IsCameraShakeOn(1));
+    qsInRaceSettings read;
+    ASSERT_TRUE(database.ReadInRaceSettings(3, read));
+    EXPECT_FLOAT_EQ(read.audio_levels_music, 0.25f);
+    EXPECT_FALSE(read.vibration);
+    // A current player past the table has no settings: the record stays.
+    record.player_index = 9;
+    read = qsInRaceSettings();
+    EXPECT_FALSE(database.ReadInRaceSettings(4, read));
+    EXPECT_TRUE(read.vibration);
+    database.WriteInRaceSettings(4, settings);
+    record.player_index = 3;
+}
+
 }  // namespace
