@@ -115,6 +115,9 @@ void qcClientApp::RunFrame()
     }
     const FsFrameTime scaled = client->GetFrameTime(real);
     client->Update(real, scaled);
+    if (qsClientLaunchOptions::Get().trace_gui && client != nullptr) {
+        gui_trace.ObserveRace(*client, m_frames);
+    }
 
     // The GUI, in the front end only.
     if (front_end && gui != nullptr) {

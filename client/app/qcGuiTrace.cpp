@@ -1,12 +1,17 @@
 #include "client/app/qcGuiTrace.h"
 
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
+#include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qiScreen.h"
 #include "platform/input/ScriptedPadCalls.h"
+#include "services/sound/FiSoundDevice.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 std::string qcGuiTrace::ScreenLine(s32 index)
 {
@@ -57,5 +62,45 @@ void qcGuiTrace::Observe(const qcGUI& gui, u64 frame)
     if (gui.sound_count != m_sounds) {
         m_sounds = gui.sound_count;
         Print(frame, "sound " + std::to_string(gui.last_sound));
+    }
+}
+
+void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
+{
+    if (client.state != m_clientState) {
+        m_clientState = client.state;
+        Print(frame, "race state " + std::to_string(client.state));
+    }
+    if (client.paused != m_paused) {
+        m_paused = client.paused;
+        Print(frame, m_paused ? "race pause " + std::to_string(client.pausing_player) : std::string("race resume"));
+    }
+    if (const qcInRaceMenus* menus = client.menus) {
+        const u32 state = menus->menu_state != nullptr ? menus->menu_state->state : qsInGameMenuState::kIdle;
+        if (state != m_menuState) {
+            m_menuState = state;
+            Print(frame, "race menu " + std::to_string(state));
+        }
+        const bool confirm = menus->IsConfirmShown();
+        if (confirm != m_confirm) {
+            m_confirm = confirm;
+            Print(frame, confirm ? "race confirm" : "race confirm closed");
+        }
+        if (menus->post_race_open != m_postRace) {
+            m_postRace = menus->post_race_open;
+            Print(frame, m_postRace != 0 ? "race post-race menu" : "race post-race menu closed");
+        }
+    }
+    if (FiSoundDevice* sound = GetSoundDevice()) {
+        for (u32 i = 0; i < kVolumes; ++i) {
+            const float level = sound->GetVolume(i);
+            // The first look only learns the levels.
+            if (m_volumes[i] >= 0.0f && std::abs(level - m_volumes[i]) > 0.001f) {
+                char text[48];
+                std::snprintf(text, sizeof text, "volume %u %.2f", static_cast<unsigned>(i), level);
+                Print(frame, text);
+            }
+            m_volumes[i] = level;
+        }
     }
 }

@@ -5,18 +5,24 @@
 
 #include <string>
 
+class qcClient;
 class qcGUI;
 class qiScreen;
 class qcMessageWidget;
 
 // The GUI's road on standard output, one line each with the frame number:
 // each screen entered, each film started and ended, each message box opened
-// (the screen, its dialog state and title) and each GUI sound. A scripted
+// (the screen, its dialog state and title) and each GUI sound; in a race the
+// in-race menus opened and closed and the sound levels they set. A scripted
 // pad set hears every line, so that a pad script can wait for one.
 class qcGuiTrace {
 public:
     // Compares the GUI with what it saw last and prints the changes.
     void Observe(const qcGUI& gui, u64 frame);
+    // The same for the race: the client session's state, pause and resume
+    // (with the pausing player), the menu state, the confirmation, the post-race menu, and
+    // each sound category's level.
+    void ObserveRace(const qcClient& client, u64 frame);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);
 
@@ -27,4 +33,11 @@ private:
     FcString m_film;
     const qcMessageWidget* m_box = nullptr;
     u32 m_sounds = 0;
+    u32 m_clientState = 0;
+    bool m_paused = false;
+    u32 m_menuState = 0;
+    bool m_confirm = false;
+    u8 m_postRace = 0;
+    static constexpr u32 kVolumes = 3;
+    float m_volumes[kVolumes] = {-1.0f, -1.0f, -1.0f};
 };

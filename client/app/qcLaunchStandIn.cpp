@@ -234,12 +234,10 @@ bool qcLaunchStandIn::MountContentOverlay()
     overlay->Initialise(FiFileVolume::kLocationUser);
     overlay->SetBasePath(qsClientLaunchOptions::kContentOverlay);
     overlay->SetWritable(true);
-    // An overlay written by an earlier run (its attract recordings) is read
-    // whenever it exists, so that the title screen's attract mode finds them.
-    if (!qsClientLaunchOptions::Get().WantsContentOverlay() && !overlay->IsDirectory(FcString("attract"))) {
-        overlay->Destroy();
-        return true;
-    }
+    // Always there, even before anything was written into it: the post-race
+    // menu's save writes the attract recording into it, and what an earlier
+    // run wrote is read first, so that the title screen's attract mode finds
+    // it.
     if (FcFileVolumeList::Instance().PushFront(overlay) == nullptr) {
         overlay->Destroy();
         return false;

@@ -35,21 +35,39 @@ bool HasSize(const qcOverlayMenu& menu)
     return menu.width != 0.0f || menu.height != 0.0f;
 }
 
+// A new title or hint changes the menu's size, not the player's place in it.
+void LayOutKeepingSelection(qcOverlayMenu& menu)
+{
+    const u32 selected = menu.selected;
+    menu.Layout();
+    if (selected < menu.items.count) {
+        menu.selected = selected;
+    }
+}
+
 }  // namespace
 
 void SetOverlayMenuTitle(qcOverlayMenu& menu, const FcString& title)
 {
+    if (menu.title == title) {
+        return;
+    }
     menu.title = title;
     if (HasSize(menu)) {
-        menu.Layout();
+        LayOutKeepingSelection(menu);
     }
 }
 
 void SetOverlayMenuHint(qcOverlayMenu& menu, const FcString& text, bool keepLayout)
 {
+    // The options menu sets its hint every frame: a layout each time would
+    // send the selection back to the first item.
+    if (menu.subtitle == text) {
+        return;
+    }
     menu.subtitle = text;
     if (!keepLayout && HasSize(menu)) {
-        menu.Layout();
+        LayOutKeepingSelection(menu);
     }
 }
 

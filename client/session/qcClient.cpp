@@ -580,10 +580,12 @@ qcClientPlayer* qcClient::SeatPlayer(u8 owner, u8 localPlayer, u8 player, u32 co
         if (added == nullptr) {
             return nullptr;
         }
-        added->controller_port = static_cast<u8>(controllerPort & 0xFF);
         // A racer joining a running race gets its blade with the race
         // loading, which sets up every blade of the field.
     }
+    // Own players too: the pause and options menus follow the port of the
+    // player who opened them.
+    added->controller_port = static_cast<u8>(controllerPort & 0xFF);
     added->SetInfo(info);
     if (!own) {
         RenameGuest(added->profile.name);

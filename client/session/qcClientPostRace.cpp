@@ -15,6 +15,8 @@
 #include "server/race/qiServerConnection.h"
 #include "services/input/FiInputController.h"
 
+#include <cstdio>
+
 namespace {
 
 // A best lap a leaderboard takes: above 0 and below 12000 s.
@@ -137,7 +139,9 @@ void qcClient::HandlePostRaceInput()
             break;
         case PostRaceMenus::kSave: {
             const FcString file = FcString("attract/") + track_name + ".fab";
-            qcRaceReplay::SaveToFile(recording, file.GetChars());
+            if (!qcRaceReplay::SaveToFile(recording, file.GetChars())) {
+                std::fprintf(stderr, "the attract recording \"%s\" could not be written\n", file.GetChars());
+            }
             menus->save_after_confirm = true;
             OpenQuitConfirm(popup.value1, "ingame_no_return");
             break;

@@ -393,6 +393,16 @@ TEST_F(InRaceMenus, OptionsItemsByCaseAndTheirEffects)
     state.CloseMenus(true);
     state.owner_port = 0;
 
+    // A new hint (the options menu sets one every frame it draws) keeps the
+    // player's place in the menu; the same hint lays nothing out again.
+    BuildOptionsMenu(state, *client, false, false);
+    state.options_menu->selected = 2;
+    SetOverlayMenuHint(*state.options_menu, FcString("Back"), false);
+    EXPECT_EQ(state.options_menu->selected, 2u);
+    SetOverlayMenuTitle(*state.options_menu, FcString("Other"));
+    EXPECT_EQ(state.options_menu->selected, 2u);
+    state.CloseMenus(true);
+
     // With a progress database installed the menu shows its saved settings
     // and every change lands there.
     struct tcSavedSettings : qiProgressDatabase {

@@ -15,6 +15,7 @@
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
+#include "screens/base/qcScreenBase.h"
 #include "server/race/qcServerPlayer.h"
 #include "sim/blade/qcBladeSim.h"
 #include "screens/progress/qcProgress.h"
@@ -59,6 +60,9 @@ public:
             app->arguments = nullptr;
             app->Destroy();
         }
+        // The screens' shared application pointer would outlive the app:
+        // a later test's screens would use it.
+        qcScreenBase::SetClientApp(nullptr);
         qsClientLaunchOptions::Get().autopilot = false;
         FcMusicPlayer::Get().StopAll();
         FcFrameClock::Global() = m_saved;
