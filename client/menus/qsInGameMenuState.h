@@ -58,9 +58,12 @@ struct qsInGameMenuState {
     bool IsIdle() const { return state == kIdle || state == kNotice; }
 
     // The settings record of a controller port (4 or more: the current
-    // player's); the front end's profile installs its own, the default
-    // keeps one record per port for the run.
+    // player's), one per port for the run by default; with a progress
+    // database installed the options menu reads it from the profile's
+    // settings and writes every change back there.
     static qsInRaceSettings* (*s_settingsRecord)(u32 port);
+    // The cable prompt over the current state, as the link check opens it.
+    void OpenCablePrompt();
 
     u32 state = kIdle;
     u32 return_state = kIdle;
@@ -88,7 +91,6 @@ struct qsInGameMenuState {
 
 private:
     bool ShouldCheckLink(const qcClient& client) const;
-    void OpenCablePrompt();
     void RefreshFriendLists();
     void UpdateIdle();
     void UpdateNotice(float dt);

@@ -93,6 +93,8 @@ void qcDisconnectedScreen::OnEnter(qcGUIVideoQueue* videos)
             entry->title = Localised(qcClient::sConnectedToServer != 0 ? "multi_disconnected" : "multi_invalid_session_id");
             entry->sub_title = Localised("multi_disconnected_sub");
         }
+        // The tape shows the texts it was last given: the new caption too.
+        menu->ScrollTo(0);
         menu->hint_accept = FcString("gui_select");
         menu->hint_back = FcString();
         menu->hint_extra = FcString();

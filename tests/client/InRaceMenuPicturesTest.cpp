@@ -1,9 +1,9 @@
 // The in-race menus drawn headless over a plain picture with the generated
 // art and fonts: the split-screen pause menu, the multiplayer options with
 // their online items, the post-race menu, the German quit confirmation with
-// its wrapped warning and an online notice; compared with the pictures kept
-// in tests/client/reference within one step per channel
-// (QV_UPDATE_GOLDEN=1 writes them).
+// its wrapped warning, an online notice and the network cable prompt;
+// compared with the pictures kept in tests/client/reference within one step
+// per channel (QV_UPDATE_GOLDEN=1 writes them).
 #include "ClientPictureSupport.h"
 #include "HudTestSupport.h"
 #include "InRaceMenusTestSupport.h"
@@ -149,8 +149,7 @@ TEST_F(InRaceMenuPictures, PostRaceMenu)
     CompareWithClientReference(drawn, "in_race_post_race.png");
 }
 
-// In German the unsaved replay's warning wraps inside the title-safe area
-// (the generated fonts have no German letters yet: boxes stand for them).
+// In German the unsaved replay's warning wraps inside the title-safe area.
 TEST_F(InRaceMenuPictures, GermanQuitConfirmation)
 {
     platform::RegisterKernelSettings();
@@ -173,4 +172,15 @@ TEST_F(InRaceMenuPictures, OnlineNotice)
         menus.Draw(*client, false);
     });
     CompareWithClientReference(drawn, "in_race_online_notice.png");
+}
+
+// The system-link lobby lost its network cable: the prompt over the picture.
+TEST_F(InRaceMenuPictures, CablePrompt)
+{
+    const platform::PngImage drawn = Draw("text/english.csv", [this](qcInRaceMenus& menus) {
+        menus.menu_state->OpenCablePrompt();
+        FadedIn(menus.menu_state->cable_menu);
+        menus.Draw(*client, false);
+    });
+    CompareWithClientReference(drawn, "in_race_cable_prompt.png");
 }

@@ -88,6 +88,7 @@ TEST_F(DisconnectedScreen, CaptionHintsAndFilmOnEntry)
         const qsTapeMenuEntry* entry = screen->menu->EntryFromNewest(0);
         EXPECT_EQ(Narrow(entry->title), c.caption);
         EXPECT_EQ(Narrow(entry->sub_title), "Back to the menus");
+        EXPECT_EQ(Narrow(screen->menu->text), c.caption);
         EXPECT_STREQ(screen->menu->hint_accept.GetChars(), "gui_select");
         EXPECT_TRUE(screen->menu->hint_back.IsEmpty());
         ASSERT_NE(gui->video_queue->count, 0u);

@@ -1,8 +1,7 @@
-// The race set-up screens drawn headless from the generated content and
-// compared with the kept pictures (tests/screens/reference, within one step
-// per channel; QV_UPDATE_GOLDEN=1 rewrites them): the pilot view, the blade
-// view with its statistics, the track carousel with its records, the event
-// list with its medal marks and panel, and an unlock notice.
+// The race set-up screens drawn headless from the generated content: the
+// pilot view, the blade view with its statistics, the track carousel with
+// its records, the event list with its medal marks and panel, and an unlock
+// notice.
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "screens/progress/qcProgress.h"
@@ -14,7 +13,7 @@
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "tests/screens/ProgressTestSupport.h"
-#include "tests/widgets/WidgetPictureSupport.h"
+#include "tests/screens/ScreenPictureSupport.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 #include "widgets/qcBladeStatisticsWidget.h"
@@ -24,13 +23,11 @@
 
 namespace {
 
-constexpr float kStep = 0.04f;
-
-class RaceScreenPictures : public GuiPicturesTest {
+class RaceScreenPictures : public ScreenPicturesTest {
 protected:
     void SetUp() override
     {
-        GuiPicturesTest::SetUp();
+        ScreenPicturesTest::SetUp();
         m_clock.Set(0);
         m_texts = GetLocalisedStringRegistry().map;
         GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
@@ -45,75 +42,15 @@ protected:
         // them without it).
         GetBladeSimTemplates().LoadBladeSimTemplates();
         qcProgressDatabase::InstallTables();
-        gui = qcGUI::Create();
     }
     void TearDown() override
     {
-        gui->Destroy();
         qcProgressDatabase::Uninstall();
         qcProgress::ClearDefinitions();
         qcProgress::ResetProgressDatabase(record);
         record.current_player = 0;
         GetLocalisedStringRegistry().map = m_texts;
-        GuiPicturesTest::TearDown();
-    }
-    template <typename Screen>
-    Screen* Install(u32 slot)
-    {
-        Screen* screen = Screen::Create();
-        screen->p_gui = gui;
-        gui->SetScreen(slot, screen);
-        // The sign-in status is the whole program's: it stays out of the
-        // pictures.
-        for (qiWidget* widget : screen->widgets) {
-            if (auto* title = CastObject<qcTitleWidget>(widget)) {
-                title->show_status = false;
-            }
-        }
-        return screen;
-    }
-    // Frames of the screen's own update, then one drawn as the GUI draws
-    // it: the 3D pass, the screen, the open box.
-    platform::PngImage Draw(qiScreen& screen, u32 frames)
-    {
-        for (u32 i = 0; i < frames; ++i) {
-            screen.Update(kStep, 1, 1.0f);
-            if (gui->message_box != nullptr) {
-                gui->message_box->Update(kStep, 1, 1.0f);
-            }
-        }
-        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
-        platform::PngImage image;
-        EXPECT_TRUE(device->BeginFrame());
-        FsViewport whole;
-        whole.width = static_cast<s32>(device->GetWidth());
-        whole.height = static_cast<s32>(device->GetHeight());
-        // Black first, as the GUI starts its frame: nothing of an earlier
-        // frame (the loading screen) shows through.
-        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-        batch.Begin(whole, FcTransform());
-        const float black[3] = {0.0f, 0.0f, 0.0f};
-        DrawQuad(black, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f, nullptr);
-        batch.Flush();
-        batch.End();
-        screen.PreRender(kStep, 1, 1.0f);
-        batch.Begin(whole, FcTransform());
-        screen.Render(kStep, 1, 1.0f);
-        if (gui->message_box != nullptr) {
-            FlushGameFonts(GetGameFonts());
-            gui->message_box->Render(kStep, 1, 1.0f);
-        }
-        FlushGameFonts(GetGameFonts());
-        batch.End();
-        device->EndFrame();
-        EXPECT_TRUE(ReadShownPicture(*device, image));
-        return image;
-    }
-    // The 640 x 480 picture against tests/screens/reference/<name>.
-    static void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
+        ScreenPicturesTest::TearDown();
     }
     static void SelectKey(qcTapeMenuWidget& tape, const char* key)
     {
@@ -131,7 +68,6 @@ protected:
         ADD_FAILURE() << "no entry " << key;
     }
 
-    qcGUI* gui = nullptr;
     qsProgressDatabase& record = qcProgress::GetProgressDatabase();
 
 private:
