@@ -4,50 +4,16 @@
 // through the confirmation; at the finish the post-race menu's save writes
 // the attract recording into the content overlay and its exit leaves the
 // race.
-#include "tests/support/CommandRun.h"
+#include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
-
-// The GUI trace's lines without their frame numbers, in order.
-std::vector<std::string> TraceLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("gui ", 0) != 0) {
-            continue;
-        }
-        const size_t text = line.find(' ', 4);
-        if (text != std::string::npos) {
-            lines.push_back(line.substr(text + 1));
-        }
-    }
-    return lines;
-}
-
-// Each wanted line appears, in this order (others may lie between).
-void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted,
-                   const std::string& output)
-{
-    size_t at = 0;
-    for (const std::string& w : wanted) {
-        while (at < lines.size() && lines[at] != w) {
-            ++at;
-        }
-        ASSERT_LT(at, lines.size()) << "no \"" << w << "\" in its place\n" << output;
-        ++at;
-    }
-}
 
 const char* const kPadScript = R"(0 insert 0 pad
 0 insert 1 pad
@@ -113,27 +79,27 @@ TEST(QuintavaleInRaceMenus, SplitScreenPauseOptionsRestartAndPostRaceSave)
 {
     const std::string dir = ScratchFolder("quintavale-in-race-menus");
     std::ofstream(dir + "/pads.txt") << kPadScript;
-    const tCommandOutcome run = RunCommand(
+    const sGameRun run = ReadGameRun(RunCommand(
         "timeout 600 " + QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --players 2 --trace-gui --frames 3000") +
-        " 2>&1");
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.status, 0) << run.output;
-    const std::vector<std::string> lines = TraceLines(run.output);
+        " 2>&1"));
+    ASSERT_TRUE(run.outcome.started);
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.output;
     // The profile's music level is 0.70: two steps of 5 %.
-    ExpectInOrder(lines,
-                  {"race state 8", "race pause 1", "race menu 1", "volume 2 0.65", "volume 2 0.60", "race menu 0",
-                   "race confirm", "race state 2", "race resume", "race state 8", "race state 9",
-                   "race post-race menu", "race confirm", "race post-race menu closed"},
-                  run.output);
+    EXPECT_EQ(MissingInOrder(run.trace, {"race state 8", "race pause 1", "race menu 1", "volume 2 0.65",
+                                         "volume 2 0.60", "race menu 0", "race confirm", "race state 2", "race resume",
+                                         "race state 8", "race state 9", "race post-race menu", "race confirm",
+                                         "race post-race menu closed"}),
+              "")
+        << run.trace;
     // Nobody else paused, and only the restarted race reached its finish.
     size_t finishes = 0;
-    for (const std::string& line : lines) {
+    for (const auto& [frame, line] : run.lines) {
         EXPECT_TRUE(line.rfind("race pause", 0) != 0 || line == "race pause 1") << line;
         finishes += line == "race state 9" ? 1 : 0;
     }
-    EXPECT_EQ(finishes, 1u) << run.output;
+    EXPECT_EQ(finishes, 1u) << run.trace;
     const std::filesystem::path saved = std::filesystem::path(dir) / "u/content/attract/oval.fab";
-    ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << run.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << run.outcome.output;
     EXPECT_GT(std::filesystem::file_size(saved), 1000u);
     std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,125 @@
+#include "tests/tools/GameRunSupport.h"
+
+#include "platform/settings/PlatformSettings.h"
+#include "screens/progress/qcProfileWrapper.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/storage/FiStorageDevice.h"
+
+#include <fstream>
+#include <sstream>
+
+tsPadScript& tsPadScript::Wait(const std::string& line, u32 after)
+{
+    text += "wait " + line + "\n";
+    n = after;
+    return *this;
+}
+
+tsPadScript& tsPadScript::Press(const std::string& down, const std::string& up, u32 count)
+{
+    const std::string on = " state " + std::to_string(port) + " ";
+    for (u32 i = 0; i < count; ++i, n += 3) {
+        text += std::to_string(n) + on + down + "\n" + std::to_string(n + 1) + on + up + "\n";
+    }
+    return *this;
+}
+
+tsPadScript SkipFilmsAndStart(u32 region)
+{
+    const std::vector<std::string> films = region == 1
+                                               ? std::vector<std::string>{"brio", "tinfrog", "us_intro", "esrb"}
+                                               : std::vector<std::string>{"brio", "halcyon", "eu_intro"};
+    tsPadScript script;
+    for (const std::string& film : films) {
+        script.Wait("film start videos/" + film, 20).A();
+    }
+    script.Wait("screen 2", 30).A();
+    return script;
+}
+
+u32 sGameRun::FrameOf(const std::string& text) const
+{
+    for (const auto& [frame, line] : lines) {
+        if (line.rfind(text, 0) == 0 && (line.size() == text.size() || line[text.size()] == ' ')) {
+            return frame;
+        }
+    }
+    return 0;
+}
+
+sGameRun ReadGameRun(tCommandOutcome outcome)
+{
+    sGameRun run;
+    run.outcome = std::move(outcome);
+    std::istringstream lines(run.outcome.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("gui ", 0) != 0) {
+            continue;
+        }
+        const size_t space = line.find(' ', 4);
+        if (space == std::string::npos) {
+            continue;
+        }
+        run.trace += line.substr(space + 1) + "\n";
+        run.lines.emplace_back(static_cast<u32>(std::stoul(line.substr(4, space - 4))), line.substr(space + 1));
+    }
+    return run;
+}
+
+sGameRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 frames, const std::string& more)
+{
+    std::ofstream(dir + "/pads.txt") << script;
+    return ReadGameRun(RunCommand(
+        "timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
+        "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+        "/pads.txt --language english --region " + std::to_string(region) + " --content-dir " +
+        std::string(QV_BINARY_DIR) + "/content --cache-dir " + dir + "/z --save-dir " + dir + "/u --temp-dir " + dir +
+        "/t --fixed-step --trace-gui --frames " + std::to_string(frames) + more + " 2>&1"));
+}
+
+std::string MissingInOrder(const std::string& trace, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = trace.find(line, at);
+        while (found != std::string::npos &&
+               ((found != 0 && trace[found - 1] != '\n') ||
+                (trace[found + line.size()] != '\n' && trace[found + line.size()] != ' '))) {
+            found = trace.find(line, found + 1);
+        }
+        if (found == std::string::npos) {
+            return line;
+        }
+        at = found + line.size();
+    }
+    return "";
+}
+
+bool LoadSavedProfile(const std::string& dir, const char16_t* name, qcProfileWrapper*& profile)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool had = settings.Has("save-dir");
+    const std::string before = settings.Get("save-dir", "");
+    settings.Set("save-dir", dir + "/u");
+    TcDeviceHolder<FiStorageDevice> storage;
+    bool loaded = false;
+    FiObject* object = nullptr;
+    if (storage.Create("FStorageDeviceXbox")) {
+        u32 extraSize = 0;
+        storage->Refresh();
+        loaded = storage->Load(qcProfileWrapper::kVolume, FcUnicodeString(name), FiStorageDevice::kKindGame, object,
+                               nullptr, 0, extraSize);
+    }
+    profile = dynamic_cast<qcProfileWrapper*>(object);
+    if (profile == nullptr && object != nullptr) {
+        object->Destroy();
+    }
+    storage.Destroy();
+    if (had) {
+        settings.Set("save-dir", before);
+    } else {
+        settings.Unset("save-dir");
+    }
+    return loaded && profile != nullptr;
+}

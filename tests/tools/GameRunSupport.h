@@ -1,0 +1,67 @@
+#pragma once
+
+// The game program run headless from power-on with a scripted pad that
+// follows the GUI trace, and what the tests read back from a run: the trace,
+// the saved profile.
+#include "core/CoreTypes.h"
+#include "tests/support/CommandRun.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class qcProfileWrapper;
+
+// A pad script built in order: presses a few updates apart on one port, each
+// released at the next update; a wait restarts the count.
+class tsPadScript {
+public:
+    tsPadScript() : text("0 insert 0\n") {}
+    // Waits for the trace line; the next press comes after that many
+    // updates.
+    tsPadScript& Wait(const std::string& line, u32 after);
+    tsPadScript& Press(const std::string& down, const std::string& up, u32 count = 1);
+    tsPadScript& A(u32 count = 1) { return Press("a=255", "a=0", count); }
+    tsPadScript& B() { return Press("b=255", "b=0"); }
+    tsPadScript& Y() { return Press("y=255", "y=0"); }
+    tsPadScript& Start() { return Press("buttons=0x10", "buttons=0"); }
+    tsPadScript& Up(u32 count = 1) { return Press("buttons=0x1", "buttons=0", count); }
+    tsPadScript& Down(u32 count = 1) { return Press("buttons=0x2", "buttons=0", count); }
+    tsPadScript& Left(u32 count = 1) { return Press("buttons=0x4", "buttons=0", count); }
+    tsPadScript& Right(u32 count = 1) { return Press("buttons=0x8", "buttons=0", count); }
+
+    std::string text;
+    u32 n = 0;
+    u32 port = 0;
+};
+
+// The films of the region skipped with A as each starts (past the 0.7 s
+// gate), then start on the title screen.
+tsPadScript SkipFilmsAndStart(u32 region);
+
+struct sGameRun {
+    tCommandOutcome outcome;
+    std::string trace;                               // the "gui" lines without their frames
+    std::vector<std::pair<u32, std::string>> lines;  // with them
+
+    // The frame of the first line that begins with the text (whole words);
+    // 0 when none.
+    u32 FrameOf(const std::string& text) const;
+};
+
+// The trace of a finished run.
+sGameRun ReadGameRun(tCommandOutcome outcome);
+
+// The game from power-on in the region with the drives in dir, the script
+// as its pad script, for that many frames, the GUI traced; more is added to
+// the command line.
+sGameRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 frames,
+                 const std::string& more = "");
+
+// Lines that begin with each text (whole words), each after the one before;
+// the first text missing, or empty.
+std::string MissingInOrder(const std::string& trace, const std::vector<std::string>& lines);
+
+// The profile of that name as the storage device reads it from the run's
+// saves (dir/u); the caller destroys it.
+bool LoadSavedProfile(const std::string& dir, const char16_t* name, qcProfileWrapper*& profile);
