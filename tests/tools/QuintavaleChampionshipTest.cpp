@@ -1,0 +1,100 @@
+// The championship played from power-on, headless with a scripted pad that
+// follows the GUI trace and the AI driving the player's blade: a new
+// profile, the championship, a pilot and its gears, the first event raced;
+// back on the event list its unlock notices are dismissed in turn and the
+// profile is saved with the medal, the attempted flag and the pilot. A
+// second run loads the profile and its event list opens on the event the
+// first one opened.
+#include "screens/progress/qcProfileWrapper.h"
+#include "tests/tools/GameRunSupport.h"
+#include "tests/tools/ScriptedRaceRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// From the title screen: a new profile "ACE" (the boot road's keys), then
+// the championship's pilot (one to the right), its blade and gears, and the
+// event list.
+tsPadScript ToTheEventList(bool newProfile)
+{
+    tsPadScript script = SkipFilmsAndStart(4);
+    script.Wait("screen 18", 20).A();
+    if (newProfile) {
+        script.n += 30;
+        script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
+        script.Wait("box 18 4", 10).A();
+    } else {
+        script.n += 20;
+        script.A();
+    }
+    script.Wait("screen 1", 30).Right().A();
+    // A on the pilot turns to its blade and gears, A there goes on.
+    script.Wait("screen 4", 40).Right().A();
+    script.n += 40;
+    script.A();
+    return script;
+}
+
+// The film the event list starts for its selected event (its track's).
+std::string FirstEventFilm(const sGameRun& run)
+{
+    bool onList = false;
+    for (const auto& [frame, line] : run.lines) {
+        onList = onList || line == "screen 20";
+        if (onList && line.rfind("film start ", 0) == 0) {
+            return line.substr(11);
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
+{
+    const std::string dir = ScratchFolder("quintavale-championship");
+    tsPadScript script = ToTheEventList(true);
+    // The first event and its first race, then each notice after the race
+    // dismissed in turn.
+    script.Wait("screen 20", 40).A();
+    script.n += 30;
+    script.A();
+    script.Wait("box 20 4 Gallery opened", 40).A();
+    script.Wait("box 20 4 New event", 40).A();
+    const sGameRun first = RunGame(dir, 4, script.text, 2400, " --autopilot");
+    ASSERT_EQ(first.outcome.status, 0) << first.outcome.output;
+    EXPECT_EQ(MissingInOrder(first.trace, {"screen 18", "box 18 4 Autosave", "screen 1", "screen 4", "screen 20",
+                                           "race state 8", "race state 9", "race state 10", "race state 2",
+                                           "box 20 4 Gallery opened", "box 20 4 New event"}),
+              "")
+        << first.trace;
+    // One race only: the list stays after the notices.
+    EXPECT_EQ(first.trace.find("race state 9", first.trace.find("race state 9") + 1), std::string::npos)
+        << first.trace;
+
+    qcProfileWrapper* ace = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(dir, u"ACE", ace)) << first.trace;
+    EXPECT_TRUE(ace->event_attempted[0]);
+    EXPECT_FALSE(ace->event_attempted[1]);
+    EXPECT_EQ(ace->cup_medals[0][0], 3u) << "gold";
+    // The pilot right of the first on the tape.
+    EXPECT_EQ(ace->current_player, 2u);
+    ace->Destroy();
+
+    // The second run loads "ACE": the event list opens on the new event,
+    // not on the first one's track.
+    const sGameRun second = RunGame(dir, 4, ToTheEventList(false).text, 700);
+    ASSERT_EQ(second.outcome.status, 0) << second.outcome.output;
+    EXPECT_EQ(MissingInOrder(second.trace, {"screen 18", "screen 1", "screen 4", "screen 20"}), "") << second.trace;
+    EXPECT_EQ(second.trace.find("box 18 14"), std::string::npos) << second.trace;
+    const std::string firstFilm = FirstEventFilm(first);
+    const std::string secondFilm = FirstEventFilm(second);
+    EXPECT_FALSE(firstFilm.empty()) << first.trace;
+    EXPECT_FALSE(secondFilm.empty()) << second.trace;
+    EXPECT_NE(firstFilm, secondFilm);
+    std::filesystem::remove_all(dir);
+}
