@@ -181,16 +181,6 @@ void qcClientOnlineManagerXbox::AddOnlineResult(const qcOnlineMatchSearch::sReco
         AddAttribute(result, "ping", record.probe->round_trip_ms);
     }
     search_results.Add(result);
-    if (TraceOn()) {
-        std::fprintf(stderr, "online: result");
-        for (u32 i = 0; i < result.name.GetLength(); ++i) {
-            std::fputc(static_cast<char>(result.name.GetChars()[i] & 0x7F), stderr);
-        }
-        for (const qsSessionAttribute& attribute : result.attributes) {
-            std::fprintf(stderr, " %s=%s", attribute.name.GetChars(), attribute.value.GetChars());
-        }
-        std::fputc('\n', stderr);
-    }
 }
 
 void qcClientOnlineManagerXbox::BuildOnlineResults()

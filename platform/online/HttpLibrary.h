@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/online/HttpMessages.h"
+#include "platform/online/ProbeService.h"
 #include "platform/online/ServiceUrl.h"
 #include "platform/online/SystemLibraryBase.h"
 
@@ -46,13 +47,24 @@ public:
                        Task** task) override;
     Code DeleteSession(const SessionId& id, Task** task) override;
     Code ReadCreatedSession(Task* task, SessionId* id, SessionKey* key) override;
+    Code StartSearch(std::uint32_t procedure, std::uint32_t maxResults, int count, const SearchParameter* parameters,
+                     Task** task) override;
+    int ReadSearchResults(Task* task, SearchRecord* out, int max) override;
+    Code RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes, std::uint32_t bitRate,
+                       Task** task) override;
+    int ProbesPending(Task* task) override;
+    const ProbeResult* ProbeResultOf(Task* task, int host) override;
+    // Answering a session's probes starts the probe answerer.
+    int ListenForProbes(const SessionId& id, const void* data, std::uint16_t size, std::uint32_t bitRate,
+                        std::uint32_t flags) override;
 
     // The request building a task stands for (tests): method, path, body.
     static std::string Describe(Task* task);
 
 private:
     enum class eKind {
-        kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kRefresh, kIdle
+        kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kRefresh, kIdle,
+        kSearch, kFeedback
     };
 
     HttpTask* Begin(eKind kind, const char* method, const std::string& path, std::string body);
@@ -64,6 +76,8 @@ private:
     std::vector<HttpRequestWriter::sPort> PortsOf(const AccountRecord (&ports)[kPorts]);
     HttpTask* Held(Task* task) const;
     void LoadAccounts();
+    // The console's bound address in host order (0: any).
+    std::uint32_t BindAddress() const;
 
     OnlineSettings m_settings;
     ServiceUrl m_url;
@@ -99,6 +113,8 @@ private:
     HttpTask* m_refresh = nullptr;
     // Unlock tickets of the last pass-code matches, by user id.
     std::vector<std::pair<std::uint64_t, std::string>> m_tickets;
+    ProbeResponder m_responder;
+    bool m_responding = false;
 };
 
 } // namespace platform::online
