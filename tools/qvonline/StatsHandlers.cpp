@@ -51,12 +51,16 @@ bool Real(JsonFields& fields, const nlohmann::json& object, const char* name, do
 bool RankOf(DbConnection& db, std::int64_t board, std::int64_t rating, std::int64_t updated, std::uint64_t user,
             std::int64_t& rank)
 {
-    DbRows rows;
-    if (!db.Exec("SELECT COUNT(*) FROM stats WHERE leaderboard = $1 AND (rating > $2 OR (rating = $2 AND "
-                 "(updated_at < $3 OR (updated_at = $3 AND user_id < $4))))",
-                 {DbValue::Int(board), DbValue::Int(rating), DbValue::Int(updated), Id(user)}, &rows))
+    // Two range counts, each a walk of one stretch of the board's index.
+    DbRows higher;
+    DbRows tied;
+    if (!db.Exec("SELECT COUNT(*) FROM stats WHERE leaderboard = $1 AND rating > $2",
+                 {DbValue::Int(board), DbValue::Int(rating)}, &higher) ||
+        !db.Exec("SELECT COUNT(*) FROM stats WHERE leaderboard = $1 AND rating = $2 AND "
+                 "(updated_at < $3 OR (updated_at = $3 AND user_id < $4))",
+                 {DbValue::Int(board), DbValue::Int(rating), DbValue::Int(updated), Id(user)}, &tied))
         return false;
-    rank = rows[0][0].AsInt() + 1;
+    rank = higher[0][0].AsInt() + tied[0][0].AsInt() + 1;
     return true;
 }
 
@@ -256,8 +260,10 @@ HttpResponse StatsHandlers::Enumerate(const HttpRequest& request)
             start = 1;
     }
     DbRows rows;
-    if (!db->Exec(std::string("SELECT s.user_id, u.name, ") + kLapMilli + ", " + kSpeedMilli +
-                      " FROM stats s JOIN users u ON u.user_id = s.user_id WHERE s.leaderboard = $1 "
+    // The names of the page's rows only, after the index gave the page.
+    if (!db->Exec(std::string("SELECT s.user_id, (SELECT name FROM users u WHERE u.user_id = s.user_id), ") +
+                      kLapMilli + ", " + kSpeedMilli +
+                      " FROM stats s WHERE s.leaderboard = $1 "
                       "ORDER BY s.rating DESC, s.updated_at, s.user_id LIMIT $2 OFFSET $3",
                   {boardValue, DbValue::Int(static_cast<std::int64_t>(count)), DbValue::Int(start - 1)}, &rows))
         return ServiceCore::DatabaseFailure(*db);
