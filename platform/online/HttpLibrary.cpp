@@ -1,5 +1,7 @@
 #include "platform/online/HttpLibrary.h"
 
+#include "platform/online/HttpTask.h"
+
 #include "platform/net/NetSettings.h"
 #include "platform/net/ProbeListeners.h"
 #include "platform/online/HttpSocialMessages.h"
@@ -18,36 +20,6 @@
 #include <mutex>
 
 namespace platform::online {
-
-struct HttpTask : Task {
-    int kind = 0;
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    std::string method;
-    std::string path;
-    std::string body;
-    std::string response;
-    Code code = kRunning;
-    // Requests of the library's own (presence, events, sign-out): closed by
-    // the library once answered.
-    bool internal = false;
-    SessionId session_id = {};
-    SessionKey session_key = {};
-    ePassCodeAnswer pass_code = ePassCodeAnswer::kPending;
-    std::uint32_t wait_seconds = 0;
-    std::uint64_t user_id = 0;
-    std::vector<SearchRecord> sessions;
-    std::unique_ptr<ProbeRequest> probes;
-
-    ~HttpTask() override
-    {
-        // Pass codes and credentials travel in request bodies.
-        sodium_memzero(body.data(), body.size());
-        if (headers != nullptr) {
-            curl_slist_free_all(headers);
-        }
-    }
-};
 
 namespace {
 
@@ -197,8 +169,23 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     task->body = std::move(body);
     HttpTask* raw = task.get();
     m_tasks.push_back(std::move(task));
-    if (kind == eKind::kIdle) {
-        return raw;
+    if (kind != eKind::kIdle) {
+        Send(*raw);
+    }
+    return raw;
+}
+
+void HttpLibrary::Send(HttpTask& task)
+{
+    HttpTask* raw = &task;
+    const auto kind = static_cast<eKind>(task.kind);
+    const std::string& path = task.path;
+    const char* method = task.method.c_str();
+    raw->code = kRunning;
+    raw->response.clear();
+    if (raw->headers != nullptr) {
+        curl_slist_free_all(raw->headers);
+        raw->headers = nullptr;
     }
     // Console calls need the sign-in's token. Without one there is no
     // request: a delete is done (signing out ended the console's sessions),
@@ -206,12 +193,12 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     const bool console = kind != eKind::kSignIn && kind != eKind::kSilent && kind != eKind::kPassCode;
     if (console && m_token.empty()) {
         raw->code = kind == eKind::kDelete ? kDone : kConnectionLost;
-        return raw;
+        return;
     }
     CURL* easy = m_multi != nullptr ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
         raw->code = m_multi != nullptr ? kOutOfMemory : kCannotReachService;
-        return raw;
+        return;
     }
     raw->easy = easy;
     const std::string url = m_url.Base() + "/v1" + path;
@@ -241,7 +228,6 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         raw->code = kFailure;
     }
-    return raw;
 }
 
 std::string HttpLibrary::Describe(Task* task)
@@ -430,7 +416,9 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
         m_nextRefreshMs = TickCount() + m_refreshEveryMs;
         return;
     default:
-        task.code = kDone;
+        if (!FinishSocial(task, answer)) {
+            task.code = kDone;
+        }
         return;
     }
 }
@@ -469,7 +457,7 @@ Code HttpLibrary::Pump(Task* task)
     Perform();
     PollEvents();
     RefreshSession();
-    return held->code;
+    return PumpSocial(*held);
 }
 
 bool HttpLibrary::Close(Task* task)
