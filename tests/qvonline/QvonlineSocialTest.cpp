@@ -266,3 +266,20 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
     EXPECT_EQ(Post(racers[0], "/v1/stats/write", {{"rows", five}}).status, 400);
     EXPECT_EQ(Post(racers[0], "/v1/stats/enumerate", {{"leaderboard", 8}, {"count", 0}}).status, 400);
 }
+
+TEST_F(QvonlineSocial, SessionKeysGoOnlyToConsolesWithASignedInPlayer)
+{
+    const tcConsole host = Console("KeyHost", "127.0.0.15");
+    const tcConsole seeker = Console("KeySeeker", "127.0.0.16");
+    ASSERT_EQ(Post(host, "/v1/sessions", nlohmann::json::parse(SessionBody(8, 0, "Keyed"))).status, 201);
+    const nlohmann::json any = {{"procedure", 3}, {"skill", nullptr}, {"track", nullptr}, {"min_players", nullptr}};
+    HttpAnswer found = Post(seeker, "/v1/sessions/search", any);
+    ASSERT_EQ(found.status, 200) << found.text;
+    ASSERT_FALSE(found.body["sessions"].empty());
+    EXPECT_EQ(found.body["sessions"][0]["session_key"].get<std::string>().size(), 32u);
+    // Everyone signed out, the token kept: no search, no key.
+    ASSERT_EQ(Post(seeker, "/v1/signin/change", {{"ports", nlohmann::json::array()}}).status, 200);
+    found = Post(seeker, "/v1/sessions/search", any);
+    EXPECT_EQ(found.status, 403);
+    EXPECT_EQ(found.text.find("session_key"), std::string::npos);
+}
