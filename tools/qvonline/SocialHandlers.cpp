@@ -1,5 +1,6 @@
 #include "tools/qvonline/SocialHandlers.h"
 
+#include "tools/qvonline/ConsoleCall.h"
 #include "tools/qvonline/JsonFields.h"
 
 #include <algorithm>
@@ -23,19 +24,6 @@ constexpr std::int64_t kInviteLifetime = 3600;
 DbValue Id(std::uint64_t id)
 {
     return DbValue::Int(static_cast<std::int64_t>(id));
-}
-
-// The account holder on the port a request names: false with the answer.
-bool HolderOn(const ConsoleRef& console, std::uint64_t port, std::uint64_t& userId, HttpResponse& failure)
-{
-    for (const SignedInUser& user : console.users) {
-        if (user.port == port && user.guest == 0) {
-            userId = user.userId;
-            return true;
-        }
-    }
-    failure = ServiceCore::Error(404, "not_found", "port", "no account holder is signed in on that port");
-    return false;
 }
 
 // A port from the query ("0".."3").
@@ -98,34 +86,26 @@ bool Unlink(DbConnection& db, std::uint64_t user, std::uint64_t other)
 
 } // namespace
 
-#define QV_CONSOLE_OR_FAIL()                                                                                           \
-    auto db = m_core.Db().Borrow();                                                                                    \
-    if (!db)                                                                                                           \
-        return ServiceCore::Unreachable();                                                                             \
-    ConsoleRef console;                                                                                                \
-    HttpResponse failure;                                                                                              \
-    if (!m_core.Console(request, *db, console, failure))                                                               \
-        return failure;
-
 HttpResponse SocialHandlers::Friends(const HttpRequest& request)
 {
     std::uint64_t port = 0;
     HttpResponse bad;
     if (!QueryPort(request, port, bad))
         return bad;
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
     DbRows rows;
-    if (!db->Exec("SELECT f.other_id, u.name, f.state, p.flags, p.session_id, p.title_id, "
+    if (!db.Exec("SELECT f.other_id, u.name, f.state, p.flags, p.session_id, p.title_id, "
                   "(SELECT state FROM invites WHERE from_id = $1 AND to_id = f.other_id), "
                   "(SELECT state FROM invites WHERE from_id = f.other_id AND to_id = $1 AND expires_at > $2) "
                   "FROM friends f JOIN users u ON u.user_id = f.other_id "
                   "LEFT JOIN presence p ON p.user_id = f.other_id "
                   "WHERE f.user_id = $1 AND f.state <> 3 ORDER BY f.created_at, f.other_id LIMIT 100",
                   {Id(me), DbValue::Int(ServiceCore::Now())}, &rows))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     nlohmann::json list = nlohmann::json::array();
     for (const DbRow& row : rows) {
         std::int64_t flags = 0;
@@ -137,7 +117,7 @@ HttpResponse SocialHandlers::Friends(const HttpRequest& request)
             if (row[4].blob.size() == 8)
                 session = row[4].blob;
             title = row[5].AsInt();
-            if ((flags & 0x1) != 0 && title == static_cast<std::int64_t>(console.titleId))
+            if ((flags & 0x1) != 0 && title == static_cast<std::int64_t>(call.Console().titleId))
                 flags |= kPlayingThisTitle;
             if (!row[6].IsNull()) {
                 const std::int64_t ours = row[6].AsInt();
@@ -168,34 +148,35 @@ HttpResponse SocialHandlers::RequestFriend(const HttpRequest& request)
     HttpResponse bad;
     if (!PortAndUser(request, port, other, nullptr, bad))
         return bad;
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
     if (other == me)
         return ServiceCore::Error(400, "bad_request", "user_id", "not yourself");
     DbRows known;
-    if (!db->Exec("SELECT 1 FROM users WHERE user_id = $1", {Id(other)}, &known))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!db.Exec("SELECT 1 FROM users WHERE user_id = $1", {Id(other)}, &known))
+        return ServiceCore::DatabaseFailure(db);
     if (known.empty())
         return ServiceCore::Error(404, "not_found", "user_id", "no such account");
-    DbTransaction transaction(*db);
+    DbTransaction transaction(db);
     std::int64_t mine = -1, theirs = -1;
-    if (!transaction.Started() || !StateOf(*db, me, other, mine) || !StateOf(*db, other, me, theirs))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!transaction.Started() || !StateOf(db, me, other, mine) || !StateOf(db, other, me, theirs))
+        return ServiceCore::DatabaseFailure(db);
     if (theirs == kBlocked || mine == kBlocked || mine == kFriends)
         return ServiceCore::NoContent();  // nothing to tell: a block is never revealed
     bool ok = true;
     if (mine == kRequestReceived) {
         // They asked first: both are friends now.
-        ok = SetState(*db, me, other, kFriends) && SetState(*db, other, me, kFriends);
+        ok = SetState(db, me, other, kFriends) && SetState(db, other, me, kFriends);
     } else {
-        ok = SetState(*db, me, other, kRequestSent) && SetState(*db, other, me, kRequestReceived);
+        ok = SetState(db, me, other, kRequestSent) && SetState(db, other, me, kRequestReceived);
     }
-    ok = ok && m_core.AddEvent(*db, other, ServiceCore::kEventFriends, {{"user_id", me}}) &&
-         m_core.AddEvent(*db, me, ServiceCore::kEventFriends, {{"user_id", other}});
+    ok = ok && m_core.AddEvent(db, other, ServiceCore::kEventFriends, {{"user_id", me}}) &&
+         m_core.AddEvent(db, me, ServiceCore::kEventFriends, {{"user_id", other}});
     if (!ok || !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -205,28 +186,29 @@ HttpResponse SocialHandlers::AnswerFriend(const HttpRequest& request)
     HttpResponse bad;
     if (!PortAndUser(request, port, other, &answer, bad))
         return bad;
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
-    DbTransaction transaction(*db);
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
+    DbTransaction transaction(db);
     std::int64_t mine = -1;
-    if (!transaction.Started() || !StateOf(*db, me, other, mine))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!transaction.Started() || !StateOf(db, me, other, mine))
+        return ServiceCore::DatabaseFailure(db);
     if (mine != kRequestReceived && answer != 2)
         return ServiceCore::Error(404, "not_found", "user_id", "no request from that account");
     bool ok = true;
     if (answer == 1) {
-        ok = SetState(*db, me, other, kFriends) && SetState(*db, other, me, kFriends);
+        ok = SetState(db, me, other, kFriends) && SetState(db, other, me, kFriends);
     } else if (answer == 0) {
-        ok = Unlink(*db, me, other) && Unlink(*db, other, me);
+        ok = Unlink(db, me, other) && Unlink(db, other, me);
     } else {
-        ok = SetState(*db, me, other, kBlocked) && Unlink(*db, other, me);
+        ok = SetState(db, me, other, kBlocked) && Unlink(db, other, me);
     }
-    ok = ok && m_core.AddEvent(*db, me, ServiceCore::kEventFriends, {{"user_id", other}}) &&
-         (answer == 2 || m_core.AddEvent(*db, other, ServiceCore::kEventFriends, {{"user_id", me}}));
+    ok = ok && m_core.AddEvent(db, me, ServiceCore::kEventFriends, {{"user_id", other}}) &&
+         (answer == 2 || m_core.AddEvent(db, other, ServiceCore::kEventFriends, {{"user_id", me}}));
     if (!ok || !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -238,20 +220,21 @@ HttpResponse SocialHandlers::RemoveFriend(const HttpRequest& request, const std:
         return bad;
     if (!PathId(id, other))
         return ServiceCore::Error(400, "bad_request", "user_id", "a user id is a non-zero decimal number");
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
-    DbTransaction transaction(*db);
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
+    DbTransaction transaction(db);
     std::int64_t mine = -1;
-    if (!transaction.Started() || !StateOf(*db, me, other, mine))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!transaction.Started() || !StateOf(db, me, other, mine))
+        return ServiceCore::DatabaseFailure(db);
     if (mine < 0 || mine == kBlocked)
         return ServiceCore::Error(404, "not_found", "user_id", "not on the friend list");
-    if (!Unlink(*db, me, other) || !Unlink(*db, other, me) ||
-        !m_core.AddEvent(*db, me, ServiceCore::kEventFriends, {{"user_id", other}}) ||
-        !m_core.AddEvent(*db, other, ServiceCore::kEventFriends, {{"user_id", me}}) || !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+    if (!Unlink(db, me, other) || !Unlink(db, other, me) ||
+        !m_core.AddEvent(db, me, ServiceCore::kEventFriends, {{"user_id", other}}) ||
+        !m_core.AddEvent(db, other, ServiceCore::kEventFriends, {{"user_id", me}}) || !transaction.Commit())
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -266,36 +249,37 @@ HttpResponse SocialHandlers::Invite(const HttpRequest& request, bool revoke)
     fields.UInts("ids", ids, 1, kMaxFriends, 1, (1ULL << 63) - 1);
     if (!fields.Ok())
         return ServiceCore::Error(400, "bad_request", fields.FailedField(), fields.FailedMessage());
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
     const std::int64_t now = ServiceCore::Now();
-    DbTransaction transaction(*db);
+    DbTransaction transaction(db);
     if (!transaction.Started())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     std::size_t sent = 0;
     for (std::uint64_t other : ids) {
         std::int64_t state = -1;
-        if (!StateOf(*db, me, other, state))
-            return ServiceCore::DatabaseFailure(*db);
+        if (!StateOf(db, me, other, state))
+            return ServiceCore::DatabaseFailure(db);
         if (state != kFriends)
             continue;  // only friends are invited
-        bool ok = revoke ? db->Exec("UPDATE invites SET state = 3 WHERE from_id = $1 AND to_id = $2 AND state = 0",
+        bool ok = revoke ? db.Exec("UPDATE invites SET state = 3 WHERE from_id = $1 AND to_id = $2 AND state = 0",
                                     {Id(me), Id(other)})
-                         : db->Exec("INSERT INTO invites (from_id, to_id, session_id, title_id, state, created_at, "
+                         : db.Exec("INSERT INTO invites (from_id, to_id, session_id, title_id, state, created_at, "
                                     "expires_at) VALUES ($1, $2, $3, $4, 0, $5, $6) ON CONFLICT (from_id, to_id) DO "
                                     "UPDATE SET session_id = excluded.session_id, title_id = excluded.title_id, "
                                     "state = 0, created_at = excluded.created_at, expires_at = excluded.expires_at",
-                                    {Id(me), Id(other), DbValue::Blob(session), DbValue::Int(console.titleId),
+                                    {Id(me), Id(other), DbValue::Blob(session), DbValue::Int(call.Console().titleId),
                                      DbValue::Int(now), DbValue::Int(now + kInviteLifetime)});
-        ok = ok && m_core.AddEvent(*db, other, ServiceCore::kEventInvite, {{"user_id", me}, {"revoked", revoke}});
+        ok = ok && m_core.AddEvent(db, other, ServiceCore::kEventInvite, {{"user_id", me}, {"revoked", revoke}});
         if (!ok)
-            return ServiceCore::DatabaseFailure(*db);
+            return ServiceCore::DatabaseFailure(db);
         ++sent;
     }
     if (!transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::Json(200, {{"sent", sent}});
 }
 
@@ -305,23 +289,24 @@ HttpResponse SocialHandlers::AnswerInvite(const HttpRequest& request)
     HttpResponse bad;
     if (!PortAndUser(request, port, other, &answer, bad))
         return bad;
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
-    DbTransaction transaction(*db);
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
+    DbTransaction transaction(db);
     DbRows rows;
     if (!transaction.Started() ||
-        !db->Exec("UPDATE invites SET state = $3 WHERE from_id = $1 AND to_id = $2 AND state = 0 RETURNING to_id",
+        !db.Exec("UPDATE invites SET state = $3 WHERE from_id = $1 AND to_id = $2 AND state = 0 RETURNING to_id",
                   {Id(other), Id(me), DbValue::Int(answer == 1 ? kInviteAccepted : kInviteDeclined)}, &rows))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     if (rows.empty())
         return ServiceCore::Error(404, "not_found", "user_id", "no invitation from that account");
-    bool ok = m_core.AddEvent(*db, other, ServiceCore::kEventFriends, {{"user_id", me}});
+    bool ok = m_core.AddEvent(db, other, ServiceCore::kEventFriends, {{"user_id", me}});
     if (answer == 2)
-        ok = ok && SetState(*db, me, other, kBlocked) && Unlink(*db, other, me);
+        ok = ok && SetState(db, me, other, kBlocked) && Unlink(db, other, me);
     if (!ok || !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -334,12 +319,15 @@ HttpResponse SocialHandlers::Title(const HttpRequest& request, const std::string
     const std::string language = request.Query("language");
     if (language.size() > 8 || !std::all_of(language.begin(), language.end(), ::isalnum))
         return ServiceCore::Error(400, "bad_request", "language", "a language is a short code");
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
+    if (!call.Ok())
+        return call.Failure();
+    DbConnection& db = call.Db();
     DbRows rows;
-    if (!db->Exec("SELECT name FROM title_names WHERE title_id = $1 AND (language = $2 OR language = '') "
+    if (!db.Exec("SELECT name FROM title_names WHERE title_id = $1 AND (language = $2 OR language = '') "
                   "ORDER BY language DESC LIMIT 1",
                   {DbValue::Int(static_cast<std::int64_t>(title)), DbValue::Text(language)}, &rows))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     if (rows.empty())
         return ServiceCore::Error(404, "not_found", "title_id", "no name for that title");
     return ServiceCore::Json(200, {{"title_id", title}, {"name", rows[0][0].text}});
@@ -351,13 +339,14 @@ HttpResponse SocialHandlers::Mutes(const HttpRequest& request)
     HttpResponse bad;
     if (!QueryPort(request, port, bad))
         return bad;
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
     DbRows rows;
-    if (!db->Exec("SELECT muted_id FROM mutes WHERE user_id = $1 ORDER BY muted_id LIMIT 250", {Id(me)}, &rows))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!db.Exec("SELECT muted_id FROM mutes WHERE user_id = $1 ORDER BY muted_id LIMIT 250", {Id(me)}, &rows))
+        return ServiceCore::DatabaseFailure(db);
     nlohmann::json list = nlohmann::json::array();
     for (const DbRow& row : rows)
         list.push_back({{"user_id", row[0].AsId()}, {"user_flags", 0}});
@@ -372,21 +361,22 @@ HttpResponse SocialHandlers::ChangeMute(const HttpRequest& request, const std::s
         return bad;
     if (!PathId(id, other))
         return ServiceCore::Error(400, "bad_request", "user_id", "a user id is a non-zero decimal number");
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
-    DbTransaction transaction(*db);
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
+    DbTransaction transaction(db);
     DbRows count;
-    if (!transaction.Started() || !db->Exec("SELECT COUNT(*) FROM mutes WHERE user_id = $1", {Id(me)}, &count))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!transaction.Started() || !db.Exec("SELECT COUNT(*) FROM mutes WHERE user_id = $1", {Id(me)}, &count))
+        return ServiceCore::DatabaseFailure(db);
     if (add && count[0][0].AsInt() >= static_cast<std::int64_t>(kMaxMutes))
         return ServiceCore::Error(409, "list_full", "user_id", "the mute list holds 250 players at most");
-    const bool ok = add ? db->Exec("INSERT INTO mutes (user_id, muted_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+    const bool ok = add ? db.Exec("INSERT INTO mutes (user_id, muted_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
                                    {Id(me), Id(other)})
-                        : db->Exec("DELETE FROM mutes WHERE user_id = $1 AND muted_id = $2", {Id(me), Id(other)});
-    if (!ok || !m_core.AddEvent(*db, me, ServiceCore::kEventMutes, nlohmann::json::object()) || !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+                        : db.Exec("DELETE FROM mutes WHERE user_id = $1 AND muted_id = $2", {Id(me), Id(other)});
+    if (!ok || !m_core.AddEvent(db, me, ServiceCore::kEventMutes, nlohmann::json::object()) || !transaction.Commit())
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -399,21 +389,22 @@ HttpResponse SocialHandlers::Feedback(const HttpRequest& request)
     fields.UInt("code", code, 0, 6);
     if (!fields.Ok())
         return ServiceCore::Error(400, "bad_request", fields.FailedField(), fields.FailedMessage());
-    QV_CONSOLE_OR_FAIL();
+    ConsoleCall call(m_core, request);
     std::uint64_t me = 0;
-    if (!HolderOn(console, port, me, failure))
-        return failure;
+    if (!call.Ok() || !call.Holder(port, me))
+        return call.Failure();
+    DbConnection& db = call.Db();
     const std::int64_t now = ServiceCore::Now();
     DbRows rows;
     // One report per (from, about, code) a day; the rest are taken and dropped.
-    if (!db->Exec("SELECT COUNT(*) FROM feedback WHERE from_id = $1 AND about_id = $2 AND code = $3 AND created_at > $4",
+    if (!db.Exec("SELECT COUNT(*) FROM feedback WHERE from_id = $1 AND about_id = $2 AND code = $3 AND created_at > $4",
                   {Id(me), Id(about), DbValue::Int(static_cast<std::int64_t>(code)), DbValue::Int(now - 86400)},
                   &rows))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     if (rows[0][0].AsInt() == 0 &&
-        !db->Exec("INSERT INTO feedback (from_id, about_id, code, created_at) VALUES ($1, $2, $3, $4)",
+        !db.Exec("INSERT INTO feedback (from_id, about_id, code, created_at) VALUES ($1, $2, $3, $4)",
                   {Id(me), Id(about), DbValue::Int(static_cast<std::int64_t>(code)), DbValue::Int(now)}))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -428,7 +419,5 @@ bool SocialHandlers::TellFriends(ServiceCore& core, DbConnection& db, std::uint6
     }
     return true;
 }
-
-#undef QV_CONSOLE_OR_FAIL
 
 } // namespace qvonline

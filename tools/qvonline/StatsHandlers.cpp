@@ -1,5 +1,6 @@
 #include "tools/qvonline/StatsHandlers.h"
 
+#include "tools/qvonline/ConsoleCall.h"
 #include "tools/qvonline/JsonFields.h"
 
 #include <cmath>
@@ -111,31 +112,28 @@ HttpResponse StatsHandlers::Write(const HttpRequest& request)
         if (!fields.Ok())
             return Refuse(fields);
     }
-    auto db = m_core.Db().Borrow();
-    if (!db)
-        return ServiceCore::Unreachable();
-    ConsoleRef console;
-    HttpResponse failure;
-    if (!m_core.Console(request, *db, console, failure))
-        return failure;
+    ConsoleCall call(m_core, request);
+    if (!call.Ok())
+        return call.Failure();
+    DbConnection& db = call.Db();
     const std::int64_t now = ServiceCore::Now();
     nlohmann::json answers = nlohmann::json::array();
-    DbTransaction transaction(*db);
+    DbTransaction transaction(db);
     if (!transaction.Started())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     for (const sRow& row : wanted) {
         std::uint64_t user = 0;
-        for (const SignedInUser& signedIn : console.users) {
+        for (const SignedInUser& signedIn : call.Console().users) {
             if (signedIn.port == row.port && signedIn.guest == 0)
                 user = signedIn.userId;
         }
         if (user == 0)
             return ServiceCore::Error(404, "not_found", "port", "no account holder is signed in on that port");
         DbRows old;
-        if (!db->Exec(std::string("SELECT ") + kLapMilli + ", " + kSpeedMilli +
+        if (!db.Exec(std::string("SELECT ") + kLapMilli + ", " + kSpeedMilli +
                           ", rating FROM stats WHERE leaderboard = $1 AND user_id = $2",
                       {DbValue::Int(static_cast<std::int64_t>(row.board)), Id(user)}, &old))
-            return ServiceCore::DatabaseFailure(*db);
+            return ServiceCore::DatabaseFailure(db);
         // The best of each column stays, whatever was sent.
         std::int64_t lap = row.lap, speed = row.speed, rating = static_cast<std::int64_t>(row.rating);
         bool better = old.empty();
@@ -148,25 +146,25 @@ HttpResponse StatsHandlers::Write(const HttpRequest& request)
         std::string upload;
         if (better) {
             upload = Secrets::Hex(Secrets::Random(16));
-            if (!db->Exec("INSERT INTO attachments (name, user_id, leaderboard, size, created_at) "
+            if (!db.Exec("INSERT INTO attachments (name, user_id, leaderboard, size, created_at) "
                           "VALUES ($1, $2, $3, 0, $4)",
                           {DbValue::Text(upload), Id(user), DbValue::Int(static_cast<std::int64_t>(row.board)),
                            DbValue::Int(now)}))
-                return ServiceCore::DatabaseFailure(*db);
+                return ServiceCore::DatabaseFailure(db);
         }
-        if (!db->Exec("INSERT INTO stats (leaderboard, user_id, lap_time, top_speed, rating, updated_at) "
+        if (!db.Exec("INSERT INTO stats (leaderboard, user_id, lap_time, top_speed, rating, updated_at) "
                       "VALUES ($1, $2, $3 / 1000.0, $4 / 1000.0, $5, $6) ON CONFLICT (leaderboard, user_id) DO UPDATE "
                       "SET lap_time = excluded.lap_time, top_speed = excluded.top_speed, rating = excluded.rating, "
                       "updated_at = CASE WHEN excluded.rating > stats.rating THEN excluded.updated_at "
                       "ELSE stats.updated_at END",
                       {DbValue::Int(static_cast<std::int64_t>(row.board)), Id(user), DbValue::Int(lap),
                        DbValue::Int(speed), DbValue::Int(rating), DbValue::Int(now)}))
-            return ServiceCore::DatabaseFailure(*db);
+            return ServiceCore::DatabaseFailure(db);
         answers.push_back(upload.empty() ? nlohmann::json{{"attachment_wanted", false}}
                                          : nlohmann::json{{"attachment_wanted", true}, {"upload_id", upload}});
     }
     if (!transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::Json(200, {{"rows", answers}});
 }
 
@@ -184,28 +182,25 @@ HttpResponse StatsHandlers::Read(const HttpRequest& request)
     }
     if (!fields.Ok())
         return Refuse(fields);
-    auto db = m_core.Db().Borrow();
-    if (!db)
-        return ServiceCore::Unreachable();
-    ConsoleRef console;
-    HttpResponse failure;
-    if (!m_core.Console(request, *db, console, failure))
-        return failure;
+    ConsoleCall call(m_core, request);
+    if (!call.Ok())
+        return call.Failure();
+    DbConnection& db = call.Db();
     nlohmann::json answers = nlohmann::json::array();
     for (const auto& [user, board] : asked) {
         DbRows found;
         const auto boardValue = DbValue::Int(static_cast<std::int64_t>(board));
-        if (!db->Exec(std::string("SELECT ") + kLapMilli + ", " + kSpeedMilli +
+        if (!db.Exec(std::string("SELECT ") + kLapMilli + ", " + kSpeedMilli +
                           ", s.rating, s.updated_at, a.name, a.size FROM stats s LEFT JOIN attachments a ON "
                           "a.name = s.attachment WHERE s.leaderboard = $1 AND s.user_id = $2",
                       {boardValue, Id(user)}, &found))
-            return ServiceCore::DatabaseFailure(*db);
+            return ServiceCore::DatabaseFailure(db);
         nlohmann::json row = {{"user_id", user}, {"leaderboard", board}, {"found", !found.empty()}};
         if (!found.empty()) {
             std::int64_t rank = 0, size = 0;
-            if (!RankOf(*db, static_cast<std::int64_t>(board), found[0][2].AsInt(), found[0][3].AsInt(), user, rank) ||
-                !BoardSize(*db, static_cast<std::int64_t>(board), size))
-                return ServiceCore::DatabaseFailure(*db);
+            if (!RankOf(db, static_cast<std::int64_t>(board), found[0][2].AsInt(), found[0][3].AsInt(), user, rank) ||
+                !BoardSize(db, static_cast<std::int64_t>(board), size))
+                return ServiceCore::DatabaseFailure(db);
             row["lap_time"] = Unmilli(found[0][0].AsInt());
             row["top_speed"] = Unmilli(found[0][1].AsInt());
             row["rating"] = found[0][2].AsInt();
@@ -232,28 +227,25 @@ HttpResponse StatsHandlers::Enumerate(const HttpRequest& request)
         fields.UInt("pivot", pivot, 1, (1ULL << 63) - 1);
     if (!fields.Ok())
         return Refuse(fields);
-    auto db = m_core.Db().Borrow();
-    if (!db)
-        return ServiceCore::Unreachable();
-    ConsoleRef console;
-    HttpResponse failure;
-    if (!m_core.Console(request, *db, console, failure))
-        return failure;
+    ConsoleCall call(m_core, request);
+    if (!call.Ok())
+        return call.Failure();
+    DbConnection& db = call.Db();
     const DbValue boardValue = DbValue::Int(static_cast<std::int64_t>(board));
     std::int64_t total = 0;
-    if (!BoardSize(*db, static_cast<std::int64_t>(board), total))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!BoardSize(db, static_cast<std::int64_t>(board), total))
+        return ServiceCore::DatabaseFailure(db);
     std::int64_t start = static_cast<std::int64_t>(first);
     if (pivot != 0) {
         DbRows own;
-        if (!db->Exec("SELECT rating, updated_at FROM stats WHERE leaderboard = $1 AND user_id = $2",
+        if (!db.Exec("SELECT rating, updated_at FROM stats WHERE leaderboard = $1 AND user_id = $2",
                       {boardValue, Id(pivot)}, &own))
-            return ServiceCore::DatabaseFailure(*db);
+            return ServiceCore::DatabaseFailure(db);
         if (own.empty())
             return ServiceCore::Json(200, {{"total", total}, {"rows", nlohmann::json::array()}});
         std::int64_t rank = 0;
-        if (!RankOf(*db, static_cast<std::int64_t>(board), own[0][0].AsInt(), own[0][1].AsInt(), pivot, rank))
-            return ServiceCore::DatabaseFailure(*db);
+        if (!RankOf(db, static_cast<std::int64_t>(board), own[0][0].AsInt(), own[0][1].AsInt(), pivot, rank))
+            return ServiceCore::DatabaseFailure(db);
         // Around the pivot: its rank minus half a page.
         start = rank - static_cast<std::int64_t>(count / 2);
         if (start < 1)
@@ -261,12 +253,12 @@ HttpResponse StatsHandlers::Enumerate(const HttpRequest& request)
     }
     DbRows rows;
     // The names of the page's rows only, after the index gave the page.
-    if (!db->Exec(std::string("SELECT s.user_id, (SELECT name FROM users u WHERE u.user_id = s.user_id), ") +
+    if (!db.Exec(std::string("SELECT s.user_id, (SELECT name FROM users u WHERE u.user_id = s.user_id), ") +
                       kLapMilli + ", " + kSpeedMilli +
                       " FROM stats s WHERE s.leaderboard = $1 "
                       "ORDER BY s.rating DESC, s.updated_at, s.user_id LIMIT $2 OFFSET $3",
                   {boardValue, DbValue::Int(static_cast<std::int64_t>(count)), DbValue::Int(start - 1)}, &rows))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     nlohmann::json list = nlohmann::json::array();
     std::int64_t rank = start;
     for (const DbRow& row : rows) {
@@ -287,14 +279,9 @@ HttpResponse StatsHandlers::UserRequest(const HttpRequest& request)
     fields.UInt("value", value, 0, 0xFFFFFFFFULL);
     if (!fields.Ok())
         return Refuse(fields);
-    auto db = m_core.Db().Borrow();
-    if (!db)
-        return ServiceCore::Unreachable();
-    ConsoleRef console;
-    HttpResponse failure;
-    if (!m_core.Console(request, *db, console, failure))
-        return failure;
-    return ServiceCore::NoContent();
+    // Taken from signed-in consoles; nothing of it is kept.
+    ConsoleCall call(m_core, request);
+    return call.Ok() ? ServiceCore::NoContent() : call.Failure();
 }
 
 HttpResponse StatsHandlers::Upload(const HttpRequest& request, const std::string& name)
@@ -303,33 +290,30 @@ HttpResponse StatsHandlers::Upload(const HttpRequest& request, const std::string
         return ServiceCore::Error(400, "bad_request", "name", "not an upload this service made");
     if (request.body.size() > kMaxAttachment)
         return ServiceCore::Error(413, "body_too_large", "body", "an attachment holds 64 KiB at most");
-    auto db = m_core.Db().Borrow();
-    if (!db)
-        return ServiceCore::Unreachable();
-    ConsoleRef console;
-    HttpResponse failure;
-    if (!m_core.Console(request, *db, console, failure))
-        return failure;
+    ConsoleCall call(m_core, request);
+    if (!call.Ok())
+        return call.Failure();
+    DbConnection& db = call.Db();
     const Bytes data(request.body.begin(), request.body.end());
-    DbTransaction transaction(*db);
+    DbTransaction transaction(db);
     DbRows rows;
     // Only the uploader's own, still empty, upload is filled.
     if (!transaction.Started() ||
-        !db->Exec("SELECT user_id, leaderboard FROM attachments WHERE name = $1 AND data IS NULL", {DbValue::Text(name)},
+        !db.Exec("SELECT user_id, leaderboard FROM attachments WHERE name = $1 AND data IS NULL", {DbValue::Text(name)},
                   &rows))
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     bool mine = false;
-    for (const SignedInUser& user : console.users)
+    for (const SignedInUser& user : call.Console().users)
         mine = mine || (!rows.empty() && user.guest == 0 && user.userId == rows[0][0].AsId());
     if (!mine)
         return ServiceCore::Error(404, "not_found", "name", "no such upload");
-    if (!db->Exec("UPDATE attachments SET data = $2, size = $3, sha256 = $4 WHERE name = $1",
+    if (!db.Exec("UPDATE attachments SET data = $2, size = $3, sha256 = $4 WHERE name = $1",
                   {DbValue::Text(name), DbValue::Blob(data), DbValue::Int(static_cast<std::int64_t>(data.size())),
                    DbValue::Blob(Secrets::Sha256(data))}) ||
-        !db->Exec("UPDATE stats SET attachment = $1 WHERE leaderboard = $2 AND user_id = $3",
+        !db.Exec("UPDATE stats SET attachment = $1 WHERE leaderboard = $2 AND user_id = $3",
                   {DbValue::Text(name), rows[0][1], rows[0][0]}) ||
         !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
+        return ServiceCore::DatabaseFailure(db);
     return ServiceCore::NoContent();
 }
 
@@ -337,16 +321,13 @@ HttpResponse StatsHandlers::Download(const HttpRequest& request, const std::stri
 {
     if (!IsAttachmentName(name))
         return ServiceCore::Error(400, "bad_request", "name", "not an attachment name");
-    auto db = m_core.Db().Borrow();
-    if (!db)
-        return ServiceCore::Unreachable();
-    ConsoleRef console;
-    HttpResponse failure;
-    if (!m_core.Console(request, *db, console, failure))
-        return failure;
+    ConsoleCall call(m_core, request);
+    if (!call.Ok())
+        return call.Failure();
+    DbConnection& db = call.Db();
     DbRows rows;
-    if (!db->Exec("SELECT data FROM attachments WHERE name = $1 AND data IS NOT NULL", {DbValue::Text(name)}, &rows))
-        return ServiceCore::DatabaseFailure(*db);
+    if (!db.Exec("SELECT data FROM attachments WHERE name = $1 AND data IS NOT NULL", {DbValue::Text(name)}, &rows))
+        return ServiceCore::DatabaseFailure(db);
     if (rows.empty())
         return ServiceCore::Error(404, "not_found", "name", "no such attachment");
     HttpResponse response;
