@@ -22,12 +22,12 @@ namespace {
 constexpr int kWaitPumps = 600;
 constexpr u32 kWaitMs = 10000;
 
-bool TraceOn()
+} // namespace
+
+bool qcClientOnlineManagerXbox::TraceOn()
 {
     return platform::PlatformSettings::Instance().Get("trace-online", "") == "1";
 }
-
-} // namespace
 
 qcClientOnlineManagerXbox::qcClientOnlineManagerXbox()
 {
@@ -49,6 +49,8 @@ qcClientOnlineManagerXbox::~qcClientOnlineManagerXbox()
     mute_lists.Close();
     feedback_task.Close();
     CloseStatsTasks();
+    match_search.Stop();
+    session_lookup.Stop();
     for (qcOnlineTask& task : pass_code_checks) {
         task.Close();
     }
@@ -63,13 +65,14 @@ void qcClientOnlineManagerXbox::SetLibrary(std::unique_ptr<Library> library)
     m_library = std::move(library);
     Library* raw = m_library.get();
     for (qcOnlineTask* task : {static_cast<qcOnlineTask*>(&logon_task), &logon_change_task,
-                               static_cast<qcOnlineTask*>(&silent_sign_in_task), &friends, &mute_lists,
+                               static_cast<qcOnlineTask*>(&silent_sign_in_task),
+                               static_cast<qcOnlineTask*>(&friends), static_cast<qcOnlineTask*>(&mute_lists),
                                &feedback_task}) {
         task->library = raw;
     }
-    for (qcOnlineTask& task : stats) {
-        task.library = raw;
-    }
+    stats.SetLibrary(raw);
+    match_search.SetLibrary(raw);
+    session_lookup.SetLibrary(raw);
     for (qcOnlineTask& task : pass_code_checks) {
         task.library = raw;
     }
@@ -106,6 +109,9 @@ bool qcClientOnlineManagerXbox::Startup()
     for (u32& flags : published_presence) {
         flags = 0;
     }
+    for (bool& published : m_presencePublished) {
+        published = false;
+    }
     const Code start = m_library->Start();
     if (start < 0) {
         Trace("start failed", start);
@@ -133,19 +139,12 @@ bool qcClientOnlineManagerXbox::Shutdown()
 
 bool qcClientOnlineManagerXbox::AnyStatsTask() const
 {
-    for (const qcOnlineTask& task : stats) {
-        if (task.HasHandle()) {
-            return true;
-        }
-    }
-    return false;
+    return stats.AnyTask();
 }
 
 void qcClientOnlineManagerXbox::CloseStatsTasks()
 {
-    for (qcOnlineTask& task : stats) {
-        task.Close();
-    }
+    stats.CloseAll();
 }
 
 void qcClientOnlineManagerXbox::ReleaseVoice()
@@ -210,28 +209,30 @@ void qcClientOnlineManagerXbox::Update(float seconds)
             feedback_task.Close();
         }
     }
-    // 8. Mute lists and their synchronisation, while voice runs.
+    // 8. Mute lists (read whether voice runs or not: the players' menus
+    // show them) and their synchronisation, while voice runs.
+    if (mute_lists.HasHandle() && mute_lists.Continue() < 0) {
+        mute_lists.Close();
+    }
     if (voice_active) {
-        if (mute_lists.HasHandle() && mute_lists.Continue() < 0) {
-            mute_lists.Close();
-        }
         mute_sync_timer += seconds;
         if (mute_sync_timer > 1.0f) {
             mute_sync_timer = 0.0f;
         }
     }
-    // 9. Search: none runs on a system-link race's behalf here.
-    if (search_active && !systemLink) {
-        search_active = false;
-    }
+    // 9. Search.
+    PumpSearch(systemLink);
     // 10. Statistics: one failure closes them all.
     if (AnyStatsTask()) {
-        for (qcOnlineTask& task : stats) {
-            if (task.HasHandle() && task.Continue() < 0) {
-                CloseStatsTasks();
-                break;
-            }
+        const Code code = stats.Step();
+        if (code < 0) {
+            Trace("statistics", code);
+            CloseStatsTasks();
         }
+        if (stats.last_write_result < 0 && stats.last_write_result != m_tracedWrite) {
+            Trace("statistics write refused", stats.last_write_result);
+        }
+        m_tracedWrite = stats.last_write_result;
     }
     // 11. The hosted session.
     PumpHost();
@@ -363,12 +364,4 @@ bool qcClientOnlineManagerXbox::UpdateSession(u32 maxPlayers, u32, u32 players, 
     host.SetTrack(static_cast<s32>(track));
     host.SetPlayers(host.private_filled + host.public_filled);
     return host.RequestUpdate() >= 0;
-}
-
-s32 qcClientOnlineManagerXbox::SendFeedback(u8 port, const u64* id, u32 kind)
-{
-    if (!m_library || !IsValidPort(port) || id == nullptr || kind > 6 || feedback_task.HasHandle()) {
-        return kFailure;
-    }
-    return m_library->SendFeedback(port, *id, kind, &feedback_task.handle);
 }

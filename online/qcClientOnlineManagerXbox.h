@@ -1,9 +1,17 @@
 #pragma once
 
+#include "online/qcOnlineFriends.h"
+#include "online/qcOnlineMatchSearch.h"
+#include "online/qcOnlineMuteLists.h"
 #include "online/qcOnlineSessionHost.h"
+#include "online/qcOnlineStats.h"
 #include "online/qcOnlineTask.h"
 #include "platform/online/OnlineLibrary.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qsRecentPlayerRing.h"
+#include "server/race/qsSessionSearchResult.h"
+
+#include <vector>
 
 #include <memory>
 
@@ -50,6 +58,51 @@ public:
     s32 SendFeedback(u8 port, const u64* id, u32 kind) override;
     bool CanSendFeedback() override { return !feedback_task.HasHandle(); }
 
+    // Friends, presence, invitations, mute lists, players met.
+    bool MutePlayer(u8 port, const u64* id) override;
+    bool UnmutePlayer(u8 port, const u64* id) override;
+    bool IsPlayerMuted(u8 port, const u64* id) override;
+    bool RefreshMuteList(u8 port) override;
+    bool HasFriendRequestNotice(u8 port) override;
+    bool HasGameInviteNotice(u8 port) override;
+    bool RequestFriend(u8 port, const u64* id) override;
+    bool AnswerFriendRequest(u8 port, const u64* id, bool accept, bool block) override;
+    bool RemoveFriend(u8 port, const u64* id) override;
+    bool SendGameInvite(u8 port, const FcArray<qsOnlinePlayerInfo>& players) override;
+    bool RevokeGameInvite(u8 port, const FcArray<qsOnlinePlayerInfo>& players) override;
+    bool AnswerGameInvite(u8 port, const u64* id, bool accept, bool block) override;
+    bool JoinFriendGame(u8 port, const u64* id, FcUnicodeString* titleName, u64* sessionId) override;
+    bool GetFriendList(u8 port, FcArray<qsOnlinePlayerInfo>* out) override;
+    bool StartFriendUpdates(u8 port) override;
+    bool StopFriendUpdates(u8 port) override;
+    bool IsAppearingOffline(u8 port) const override { return IsValidPort(port) && appear_offline[port]; }
+    void SetAppearOffline(u32 port, bool offline) override;
+    bool IsCurrentSessionOf(const qsOnlinePlayerInfo* entry) override;
+    void GetTitleName(const qsOnlinePlayerInfo* entry, FcUnicodeString* out) override;
+    bool IsThisTitle(u32 titleId) override;
+    qsRecentPlayerRing* GetRecentPlayers() override { return &recent_players; }
+    void ClearRecentPlayers() override { recent_players.Clear(); }
+    void AddRecentPlayer(const qsRecentPlayer* entry) override;
+    void RemoveRecentPlayer(const u64* id) override;
+
+    // Statistics.
+    bool WriteStats(FcArray<qsLeaderboardRow>* rows) override;
+    bool ReadStats(FcArray<qsLeaderboardRow>* rows) override;
+    bool EnumerateLeaderboard(u32 leaderboard, const u64* pivot, u32 start, u32 count,
+                              FcArray<qsLeaderboardRow>* rows) override;
+    bool SendUserStatsRequest(u32 value, const u64* id) override;
+    bool GetStatsTaskState(u32 task, u32* progress) override;
+
+    // Session search.
+    bool StartSessionSearch(const qsSessionSearchRequest* request) override;
+    bool CancelSessionSearch() override;
+    bool IsSessionSearchActive() const override { return search_active; }
+    const FcArray<qsSessionSearchResult>* GetSessionSearchResults() const override { return &search_results; }
+
+    // The session id the console is in: the hosted session's, the joined
+    // system-link host's, or none.
+    platform::online::SessionId CurrentSessionId() const;
+
     bool CheckPassCode(u8 port, u64 userId, u8 (&presses)[4]) override;
     u32 GetPassCodeState(u8 port, u32* waitSeconds) override;
 
@@ -77,9 +130,9 @@ public:
     qcOnlineLogonTask logon_task;
     qcOnlineTask logon_change_task;
     qcOnlineLogonTask silent_sign_in_task;
-    qcOnlineTask friends;
-    qcOnlineTask mute_lists;
-    qcOnlineTask stats[kStatsTasks];
+    qcOnlineFriends friends;
+    qcOnlineMuteLists mute_lists;
+    qcOnlineStats stats;
     qcOnlineTask feedback_task;
     qcOnlineTask pass_code_checks[4];
     bool error_has_remedy = false;
@@ -97,6 +150,12 @@ public:
     bool private_session = false;
     bool session_key_given = false;
     bool delete_pending = false;
+    // System-link mutes per port: each id once.
+    std::vector<u64> system_link_mutes[4];
+    qsRecentPlayerRing recent_players;
+    qcOnlineMatchSearch match_search{platform::online::kMaxSearchResults};
+    qcOnlineMatchSearch session_lookup{1};
+    FcArray<qsSessionSearchResult> search_results;
 
 private:
     void FullReset();
@@ -111,20 +170,39 @@ private:
     void CompleteSignIn();
     void CompleteSilentSignIn();
     void PublishPresence(u32 port, u32 flags);
+    u32 PresenceFlagsOf(const qsOnlinePlayerInfo& player) const;
     void StartFriendsAndMutes();
     void RecomputeVoiceAllowed();
     void StoreFailure(platform::online::Code code, bool remedy);
     void ReadAutoSignInSetting(qsOnlinePlayerInfo& record);
+
+    // Friends and mutes: the signed-in users' records (none: all zero).
+    void ReadUsers(platform::online::AccountRecord (&users)[platform::online::kPorts]);
+    bool IsSignedInAtAll() const { return IsLoggedOn() || IsSilentlySignedIn(); }
+    const platform::online::FriendRecord* FindFriend(u8 port, const u64* id) const;
+    platform::online::Code SendInvites(u8 port, const FcArray<qsOnlinePlayerInfo>& players, bool revoke);
+
+    // Search.
+    qcOnlineMatchSearch& SearchInUse() { return search_by_id ? session_lookup : match_search; }
+    void PumpSearch(bool systemLink);
+    void BuildOnlineResults();
+    void BuildSystemLinkResults();
+    void AddOnlineResult(const qcOnlineMatchSearch::sRecord& record, bool lookup);
 
     // Hosting.
     void PumpHost();
     void DeleteHostedSession();
 
     void Trace(const char* what, platform::online::Code code) const;
+    // --trace-online: the manager's steps on standard error.
+    static bool TraceOn();
 
     std::unique_ptr<platform::online::Library> m_library;
     // Ports of the last Logon whose name matched no console account.
     u32 m_unmatchedPorts = 0;
     u32 m_lastHostState = 0;
     s32 m_tracedError = 0;
+    s32 m_tracedWrite = 0;
+    platform::online::SessionId m_publishedIds[4] = {};
+    bool m_presencePublished[4] = {};
 };

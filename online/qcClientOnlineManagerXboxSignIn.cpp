@@ -18,9 +18,6 @@ constexpr u32 kSignInServices[] = {6, 8, 7};
 constexpr u32 kSilentServices[] = {6, 7};
 constexpr u32 kAutoSignInConfig = 17;
 constexpr u32 kAutoSignInOff = 4;
-// Presence flags published for a signed-in player.
-constexpr u32 kPresenceOnline = 1;
-constexpr u32 kPresenceVoice = 8;
 // The silent sign-in record's status values.
 constexpr u32 kStatusSignedIn = 0;
 constexpr u32 kStatusMessage = 1;
@@ -175,20 +172,45 @@ bool qcClientOnlineManagerXbox::Logoff()
 
 void qcClientOnlineManagerXbox::PublishPresence(u32 port, u32 flags)
 {
-    if (IsValidPort(port)) {
-        published_presence[port] = flags;
+    if (!IsValidPort(port)) {
+        return;
     }
-    published_session_id = no_session_id;
-    m_library->PublishPresence(port, flags, published_session_id);
+    // Only a change goes to the service; each port keeps the session id it
+    // published, so that every port learns of a new session.
+    const SessionId session = CurrentSessionId();
+    if (m_presencePublished[port] && flags == published_presence[port] && session == m_publishedIds[port]) {
+        return;
+    }
+    published_presence[port] = flags;
+    published_session_id = session;
+    m_publishedIds[port] = session;
+    m_presencePublished[port] = true;
+    m_library->PublishPresence(port, flags, session);
+}
+
+u32 qcClientOnlineManagerXbox::PresenceFlagsOf(const qsOnlinePlayerInfo& player) const
+{
+    u32 flags = IsValidPort(player.port) && appear_offline[player.port] ? 0 : kPresenceOnline;
+    if (player.communicator != 0) {
+        flags |= kPresenceVoice;
+    }
+    if (CurrentSessionId() != no_session_id) {
+        flags |= kPresenceInSession;
+    }
+    return flags;
 }
 
 void qcClientOnlineManagerXbox::StartFriendsAndMutes()
 {
-    if (!friends.HasHandle()) {
-        m_library->StartFriends(&friends.handle);
+    AccountRecord users[kPorts];
+    ReadUsers(users);
+    const Code friendsCode = friends.Start(users);
+    if (friendsCode < 0) {
+        Trace("friends service", friendsCode);
     }
-    if (!mute_lists.HasHandle()) {
-        m_library->StartMuteList(&mute_lists.handle);
+    const Code mutesCode = mute_lists.Start(users);
+    if (mutesCode < 0) {
+        Trace("mute-list service", mutesCode);
     }
 }
 
@@ -222,7 +244,7 @@ void qcClientOnlineManagerXbox::HandleLogon(Code code)
                     voice_allowed[player.port] = true;
                 }
                 if (player.guest == 0) {
-                    PublishPresence(player.port, IsValidPort(player.port) ? published_presence[player.port] : 0);
+                    PublishPresence(player.port, PresenceFlagsOf(player));
                 }
             }
         }
@@ -290,6 +312,9 @@ void qcClientOnlineManagerXbox::CompleteSignIn()
     for (u32& flags : published_presence) {
         flags = 0;
     }
+    for (bool& published : m_presencePublished) {
+        published = false;
+    }
     bool needsManagement = false;
     for (const qsOnlinePlayerInfo& account : logon_accounts) {
         if (!IsValidPort(account.port)) {
@@ -325,11 +350,7 @@ void qcClientOnlineManagerXbox::CompleteSignIn()
         entry.pass_code[0] = entry.pass_code[1] = entry.pass_code[2] = entry.pass_code[3] = 0;
         logged_on_players.Add(entry);
         if (entry.guest == 0) {
-            u32 flags = appear_offline[account.port] ? 0 : kPresenceOnline;
-            if (entry.communicator != 0) {
-                flags |= kPresenceVoice;
-            }
-            PublishPresence(account.port, flags);
+            PublishPresence(account.port, PresenceFlagsOf(entry));
         }
     }
     logon_accounts.count = 0;
@@ -407,8 +428,8 @@ void qcClientOnlineManagerXbox::CompleteSilentSignIn()
         logged_on_players.Add(entry);
         silent_sign_in = entry;
         ReadAutoSignInSetting(silent_sign_in);
-        for (u32& flags : published_presence) {
-            flags = 0;
+        for (bool& published : m_presencePublished) {
+            published = false;
         }
         PublishPresence(0, kPresenceOnline);
         silent_sign_in_task.succeeded = true;
@@ -423,9 +444,8 @@ void qcClientOnlineManagerXbox::CompleteSilentSignIn()
         Trace("silent sign-in refused", result);
     }
     if (IsSilentlySignedIn() && !friends.HasHandle()) {
-        m_library->StartFriends(&friends.handle);
+        StartFriendsAndMutes();
         StartFriendUpdates(0);
-        m_library->StartMuteList(&mute_lists.handle);
     }
 }
 

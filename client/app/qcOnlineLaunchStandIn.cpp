@@ -2,8 +2,11 @@
 
 #include "client/app/qsClientLaunchOptions.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qsSessionSearchRequest.h"
+#include "server/race/qsSessionSearchResult.h"
 
 #include <cstdio>
+#include <string>
 
 void qcOnlineLaunchStandIn::Start(qiClientOnlineManager& manager)
 {
@@ -44,5 +47,42 @@ void qcOnlineLaunchStandIn::Update(qiClientOnlineManager& manager)
             std::fprintf(stderr, "online: hosting \"%s\" %s\n", launch.online_host.c_str(),
                          registered ? "asked" : "refused");
         }
+    }
+    if (launch.online_search && signedIn) {
+        UpdateSearch(manager, launch.trace_online);
+    }
+}
+
+void qcOnlineLaunchStandIn::UpdateSearch(qiClientOnlineManager& manager, bool trace)
+{
+    if (!m_searched) {
+        m_searched = true;
+        const qsSessionSearchRequest any;
+        m_searching = manager.StartSessionSearch(&any);
+        if (trace) {
+            std::fprintf(stderr, "online: search %s\n", m_searching ? "started" : "refused");
+        }
+        return;
+    }
+    if (!m_searching || manager.IsSessionSearchActive()) {
+        return;
+    }
+    m_searching = false;
+    const FcArray<qsSessionSearchResult>* results = manager.GetSessionSearchResults();
+    if (!trace || results == nullptr) {
+        return;
+    }
+    std::fprintf(stderr, "online: search found %u session(s)\n", results->count);
+    for (const qsSessionSearchResult& result : *results) {
+        std::string name;
+        for (u32 i = 0; i < result.name.GetLength(); ++i) {
+            const u16 c = result.name.GetChars()[i];
+            name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+        }
+        std::string line = "online: session \"" + name + "\"";
+        for (const qsSessionAttribute& attribute : result.attributes) {
+            line += std::string(" ") + attribute.name.GetChars() + "=" + attribute.value.GetChars();
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 }

@@ -3,8 +3,8 @@
 class qiClientOnlineManager;
 
 // What the launch options ask of the online service manager until the
-// logon and online menu screens exist: sign the named accounts in at start
-// and host a session once they are signed in.
+// logon and online menu screens exist: sign the named accounts in at start,
+// host a session or search for sessions once they are signed in.
 class qcOnlineLaunchStandIn {
 public:
     // After the manager started.
@@ -13,6 +13,10 @@ public:
     void Update(qiClientOnlineManager& manager);
 
 private:
+    void UpdateSearch(qiClientOnlineManager& manager, bool trace);
+
     bool m_hosted = false;
+    bool m_searched = false;
+    bool m_searching = false;
     bool m_signedIn = false;
 };

@@ -65,6 +65,8 @@ struct qsClientLaunchOptions {
     // standard error.
     std::vector<std::string> online_sign_in;
     std::string online_host;
+    // Search for sessions (no criteria) once signed in.
+    bool online_search = false;
     bool trace_online = false;
 
     static qsClientLaunchOptions& Get();

@@ -494,11 +494,19 @@ void qcClient::Render(const qsDisplayMode& displayMode, const FsFrameTime& scale
 
 void qcClient::ConnectionAdded(u8 connection)
 {
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online != nullptr && online->IsVoiceActive()) {
+        online->RegisterTalkers(connection);
+    }
     connections.Add(connection);
 }
 
 void qcClient::ConnectionRemoved(u8 connection)
 {
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online != nullptr && online->IsVoiceActive()) {
+        online->UnregisterTalkers(connection);
+    }
     // The last entry takes the removed one's place.
     for (u32 i = 0; i < connections.count; ++i) {
         if (connections[i] == connection) {
@@ -541,6 +549,11 @@ void qcClient::PlayerAdded(u8 owner, u8 localPlayer, u8 player, u32 controllerPo
     const u64 id = added != nullptr ? OnlineIdValue(added->profile.online_id) : 0;
     if (id != 0 && added->profile.human != 0) {
         players_met.Add(id, added->profile.name);
+        // The online service's players met too, for its menus.
+        if (qiClientOnlineManager* online = GetClientOnlineManager()) {
+            const qsRecentPlayer met{id, added->profile.name};
+            online->AddRecentPlayer(&met);
+        }
     }
 }
 
@@ -704,7 +717,12 @@ void qcClient::PlayerInfoChanged(u8 player, const qsPlayerInfo& info)
 
 void qcClient::ReceiveVoiceData(u8, const qsVoicePacketList&) {}
 
-void qcClient::SetVoiceMute(u8, u8, u8, bool) {}
+void qcClient::SetVoiceMute(u8 connection, u8 a, u8 b, bool flag)
+{
+    if (qiClientOnlineManager* online = GetClientOnlineManager()) {
+        online->SetTalkerRemoteMute(connection, a, b, flag);
+    }
+}
 
 void qcClient::SetCommunicatorState(u8, u8, bool) {}
 

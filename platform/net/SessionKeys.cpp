@@ -89,6 +89,17 @@ bool SessionKeys::IsRegistered(const std::uint8_t* keyId) const
     return Find(keyId) != nullptr;
 }
 
+bool SessionKeys::KeyOf(const std::uint8_t* keyId, std::uint8_t* key) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const sEntry* found = Find(keyId);
+    if (found == nullptr) {
+        return false;
+    }
+    std::memcpy(key, found->key, kKeyBytes);
+    return true;
+}
+
 std::size_t SessionKeys::GetCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

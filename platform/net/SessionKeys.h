@@ -43,6 +43,8 @@ public:
     // Undoes one registration; an id that is not registered changes nothing.
     void Unregister(const std::uint8_t* keyId);
     bool IsRegistered(const std::uint8_t* keyId) const;
+    // The registered key of an id (kKeyBytes into key); false when none.
+    bool KeyOf(const std::uint8_t* keyId, std::uint8_t* key) const;
     std::size_t GetCount() const;
 
 private:

@@ -1,5 +1,11 @@
 #include "platform/online/HttpLibrary.h"
 
+#include "platform/online/HttpTask.h"
+
+#include "platform/net/NetSettings.h"
+#include "platform/net/ProbeListeners.h"
+#include "platform/online/HttpSocialMessages.h"
+#include "platform/online/ProbeService.h"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -14,34 +20,6 @@
 #include <mutex>
 
 namespace platform::online {
-
-struct HttpTask : Task {
-    int kind = 0;
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    std::string method;
-    std::string path;
-    std::string body;
-    std::string response;
-    Code code = kRunning;
-    // Requests of the library's own (presence, events, sign-out): closed by
-    // the library once answered.
-    bool internal = false;
-    SessionId session_id = {};
-    SessionKey session_key = {};
-    ePassCodeAnswer pass_code = ePassCodeAnswer::kPending;
-    std::uint32_t wait_seconds = 0;
-    std::uint64_t user_id = 0;
-
-    ~HttpTask() override
-    {
-        // Pass codes and credentials travel in request bodies.
-        sodium_memzero(body.data(), body.size());
-        if (headers != nullptr) {
-            curl_slist_free_all(headers);
-        }
-    }
-};
 
 namespace {
 
@@ -191,8 +169,23 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     task->body = std::move(body);
     HttpTask* raw = task.get();
     m_tasks.push_back(std::move(task));
-    if (kind == eKind::kIdle) {
-        return raw;
+    if (kind != eKind::kIdle) {
+        Send(*raw);
+    }
+    return raw;
+}
+
+void HttpLibrary::Send(HttpTask& task)
+{
+    HttpTask* raw = &task;
+    const auto kind = static_cast<eKind>(task.kind);
+    const std::string& path = task.path;
+    const char* method = task.method.c_str();
+    raw->code = kRunning;
+    raw->response.clear();
+    if (raw->headers != nullptr) {
+        curl_slist_free_all(raw->headers);
+        raw->headers = nullptr;
     }
     // Console calls need the sign-in's token. Without one there is no
     // request: a delete is done (signing out ended the console's sessions),
@@ -200,12 +193,12 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     const bool console = kind != eKind::kSignIn && kind != eKind::kSilent && kind != eKind::kPassCode;
     if (console && m_token.empty()) {
         raw->code = kind == eKind::kDelete ? kDone : kConnectionLost;
-        return raw;
+        return;
     }
     CURL* easy = m_multi != nullptr ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
         raw->code = m_multi != nullptr ? kOutOfMemory : kCannotReachService;
-        return raw;
+        return;
     }
     raw->easy = easy;
     const std::string url = m_url.Base() + "/v1" + path;
@@ -235,7 +228,6 @@ HttpTask* HttpLibrary::Begin(eKind kind, const char* method, const std::string& 
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         raw->code = kFailure;
     }
-    return raw;
 }
 
 std::string HttpLibrary::Describe(Task* task)
@@ -410,13 +402,23 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
         m_nextRefreshMs = TickCount() + m_refreshEveryMs;
         return;
     }
+    case eKind::kSearch:
+        if (!HttpSocialReader::ReadSearch(answer, task.sessions, why)) {
+            std::fprintf(stderr, "online: the search's answer: %s\n", why.c_str());
+            task.code = kFailure;
+            return;
+        }
+        task.code = kDone;
+        return;
     case eKind::kUpdate:
         // An update refreshes the session too.
         task.code = kDone;
         m_nextRefreshMs = TickCount() + m_refreshEveryMs;
         return;
     default:
-        task.code = kDone;
+        if (!FinishSocial(task, answer)) {
+            task.code = kDone;
+        }
         return;
     }
 }
@@ -455,7 +457,7 @@ Code HttpLibrary::Pump(Task* task)
     Perform();
     PollEvents();
     RefreshSession();
-    return held->code;
+    return PumpSocial(*held);
 }
 
 bool HttpLibrary::Close(Task* task)
@@ -679,10 +681,12 @@ Code HttpLibrary::StartMuteList(Task** task)
     return 0;
 }
 
-Code HttpLibrary::SendFeedback(std::uint32_t, std::uint64_t, std::uint32_t, Task** task)
+Code HttpLibrary::SendFeedback(std::uint32_t port, std::uint64_t userId, std::uint32_t kind, Task** task)
 {
-    *task = nullptr;
-    return kNotImplemented;
+    const std::string body = "{\"port\":" + std::to_string(port) + ",\"user_id\":" + std::to_string(userId) +
+                             ",\"code\":" + std::to_string(kind) + "}";
+    *task = Begin(eKind::kFeedback, "POST", "/feedback", body);
+    return 0;
 }
 
 Code HttpLibrary::CreateSession(const SessionSlots& slots, int count, const SessionAttribute* attributes, Task** task)
@@ -717,6 +721,85 @@ Code HttpLibrary::ReadCreatedSession(Task* task, SessionId* id, SessionKey* key)
     *id = held->session_id;
     *key = held->session_key;
     return 0;
+}
+
+Code HttpLibrary::StartSearch(std::uint32_t procedure, std::uint32_t /*maxResults*/, int count,
+                              const SearchParameter* parameters, Task** task)
+{
+    *task = Begin(eKind::kSearch, "POST", "/sessions/search", HttpSocialWriter::Search(procedure, count, parameters));
+    return 0;
+}
+
+int HttpLibrary::ReadSearchResults(Task* task, SearchRecord* out, int max)
+{
+    HttpTask* held = Held(task);
+    if (held == nullptr || held->code != kDone || held->kind != static_cast<int>(eKind::kSearch)) {
+        return 0;
+    }
+    const int count = std::min<int>(max, static_cast<int>(held->sessions.size()));
+    std::copy_n(held->sessions.begin(), count, out);
+    return count;
+}
+
+Code HttpLibrary::RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes, std::uint32_t /*bitRate*/,
+                                Task** task)
+{
+    std::vector<ProbeRequest::sTarget> hosts;
+    for (int i = 0; i < count; ++i) {
+        ProbeRequest::sTarget host;
+        // A record that names no host is probed nowhere: it stays unreached.
+        if (!ProbeTargetOf(targets[i].address, host.address, host.port)) {
+            host.address = 0;
+        }
+        std::memcpy(host.session_id, targets[i].session_id, sizeof(host.session_id));
+        std::memcpy(host.key, targets[i].key, sizeof(host.key));
+        hosts.push_back(host);
+    }
+    HttpTask* held = Begin(eKind::kIdle, "", "", std::string());
+    held->probes = std::make_unique<ProbeRequest>(std::move(hosts), probes, BindAddress());
+    *task = held;
+    return 0;
+}
+
+int HttpLibrary::ProbesPending(Task* task)
+{
+    HttpTask* held = Held(task);
+    return held != nullptr && held->probes ? held->probes->Pending() : 0;
+}
+
+const ProbeResult* HttpLibrary::ProbeResultOf(Task* task, int host)
+{
+    HttpTask* held = Held(task);
+    return held != nullptr && held->probes ? held->probes->ResultOf(host) : nullptr;
+}
+
+int HttpLibrary::ListenForProbes(const SessionId& id, const void* data, std::uint16_t size, std::uint32_t bitRate,
+                                 std::uint32_t flags)
+{
+    const int answer = SystemLibraryBase::ListenForProbes(id, data, size, bitRate, flags);
+    if (answer == 0 && flags == ProbeListeners::kStartAnswering && !m_responding) {
+        NetSettings net;
+        std::string why;
+        NetSettings::Read(net, why);
+        m_responding = m_responder.Start(BindAddress(), static_cast<std::uint16_t>(net.data_port + 1));
+        if (!m_responding) {
+            std::fprintf(stderr, "online: probes cannot be answered on port %u\n", net.data_port + 1u);
+        }
+    }
+    return answer;
+}
+
+std::uint32_t HttpLibrary::BindAddress() const
+{
+    std::uint32_t address = 0;
+    unsigned parts[4];
+    char rest = 0;
+    if (std::sscanf(m_settings.bind_address.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                    &rest) == 4 &&
+        parts[0] < 256 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256) {
+        address = parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
+    }
+    return address;
 }
 
 } // namespace platform::online

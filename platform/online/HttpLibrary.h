@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/online/HttpMessages.h"
+#include "platform/online/ProbeService.h"
 #include "platform/online/ServiceUrl.h"
 #include "platform/online/SystemLibraryBase.h"
 
@@ -46,16 +47,68 @@ public:
                        Task** task) override;
     Code DeleteSession(const SessionId& id, Task** task) override;
     Code ReadCreatedSession(Task* task, SessionId* id, SessionKey* key) override;
+    Code StartSearch(std::uint32_t procedure, std::uint32_t maxResults, int count, const SearchParameter* parameters,
+                     Task** task) override;
+    int ReadSearchResults(Task* task, SearchRecord* out, int max) override;
+    Code RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes, std::uint32_t bitRate,
+                       Task** task) override;
+    int ProbesPending(Task* task) override;
+    const ProbeResult* ProbeResultOf(Task* task, int host) override;
+    std::uint32_t QueryNotification(std::uint32_t port, std::uint32_t kind) override;
+    Code RequestFriend(std::uint32_t port, std::uint64_t userId) override;
+    Code AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer) override;
+    Code RemoveFriend(std::uint32_t port, const FriendRecord& who) override;
+    Code SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited, const FriendRecord* records,
+                    int count) override;
+    Code RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                      const FriendRecord* records, int count) override;
+    Code AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer) override;
+    Code JoinOtherTitle(std::uint32_t port, const FriendRecord& who) override;
+    bool IsThisTitle(std::uint32_t titleId) override { return titleId == m_settings.title_id; }
+    Code StartFriendEnumeration(std::uint32_t port, Task** task) override;
+    Code FinishFriendEnumeration(std::uint32_t port, Task* task) override;
+    int ReadFriends(std::uint32_t port, FriendRecord* out, int max) override;
+    Code StartMuteRead(std::uint32_t port, Task** task) override;
+    int ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max) override;
+    Code AddMute(std::uint32_t port, std::uint64_t userId) override;
+    Code RemoveMute(std::uint32_t port, std::uint64_t userId) override;
+    Code WriteStats(int rows, const StatsRequest* requests, Task** task) override;
+    Code ReadStats(int rows, const StatsRequest* requests, Task** task) override;
+    Code ReadStatsResults(Task* task, int rows, StatsRequest* requests) override;
+    Code EnumerateBoard(const std::uint64_t* pivot, std::uint32_t firstRank, std::uint32_t count,
+                        std::uint32_t leaderboard, int statCount, const std::uint16_t* ids, Task** task) override;
+    int ReadBoardResults(Task* task, int max, BoardUser* users, StatValue* values, int statCount,
+                         std::uint32_t* total) override;
+    Code UserStatsRequest(std::uint64_t userId, std::uint32_t value, Task** task) override;
+    Code StartUpload(Task* write, Task** task) override;
+    std::uint32_t TransferProgress(Task* task) override;
+    Code StartDownload(const char* name, Task** task) override;
+    int ReadDownloadHead(Task* task, std::uint8_t (&out)[4]) override;
+    // Answering a session's probes starts the probe answerer.
+    int ListenForProbes(const SessionId& id, const void* data, std::uint16_t size, std::uint32_t bitRate,
+                        std::uint32_t flags) override;
 
     // The request building a task stands for (tests): method, path, body.
     static std::string Describe(Task* task);
 
 private:
     enum class eKind {
-        kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kRefresh, kIdle
+        kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kRefresh, kIdle,
+        kSearch, kFeedback, kFriends, kMuteRead, kWrite, kRead, kEnumerate, kUserRequest, kUpload, kDownload,
+        kSocialCall
     };
 
     HttpTask* Begin(eKind kind, const char* method, const std::string& path, std::string body);
+    // Sends (again) a task's request.
+    void Send(HttpTask& task);
+    // The social calls' answers: false when the task is none of theirs.
+    bool FinishSocial(HttpTask& task, std::string_view answer);
+    // A pump's answer: a friend enumeration's batch once, then running
+    // until the next.
+    Code PumpSocial(HttpTask& task);
+    // The library's own request that needs no answer.
+    void Fire(const char* method, const std::string& path, std::string body);
+    std::uint32_t PortOf(std::uint64_t userId) const;
     void Perform();
     void Finish(HttpTask& task, long status, bool transportFailed);
     void PollEvents();
@@ -64,6 +117,8 @@ private:
     std::vector<HttpRequestWriter::sPort> PortsOf(const AccountRecord (&ports)[kPorts]);
     HttpTask* Held(Task* task) const;
     void LoadAccounts();
+    // The console's bound address in host order (0: any).
+    std::uint32_t BindAddress() const;
 
     OnlineSettings m_settings;
     ServiceUrl m_url;
@@ -99,6 +154,10 @@ private:
     HttpTask* m_refresh = nullptr;
     // Unlock tickets of the last pass-code matches, by user id.
     std::vector<std::pair<std::uint64_t, std::string>> m_tickets;
+    ProbeResponder m_responder;
+    std::vector<FriendRecord> m_friends[kPorts];
+    std::vector<MuteEntry> m_mutes[kPorts];
+    bool m_responding = false;
 };
 
 } // namespace platform::online

@@ -1,5 +1,7 @@
 #include "platform/online/HttpMessages.h"
 
+#include "platform/online/AnswerFields.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -7,11 +9,22 @@
 
 namespace platform::online {
 
+using namespace answer_fields;
+
 using nlohmann::json;
 
 namespace {
 
 constexpr std::size_t kMaxName = 15;
+
+bool IsHexSecret(const std::string& text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+} // namespace
+
+namespace answer_fields {
 
 json Parse(std::string_view body)
 {
@@ -40,12 +53,7 @@ bool GetString(const json& object, const char* key, std::size_t maxLength, std::
     return true;
 }
 
-bool IsHexSecret(const std::string& text)
-{
-    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-} // namespace
+} // namespace answer_fields
 
 std::string ToHex(const std::uint8_t* bytes, std::size_t size)
 {

@@ -47,6 +47,61 @@ private:
 
 } // namespace
 
+std::uint32_t Library::QueryNotification(std::uint32_t, std::uint32_t) { return 0; }
+Code Library::RequestFriend(std::uint32_t, std::uint64_t) { return kNotImplemented; }
+Code Library::AnswerFriendRequest(std::uint32_t, const FriendRecord&, std::uint32_t) { return kNotImplemented; }
+Code Library::RemoveFriend(std::uint32_t, const FriendRecord&) { return kNotImplemented; }
+Code Library::SendInvite(std::uint32_t, const SessionId&, std::uint32_t, const FriendRecord*, int)
+{
+    return kNotImplemented;
+}
+Code Library::RevokeInvite(std::uint32_t, const SessionId&, std::uint32_t, const FriendRecord*, int)
+{
+    return kNotImplemented;
+}
+Code Library::AnswerInvite(std::uint32_t, const FriendRecord&, std::uint32_t) { return kNotImplemented; }
+Code Library::JoinOtherTitle(std::uint32_t, const FriendRecord&) { return kNotImplemented; }
+bool Library::TitleName(std::uint32_t, std::uint32_t, char16_t*, int) { return false; }
+bool Library::IsThisTitle(std::uint32_t) { return false; }
+Code Library::StartFriendEnumeration(std::uint32_t, Task** task) { return Refused(task); }
+Code Library::FinishFriendEnumeration(std::uint32_t, Task*) { return kNotImplemented; }
+int Library::ReadFriends(std::uint32_t, FriendRecord*, int) { return 0; }
+Code Library::StartMuteRead(std::uint32_t, Task** task) { return Refused(task); }
+int Library::ReadMuteEntries(std::uint32_t, MuteEntry*, int) { return 0; }
+Code Library::AddMute(std::uint32_t, std::uint64_t) { return kNotImplemented; }
+Code Library::RemoveMute(std::uint32_t, std::uint64_t) { return kNotImplemented; }
+Code Library::WriteStats(int, const StatsRequest*, Task** task) { return Refused(task); }
+Code Library::ReadStats(int, const StatsRequest*, Task** task) { return Refused(task); }
+Code Library::ReadStatsResults(Task*, int, StatsRequest*) { return kNotImplemented; }
+Code Library::EnumerateBoard(const std::uint64_t*, std::uint32_t, std::uint32_t, std::uint32_t, int,
+                             const std::uint16_t*, Task** task)
+{
+    return Refused(task);
+}
+int Library::ReadBoardResults(Task*, int, BoardUser*, StatValue*, int, std::uint32_t*) { return kNotImplemented; }
+Code Library::UserStatsRequest(std::uint64_t, std::uint32_t, Task** task) { return Refused(task); }
+Code Library::StartUpload(Task*, Task** task) { return Refused(task); }
+std::uint32_t Library::TransferProgress(Task*) { return 0; }
+Code Library::StartDownload(const char*, Task** task) { return Refused(task); }
+int Library::ReadDownloadHead(Task*, std::uint8_t (&)[4]) { return -1; }
+Code Library::StartSearch(std::uint32_t, std::uint32_t, int, const SearchParameter*, Task** task)
+{
+    return Refused(task);
+}
+int Library::ReadSearchResults(Task*, SearchRecord*, int) { return 0; }
+Code Library::RequestProbes(int, const ProbeTarget*, std::uint32_t, std::uint32_t, Task** task)
+{
+    return Refused(task);
+}
+int Library::ProbesPending(Task*) { return 0; }
+const ProbeResult* Library::ProbeResultOf(Task*, int) { return nullptr; }
+
+Code Library::Refused(Task** task)
+{
+    *task = nullptr;
+    return kNotImplemented;
+}
+
 std::unique_ptr<Library> CreateLibrary(const OnlineSettings& settings)
 {
     if (settings.backend == "none") {

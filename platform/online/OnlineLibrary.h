@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/online/OnlineCodes.h"
+#include "platform/online/SocialRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -129,6 +130,72 @@ public:
                                 std::uint32_t flags) = 0;
     // The system's millisecond tick count.
     virtual std::uint32_t TickCount() = 0;
+
+    // Friends, invitations, mute lists (the default of each social call:
+    // not provided, as a backend without the service's social side answers).
+    // The port's pending notices of a kind: non-zero when there are some.
+    virtual std::uint32_t QueryNotification(std::uint32_t port, std::uint32_t kind);
+    virtual Code RequestFriend(std::uint32_t port, std::uint64_t userId);
+    // Answers 0 decline, 1 accept, 2 block.
+    virtual Code AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer);
+    virtual Code RemoveFriend(std::uint32_t port, const FriendRecord& who);
+    virtual Code SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                            const FriendRecord* records, int count);
+    virtual Code RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                              const FriendRecord* records, int count);
+    virtual Code AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer);
+    virtual Code JoinOtherTitle(std::uint32_t port, const FriendRecord& who);
+    // The title's name in the language (at most max - 1 characters and a
+    // terminator); false when unknown.
+    virtual bool TitleName(std::uint32_t titleId, std::uint32_t language, char16_t* out, int max);
+    virtual bool IsThisTitle(std::uint32_t titleId);
+    virtual std::uint32_t ConsoleLanguage() { return 1; }
+    // A port's friend enumeration: answers kResultsReady with each new batch.
+    virtual Code StartFriendEnumeration(std::uint32_t port, Task** task);
+    virtual Code FinishFriendEnumeration(std::uint32_t port, Task* task);
+    // The port's friends of the latest batch: the count written, at most max.
+    virtual int ReadFriends(std::uint32_t port, FriendRecord* out, int max);
+    virtual Code StartMuteRead(std::uint32_t port, Task** task);
+    // The port's mute list as the last finished read left it.
+    virtual int ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max);
+    virtual Code AddMute(std::uint32_t port, std::uint64_t userId);
+    virtual Code RemoveMute(std::uint32_t port, std::uint64_t userId);
+
+    // Statistics and attachments.
+    virtual Code WriteStats(int rows, const StatsRequest* requests, Task** task);
+    virtual Code ReadStats(int rows, const StatsRequest* requests, Task** task);
+    // A finished read's values into the requests' value records (their ids
+    // say which; a missing one gets type 0).
+    virtual Code ReadStatsResults(Task* task, int rows, StatsRequest* requests);
+    virtual Code EnumerateBoard(const std::uint64_t* pivot, std::uint32_t firstRank, std::uint32_t count,
+                                std::uint32_t leaderboard, int statCount, const std::uint16_t* ids, Task** task);
+    // A finished page: users and statCount values per row; the rows
+    // written (at most max) or a failure.
+    virtual int ReadBoardResults(Task* task, int max, BoardUser* users, StatValue* values, int statCount,
+                                 std::uint32_t* total);
+    virtual Code UserStatsRequest(std::uint64_t userId, std::uint32_t value, Task** task);
+    // Uploads the cache drive's attachment folder for the write that asked.
+    virtual Code StartUpload(Task* write, Task** task);
+    virtual std::uint32_t TransferProgress(Task* task);
+    virtual Code StartDownload(const char* name, Task** task);
+    // The first bytes of the finished download's "data.bin" (at most 4);
+    // the count read, negative when there is none.
+    virtual int ReadDownloadHead(Task* task, std::uint8_t (&out)[4]);
+
+    // Match search and probes.
+    virtual Code StartSearch(std::uint32_t procedure, std::uint32_t maxResults, int count,
+                             const SearchParameter* parameters, Task** task);
+    virtual int ReadSearchResults(Task* task, SearchRecord* out, int max);
+    // Probes hosts: probes 0 only checks they are reachable.
+    virtual Code RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes, std::uint32_t bitRate,
+                               Task** task);
+    // Hosts still pending; the result of host i (null beyond the request).
+    virtual int ProbesPending(Task* task);
+    virtual const ProbeResult* ProbeResultOf(Task* task, int host);
+
+protected:
+    // A request this backend does not provide: no task, not implemented.
+    static Code Refused(Task** task);
 };
 
 // Which backend and how it reaches the service.

@@ -12,6 +12,8 @@ struct ScriptedTask : Task {
     std::string kind;
     std::vector<Code> codes;
     std::size_t next = 0;
+    std::vector<ProbeResult> probes;
+    int polls = 0;
 };
 
 std::string Hex32(std::uint32_t value)
@@ -367,6 +369,343 @@ int ScriptedLibrary::ListenForProbes(const SessionId& id, const void* /*data*/, 
     log.push_back("Listen " + HexOf(id) + " " + std::to_string(flags) + " " + std::to_string(size) + " " +
                   std::to_string(bitRate));
     return 0;
+}
+
+Code ScriptedLibrary::Answer(const std::string& kind)
+{
+    auto answers = m_startAnswers.find(kind);
+    if (answers == m_startAnswers.end() || answers->second.empty()) {
+        return 0;
+    }
+    const Code answer = answers->second.front();
+    answers->second.pop_front();
+    return answer;
+}
+
+std::uint32_t ScriptedLibrary::QueryNotification(std::uint32_t port, std::uint32_t kind)
+{
+    return port < kPorts && kind < 3 ? notices[port][kind] : 0;
+}
+
+Code ScriptedLibrary::RequestFriend(std::uint32_t port, std::uint64_t userId)
+{
+    log.push_back("RequestFriend " + std::to_string(port) + " " + std::to_string(userId));
+    return Answer("friend-request");
+}
+
+Code ScriptedLibrary::AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
+{
+    log.push_back("AnswerFriendRequest " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
+                  std::to_string(answer));
+    return Answer("friend-answer");
+}
+
+Code ScriptedLibrary::RemoveFriend(std::uint32_t port, const FriendRecord& who)
+{
+    log.push_back("RemoveFriend " + std::to_string(port) + " " + std::to_string(who.user_id));
+    return Answer("friend-remove");
+}
+
+namespace {
+
+std::string InviteLine(const char* call, std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                       const FriendRecord* records, int count)
+{
+    std::string line = std::string(call) + " " + std::to_string(port) + " " + HexOf(session) + " " +
+                       std::to_string(invited);
+    for (int i = 0; i < count && records[i].user_id != 0; ++i) {
+        line += " " + std::to_string(records[i].user_id);
+    }
+    return line;
+}
+
+} // namespace
+
+Code ScriptedLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                                 const FriendRecord* records, int count)
+{
+    log.push_back(InviteLine("SendInvite", port, session, invited, records, count));
+    last_invite.assign(records, records + count);
+    last_invited = invited;
+    return Answer("invite");
+}
+
+Code ScriptedLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                                   const FriendRecord* records, int count)
+{
+    log.push_back(InviteLine("RevokeInvite", port, session, invited, records, count));
+    last_invite.assign(records, records + count);
+    last_invited = invited;
+    return Answer("revoke");
+}
+
+Code ScriptedLibrary::AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
+{
+    log.push_back("AnswerInvite " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
+                  std::to_string(answer));
+    return Answer("invite-answer");
+}
+
+Code ScriptedLibrary::JoinOtherTitle(std::uint32_t port, const FriendRecord& who)
+{
+    log.push_back("JoinOtherTitle " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
+                  Hex32(who.title_id));
+    return Answer("join-other");
+}
+
+bool ScriptedLibrary::TitleName(std::uint32_t titleId, std::uint32_t /*language*/, char16_t* out, int max)
+{
+    auto found = title_names.find(titleId);
+    if (found == title_names.end() || max <= 0) {
+        return false;
+    }
+    const int length = std::min<int>(max - 1, static_cast<int>(found->second.size()));
+    std::copy_n(found->second.begin(), length, out);
+    out[length] = 0;
+    return true;
+}
+
+Code ScriptedLibrary::StartFriendEnumeration(std::uint32_t port, Task** task)
+{
+    log.push_back("StartFriendEnumeration " + std::to_string(port));
+    return Begin("enum", task);
+}
+
+Code ScriptedLibrary::FinishFriendEnumeration(std::uint32_t port, Task* task)
+{
+    log.push_back("FinishFriendEnumeration " + std::to_string(port));
+    ScriptedTask* held = AsScripted(Find(task));
+    if (held == nullptr) {
+        return kUnexpected;
+    }
+    // The finishing task answers the sequence queued for finishes.
+    held->kind = "enum";
+    held->codes.clear();
+    held->next = 0;
+    auto sequences = m_sequences.find("enum-finish");
+    if (sequences != m_sequences.end() && !sequences->second.empty()) {
+        held->codes = std::move(sequences->second.front());
+        sequences->second.pop_front();
+    } else {
+        held->codes = {kDone};
+    }
+    return Answer("enum-finish");
+}
+
+int ScriptedLibrary::ReadFriends(std::uint32_t port, FriendRecord* out, int max)
+{
+    if (port >= kPorts) {
+        return 0;
+    }
+    const int count = std::min<int>(max, static_cast<int>(friends[port].size()));
+    std::copy_n(friends[port].begin(), count, out);
+    return count;
+}
+
+Code ScriptedLibrary::StartMuteRead(std::uint32_t port, Task** task)
+{
+    log.push_back("StartMuteRead " + std::to_string(port));
+    return Begin("muteread", task);
+}
+
+int ScriptedLibrary::ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max)
+{
+    if (port >= kPorts) {
+        return 0;
+    }
+    const int count = std::min<int>(max, static_cast<int>(mutes[port].size()));
+    std::copy_n(mutes[port].begin(), count, out);
+    return count;
+}
+
+Code ScriptedLibrary::AddMute(std::uint32_t port, std::uint64_t userId)
+{
+    log.push_back("AddMute " + std::to_string(port) + " " + std::to_string(userId));
+    return Answer("mute-add");
+}
+
+Code ScriptedLibrary::RemoveMute(std::uint32_t port, std::uint64_t userId)
+{
+    log.push_back("RemoveMute " + std::to_string(port) + " " + std::to_string(userId));
+    return Answer("mute-remove");
+}
+
+Code ScriptedLibrary::WriteStats(int rows, const StatsRequest* requests, Task** task)
+{
+    log.push_back("WriteStats " + std::to_string(rows));
+    last_write.clear();
+    for (int i = 0; i < rows; ++i) {
+        last_write.emplace_back(requests[i].values, requests[i].values + requests[i].count);
+    }
+    return Begin("write", task);
+}
+
+Code ScriptedLibrary::ReadStats(int rows, const StatsRequest* requests, Task** task)
+{
+    std::string line = "ReadStats " + std::to_string(rows);
+    for (int i = 0; i < rows; ++i) {
+        line += " " + std::to_string(requests[i].user_id) + "/" + std::to_string(requests[i].leaderboard) + "/" +
+                std::to_string(requests[i].count);
+    }
+    log.push_back(line);
+    return Begin("read", task);
+}
+
+Code ScriptedLibrary::ReadStatsResults(Task* task, int rows, StatsRequest* requests)
+{
+    if (Find(task) == nullptr) {
+        return kUnexpected;
+    }
+    for (int i = 0; i < rows; ++i) {
+        auto found = stats.find({requests[i].user_id, requests[i].leaderboard});
+        for (std::uint32_t v = 0; v < requests[i].count; ++v) {
+            StatValue& value = requests[i].values[v];
+            const std::uint16_t id = value.id;
+            value = StatValue();
+            value.id = id;
+            if (found == stats.end()) {
+                continue;
+            }
+            for (const StatValue& known : found->second) {
+                if (known.id == id) {
+                    value = known;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+Code ScriptedLibrary::EnumerateBoard(const std::uint64_t* pivot, std::uint32_t firstRank, std::uint32_t count,
+                                     std::uint32_t leaderboard, int statCount, const std::uint16_t* /*ids*/,
+                                     Task** task)
+{
+    log.push_back("EnumerateBoard " + (pivot != nullptr ? std::to_string(*pivot) : std::string("-")) + " " +
+                  std::to_string(firstRank) + " " + std::to_string(count) + " " + std::to_string(leaderboard) +
+                  " " + std::to_string(statCount));
+    return Begin("enumerate", task);
+}
+
+int ScriptedLibrary::ReadBoardResults(Task* task, int max, BoardUser* users, StatValue* values, int statCount,
+                                      std::uint32_t* total)
+{
+    if (Find(task) == nullptr) {
+        return kUnexpected;
+    }
+    const int rows = std::min<int>(max, static_cast<int>(page_users.size()));
+    for (int r = 0; r < rows; ++r) {
+        users[r] = page_users[r];
+        for (int v = 0; v < statCount; ++v) {
+            const std::size_t at = static_cast<std::size_t>(r * statCount + v);
+            values[at] = at < page_values.size() ? page_values[at] : StatValue();
+        }
+    }
+    *total = page_total;
+    return rows;
+}
+
+Code ScriptedLibrary::UserStatsRequest(std::uint64_t userId, std::uint32_t value, Task** task)
+{
+    log.push_back("UserStatsRequest " + std::to_string(userId) + " " + std::to_string(value));
+    return Begin("userreq", task);
+}
+
+Code ScriptedLibrary::StartUpload(Task* write, Task** task)
+{
+    log.push_back(std::string("StartUpload") + (Find(write) != nullptr ? "" : " ?"));
+    return Begin("upload", task);
+}
+
+std::uint32_t ScriptedLibrary::TransferProgress(Task* task)
+{
+    return Find(task) != nullptr ? transfer_progress : 0;
+}
+
+Code ScriptedLibrary::StartDownload(const char* name, Task** task)
+{
+    log.push_back(std::string("StartDownload ") + name);
+    return Begin("download", task);
+}
+
+int ScriptedLibrary::ReadDownloadHead(Task* task, std::uint8_t (&out)[4])
+{
+    if (Find(task) == nullptr || download_head.empty()) {
+        return -1;
+    }
+    const int count = std::min<int>(4, static_cast<int>(download_head.size()));
+    std::copy_n(download_head.begin(), count, out);
+    return count;
+}
+
+Code ScriptedLibrary::StartSearch(std::uint32_t procedure, std::uint32_t maxResults, int count,
+                                  const SearchParameter* parameters, Task** task)
+{
+    std::string line = "StartSearch " + std::to_string(procedure) + " " + std::to_string(maxResults);
+    for (int i = 0; i < count; ++i) {
+        line += " " + (parameters[i].type == kNoValue ? std::string("none") : std::to_string(parameters[i].value));
+    }
+    log.push_back(line);
+    return Begin("search", task);
+}
+
+int ScriptedLibrary::ReadSearchResults(Task* task, SearchRecord* out, int max)
+{
+    if (Find(task) == nullptr) {
+        return 0;
+    }
+    const int count = std::min<int>(max, static_cast<int>(search_records.size()));
+    std::copy_n(search_records.begin(), count, out);
+    return count;
+}
+
+Code ScriptedLibrary::RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes,
+                                    std::uint32_t bitRate, Task** task)
+{
+    std::string line = "RequestProbes " + std::to_string(count) + " " + std::to_string(probes) + " " +
+                       std::to_string(bitRate);
+    for (int i = 0; i < count; ++i) {
+        SessionId id;
+        std::copy_n(targets[i].session_id, id.size(), id.begin());
+        line += " " + HexOf(id);
+    }
+    log.push_back(line);
+    const Code answer = Begin("probe", task);
+    if (*task != nullptr) {
+        ScriptedTask* held = AsScripted(*task);
+        held->probes.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            SessionId id;
+            std::copy_n(targets[i].session_id, id.size(), id.begin());
+            auto found = probe_results.find(id);
+            if (found != probe_results.end()) {
+                held->probes[static_cast<std::size_t>(i)] = found->second;
+            }
+        }
+        held->polls = probe_polls;
+    }
+    return answer;
+}
+
+int ScriptedLibrary::ProbesPending(Task* task)
+{
+    ScriptedTask* held = AsScripted(Find(task));
+    if (held == nullptr) {
+        return 0;
+    }
+    if (held->polls > 0) {
+        --held->polls;
+        return static_cast<int>(held->probes.size());
+    }
+    return 0;
+}
+
+const ProbeResult* ScriptedLibrary::ProbeResultOf(Task* task, int host)
+{
+    ScriptedTask* held = AsScripted(Find(task));
+    if (held == nullptr || host < 0 || host >= static_cast<int>(held->probes.size())) {
+        return nullptr;
+    }
+    return &held->probes[static_cast<std::size_t>(host)];
 }
 
 } // namespace platform::online

@@ -48,6 +48,37 @@ public:
     std::deque<int> register_answers;
     std::uint32_t tick_ms = 0;
 
+    // The social side. Calls answered at once take the next answer queued
+    // with QueueStart under their kind ("friend-request", "friend-answer",
+    // "friend-remove", "invite", "revoke", "invite-answer", "join-other",
+    // "mute-add", "mute-remove"); task kinds: "enum", "enum-finish",
+    // "muteread", "write", "read", "enumerate", "userreq", "upload",
+    // "download", "search", "probe".
+    std::uint32_t notices[kPorts][3] = {};
+    std::vector<FriendRecord> friends[kPorts];
+    std::vector<MuteEntry> mutes[kPorts];
+    std::map<std::uint32_t, std::u16string> title_names;
+    std::uint32_t this_title = 0x4D530064;
+    // The last invitation's or revocation's records and invited count.
+    std::vector<FriendRecord> last_invite;
+    std::uint32_t last_invited = 0;
+    // Statistics a read answers, by (user id, board); missing ones come
+    // back with type 0.
+    std::map<std::pair<std::uint64_t, std::uint32_t>, std::vector<StatValue>> stats;
+    // The last write's requests, copied.
+    std::vector<std::vector<StatValue>> last_write;
+    // The page an enumeration answers, and its total.
+    std::vector<BoardUser> page_users;
+    std::vector<StatValue> page_values;
+    std::uint32_t page_total = 0;
+    std::uint32_t transfer_progress = 0;
+    std::vector<std::uint8_t> download_head;
+    std::vector<SearchRecord> search_records;
+    // Per session id the result its host's probes end with (none: not
+    // reached), and how many polls probes stay pending.
+    std::map<SessionId, ProbeResult> probe_results;
+    int probe_polls = 1;
+
     std::vector<std::string> log;
     // The log lines that start with the prefix.
     std::vector<std::string> LogOf(const std::string& prefix) const;
@@ -89,12 +120,53 @@ public:
                         std::uint32_t flags) override;
     std::uint32_t TickCount() override { return tick_ms; }
 
+    std::uint32_t QueryNotification(std::uint32_t port, std::uint32_t kind) override;
+    Code RequestFriend(std::uint32_t port, std::uint64_t userId) override;
+    Code AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer) override;
+    Code RemoveFriend(std::uint32_t port, const FriendRecord& who) override;
+    Code SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited, const FriendRecord* records,
+                    int count) override;
+    Code RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                      const FriendRecord* records, int count) override;
+    Code AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer) override;
+    Code JoinOtherTitle(std::uint32_t port, const FriendRecord& who) override;
+    bool TitleName(std::uint32_t titleId, std::uint32_t language, char16_t* out, int max) override;
+    bool IsThisTitle(std::uint32_t titleId) override { return titleId == this_title; }
+    Code StartFriendEnumeration(std::uint32_t port, Task** task) override;
+    Code FinishFriendEnumeration(std::uint32_t port, Task* task) override;
+    int ReadFriends(std::uint32_t port, FriendRecord* out, int max) override;
+    Code StartMuteRead(std::uint32_t port, Task** task) override;
+    int ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max) override;
+    Code AddMute(std::uint32_t port, std::uint64_t userId) override;
+    Code RemoveMute(std::uint32_t port, std::uint64_t userId) override;
+    Code WriteStats(int rows, const StatsRequest* requests, Task** task) override;
+    Code ReadStats(int rows, const StatsRequest* requests, Task** task) override;
+    Code ReadStatsResults(Task* task, int rows, StatsRequest* requests) override;
+    Code EnumerateBoard(const std::uint64_t* pivot, std::uint32_t firstRank, std::uint32_t count,
+                        std::uint32_t leaderboard, int statCount, const std::uint16_t* ids, Task** task) override;
+    int ReadBoardResults(Task* task, int max, BoardUser* users, StatValue* values, int statCount,
+                         std::uint32_t* total) override;
+    Code UserStatsRequest(std::uint64_t userId, std::uint32_t value, Task** task) override;
+    Code StartUpload(Task* write, Task** task) override;
+    std::uint32_t TransferProgress(Task* task) override;
+    Code StartDownload(const char* name, Task** task) override;
+    int ReadDownloadHead(Task* task, std::uint8_t (&out)[4]) override;
+    Code StartSearch(std::uint32_t procedure, std::uint32_t maxResults, int count, const SearchParameter* parameters,
+                     Task** task) override;
+    int ReadSearchResults(Task* task, SearchRecord* out, int max) override;
+    Code RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes, std::uint32_t bitRate,
+                       Task** task) override;
+    int ProbesPending(Task* task) override;
+    const ProbeResult* ProbeResultOf(Task* task, int host) override;
+
     ~ScriptedLibrary() override;
 
 private:
     // Starts a task of a kind: its start answer, and on 0 the task.
     Code Begin(const std::string& kind, Task** task);
     Task* Find(Task* task) const;
+    // The next answer queued for a call answered at once (0 when none).
+    Code Answer(const std::string& kind);
 
     std::map<std::string, std::deque<std::vector<Code>>> m_sequences;
     std::map<std::string, std::deque<Code>> m_startAnswers;

@@ -360,13 +360,13 @@ TEST(RecentPlayerRing, NewestFirstWithoutRepeatsTheOldestGivingWay)
     EXPECT_EQ(ring.At(ring.count - 1)->user_id, 4u);
     EXPECT_EQ(ring.At(ring.count), nullptr);
 
-    // Removing re-adds the others newest first: their order turns round.
+    // Removing keeps the others in the order they were met.
     qsRecentPlayerRing small;
     for (u64 id : {10u, 20u, 30u, 40u}) {
         small.Add(id, "p");
     }
     small.Remove(20);
-    EXPECT_EQ(RingIds(small), (std::vector<u64>{10, 30, 40}));
+    EXPECT_EQ(RingIds(small), (std::vector<u64>{40, 30, 10}));
     small.Clear();
     EXPECT_EQ(small.count, 0u);
     EXPECT_EQ(small.At(0), nullptr);

@@ -167,6 +167,8 @@ TEST(OnlineManager, FriendsArePumpedBetweenSignInAndFeedback)
     ASSERT_TRUE(t.manager.RegisterSession(FcUnicodeString::FromString(FcString("Host")), 8, 0, 0));
     t.lib->log.clear();
     t.Frames(1);
-    EXPECT_EQ(t.lib->log, (std::vector<std::string>{"Pump signin", "PublishPresence 0 00000001 0000000000000000",
-                                                    "Pump friends", "Pump feedback", "Pump create"}));
+    // Presence goes out only when it changes; each port's friend
+    // enumeration and mute-list read follow their service's pump.
+    EXPECT_EQ(t.lib->log, (std::vector<std::string>{"Pump signin", "Pump friends", "Pump enum", "Pump feedback",
+                                                    "Pump mutes", "Pump muteread", "Pump create"}));
 }

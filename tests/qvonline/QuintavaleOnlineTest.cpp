@@ -37,7 +37,7 @@ public:
     Console(const TempFolder& folder, std::string name) : m_folder(folder), m_name(std::move(name)) {}
 
     bool Start(const std::string& address, const std::string& service, const std::string& accounts,
-               const std::string& signIn, const std::string& host = "")
+               const std::string& signIn, const std::string& host = "", const std::vector<std::string>& extra = {})
     {
         const std::string dir = m_folder / m_name;
         std::filesystem::create_directories(dir);
@@ -56,6 +56,7 @@ public:
             args.push_back("--online-host");
             args.push_back(host);
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         return m_process.Start(BinaryPath("quintavale"), args, m_log);
     }
 
@@ -234,4 +235,38 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
     EXPECT_TRUE(leaks.empty()) << leaks.front();
     EXPECT_EQ(FindSecrets({listA.File()}, {carol.credential, aliceOnB.credential}).size(), 0u);
     EXPECT_EQ(FindSecrets({listB.File()}, {alice.credential, bob.credential}).size(), 0u);
+}
+
+TEST(QuintavaleOnline, ASearchListsAHostedSessionWithItsAttributesAndARealPing)
+{
+    TempFolder folder("quintavale-online-search");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.21", database, folder.Path())) << service.Log();
+    AccountTool listA(folder / "a-accounts.json");
+    AccountTool listB(folder / "b-accounts.json");
+    ASSERT_EQ(listA.Create("Ann", service.Url()).size(), 64u);
+    ASSERT_EQ(listB.Create("Ben", service.Url()).size(), 64u);
+
+    Console a(folder, "host");
+    Console b(folder, "searcher");
+    ASSERT_TRUE(a.Start("127.0.0.5", service.Url(), listA.File(), "Ann", "Ann's race"));
+    ASSERT_TRUE(a.WaitFor("online: host state 4\n")) << a.Log() << service.Log();
+    ASSERT_TRUE(b.Start("127.0.0.6", service.Url(), listB.File(), "Ben", "", {"--online-search"}));
+    ASSERT_TRUE(b.WaitFor("online: search found")) << b.Log() << service.Log();
+    const std::string log = b.Log();
+    EXPECT_NE(log.find("online: search found 1 session(s)\n"), std::string::npos) << log;
+    // The ping comes from the host's answers to real probes, on loopback a
+    // few milliseconds at most: its presence is what counts.
+    const std::string line = "online: session \"Ann's race\" players=0 max_players=8 skill level=0 track=0 ping=";
+    const std::size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    std::printf("the searcher listed: %s\n", log.substr(at, log.find('\n', at) - at).c_str());
+    EXPECT_EQ(a.Stop(), 0);
+    EXPECT_EQ(b.Stop(), 0);
+    EXPECT_EQ(service.Stop(), 0);
+    // Session keys never reach a log.
+    EXPECT_EQ(service.Log().find("session_key"), std::string::npos);
+    EXPECT_EQ(log.find("session_key"), std::string::npos);
 }

@@ -323,8 +323,10 @@ int main(int argc, char** argv)
                          launch.online_host = value;
                          return true;
                      });
+    options.AddFlag("online-search", "search the online service for sessions (no criteria) once signed in",
+                    launch.online_search);
     options.AddFlag("trace-online", "print each online task's final code, the stored error's key and remedy, and "
-                    "the hosted session's states", launch.trace_online);
+                    "the hosted session's states, and each session a search found with its attributes", launch.trace_online);
     options.AddFlag("online-allow-plaintext", "allow plain HTTP to an online service that is not on this machine "
                     "(a trusted network only: the sign-in sends credentials)", onlinePlaintext);
     options.AcceptPlatformSettings();

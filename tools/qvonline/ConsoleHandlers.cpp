@@ -1,6 +1,7 @@
 #include "tools/qvonline/ConsoleHandlers.h"
 
 #include "tools/qvonline/RequestReader.h"
+#include "tools/qvonline/SocialHandlers.h"
 
 #include <algorithm>
 
@@ -13,6 +14,9 @@ const char* KindName(std::int64_t kind)
     switch (kind) {
     case ServiceCore::kEventMessage: return "message";
     case ServiceCore::kEventFlags: return "flags";
+    case ServiceCore::kEventFriends: return "friends";
+    case ServiceCore::kEventInvite: return "invite";
+    case ServiceCore::kEventMutes: return "mutes";
     default: return "unknown";
     }
 }
@@ -77,11 +81,15 @@ HttpResponse ConsoleHandlers::Presence(const HttpRequest& request)
     });
     if (holder == console.users.end())
         return ServiceCore::Error(404, "not_found", "port", "no account holder is signed in on that port");
-    if (!db->Exec("INSERT INTO presence (user_id, flags, session_id, title_id, updated_at) VALUES ($1, $2, $3, $4, $5) "
+    // The change and the friends' events that tell of it commit together.
+    DbTransaction transaction(*db);
+    if (!transaction.Started() ||
+        !db->Exec("INSERT INTO presence (user_id, flags, session_id, title_id, updated_at) VALUES ($1, $2, $3, $4, $5) "
                   "ON CONFLICT (user_id) DO UPDATE SET flags = excluded.flags, session_id = excluded.session_id, "
                   "title_id = excluded.title_id, updated_at = excluded.updated_at",
                   {DbValue::Int(static_cast<std::int64_t>(holder->userId)), DbValue::Int(presence.flags),
-                   DbValue::Blob(presence.sessionId), DbValue::Int(console.titleId), DbValue::Int(ServiceCore::Now())}))
+                   DbValue::Blob(presence.sessionId), DbValue::Int(console.titleId), DbValue::Int(ServiceCore::Now())}) ||
+        !SocialHandlers::TellFriends(m_core, *db, holder->userId) || !transaction.Commit())
         return ServiceCore::DatabaseFailure(*db);
     return ServiceCore::NoContent();
 }

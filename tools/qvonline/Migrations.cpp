@@ -45,6 +45,11 @@ CREATE TABLE attachments (name TEXT PRIMARY KEY, user_id INTEGER, leaderboard IN
 CREATE TABLE events (user_id INTEGER, seq INTEGER, kind INTEGER, payload TEXT, created_at INTEGER,
   PRIMARY KEY (user_id, seq));
 )SQL",
+    // Pages of a board walk this index in its order; a rank is two range
+    // counts over it.
+    R"SQL(
+CREATE INDEX stats_order ON stats (leaderboard, rating DESC, updated_at, user_id);
+)SQL",
 };
 
 } // namespace

@@ -44,6 +44,9 @@ public:
     // events.kind
     static constexpr int kEventMessage = 1;
     static constexpr int kEventFlags = 2;
+    static constexpr int kEventFriends = 3;
+    static constexpr int kEventInvite = 4;
+    static constexpr int kEventMutes = 5;
 
     ServiceCore(Database& database, Secrets& secrets, const ServiceOptions& options);
 

@@ -4,6 +4,8 @@
 #include "tools/qvonline/ConsoleHandlers.h"
 #include "tools/qvonline/ServiceCore.h"
 #include "tools/qvonline/SessionHandlers.h"
+#include "tools/qvonline/SocialHandlers.h"
+#include "tools/qvonline/StatsHandlers.h"
 #include "tools/qvonline/SignInHandlers.h"
 
 #include <atomic>
@@ -26,6 +28,8 @@ private:
     SignInHandlers m_signIn;
     ConsoleHandlers m_console;
     SessionHandlers m_sessions;
+    SocialHandlers m_social;
+    StatsHandlers m_stats;
     std::atomic<std::uint64_t> m_counter {0};
     bool m_logging = true;
 };

@@ -201,6 +201,14 @@ HttpResponse SessionHandlers::Search(const HttpRequest& request)
     HttpResponse failure;
     if (!m_core.Console(request, *db, console, failure))
         return failure;
+    // Session keys go to signed-in players only: a console whose players
+    // all signed out keeps its token, not the right to search.
+    bool holder = false;
+    for (const auto& user : console.users)
+        holder = holder || user.guest == 0;
+    if (!holder)
+        return ServiceCore::Error(403, "forbidden", "authorization", "no account holder is signed in on this console",
+                                  {{"session_error", kNoAccountHolder}});
     const DbValue oldest = DbValue::Int(ServiceCore::Now() - m_core.Options().sessionExpirySeconds);
     DbRows rows;
     bool ok;

@@ -1,4 +1,4 @@
-#include "gui/qsRecentPlayerRing.h"
+#include "server/race/qsRecentPlayerRing.h"
 
 const qsRecentPlayer* qsRecentPlayerRing::At(u32 n) const
 {
@@ -41,8 +41,9 @@ void qsRecentPlayerRing::Append(const qsRecentPlayer& player)
 
 void qsRecentPlayerRing::Remove(u64 user_id)
 {
+    // Oldest first, so that the kept entries stay in the order they were met.
     qsRecentPlayerRing kept;
-    for (u32 n = 0; n < count; ++n) {
+    for (u32 n = count; n-- > 0;) {
         const qsRecentPlayer* p = At(n);
         if (p != nullptr && p->user_id != user_id) {
             kept.Append(*p);  // without the duplicate check
@@ -53,9 +54,11 @@ void qsRecentPlayerRing::Remove(u64 user_id)
 
 void qsRecentPlayerRing::Clear()
 {
+    // The names dropped are released, not kept alive by the storage.
     while (count != 0) {
         --count;
         next = next == 0 ? kCapacity - 1 : next - 1;
+        entries[next] = qsRecentPlayer();
     }
 }
 

@@ -1,0 +1,370 @@
+// The http backend's social calls: friends, invitations, mutes, statistics
+// and attachments over the service's API.
+#include "platform/online/AttachmentFiles.h"
+#include "platform/online/HttpLibrary.h"
+#include "platform/online/HttpSocialMessages.h"
+#include "platform/online/HttpTask.h"
+
+#include "platform/files/HostPaths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::online {
+
+namespace {
+
+constexpr std::uint32_t kFriendRequestPending = 0x80000000u;
+constexpr std::uint32_t kInviteReceived = 0x08000000u;
+
+std::string Json(std::initializer_list<std::pair<const char*, std::uint64_t>> members)
+{
+    std::string text = "{";
+    for (const auto& [name, value] : members) {
+        text += (text.size() > 1 ? "," : "") + std::string("\"") + name + "\":" + std::to_string(value);
+    }
+    return text + "}";
+}
+
+std::string InviteBody(std::uint32_t port, const SessionId& session, const FriendRecord* records, int count)
+{
+    std::string ids;
+    for (int i = 0; i < count; ++i) {
+        if (records[i].user_id != 0) {
+            ids += (ids.empty() ? "" : ",") + std::to_string(records[i].user_id);
+        }
+    }
+    return "{\"port\":" + std::to_string(port) + ",\"session_id\":\"" + ToHex(session.data(), session.size()) +
+           "\",\"ids\":[" + ids + "]}";
+}
+
+std::string CacheDrive()
+{
+    return HostPaths::DriveFolder('z');
+}
+
+} // namespace
+
+void HttpLibrary::Fire(const char* method, const std::string& path, std::string body)
+{
+    HttpTask* task = Begin(eKind::kSocialCall, method, path, std::move(body));
+    task->internal = true;
+}
+
+std::uint32_t HttpLibrary::PortOf(std::uint64_t userId) const
+{
+    for (std::uint32_t p = 0; p < kPorts; ++p) {
+        if (userId != 0 && m_signedIn[p].user_id == userId && (m_signedIn[p].user_flags & kGuestBits) == 0) {
+            return p;
+        }
+    }
+    return kPorts;
+}
+
+bool HttpLibrary::FinishSocial(HttpTask& task, std::string_view answer)
+{
+    std::string why;
+    switch (static_cast<eKind>(task.kind)) {
+    case eKind::kFriends: {
+        std::vector<FriendRecord> read;
+        if (!HttpSocialReader::ReadFriends(answer, read, why)) {
+            std::fprintf(stderr, "online: the friends' answer: %s\n", why.c_str());
+            task.code = kFailure;
+            return true;
+        }
+        m_friends[task.port] = std::move(read);
+        task.code = kResultsReady;
+        return true;
+    }
+    case eKind::kMuteRead: {
+        std::vector<MuteEntry> read;
+        if (!HttpSocialReader::ReadMutes(answer, read, why)) {
+            task.code = kFailure;
+            return true;
+        }
+        m_mutes[task.port] = std::move(read);
+        task.code = kDone;
+        return true;
+    }
+    case eKind::kWrite:
+        if (!HttpSocialReader::ReadWrite(answer, task.attachment, why)) {
+            task.code = kFailure;
+            return true;
+        }
+        task.code = task.attachment.empty() ? kDone : kAttachmentWanted;
+        return true;
+    case eKind::kDownload:
+        // Only what the sandbox takes is kept; the file is never run.
+        task.code = AttachmentFiles::WriteDownload(CacheDrive(), task.attachment, answer, why) ? kDone : kFailure;
+        if (task.code < 0) {
+            std::fprintf(stderr, "online: the attachment was not kept: %s\n", why.c_str());
+        }
+        sodium_memzero(task.response.data(), task.response.size());
+        task.response.clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+Code HttpLibrary::PumpSocial(HttpTask& task)
+{
+    if (static_cast<eKind>(task.kind) != eKind::kFriends) {
+        return task.code;
+    }
+    // Each batch is answered once; the list is asked again at the poll
+    // interval until the enumeration finishes.
+    if (task.code == kResultsReady && !task.finishing) {
+        task.code = kRunning;
+        task.again_ms = TickCount() + m_pollIntervalMs;
+        return kResultsReady;
+    }
+    if (task.finishing && task.easy == nullptr) {
+        return task.code < 0 ? task.code : kDone;
+    }
+    if (task.code == kRunning && task.easy == nullptr && static_cast<std::int32_t>(TickCount() - task.again_ms) >= 0) {
+        Send(task);
+    }
+    return task.code == kResultsReady ? kRunning : task.code;
+}
+
+std::uint32_t HttpLibrary::QueryNotification(std::uint32_t port, std::uint32_t kind)
+{
+    if (port >= kPorts) {
+        return 0;
+    }
+    const std::uint32_t bit = kind == 0 ? kFriendRequestPending : kInviteReceived;
+    return static_cast<std::uint32_t>(std::count_if(m_friends[port].begin(), m_friends[port].end(),
+                                                    [bit](const FriendRecord& f) { return (f.state & bit) != 0; }));
+}
+
+Code HttpLibrary::RequestFriend(std::uint32_t port, std::uint64_t userId)
+{
+    Fire("POST", "/friends/request", Json({{"port", port}, {"user_id", userId}}));
+    return 0;
+}
+
+Code HttpLibrary::AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
+{
+    Fire("POST", "/friends/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
+    return 0;
+}
+
+Code HttpLibrary::RemoveFriend(std::uint32_t port, const FriendRecord& who)
+{
+    Fire("DELETE", "/friends/" + std::to_string(who.user_id) + "?port=" + std::to_string(port), std::string());
+    return 0;
+}
+
+Code HttpLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                             const FriendRecord* records, int count)
+{
+    if (invited == 0) {
+        return 0;
+    }
+    Fire("POST", "/invites", InviteBody(port, session, records, count));
+    return 0;
+}
+
+Code HttpLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
+                               const FriendRecord* records, int count)
+{
+    if (invited == 0) {
+        return 0;
+    }
+    Fire("POST", "/invites/revoke", InviteBody(port, session, records, count));
+    return 0;
+}
+
+Code HttpLibrary::AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
+{
+    Fire("POST", "/invites/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
+    return 0;
+}
+
+Code HttpLibrary::JoinOtherTitle(std::uint32_t /*port*/, const FriendRecord& who)
+{
+    // Another game is not this program's to start: the player is told its
+    // name, nothing more.
+    std::fprintf(stderr, "online: the friend plays another game (title %08X)\n", who.title_id);
+    return 0;
+}
+
+Code HttpLibrary::StartFriendEnumeration(std::uint32_t port, Task** task)
+{
+    if (port >= kPorts) {
+        *task = nullptr;
+        return kFailure;
+    }
+    HttpTask* held = Begin(eKind::kFriends, "GET", "/friends?port=" + std::to_string(port), std::string());
+    held->port = port;
+    *task = held;
+    return 0;
+}
+
+Code HttpLibrary::FinishFriendEnumeration(std::uint32_t /*port*/, Task* task)
+{
+    HttpTask* held = Held(task);
+    if (held == nullptr) {
+        return kUnexpected;
+    }
+    held->finishing = true;
+    return 0;
+}
+
+int HttpLibrary::ReadFriends(std::uint32_t port, FriendRecord* out, int max)
+{
+    if (port >= kPorts) {
+        return 0;
+    }
+    const int count = std::min<int>(max, static_cast<int>(m_friends[port].size()));
+    std::copy_n(m_friends[port].begin(), count, out);
+    return count;
+}
+
+Code HttpLibrary::StartMuteRead(std::uint32_t port, Task** task)
+{
+    if (port >= kPorts) {
+        *task = nullptr;
+        return kFailure;
+    }
+    HttpTask* held = Begin(eKind::kMuteRead, "GET", "/mutes?port=" + std::to_string(port), std::string());
+    held->port = port;
+    *task = held;
+    return 0;
+}
+
+int HttpLibrary::ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max)
+{
+    if (port >= kPorts) {
+        return 0;
+    }
+    const int count = std::min<int>(max, static_cast<int>(m_mutes[port].size()));
+    std::copy_n(m_mutes[port].begin(), count, out);
+    return count;
+}
+
+Code HttpLibrary::AddMute(std::uint32_t port, std::uint64_t userId)
+{
+    Fire("PUT", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
+    return 0;
+}
+
+Code HttpLibrary::RemoveMute(std::uint32_t port, std::uint64_t userId)
+{
+    Fire("DELETE", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
+    return 0;
+}
+
+Code HttpLibrary::WriteStats(int rows, const StatsRequest* requests, Task** task)
+{
+    std::uint32_t ports[kMaxWriteRows] = {};
+    for (int r = 0; r < rows && r < kMaxWriteRows; ++r) {
+        ports[r] = PortOf(requests[r].user_id);
+        if (ports[r] >= kPorts) {
+            *task = nullptr;
+            return kFailure;  // only a signed-in holder's own row
+        }
+    }
+    *task = Begin(eKind::kWrite, "POST", "/stats/write", HttpSocialWriter::WriteStats(rows, requests, ports));
+    return 0;
+}
+
+Code HttpLibrary::ReadStats(int rows, const StatsRequest* requests, Task** task)
+{
+    *task = Begin(eKind::kRead, "POST", "/stats/read", HttpSocialWriter::ReadStats(rows, requests));
+    return 0;
+}
+
+Code HttpLibrary::ReadStatsResults(Task* task, int rows, StatsRequest* requests)
+{
+    HttpTask* held = Held(task);
+    std::string why;
+    if (held == nullptr || held->code != kDone ||
+        !HttpSocialReader::ReadStats(held->response, rows, requests, why)) {
+        return kFailure;
+    }
+    return 0;
+}
+
+Code HttpLibrary::EnumerateBoard(const std::uint64_t* pivot, std::uint32_t firstRank, std::uint32_t count,
+                                 std::uint32_t leaderboard, int /*statCount*/, const std::uint16_t* /*ids*/,
+                                 Task** task)
+{
+    *task = Begin(eKind::kEnumerate, "POST", "/stats/enumerate",
+                  HttpSocialWriter::Enumerate(pivot, firstRank, count, leaderboard));
+    return 0;
+}
+
+int HttpLibrary::ReadBoardResults(Task* task, int max, BoardUser* users, StatValue* values, int statCount,
+                                  std::uint32_t* total)
+{
+    HttpTask* held = Held(task);
+    std::vector<BoardUser> readUsers;
+    std::vector<StatValue> readValues;
+    std::string why;
+    if (held == nullptr || held->code != kDone || statCount != kStatsPerPageRow ||
+        !HttpSocialReader::ReadBoard(held->response, readUsers, readValues, *total, why)) {
+        return kFailure;
+    }
+    const int rows = std::min<int>(max, static_cast<int>(readUsers.size()));
+    std::copy_n(readUsers.begin(), rows, users);
+    std::copy_n(readValues.begin(), rows * kStatsPerPageRow, values);
+    for (int r = 0; r < rows; ++r) {
+        values[r * kStatsPerPageRow + 2].integer = *total;
+    }
+    return rows;
+}
+
+Code HttpLibrary::UserStatsRequest(std::uint64_t userId, std::uint32_t value, Task** task)
+{
+    *task = Begin(eKind::kUserRequest, "POST", "/stats/user-request", Json({{"user_id", userId}, {"value", value}}));
+    return 0;
+}
+
+Code HttpLibrary::StartUpload(Task* write, Task** task)
+{
+    HttpTask* held = Held(write);
+    std::string data;
+    std::string why;
+    *task = nullptr;
+    if (held == nullptr || !HttpSocialReader::IsAttachmentName(held->attachment)) {
+        return kUnexpected;
+    }
+    if (!AttachmentFiles::ReadUpload(CacheDrive(), data, why)) {
+        std::fprintf(stderr, "online: no attachment goes up: %s\n", why.c_str());
+        return kFailure;
+    }
+    *task = Begin(eKind::kUpload, "PUT", "/attachments/" + held->attachment, std::move(data));
+    return 0;
+}
+
+std::uint32_t HttpLibrary::TransferProgress(Task* task)
+{
+    HttpTask* held = Held(task);
+    return held != nullptr && held->code == kDone ? 100 : 0;
+}
+
+Code HttpLibrary::StartDownload(const char* name, Task** task)
+{
+    *task = nullptr;
+    if (name == nullptr || !HttpSocialReader::IsAttachmentName(name)) {
+        return kFailure;
+    }
+    HttpTask* held = Begin(eKind::kDownload, "GET", std::string("/attachments/") + name, std::string());
+    held->attachment = name;
+    *task = held;
+    return 0;
+}
+
+int HttpLibrary::ReadDownloadHead(Task* task, std::uint8_t (&out)[4])
+{
+    HttpTask* held = Held(task);
+    if (held == nullptr || held->code != kDone || static_cast<eKind>(held->kind) != eKind::kDownload) {
+        return -1;
+    }
+    return AttachmentFiles::ReadHead(CacheDrive(), held->attachment, out);
+}
+
+} // namespace platform::online

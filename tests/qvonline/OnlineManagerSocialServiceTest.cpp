@@ -1,0 +1,166 @@
+// Two online managers in this process over their http backends against
+// qvonline: a friend request, its notice and its acceptance, presence in
+// the friend's list, a board written by one and read by the other, and an
+// attachment that goes up from the first console's cache drive and lands in
+// the second's download folder, of which the first 4 bytes are read.
+#include "tests/qvonline/AccountTool.h"
+#include "tests/qvonline/ServiceProcess.h"
+
+#include "online/qcClientOnlineManagerXbox.h"
+#include "platform/online/OnlineLibrary.h"
+#include "platform/settings/PlatformSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace qvtest;
+
+namespace {
+
+struct tcConsole {
+    tcConsole(const std::string& url, const std::string& accounts, const std::string& address)
+    {
+        platform::online::OnlineSettings settings;
+        settings.backend = "http";
+        settings.service_url = url;
+        settings.accounts_file = accounts;
+        settings.bind_address = address;
+        manager.SetLibrary(platform::online::CreateLibrary(settings));
+    }
+    bool SignIn(const char* name)
+    {
+        FcArray<qsOnlinePlayerInfo> entries;
+        qsOnlinePlayerInfo entry;
+        entry.name = FcString(name);
+        entries.Add(entry);
+        return manager.Startup() && manager.Logon(entries);
+    }
+    qcClientOnlineManagerXbox manager;
+};
+
+// Frames of both consoles until the condition holds, at most ten seconds.
+template <typename Condition>
+bool FramesUntil(tcConsole& a, tcConsole& b, Condition done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        a.manager.Update(0.02f);
+        b.manager.Update(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+const qsOnlinePlayerInfo* FriendIn(qcClientOnlineManagerXbox& manager, FcArray<qsOnlinePlayerInfo>& list, u64 id)
+{
+    manager.GetFriendList(0, &list);
+    for (const qsOnlinePlayerInfo& entry : list) {
+        if (entry.user_id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(OnlineManagerService, FriendsPresenceBoardsAndAnAttachmentBetweenTwoConsoles)
+{
+    TempFolder folder("online-manager-social");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.23", "sqlite:" + (folder / "service.sqlite"), folder.Path())) << service.Log();
+    AccountTool listA(folder / "a.json");
+    AccountTool listB(folder / "b.json");
+    ASSERT_EQ(listA.Create("Ann", service.Url()).size(), 64u);
+    ASSERT_EQ(listB.Create("Ben", service.Url()).size(), 64u);
+    const u64 ann = listA.Read("Ann").userId;
+    const u64 ben = listB.Read("Ben").userId;
+
+    // One cache drive for both consoles of this process: what goes up is its
+    // attachment/data.bin, what comes down lands under download/.
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const std::string savedCache = settings.Get("cache-dir", "");
+    const std::string cache = folder / "z";
+    std::filesystem::create_directories(cache + "/attachment");
+    std::ofstream(cache + "/attachment/data.bin", std::ios::binary) << "QVAT and the rest";
+    settings.Set("cache-dir", cache);
+
+    tcConsole a(service.Url(), listA.File(), "127.0.0.2");
+    tcConsole b(service.Url(), listB.File(), "127.0.0.3");
+    ASSERT_TRUE(a.SignIn("Ann"));
+    ASSERT_TRUE(b.SignIn("Ben"));
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return a.manager.IsLoggedOn() && b.manager.IsLoggedOn(); }))
+        << service.Log();
+    ASSERT_TRUE(a.manager.StartFriendUpdates(0));
+    ASSERT_TRUE(b.manager.StartFriendUpdates(0));
+
+    // Ann asks; Ben's notice and list show it; he accepts; each sees the
+    // other, Ann online in this game.
+    ASSERT_TRUE(a.manager.RequestFriend(0, &ben));
+    FcArray<qsOnlinePlayerInfo> listOfB;
+    // The notice and the list come from the same answers, the list a pump
+    // later at most.
+    const qsOnlinePlayerInfo* asking = nullptr;
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        asking = FriendIn(b.manager, listOfB, ann);
+        return b.manager.HasFriendRequestNotice(0) && asking != nullptr;
+    })) << service.Log();
+    EXPECT_EQ(asking->flags & 0x80000000u, 0x80000000u);
+    ASSERT_TRUE(b.manager.AnswerFriendRequest(0, &ann, true, false));
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        const qsOnlinePlayerInfo* f = FriendIn(b.manager, listOfB, ann);
+        return f != nullptr && (f->flags & 0x3u) == 0x3u && (f->flags & 0x80000000u) == 0;
+    })) << service.Log();
+    FcArray<qsOnlinePlayerInfo> listOfA;
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return FriendIn(a.manager, listOfA, ben) != nullptr; }));
+
+    // Ann's row asks for its attachment, which goes up.
+    FcArray<qsLeaderboardRow> written;
+    qsLeaderboardRow row;
+    row.player.user_id = ann;
+    row.leaderboard = 3;
+    row.lap_time = 61.5f;
+    row.top_speed = 200.0f;
+    row.reserved2 = 900;
+    written.Add(row);
+    ASSERT_TRUE(a.manager.WriteStats(&written));
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        u32 progress = 0;
+        return a.manager.GetStatsTaskState(0, &progress) && progress == 100 && !a.manager.stats.AnyTask();
+    })) << service.Log();
+
+    // Ben reads it, which brings the attachment down into his sandbox.
+    FcArray<qsLeaderboardRow> read;
+    qsLeaderboardRow wanted;
+    wanted.player.user_id = ann;
+    wanted.leaderboard = 3;
+    read.Add(wanted);
+    ASSERT_TRUE(b.manager.ReadStats(&read));
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return b.manager.stats.download_head_size >= 0; })) << service.Log();
+    ASSERT_EQ(read.count, 1u);
+    EXPECT_FLOAT_EQ(read[0].lap_time, 61.5f);
+    EXPECT_EQ(read[0].rank, 1u);
+    EXPECT_EQ(b.manager.stats.download_head_size, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.manager.stats.download_head), 4), "QVAT");
+    const std::string landed = cache + "/download/" + b.manager.stats.download_path + "/data.bin";
+    EXPECT_TRUE(std::filesystem::is_regular_file(landed));
+    EXPECT_EQ(std::filesystem::status(landed).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+
+    // And pages the board around Ann.
+    FcArray<qsLeaderboardRow> page;
+    ASSERT_TRUE(b.manager.EnumerateLeaderboard(3, &ann, 1, 10, &page));
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return b.manager.GetStatsTaskState(2, nullptr); }));
+    ASSERT_EQ(page.count, 1u);
+    EXPECT_STREQ(page[0].player.name.GetChars(), "Ann");
+
+    EXPECT_TRUE(a.manager.Shutdown());
+    EXPECT_TRUE(b.manager.Shutdown());
+    settings.Set("cache-dir", savedCache);
+    EXPECT_EQ(service.Stop(), 0);
+}

@@ -1,0 +1,285 @@
+// The service's social calls and boards over HTTP: friend requests and
+// their answers, the friend flags, invitations, mutes, feedback, and the
+// statistics with their attachments.
+#include "tests/qvonline/ServiceAccounts.h"
+#include "tests/qvonline/ServiceHttp.h"
+#include "tests/qvonline/ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qvtest;
+
+namespace {
+
+class QvonlineSocial : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<TempFolder>("qvonline-social");
+        s_service = std::make_unique<ServiceProcess>();
+        s_started = s_service->Start("127.0.0.26", "sqlite:" + (*s_folder / "service.sqlite"), s_folder->Path(), {});
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_service) {
+            EXPECT_EQ(s_service->Stop(), 0);
+        }
+        s_service.reset();
+        s_folder.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(s_started) << s_service->Log(); }
+
+    // An account signed in on port 0 of its own console.
+    struct tcConsole {
+        TestAccount account;
+        std::string token;
+    };
+    static tcConsole Console(const std::string& name, const std::string& from)
+    {
+        tcConsole c;
+        c.account = CreateAccount(s_service->Url(), name);
+        c.token = SignIn(s_service->Url(), c.account, from);
+        return c;
+    }
+    static HttpAnswer Post(const tcConsole& c, const std::string& path, const nlohmann::json& body)
+    {
+        return Call("POST", s_service->Url() + path, body.dump(), Bearer(c.token));
+    }
+    static HttpAnswer Get(const tcConsole& c, const std::string& path)
+    {
+        return Call("GET", s_service->Url() + path, "", Bearer(c.token));
+    }
+    static nlohmann::json FriendsOf(const tcConsole& c)
+    {
+        const HttpAnswer answer = Get(c, "/v1/friends?port=0");
+        EXPECT_EQ(answer.status, 200) << answer.text;
+        return answer.body.value("friends", nlohmann::json::array());
+    }
+
+    static std::unique_ptr<TempFolder> s_folder;
+    static std::unique_ptr<ServiceProcess> s_service;
+    static bool s_started;
+};
+
+std::unique_ptr<TempFolder> QvonlineSocial::s_folder;
+std::unique_ptr<ServiceProcess> QvonlineSocial::s_service;
+bool QvonlineSocial::s_started = false;
+
+} // namespace
+
+TEST_F(QvonlineSocial, RequestsAnswersPresenceAndInvitationsShowInTheFriendFlags)
+{
+    const tcConsole ann = Console("FriendAnn", "127.0.0.2");
+    const tcConsole ben = Console("FriendBen", "127.0.0.3");
+    const tcConsole cat = Console("FriendCat", "127.0.0.4");
+    ASSERT_FALSE(ann.token.empty());
+    ASSERT_FALSE(ben.token.empty());
+    ASSERT_FALSE(cat.token.empty());
+
+    EXPECT_EQ(Post(ann, "/v1/friends/request", {{"port", 0}, {"user_id", ben.account.userId}}).status, 204);
+    ASSERT_EQ(FriendsOf(ann).size(), 1u);
+    EXPECT_EQ(FriendsOf(ann)[0]["flags"], 0x40000000);
+    ASSERT_EQ(FriendsOf(ben).size(), 1u);
+    EXPECT_EQ(FriendsOf(ben)[0]["flags"], 0x80000000LL);
+    // Ben hears of it through his events.
+    const HttpAnswer events = Get(ben, "/v1/events?after=0");
+    ASSERT_EQ(events.status, 200);
+    EXPECT_EQ(events.body["ports"][0]["events"].back()["kind"], "friends");
+
+    EXPECT_EQ(Post(ben, "/v1/friends/answer", {{"port", 0}, {"user_id", ann.account.userId}, {"answer", 1}}).status,
+              204);
+    // Presence: online, voice and a joinable session reach the friend.
+    const HttpAnswer presence = Call("PUT", s_service->Url() + "/v1/presence",
+                                     nlohmann::json{{"port", 0}, {"flags", 0x1 | 0x8 | 0x12},
+                                                    {"session_id", "c000000000000042"}}
+                                         .dump(),
+                                     Bearer(ann.token));
+    EXPECT_EQ(presence.status, 204) << presence.text;
+    nlohmann::json list = FriendsOf(ben);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["name"], "FriendAnn");
+    EXPECT_EQ(list[0]["flags"], 0x1 | 0x2 | 0x8 | 0x10);
+    EXPECT_EQ(list[0]["session_id"], "c000000000000042");
+
+    // An invitation to a friend and to a stranger: only the friend's is sent.
+    const HttpAnswer invite = Post(ann, "/v1/invites",
+                                   {{"port", 0},
+                                    {"session_id", "c000000000000042"},
+                                    {"ids", {ben.account.userId, cat.account.userId}}});
+    ASSERT_EQ(invite.status, 200) << invite.text;
+    EXPECT_EQ(invite.body["sent"], 1);
+    EXPECT_EQ(FriendsOf(ben)[0]["flags"].get<std::int64_t>() & 0x08000000, 0x08000000);
+    EXPECT_EQ(FriendsOf(ann)[0]["flags"].get<std::int64_t>() & 0x04000000, 0x04000000);
+    EXPECT_EQ(Post(ben, "/v1/invites/answer", {{"port", 0}, {"user_id", ann.account.userId}, {"answer", 0}}).status,
+              204);
+    EXPECT_EQ(FriendsOf(ann)[0]["flags"].get<std::int64_t>() & 0x3C000000, 0x20000000);
+    EXPECT_EQ(Post(ben, "/v1/invites/answer", {{"port", 0}, {"user_id", ann.account.userId}, {"answer", 1}}).status,
+              404);  // answered already
+
+    // Cat blocks a request: Ann's list never learns of it.
+    EXPECT_EQ(Post(ann, "/v1/friends/request", {{"port", 0}, {"user_id", cat.account.userId}}).status, 204);
+    EXPECT_EQ(Post(cat, "/v1/friends/answer", {{"port", 0}, {"user_id", ann.account.userId}, {"answer", 2}}).status,
+              204);
+    EXPECT_EQ(FriendsOf(ann).size(), 1u);
+    EXPECT_EQ(FriendsOf(cat).size(), 0u);
+    EXPECT_EQ(Post(ann, "/v1/friends/request", {{"port", 0}, {"user_id", cat.account.userId}}).status, 204);
+    EXPECT_EQ(FriendsOf(cat).size(), 0u);
+
+    // Removing ends it both ways.
+    EXPECT_EQ(Call("DELETE", s_service->Url() + "/v1/friends/" + std::to_string(ben.account.userId) + "?port=0", "",
+                   Bearer(ann.token))
+                  .status,
+              204);
+    EXPECT_EQ(FriendsOf(ben).size(), 0u);
+
+    // Bad input names its field.
+    const struct {
+        const char* path;
+        nlohmann::json body;
+        const char* field;
+    } bad[] = {
+        {"/v1/friends/request", {{"port", 4}, {"user_id", 1}}, "port"},
+        {"/v1/friends/request", {{"port", 0}, {"user_id", 0}}, "user_id"},
+        {"/v1/friends/answer", {{"port", 0}, {"user_id", 5}, {"answer", 3}}, "answer"},
+        {"/v1/invites", {{"port", 0}, {"session_id", "zz"}, {"ids", {1}}}, "session_id"},
+        {"/v1/invites", {{"port", 0}, {"session_id", "c000000000000042"}, {"ids", nlohmann::json::array()}}, "ids"},
+        {"/v1/feedback", {{"port", 0}, {"user_id", 5}, {"code", 7}}, "code"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.path);
+        const HttpAnswer answer = Post(ann, b.path, b.body);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.body.value("field", ""), b.field);
+    }
+    EXPECT_EQ(Get(ann, "/v1/friends?port=9").status, 400);
+    EXPECT_EQ(Get(ann, "/v1/friends?port=1").status, 404);  // nobody there
+    EXPECT_EQ(Call("GET", s_service->Url() + "/v1/friends?port=0").status, 401);
+}
+
+TEST_F(QvonlineSocial, MutesAndFeedback)
+{
+    const tcConsole dan = Console("MuteDan", "127.0.0.5");
+    ASSERT_FALSE(dan.token.empty());
+    const std::string base = s_service->Url() + "/v1/mutes/";
+    for (std::uint64_t id : {77u, 78u, 77u}) {
+        EXPECT_EQ(Call("PUT", base + std::to_string(id) + "?port=0", "", Bearer(dan.token)).status, 204);
+    }
+    HttpAnswer list = Get(dan, "/v1/mutes?port=0");
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.body["mutes"].size(), 2u);
+    EXPECT_EQ(Call("DELETE", base + "77?port=0", "", Bearer(dan.token)).status, 204);
+    list = Get(dan, "/v1/mutes?port=0");
+    ASSERT_EQ(list.body["mutes"].size(), 1u);
+    EXPECT_EQ(list.body["mutes"][0]["user_id"], 78);
+    EXPECT_EQ(Call("PUT", base + "0?port=0", "", Bearer(dan.token)).status, 400);
+    EXPECT_EQ(Call("PUT", base + "12ab?port=0", "", Bearer(dan.token)).status, 400);
+    EXPECT_EQ(Post(dan, "/v1/feedback", {{"port", 0}, {"user_id", 78}, {"code", 3}}).status, 204);
+    EXPECT_EQ(Post(dan, "/v1/feedback", {{"port", 0}, {"user_id", 78}, {"code", 3}}).status, 204);
+}
+
+TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
+{
+    std::vector<tcConsole> racers;
+    for (int i = 0; i < 5; ++i) {
+        racers.push_back(Console("Racer" + std::to_string(i), "127.0.0." + std::to_string(10 + i)));
+        ASSERT_FALSE(racers.back().token.empty());
+    }
+    const int board = 7;
+    for (int i = 0; i < 5; ++i) {
+        const HttpAnswer write = Post(racers[static_cast<std::size_t>(i)], "/v1/stats/write",
+                                      {{"rows", {{{"port", 0},
+                                                  {"leaderboard", board},
+                                                  {"lap_time", 60.0 + i},
+                                                  {"top_speed", 200.5 - i},
+                                                  {"rating", 1000 - 10 * i}}}}});
+        ASSERT_EQ(write.status, 200) << write.text;
+        EXPECT_EQ(write.body["rows"][0]["attachment_wanted"], true);
+    }
+    // A worse write keeps the best and asks for nothing.
+    const HttpAnswer worse = Post(racers[0], "/v1/stats/write",
+                                  {{"rows", {{{"port", 0}, {"leaderboard", board}, {"lap_time", 90.0},
+                                              {"top_speed", 100.0}, {"rating", 5}}}}});
+    ASSERT_EQ(worse.status, 200);
+    EXPECT_EQ(worse.body["rows"][0]["attachment_wanted"], false);
+
+    // Around the pivot (rank 4 of 5), a page of 2: ranks 3 and 4.
+    const HttpAnswer page = Post(racers[0], "/v1/stats/enumerate",
+                                 {{"leaderboard", board}, {"pivot", racers[3].account.userId}, {"count", 2}});
+    ASSERT_EQ(page.status, 200) << page.text;
+    EXPECT_EQ(page.body["total"], 5);
+    ASSERT_EQ(page.body["rows"].size(), 2u);
+    EXPECT_EQ(page.body["rows"][0]["rank"], 3);
+    EXPECT_EQ(page.body["rows"][1]["user_id"], racers[3].account.userId);
+    // From the top.
+    const HttpAnswer top = Post(racers[4], "/v1/stats/enumerate", {{"leaderboard", board}, {"first_rank", 1},
+                                                                   {"count", 100}});
+    ASSERT_EQ(top.body["rows"].size(), 5u);
+    EXPECT_EQ(top.body["rows"][0]["name"], "Racer0");
+    EXPECT_DOUBLE_EQ(top.body["rows"][0]["lap_time"].get<double>(), 60.0);
+    EXPECT_DOUBLE_EQ(top.body["rows"][0]["top_speed"].get<double>(), 200.5);
+
+    // An attachment goes up under the service's name and comes down to another console.
+    const HttpAnswer write = Post(racers[1], "/v1/stats/write",
+                                  {{"rows", {{{"port", 0}, {"leaderboard", 8}, {"lap_time", 61.0},
+                                              {"top_speed", 150.0}, {"rating", 10}}}}});
+    const std::string upload = write.body["rows"][0].value("upload_id", "");
+    ASSERT_FALSE(upload.empty());
+    const std::string url = s_service->Url() + "/v1/attachments/";
+    EXPECT_EQ(Call("PUT", url + upload, "QVAT-data", Bearer(racers[2].token)).status, 404);  // not theirs
+    EXPECT_EQ(Call("PUT", url + upload, "QVAT-data", Bearer(racers[1].token)).status, 204);
+    EXPECT_EQ(Call("PUT", url + upload, "again", Bearer(racers[1].token)).status, 404);  // once
+    EXPECT_EQ(Call("PUT", url + "..%2Fx", "x", Bearer(racers[1].token)).status, 400);
+    const HttpAnswer read = Post(racers[2], "/v1/stats/read",
+                                 {{"rows", {{{"user_id", racers[1].account.userId}, {"leaderboard", 8}},
+                                            {{"user_id", racers[2].account.userId}, {"leaderboard", 8}}}}});
+    ASSERT_EQ(read.status, 200) << read.text;
+    EXPECT_EQ(read.body["rows"][0]["rank"], 1);
+    EXPECT_EQ(read.body["rows"][0]["attachment"], upload);
+    EXPECT_EQ(read.body["rows"][0]["attachment_size"], 9);
+    EXPECT_EQ(read.body["rows"][1]["found"], false);
+    const HttpAnswer data = Call("GET", url + upload, "", Bearer(racers[2].token));
+    EXPECT_EQ(data.status, 200);
+    EXPECT_EQ(data.text, "QVAT-data");
+
+    // Rows out of range are refused, naming the field.
+    const struct {
+        nlohmann::json row;
+        const char* field;
+    } bad[] = {
+        {{{"port", 0}, {"leaderboard", 8}, {"lap_time", 0.0}, {"top_speed", 1.0}, {"rating", 1}}, "rows[0].lap_time"},
+        {{{"port", 0}, {"leaderboard", 8}, {"lap_time", 12000.0}, {"top_speed", 1.0}, {"rating", 1}},
+         "rows[0].lap_time"},
+        {{{"port", 0}, {"leaderboard", 8}, {"lap_time", 1.0}, {"top_speed", -1.0}, {"rating", 1}},
+         "rows[0].top_speed"},
+    };
+    for (const auto& b : bad) {
+        const HttpAnswer answer = Post(racers[0], "/v1/stats/write", {{"rows", {b.row}}});
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.body.value("field", ""), b.field);
+    }
+    nlohmann::json five = nlohmann::json::array();
+    for (int i = 0; i < 5; ++i) {
+        five.push_back({{"port", 0}, {"leaderboard", 8}, {"lap_time", 1.0}, {"top_speed", 1.0}, {"rating", 1}});
+    }
+    EXPECT_EQ(Post(racers[0], "/v1/stats/write", {{"rows", five}}).status, 400);
+    EXPECT_EQ(Post(racers[0], "/v1/stats/enumerate", {{"leaderboard", 8}, {"count", 0}}).status, 400);
+}
+
+TEST_F(QvonlineSocial, SessionKeysGoOnlyToConsolesWithASignedInPlayer)
+{
+    const tcConsole host = Console("KeyHost", "127.0.0.15");
+    const tcConsole seeker = Console("KeySeeker", "127.0.0.16");
+    ASSERT_EQ(Post(host, "/v1/sessions", nlohmann::json::parse(SessionBody(8, 0, "Keyed"))).status, 201);
+    const nlohmann::json any = {{"procedure", 3}, {"skill", nullptr}, {"track", nullptr}, {"min_players", nullptr}};
+    HttpAnswer found = Post(seeker, "/v1/sessions/search", any);
+    ASSERT_EQ(found.status, 200) << found.text;
+    ASSERT_FALSE(found.body["sessions"].empty());
+    EXPECT_EQ(found.body["sessions"][0]["session_key"].get<std::string>().size(), 32u);
+    // Everyone signed out, the token kept: no search, no key.
+    ASSERT_EQ(Post(seeker, "/v1/signin/change", {{"ports", nlohmann::json::array()}}).status, 200);
+    found = Post(seeker, "/v1/sessions/search", any);
+    EXPECT_EQ(found.status, 403);
+    EXPECT_EQ(found.text.find("session_key"), std::string::npos);
+}
