@@ -62,7 +62,8 @@ void FcArchiveCallLog::Append(const char* text)
 void FcArchiveCallLog::Argument(const char* text)
 {
     Append(" ");
-    Append(text);
+    // A null name: the next value goes unnamed.
+    Append(text != nullptr ? text : "(none)");
 }
 
 template <typename T>

@@ -73,10 +73,15 @@ private:
     FiOutputArchive& m_archive;
 };
 
-// The record's fields without a block of their own.
+// The record's fields without a block of their own. A name given to the
+// record (the field that holds it, say) is the record's, not its first
+// member's: it is used up first (FieldName(null)), so that every member goes
+// unnamed; otherwise the text form names the first member after the field
+// and the reader, which asks for the member's own name, passes it over.
 template <typename Record, typename Fields>
 FiOutputArchive& FcWriteFields(FiOutputArchive& archive, const Record& record, const Fields& fields)
 {
+    archive.FieldName(nullptr);
     FcRecordWriter writer(archive);
     fields(writer, record);
     return archive;
@@ -87,8 +92,10 @@ template <typename Record, typename Fields>
 FiOutputArchive& FcWriteRecord(FiOutputArchive& archive, const char* typeName, const Record& record,
                                const Fields& fields)
 {
+    // The block takes the name; the members go unnamed.
     archive.BeginBlock(typeName);
-    FcWriteFields(archive, record, fields);
+    FcRecordWriter writer(archive);
+    fields(writer, record);
     archive.EndBlock();
     return archive;
 }
