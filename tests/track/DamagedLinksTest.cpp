@@ -24,6 +24,7 @@
 #include "track/ClientTrackFiles.h"
 #include "track/crowds/qcCrowdItem.h"
 #include "track/qcClientTrack.h"
+#include "track/qcSkyNode.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,9 @@ TEST(DamagedLinks, TracksWithLoopsOrACrowdMarkerListedTwiceAreRefusedOnBothPaths
             damaged = CastObject<qcClientTrack>(container->p_client_track);
             ASSERT_NE(damaged, nullptr);
             sNodes nodes = FindNodes(damaged->p_scene);
+            if (nodes.stranger == nullptr && damaged->skies.count != 0) {
+                nodes.stranger = damaged->skies[0]; // shared by the scene and the skies
+            }
             ASSERT_TRUE(damage.apply(nodes));
             bytes = Written(container, eForm::kBinary);
         }
