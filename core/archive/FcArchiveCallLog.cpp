@@ -62,8 +62,7 @@ void FcArchiveCallLog::Append(const char* text)
 void FcArchiveCallLog::Argument(const char* text)
 {
     Append(" ");
-    // A null name: the next value goes unnamed.
-    Append(text != nullptr ? text : "(none)");
+    Append(text);
 }
 
 template <typename T>

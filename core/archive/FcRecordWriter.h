@@ -73,15 +73,10 @@ private:
     FiOutputArchive& m_archive;
 };
 
-// The record's fields without a block of their own. A name given to the
-// record (the field that holds it, say) is the record's, not its first
-// member's: it is used up first (FieldName(null)), so that every member goes
-// unnamed; otherwise the text form names the first member after the field
-// and the reader, which asks for the member's own name, passes it over.
+// The record's fields without a block of their own.
 template <typename Record, typename Fields>
 FiOutputArchive& FcWriteFields(FiOutputArchive& archive, const Record& record, const Fields& fields)
 {
-    archive.FieldName(nullptr);
     FcRecordWriter writer(archive);
     fields(writer, record);
     return archive;
@@ -92,10 +87,8 @@ template <typename Record, typename Fields>
 FiOutputArchive& FcWriteRecord(FiOutputArchive& archive, const char* typeName, const Record& record,
                                const Fields& fields)
 {
-    // The block takes the name; the members go unnamed.
     archive.BeginBlock(typeName);
-    FcRecordWriter writer(archive);
-    fields(writer, record);
+    FcWriteFields(archive, record, fields);
     archive.EndBlock();
     return archive;
 }
