@@ -45,6 +45,22 @@ bool ReplacingFile::Open(const std::string& path, mode_t permissions)
     Abandon();
     m_error = 0;
     m_path = path;
+    m_inPlace = false;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (S_ISDIR(status.st_mode)) {
+            m_error = EISDIR;
+            return false;
+        }
+        // A device or a pipe has no contents to keep whole and cannot be
+        // renamed over: it is written as it stands.
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        m_inPlace = m_fd >= 0;
+        if (m_fd < 0) {
+            m_error = errno;
+        }
+        return m_fd >= 0;
+    }
     m_temporary = TemporaryName(path);
     ::unlink(m_temporary.c_str());
     m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
@@ -111,6 +127,13 @@ bool ReplacingFile::Commit()
     if (m_fd < 0) {
         NoteFailure(EBADF);
         return false;
+    }
+    if (m_inPlace) {
+        if (::close(m_fd) != 0) {
+            NoteFailure(errno);
+        }
+        m_fd = -1;
+        return m_error == 0;
     }
     if (m_error == 0 && ::fsync(m_fd) != 0) {
         NoteFailure(errno);

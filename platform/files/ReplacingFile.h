@@ -22,7 +22,8 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // Opens the temporary file for path (the folders above must exist);
-    // false with GetError set when it cannot be made.
+    // false with GetError set when it cannot be made, or path is a folder
+    // (EISDIR). A device or pipe at path is opened as it stands.
     bool Open(const std::string& path, mode_t permissions = 0644);
     bool IsOpen() const { return m_fd >= 0; }
     // The temporary file's descriptor, for writes and seeks; -1 when closed.
@@ -47,6 +48,7 @@ public:
 private:
     int m_fd = -1;
     int m_error = 0;
+    bool m_inPlace = false; // a device or pipe, written as it stands
     std::string m_path;
     std::string m_temporary;
 };

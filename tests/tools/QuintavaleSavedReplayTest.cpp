@@ -329,8 +329,8 @@ TEST_F(QuintavaleSavedReplay, SavedAndAttractRecordingsSurviveObjfileConvertBoth
         ASSERT_FALSE(binary.empty());
         ASSERT_TRUE(convert(recording, work / "text.xml"));
         const std::string text = ReadBytes(work / "text.xml");
-        // Every pilot's name is in the text.
-        EXPECT_NE(text.find("<name "), std::string::npos);
+        // The first player's name is in the text, under the field that holds it.
+        EXPECT_NE(text.find("<profile type = \"FcString&amp;\">Player 1</profile>"), std::string::npos);
         ASSERT_TRUE(convert(work / "text.xml", work / "back.fab"));
         EXPECT_TRUE(ReadBytes(work / "back.fab") == binary) << "binary -> text -> binary differs";
         ASSERT_TRUE(convert(work / "back.fab", work / "again.xml"));
@@ -338,12 +338,12 @@ TEST_F(QuintavaleSavedReplay, SavedAndAttractRecordingsSurviveObjfileConvertBoth
     }
     // A text file with an element the reader must pass over is refused.
     std::string text = ReadBytes(work / "text.xml");
-    const size_t name = text.find("<name ");
+    const size_t name = text.find("<profile ");
     ASSERT_NE(name, std::string::npos);
-    text.replace(name, 6, "<nome ");
-    const size_t end = text.find("</name>", name);
+    text.replace(name, 9, "<profil ");
+    const size_t end = text.find("</profile>", name);
     ASSERT_NE(end, std::string::npos);
-    text.replace(end, 7, "</nome>");
+    text.replace(end, 10, "</profil>");
     std::ofstream(work / "passed.xml", std::ios::binary | std::ios::trunc) << text;
     const tCommandOutcome refused =
         RunCommand(objfile + " convert " + (work / "passed.xml").string() + " " + (work / "x.fab").string() + " 2>&1");
