@@ -134,10 +134,19 @@ bool ValidateClientTrack(const qcClientTrack& track, u32 limit, FcString& reason
             return Refuse(reason, "p_sky: the sky in use is not one of the skies");
         }
     }
+    FcArray<const FiObject*> markers;
     for (u32 i = 0; i < track.crowds.count; ++i) {
         if (track.crowds.items[i] == nullptr || !Contains(scene, track.crowds.items[i])) {
             return Refuse(reason, "crowds: a crowd marker is not an item of the track's scene");
         }
+        if (markers.Add(track.crowds.items[i]) == nullptr) {
+            return Refuse(reason, "crowds: out of memory while checking the crowd markers");
+        }
+    }
+    // The crowd manager builds and frees one crowd per entry.
+    std::sort(markers.begin(), markers.end(), std::less<const FiObject*>());
+    if (std::adjacent_find(markers.begin(), markers.end()) != markers.end()) {
+        return Refuse(reason, "crowds: a crowd marker is listed twice");
     }
     return true;
 }

@@ -20,7 +20,8 @@ bool CollectSceneTree(const FiSceneNode* root, u32 limit, FcArray<const FiObject
 
 // What a client track read from a file must hold: a sound scene tree;
 // skies that are trees of their own, outside the scene, listed once, the
-// sky in use one of them; crowd markers on the scene's nodes; no proxies.
+// sky in use one of them; crowd markers on the scene's nodes, each listed
+// once; no proxies.
 bool ValidateClientTrack(const qcClientTrack& track, u32 limit, FcString& reason);
 
 // Reads a track file from a stream as LoadTrack does, taking the client's

@@ -20,6 +20,7 @@
 #include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
 #include "gui/qcLoadingScreen.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiProgressDatabase.h"
 #include "server/race/qiServerConnection.h"
@@ -93,6 +94,9 @@ void qcClient::LoadTrack(const FcString& track, u8 laps)
         load_reply_pending = true;
         return;
     }
+    // The race's files load in one go, with no frame to read the flag:
+    // SIGINT and SIGTERM end the program at once meanwhile.
+    const platform::ImmediateTerminationScope loading;
     FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
     if (!LoadTrackResources(track)) {
         return;

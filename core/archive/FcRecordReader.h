@@ -14,7 +14,9 @@
 // failed archive produced.
 class FcRecordReader {
 public:
-    explicit FcRecordReader(FiInputArchive& archive) : m_archive(archive) {}
+    // inBlock: the record has a block of its own, which took the name it was
+    // given; its first member goes unnamed as the others do.
+    FcRecordReader(FiInputArchive& archive, bool inBlock) : m_archive(archive), m_first(!inBlock) {}
 
     // Names the field, then reads what FcRecordWriter writes for it; a fixed
     // array of records names each entry.
@@ -33,12 +35,14 @@ public:
     template <typename T>
     void Named(const char* name, T& value)
     {
+        // Written under its own name, also as the first member.
+        m_first = false;
         Take(name, value);
     }
     template <typename T, typename Write, typename Read>
     void With(const char* name, T& value, Write write, Read read)
     {
-        m_archive.FieldName(name);
+        Name(name);
         read(m_archive, value);
     }
     // The value starts from get(record), so that an archive without the
@@ -54,7 +58,7 @@ public:
     template <typename T>
     void Reference(const char* name, T*& object)
     {
-        m_archive.FieldName(name);
+        Name(name);
         FiObject* reference = object;
         m_archive.Object(T::GetStaticClass(), &reference);
         object = CastObject<T>(reference);
@@ -65,10 +69,10 @@ private:
     void Take(const char* name, T& value)
     {
         if constexpr (!std::is_array_v<T>) {
-            m_archive.FieldName(name);
+            Name(name);
             ReadContainerValue(m_archive, value);
         } else if constexpr (FcHasArchiveArray<std::remove_extent_t<T>>) {
-            m_archive.FieldName(name);
+            Name(name);
             FcArchiveNumberArray(m_archive, value);
         } else {
             for (auto& item : value) {
@@ -77,14 +81,29 @@ private:
         }
     }
 
+    // A record without a block writes its first member under the name the
+    // record was given (the field that holds it, say; FcRecordWriter names
+    // no member), and the text form finds an object's fields by that name:
+    // the name still pending is the first member's. Every other member is
+    // named.
+    void Name(const char* name)
+    {
+        if (m_first) {
+            m_first = false;
+            return;
+        }
+        m_archive.FieldName(name);
+    }
+
     FiInputArchive& m_archive;
+    bool m_first = true;
 };
 
 // The record's fields without a block of their own.
 template <typename Record, typename Fields>
 FiInputArchive& FcReadFields(FiInputArchive& archive, Record& record, const Fields& fields)
 {
-    FcRecordReader reader(archive);
+    FcRecordReader reader(archive, false);
     fields(reader, record);
     return archive;
 }
@@ -97,7 +116,8 @@ bool FcReadBlock(FiInputArchive& archive, const char* typeName, Record& record, 
     if (!archive.BeginBlock(typeName)) {
         return false;
     }
-    FcReadFields(archive, record, fields);
+    FcRecordReader reader(archive, true);
+    fields(reader, record);
     archive.EndBlock();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "core/objectfile/BinaryObjectFormat.h"
+#include "core/objectfile/ObjectLinkChecks.h"
 #include "core/string/FcUnicodeString.h"
 
 #include <bit>
@@ -256,7 +257,14 @@ void FcBinaryObjectReader::TakeRecord(FiClass* expected, FiObject** reference, F
     m_lastFits = record.fits && record.object != nullptr;
     m_objects.NoteReference(before, number);
     if (outermost) {
-        m_objects.Complete(record.object, m_scope);
+        // The whole message stands as the failure: the fault lies in what
+        // the file links, not at a place in it.
+        if (CheckReadLinks(m_objects, m_refusal)) {
+            m_objects.Complete(record.object, m_scope);
+        } else {
+            *reference = nullptr;
+            Fail("the objects' links do not hold");
+        }
     }
 }
 

@@ -30,8 +30,9 @@ FcString FcBinaryObjectReader::DescribeFailure() const
     if (!HasFailed()) {
         return text;
     }
-    if (m_refused) {
-        // The refusal says why and names the files itself.
+    if (m_refused || !m_refusal.IsEmpty()) {
+        // The refusal says why and names the files itself; so does a fault
+        // of the objects' links.
         return m_refusal;
     }
     text = FailReason() != nullptr ? FailReason() : "read failed";

@@ -10,6 +10,7 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectFileChain.h"
 #include "core/objectfile/FcXmlTokenizer.h"
+#include "core/objectfile/ObjectLinkChecks.h"
 #include "core/string/FcUnicodeString.h"
 #include "core/text/TextUtilities.h"
 
@@ -558,7 +559,13 @@ void FcXmlObjectReader::Object(FiClass* expected, FiObject** reference)
     }
     EndBlock();
     if (outermost && !Failed()) {
-        m_objects.Complete(object, m_scope);
+        FcString linkFault;
+        if (CheckReadLinks(m_objects, linkFault)) {
+            m_objects.Complete(object, m_scope);
+        } else {
+            *reference = nullptr;
+            Error("%s", linkFault.GetChars());
+        }
     }
 }
 

@@ -65,6 +65,13 @@ bool CountingDiskCalls::GetTime(DiskFile* file, HostFileTime& time)
     return ok;
 }
 
+bool CountingDiskCalls::Commit(DiskFile* file)
+{
+    const bool ok = m_inner.Commit(file);
+    m_calls.push_back({Kind::Commit, {}, 0, 0, ok});
+    return ok;
+}
+
 void CountingDiskCalls::Close(DiskFile* file)
 {
     m_calls.push_back({Kind::Close, {}, 0, 0, true});

@@ -16,7 +16,7 @@ namespace platform {
 // SetDiskCalls for the length of a test.
 class CountingDiskCalls final : public DiskCalls {
 public:
-    enum class Kind { Open, Read, Write, SetPointer, GetSize, GetTime, Close, Find, GetSectorSize };
+    enum class Kind { Open, Read, Write, SetPointer, GetSize, GetTime, Commit, Close, Find, GetSectorSize };
 
     struct Call {
         Kind kind;
@@ -35,6 +35,7 @@ public:
     std::int64_t SetPointer(DiskFile* file, std::uint32_t offset) override;
     std::uint64_t GetSize(DiskFile* file) override;
     bool GetTime(DiskFile* file, HostFileTime& time) override;
+    bool Commit(DiskFile* file) override;
     void Close(DiskFile* file) override;
     bool Find(const std::string& pattern, std::vector<DiskEntry>& entries) override;
     std::uint32_t GetLastError() const override;

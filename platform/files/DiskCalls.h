@@ -70,6 +70,10 @@ public:
     virtual std::uint64_t GetSize(DiskFile* file) = 0;
     // The last-write time; false when there is none.
     virtual bool GetTime(DiskFile* file, HostFileTime& time) = 0;
+    // A file opened for writing takes the old file's place, whole, only
+    // here: false (the old file kept) when it cannot, or a write failed.
+    // The file stays open until Close, which drops a file never committed.
+    virtual bool Commit(DiskFile* file) = 0;
     virtual void Close(DiskFile* file) = 0;
     // The entries that a pattern matches: when its last part is "*", every
     // entry of the folder ("." and ".." first, then in the backend's order);

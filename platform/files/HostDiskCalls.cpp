@@ -189,6 +189,11 @@ bool HostDiskCalls::GetTime(DiskFile* file, HostFileTime& time)
     return FileOf(file).Time(time);
 }
 
+bool HostDiskCalls::Commit(DiskFile* file)
+{
+    return FileOf(file).Commit() || Fail(ErrorCode(FileOf(file).GetError(), true));
+}
+
 void HostDiskCalls::Close(DiskFile* file)
 {
     delete static_cast<HostDiskFile*>(file);

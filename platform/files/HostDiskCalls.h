@@ -21,6 +21,7 @@ public:
     std::int64_t SetPointer(DiskFile* file, std::uint32_t offset) override;
     std::uint64_t GetSize(DiskFile* file) override;
     bool GetTime(DiskFile* file, HostFileTime& time) override;
+    bool Commit(DiskFile* file) override;
     void Close(DiskFile* file) override;
     bool Find(const std::string& pattern, std::vector<DiskEntry>& entries) override;
     std::uint32_t GetLastError() const override { return m_lastError; }

@@ -89,7 +89,11 @@ bool HostFile::Open(const std::string& hostPath, Mode mode)
         size_t slash = hostPath.find_last_of('/');
         if (slash != std::string::npos && slash > 0)
             MakeDirectories(hostPath.substr(0, slash));
-        m_fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (!m_written.Open(hostPath)) {
+            m_error = m_written.GetError();
+            return false;
+        }
+        m_fd = m_written.GetDescriptor();
     } else {
         m_fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
@@ -105,9 +109,25 @@ bool HostFile::Open(const std::string& hostPath, Mode mode)
     return m_fd >= 0;
 }
 
+bool HostFile::Commit()
+{
+    if (!m_written.IsOpen()) {
+        m_error = EBADF;
+        return false;
+    }
+    const bool ok = m_written.Commit();
+    if (!ok)
+        m_error = m_written.GetError();
+    m_fd = -1;
+    m_position = 0;
+    return ok;
+}
+
 void HostFile::Close()
 {
-    if (m_fd >= 0)
+    if (m_written.IsOpen())
+        m_written.Abandon();
+    else if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_position = 0;
@@ -151,6 +171,8 @@ bool HostFile::Write(const void* data, std::uint64_t size, std::uint64_t& done)
                                 [&](std::uint64_t moved) { return ::write(m_fd, in + moved, size - moved); });
     if (!ok && m_error == 0)
         m_error = ENOSPC; // a write that stores nothing and reports nothing
+    if (!ok)
+        m_written.NoteFailure(m_error); // a file missing bytes never takes the old one's place
     return ok;
 }
 

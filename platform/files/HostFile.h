@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/ReplacingFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +29,14 @@ public:
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
 
-    // Write creates or truncates the file, and the folders above it.
+    // Write creates the folders above the file and writes a new file in
+    // the old one's stead (a ReplacingFile): it takes the old one's place
+    // only at Commit, whole.
     bool Open(const std::string& hostPath, Mode mode);
+    // Puts a file written since Open in place (it is closed then); false,
+    // with the old file kept, when that or any write failed.
+    bool Commit();
+    // Closes the file; a written file not committed is dropped.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -65,6 +73,7 @@ private:
     int m_fd = -1;
     std::uint64_t m_position = 0;
     int m_error = 0;
+    ReplacingFile m_written; // open while writing; m_fd is its descriptor
 };
 
 } // namespace platform

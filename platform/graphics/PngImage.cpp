@@ -1,5 +1,6 @@
 #include "platform/graphics/PngImage.h"
 
+#include "platform/files/ReplacingFile.h"
 #include "platform/kernel/SharedLibrary.h"
 
 #include <png.h>
@@ -21,7 +22,7 @@ namespace {
 // loading the library (with zlib) at start is a good part of a small tool's
 // start.
 struct PngCalls {
-    decltype(&png_image_write_to_file) writeToFile = nullptr;
+    decltype(&png_image_write_to_memory) writeToMemory = nullptr;
     decltype(&png_image_begin_read_from_memory) beginReadFromMemory = nullptr;
     decltype(&png_image_finish_read) finishRead = nullptr;
     decltype(&png_image_free) freeImage = nullptr;
@@ -34,7 +35,7 @@ const PngCalls& Png()
         static SharedLibrary library("libpng" QV_PNG_NUMBER(PNG_LIBPNG_VER_MAJOR) QV_PNG_NUMBER(
             PNG_LIBPNG_VER_MINOR) ".so." QV_PNG_NUMBER(PNG_LIBPNG_VER_SONUM));
         PngCalls found;
-        const bool loaded = library.Find("png_image_write_to_file", found.writeToFile) &&
+        const bool loaded = library.Find("png_image_write_to_memory", found.writeToMemory) &&
                             library.Find("png_image_begin_read_from_memory", found.beginReadFromMemory) &&
                             library.Find("png_image_finish_read", found.finishRead) &&
                             library.Find("png_image_free", found.freeImage);
@@ -66,9 +67,23 @@ bool PngImage::Write(const std::string& path, std::string& error) const
     image.height = height;
     // A little-endian ARGB word is the bytes B, G, R, A.
     image.format = PNG_FORMAT_BGRA;
-    if (!png.writeToFile(&image, path.c_str(), 0, argb.data(), static_cast<png_int_32>(width * 4), nullptr)) {
+    // Made in memory, then put in the file's place whole.
+    png_alloc_size_t size = 0;
+    const png_int_32 stride = static_cast<png_int_32>(width * 4);
+    std::vector<unsigned char> bytes;
+    bool made = png.writeToMemory(&image, nullptr, &size, 0, argb.data(), stride, nullptr) != 0;
+    if (made) {
+        bytes.resize(size);
+        made = png.writeToMemory(&image, bytes.data(), &size, 0, argb.data(), stride, nullptr) != 0;
+    }
+    if (!made) {
         error = "cannot write " + path + ": " + image.message;
         png.freeImage(&image);
+        return false;
+    }
+    int failure = 0;
+    if (!ReplaceFileContents(path, bytes.data(), size, &failure)) {
+        error = "cannot write " + path + ": " + std::strerror(failure);
         return false;
     }
     return true;

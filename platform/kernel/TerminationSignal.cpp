@@ -7,10 +7,26 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t s_requested = 0;
+volatile std::sig_atomic_t s_requestedSignal = 0;
+volatile std::sig_atomic_t s_immediateDepth = 0;
 
-extern "C" void OnTerminationSignal(int)
+// The signal's own default action: the program ends as killed by it.
+void EndAsSignalled(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+extern "C" void OnTerminationSignal(int signal)
 {
     s_requested = 1;
+    s_requestedSignal = signal;
+    if (s_immediateDepth != 0) {
+        EndAsSignalled(signal);
+    }
 }
 
 } // namespace
@@ -38,6 +54,20 @@ void RequestTermination()
 void ClearTerminationRequest()
 {
     s_requested = 0;
+    s_requestedSignal = 0;
+}
+
+ImmediateTerminationScope::ImmediateTerminationScope()
+{
+    s_immediateDepth = s_immediateDepth + 1;
+    if (s_requestedSignal != 0) {
+        EndAsSignalled(s_requestedSignal);
+    }
+}
+
+ImmediateTerminationScope::~ImmediateTerminationScope()
+{
+    s_immediateDepth = s_immediateDepth - 1;
 }
 
 } // namespace platform

@@ -15,4 +15,16 @@ bool IsTerminationRequested();
 void RequestTermination();
 void ClearTerminationRequest();
 
+// While a long step runs whose caller reads no flag (a race's files being
+// loaded in one go), a termination signal ends the program at once, as it
+// would without the handlers; one already raised does so on entry. Scopes
+// nest; the flag is read again once the last one is left.
+class ImmediateTerminationScope {
+public:
+    ImmediateTerminationScope();
+    ~ImmediateTerminationScope();
+    ImmediateTerminationScope(const ImmediateTerminationScope&) = delete;
+    ImmediateTerminationScope& operator=(const ImmediateTerminationScope&) = delete;
+};
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/files/DiskCalls.h"
 #include "platform/files/HostPaths.h"
+#include "platform/files/ReplacingFile.h"
 #include "platform/saves/SaveSignature.h"
 #include "platform/settings/PlatformSettings.h"
 
@@ -141,29 +142,7 @@ bool WriteDisplayName(const fs::path& folder, const std::u16string& name)
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
     }
-    const fs::path file = folder / SaveContainers::kDisplayNameFile;
-    const fs::path temporary = WithSuffix(file, kStagingSuffix);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = put > 0;
-        done += ok ? static_cast<std::size_t>(put) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && Rename(temporary, file) && Sync(folder, true);
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
-    return ok;
+    return ReplaceFileContents((folder / SaveContainers::kDisplayNameFile).string(), bytes.data(), bytes.size());
 }
 
 // Finishes or undoes what a stopped update or deletion of the container left:

@@ -1,5 +1,7 @@
 #include "scene/nodes/FiSceneNode.h"
 
+#include "core/objectfile/ObjectLinkChecks.h"
+#include "core/string/FcString.h"
 #include "scene/SceneModules.h"
 #include "scene/items/FiSceneItem.h"
 #include "scene/nodes/FcSceneCopyMap.h"
@@ -58,6 +60,52 @@ void FiSceneNode::CopyLists(const FiSceneNode& other)
         p_first_child = copy;
     }
 }
+
+namespace {
+
+// A node read from a file: its ancestors end (it is not its own), every
+// child it lists names it as the parent and every item it lists names it as
+// the node, and both lists end, within limit steps each.
+bool CheckNodeLinks(const FiObject& object, u32 limit, FcString& reason)
+{
+    const FiSceneNode* const self = static_cast<const FiSceneNode*>(&object);
+    const FiSceneNode* const p_parent = self->p_parent;
+    u32 steps = 0;
+    for (const FiSceneNode* ancestor = p_parent; ancestor != nullptr; ancestor = ancestor->p_parent) {
+        if (ancestor == self || ++steps > limit) {
+            reason = "p_parent: the node is its own ancestor";
+            return false;
+        }
+    }
+    steps = 0;
+    for (const FiSceneNode* child = self->p_first_child; child != nullptr; child = child->p_next_sibling) {
+        if (child->p_parent != self) {
+            reason = child == self ? "p_first_child: the node is its own child"
+                                   : "p_first_child: a child does not name the node as its parent";
+            return false;
+        }
+        if (++steps > limit) {
+            reason = "p_next_sibling: the node's children are listed in a circle";
+            return false;
+        }
+    }
+    steps = 0;
+    for (const FiSceneItem* item = self->p_item; item != nullptr; item = item->p_next) {
+        if (item->p_node != self) {
+            reason = "p_item: an item does not name the node that lists it";
+            return false;
+        }
+        if (++steps > limit) {
+            reason = "p_item: the node's items are listed in a circle";
+            return false;
+        }
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool kNodeLinksChecked = RegisterObjectLinkCheck(&FiSceneNode::GetStaticClass, CheckNodeLinks);
+
+} // namespace
 
 FiSceneNode::~FiSceneNode()
 {

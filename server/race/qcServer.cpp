@@ -6,9 +6,11 @@
 #include "core/files/FcProgressInputFile.h"
 #include "core/files/FiFileVolume.h"
 #include "core/files/FiInputFile.h"
+#include "core/object/FcModuleRegistry.h"
 #include "core/random/FcRandomGenerator.h"
 #include "core/switches/FcSwitchSet.h"
 #include "core/time/FcFrameClock.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
 #include "server/ai/qcAIPersonalityData.h"
 #include "server/race/qcBladeDisplayMap.h"
@@ -625,6 +627,9 @@ bool qcServer::LoadTrack(const qsRaceSettings& settings)
 
 bool qcServer::LoadTrackFiles(const FcString& name)
 {
+    // Opened and read in one go, with no frame to read the flag: a
+    // termination signal ends the program at once meanwhile.
+    const platform::ImmediateTerminationScope loading;
     UnloadTrack();
     FcString fileName;
     FcString error;
@@ -643,7 +648,10 @@ bool qcServer::LoadTrackFiles(const FcString& name)
         const u32 step = file->GetSize() / 100;
         FcProgressInputFile progress(file, this, step != 0 ? step : 1);
         m_loadingTrack = true;
-        read = ReadTrack(&progress, name, qcServerTrack::GetStaticClass(), nullptr, parts, error);
+        // The client's part is passed over where its class is known: a scene
+        // the server never uses is then neither walked nor destroyed here.
+        FiClass* clientPart = FcModuleRegistry::Instance()->FindClass("qcClientTrack");
+        read = ReadTrack(&progress, name, qcServerTrack::GetStaticClass(), clientPart, parts, error);
         m_loadingTrack = false;
     }
     delete file;

@@ -65,6 +65,9 @@ bool fcDiskOutputFileXbox::Close()
         return !m_failed;
     }
     WriteOut();
+    if (!m_failed && !m_calls.Commit(m_file)) {
+        m_failed = true;
+    }
     m_calls.Close(m_file);
     m_file = nullptr;
     m_closed = true;

@@ -28,8 +28,9 @@ public:
     // size: a writer cannot seek past what it has written.
     bool Seek(u32 position) override;
     bool Write(const void* data, u32 size) override;
-    // Writes out what the buffer holds and closes the file; false when any
-    // write since the open failed (a full disk, say).
+    // Writes out what the buffer holds, puts the file in the old one's
+    // place (whole, or not at all) and closes it; false when any write since
+    // the open failed (a full disk, say), and then the old file stays.
     bool Close() override;
 
 private:

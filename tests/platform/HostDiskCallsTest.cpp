@@ -130,8 +130,17 @@ TEST_F(HostDiskCallsTest, OpensReadsWritesAndSaysWhyNot)
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(m_calls.Write(out, "abc", 3, done));
     EXPECT_EQ(done, 3u);
+    // Written beside its name, the file takes its place only when committed.
+    EXPECT_FALSE(std::filesystem::exists(m_root / "u/saves/slot1.dat"));
+    EXPECT_TRUE(m_calls.Commit(out));
     m_calls.Close(out);
     EXPECT_TRUE(std::filesystem::exists(m_root / "u/saves/slot1.dat"));
+    // Closed uncommitted (a writer that gave up), the old file stays.
+    out = m_calls.Open("u:\\Saves\\Slot1.DAT", DiskOpenMode::Write);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(m_calls.Write(out, "x", 1, done));
+    m_calls.Close(out);
+    EXPECT_EQ(std::filesystem::file_size(m_root / "u/saves/slot1.dat"), 3u);
 }
 
 TEST_F(HostDiskCallsTest, FindListsAFolderOrOneEntry)

@@ -75,6 +75,7 @@ TEST(HostFile, WriteReadSeekList)
         HostFile out;
         ASSERT_TRUE(out.Open(path, HostFile::Mode::Write));
         ASSERT_TRUE(out.Write("abcdef", 6));
+        ASSERT_TRUE(out.Commit());
     }
     HostFile in;
     ASSERT_TRUE(in.Open(path, HostFile::Mode::Read));

@@ -113,7 +113,9 @@ TEST(PlayerInfoTest, AnyNonZeroFlagCountsAsSet)
     EXPECT_EQ(back.auto_gears, 1);
 }
 
-TEST(PlayerInfoTest, ReaderNamesEveryField)
+// The first member is read under the name the record was given (the field
+// that holds it), as the writer writes it; every later one by its own.
+TEST(PlayerInfoTest, ReaderNamesEveryFieldAfterTheFirst)
 {
     const std::vector<u8> bytes = WriteBytes(SampleInfo());
     FcMemoryInputArchive in(bytes.data(), static_cast<u32>(bytes.size()));
@@ -126,8 +128,7 @@ TEST(PlayerInfoTest, ReaderNamesEveryField)
         const size_t end = calls.find(';', at);
         names.push_back(calls.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"name", "character", "online-id", "communicator", "human",
-                                               "auto_gears"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"character", "online-id", "communicator", "human", "auto_gears"}));
 }
 
 TEST(PlayerInputTest, EmptyArrayIsItsCount)

@@ -362,7 +362,7 @@ TEST(StateSamples, CollisionBlockWireOrderAndUnusedBits)
     qsBladeKeySample sample;
     ReadKeySample(names, sample);
     EXPECT_EQ(std::string(names.Calls()),
-              "FieldName position; BeginBlock FcVector; FieldName x; Float32 0; FieldName y; Float32 0; "
+              "BeginBlock FcVector; FieldName x; Float32 0; FieldName y; Float32 0; "
               "FieldName z; Float32 0; EndBlock; FieldName velocity; BeginBlock FcVector; FieldName x; "
               "Float32 0; FieldName y; Float32 0; FieldName z; Float32 0; EndBlock; FieldName ow; Int16 0; "
               "FieldName ox; Int16 0; FieldName oy; Int16 0; FieldName oz; Int16 0; FieldName d1; Nat32 0; "

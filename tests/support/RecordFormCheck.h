@@ -5,11 +5,21 @@
 // a recording archive. The check answers "" or what differs: the number of
 // bytes stored, a failed or short read, the read side's operations (names
 // aside) against the write side's, or a value that came back different.
+// Then the same through the text form, the value under a field's name as an
+// object's field holds it: a failed read, anything the reader passed over
+// (a member it asks for by name written under another), or a value that came
+// back different.
 // Free of any test framework.
 #include "core/archive/FcMemoryInputArchive.h"
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/archive/FcRecordingInputArchive.h"
 #include "core/archive/FcRecordingOutputArchive.h"
+#include "core/files/FcMemoryInputFile.h"
+#include "core/files/FcMemoryOutputFile.h"
+#include "core/objectfile/FcXmlObjectReader.h"
+#include "core/objectfile/FcXmlObjectWriter.h"
+#include "core/objectfile/FcXmlTextOutput.h"
+#include "core/objectfile/FcXmlTokenizer.h"
 
 #include <functional>
 #include <string>
@@ -19,6 +29,41 @@ struct tbRecordRow {
     const char* name;
     std::function<std::string()> check;
 };
+
+template <typename T, typename WriteFn, typename ReadFn, typename SameFn>
+std::string DescribeTextTrip(const T& value, WriteFn write, ReadFn read, SameFn same)
+{
+    FcMemoryOutputFile text;
+    {
+        FcXmlTextOutput output(&text);
+        {
+            FcXmlObjectWriter writer(&output);
+            writer.FieldName("value");
+            write(static_cast<FiOutputArchive&>(writer), value);
+        }
+        output.Flush();
+        output.ClearElements();
+    }
+    FcMemoryInputFile source(text.GetData(), text.GetSize());
+    FcXmlTokenizer tokens(&source);
+    T result{};
+    std::string fault;
+    {
+        FcXmlObjectReader reader(&tokens, "record");
+        reader.FieldName("value");
+        read(static_cast<FiInputArchive&>(reader), result);
+        const FsXmlLoadReport& report = reader.GetReport();
+        if (reader.Failed()) {
+            fault = std::string("the text form failed: ") + report.message.GetChars();
+        } else if (report.warnings != 0) {
+            fault = std::string("the text form lost a value: ") + report.warning.GetChars();
+        }
+    }
+    if (!fault.empty()) {
+        return fault;
+    }
+    return same(result, value) ? std::string() : std::string("the value read from the text form differs");
+}
 
 template <typename T, typename WriteFn, typename ReadFn, typename SameFn>
 std::string DescribeRecordTrip(const T& value, u32 storedBytes, WriteFn write, ReadFn read, SameFn same)
@@ -44,7 +89,10 @@ std::string DescribeRecordTrip(const T& value, u32 storedBytes, WriteFn write, R
     if (wrote != readBack) {
         return "wrote [" + wrote + "] but read [" + readBack + "]";
     }
-    return same(result, value) ? std::string() : std::string("the value read differs");
+    if (!same(result, value)) {
+        return "the value read differs";
+    }
+    return DescribeTextTrip(value, write, read, same);
 }
 
 // A row for a record with the usual Write and Read and operator==.

@@ -303,3 +303,52 @@ TEST_F(QuintavaleSavedReplay, TheAttractModeCyclesItsRecordingsAndPassesOverDama
 }
 
 }  // namespace
+
+// The race's saved replay (the object file inside its signed save) and its
+// attract recording go through objfile to the text form and back byte for
+// byte, with nothing passed over on the way: the pilots' names and the key
+// samples' positions live in record members the text form must carry.
+TEST_F(QuintavaleSavedReplay, SavedAndAttractRecordingsSurviveObjfileConvertBothWays)
+{
+    ASSERT_EQ(s_race->status, 0) << s_race->output;
+    const std::string objfile = std::string(QV_BINARY_DIR) + "/bin/objfile";
+    const fs::path work = s_dir / "convert";
+    fs::create_directories(work);
+    const auto convert = [&](const fs::path& from, const fs::path& to) {
+        const tCommandOutcome outcome = RunCommand(objfile + " convert " + from.string() + " " + to.string() + " 2>&1");
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_EQ(outcome.output.find("warning"), std::string::npos) << outcome.output;
+        return outcome.status == 0;
+    };
+    // The save's payload, as the object file it holds.
+    ASSERT_TRUE(convert(SavedReplayFile(), work / "saved.fab"));
+    const fs::path recordings[] = {work / "saved.fab", Overlay() / "attract" / "oval.fab"};
+    for (const fs::path& recording : recordings) {
+        SCOPED_TRACE(recording.string());
+        const std::string binary = ReadBytes(recording);
+        ASSERT_FALSE(binary.empty());
+        ASSERT_TRUE(convert(recording, work / "text.xml"));
+        const std::string text = ReadBytes(work / "text.xml");
+        // The first player's name is in the text, under the field that holds it.
+        EXPECT_NE(text.find("<profile type = \"FcString&amp;\">Player 1</profile>"), std::string::npos);
+        ASSERT_TRUE(convert(work / "text.xml", work / "back.fab"));
+        EXPECT_TRUE(ReadBytes(work / "back.fab") == binary) << "binary -> text -> binary differs";
+        ASSERT_TRUE(convert(work / "back.fab", work / "again.xml"));
+        EXPECT_TRUE(ReadBytes(work / "again.xml") == text) << "text -> binary -> text differs";
+    }
+    // A text file with an element the reader must pass over is refused.
+    std::string text = ReadBytes(work / "text.xml");
+    const size_t name = text.find("<profile ");
+    ASSERT_NE(name, std::string::npos);
+    text.replace(name, 9, "<profil ");
+    const size_t end = text.find("</profile>", name);
+    ASSERT_NE(end, std::string::npos);
+    text.replace(end, 10, "</profil>");
+    std::ofstream(work / "passed.xml", std::ios::binary | std::ios::trunc) << text;
+    const tCommandOutcome refused =
+        RunCommand(objfile + " convert " + (work / "passed.xml").string() + " " + (work / "x.fab").string() + " 2>&1");
+    EXPECT_NE(refused.status, 0) << refused.output;
+    EXPECT_NE(refused.output.find("passed over"), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(work / "x.fab"));
+    fs::remove_all(work);
+}

@@ -89,7 +89,8 @@ TEST(ClientTrackFiles, BladeProxyFiles)
         {"radazer_proxy.fab", nullptr},
         {"vivez_proxy.xml", nullptr},
         {"names_a_track.xml", "p_track"},
-        {"child_without_parent.xml", "p_avatar"},
+        // Refused by the reader, before any PostLoad walks the scene.
+        {"child_without_parent.xml", "p_first_child: a child does not name the node as its parent"},
         {"truncated.fab", "beyond the end of the file"},
     };
     const u32 before = qcBladeProxy::GetLiveCount();

@@ -1,5 +1,6 @@
 #include "tools/camtrace/CameraTrace.h"
 
+#include "platform/files/ReplacingFile.h"
 #include "platform/graphics/PngImage.h"
 
 #include <algorithm>
@@ -8,20 +9,19 @@
 
 bool WriteCameraTraceCsv(const sCameraTrace& trace, const std::string& path, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
+    platform::ReplacingFile file;
+    if (!file.Open(path)) {
         error = "cannot open the file for writing";
         return false;
     }
-    std::fprintf(file, "frame,time,eye_x,eye_y,eye_z,target_x,target_y,target_z,up_x,up_y,up_z,fov,blade_x,blade_y,"
-                       "blade_z,speed\n");
+    file.Print("frame,time,eye_x,eye_y,eye_z,target_x,target_y,target_z,up_x,up_y,up_z,fov,blade_x,blade_y,"
+               "blade_z,speed\n");
     for (const sCameraSample& s : trace.samples) {
-        std::fprintf(file, "%u,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%.5f,%.4f,%.4f,%.4f,%.3f\n", s.frame,
-                     s.time, s.eye.x, s.eye.y, s.eye.z, s.target.x, s.target.y, s.target.z, s.up.x, s.up.y, s.up.z,
-                     s.fov, s.blade.x, s.blade.y, s.blade.z, s.speed);
+        file.Print("%u,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.5f,%.5f,%.5f,%.5f,%.4f,%.4f,%.4f,%.3f\n", s.frame,
+                   s.time, s.eye.x, s.eye.y, s.eye.z, s.target.x, s.target.y, s.target.z, s.up.x, s.up.y, s.up.z,
+                   s.fov, s.blade.x, s.blade.y, s.blade.z, s.speed);
     }
-    const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
+    if (!file.Commit()) {
         error = "cannot write the file";
         return false;
     }

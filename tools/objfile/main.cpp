@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,11 +151,10 @@ bool WriteHostFile(const std::string& path, const FcMemoryOutputFile& bytes)
 {
     platform::HostFile file;
     if (!file.Open(path, platform::HostFile::Mode::Write) ||
-        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
-        std::fprintf(stderr, "objfile: %s: cannot write the file\n", path.c_str());
+        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize())) || !file.Commit()) {
+        std::fprintf(stderr, "objfile: %s: cannot write the file (%s)\n", path.c_str(), std::strerror(file.GetError()));
         return false;
     }
-    file.Close();
     return true;
 }
 
@@ -189,8 +189,10 @@ bool ReadSavePayload(const std::string& path, std::vector<char>& payload)
     return true;
 }
 
-// The object tree of the file; false (reported) when it cannot be had.
-bool Load(const std::string& path, FiObject*& root)
+// The object tree of the file; false (reported) when it cannot be had, and,
+// when whole, also when a text file had elements the reader passed over (a
+// conversion would lose them).
+bool Load(const std::string& path, FiObject*& root, bool whole = false)
 {
     root = nullptr;
     Form form = Form::Unknown;
@@ -221,6 +223,10 @@ bool Load(const std::string& path, FiObject*& root)
             std::fprintf(stderr, " (and %u more)", report.warnings - 1);
         }
         std::fprintf(stderr, "\n");
+    }
+    if (whole && report.status == FsObjectLoadReport::kLoaded && report.warnings != 0) {
+        std::fprintf(stderr, "objfile: %s: not converted: the reader passed over what the file holds\n", path.c_str());
+        return false;
     }
     if (report.status != FsObjectLoadReport::kLoaded) {
         std::fprintf(stderr, "objfile: %s\n", report.message.GetChars());
@@ -408,7 +414,7 @@ int main(int argc, char** argv)
             std::fputs(ObjectDump::Of(root).c_str(), stdout);
         }
     } else {
-        ok = Load(arguments[1], root) && Save(arguments[2], root, inputForm);
+        ok = Load(arguments[1], root, true) && Save(arguments[2], root, inputForm);
     }
     const bool written = platform::FinishStandardOutput(kProgram);
     return ok && written ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "graphics/particles/FcParticleField.h"
 #include "graphics/particles/FsEmitterSettings.h"
 #include "graphics/particles/FsFieldSettings.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <cstdio>
 
@@ -137,18 +138,17 @@ sTrace TraceField(const std::string& name, FsFieldSettings* settings, unsigned f
 
 bool WriteTraceCsv(const sTrace& trace, const std::string& path, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
+    platform::ReplacingFile file;
+    if (!file.Open(path)) {
         error = "cannot be created";
         return false;
     }
-    std::fprintf(file, "frame,time,slot,age,x,y,z,vx,vy,vz\n");
+    file.Print("frame,time,slot,age,x,y,z,vx,vy,vz\n");
     for (const sTraceSample& s : trace.samples) {
-        std::fprintf(file, "%u,%.4f,%u,%.4f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", s.frame, s.time, s.slot, s.age,
-                     s.position.x, s.position.y, s.position.z, s.velocity.x, s.velocity.y, s.velocity.z);
+        file.Print("%u,%.4f,%u,%.4f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", s.frame, s.time, s.slot, s.age,
+                   s.position.x, s.position.y, s.position.z, s.velocity.x, s.velocity.y, s.velocity.z);
     }
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
+    if (!file.Commit()) {
         error = "cannot be written";
         return false;
     }

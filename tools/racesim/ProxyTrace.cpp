@@ -49,9 +49,8 @@ ProxyTrace::~ProxyTrace()
 
 bool ProxyTrace::Open(const std::string& path, FcString& error)
 {
-    m_file = std::fopen(path.c_str(), "w");
-    if (m_file == nullptr) {
-        error = FcString(path.c_str()) + ": " + std::strerror(errno);
+    if (!m_file.Open(path)) {
+        error = FcString(path.c_str()) + ": " + std::strerror(m_file.GetError());
         return false;
     }
     m_track = qcClientTrack::Create();
@@ -62,8 +61,7 @@ bool ProxyTrace::Open(const std::string& path, FcString& error)
         return false;
     }
     m_track->p_scene = FcSceneNode::Create();
-    m_failed = std::fputs("frame,time,blade,shown_x,shown_y,shown_z,server_x,server_y,server_z,server_time\n",
-                          m_file) < 0;
+    m_failed = !m_file.Print("frame,time,blade,shown_x,shown_y,shown_z,server_x,server_y,server_z,server_time\n");
     return true;
 }
 
@@ -108,7 +106,7 @@ void ProxyTrace::Receive(const qsServerKeyframe& keyframe)
 
 void ProxyTrace::Frame(double time, float dt)
 {
-    if (m_file == nullptr || m_track == nullptr || m_newest == nullptr) {
+    if (!m_file.IsOpen() || m_track == nullptr || m_newest == nullptr) {
         return;
     }
     GeneratorKept kept(m_saved);
@@ -116,11 +114,11 @@ void ProxyTrace::Frame(double time, float dt)
     for (u32 i = 0; i < m_count && i < m_newest->blade_count; ++i) {
         const FcVector& shown = *m_proxies[i]->GetPosition();
         const FcVector& server = m_newest->blades[i].position;
-        if (std::fprintf(m_file, "%llu,%.6f,%u,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.6f\n",
-                         static_cast<unsigned long long>(m_frame), time, i, static_cast<double>(shown.x),
-                         static_cast<double>(shown.y), static_cast<double>(shown.z), static_cast<double>(server.x),
-                         static_cast<double>(server.y), static_cast<double>(server.z),
-                         static_cast<double>(m_newest->server_time)) < 0) {
+        if (!m_file.Print("%llu,%.6f,%u,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.6f\n",
+                           static_cast<unsigned long long>(m_frame), time, i, static_cast<double>(shown.x),
+                           static_cast<double>(shown.y), static_cast<double>(shown.z), static_cast<double>(server.x),
+                           static_cast<double>(server.y), static_cast<double>(server.z),
+                           static_cast<double>(m_newest->server_time))) {
             m_failed = true;
         }
     }
@@ -129,11 +127,9 @@ void ProxyTrace::Frame(double time, float dt)
 
 bool ProxyTrace::Close()
 {
-    if (m_file == nullptr) {
+    if (!m_file.IsOpen()) {
         return !m_failed;
     }
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    m_failed = m_failed || !closed;
+    m_failed = !m_file.Commit() || m_failed;
     return !m_failed;
 }

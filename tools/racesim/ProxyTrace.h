@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/string/FcString.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <cstdio>
 #include <string>
@@ -39,7 +40,7 @@ public:
 private:
     void EnsureProxies(u32 count);
 
-    std::FILE* m_file = nullptr;
+    platform::ReplacingFile m_file; // the trace takes the old file's place at Close
     bool m_failed = false;
     qcClientTrack* m_track = nullptr;
     qcBladeProxy* m_proxies[8] = {};

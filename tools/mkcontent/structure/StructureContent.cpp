@@ -1,8 +1,9 @@
 #include "tools/mkcontent/structure/StructureContent.h"
 
+#include "platform/files/ReplacingFile.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -145,10 +146,7 @@ bool WriteText(const std::string& dir, const std::string& name, const std::strin
     const std::filesystem::path path = std::filesystem::path(dir) / name;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
+    if (!platform::ReplaceFileContents(path.string(), text.data(), text.size())) {
         std::fprintf(stderr, "mkcontent: %s: cannot be written\n", path.c_str());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "tools/mkcontent/tracks/TrackCatalogue.h"
 
+#include "platform/files/ReplacingFile.h"
 #include "tools/mkcontent/sound/SoundContent.h"
 #include "tools/mkcontent/tracks/RidgewayTrack.h"
 
@@ -87,10 +88,7 @@ bool WriteTrackPreviewFilms(const std::string& dir)
     for (const CatalogueTrack& track : TrackCatalogue()) {
         if (track.preview) {
             const std::string name = dir + "/xbox/videos/" + track.name + ".xmv";
-            std::ofstream out(name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
-            out.close();
-            if (!out) {
+            if (!platform::ReplaceFileContents(name, clip.data(), clip.size())) {
                 std::fprintf(stderr, "mkcontent: %s: cannot be written\n", name.c_str());
                 ok = false;
             }

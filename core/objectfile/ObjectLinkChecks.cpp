@@ -1,0 +1,57 @@
+#include "core/objectfile/ObjectLinkChecks.h"
+
+#include "core/object/FiClass.h"
+#include "core/objectfile/FcObjectReadList.h"
+#include "core/string/FcString.h"
+
+#include <cstdio>
+
+namespace {
+
+struct sLinkCheck {
+    FiClass* (*staticClass)();
+    tObjectLinkCheck check;
+};
+
+// Filled by static initialisers, read only once loads begin.
+constexpr u32 kMaxLinkChecks = 8;
+sLinkCheck s_checks[kMaxLinkChecks];
+u32 s_checkCount = 0;
+
+} // namespace
+
+bool RegisterObjectLinkCheck(FiClass* (*staticClass)(), tObjectLinkCheck check)
+{
+    if (s_checkCount < kMaxLinkChecks) {
+        s_checks[s_checkCount++] = sLinkCheck{staticClass, check};
+    }
+    return true;
+}
+
+bool CheckReadLinks(const FcObjectReadList& objects, FcString& reason)
+{
+    if (s_checkCount == 0) {
+        return true;
+    }
+    FiClass* classes[kMaxLinkChecks];
+    for (u32 c = 0; c < s_checkCount; ++c) {
+        classes[c] = s_checks[c].staticClass();
+    }
+    const u32 count = objects.GetCount();
+    FcString why;
+    for (u32 i = 0; i < count; ++i) {
+        const FcObjectReadList::Entry& entry = objects.GetEntry(i);
+        if (!entry.created || entry.object == nullptr) {
+            continue;
+        }
+        for (u32 c = 0; c < s_checkCount; ++c) {
+            if (entry.object->IsA(classes[c]) && !s_checks[c].check(*entry.object, count, why)) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%u", i + 1);
+                reason = FcString("object ") + number + " (" + entry.object->GetClass()->GetName() + "): " + why;
+                return false;
+            }
+        }
+    }
+    return true;
+}
