@@ -110,6 +110,7 @@ protected:
         ASSERT_TRUE(ReadGalleryText(kGalleryText));
         ASSERT_TRUE(ReadChampionshipText(kFirstEventText));
         gui->locked_record = &records[0];
+        m_profileName = qcProgress::GetProgressDatabase().profile_name;
     }
     void TearDown() override
     {
@@ -119,6 +120,7 @@ protected:
             m_volume->Destroy();
         }
         qcProgress::ClearDefinitions();
+        qcProgress::GetProgressDatabase().profile_name = m_profileName;
         FrontEndTest::TearDown();
     }
     // A file the screens find through the volumes.
@@ -157,4 +159,5 @@ protected:
 
 private:
     tsMemoryVolume* m_volume = nullptr;
+    FcUnicodeString m_profileName;
 };
