@@ -3,141 +3,16 @@
 // per channel; QV_UPDATE_GOLDEN=1 rewrites them): the pilot view, the blade
 // view with its statistics, the track carousel with its records, the event
 // list with its medal marks and panel, and an unlock notice.
-#include "gui/qcGUI.h"
-#include "gui/qcMessageWidget.h"
-#include "screens/progress/qcProgress.h"
-#include "screens/progress/qcProgressDatabase.h"
 #include "screens/race/qcEventSelectScreen.h"
 #include "screens/race/qcRaceSetupLink.h"
 #include "screens/race/qcSingleplayerSelectScreen.h"
 #include "screens/race/qcTrackSelectScreen.h"
-#include "services/locale/FcLocalisedStringRegistry.h"
-#include "sim/catalogue/qcBladeCatalogue.h"
-#include "tests/screens/ProgressTestSupport.h"
-#include "tests/widgets/WidgetPictureSupport.h"
-#include "widgets/bars/qcTitleWidget.h"
-#include "widgets/menus/qcTapeMenuWidget.h"
+#include "tests/screens/ScreenPicturesSupport.h"
 #include "widgets/qcBladeStatisticsWidget.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-constexpr float kStep = 0.04f;
-
-class RaceScreenPictures : public GuiPicturesTest {
-protected:
-    void SetUp() override
-    {
-        GuiPicturesTest::SetUp();
-        m_clock.Set(0);
-        m_texts = GetLocalisedStringRegistry().map;
-        GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
-        qcProgress::ClearDefinitions();
-        qcProgress::ResetProgressDatabase(record);
-        record.current_player = 0;
-        std::ifstream in(GeneratedContentFolder() + "/structure/championship.xml", std::ios::binary);
-        ReadChampionshipText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        qcBladeStatisticsWidget::ResetBarAnimation();
-        qcBladeStatisticsWidget::ResetSharedState();
-        // The blade templates of the content (an earlier test may have read
-        // them without it).
-        GetBladeSimTemplates().LoadBladeSimTemplates();
-        qcProgressDatabase::InstallTables();
-        gui = qcGUI::Create();
-    }
-    void TearDown() override
-    {
-        gui->Destroy();
-        qcProgressDatabase::Uninstall();
-        qcProgress::ClearDefinitions();
-        qcProgress::ResetProgressDatabase(record);
-        record.current_player = 0;
-        GetLocalisedStringRegistry().map = m_texts;
-        GuiPicturesTest::TearDown();
-    }
-    template <typename Screen>
-    Screen* Install(u32 slot)
-    {
-        Screen* screen = Screen::Create();
-        screen->p_gui = gui;
-        gui->SetScreen(slot, screen);
-        // The sign-in status is the whole program's: it stays out of the
-        // pictures.
-        for (qiWidget* widget : screen->widgets) {
-            if (auto* title = CastObject<qcTitleWidget>(widget)) {
-                title->show_status = false;
-            }
-        }
-        return screen;
-    }
-    // Frames of the screen's own update, then one drawn as the GUI draws
-    // it: the 3D pass, the screen, the open box.
-    platform::PngImage Draw(qiScreen& screen, u32 frames)
-    {
-        for (u32 i = 0; i < frames; ++i) {
-            screen.Update(kStep, 1, 1.0f);
-            if (gui->message_box != nullptr) {
-                gui->message_box->Update(kStep, 1, 1.0f);
-            }
-        }
-        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
-        platform::PngImage image;
-        EXPECT_TRUE(device->BeginFrame());
-        FsViewport whole;
-        whole.width = static_cast<s32>(device->GetWidth());
-        whole.height = static_cast<s32>(device->GetHeight());
-        // Black first, as the GUI starts its frame: nothing of an earlier
-        // frame (the loading screen) shows through.
-        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-        batch.Begin(whole, FcTransform());
-        const float black[3] = {0.0f, 0.0f, 0.0f};
-        DrawQuad(black, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f, nullptr);
-        batch.Flush();
-        batch.End();
-        screen.PreRender(kStep, 1, 1.0f);
-        batch.Begin(whole, FcTransform());
-        screen.Render(kStep, 1, 1.0f);
-        if (gui->message_box != nullptr) {
-            FlushGameFonts(GetGameFonts());
-            gui->message_box->Render(kStep, 1, 1.0f);
-        }
-        FlushGameFonts(GetGameFonts());
-        batch.End();
-        device->EndFrame();
-        EXPECT_TRUE(ReadShownPicture(*device, image));
-        return image;
-    }
-    // The 640 x 480 picture against tests/screens/reference/<name>.
-    static void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
-    }
-    static void SelectKey(qcTapeMenuWidget& tape, const char* key)
-    {
-        for (u32 i = 0; i < tape.GetCount(); ++i) {
-            tape.ScrollTo(i);
-            const FcUnicodeString& tag = tape.EntryFromNewest(tape.selected)->tag;
-            std::string text;
-            for (u32 c = 0; c < tag.GetLength(); ++c) {
-                text += static_cast<char>(tag.GetChars()[c]);
-            }
-            if (text == key) {
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry " << key;
-    }
-
-    qcGUI* gui = nullptr;
-    qsProgressDatabase& record = qcProgress::GetProgressDatabase();
-
-private:
-    FcMap<u32, FcString> m_texts;
-    tcClockScope m_clock;
-};
+using RaceScreenPictures = ScreenPicturesTest;
 
 TEST_F(RaceScreenPictures, PilotViewAndBladeViewWithStatistics)
 {
@@ -150,7 +25,7 @@ TEST_F(RaceScreenPictures, PilotViewAndBladeViewWithStatistics)
     Compare(Draw(*screen, 10), "pilot_view.png");
     ASSERT_TRUE(screen->OnButtonY(0, nullptr));
     for (u32 i = 0; i < 400 && screen->transitioning; ++i) {
-        screen->Update(kStep, 1, 1.0f);
+        screen->Update(kPictureStep, 1, 1.0f);
     }
     EXPECT_FALSE(screen->transitioning);
     Compare(Draw(*screen, 1), "blade_view.png");
