@@ -4,6 +4,7 @@
 // from 30 replay saves on the save drive.
 #include "bench/support/BootApp.h"
 #include "core/archive/FcMemoryOutputArchive.h"
+#include "graphics/interfaces/FiTextureImage.h"
 #include "gui/qcGUIStorage.h"
 #include "screens/gallery/GallerySupport.h"
 #include "screens/gallery/qcCreditsScreen.h"
