@@ -3,6 +3,7 @@
 // drawn frame of the first film, a main-menu frame with its film behind it,
 // and the profile list built from 50 saves on the save drive (alone, and
 // with the frame that draws it).
+#include "bench/support/BootApp.h"
 #include "client/app/qcClientApp.h"
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "core/time/FcFrameClock.h"
@@ -21,49 +22,6 @@
 #include <string>
 
 namespace {
-
-// The settings of a boot with no options, its files in a scratch folder.
-std::string BootSettings(const char* name)
-{
-    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
-    const std::string scratch = (std::filesystem::temp_directory_path() / name).string();
-    settings.Set("graphics", "headless");
-    settings.Set("audio", "recording");
-    settings.Set("pads", "none");
-    settings.Set("language", "english");
-    settings.Set("content-dir", std::string(QV_BINARY_DIR) + "/content");
-    settings.Set("cache-dir", scratch + "/z");
-    settings.Set("save-dir", scratch + "/u");
-    settings.Set("temp-dir", scratch + "/t");
-    return scratch;
-}
-
-void Frame(qcClientApp* app)
-{
-    if (app->PumpFrame()) {
-        app->RunFrame();
-    }
-}
-
-bool FilmPlaying(const qcClientApp* app)
-{
-    const qcGUI* gui = app->GetGUI();
-    return gui != nullptr && gui->video_queue != nullptr && gui->video_queue->movie != nullptr;
-}
-
-// Frames until the screen is the current one and a film plays behind it.
-bool ReachScreen(qcClientApp* app, u32 index)
-{
-    qcGUI* gui = app->GetGUI();
-    gui->PushScreen(index, true);
-    for (u32 f = 0; f < 600; ++f) {
-        Frame(app);
-        if (gui->current_screen == gui->GetScreen(index) && gui->transition == qcGUI::kShown && FilmPlaying(app)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void BM_StartUpToFirstFilmFrame(benchmark::State& state)
 {
@@ -98,32 +56,6 @@ void BM_StartUpToFirstFilmFrame(benchmark::State& state)
     std::filesystem::remove_all(scratch);
 }
 BENCHMARK(BM_StartUpToFirstFilmFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The application started on the boot road, at rest on the screen.
-class tsBootApp {
-public:
-    explicit tsBootApp(const char* name) : scratch(BootSettings(name))
-    {
-        app = qcClientApp::Create();
-        app->arguments = &args;
-        ready = app->Init() && app->GetGUI() != nullptr;
-        FcFrameClock::Global().StartApplicationClock();
-    }
-    ~tsBootApp()
-    {
-        app->Shutdown();
-        app->arguments = nullptr;
-        app->Destroy();
-        std::filesystem::remove_all(scratch);
-    }
-    tsBootApp(const tsBootApp&) = delete;
-    tsBootApp& operator=(const tsBootApp&) = delete;
-
-    const std::string scratch;
-    const FcArray<FcString> args;
-    qcClientApp* app = nullptr;
-    bool ready = false;
-};
 
 void BM_MainMenuFrameWithFilm(benchmark::State& state)
 {

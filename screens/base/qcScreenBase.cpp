@@ -3,8 +3,17 @@
 #include "client/app/qcClientApp.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "core/time/FsFileTime.h"
+#include "gui/GameRegion.h"
+#include "gui/qcGUI.h"
+#include "gui/qcGUIMediaManager.h"
+#include "gui/qcGUIVideoQueue.h"
+#include "services/sound/FcMusicPlayer.h"
+#include "services/sound/FiSoundDevice.h"
 #include "server/race/qiServerConnection.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
+
+#include <cstdio>
 
 FC_DEFINE_ABSTRACT_CLASS(qcScreenBase, qiScreen, GetGameModule) {}
 
@@ -43,4 +52,40 @@ FcString qcScreenBase::TapeEntryKeyText(const qsTapeMenuEntry& entry)
     }
     text[n] = 0;
     return FcString(text);
+}
+
+FcString qcScreenBase::FormatSaveDate(const FsFileTime& time, bool withTime, u32 region)
+{
+    const u32 year = time.year < 100 ? time.year + 2000u : time.year;
+    char text[64];
+    if (region == kRegionRestOfWorld) {
+        std::snprintf(text, sizeof(text), "%d/%d/%u", time.day, time.month, year);
+    } else {
+        std::snprintf(text, sizeof(text), "%d/%d/%u", time.month, time.day, year);
+    }
+    FcString out(text);
+    if (withTime) {
+        std::snprintf(text, sizeof(text), " %02d:%02d", time.hour, time.minute);
+        out += text;
+    }
+    return out;
+}
+
+void qcScreenBase::LeaveFrontEndForRace(qcGUI* gui)
+{
+    qcClientApp* app = GetClientApp();
+    if (app == nullptr || !app->front_end) {
+        return;
+    }
+    FcMusicPlayer::Get().StopAll();
+    if (FiSoundDevice* sound = GetSoundDevice()) {
+        sound->StopAllSounds();
+    }
+    if (gui != nullptr && gui->video_queue != nullptr) {
+        gui->video_queue->Stop();
+    }
+    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
+        media->SwitchResources(app, qcGUIMediaManager::kRace);
+    }
+    app->LeaveFrontEnd();
 }

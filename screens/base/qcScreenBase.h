@@ -5,6 +5,8 @@
 #include "gui/qiScreen.h"
 
 class qcClientApp;
+class qcGUI;
+struct FsFileTime;
 class qcTapeMenuWidget;
 class qiMenuAction;
 struct qsTapeMenuEntry;
@@ -32,6 +34,14 @@ public:
     // The entry's third text narrowed (at most 1024 characters): the track
     // and record screens keep a track's id there.
     static FcString TapeEntryKeyText(const qsTapeMenuEntry& entry);
+
+    // "d/m/yyyy" in the rest of the world, else "m/d/yyyy"; with the time
+    // " hh:mm". A year below 100 counts from 2000.
+    static FcString FormatSaveDate(const FsFileTime& time, bool withTime, u32 region);
+    // A replay or race is about to take over from the menus: the music, the
+    // sounds and the GUI's film stop, the media switch to the race's and
+    // the application leaves the front end (nothing outside the front end).
+    static void LeaveFrontEndForRace(qcGUI* gui);
 
 protected:
     qcScreenBase() = default;

@@ -5,7 +5,7 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qcStatusBarWidget.h"
-#include "screens/frontend/FrontEndInput.h"
+#include "screens/base/ScreenInput.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
 #include "services/locale/FcLocalisedStringRegistry.h"

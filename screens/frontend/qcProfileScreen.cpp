@@ -10,8 +10,8 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qcStatusBarWidget.h"
-#include "screens/frontend/FrontEndInput.h"
-#include "screens/frontend/tcScreenAction.h"
+#include "screens/base/ScreenInput.h"
+#include "screens/base/tcScreenAction.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -98,23 +98,6 @@ qcProfileScreen::~qcProfileScreen()
 FiStorageDevice* qcProfileScreen::Storage() const
 {
     return p_gui != nullptr ? p_gui->GetStorage() : nullptr;
-}
-
-FcString qcProfileScreen::FormatSaveDate(const FsFileTime& time, bool withTime, u32 region)
-{
-    const u32 year = time.year < 100 ? time.year + 2000u : time.year;
-    char text[64];
-    if (region == kRegionRestOfWorld) {
-        std::snprintf(text, sizeof(text), "%d/%d/%u", time.day, time.month, year);
-    } else {
-        std::snprintf(text, sizeof(text), "%d/%d/%u", time.month, time.day, year);
-    }
-    FcString out(text);
-    if (withTime) {
-        std::snprintf(text, sizeof(text), " %02d:%02d", time.hour, time.minute);
-        out += text;
-    }
-    return out;
 }
 
 bool qcProfileScreen::ContainsText(const FcUnicodeString& text, const char* part)

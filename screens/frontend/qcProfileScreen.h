@@ -70,9 +70,6 @@ public:
     bool OnNameEntered();
     void SaveNewProfile();
 
-    // "d/m/yyyy" in the rest of the world, else "m/d/yyyy"; with the time
-    // " hh:mm". A year below 100 counts from 2000.
-    static FcString FormatSaveDate(const FsFileTime& time, bool withTime, u32 region);
     static bool ContainsText(const FcUnicodeString& text, const char* part);
     // A name the keyboard could have typed: printable, not empty, within
     // kNameLimit.

@@ -149,18 +149,6 @@ bool qcStartScreen::StartAttractMode()
     if (app == nullptr || app->client == nullptr) {
         return false;
     }
-    if (app->front_end) {
-        FcMusicPlayer::Get().StopAll();
-        if (FiSoundDevice* sound = GetSoundDevice()) {
-            sound->StopAllSounds();
-        }
-        if (p_gui != nullptr && p_gui->video_queue != nullptr) {
-            p_gui->video_queue->Stop();
-        }
-        if (qcGUIMediaManager* media = GetGUIMediaManager()) {
-            media->SwitchResources(app, qcGUIMediaManager::kRace);
-        }
-        app->LeaveFrontEnd();
-    }
+    LeaveFrontEndForRace(p_gui);
     return app->client->PlayReplay(request);
 }

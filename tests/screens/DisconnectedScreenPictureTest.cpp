@@ -4,8 +4,7 @@
 #include "client/menus/qcInRaceMenus.h"
 #include "client/session/qcClient.h"
 #include "screens/multiplayer/qcDisconnectedScreen.h"
-#include "services/locale/FcLocalisedStringRegistry.h"
-#include "tests/screens/ScreenPictureSupport.h"
+#include "tests/screens/ScreenPicturesSupport.h"
 
 namespace {
 
@@ -14,8 +13,6 @@ protected:
     void SetUp() override
     {
         ScreenPicturesTest::SetUp();
-        m_texts = GetLocalisedStringRegistry().map;
-        GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
         app = qcClientApp::Create();
         app->client = qcClient::Create();
         app->client->menus = new qcInRaceMenus();
@@ -28,14 +25,10 @@ protected:
         app->client = nullptr;
         app->Destroy();
         qcClient::sConnectedToServer = 0;
-        GetLocalisedStringRegistry().map = m_texts;
         ScreenPicturesTest::TearDown();
     }
 
     qcClientApp* app = nullptr;
-
-private:
-    FcMap<u32, FcString> m_texts;
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(PlayerSelectTest, TheInstallerPutsTheRaceScreensInTheirSlots)
     EXPECT_NE(CastObject<qcTrackSelectScreen>(gui->GetScreen(8)), nullptr);
     EXPECT_NE(CastObject<qcRaceSelectScreen>(gui->GetScreen(9)), nullptr);
     EXPECT_NE(CastObject<qcEventSelectScreen>(gui->GetScreen(20)), nullptr);
-    EXPECT_NE(CastObject<qcStillToComeScreen>(gui->GetScreen(26)), nullptr);
+    EXPECT_NE(CastObject<qcStillToComeScreen>(gui->GetScreen(24)), nullptr);
     EXPECT_EQ(gui->GetScreen(20)->p_gui, gui);
 }
 

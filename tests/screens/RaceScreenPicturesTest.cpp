@@ -1,79 +1,18 @@
-// The race set-up screens drawn headless from the generated content: the
-// pilot view, the blade view with its statistics, the track carousel with
-// its records, the event list with its medal marks and panel, and an unlock
-// notice.
-#include "gui/qcGUI.h"
-#include "gui/qcMessageWidget.h"
-#include "screens/progress/qcProgress.h"
-#include "screens/progress/qcProgressDatabase.h"
+// The race set-up screens drawn headless from the generated content and
+// compared with the kept pictures (tests/screens/reference, within one step
+// per channel; QV_UPDATE_GOLDEN=1 rewrites them): the pilot view, the blade
+// view with its statistics, the track carousel with its records, the event
+// list with its medal marks and panel, and an unlock notice.
 #include "screens/race/qcEventSelectScreen.h"
 #include "screens/race/qcRaceSetupLink.h"
 #include "screens/race/qcSingleplayerSelectScreen.h"
 #include "screens/race/qcTrackSelectScreen.h"
-#include "services/locale/FcLocalisedStringRegistry.h"
-#include "sim/catalogue/qcBladeCatalogue.h"
-#include "tests/screens/ProgressTestSupport.h"
-#include "tests/screens/ScreenPictureSupport.h"
-#include "widgets/bars/qcTitleWidget.h"
-#include "widgets/menus/qcTapeMenuWidget.h"
+#include "tests/screens/ScreenPicturesSupport.h"
 #include "widgets/qcBladeStatisticsWidget.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-class RaceScreenPictures : public ScreenPicturesTest {
-protected:
-    void SetUp() override
-    {
-        ScreenPicturesTest::SetUp();
-        m_clock.Set(0);
-        m_texts = GetLocalisedStringRegistry().map;
-        GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
-        qcProgress::ClearDefinitions();
-        qcProgress::ResetProgressDatabase(record);
-        record.current_player = 0;
-        std::ifstream in(GeneratedContentFolder() + "/structure/championship.xml", std::ios::binary);
-        ReadChampionshipText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        qcBladeStatisticsWidget::ResetBarAnimation();
-        qcBladeStatisticsWidget::ResetSharedState();
-        // The blade templates of the content (an earlier test may have read
-        // them without it).
-        GetBladeSimTemplates().LoadBladeSimTemplates();
-        qcProgressDatabase::InstallTables();
-    }
-    void TearDown() override
-    {
-        qcProgressDatabase::Uninstall();
-        qcProgress::ClearDefinitions();
-        qcProgress::ResetProgressDatabase(record);
-        record.current_player = 0;
-        GetLocalisedStringRegistry().map = m_texts;
-        ScreenPicturesTest::TearDown();
-    }
-    static void SelectKey(qcTapeMenuWidget& tape, const char* key)
-    {
-        for (u32 i = 0; i < tape.GetCount(); ++i) {
-            tape.ScrollTo(i);
-            const FcUnicodeString& tag = tape.EntryFromNewest(tape.selected)->tag;
-            std::string text;
-            for (u32 c = 0; c < tag.GetLength(); ++c) {
-                text += static_cast<char>(tag.GetChars()[c]);
-            }
-            if (text == key) {
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry " << key;
-    }
-
-    qsProgressDatabase& record = qcProgress::GetProgressDatabase();
-
-private:
-    FcMap<u32, FcString> m_texts;
-    tcClockScope m_clock;
-};
+using RaceScreenPictures = ScreenPicturesTest;
 
 TEST_F(RaceScreenPictures, PilotViewAndBladeViewWithStatistics)
 {
@@ -86,7 +25,7 @@ TEST_F(RaceScreenPictures, PilotViewAndBladeViewWithStatistics)
     Compare(Draw(*screen, 10), "pilot_view.png");
     ASSERT_TRUE(screen->OnButtonY(0, nullptr));
     for (u32 i = 0; i < 400 && screen->transitioning; ++i) {
-        screen->Update(kStep, 1, 1.0f);
+        screen->Update(kPictureStep, 1, 1.0f);
     }
     EXPECT_FALSE(screen->transitioning);
     Compare(Draw(*screen, 1), "blade_view.png");

@@ -120,6 +120,8 @@ const sOtherContent kOtherContent[] = {
     {".xwb", "wave banks: as the sound banks"},
     {".xmv", "movies: a format of the movie library's own, read and written back byte for byte in "
              "tests/services/GeneratedSoundContentTest"},
+    {".txt", "the credits: plain text the credits screen reads and never writes back; read in "
+             "tests/screens/GalleryPicturesTest"},
     {".ico", "the saves' icon: handed to the storage device with each save, never read back"},
     {"bums.dat", "the water's ripple frames: raw bytes the water pass reads and never writes back; its frames "
                  "are checked in tests/graphics/RenderListPassesTest"},

@@ -21,6 +21,7 @@
 #include "tools/mkcontent/gui/InRaceMenuContent.h"
 #include "tools/mkcontent/gui/FontContent.h"
 #include "tools/mkcontent/gui/BootContent.h"
+#include "tools/mkcontent/gui/GalleryContent.h"
 #include "tools/mkcontent/gui/GuiContent.h"
 #include "tools/mkcontent/gui/HudContent.h"
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
@@ -99,7 +100,10 @@ const char* const kAbout =
     "  xbox/videos/<film>.xmv  the boot road's films: us_legal, eu_legal, brio, tinfrog,\n"
     "                          halcyon, us_intro, eu_intro, esrb, loop, options,\n"
     "                          us_gallery, eu_gallery, multiplay (a card naming each)\n"
-    "  icon/championship.ico   the saves' icon\n";
+    "  icon/championship.ico   the saves' icon\n"
+    "  gallery/images/..., gallery/thumbnails/..., graphics/gui/icons/credits.fab,\n"
+    "  xbox/gallery/movies/*.xmv, text/credits_<language>.txt  the gallery's pictures,\n"
+    "                          thumbnails, films and credits\n";
 
 bool WriteTrack(const std::string& dir, void (*design)(TrackDesign&), u32 detail)
 {
@@ -197,6 +201,7 @@ int main(int argc, char** argv)
     ok = WriteHudContent(dir) && ok;
     ok = WriteReplayOverlayContent(dir) && ok;
     ok = WriteGuiContent(dir) && ok;
+    ok = WriteGalleryContent(dir) && ok;
     ok = WriteFilms(dir) && ok;
     ok = WriteSaveIcon(dir) && ok;
     ok = WriteEntryWidgetTextures(dir) && ok;

@@ -348,7 +348,15 @@ bool WriteMovie(const std::string& dir, const char* name, u32 frames, bool galle
     for (u32 f = 0; f < frames; ++f) {
         pictures.push_back(MovieFrame(f, frames, gallery));
     }
-    const std::vector<std::uint8_t> bytes = FcMovieFile::Write(kMovieWidth, kMovieHeight, 25000, pictures, {});
+    return WriteFilm(dir, name, kMovieWidth, kMovieHeight, pictures);
+}
+
+} // namespace
+
+bool WriteFilm(const std::string& dir, const char* name, u32 width, u32 height,
+               const std::vector<std::vector<u32>>& pictures)
+{
+    const std::vector<std::uint8_t> bytes = FcMovieFile::Write(width, height, 25000, pictures, {});
     const std::string path = dir + "/" + name;
     platform::HostFile file;
     if (!platform::HostFile::MakeDirectories(path.substr(0, path.find_last_of('/'))) ||
@@ -358,8 +366,6 @@ bool WriteMovie(const std::string& dir, const char* name, u32 frames, bool galle
     }
     return true;
 }
-
-} // namespace
 
 bool AddGuiEffectShaders(qcGUIResourceSet& set)
 {

@@ -3,6 +3,7 @@
 #include "platform/files/ReplacingFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -95,48 +96,44 @@ std::string Championship()
 std::string Gallery()
 {
     std::string out = "<?xml version=\"1.0\"?>\n<gallery>\n";
+    // Names are text keys; pictures are found under gallery/thumbnails/ and
+    // gallery/images/ by the lower-cased paths.
     auto category = [&](const char* name, const char* parent, const char* prerequisite, const char* medal) {
         out += std::string("  <category>\n    <type>category</type>\n    <name>") + name + "</name>\n";
         if (parent != nullptr) {
             out += std::string("    <parent_id>") + parent + "</parent_id>\n";
         }
-        out += std::string("    <thumb>Gallery\\Thumbs\\") + name + ".fab</thumb>\n";
-        out += std::string("    <flavour_text>gallery_") + name + "_flavour</flavour_text>\n";
+        out += std::string("    <thumb>cat_") + (std::strlen(name) > 8 ? name + 8 : name) + ".fab</thumb>\n";
+        out += std::string("    <flavour_text>") + name + "_flavour</flavour_text>\n";
         if (prerequisite != nullptr) {
             out += std::string("    <unlock_key><medal>") + medal + "</medal><prerequisite_id>" + prerequisite +
                    "</prerequisite_id></unlock_key>\n";
         }
         out += "  </category>\n";
     };
-    auto bonus = [&](const char* type, const char* name, const char* file, const char* categoryId,
-                     const char* prerequisite, const char* medal) {
+    auto bonus = [&](const char* type, const char* name, const char* file, const char* thumb, const char* categoryId) {
         out += std::string("  <bonus>\n    <type>") + type + "</type>\n    <name>" + name + "</name>\n";
         out += std::string("    <flavour_text>") + name + "_flavour</flavour_text>\n";
         out += std::string("    <filename>") + file + "</filename>\n";
-        if (categoryId != nullptr) {
-            out += std::string("    <category_id>") + categoryId + "</category_id>\n";
-        }
-        if (prerequisite != nullptr) {
-            out += std::string("    <unlock_key><medal>") + medal + "</medal><prerequisite_id>" + prerequisite +
-                   "</prerequisite_id></unlock_key>\n";
-        }
+        out += std::string("    <thumb>") + thumb + "</thumb>\n";
+        out += std::string("    <category_id>") + categoryId + "</category_id>\n";
         out += "  </bonus>\n";
     };
     category("0", nullptr, nullptr, nullptr);
-    category("pictures", "0", nullptr, nullptr);
-    category("films", "0", "hot_lap_1", "bronze");
-    category("sketches", "pictures", "cup_1", "silver");
-    category("tracks", "sketches", "final", "gold");
-    bonus("image", "gallery_ridge", "Gallery\\Pictures\\Ridge.Night.FAB", "pictures", nullptr, nullptr);
-    bonus("image", "gallery_oval", "Gallery\\Pictures\\Oval.FAB", "pictures", nullptr, nullptr);
-    bonus("image", "gallery_sketch_1", "Gallery\\Sketches\\Blade_01.FAB", "sketches", nullptr, nullptr);
-    bonus("image", "gallery_sketch_2", "Gallery\\Sketches\\Blade_02.FAB", "sketches", nullptr, nullptr);
-    bonus("image", "gallery_didazev", "Gallery\\Tracks\\Didazev.FAB", "tracks", nullptr, nullptr);
-    bonus("movie", "gallery_intro", "intro", "films", nullptr, nullptr);
-    bonus("movie", "gallery_menu", "menu_loop.final", "films", nullptr, nullptr);
-    // Items of no category: one open, one behind an event.
-    bonus("image", "gallery_poster", "Gallery\\Poster.FAB", nullptr, nullptr, nullptr);
-    bonus("image", "gallery_trophy", "Gallery\\Trophy.FAB", nullptr, "cup_2", "gold");
+    category("gallery_tracks", "0", nullptr, nullptr);
+    category("gallery_blades", "0", "hot_lap_1", "bronze");
+    category("gallery_art", "0", nullptr, nullptr);
+    category("gallery_films", "0", "hot_lap_1", "bronze");
+    bonus("image", "gallery_track_dud-azu", "Tracks\\Dud-Azu.FAB", "tracks_dud-azu.fab", "gallery_tracks");
+    bonus("image", "gallery_track_raridaza", "Tracks\\Raridaza.FAB", "tracks_raridaza.fab", "gallery_tracks");
+    bonus("image", "gallery_track_didazev", "Tracks\\Didazev.FAB", "tracks_didazev.fab", "gallery_tracks");
+    bonus("image", "gallery_blade_1", "Blades\\Blade_1.FAB", "blades_blade_1.fab", "gallery_blades");
+    bonus("image", "gallery_blade_2", "Blades\\Blade_2.FAB", "blades_blade_2.fab", "gallery_blades");
+    bonus("image", "gallery_poster", "Art\\Poster.FAB", "art_poster.fab", "gallery_art");
+    bonus("image", "gallery_emblem", "Art\\Emblem.FAB", "art_emblem.fab", "0");
+    // A film name with two dots: the part before the last one is the film.
+    bonus("movie", "gallery_film_reel", "reel.final.xmv", "film_reel.fab", "gallery_films");
+    bonus("movie", "gallery_film_laps", "laps.xmv", "film_laps.fab", "0");
     out += "</gallery>\n";
     return out;
 }

@@ -6,6 +6,7 @@
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
 #include "tools/mkcontent/gui/StartupContent.h"
 #include "tools/mkcontent/text/FrontEndText.h"
+#include "tools/mkcontent/text/GalleryText.h"
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/OnlineText.h"
@@ -85,6 +86,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendInRaceMenuText(out, name) && ok;
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
+    ok = AppendGalleryText(out, name) && ok;
     if (!ok) {
         return false;
     }

@@ -1,31 +1,55 @@
 #pragma once
 
-// The front end's screens drawn headless as the GUI draws them, compared with
-// the kept pictures in tests/screens/reference within one step per channel
-// (QV_UPDATE_GOLDEN=1 rewrites them).
-#include "graphics/camera/FsViewport.h"
+// The front end's screens drawn headless from the generated content, as the
+// GUI draws them, and compared with the kept pictures
+// (tests/screens/reference, within one step per channel; QV_UPDATE_GOLDEN=1
+// rewrites them).
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
-#include "gui/qiScreen.h"
+#include "screens/progress/qcProgress.h"
+#include "screens/progress/qcProgressDatabase.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "sim/catalogue/qcBladeCatalogue.h"
+#include "tests/screens/ProgressTestSupport.h"
 #include "tests/widgets/WidgetPictureSupport.h"
 #include "widgets/bars/qcTitleWidget.h"
+#include "widgets/menus/qcTapeMenuWidget.h"
+#include "widgets/qcBladeStatisticsWidget.h"
 
-#include <string>
+#include <fstream>
+#include <iterator>
+
+inline constexpr float kPictureStep = 0.04f;
 
 class ScreenPicturesTest : public GuiPicturesTest {
 protected:
-    static constexpr float kStep = 0.04f;
-
-    // A GUI of its own for the screens a test installs.
     void SetUp() override
     {
         GuiPicturesTest::SetUp();
+        m_clock.Set(0);
+        m_texts = GetLocalisedStringRegistry().map;
+        GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
+        qcProgress::ClearDefinitions();
+        qcProgress::ResetProgressDatabase(record);
+        record.current_player = 0;
+        std::ifstream in(GeneratedContentFolder() + "/structure/championship.xml", std::ios::binary);
+        ReadChampionshipText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        qcBladeStatisticsWidget::ResetBarAnimation();
+        qcBladeStatisticsWidget::ResetSharedState();
+        // The blade templates of the content (an earlier test may have read
+        // them without it).
+        GetBladeSimTemplates().LoadBladeSimTemplates();
+        qcProgressDatabase::InstallTables();
         gui = qcGUI::Create();
     }
     void TearDown() override
     {
         gui->Destroy();
-        gui = nullptr;
+        qcProgressDatabase::Uninstall();
+        qcProgress::ClearDefinitions();
+        qcProgress::ResetProgressDatabase(record);
+        record.current_player = 0;
+        GetLocalisedStringRegistry().map = m_texts;
         GuiPicturesTest::TearDown();
     }
     template <typename Screen>
@@ -48,9 +72,9 @@ protected:
     platform::PngImage Draw(qiScreen& screen, u32 frames)
     {
         for (u32 i = 0; i < frames; ++i) {
-            screen.Update(kStep, 1, 1.0f);
+            screen.Update(kPictureStep, 1, 1.0f);
             if (gui->message_box != nullptr) {
-                gui->message_box->Update(kStep, 1, 1.0f);
+                gui->message_box->Update(kPictureStep, 1, 1.0f);
             }
         }
         auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
@@ -67,12 +91,12 @@ protected:
         DrawQuad(black, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f, nullptr);
         batch.Flush();
         batch.End();
-        screen.PreRender(kStep, 1, 1.0f);
+        screen.PreRender(kPictureStep, 1, 1.0f);
         batch.Begin(whole, FcTransform());
-        screen.Render(kStep, 1, 1.0f);
+        screen.Render(kPictureStep, 1, 1.0f);
         if (gui->message_box != nullptr) {
             FlushGameFonts(GetGameFonts());
-            gui->message_box->Render(kStep, 1, 1.0f);
+            gui->message_box->Render(kPictureStep, 1, 1.0f);
         }
         FlushGameFonts(GetGameFonts());
         batch.End();
@@ -86,6 +110,26 @@ protected:
         ASSERT_EQ(drawn.argb.size(), 640u * 480u);
         EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
     }
+    static void SelectKey(qcTapeMenuWidget& tape, const char* key)
+    {
+        for (u32 i = 0; i < tape.GetCount(); ++i) {
+            tape.ScrollTo(i);
+            const FcUnicodeString& tag = tape.EntryFromNewest(tape.selected)->tag;
+            std::string text;
+            for (u32 c = 0; c < tag.GetLength(); ++c) {
+                text += static_cast<char>(tag.GetChars()[c]);
+            }
+            if (text == key) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << key;
+    }
 
     qcGUI* gui = nullptr;
+    qsProgressDatabase& record = qcProgress::GetProgressDatabase();
+
+private:
+    FcMap<u32, FcString> m_texts;
+    tcClockScope m_clock;
 };

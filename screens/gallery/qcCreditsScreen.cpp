@@ -1,0 +1,207 @@
+#include "screens/gallery/qcCreditsScreen.h"
+
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiInputFile.h"
+#include "core/string/FcUnicodeString.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
+#include "gui/GuiDrawing.h"
+#include "gui/qcGUI.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
+#include "screens/gallery/GallerySupport.h"
+#include "services/resource/FiResource.h"
+#include "services/sound/FcMusicPlayer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+FC_DEFINE_CLASS(qcCreditsScreen, qcScreenBase, GetGameModule) {}
+
+using namespace GallerySupport;
+
+namespace {
+
+const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+const float kOrange[3] = {1.0f, 0.333333f, 0.00392157f};
+
+void EndLine(std::string& line, FcArray<qsCreditElement>& out)
+{
+    qsCreditElement element;
+    if (!line.empty() && line[0] == '*') {
+        line.erase(0, 1);
+        element.kind = qsCreditElement::kHighlighted;
+    }
+    if (line.compare(0, 5, "<img>") == 0) {
+        element.kind = qsCreditElement::kPicture;
+        element.picture = LoadResource(FiTextureImage::GetStaticClass(), line.c_str() + 5);
+    } else {
+        element.text = FcString(line.c_str());
+    }
+    out.Add(element);
+    line.clear();
+}
+
+} // namespace
+
+FiTextureImage* qsCreditElement::Picture() const
+{
+    return static_cast<FiTextureImage*>(picture.Get());
+}
+
+void qcCreditsScreen::ParseCredits(const u8* bytes, u32 size, FcArray<qsCreditElement>& out)
+{
+    std::string line;
+    bool open = false;
+    for (u32 i = 0; i < size; ++i) {
+        const u8 c = bytes[i];
+        if (c == 0x0D || c == 0x0A) {
+            // A carriage return with its line feed ends one line.
+            if (c == 0x0D && i + 1 < size && bytes[i + 1] == 0x0A) {
+                ++i;
+            }
+            EndLine(line, out);
+            open = false;
+        } else {
+            open = true;
+            if (c >= 0x20 && c <= 0x7F) {
+                line.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    if (open) {
+        EndLine(line, out);
+    }
+}
+
+void qcCreditsScreen::LoadCredits()
+{
+    elements = FcArray<qsCreditElement>();
+    const FcString name = Localised("gui_credits_file");
+    std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(name));
+    if (file == nullptr) {
+        return;
+    }
+    const u32 size = file->GetSize();
+    if (size > kMaxFileSize) {
+        std::fprintf(stderr, "%s: the credits file is larger than %u bytes; not shown\n", name.GetChars(),
+                     kMaxFileSize);
+        return;
+    }
+    std::vector<u8> bytes(size);
+    if (size != 0 && !file->Read(bytes.data(), size)) {
+        std::fprintf(stderr, "%s: the credits file cannot be read\n", name.GetChars());
+        return;
+    }
+    file.reset();
+    ParseCredits(bytes.data(), size, elements);
+}
+
+float qcCreditsScreen::TotalHeight() const
+{
+    FcFont* font = GetGameFonts().Get(2);
+    const float lineHeight = font != nullptr ? font->line_spacing : 0.0f;
+    float total = 0.0f;
+    for (const qsCreditElement& e : elements) {
+        if (e.kind == qsCreditElement::kPlain || e.kind == qsCreditElement::kHighlighted) {
+            total += lineHeight;
+        } else if (e.kind == qsCreditElement::kPicture && e.Picture() != nullptr) {
+            total += static_cast<float>(e.Picture()->GetHeight());
+        }
+    }
+    return total;
+}
+
+void qcCreditsScreen::OnEnter(qcGUIVideoQueue* videos)
+{
+    LoadCredits();
+    scroll_y = static_cast<float>(qsScreenMetrics::Get().height);
+    end_y = -TotalHeight();
+    FcMusicPlayer::Get().Play(0, FcString("reridaruvavizi_racing_music"), FcString("audio/music"));
+}
+
+void qcCreditsScreen::OnLeave(qcGUIVideoQueue* videos)
+{
+    elements = FcArray<qsCreditElement>();
+    RestoreGuiMusic();
+}
+
+void qcCreditsScreen::Update(float dt, int state, float fade)
+{
+    scroll_y -= dt * kScrollSpeed;
+    // Setting end_y to 0 makes the leave happen once, while the screen fades.
+    if (end_y != 0.0f && end_y > scroll_y) {
+        end_y = 0.0f;
+        if (p_gui != nullptr) {
+            p_gui->PopScreen(false);
+        }
+    }
+}
+
+void qcCreditsScreen::Render(float dt, int state, float fade)
+{
+    const qsScreenMetrics& metrics = qsScreenMetrics::Get();
+    const float x = static_cast<float>(metrics.width) / 2.0f;
+    float y = scroll_y;
+    const float bottom = static_cast<float>(metrics.height);
+    FcFont* font = GetGameFonts().Get(2);
+    if (font != nullptr) {
+        font->colour[3] = fade;
+    }
+    for (const qsCreditElement& e : elements) {
+        if (y > bottom) {
+            // Below the screen: nothing further shows this frame.
+            break;
+        }
+        if (e.kind == qsCreditElement::kPicture) {
+            if (FiTextureImage* picture = e.Picture()) {
+                const float w = static_cast<float>(picture->GetWidth());
+                const float h = static_cast<float>(picture->GetHeight());
+                if (y + h >= 0.0f) {
+                    DrawQuad(kWhite, x - w / 2.0f, y, w, h, fade, picture);
+                }
+                y += h;
+            }
+            continue;
+        }
+        if (font == nullptr) {
+            continue;
+        }
+        if (y + font->line_spacing >= 0.0f) {
+            const float* colour = e.kind == qsCreditElement::kHighlighted ? kOrange : kWhite;
+            font->colour[0] = colour[0];
+            font->colour[1] = colour[1];
+            font->colour[2] = colour[2];
+            const FcUnicodeString text = Wide(e.text.GetLength() > kTextLimit ? e.text.Left(kTextLimit) : e.text);
+            font->DrawTextW(x, y, text.GetChars(), FcFont::kAlignCentre);
+        }
+        y += font->line_spacing;
+    }
+    if (FcFont* hint = GetGameFonts().Get(3)) {
+        hint->colour[0] = hint->colour[1] = hint->colour[2] = 1.0f;
+        hint->colour[3] = fade;
+        const FcUnicodeString text = Wide(FcString("{a} ") + Localised("gui_back"));
+        hint->DrawTextW(x, static_cast<float>(metrics.display_mode.safe_bottom) - 20.0f, text.GetChars(),
+                        FcFont::kAlignCentre | FcFont::kAlignBottom);
+    }
+    FlushGameFonts(GetGameFonts());
+}
+
+int qcCreditsScreen::OnAccept(int controller, qsLocalPlayer* record)
+{
+    controller_index = controller;
+    if (p_gui != nullptr) {
+        p_gui->PopScreen(false);
+    }
+    return 1;
+}
+
+bool qcCreditsScreen::OnBack(int controller, qsLocalPlayer* record)
+{
+    if (p_gui != nullptr) {
+        p_gui->PopScreen(false);
+    }
+    return true;
+}

@@ -1,0 +1,156 @@
+// The gallery drawn headless from the generated content and compared with
+// the kept pictures: the hub, the poster zoomed in the viewer, the record
+// tables and the credits half way up; and the pictures the viewer and the
+// credits load are let go again, visit after visit.
+#include "core/object/FcModuleRegistry.h"
+#include "core/object/FiClass.h"
+#include "graphics/interfaces/FiTextureImage.h"
+#include "screens/gallery/GallerySupport.h"
+#include "screens/gallery/qcCreditsScreen.h"
+#include "screens/gallery/qcGalleryScreen.h"
+#include "screens/gallery/qcImageSelectScreen.h"
+#include "screens/gallery/qcRecordSelectScreen.h"
+#include "services/resource/FcResourceClass.h"
+#include "services/sound/FcMusicPlayer.h"
+#include "tests/screens/ScreenPicturesSupport.h"
+
+namespace {
+
+class GalleryPictures : public ScreenPicturesTest {
+protected:
+    void SetUp() override
+    {
+        ScreenPicturesTest::SetUp();
+        std::ifstream in(GeneratedContentFolder() + "/structure/gallery.xml", std::ios::binary);
+        ReadGalleryText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        gui->unlock_all = true;
+    }
+    static u32 LiveTextures()
+    {
+        FiClass* c = FcModuleRegistry::Instance()->FindClass("fcTextureXbox");
+        return c != nullptr ? c->GetLiveInstances() : 0;
+    }
+    // Opens the folder and the picture whose file is named.
+    static void SelectTag(qcTapeMenuWidget& tape, const std::string& tag)
+    {
+        for (u32 i = 0; i < tape.GetCount(); ++i) {
+            tape.ScrollTo(i);
+            if (GallerySupport::Narrow(tape.EntryFromNewest(tape.selected)->tag, 1024) == FcString(tag.c_str())) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << tag;
+    }
+    void OpenPoster(qcImageSelectScreen& images)
+    {
+        images.OnEnter(nullptr);
+        SelectTag(*images.tape_widget, "gallery_art");
+        ASSERT_EQ(images.OnAccept(0, nullptr), 0);
+        SelectTag(*images.tape_widget, "art/poster.fab");
+        ASSERT_EQ(images.OnAccept(0, nullptr), 0);
+        ASSERT_EQ(images.viewer_state, 1);
+    }
+};
+
+TEST_F(GalleryPictures, TheHub)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* hub = Install<qcGalleryScreen>(19);
+    hub->OnEnter(nullptr);
+    hub->tape->ScrollTo(1);
+    Compare(Draw(*hub, 30), "gallery_hub.png");
+}
+
+TEST_F(GalleryPictures, ThePosterZoomedInTheViewer)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* images = Install<qcImageSelectScreen>(21);
+    OpenPoster(*images);
+    FiTextureImage* poster = images->Image();
+    ASSERT_NE(poster, nullptr);
+    EXPECT_EQ(poster->GetWidth(), 1024u);
+    EXPECT_EQ(poster->GetHeight(), 1024u);
+    // Panned past the zoomed picture's half: held at it.
+    images->zoom = 1.5f;
+    images->pan_x = 5000.0f;
+    images->pan_y = -5000.0f;
+    images->Update(kPictureStep, 1, 1.0f);
+    EXPECT_FLOAT_EQ(images->pan_x, 768.0f);
+    EXPECT_FLOAT_EQ(images->pan_y, -768.0f);
+    images->pan_x = 120.0f;
+    images->pan_y = -60.0f;
+    Compare(Draw(*images, 0), "gallery_viewer_zoomed.png");
+    // B closes the viewer: the list comes back and the next update lets the
+    // picture go.
+    EXPECT_TRUE(images->OnBack(0, nullptr));
+    images->Update(kPictureStep, 1, 1.0f);
+    EXPECT_EQ(images->Image(), nullptr);
+}
+
+TEST_F(GalleryPictures, TheRecordTables)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    record.profile_name = FcUnicodeString(u"ACE");
+    record.Record(0, qcProgress::kLapTime, 0) = {12, 19.5f};
+    auto* screen = Install<qcRecordSelectScreen>(23);
+    screen->OnEnter(nullptr);
+    ASSERT_GT(screen->tape_widget->GetCount(), 0u);
+    SelectTag(*screen->tape_widget, "dud-azu");
+    screen->RefreshTables();
+    Compare(Draw(*screen, 30), "gallery_records.png");
+    ASSERT_TRUE(screen->OnButtonY(0, nullptr));
+    Compare(Draw(*screen, 1), "gallery_records_speeds.png");
+    screen->view = 0;
+    record.profile_name = FcUnicodeString();
+}
+
+TEST_F(GalleryPictures, TheCreditsHalfWayUp)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* credits = Install<qcCreditsScreen>(26);
+    credits->OnEnter(nullptr);
+    ASSERT_GT(credits->elements.count, 20u);
+    EXPECT_LT(credits->end_y, -400.0f);
+    credits->scroll_y = -160.0f;
+    Compare(Draw(*credits, 0), "gallery_credits.png");
+    credits->OnLeave(nullptr);
+    FcMusicPlayer::Get().StopAll();
+}
+
+TEST_F(GalleryPictures, TwentyVisitsHoldNoMorePictures)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* images = Install<qcImageSelectScreen>(21);
+    auto* credits = Install<qcCreditsScreen>(26);
+    auto visit = [&] {
+        OpenPoster(*images);
+        images->OnAccept(0, nullptr);
+        images->Update(kPictureStep, 1, 1.0f);
+        images->OnLeave(nullptr);
+        credits->OnEnter(nullptr);
+        credits->Update(kPictureStep, 1, 1.0f);
+        credits->OnLeave(nullptr);
+    };
+    visit();
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+    const u32 held = LiveTextures();
+    for (int i = 0; i < 20; ++i) {
+        visit();
+    }
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+    EXPECT_EQ(LiveTextures(), held);
+    EXPECT_EQ(images->Image(), nullptr);
+    FcMusicPlayer::Get().StopAll();
+}
+
+} // namespace
