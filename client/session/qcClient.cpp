@@ -428,6 +428,12 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     if (!local_server || race == nullptr || state != kStateLobby) {
         return;
     }
+    // The session is back in the lobby before the server is (it shows the
+    // results to the other consoles a little longer): the event is asked
+    // for once the server is there too.
+    if (race->GetState() != qcServer::kStateLobby) {
+        return;
+    }
     // A time trial races a ghost of its own: a new one for every event.
     if (event.time_trial != 0) {
         if (time_trial != nullptr) {
@@ -455,8 +461,10 @@ void qcClient::StartEvent(const qsRaceSettings& event)
         // lobby rather than wait for a track that never comes.
         restart_event = false;
         restart_once = false;
+        event_failed = true;
         return;
     }
+    event_failed = false;
     if (restart_once) {
         restart_once = false;
         restart_event = false;

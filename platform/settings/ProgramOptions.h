@@ -116,7 +116,12 @@ private:
         Taker take;
         bool* flag = nullptr;
         bool platform = false;
+        // A setting's check, which its environment variable passes too when
+        // the command line does not give it.
+        Taker setting_check;
     };
+    // The settings' environment variables, checked as their options are.
+    bool CheckEnvironment(const std::vector<std::string>& given);
     const sOption* Find(const std::string& name) const;
     bool Fail(const std::string& message);
 
