@@ -187,6 +187,8 @@ qcInput* qcInput::LoadSettings()
     if (object != nullptr) {
         object->Destroy();
         WarnContentUnusable(kSettingsFile, "damaged", "it holds no controller set");
+    } else if (report.status != FsObjectLoadReport::kNotFound && report.message.IsEmpty()) {
+        WarnContentUnusable(kSettingsFile, "damaged", "it holds no controller set");
     } else if (report.status != FsObjectLoadReport::kNotFound) {
         WarnContentUnusable(kSettingsFile, report);
     }

@@ -434,6 +434,16 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     if (race->GetState() != qcServer::kStateLobby) {
         return;
     }
+    // Another console's human players race too once they are ready: an
+    // event asked for before then would leave them watching (as the
+    // stand-alone server waits for its players to be ready).
+    for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+        const qcServerPlayer* player = race->GetPlayer(i);
+        if (player != nullptr && player->cid != own_connection && player->control_method == qiPlayer::kControlHuman &&
+            player->state == qiPlayer::kStateLobby) {
+            return;
+        }
+    }
     // A time trial races a ghost of its own: a new one for every event.
     if (event.time_trial != 0) {
         if (time_trial != nullptr) {

@@ -362,6 +362,21 @@ std::string ProgramOptions::WholeNumberWanted(std::uint64_t lo, std::uint64_t hi
     return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is wanted";
 }
 
+ProgramOptions::Taker ProgramOptions::PositiveSeconds(double most, double& out)
+{
+    return [most, &out](const std::string& value, std::string& why) {
+        double seconds = 0.0;
+        if (!ParseFiniteNumber(value, seconds) || !(seconds > 0.0) || seconds > most) {
+            char text[96];
+            std::snprintf(text, sizeof text, "a number of seconds above 0 and at most %g is wanted", most);
+            why = text;
+            return false;
+        }
+        out = seconds;
+        return true;
+    };
+}
+
 ProgramOptions::Taker ProgramOptions::NonEmpty(std::string wanted, std::string& out)
 {
     return [wanted = std::move(wanted), &out](const std::string& value, std::string& why) {

@@ -103,6 +103,9 @@ public:
             return true;
         };
     }
+    // A number of seconds above 0 and at most most into out (else "a number
+    // of seconds above 0 and at most <most> is wanted").
+    static Taker PositiveSeconds(double most, double& out);
     // Any value but an empty one into out; else "<wanted> is wanted" (wanted
     // such as "a file name").
     static Taker NonEmpty(std::string wanted, std::string& out);

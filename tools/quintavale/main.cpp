@@ -207,17 +207,7 @@ int main(int argc, char** argv)
                      });
     options.AddValue("join-wait", "SECONDS",
                      "with --join: seconds to find and join the session before giving up, above 0 and at most 3600 "
-                     "(default: 10)",
-                     [&](const std::string& value, std::string& why) {
-                         double seconds = 0.0;
-                         if (!platform::ProgramOptions::ParseFiniteNumber(value, seconds) || !(seconds > 0.0) ||
-                             seconds > 3600.0) {
-                             why = "a number of seconds above 0 and at most 3600 is wanted";
-                             return false;
-                         }
-                         launch.join_wait = seconds;
-                         return true;
-                     });
+                     "(default: 10)", platform::ProgramOptions::PositiveSeconds(3600.0, launch.join_wait));
     options.AddValue("laps", "N", "laps of the event, 1 to 255 (default: 3)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
