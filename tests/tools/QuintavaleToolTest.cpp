@@ -125,18 +125,14 @@ TEST(QuintavaleTool, RefusesBadOptions)
         {"", "--png-every 3", "--png-every"},
         {"", "--png-every 5 --frames 10", "--png-every 5 '--frames': a folder DIR is wanted"},
         {"", "--png-every 5 " + file, "'" + file + "': not a folder"},
-        {"", "bogus-operand", "unknown launch argument 'bogus-operand'"},
         {"", "server a b c", "unknown launch argument 'b'"},
-        {"", "-- server ''", "server '': a session name"},
-        {"", "--pads bogus", "--pads 'bogus': sdl, scripted or none is wanted"},
-        {"", "--video-standard xyz", "--video-standard 'xyz': "},
-        {"", "--language ../../etc/passwd", "--language '../../etc/passwd': "},
         {"", "--join ' 127.0.0.1'", "--join ' 127.0.0.1': an IPv4 address"},
         {"", "--join +1.+2.+3.+4", "--join '+1.+2.+3.+4': an IPv4 address"},
-        {"", "--join 127.0.0.1 --join-wait 0", "--join-wait '0'"},
-        {"QV_KEYBOARD_PADS=3 ", "", "QV_KEYBOARD_PADS='3' (the environment): 1 or 2 is wanted"},
-        {"QV_NETWORK=carrier-pigeon ", "", "QV_NETWORK='carrier-pigeon' (the environment)"},
+        {"QV_VIDEO_STANDARD=xyz ", "", "QV_VIDEO_STANDARD='xyz' (the environment): "},
     };
+    // The launch arguments' and the settings' own tables run in-process
+    // (ClientAppWiring.LaunchArgumentsOutsideTheirGrammarAreRefused,
+    // ProgramOptionsTest.SettingsAreCheckedFromTheCommandLineAndTheEnvironment).
     std::string script;
     for (size_t i = 0; i < std::size(cases); ++i) {
         script += cases[i].environment + Quintavale(scratch, Content(), "--frames 1 " + cases[i].arguments) +
