@@ -277,8 +277,20 @@ void qcClientTrack::CreateStaticSounds(bool (*pump)())
 bool qcClientTrack::LoadTweaks()
 {
     const FcString path = FcString("tracks/") + track_name + "/tweaks.xml";
-    FiObject* loaded = LoadXmlObjectFile(path.GetChars(), qcTrackTweaks::GetStaticClass());
+    FsXmlLoadReport report;
+    FiObject* loaded = LoadXmlObjectFile(path.GetChars(), qcTrackTweaks::GetStaticClass(), report);
     qcTrackTweaks* tweaks = CastObject<qcTrackTweaks>(loaded);
+    // A file that cannot be used gives way to the defaults, said: a far
+    // clip that is not a number draws nothing at all.
+    FcString why;
+    if (tweaks != nullptr && !tweaks->CheckValues(why)) {
+        WarnContentUnusable(path.GetChars(), "damaged", why.GetChars());
+        tweaks = nullptr;
+    } else if (tweaks == nullptr && loaded != nullptr) {
+        WarnContentUnusable(path.GetChars(), "damaged", "it holds no track tweaks");
+    } else if (tweaks == nullptr && report.status != FsObjectLoadReport::kNotFound) {
+        WarnContentUnusable(path.GetChars(), report);
+    }
     if (tweaks == nullptr && loaded != nullptr) {
         loaded->Destroy();
     }

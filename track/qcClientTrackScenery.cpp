@@ -7,6 +7,7 @@
 #include "graphics/xbox/renderlist/fcRenderListXbox.h"
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNodeIterator.h"
+#include "services/resource/FiResource.h"
 #include "track/qcSkyNode.h"
 
 #include <string>
@@ -29,17 +30,37 @@ FcModelItem* EmptyModelItem(FiSceneNode* root)
     return nullptr;
 }
 
+// The sky dome's model; null, said, when it cannot be had.
+FiModel* LoadSkyDome()
+{
+    FsObjectLoadReport report;
+    FiObject* loaded = LoadBinaryObjectFile(kSkyDome, FiModel::GetStaticClass(), report);
+    FiModel* model = CastObject<FiModel>(loaded);
+    if (model == nullptr && loaded != nullptr) {
+        loaded->Destroy();
+        WarnContentUnusable(kSkyDome, "damaged", "it holds no model");
+    } else if (model == nullptr) {
+        WarnContentUnusable(kSkyDome, report);
+    }
+    return model;
+}
+
 } // namespace
 
 bool qcClientTrack::LoadScenery()
 {
     const std::string name = std::string("tracks/") + track_name.GetChars() + "/" + track_name.GetChars() +
                              "_render.fab";
-    FiObject* loaded = LoadBinaryObjectFile(name.c_str(), fcRenderListXbox::GetStaticClass());
+    FsObjectLoadReport report;
+    FiObject* loaded = LoadBinaryObjectFile(name.c_str(), fcRenderListXbox::GetStaticClass(), report);
     fcRenderListXbox* list = CastObject<fcRenderListXbox>(loaded);
     if (list == nullptr) {
+        // Without it the race has no floor, walls or scenery to draw: said.
         if (loaded != nullptr) {
             loaded->Destroy();
+            WarnContentUnusable(name.c_str(), "damaged", "it holds no render list");
+        } else {
+            WarnContentUnusable(name.c_str(), report);
         }
         return false;
     }
@@ -54,7 +75,7 @@ bool qcClientTrack::LoadScenery()
     for (u32 i = 0; i < skies.count; ++i) {
         FcModelItem* dome = skies.items[i] != nullptr ? EmptyModelItem(skies.items[i]) : nullptr;
         if (dome != nullptr) {
-            dome->p_model = CastObject<FiModel>(LoadBinaryObjectFile(kSkyDome, FiModel::GetStaticClass()));
+            dome->p_model = LoadSkyDome();
         }
     }
     return true;

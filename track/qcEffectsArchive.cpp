@@ -1,14 +1,18 @@
 #include "track/qcEffectsArchive.h"
 
-#include "core/objectfile/FcBinaryObjectReader.h"
+#include "core/files/FcFileVolumeList.h"
+#include "core/files/FiInputFile.h"
 #include "core/objectfile/CheckedObjectLoad.h"
+#include "core/objectfile/FcBinaryObjectReader.h"
 #include "track/ClientTrackFiles.h"
 #include "graphics/particles/FsEmitterSettings.h"
 #include "graphics/textures/FtTextureReferenceArray.h"
 #include "scene/nodes/FiSceneNode.h"
+#include "services/resource/FiResource.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -238,6 +242,11 @@ void qcEffectsArchive::Load()
     }
     FcString error;
     s_current = LoadFile(kFileName, error);
+    // The blades' and the track's effects go without it: said, not dropped.
+    if (s_current == nullptr) {
+        std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(kFileName));
+        WarnContentUnusable(kFileName, file != nullptr ? "damaged" : "missing", error.GetChars());
+    }
 }
 
 void qcEffectsArchive::Unload()

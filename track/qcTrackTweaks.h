@@ -3,6 +3,7 @@
 #include "core/maths/FcColour.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
+#include "core/string/FcString.h"
 
 // A track's look settings, the text object file "tweaks.xml" in the track's
 // folder: night or day, exposure, fog, far clip, sun, sky light and water.
@@ -35,6 +36,11 @@ public:
     float water_glow = 0.0f;
     FcColour water_colour{0.5f, 0.5f, 0.5f};
     bool water_opaque = false;
+
+    // Whether the values can be used: every number finite, the far clip,
+    // the exposures and the fog's distances positive or zero as drawing
+    // needs them. False with the first field at fault in why.
+    bool CheckValues(FcString& why) const;
 };
 
 // The direction toward the sun for a yaw and pitch in degrees.

@@ -134,6 +134,9 @@ void qcClientApp::RunFrame()
     if (client == nullptr) {
         return;
     }
+    if (launch.EndFailedEvent(*this)) {
+        return;
+    }
     if (client->state == qiClientConnection::kStateFrontEnd && launch.ReportLostLink(*this, real.dt)) {
         if (BeginFrame()) {
             qcClient::DrawLoadingScreen("lan_connection_lost", false, 1);
@@ -275,13 +278,20 @@ void qcClientApp::EndFrame()
     if (const u32 sleep = qsClientLaunchOptions::Get().frame_sleep_ms; sleep != 0) {
         platform::SleepMs(sleep);
     }
-    if (s_graphics != nullptr) {
-        s_graphics->EndFrame();
-        ++m_frames;
-        const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
-        if (options.png_every != 0 && m_frames % options.png_every == 0) {
-            WriteFramePng();
+    // A frame counts whether or not a device draws it: --frames ends a run
+    // without a picture too.
+    ++m_frames;
+    if (s_graphics == nullptr) {
+        // Nothing waits for the display: a real-time loop would spin.
+        if (FcFrameClock::Global().fixed_step == 0) {
+            platform::SleepMs(kFixedStepMs / 2);
         }
+        return;
+    }
+    s_graphics->EndFrame();
+    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (options.png_every != 0 && m_frames % options.png_every == 0) {
+        WriteFramePng();
     }
 }
 

@@ -100,6 +100,12 @@ public:
     // local one; the local wiring stays as it is. True.
     bool RestartClient();
     bool ParseNetworkMode();
+    // The program's launch arguments ("connect", "demo", "server [NAME]",
+    // "fullscreen"), checked before the run: false with why for any other
+    // word, or two network modes.
+    // A session name fits the system-link reply's 20 units with its end.
+    static constexpr size_t kMaxSessionNameLength = 19;
+    static bool CheckLaunchArguments(const std::vector<std::string>& args, std::string& why);
     void EnterFrontEnd() override;
     void RequestReplaySave(qcRaceReplay* recording) override;
 
@@ -193,6 +199,9 @@ public:
 
     const FcArray<FcString>* arguments = nullptr;
     u32 network_mode = kModeLocal;
+    // The launch argument "server" asked for hosting: the session is open to
+    // the system link's consoles from the start.
+    bool launched_as_server = false;
     qcGUI* gui = nullptr;
     bool front_end = false;
     qcClient* client = nullptr;

@@ -368,11 +368,31 @@ void qcClientApp::StopFonts()
     ReleaseGameFonts(GetGameFonts());
 }
 
+namespace {
+
+// The language's text file, whole and holding texts; a file that is there
+// but cannot be used is said, and the caller goes on without it.
+bool LoadUsableText(FcLocalisedStringRegistry& registry, const FcString& file)
+{
+    const bool loaded = registry.Load(file);
+    if (loaded && registry.GetLoadProblem().IsEmpty()) {
+        return true;
+    }
+    if (!registry.GetLoadProblem().IsEmpty()) {
+        WarnContentUnusable(file.GetChars(), "damaged", registry.GetLoadProblem().GetChars());
+    }
+    return false;
+}
+
+}  // namespace
+
 bool qcClientApp::StartPreamble()
 {
     FcString language = GetLanguageName();
     FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
-    if (!(language == FcString("unknown")) && registry.Load(FcString("text/") + language + ".csv")) {
+    // English is the last resort, read below whatever it holds.
+    if (!(language == FcString("unknown")) && !(language == FcString("english")) &&
+        LoadUsableText(registry, FcString("text/") + language + ".csv")) {
         return true;
     }
     // A console with no language: the player chooses (English without a
@@ -381,6 +401,11 @@ bool qcClientApp::StartPreamble()
     language = ask ? s_languageMenu(*this) : FcString("english");
     const FcString file = FcString("text/") + language + ".csv";
     if (registry.Load(file)) {
+        // The last resort: keys in place of what cannot be read.
+        if (!registry.GetLoadProblem().IsEmpty()) {
+            std::fprintf(stderr, "warning: %s: keys will be shown in place of texts\n",
+                         registry.GetLoadProblem().GetChars());
+        }
         return true;
     }
     Fail(FcString("the localised text ") + Quoted(file.GetChars()) + " cannot be read");

@@ -15,6 +15,7 @@
 bool qcClientApp::ParseNetworkMode()
 {
     network_mode = kModeLocal;
+    launched_as_server = false;
     if (arguments == nullptr) {
         return true;
     }
@@ -30,9 +31,42 @@ bool qcClientApp::ParseNetworkMode()
         }
         if (args[i] == FcString("server")) {
             network_mode = kModeHosting;
+            launched_as_server = true;
             session_name = i + 1 < args.count ? FcUnicodeString::FromString(args[i + 1])
                                               : FcUnicodeString(kDefaultSessionName);
             return true;
+        }
+    }
+    return true;
+}
+
+bool qcClientApp::CheckLaunchArguments(const std::vector<std::string>& args, std::string& why)
+{
+    // The arguments a console's launcher passes; anything else is refused
+    // rather than quietly read as a local game.
+    u32 modes = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "fullscreen") {
+            continue;
+        }
+        if (arg != "connect" && arg != "demo" && arg != "server") {
+            why = "unknown launch argument '" + arg + "' (connect, demo, server [NAME] or fullscreen is wanted)";
+            return false;
+        }
+        if (++modes > 1) {
+            why = "launch argument '" + arg + "': connect, demo and server exclude each other";
+            return false;
+        }
+        const bool named = arg == "server" && i + 1 < args.size() && args[i + 1] != "fullscreen" &&
+                           args[i + 1] != "connect" && args[i + 1] != "demo" && args[i + 1] != "server";
+        if (named) {
+            const std::string& name = args[++i];
+            if (name.empty() || name.size() > kMaxSessionNameLength) {
+                why = "server '" + name + "': a session name of 1 to " + std::to_string(kMaxSessionNameLength) +
+                      " characters is wanted";
+                return false;
+            }
         }
     }
     return true;
@@ -94,7 +128,9 @@ bool qcClientApp::CreateClient()
                 }
                 // The signed-in player's name, else the default one: no
                 // profile names the session.
-                const bool systemLink = gui != nullptr && gui->system_link;
+                // A console launched as a server hosts for the consoles of
+                // its network, as the stand-alone server does.
+                const bool systemLink = (gui != nullptr && gui->system_link) || launched_as_server;
                 if (remote_clients->StartHosting(session_name, true, systemLink)) {
                     race_server->Reset();
                     server_connection = race_server;

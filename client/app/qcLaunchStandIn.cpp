@@ -12,6 +12,7 @@
 #include "core/files/FiInputFile.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIStorage.h"
+#include "platform/kernel/CycleSource.h"
 #include "server/remote/qcRemoteClientManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "services/network/FiNetworkDeviceClient.h"
@@ -106,10 +107,43 @@ void qcLaunchStandIn::StartEvent(qcClientApp& app)
     app.client->restart_event = true;
 }
 
+bool qcLaunchStandIn::GiveUpJoining(qcClientApp& app)
+{
+    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (app.remote_server->IsConnected()) {
+        m_joined = true;
+    }
+    if (m_joined || app.quit_requested) {
+        return false;
+    }
+    // Real time, not frames: a fixed-step run steps faster than the host can
+    // answer.
+    const u32 now = platform::GetTickMs();
+    if (!m_joinClockStarted) {
+        m_joinStartMs = now;
+        m_joinClockStarted = true;
+    }
+    const double waited = (now - m_joinStartMs) / 1000.0;
+    if (app.remote_server->WasRefused()) {
+        std::fprintf(stderr, "quintavale: --join %s: the session is full: its host refused this console\n",
+                     options.join_address.c_str());
+    } else if (app.remote_server->HasGivenUp() || waited >= options.join_wait) {
+        std::fprintf(stderr,
+                     "quintavale: --join %s: no session joined in %.1f s: is a host running there (qvserver, or "
+                     "quintavale server) with room for a console? --join-wait gives it longer\n",
+                     options.join_address.c_str(), waited);
+    } else {
+        return false;
+    }
+    app.exit_status = 1;
+    app.quit_requested = true;
+    return true;
+}
+
 void qcLaunchStandIn::SearchForSession(qcClientApp& app, float dt)
 {
     const std::string& address = qsClientLaunchOptions::Get().join_address;
-    if (app.remote_server == nullptr || address.empty() || app.remote_server->IsConnected() ||
+    if (app.remote_server == nullptr || address.empty() || GiveUpJoining(app) || app.remote_server->IsConnected() ||
         !app.remote_server->GetTarget().name.IsEmpty() || app.remote_server->HasGivenUp()) {
         return;
     }
@@ -151,7 +185,9 @@ void qcLaunchStandIn::SearchForSession(qcClientApp& app, float dt)
 bool qcLaunchStandIn::ReportLostLink(qcClientApp& app, float dt)
 {
     const std::string& address = qsClientLaunchOptions::Get().join_address;
-    if (address.empty() || app.client == nullptr || !app.client->restart_event) {
+    // A console that joined its host and fell back to the front end lost
+    // its link, whatever its event's state.
+    if (address.empty() || app.client == nullptr || (!app.client->restart_event && !m_joined)) {
         return false;
     }
     if (m_lostLinkTime < 0.0f) {
@@ -163,6 +199,24 @@ bool qcLaunchStandIn::ReportLostLink(qcClientApp& app, float dt)
         app.exit_status = 1;
         app.quit_requested = true;
     }
+    return true;
+}
+
+bool qcLaunchStandIn::EndFailedEvent(qcClientApp& app)
+{
+    if (app.client == nullptr || !app.client->event_failed || qsClientLaunchOptions::Get().race_track.empty()) {
+        return false;
+    }
+    app.client->event_failed = false;
+    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (options.join_address.empty()) {
+        std::fprintf(stderr, "quintavale: --race %s: the event cannot start; the run ends\n", options.race_track.c_str());
+    } else {
+        std::fprintf(stderr, "quintavale: --join %s: the host's event cannot start here; the run ends\n",
+                     options.join_address.c_str());
+    }
+    app.exit_status = 1;
+    app.quit_requested = true;
     return true;
 }
 

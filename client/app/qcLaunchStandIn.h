@@ -41,12 +41,24 @@ public:
     // error and on the screen for a few seconds, then ends the program with
     // status 1. False (nothing done) for any other console.
     bool ReportLostLink(qcClientApp& app, float dt);
+    // A run asked for the launch event alone whose event could not start
+    // (the reason is said where it failed) ends with status 1 rather than
+    // idle in the lobby. True when it ends the run.
+    bool EndFailedEvent(qcClientApp& app);
     static constexpr float kLostLinkSeconds = 5.0f;
 
     u32 replays_started = 0;
     u32 attract_track = 0;
 
 private:
+    // A console that has not joined its host after the launch options' wait
+    // (or whose host refused it) says why and ends with status 1. True when
+    // it gave up now.
+    bool GiveUpJoining(qcClientApp& app);
+
+    u32 m_joinStartMs = 0;
+    bool m_joinClockStarted = false;
+    bool m_joined = false;
     float m_searchTime = 0.0f;
     float m_lostLinkTime = -1.0f;
     bool m_searching = false;

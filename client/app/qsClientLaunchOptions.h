@@ -42,6 +42,8 @@ struct qsClientLaunchOptions {
     // A joining console's host address (A.B.C.D); empty: not joining by
     // address.
     std::string join_address;
+    // Seconds a joining console looks for its host before it gives up.
+    double join_wait = 10.0;
     // Recordings. The last race's recording is saved when its replay
     // starts: as the save of this name ("replay.dat" in the save storage),
     // and as "attract/<track>.fab" in the content overlay. Instead of a

@@ -9,6 +9,9 @@
 #include "services/input/FiInputController.h"
 #include "services/input/FiInputDevice.h"
 #include "services/network/FsGuid.h"
+#include "services/resource/FiResource.h"
+
+#include <string>
 
 FC_DEFINE_CLASS(qcInput, FiObject, GetGameModule)
 {
@@ -160,18 +163,34 @@ bool qcInput::ScanAfterLoad()
 
 void qcInput::PostLoad()
 {
+    loaded_controllers = controllers.count;
     ScanAfterLoad();
 }
 
 qcInput* qcInput::LoadSettings()
 {
-    FiObject* object = LoadXmlObjectFile(kSettingsFile, GetStaticClass());
+    FsXmlLoadReport report;
+    FiObject* object = LoadXmlObjectFile(kSettingsFile, GetStaticClass(), report);
     qcInput* set = CastObject<qcInput>(object);
-    if (set != nullptr) {
+    if (set != nullptr && set->loaded_controllers <= kMaxSavedControllers) {
         return set;
     }
+    if (set != nullptr) {
+        const std::string reason = std::to_string(set->loaded_controllers) + " controllers, at most " +
+                                   std::to_string(kMaxSavedControllers) + " wanted";
+        set->Destroy();
+        WarnContentUnusable(kSettingsFile, "damaged", reason.c_str());
+        return Create();
+    }
+    // No file is the empty set; a file that cannot be read is said before
+    // the empty set takes its place.
     if (object != nullptr) {
         object->Destroy();
+        WarnContentUnusable(kSettingsFile, "damaged", "it holds no controller set");
+    } else if (report.status != FsObjectLoadReport::kNotFound && report.message.IsEmpty()) {
+        WarnContentUnusable(kSettingsFile, "damaged", "it holds no controller set");
+    } else if (report.status != FsObjectLoadReport::kNotFound) {
+        WarnContentUnusable(kSettingsFile, report);
     }
     return Create();
 }

@@ -30,6 +30,11 @@ public:
     // Owned; order of creation, disturbed by removals (the last controller
     // moves into a freed place).
     FcPOD32Array<qiInputController*> controllers;
+    // The most controllers a saved set holds: the console's four ports, a
+    // few kinds of controller each. A file with more is damaged.
+    static constexpr u32 kMaxSavedControllers = 16;
+    // How many controllers the file read last held (before the scan).
+    u32 loaded_controllers = 0;
 
     qcInput() = default;
     // Copies every controller: a copy shares none with its original.

@@ -8,6 +8,7 @@
 #include "core/string/FcUnicodeString.h"
 #include "server/race/qiClientConnection.h"
 #include "services/storage/FiStorageDevice.h"
+#include "services/storage/fcStorageDeviceXbox.h"
 #include "server/race/qiPlayer.h"
 
 #include <string>
@@ -314,7 +315,7 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
         shown += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
     }
     shown = "save \"" + shown + "\" (replay.dat)";
-    auto refuse = [&reason, &shown](const char* why) {
+    auto refuse = [&reason, &shown](const std::string& why) {
         reason = FcString((shown + ": " + why).c_str());
         return nullptr;
     };
@@ -324,6 +325,16 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
     // A name that is not among the saved replays is told as such, not as a
     // save that failed to read.
     auto unreadable = [&]() {
+        // The console's device tells a missing save from a damaged one and
+        // names the file at fault (save names are matched whatever their case).
+        if (const auto* console = CastObject<fcStorageDeviceXbox>(device); console != nullptr) {
+            if (console->GetLastLoadFault() == fcStorageDeviceXbox::eLoadFault::kDamaged) {
+                return refuse(console->GetLastLoadError());
+            }
+            if (console->GetLastLoadFault() == fcStorageDeviceXbox::eLoadFault::kAbsent) {
+                return refuse("there is no such saved replay");
+            }
+        }
         FcList<FcUnicodeString> names;
         device->ListSaves(FiStorageDevice::kUserVolume, FiStorageDevice::kKindReplay, names);
         for (auto* node = names.head; node != nullptr; node = node->Next()) {

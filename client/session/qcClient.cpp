@@ -428,6 +428,22 @@ void qcClient::StartEvent(const qsRaceSettings& event)
     if (!local_server || race == nullptr || state != kStateLobby) {
         return;
     }
+    // The session is back in the lobby before the server is (it shows the
+    // results to the other consoles a little longer): the event is asked
+    // for once the server is there too.
+    if (race->GetState() != qcServer::kStateLobby) {
+        return;
+    }
+    // Another console's human players race too once they are ready: an
+    // event asked for before then would leave them watching (as the
+    // stand-alone server waits for its players to be ready).
+    for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+        const qcServerPlayer* player = race->GetPlayer(i);
+        if (player != nullptr && player->cid != own_connection && player->control_method == qiPlayer::kControlHuman &&
+            player->state == qiPlayer::kStateLobby) {
+            return;
+        }
+    }
     // A time trial races a ghost of its own: a new one for every event.
     if (event.time_trial != 0) {
         if (time_trial != nullptr) {
@@ -455,8 +471,10 @@ void qcClient::StartEvent(const qsRaceSettings& event)
         // lobby rather than wait for a track that never comes.
         restart_event = false;
         restart_once = false;
+        event_failed = true;
         return;
     }
+    event_failed = false;
     if (restart_once) {
         restart_once = false;
         restart_event = false;

@@ -472,6 +472,9 @@ public:
     // The pause menu's restart of a race the menus started: the event is
     // asked for once more, then the front end comes back as after any race.
     bool restart_once = false;
+    // Set when an event asked for could not start (its track or a blade
+    // would not load); the launch options end a run that wanted that race.
+    bool event_failed = false;
     // Local pilots the launch event races in split-screen views (1-4).
     u32 launch_players = 1;
     // Each change of state, each racer's final place and what the replay

@@ -98,14 +98,20 @@ void qcClient::LoadTrack(const FcString& track, u8 laps)
     // SIGINT and SIGTERM end the program at once meanwhile.
     const platform::ImmediateTerminationScope loading;
     FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
+    // A track or blade that will not load stops the event here, its reason
+    // said where it failed; the application hears of it (a lost link has
+    // taken the session to the front end already).
     if (!LoadTrackResources(track)) {
+        event_failed = state != kStateFrontEnd;
         return;
     }
     CreateRaceHud();
     if (p_track == nullptr) {
+        event_failed = state != kStateFrontEnd;
         return;
     }
     if (!LoadPlayers()) {
+        event_failed = state != kStateFrontEnd;
         return;
     }
     CreateVisorEffects();

@@ -5,19 +5,28 @@
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcObjectLoadScope.h"
 #include "core/objectfile/FcXmlObjectReader.h"
+#include "services/resource/FiResource.h"
 
 #include <string>
 
 namespace {
 
+// The settings the file holds; null when it holds none of the class. A file
+// that is there but cannot be used is said: its owner goes on with the
+// defaults.
 template <typename Load>
-FiObject* LoadOwned(FiClass* c, Load load)
+FiObject* LoadOwned(const FcString& file, FiClass* c, Load load)
 {
     FcObjectLoadScope own;
-    FiObject* object = load();
+    FsXmlLoadReport report;
+    FiObject* object = load(report);
     if (object != nullptr && !object->IsA(c)) {
         // Left to the scope, which destroys what the file made.
+        WarnContentUnusable(file.GetChars(), "damaged", (std::string("it holds no ") + c->GetName().GetChars()).c_str());
         return nullptr;
+    }
+    if (object == nullptr && report.status != FsObjectLoadReport::kNotFound) {
+        WarnContentUnusable(file.GetChars(), report);
     }
     own.Release();
     return object;
@@ -36,11 +45,11 @@ FcString SettingsFileName(const FcString& name, const char* extension)
 FiObject* LoadSettingsObject(const FcString& name, FiClass* c)
 {
     const FcString file = SettingsFileName(name);
-    return LoadOwned(c, [&] { return LoadBinaryObjectFile(file.GetChars(), c); });
+    return LoadOwned(file, c, [&](FsXmlLoadReport& report) { return LoadBinaryObjectFile(file.GetChars(), c, report); });
 }
 
 FiObject* LoadTextSettingsObject(const FcString& name, FiClass* c)
 {
     const FcString file = SettingsFileName(name, ".xml");
-    return LoadOwned(c, [&] { return LoadXmlObjectFile(file.GetChars(), c); });
+    return LoadOwned(file, c, [&](FsXmlLoadReport& report) { return LoadXmlObjectFile(file.GetChars(), c, report); });
 }

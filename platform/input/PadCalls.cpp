@@ -44,12 +44,27 @@ std::string PadCalls::GetButtonLabel(PromptButton button)
 
 void RegisterInputSettings()
 {
-    PlatformSettings::Instance().Register("pads", "pad backend: sdl (real pads), scripted (see pad-script) or none",
-                                          "NAME");
+    PlatformSettings::Instance().Register(
+        "pads", "pad backend: sdl (real pads), scripted (see pad-script) or none", "NAME",
+        [](const std::string& value, std::string& why) {
+            // A misspelt backend is a bad argument, not a console without pads.
+            if (value != "sdl" && value != "scripted" && value != "none") {
+                why = "sdl, scripted or none is wanted";
+                return false;
+            }
+            return true;
+        });
     PlatformSettings::Instance().Register("pad-script", "file of pad insertions and states for the scripted pads",
                                           "FILE");
     PlatformSettings::Instance().Register(
-        "keyboard-pads", "1: the keyboard is one pad (the default); 2: its right and left halves are two", "N");
+        "keyboard-pads", "1: the keyboard is one pad (the default); 2: its right and left halves are two", "N",
+        [](const std::string& value, std::string& why) {
+            if (value != "1" && value != "2") {
+                why = "1 or 2 is wanted";
+                return false;
+            }
+            return true;
+        });
 }
 
 std::unique_ptr<PadCalls> CreatePadCalls(const std::string& backend, std::string& error)

@@ -111,6 +111,7 @@ void ProgramOptions::AcceptPlatformSettings(unsigned groups)
         option.placeholder = registered.placeholder.empty() ? std::string("VALUE") : registered.placeholder;
         option.help = registered.help;
         option.platform = group != 0;
+        option.setting_check = registered.check;
         option.take = [name = name, check = registered.check](const std::string& value, std::string& why) {
             if (value.empty()) {
                 why = "an empty value";
@@ -158,10 +159,27 @@ bool ProgramOptions::Parse(int argc, char** argv)
     return Parse(args);
 }
 
+bool ProgramOptions::CheckEnvironment(const std::vector<std::string>& given)
+{
+    for (const sOption& option : m_options) {
+        if (!option.setting_check || std::find(given.begin(), given.end(), option.name) != given.end()) {
+            continue;
+        }
+        const std::string variable = PlatformSettings::EnvironmentName(option.name);
+        const char* value = std::getenv(variable.c_str());
+        std::string why;
+        if (value != nullptr && !option.setting_check(value, why)) {
+            return Fail(variable + "='" + value + "' (the environment): " + why);
+        }
+    }
+    return true;
+}
+
 bool ProgramOptions::Parse(const std::vector<std::string>& args)
 {
     m_operands.clear();
     m_exitStatus = 0;
+    std::vector<std::string> given;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -214,8 +232,9 @@ bool ProgramOptions::Parse(const std::vector<std::string>& args)
         if (!option->take(value, why)) {
             return Fail("--" + name + " '" + value + "': " + why);
         }
+        given.push_back(name);
     }
-    return true;
+    return CheckEnvironment(given);
 }
 
 bool ProgramOptions::TakeNoOperands()
@@ -341,6 +360,21 @@ bool FinishStandardOutput(const std::string& program)
 std::string ProgramOptions::WholeNumberWanted(std::uint64_t lo, std::uint64_t hi)
 {
     return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + " is wanted";
+}
+
+ProgramOptions::Taker ProgramOptions::PositiveSeconds(double most, double& out)
+{
+    return [most, &out](const std::string& value, std::string& why) {
+        double seconds = 0.0;
+        if (!ParseFiniteNumber(value, seconds) || !(seconds > 0.0) || seconds > most) {
+            char text[96];
+            std::snprintf(text, sizeof text, "a number of seconds above 0 and at most %g is wanted", most);
+            why = text;
+            return false;
+        }
+        out = seconds;
+        return true;
+    };
 }
 
 ProgramOptions::Taker ProgramOptions::NonEmpty(std::string wanted, std::string& out)

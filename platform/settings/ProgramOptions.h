@@ -103,6 +103,9 @@ public:
             return true;
         };
     }
+    // A number of seconds above 0 and at most most into out (else "a number
+    // of seconds above 0 and at most <most> is wanted").
+    static Taker PositiveSeconds(double most, double& out);
     // Any value but an empty one into out; else "<wanted> is wanted" (wanted
     // such as "a file name").
     static Taker NonEmpty(std::string wanted, std::string& out);
@@ -116,7 +119,12 @@ private:
         Taker take;
         bool* flag = nullptr;
         bool platform = false;
+        // A setting's check, which its environment variable passes too when
+        // the command line does not give it.
+        Taker setting_check;
     };
+    // The settings' environment variables, checked as their options are.
+    bool CheckEnvironment(const std::vector<std::string>& given);
     const sOption* Find(const std::string& name) const;
     bool Fail(const std::string& message);
 

@@ -122,6 +122,7 @@ bool FcLocalisedStringRegistry::Load(const FcString& fileName)
     for (u32 done = 0; done < size;) {
         const u32 count = size - done < kReadChunk ? size - done : kReadChunk;
         if (!file->Read(bytes.data() + done, count)) {
+            m_loadProblem = fileName + ": cannot be read to its end";
             return false;
         }
         done += count;
@@ -136,6 +137,9 @@ bool FcLocalisedStringRegistry::Load(const FcString& fileName)
                         std::to_string(sink.GetEntryCount()).c_str() + " garbled texts";
     } else if (sink.GetEntryCount() == 0) {
         m_loadProblem = fileName + (size == 0 ? FcString(": empty, no texts") : FcString(": no line KEY,TEXT in it"));
+    }
+    if (sink.Failed()) {
+        m_loadProblem = fileName + ": out of memory for its texts";
     }
     return !sink.Failed();
 }

@@ -103,16 +103,41 @@ FiResource* LoadResource(FiClass* c, const char* name)
         c->load_policy == FiClass::kLoadSkip) {
         return loaded;
     }
+    WarnContentUnusable(name, report);
+    return loaded;
+}
+
+void WarnContentUnusable(const char* name, const char* what, const char* reason)
+{
+    if (name == nullptr) {
+        return;
+    }
     bool first = false;
     {
         const std::lock_guard<std::mutex> lock(s_warnedLock);
         first = WarnedNames().insert(name).second;
     }
     if (first) {
-        const char* what = report.status == FsObjectLoadReport::kNotFound ? "missing"
-                           : report.status == FsObjectLoadReport::kRefused ? "refused"
-                                                                           : "damaged";
-        std::fprintf(stderr, "warning: %s: %s, going on without it (%s)\n", name, what, report.message.GetChars());
+        // A reason that names the file already is not made to name it twice.
+        std::string why = reason != nullptr && reason[0] != '\0' ? reason : "no reason given";
+        const std::string prefix = std::string(name) + ": ";
+        if (why.size() > prefix.size() && why.compare(0, prefix.size(), prefix) == 0) {
+            why.erase(0, prefix.size());
+        }
+        std::fprintf(stderr, "warning: %s: %s, going on without it (%s)\n", name, what, why.c_str());
     }
-    return loaded;
+}
+
+void ForgetContentWarnings()
+{
+    const std::lock_guard<std::mutex> lock(s_warnedLock);
+    WarnedNames().clear();
+}
+
+void WarnContentUnusable(const char* name, const FsObjectLoadReport& report)
+{
+    const char* what = report.status == FsObjectLoadReport::kNotFound ? "missing"
+                       : report.status == FsObjectLoadReport::kRefused ? "refused"
+                                                                       : "damaged";
+    WarnContentUnusable(name, what, report.message.GetChars());
 }

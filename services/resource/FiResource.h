@@ -61,6 +61,15 @@ FiResource* LoadResource(FiClass* c, const char* name);
 FiResource* LoadResource(FiClass* c, const char* name, FsObjectLoadReport& report);
 // Whether the name has been warned about (tests).
 bool WasResourceWarned(const char* name);
+// Says once per name on standard error that a content file cannot be used
+// and the program goes on without it: "warning: NAME: WHAT, going on without
+// it (REASON)", WHAT such as "damaged" or "missing". Every loader that falls
+// back to nothing or a default says it this way.
+void WarnContentUnusable(const char* name, const char* what, const char* reason);
+// The same for a failed object-file load, WHAT from the report's status.
+void WarnContentUnusable(const char* name, const FsObjectLoadReport& report);
+// Forgets which names were warned about, so that each is said again (tests).
+void ForgetContentWarnings();
 
 // Registers a resource class: like FC_DEFINE_CLASS, with an FcResourceClass
 // as its class object.

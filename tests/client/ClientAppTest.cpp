@@ -350,3 +350,100 @@ TEST(ClientAppWiring, AnEventAskedForAtStartRunsRaceAfterRace)
     app->gui = nullptr;
     app->DestroyClient();
 }
+
+// The launch arguments a console's launcher passes, and nothing else: any
+// other word, two network modes or an unusable session name is refused
+// with the word named.
+TEST(ClientAppWiring, LaunchArgumentsOutsideTheirGrammarAreRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* refused;  // null: accepted
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"server"}, nullptr},
+        {{"server", "Friday night"}, nullptr},
+        {{"fullscreen", "server", "X", "fullscreen"}, nullptr},
+        {{"server", "fullscreen"}, nullptr},
+        {{"connect"}, nullptr},
+        {{"demo"}, nullptr},
+        {{"bogus-operand"}, "'bogus-operand'"},
+        {{"server", "a", "b", "c"}, "'b'"},
+        {{"connect", "server", "X"}, "'server'"},
+        {{"Connect"}, "'Connect'"},
+        {{"server", ""}, "server ''"},
+        {{"server", "a session name far too long"}, "server 'a session name far too long'"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const bool ok = qcClientApp::CheckLaunchArguments(c.args, why);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.front() + "...";
+        EXPECT_EQ(ok, c.refused == nullptr) << shown << ": " << why;
+        if (c.refused != nullptr) {
+            EXPECT_NE(why.find(c.refused), std::string::npos) << why;
+        }
+    }
+}
+
+// Without a graphics device nothing draws, yet every frame counts: a run
+// asked for N frames ends after N.
+TEST(ClientAppFrame, FramesCountWithoutAGraphicsDevice)
+{
+    ScopedClock clock;
+    qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    const qsClientLaunchOptions saved = options;
+    options.frames = 5;
+    options.fixed_step = true;
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    app->active = true;
+    FcFrameClock::Global().StartApplicationClock();
+    u32 pumped = 0;
+    while (pumped < 100 && app->PumpFrame()) {
+        ++pumped;
+        if (app->BeginFrame()) {
+            app->EndFrame();
+        }
+    }
+    EXPECT_EQ(pumped, 5u);
+    options = saved;
+}
+
+// An event asked for at start whose track will not load ends the run with
+// status 1, the reason said, rather than idle in the lobby.
+TEST(ClientAppWiring, ALaunchEventThatCannotStartEndsTheRunWithStatusOne)
+{
+    ScratchFolder scratch("client-app-no-event");
+    ScopedAppSettings settings(scratch.Path());
+    ScopedContentVolume content(GeneratedContentFolder());
+    ScopedClock clock;
+    qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    const qsClientLaunchOptions saved = options;
+    options.race_track = "nosuchtrack";
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    ASSERT_TRUE(app->CreateClient());
+    app->gui = qcGUI::Create();
+    ASSERT_NE(app->gui, nullptr);
+    qcClient* client = app->GetClient();
+    client->video_capture_enabled = true;
+    app->gui->race_settings.name = "nosuchtrack";
+    client->restart_event = true;
+    FcFrameClock::Global().StartApplicationClock();
+    testing::internal::CaptureStderr();
+    u32 frames = 0;
+    for (; frames < 200 && !app->quit_requested && app->PumpFrame(); ++frames) {
+        app->RunFrame();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app->quit_requested);
+    EXPECT_EQ(app->exit_status, 1);
+    EXPECT_LT(frames, 200u);
+    EXPECT_NE(said.find("the event cannot start"), std::string::npos) << said;
+    EXPECT_NE(said.find("--race nosuchtrack"), std::string::npos) << said;
+    app->gui->Destroy();
+    app->gui = nullptr;
+    app->DestroyClient();
+    options = saved;
+}

@@ -121,9 +121,9 @@ TEST_F(ProgramOptionsTest, PlatformSettingsAreOptionsOfThoseThatTakeThem)
     unsetenv("QV_CONTENT_DIR");
     Program p;
     p.options.AcceptPlatformSettings();
-    ASSERT_TRUE(p.options.Parse({"--content-dir", "/data/content", "x", "--language", "fr"}));
+    ASSERT_TRUE(p.options.Parse({"--content-dir", "/data/content", "x", "--language", "french"}));
     EXPECT_EQ(PlatformSettings::Instance().Get("content-dir", ""), "/data/content");
-    EXPECT_EQ(PlatformSettings::Instance().Get("language", ""), "fr");
+    EXPECT_EQ(PlatformSettings::Instance().Get("language", ""), "french");
     EXPECT_EQ(p.options.Operands(), std::vector<std::string>{"x"});
 
     Program empty;
@@ -301,5 +301,62 @@ TEST(ProgramOptionsTakers, WholeNumbersAndNamesTakeTheValueOrSayWhatIsWanted)
             EXPECT_EQ(small, smallBefore) << c.value;
             EXPECT_EQ(path, pathBefore) << c.value;
         }
+    }
+}
+
+// A setting of a fixed form is checked wherever its value comes from: a bad
+// value on the command line or in the environment refuses the command line
+// (exit 2) with the value named, and the command line's value wins over the
+// environment's.
+TEST_F(ProgramOptionsTest, SettingsAreCheckedFromTheCommandLineAndTheEnvironment)
+{
+    struct Case {
+        const char* name;
+        const char* bad;
+        const char* good;
+    };
+    const Case cases[] = {
+        {"graphics", "bogus", "recording"},      {"audio", "loud", "none"},
+        {"pads", "bogus", "none"},               {"keyboard-pads", "3", "2"},
+        {"video-standard", "xyz", "pal"},        {"language", "../../etc/passwd", "french"},
+        {"language", "fr", "4"},
+    };
+    for (const Case& c : cases) {
+        const std::string variable = PlatformSettings::EnvironmentName(c.name);
+        const std::string option = std::string("--") + c.name;
+        unsetenv(variable.c_str());
+        {
+            Program p;
+            p.options.AcceptPlatformSettings();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(p.options.Parse({option, c.bad})) << c.name;
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(p.options.ExitStatus(), 2) << c.name;
+            EXPECT_NE(said.find(option + " '" + c.bad + "': "), std::string::npos) << said;
+        }
+        setenv(variable.c_str(), c.bad, 1);
+        {
+            Program p;
+            p.options.AcceptPlatformSettings();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(p.options.Parse({"x"})) << c.name;
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(p.options.ExitStatus(), 2) << c.name;
+            EXPECT_NE(said.find(variable + "='" + c.bad + "' (the environment): "), std::string::npos) << said;
+        }
+        {
+            Program p;
+            p.options.AcceptPlatformSettings();
+            EXPECT_TRUE(p.options.Parse({option, c.good})) << c.name;
+            EXPECT_EQ(PlatformSettings::Instance().Get(c.name, ""), c.good);
+        }
+        // A program that does not take the setting does not judge it.
+        {
+            Program p;
+            p.options.AcceptPlatformSettings(ProgramOptions::kFileSettings);
+            EXPECT_TRUE(p.options.Parse({"x"})) << c.name;
+        }
+        unsetenv(variable.c_str());
+        PlatformSettings::Instance().Unset(c.name);
     }
 }

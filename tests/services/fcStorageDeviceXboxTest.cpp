@@ -425,6 +425,11 @@ TEST_F(StorageDeviceTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewSave)
     // A first run that is not stopped: the save exists and holds 1..20.
     const tCommandOutcome first = RunCommand(program + options + " --count 20 write churn");
     ASSERT_EQ(first.status, 0) << first.output;
+    // A save needs a name the lists can show.
+    const tCommandOutcome unnamed = RunCommand(program + options + " --count 1 write '' 2>&1");
+    EXPECT_EQ(unnamed.status, 2) << unnamed.output;
+    EXPECT_NE(unnamed.output.find("write '': a save name of at least one character is wanted"), std::string::npos)
+        << unnamed.output;
     u32 lastSaved = 20;
     FcRandomGenerator random;
     random.Seed(20);

@@ -42,7 +42,7 @@ TEST(AppRunnerProgramTest, RunsTheClaimingApplicationWithTheLaunchArguments)
 
 TEST(AppRunnerProgramTest, PlatformOptionsAreTakenBeforeTheApplication)
 {
-    const Outcome outcome = RunFixture("--language fr demo --content-dir /tmp/content server");
+    const Outcome outcome = RunFixture("--language french demo --content-dir /tmp/content server");
     EXPECT_NE(outcome.output.find("fxGameApp: argument [demo]\n"
                                   "fxGameApp: argument [server]\n"
                                   "fxGameApp: gone\n"),

@@ -69,13 +69,15 @@ TEST(PosecheckTool, EveryPoseKeepsTheHandsOnTheirTargetsAndTheArmsAtRestLength)
 TEST(PosecheckTool, DrawsThePosesAsTheReferencesShowThem)
 {
     const std::string dir = TempDir("posecheck");
-    const tCommandOutcome run = RunCommand(Posecheck("--pilot " + PilotFile(0) + " --out " + dir + " 2>&1"));
+    // The folder is made, as the other tools make theirs.
+    const std::string out = dir + "/new/poses";
+    const tCommandOutcome run = RunCommand(Posecheck("--pilot " + PilotFile(0) + " --out " + out + " 2>&1"));
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* pose : {"neutral", "lean_left", "lean_forward", "steer_left", "steer_right", "gesture_1",
                              "gesture_3"}) {
         platform::PngImage drawn;
         std::string error;
-        ASSERT_TRUE(drawn.ReadFile(dir + "/" + pose + ".png", error)) << error;
+        ASSERT_TRUE(drawn.ReadFile(out + "/" + pose + ".png", error)) << error;
         const std::string path = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/pose_" + pose + ".png";
         EXPECT_EQ(CompareWithReference(drawn, path), "");
     }

@@ -114,6 +114,15 @@ void WritePulsingPad(const std::string& dir)
     }
 }
 
+// The network settings of a console at an address of its own, its session
+// probes going to the host's.
+std::string NetOptions(int port, const char* address, const char* host)
+{
+    return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
+           " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery " + host + ":" +
+           std::to_string(port + 1);
+}
+
 }  // namespace
 
 TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsReported)
@@ -121,11 +130,7 @@ TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsRepor
     const std::string dir = ScratchFolder("quintavale-lan");
     WritePulsingPad(dir);
     const int port = FreeUdpPortPair();
-    const auto net = [&](const char* address) {
-        return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
-               " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.5:" +
-               std::to_string(port + 1);
-    };
+    const auto net = [&](const char* address) { return NetOptions(port, address, "127.0.0.5"); };
     // Real time on both sides, as a person plays (no fixed steps).
     const std::string console = " --join 127.0.0.5";
     std::ostringstream script;
@@ -185,5 +190,37 @@ TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsRepor
     EXPECT_NE(a.find("player 1 left the session: Player 2\n"), std::string::npos) << a;
     EXPECT_NE(a.find("quintavale: the connection to the server at 127.0.0.5 was lost\n"), std::string::npos) << a;
     EXPECT_NE(run.output.find("a exit 1"), std::string::npos) << run.output << a;
+    fs::remove_all(dir);
+}
+
+// The game launched as a server hosts a session that a console finds and
+// joins as it joins qvserver's; when the host ends, the console says that
+// its link is lost.
+TEST(QuintavaleLan, AConsoleFindsAndJoinsQuintavaleServer)
+{
+    const std::string dir = ScratchFolder("quintavale-server");
+    WritePulsingPad(dir);
+    const int port = FreeUdpPortPair();
+    const auto net = [&](const char* address) { return NetOptions(port, address, "127.0.0.8"); };
+    std::ostringstream script;
+    script << "set -u\ncd '" << dir << "'\n" << kWaitFor;
+    // The host races its own launch event, paced near real time.
+    script << QuintavaleCommand(dir, net("127.0.0.8") + " --race oval --laps 1 --blades 2 --frame-sleep-ms 30 -- "
+                                                        "server lanhost")
+           << " > host.out 2>&1 &\nhost=$!\n";
+    script << QV_BINARY_DIR << "/bin/racesim --join 127.0.0.8 --join-wait 120 --content-dir " << QV_BINARY_DIR
+           << "/content" << net("127.0.0.9") << " > join.out 2>&1 &\njoin=$!\n";
+    script << "waitfor join.out 'joined as connection 1' 1 120\n";
+    script << "kill -INT $host 2>/dev/null; wait $host; echo \"host exit $?\"\n";
+    script << "waitfor join.out 'link to the host is lost' 1 60\n";
+    script << "kill -INT $join 2>/dev/null; wait $join\n";
+    std::ofstream(dir + "/run.sh") << script.str();
+    const tCommandOutcome run = RunCommand("timeout 400 bash '" + dir + "/run.sh' 2>&1");
+    const std::string host = ReadText(dir + "/host.out");
+    const std::string join = ReadText(dir + "/join.out");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.output.find("timed out"), std::string::npos) << run.output << join << host;
+    EXPECT_NE(join.find("racesim: joining session \"lanhost\""), std::string::npos) << join;
+    EXPECT_NE(run.output.find("host exit 0"), std::string::npos) << run.output << host;
     fs::remove_all(dir);
 }

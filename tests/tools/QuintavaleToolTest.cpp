@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -108,16 +110,42 @@ TEST(QuintavaleTool, RefusesBadOptions)
         const char* arguments;
         const char* message;
     };
-    const Case cases[] = {
-        {"--frames 0", "--frames"},
-        {"--blades 9", "--blades"},
-        {"--mode sprint", "--mode"},
-        {"--png-every 3", "--png-every"},
+    const std::string file = scratch + "/a-file";
+    std::ofstream(file) << "not a folder\n";
+    // Each refused at start, the value named (the environment's as an
+    // option's); the rows run as one script, a process each.
+    const struct {
+        std::string environment;
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"", "--frames 0", "--frames"},
+        {"", "--blades 9", "--blades"},
+        {"", "--mode sprint", "--mode"},
+        {"", "--png-every 3", "--png-every"},
+        {"", "--png-every 5 --frames 10", "--png-every 5 '--frames': a folder DIR is wanted"},
+        {"", "--png-every 5 " + file, "'" + file + "': not a folder"},
+        {"", "server a b c", "unknown launch argument 'b'"},
+        {"", "--join ' 127.0.0.1'", "--join ' 127.0.0.1': an IPv4 address"},
+        {"", "--join +1.+2.+3.+4", "--join '+1.+2.+3.+4': an IPv4 address"},
+        {"QV_VIDEO_STANDARD=xyz ", "", "QV_VIDEO_STANDARD='xyz' (the environment): "},
     };
-    for (const Case& c : cases) {
-        const tCommandOutcome run = RunCommand(Quintavale(scratch, Content(), std::string(c.arguments) + " 2>&1"));
-        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    // The launch arguments' and the settings' own tables run in-process
+    // (ClientAppWiring.LaunchArgumentsOutsideTheirGrammarAreRefused,
+    // ProgramOptionsTest.SettingsAreCheckedFromTheCommandLineAndTheEnvironment).
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        script += cases[i].environment + Quintavale(scratch, Content(), "--frames 1 " + cases[i].arguments) +
+                  " > " + scratch + "/row" + std::to_string(i) + " 2>&1; echo \"row " + std::to_string(i) + " $?\"\n";
+    }
+    std::ofstream(scratch + "/rows.sh") << script;
+    const tCommandOutcome run = RunCommand("bash " + scratch + "/rows.sh");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::ifstream in(scratch + "/row" + std::to_string(i));
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(run.output.find("row " + std::to_string(i) + " 2\n"), std::string::npos)
+            << cases[i].environment << cases[i].arguments << "\n" << said;
+        EXPECT_NE(said.find(cases[i].message), std::string::npos) << cases[i].arguments << "\n" << said;
     }
     fs::remove_all(scratch);
 }
@@ -128,6 +156,17 @@ TEST(QuintavaleTool, RefusesBadOptions)
 TEST(QuintavaleTool, FailuresAreSaidAloud)
 {
     const std::string scratch = ScratchFolder("quintavale-failures");
+    // A saved replay whose data file was cut short: the save made by the
+    // save test's program, its data file renamed and cut.
+    const tCommandOutcome saved = RunCommand(std::string(QV_BINARY_DIR) + "/test-bin/savechurn --save-dir " + scratch +
+                                             "/u --count 1 --size 64 write dmg 2>&1");
+    ASSERT_EQ(saved.status, 0) << saved.output;
+    for (const auto& entry : fs::directory_iterator(scratch + "/u")) {
+        if (fs::exists(entry.path() / "save.dat")) {
+            fs::rename(entry.path() / "save.dat", entry.path() / "replay.dat");
+            fs::resize_file(entry.path() / "replay.dat", 30);
+        }
+    }
     struct Case {
         std::string arguments;
         const char* message;
@@ -135,8 +174,9 @@ TEST(QuintavaleTool, FailuresAreSaidAloud)
     };
     const Case cases[] = {
         {"--race nosuchtrack --frames 100000", "--race nosuchtrack: there is no such track", 1},
-        {"--png-every 150 " + scratch + "/missing/dir --frames 5", "/missing/dir\" does not exist", 1},
+        {"--png-every 2 " + scratch + "/missing/dir --frames 2", "", 0},
         {"--replay nosuch --frames 100000", "save \"nosuch\" (replay.dat): there is no such saved replay", 1},
+        {"--replay dmg --frames 100000", "the save \"DMG\" is damaged: replay.dat is cut short", 1},
         {"--graphics window --frames 100000", "--graphics window: ", 1},
         {"--graphics auto --frames 2", "no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless", 0},
     };
@@ -145,5 +185,7 @@ TEST(QuintavaleTool, FailuresAreSaidAloud)
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
     }
+    // A missing folder for the pictures is made, as the tools make theirs.
+    EXPECT_TRUE(fs::exists(scratch + "/missing/dir/frame_000002.png"));
     fs::remove_all(scratch);
 }

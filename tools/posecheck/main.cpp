@@ -177,6 +177,10 @@ int main(int argc, char** argv)
     if (pilotPath.empty()) {
         return options.Refuse("--pilot FILE is wanted");
     }
+    // The folder is made, as the other tools make theirs.
+    if (!outDir.empty() && !options.MakeOutputFolder(outDir)) {
+        return options.ExitStatus();
+    }
     std::string error;
     qcCharacter* pilot = LoadPilot(pilotPath, error);
     if (pilot == nullptr) {

@@ -6,6 +6,7 @@
 #include "gui/GameRegion.h"
 #include "platform/files/HostPaths.h"
 #include "platform/kernel/TerminationSignal.h"
+#include "platform/net/NetEndpoint.h"
 #include "platform/online/ServiceUrl.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
@@ -119,6 +120,13 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s: --png-every wants K and DIR\n", kProgram);
                 return 2;
             }
+            // An option where the folder belongs is a value left out, not a
+            // folder named like an option.
+            if (argv[i + 2][0] == '-' || argv[i + 2][0] == '\0') {
+                std::fprintf(stderr, "%s: --png-every %s '%s': a folder DIR is wanted after K\n", kProgram, argv[i + 1],
+                             argv[i + 2]);
+                return 2;
+            }
             if (!TakeWhole(argv[i + 1], 1, 1000000, pngEvery, why)) {
                 std::fprintf(stderr, "%s: --png-every %s: %s\n", kProgram, argv[i + 1], why.c_str());
                 return 2;
@@ -188,16 +196,18 @@ int main(int argc, char** argv)
                     launch.trace_gui);
     options.AddValue("join", "ADDRESS", "join the session hosted at this IPv4 address A.B.C.D (a joining console)",
                      [&](const std::string& value, std::string& why) {
-                         unsigned a = 0, b = 0, c = 0, d = 0;
-                         char end = 0;
-                         if (std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) != 4 || a > 255 ||
-                             b > 255 || c > 255 || d > 255) {
+                         // Digits and dots only: no blanks, no signs.
+                         std::uint32_t address = 0;
+                         if (!platform::ParseIpv4(value, address)) {
                              why = "an IPv4 address A.B.C.D is wanted";
                              return false;
                          }
                          launch.join_address = value;
                          return true;
                      });
+    options.AddValue("join-wait", "SECONDS",
+                     "with --join: seconds to find and join the session before giving up, above 0 and at most 3600 "
+                     "(default: 10)", platform::ProgramOptions::PositiveSeconds(3600.0, launch.join_wait));
     options.AddValue("laps", "N", "laps of the event, 1 to 255 (default: 3)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
@@ -331,8 +341,8 @@ int main(int argc, char** argv)
                     "(a trusted network only: the sign-in sends credentials)", onlinePlaintext);
     options.AcceptPlatformSettings();
     // Taken out before the rest is read (above); listed with the others.
-    options.AddValue("png-every", "K DIR", "write every K-th frame into the folder DIR (which must exist) as a PNG "
-                     "image",
+    options.AddValue("png-every", "K DIR", "write every K-th frame into the folder DIR (made when missing) as a "
+                     "PNG image",
                      [](const std::string&, std::string& why) {
                          why = "K and DIR are wanted";
                          return false;
@@ -359,11 +369,17 @@ int main(int argc, char** argv)
     // Frames asked for a folder that cannot take them would be lost in
     // silence: refused before anything starts.
     if (pngAsked) {
+        // A missing folder is made, as the tools make theirs; a file in its
+        // place is a bad argument.
         std::error_code error;
-        if (!std::filesystem::is_directory(launch.png_folder, error)) {
-            std::fprintf(stderr, "%s: --png-every %s: the folder \"%s\" does not exist\n", kProgram,
-                         std::to_string(pngEvery).c_str(), launch.png_folder.c_str());
-            return 1;
+        if (std::filesystem::exists(launch.png_folder, error) &&
+            !std::filesystem::is_directory(launch.png_folder, error)) {
+            std::fprintf(stderr, "%s: --png-every %s '%s': not a folder\n", kProgram, std::to_string(pngEvery).c_str(),
+                         launch.png_folder.c_str());
+            return 2;
+        }
+        if (!options.MakeOutputFolder(launch.png_folder)) {
+            return options.ExitStatus();
         }
         if (access(launch.png_folder.c_str(), W_OK | X_OK) != 0) {
             std::fprintf(stderr, "%s: --png-every %s: the folder \"%s\" cannot be written\n", kProgram,
@@ -396,6 +412,12 @@ int main(int argc, char** argv)
     }
     FcArray<FcString> operands;
     std::vector<std::string> launchArguments = options.Operands();
+    // The program's own name comes first; the launch arguments follow it.
+    if (std::string why; !qcClientApp::CheckLaunchArguments(
+            std::vector<std::string>(launchArguments.begin() + (launchArguments.empty() ? 0 : 1), launchArguments.end()),
+            why)) {
+        return options.Refuse(why);
+    }
     if (fullScreen) {
         launchArguments.push_back("fullscreen");
     }

@@ -58,16 +58,7 @@ void RemoteConsole::AddOptions(platform::ProgramOptions& options, sSettings& set
     options.AddValue("join-wait", "SECONDS",
                      "with --join: seconds to find and join the session before giving\nup, above 0 and at most 3600 "
                      "(default: 10)",
-                     [&](const std::string& value, std::string& why) {
-                         double seconds = 0.0;
-                         if (!platform::ProgramOptions::ParseFiniteNumber(value, seconds) || !(seconds > 0.0) ||
-                             seconds > kMaxJoinWait) {
-                             why = "a number of seconds above 0 and at most 3600 is wanted";
-                             return false;
-                         }
-                         settings.join_wait = seconds;
-                         return true;
-                     });
+                     platform::ProgramOptions::PositiveSeconds(kMaxJoinWait, settings.join_wait));
     options.AddValue("session", "NAME", "with --join: the session to join (default: the first found)",
                      [&](const std::string& value, std::string&) {
                          settings.session = value;
@@ -514,6 +505,11 @@ void RemoteConsole::StartRace()
 void RemoteConsole::RaceResults(float serverTime, const FcArray<u8>& places)
 {
     Trace("RaceResults at %.3f places %u", static_cast<double>(serverTime), places.count);
+    // A console that joined while a race was on waits for the next one: the
+    // results of a race it never loaded are not its own.
+    if (m_track.IsEmpty()) {
+        return;
+    }
     // The places are in player order, over the players that raced.
     u32 k = 0;
     for (sPlayer& p : m_players) {

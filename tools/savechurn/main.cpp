@@ -148,6 +148,10 @@ int main(int argc, char** argv)
         return options.Refuse(operands.empty() ? "a command is wanted (write or check)"
                                                : "\"write NAME\" or \"check NAME\" is wanted");
     }
+    // A save's name is what the player sees in the lists: never empty.
+    if (operands[1].empty()) {
+        return options.Refuse(operands[0] + " '': a save name of at least one character is wanted");
+    }
     TcDeviceHolder<FiStorageDevice> device;
     if (!device.Create(kModule)) {
         std::fprintf(stderr, "%s: no storage device in module \"%s\"\n", kProgram, kModule);

@@ -9,6 +9,7 @@
 #include "graphics/interfaces/FiModel.h"
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FiSceneNode.h"
+#include "services/resource/FiResource.h"
 #include "track/crowds/qcCrowdEffectsData.h"
 #include "track/crowds/qcCrowdItem.h"
 
@@ -122,8 +123,18 @@ void qcCrowdManager::LoadResources(const FcString& prefix)
 {
     features = 0;
     const FcString name = prefix + "crowd_resources.fab";
-    UseResources(
-        CastObject<qcCrowdEffectsData>(LoadBinaryObjectFile(name.GetChars(), qcCrowdEffectsData::GetStaticClass())));
+    FsObjectLoadReport report;
+    FiObject* loaded = LoadBinaryObjectFile(name.GetChars(), qcCrowdEffectsData::GetStaticClass(), report);
+    qcCrowdEffectsData* data = CastObject<qcCrowdEffectsData>(loaded);
+    // The crowds go without their flags and models, said; a track without
+    // the file has no crowds to dress.
+    if (data == nullptr && loaded != nullptr) {
+        loaded->Destroy();
+        WarnContentUnusable(name.GetChars(), "damaged", "it holds no crowd resources");
+    } else if (data == nullptr && report.status != FsObjectLoadReport::kNotFound) {
+        WarnContentUnusable(name.GetChars(), report);
+    }
+    UseResources(data);
 }
 
 void qcCrowdManager::UseResources(qcCrowdEffectsData* data)

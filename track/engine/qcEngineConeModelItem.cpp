@@ -9,6 +9,7 @@
 #include "scene/items/models/FcModelItem.h"
 #include "scene/nodes/FcSceneNodeIterator.h"
 #include "scene/nodes/FiSceneNode.h"
+#include "services/resource/FiResource.h"
 #include "track/engine/qcEngineConeItem.h"
 #include "track/engine/qcScenes.h"
 
@@ -78,8 +79,17 @@ qcEngineConeModelItem::qcEngineConeModelItem(const qcEngineConeModelItem& other)
 
 bool qcEngineConeModelItem::LoadSharedScenes()
 {
-    qcScenes* scenes = CastObject<qcScenes>(LoadBinaryObjectFile(kSharedScenesFile, qcScenes::GetStaticClass()));
+    FsObjectLoadReport report;
+    FiObject* loaded = LoadBinaryObjectFile(kSharedScenesFile, qcScenes::GetStaticClass(), report);
+    qcScenes* scenes = CastObject<qcScenes>(loaded);
     if (scenes == nullptr) {
+        // The engine flames go without their scenes: said.
+        if (loaded != nullptr) {
+            loaded->Destroy();
+            WarnContentUnusable(kSharedScenesFile, "damaged", "it holds no scenes");
+        } else {
+            WarnContentUnusable(kSharedScenesFile, report);
+        }
         return false;
     }
     ReleaseSharedScenes();

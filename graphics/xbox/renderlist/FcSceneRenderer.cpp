@@ -27,12 +27,14 @@
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "scene/items/FiRenderContext.h"
+#include "services/resource/FiResource.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -453,12 +455,23 @@ void FcSceneRenderer::InitWater()
         m_rippleTried = true;
         std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(FcWaterResources::kRippleFileName));
         const u32 stride = file != nullptr ? FcWaterResources::RippleFrameStride(file->GetSize()) : 0;
+        // A file too short for its frames leaves the water without ripples:
+        // said, as a missing one is not (a scene without water needs none).
+        if (file != nullptr && stride == 0) {
+            const std::string reason = std::to_string(file->GetSize()) + " bytes, at least " +
+                                       std::to_string(u64{FcWaterResources::kRippleFrames} *
+                                                      FcWaterResources::kRippleFrameBytes) +
+                                       " wanted";
+            WarnContentUnusable(FcWaterResources::kRippleFileName, "damaged", reason.c_str());
+        }
         if (stride != 0) {
             std::vector<u8> texels(2u * FcWaterResources::kRippleSize * FcWaterResources::kRippleSize);
             for (u32 k = 0; k < FcWaterResources::kRippleFrames; ++k) {
                 const u64 at = FcWaterResources::RippleLevelOffset(stride, k, 0);
                 if (at > 0xFFFFFFFFu || !file->Seek(static_cast<u32>(at)) ||
                     !file->Read(texels.data(), static_cast<u32>(texels.size()))) {
+                    WarnContentUnusable(FcWaterResources::kRippleFileName, "damaged",
+                                        ("ripple frame " + std::to_string(k) + " cannot be read").c_str());
                     break;
                 }
                 m_rippleTextures[k] = gl->CreateTexture(FcWaterResources::kRippleSize, FcWaterResources::kRippleSize,
