@@ -8,6 +8,7 @@
 #include "tools/mkcontent/text/FrontEndText.h"
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
+#include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
 
@@ -85,6 +86,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendInRaceMenuText(out, name) && ok;
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
+    ok = AppendOnlineScreensText(out, name) && ok;
     if (!ok) {
         return false;
     }
