@@ -192,8 +192,9 @@ int qcOnlineMenuScreen::OnAccept(int controller, qsLocalPlayer* record)
     if (record != nullptr && record->player != nullptr) {
         player_id = record->player->pid;
     }
-    if (!IsLoggedOnPort(controller_port) || tape_widget == nullptr || widgets.count == 0 ||
-        widgets[0] != tape_widget) {
+    // The tape takes the press even while the registering footer hides it:
+    // joining a game then gives up the session being registered.
+    if (!IsLoggedOnPort(controller_port) || tape_widget == nullptr) {
         return 1;
     }
     return tape_widget->OnAccept(controller, record != nullptr ? &record->yoke.menu_a : nullptr) ? 0 : 1;
@@ -201,10 +202,10 @@ int qcOnlineMenuScreen::OnAccept(int controller, qsLocalPlayer* record)
 
 bool qcOnlineMenuScreen::OnDirection(int direction, int controller, qsLocalPlayer* record)
 {
-    if (!IsLoggedOnPort(qcNetworkWiring::RecordPort(record)) || widgets.count == 0 || widgets[0] == nullptr) {
+    if (!IsLoggedOnPort(qcNetworkWiring::RecordPort(record)) || tape_widget == nullptr) {
         return false;
     }
-    return widgets[0]->OnDirection(direction, controller, &record->yoke.menu_a);
+    return tape_widget->OnDirection(direction, controller, &record->yoke.menu_a);
 }
 
 bool qcOnlineMenuScreen::OnBack(int controller, qsLocalPlayer* record)

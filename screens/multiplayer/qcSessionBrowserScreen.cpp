@@ -274,7 +274,7 @@ void qcSessionBrowserScreen::JoinSession(u32 index)
     browser_state = kConnecting;
     if (menu != nullptr) {
         menu->text = qcNetworkWiring::WideText("online_session_connect");
-        menu->sub_text = result.name;
+        menu->sub_text = ListedName(result.name, nullptr, 0.0f);
     }
 }
 

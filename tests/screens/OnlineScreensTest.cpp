@@ -154,6 +154,12 @@ TEST_F(OnlineMenuWithPads, JoinAndPendingHostAndEntryResets)
     EXPECT_TRUE(menu->registering);
     EXPECT_EQ(online.registrations.size(), 1u);
     EXPECT_EQ(menu->widgets[0], menu->footer_widget);
+    // Joining while the footer shows gives up the registered session.
+    online.registered = true;
+    EXPECT_EQ(Press(0, 0), 0);
+    EXPECT_EQ(online.unregisters, 1u);
+    EXPECT_FALSE(menu->registering);
+    EXPECT_EQ(gui->GetTopScreen(), 13);
 }
 
 TEST_F(OnlineMatch, QuickMatchAndOptimatchRequests)

@@ -328,7 +328,7 @@ TEST_F(SessionBrowserList, SystemLinkLimitsAndTheNextSessionTried)
 TEST_F(SessionBrowserList, OnlineQuickMatchJoinsAtOnceAndIgnoresDirections)
 {
     auto* screen = EnterBrowser(false, true);
-    online.AddResult("ONE", {});
+    online.AddResult("ONE" + std::string(297, 'E'), {});
     online.AddResult("TWO", {});
     online.search_active = false;
     Frames(*screen, 1);
@@ -337,7 +337,9 @@ TEST_F(SessionBrowserList, OnlineQuickMatchJoinsAtOnceAndIgnoresDirections)
     EXPECT_EQ(screen->selection, 0u);
     Frames(*screen, 1);
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kConnecting);
-    EXPECT_EQ(NarrowName(app->remote_server->GetTarget().name), "ONE");
+    // The connection gets the whole name; the caption what fits the list.
+    EXPECT_EQ(app->remote_server->GetTarget().name.GetLength(), 300u);
+    EXPECT_EQ(screen->menu->sub_text.GetLength(), qcSessionBrowserScreen::kMaxNameChars);
     // Online there is no 2 s limit: the connection keeps trying.
     Frames(*screen, 5, 1.0f);
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kConnecting);
