@@ -9,6 +9,7 @@
 #include "tools/mkcontent/text/GalleryText.h"
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
+#include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
 
@@ -87,6 +88,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;
+    ok = AppendOnlineScreensText(out, name) && ok;
     if (!ok) {
         return false;
     }
