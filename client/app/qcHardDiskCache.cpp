@@ -161,6 +161,8 @@ bool qcHardDiskCache::CopyFileWithProgress(const char* source, const char* targe
     }
     platform::HostFileTime time;
     ok = ok && calls.GetTime(from.file, time);
+    // Written whole or not at all: a copy cut short leaves no cached file.
+    ok = ok && calls.Commit(to.file);
     calls.Close(to.file);
     to.file = nullptr;
     std::string targetPath;
@@ -199,7 +201,8 @@ qcHardDiskCache::eOutcome qcHardDiskCache::Run(ProgressCallback callback)
         marker.file = calls.Open(kMarker, platform::DiskOpenMode::Write);
         const u8 bytes[4] = {0xDD, 0xCC, 0xBB, 0xAA};
         u32 done = 0;
-        const bool written = marker.file != nullptr && calls.Write(marker.file, bytes, 4, done) && done == 4;
+        const bool written = marker.file != nullptr && calls.Write(marker.file, bytes, 4, done) && done == 4 &&
+                             calls.Commit(marker.file);
         if (!written) {
             if (marker.file != nullptr) {
                 calls.Close(marker.file);

@@ -5,15 +5,15 @@
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "platform/files/HostFile.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <cstdio>
 
 bool WriteContentFile(const std::string& dir, const std::string& name, const FcMemoryOutputFile& bytes)
 {
     const std::string path = dir + "/" + name;
-    platform::HostFile file;
-    if (!file.Open(path, platform::HostFile::Mode::Write) ||
-        (bytes.GetSize() != 0 && !file.Write(bytes.GetData(), bytes.GetSize()))) {
+    if (!platform::HostFile::MakeDirectories(path.substr(0, path.find_last_of('/'))) ||
+        !platform::ReplaceFileContents(path, bytes.GetData(), bytes.GetSize())) {
         std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "tools/mkcontent/gui/BootContent.h"
 
 #include "platform/files/HostFile.h"
+#include "platform/files/ReplacingFile.h"
 #include "services/movie/FcMovieFile.h"
 
 #include <cmath>
@@ -118,9 +119,8 @@ bool WriteFilms(const std::string& dir)
         }
         const std::vector<std::uint8_t> bytes = FcMovieFile::Write(kWidth, kHeight, kRate, pictures, {Tone(film)});
         const std::string path = dir + "/xbox/videos/" + film.name + ".xmv";
-        platform::HostFile file;
         if (!platform::HostFile::MakeDirectories(dir + "/xbox/videos") ||
-            !file.Open(path, platform::HostFile::Mode::Write) || !file.Write(bytes.data(), bytes.size())) {
+            !platform::ReplaceFileContents(path, bytes.data(), bytes.size())) {
             std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
             ok = false;
         }
@@ -183,9 +183,8 @@ bool WriteSaveIcon(const std::string& dir)
     Put32(bytes, 6 + 16);       // where the picture starts
     bytes.insert(bytes.end(), image.begin(), image.end());
     const std::string path = dir + "/icon/championship.ico";
-    platform::HostFile file;
-    if (!platform::HostFile::MakeDirectories(dir + "/icon") || !file.Open(path, platform::HostFile::Mode::Write) ||
-        !file.Write(bytes.data(), bytes.size())) {
+    if (!platform::HostFile::MakeDirectories(dir + "/icon") ||
+        !platform::ReplaceFileContents(path, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "tools/mkcontent/gui/GalleryContent.h"
 
 #include "platform/files/HostFile.h"
+#include "platform/files/ReplacingFile.h"
 #include "tools/mkcontent/common/Pixels.h"
 #include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/gui/GuiContent.h"
@@ -289,9 +290,8 @@ bool WriteGalleryContent(const std::string& dir)
     for (const sCreditsWords& words : kWords) {
         const std::string path = dir + "/text/credits_" + words.language + ".txt";
         const std::string text = CreditsText(words.language);
-        platform::HostFile file;
-        if (!platform::HostFile::MakeDirectories(dir + "/text") || !file.Open(path, platform::HostFile::Mode::Write) ||
-            !file.Write(text.data(), text.size())) {
+        if (!platform::HostFile::MakeDirectories(dir + "/text") ||
+            !platform::ReplaceFileContents(path, text.data(), text.size())) {
             std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
             ok = false;
         }

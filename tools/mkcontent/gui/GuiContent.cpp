@@ -10,6 +10,7 @@
 #include "gui/GuiTextureTable.h"
 #include "gui/qcGUIResourceSet.h"
 #include "platform/files/HostFile.h"
+#include "platform/files/ReplacingFile.h"
 #include "scene/items/models/FcModelItem.h"
 #include "services/movie/FcMovieFile.h"
 #include "tools/mkcontent/common/ContentFiles.h"
@@ -358,9 +359,8 @@ bool WriteFilm(const std::string& dir, const char* name, u32 width, u32 height,
 {
     const std::vector<std::uint8_t> bytes = FcMovieFile::Write(width, height, 25000, pictures, {});
     const std::string path = dir + "/" + name;
-    platform::HostFile file;
     if (!platform::HostFile::MakeDirectories(path.substr(0, path.find_last_of('/'))) ||
-        !file.Open(path, platform::HostFile::Mode::Write) || !file.Write(bytes.data(), bytes.size())) {
+        !platform::ReplaceFileContents(path, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/audio/SoundBankFile.h"
 #include "platform/audio/WaveBankFile.h"
 #include "platform/files/HostFile.h"
+#include "platform/files/ReplacingFile.h"
 #include "server/race/qsPlayerInfo.h"
 #include "server/remote/qcRadioChatter.h"
 #include "services/movie/FcMovieFile.h"
@@ -177,9 +178,8 @@ bool WriteBytes(const std::string& dir, const std::string& name, const std::vect
 {
     const std::string path = dir + "/" + name;
     const std::string folder = path.substr(0, path.find_last_of('/'));
-    platform::HostFile file;
-    if (!platform::HostFile::MakeDirectories(folder) || !file.Open(path, platform::HostFile::Mode::Write) ||
-        !file.Write(bytes.data(), bytes.size())) {
+    if (!platform::HostFile::MakeDirectories(folder) ||
+        !platform::ReplaceFileContents(path, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "tools/mkcontent/text/LocalisedText.h"
 
 #include "platform/files/HostFile.h"
+#include "platform/files/ReplacingFile.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tools/mkcontent/gui/HudContent.h"
 #include "tools/mkcontent/gui/ReplayOverlayContent.h"
@@ -93,8 +94,8 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
         return false;
     }
     const std::string path = dir + "/" + language.file;
-    platform::HostFile file;
-    if (!file.Open(path, platform::HostFile::Mode::Write) || !file.Write(out.data(), out.size())) {
+    if (!platform::HostFile::MakeDirectories(dir + "/text") ||
+        !platform::ReplaceFileContents(path, out.data(), out.size())) {
         std::fprintf(stderr, "mkcontent: %s: cannot write the file\n", path.c_str());
         return false;
     }
