@@ -16,6 +16,9 @@ qcClient* qcClientWiring::Client()
 
 bool qcClientWiring::Rebuild(qcClientApp& app, u32 mode)
 {
+    if (s_rebuild != nullptr) {
+        return s_rebuild(app, mode);
+    }
     if (app.network_mode != qcClientApp::kModeLocal) {
         qiClientOnlineManager* online = GetClientOnlineManager();
         if (online != nullptr && online->IsSessionRegistered()) {

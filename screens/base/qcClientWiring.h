@@ -23,6 +23,10 @@ public:
     static bool Rebuild(qcClientApp& app, u32 mode);
     // Rebuild unless the application is already in mode with a client.
     static bool Ensure(qcClientApp& app, u32 mode);
+    // What Rebuild does in place of the application's wiring (tests record
+    // the modes asked for); null: the application's.
+    using tRebuild = bool (*)(qcClientApp& app, u32 mode);
+    static inline tRebuild s_rebuild = nullptr;
     // Opens the notice that the game could not be set up on the screen
     // (dialog state kDialogNoWiring); its dismissal leads back to the
     // multiplayer menu (GoBackToMenu).

@@ -70,6 +70,15 @@ void IdBytes(u64 id, u8 (&out)[8])
     }
 }
 
+// The widget stays where it is put: its slide starts and ends there.
+void PlaceAt(qiWidget& widget, float x, float y)
+{
+    widget.x = x;
+    widget.y = y;
+    widget.start[0] = widget.end[0] = static_cast<u32>(x);
+    widget.start[1] = widget.end[1] = static_cast<u32>(y);
+}
+
 // Keeps the order of the rest.
 void RemoveIndex(FcArray<u32>& list, u32 i)
 {
@@ -156,8 +165,8 @@ bool qcMultiplayerSelectScreen::IsNetworkGame() const
 
 bool qcMultiplayerSelectScreen::HostsRaceServer() const
 {
-    const qcClientApp* app = GetClientApp();
-    return app != nullptr && app->HostsRaceServer();
+    const qcClient* client = Client();
+    return client != nullptr && client->local_server;
 }
 
 bool qcMultiplayerSelectScreen::IsLockedController(const qsLocalPlayer* record) const
@@ -205,8 +214,7 @@ qcPlayerMenuWidget* qcMultiplayerSelectScreen::CreatePilotMenu(u32 c, u32 port)
     }
     menu->SelectItem(first);
     const u32 panel = PanelOf(static_cast<s32>(port));
-    menu->x = kPanelX[panel];
-    menu->y = kPanelY[panel];
+    PlaceAt(*menu, kPanelX[panel], kPanelY[panel]);
     menu->width = static_cast<u32>(kMenuWidth);
     menu->height = static_cast<u32>(kMenuHeight);
     menu->alpha = 1.0f;
@@ -315,14 +323,15 @@ bool qcMultiplayerSelectScreen::LeaveSession(bool hosting)
         if (online != nullptr && online->IsSessionRegistered()) {
             online->UnregisterSession();
         }
-        app->RestartClient();
-        return app->GetClient() != nullptr;
     }
-    app->RestartClient();
-    if (app->network_mode != qcClientApp::kModeJoining) {
-        return qcClientWiring::Rebuild(*app, qcClientApp::kModeJoining);
+    // Back to local play (a local wiring stays as it is).
+    if (app->network_mode != qcClientApp::kModeLocal && !qcClientWiring::Rebuild(*app, qcClientApp::kModeLocal)) {
+        return false;
     }
-    return app->GetClient() != nullptr;
+    if (hosting) {
+        return true;
+    }
+    return app->network_mode == qcClientApp::kModeJoining || qcClientWiring::Rebuild(*app, qcClientApp::kModeJoining);
 }
 
 void qcMultiplayerSelectScreen::OnEnter(qcGUIVideoQueue* videos)
@@ -636,8 +645,8 @@ int qcMultiplayerSelectScreen::OnAccept(int controller, qsLocalPlayer* record)
             toggle->value = true;
             toggle->SetText(FcString("multi_choose_gear"));
             toggle->focused = true;
-            toggle->x = std::trunc(menu->x) + kToggleX;
-            toggle->y = std::trunc(menu->y) + kToggleY;
+            const u32 panel = PanelOf(static_cast<s32>(menu->slot));
+            PlaceAt(*toggle, std::trunc(kPanelX[panel]) + kToggleX, std::trunc(kPanelY[panel]) + kToggleY);
             toggle->p_screen = this;
             gear_toggles.Add(toggle);
             gear_controllers.Add(c);
@@ -811,9 +820,12 @@ bool qcMultiplayerSelectScreen::OnMessageBoxDismiss()
     return true;
 }
 
-void qcMultiplayerSelectScreen::DrawPanels(float fade)
+void qcMultiplayerSelectScreen::GetPanelPrompts(u32 (&prompts)[kControllers]) const
 {
     bool used[kControllers] = {};
+    for (u32& prompt : prompts) {
+        prompt = kPromptNone;
+    }
     qcClient* client = Client();
     for (u32 c = 0; client != nullptr && c < kControllers; ++c) {
         const qsLocalPlayer& record = client->local_players[c];
@@ -822,22 +834,18 @@ void qcMultiplayerSelectScreen::DrawPanels(float fade)
         }
         const u32 panel = PanelOf(PortOf(record));
         used[panel] = true;
-        const float x = kPanelX[panel];
-        const float y = kPanelY[panel];
         switch (GetJoinState(c)) {
         case kNoController:
-            qcPlayerMenuWidget::DrawNoControllerPrompt(x, y, fade);
+            prompts[panel] = kPromptNoController;
             break;
         case kNotSignedIn:
-            qcPlayerMenuWidget::DrawNotLoggedOnPrompt(x, y, fade);
+            prompts[panel] = kPromptNotSignedIn;
             break;
         case kNotJoined:
-            if (!HasPilotMenu(c)) {
-                qcPlayerMenuWidget::DrawJoinPrompt(x, y, fade);
-            }
+            prompts[panel] = HasPilotMenu(c) ? kPromptNone : kPromptJoin;
             break;
         case kRefused:
-            qcPlayerMenuWidget::DrawNoSlotsPrompt(x, y, fade);
+            prompts[panel] = kPromptNoSlots;
             break;
         default:
             break;
@@ -845,7 +853,33 @@ void qcMultiplayerSelectScreen::DrawPanels(float fade)
     }
     for (u32 port = 0; port < kControllers; ++port) {
         if (!used[port]) {
-            qcPlayerMenuWidget::DrawNoControllerPrompt(kPanelX[port], kPanelY[port], fade);
+            prompts[port] = kPromptNoController;
+        }
+    }
+}
+
+void qcMultiplayerSelectScreen::DrawPanels(float fade)
+{
+    u32 prompts[kControllers];
+    GetPanelPrompts(prompts);
+    for (u32 port = 0; port < kControllers; ++port) {
+        const float x = kPanelX[port];
+        const float y = kPanelY[port];
+        switch (prompts[port]) {
+        case kPromptNoController:
+            qcPlayerMenuWidget::DrawNoControllerPrompt(x, y, fade);
+            break;
+        case kPromptNotSignedIn:
+            qcPlayerMenuWidget::DrawNotLoggedOnPrompt(x, y, fade);
+            break;
+        case kPromptJoin:
+            qcPlayerMenuWidget::DrawJoinPrompt(x, y, fade);
+            break;
+        case kPromptNoSlots:
+            qcPlayerMenuWidget::DrawNoSlotsPrompt(x, y, fade);
+            break;
+        default:
+            break;
         }
     }
 }

@@ -61,6 +61,14 @@ public:
     bool OnMessageBoxDismiss() override;
     bool OnMessageBoxConfirm() override;
 
+    // The prompt a port's panel draws (none while a pilot menu is there).
+    static constexpr u32 kPromptNone = 0;
+    static constexpr u32 kPromptNoController = 1;
+    static constexpr u32 kPromptNotSignedIn = 2;
+    static constexpr u32 kPromptJoin = 3;
+    static constexpr u32 kPromptNoSlots = 4;
+    void GetPanelPrompts(u32 (&prompts)[kControllers]) const;
+
     bool HasPilotMenu(u32 c) const;
     qcPlayerMenuWidget* FindPilotMenu(u32 c) const;
     qcPlayerMenuWidget* CreatePilotMenu(u32 c, u32 port);

@@ -158,6 +158,8 @@ protected:
         client->app = app;
         client->server = &server;
         client->local_server = true;
+        // Connected to the race server, in the front end.
+        client->state = qiClientConnection::kStateLobby;
         server.client = client;
         qcScreenBase::SetClientApp(app);
         gui->SetInputRecords(client->local_players);
@@ -212,7 +214,9 @@ protected:
         m_set->ScanDevices();
         for (u32 i = 0; i < 4; ++i) {
             qsLocalPlayer& local = client->local_players[i];
-            local.controller = i < m_set->controllers.count ? m_set->controllers[i] : nullptr;
+            // As the client does: a pulled pad's controller leaves its slot.
+            qiInputController* controller = i < m_set->controllers.count ? m_set->controllers[i] : nullptr;
+            local.controller = controller != nullptr && m_set->IsDeviceConnected(controller) ? controller : nullptr;
             if (local.controller != nullptr && local.kind == qsLocalPlayer::kFree) {
                 local.kind = qsLocalPlayer::kControllerBound;
             }
@@ -224,7 +228,7 @@ protected:
         Pads();
         gui->Update(dt);
     }
-    void History(std::initializer_list<u32> screens)
+    void History(const std::vector<u32>& screens)
     {
         gui->history.count = 0;
         for (const u32 s : screens) {
