@@ -8,6 +8,7 @@
 #include "tools/mkcontent/text/FrontEndText.h"
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
+#include "tools/mkcontent/text/MultiplayerText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
 
@@ -83,6 +84,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendInRaceText(out, name) && ok;
     ok = AppendOnlineText(out, name) && ok;
     ok = AppendInRaceMenuText(out, name) && ok;
+    ok = AppendMultiplayerText(out, name) && ok;
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
     if (!ok) {
