@@ -1,10 +1,15 @@
 #include "screens/base/qcClientWiring.h"
 
 #include "client/app/qcClientApp.h"
+#include "client/app/qsClientLaunchOptions.h"
+#include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qiScreen.h"
 #include "screens/base/qcScreenBase.h"
+#include "server/race/qcServer.h"
+#include "server/race/qcServerPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 
@@ -36,6 +41,24 @@ bool qcClientWiring::Ensure(qcClientApp& app, u32 mode)
         return true;
     }
     return Rebuild(app, mode);
+}
+
+void qcClientWiring::HandLocalPlayersToAI()
+{
+    qcClientApp* app = qcScreenBase::GetClientApp();
+    qcServer* server = app != nullptr ? app->GetRaceServer() : nullptr;
+    const qcClient* client = app != nullptr ? app->GetClient() : nullptr;
+    if (!qsClientLaunchOptions::Get().autopilot || server == nullptr || client == nullptr) {
+        return;
+    }
+    for (const qsLocalPlayer& local : client->local_players) {
+        if (local.player == nullptr) {
+            continue;
+        }
+        if (qcServerPlayer* player = server->GetPlayer(local.player->pid)) {
+            player->autopilot = true;
+        }
+    }
 }
 
 void qcClientWiring::ShowNoWiringNotice(qiScreen& screen)

@@ -27,6 +27,10 @@ public:
     // the modes asked for); null: the application's.
     using tRebuild = bool (*)(qcClientApp& app, u32 mode);
     static inline tRebuild s_rebuild = nullptr;
+    // With the autopilot launch option, the AI drives the local players'
+    // blades in the races the menus start (the players stay human: their
+    // results count as theirs). Nothing without a local race server.
+    static void HandLocalPlayersToAI();
     // Opens the notice that the game could not be set up on the screen
     // (dialog state kDialogNoWiring); its dismissal leads back to the
     // multiplayer menu (GoBackToMenu).

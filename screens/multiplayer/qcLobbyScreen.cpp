@@ -424,6 +424,7 @@ bool qcLobbyScreen::OnStartRace()
         }
         app->LeaveFrontEnd();
     }
+    qcClientWiring::HandLocalPlayersToAI();
     client->StartEvent(p_gui->race_settings);
     return true;
 }

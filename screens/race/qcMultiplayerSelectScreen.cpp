@@ -438,7 +438,13 @@ void qcMultiplayerSelectScreen::ApplyJoinLists(qcClient& client)
         }
         u8 id[8];
         IdBytes(qsScreenHandOver::sJoinUserIds[i], id);
-        if (c < kControllers && client.AddLocalPlayer(true, static_cast<u8>(c), port, name, id, 0)) {
+        if (c >= kControllers) {
+            continue;
+        }
+        // A player this slot still holds from an earlier game joins as it is.
+        const qsLocalPlayer& record = client.local_players[c];
+        const bool held = record.kind == qsLocalPlayer::kJoined && record.player != nullptr;
+        if (held || client.AddLocalPlayer(true, static_cast<u8>(c), port, name, id, 0)) {
             pending_joins.Add(c);
         }
     }
