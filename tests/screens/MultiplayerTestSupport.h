@@ -18,6 +18,7 @@
 #include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/RaceScreenTestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,14 +143,13 @@ public:
     std::vector<u32> friend_updates;
 };
 
-// The race set-up world of RaceScreenTest with a client application whose
-// client plays against tsAnsweringServer, four scripted pads and the online
-// service above installed.
-class MultiplayerTest : public RaceScreenTest {
-protected:
-    void SetUp() override
+// A client application whose client plays against tsAnsweringServer, four
+// scripted pads read into its local slots and the online service above
+// installed, around a test's GUI; all put back when it goes.
+class tsMultiplayerWorld {
+public:
+    tsMultiplayerWorld(qcGUI* gui, tsAnsweringServer& server, tsMultiplayerOnline& online) : m_gui(gui)
     {
-        RaceScreenTest::SetUp();
         qsScreenHandOver::Reset();
         app = qcClientApp::Create();
         app->gui = gui;
@@ -167,7 +167,7 @@ protected:
         SetClientOnlineManager(&online);
         platform::SetEthernetLinkOverride(platform::LinkOverride::Up);
     }
-    void TearDown() override
+    ~tsMultiplayerWorld()
     {
         platform::SetEthernetLinkOverride(platform::LinkOverride::None);
         SetClientOnlineManager(m_savedOnline);
@@ -180,7 +180,7 @@ protected:
         app->client = nullptr;
         app->gui = nullptr;
         app->Destroy();
-        gui->SetInputRecords(nullptr);
+        m_gui->SetInputRecords(nullptr);
         if (m_set != nullptr) {
             m_set->Destroy();
         }
@@ -190,8 +190,10 @@ protected:
             platform::SetPadCalls(nullptr);
         }
         qsScreenHandOver::Reset();
-        RaceScreenTest::TearDown();
     }
+    tsMultiplayerWorld(const tsMultiplayerWorld&) = delete;
+    tsMultiplayerWorld& operator=(const tsMultiplayerWorld&) = delete;
+
     // Pads plugged in as the script says; Pads() reads them into the
     // client's four local slots.
     void UsePads(const char* script)
@@ -222,6 +224,35 @@ protected:
             }
         }
     }
+
+    qcClientApp* app = nullptr;
+    qcClient* client = nullptr;
+
+private:
+    qcGUI* m_gui;
+    platform::ScriptedPadCalls m_pads;
+    TcDeviceHolder<FiInputDevice> m_input;
+    qcInput* m_set = nullptr;
+    qiClientOnlineManager* m_savedOnline = nullptr;
+};
+
+// The race set-up world of RaceScreenTest with the multiplayer world above.
+class MultiplayerTest : public RaceScreenTest {
+protected:
+    void SetUp() override
+    {
+        RaceScreenTest::SetUp();
+        m_world = std::make_unique<tsMultiplayerWorld>(gui, server, online);
+        app = m_world->app;
+        client = m_world->client;
+    }
+    void TearDown() override
+    {
+        m_world.reset();
+        RaceScreenTest::TearDown();
+    }
+    void UsePads(const char* script) { m_world->UsePads(script); }
+    void Pads() { m_world->Pads(); }
     // Pads read, then the GUI's frame.
     void Step(float dt = 1.0f / 60.0f)
     {
@@ -237,14 +268,9 @@ protected:
     }
     std::vector<u32> HistoryNow() const { return {gui->history.begin(), gui->history.end()}; }
 
+    std::unique_ptr<tsMultiplayerWorld> m_world;
     qcClientApp* app = nullptr;
     qcClient* client = nullptr;
     tsAnsweringServer server;
     tsMultiplayerOnline online;
-
-private:
-    platform::ScriptedPadCalls m_pads;
-    TcDeviceHolder<FiInputDevice> m_input;
-    qcInput* m_set = nullptr;
-    qiClientOnlineManager* m_savedOnline = nullptr;
 };
