@@ -9,7 +9,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/frontend/FrontEndInput.h"
 #include "screens/base/qsScreenHandOver.h"
-#include "screens/frontend/tcScreenAction.h"
+#include "screens/base/tcScreenAction.h"
 #include "screens/progress/qcProgress.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/locale/FcLocalisedStringRegistry.h"

@@ -11,7 +11,7 @@
 #include "gui/qcMessageWidget.h"
 #include "gui/qcStatusBarWidget.h"
 #include "screens/frontend/FrontEndInput.h"
-#include "screens/frontend/tcScreenAction.h"
+#include "screens/base/tcScreenAction.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
 #include "services/locale/FcLocalisedStringRegistry.h"

@@ -17,6 +17,7 @@
 #include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qcClientWiring.h"
+#include "screens/base/tcScreenAction.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
@@ -27,7 +28,6 @@
 #include "services/sound/FiSoundDevice.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
-#include "widgets/qiMenuAction.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,20 +36,10 @@ FC_DEFINE_CLASS(qcLobbyScreen, qcScreenBase, GetGameModule) {}
 
 namespace {
 
-template <bool (qcLobbyScreen::*Method)()>
-class tcLobbyAction final : public qiMenuAction {
-public:
-    bool Invoke(qiScreen* screen) override
-    {
-        auto* self = dynamic_cast<qcLobbyScreen*>(screen);
-        return self != nullptr && (self->*Method)();
-    }
-};
-
-tcLobbyAction<&qcLobbyScreen::OnChooseTrack> sChooseTrack;
-tcLobbyAction<&qcLobbyScreen::OnStartRace> sStartRace;
-tcLobbyAction<&qcLobbyScreen::OnFriends> sFriends;
-tcLobbyAction<&qcLobbyScreen::OnSwitchAI> sSwitchAI;
+tcScreenAction<qcLobbyScreen, &qcLobbyScreen::OnChooseTrack> sChooseTrack;
+tcScreenAction<qcLobbyScreen, &qcLobbyScreen::OnStartRace> sStartRace;
+tcScreenAction<qcLobbyScreen, &qcLobbyScreen::OnFriends> sFriends;
+tcScreenAction<qcLobbyScreen, &qcLobbyScreen::OnSwitchAI> sSwitchAI;
 
 // Player states as the lobby reads them.
 constexpr u32 kBackAtPilots = 1;

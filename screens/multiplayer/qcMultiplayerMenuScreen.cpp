@@ -9,31 +9,21 @@
 #include "platform/net/EthernetLink.h"
 #include "screens/base/qcClientWiring.h"
 #include "screens/base/qsScreenHandOver.h"
+#include "screens/base/tcScreenAction.h"
 #include "screens/progress/qcProgress.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputController.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
-#include "widgets/qiMenuAction.h"
 
 FC_DEFINE_CLASS(qcMultiplayerMenuScreen, qcScreenBase, GetGameModule) {}
 
 namespace {
 
-template <bool (qcMultiplayerMenuScreen::*Method)()>
-class tcMenuAction final : public qiMenuAction {
-public:
-    bool Invoke(qiScreen* screen) override
-    {
-        auto* self = dynamic_cast<qcMultiplayerMenuScreen*>(screen);
-        return self != nullptr && (self->*Method)();
-    }
-};
-
-tcMenuAction<&qcMultiplayerMenuScreen::OnSplitScreen> sSplitScreen;
-tcMenuAction<&qcMultiplayerMenuScreen::OnSystemLink> sSystemLink;
-tcMenuAction<&qcMultiplayerMenuScreen::OnOnline> sOnline;
+tcScreenAction<qcMultiplayerMenuScreen, &qcMultiplayerMenuScreen::OnSplitScreen> sSplitScreen;
+tcScreenAction<qcMultiplayerMenuScreen, &qcMultiplayerMenuScreen::OnSystemLink> sSystemLink;
+tcScreenAction<qcMultiplayerMenuScreen, &qcMultiplayerMenuScreen::OnOnline> sOnline;
 
 FcString Localised(const char* key)
 {

@@ -5,7 +5,6 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/maths/FcMatrix3x3.h"
-#include "core/maths/FcQuaternion.h"
 #include "core/maths/ScalarHelpers.h"
 #include "core/random/FcRandom.h"
 #include "core/text/CrcOfName.h"
@@ -27,7 +26,6 @@
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 
-#include <numbers>
 
 FC_DEFINE_CLASS(qcMultiplayerSelectScreenPS2, qcPlayerSelectScreen, GetGameModule) {}
 
@@ -38,20 +36,6 @@ constexpr u32 kAutoGearsIcon = 56;
 constexpr u32 kManualGearsIcon = 55;
 constexpr u32 kVisibleRows = 10;
 constexpr u32 kReadyPlayerState = 2;
-
-float Radians(float degrees)
-{
-    return degrees * std::numbers::pi_v<float> / 180.0f;
-}
-
-FcMatrix3x3 Rotation(float yaw, float pitch, float roll)
-{
-    FcQuaternion q;
-    q.SetFromEuler(Radians(yaw), Radians(pitch), Radians(roll));
-    FcMatrix3x3 m;
-    q.ToMatrix(m);
-    return m;
-}
 
 float NewWait()
 {
@@ -392,7 +376,7 @@ void qcMultiplayerSelectScreenPS2::DrawHalf(u32 half, float dt, float width, flo
     const int top = half == 0 ? 0 : static_cast<int>(height / 2.0f);
     media->SetPreviewViewport(0, top, static_cast<u32>(width), static_cast<u32>(height / 2.0f), 1.0f, 200.0f,
                               1.3333f);
-    media->SetPreviewModelTransform(info->blade_preview, blade_camera, Rotation(yaw, pitch, roll));
+    media->SetPreviewModelTransform(info->blade_preview, blade_camera, PreviewRotation(yaw, pitch, roll));
     media->RenderPreview(info->blade_preview, dt);
     media->SetPreviewViewport(0, top, static_cast<u32>(width), static_cast<u32>(height / 2.0f), 1.0f, 200.0f,
                               1.3333f);
