@@ -1,10 +1,21 @@
 // The multiplayer menu: its three entries and the system-link entry's lock
 // following the Ethernet link, the way back, the remembered selection, the
 // session it unregisters, and what each choice hands to the next screen.
+#include "screens/base/qcClientWiring.h"
 #include "screens/multiplayer/qcMultiplayerMenuScreen.h"
+#include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/MultiplayerTestSupport.h"
 
 namespace {
+
+std::vector<u32> sModes;
+
+bool RecordMode(qcClientApp& app, u32 mode)
+{
+    sModes.push_back(mode);
+    app.network_mode = mode;
+    return true;
+}
 
 class MultiplayerMenu : public MultiplayerTest {
 protected:
@@ -149,4 +160,23 @@ TEST_F(MultiplayerMenu, EachChoiceHandsOverToItsScreen)
     EXPECT_EQ(screen->OnAccept(1, &client->local_players[1]), 0);
     EXPECT_EQ(qsScreenHandOver::sStartPort, 1);
     EXPECT_EQ(HistoryNow(), (std::vector<u32>{1, 10, 0}));
+}
+
+TEST_F(MultiplayerMenu, EnteringWithARemoteWiringRebuildsTheLocalOne)
+{
+    sModes.clear();
+    qcClientWiring::s_rebuild = &RecordMode;
+    app->remote_server = qcRemoteServerConnection::Create();
+    app->network_mode = qcClientApp::kModeJoining;
+    online.registered = true;
+    screen->OnEnter(nullptr);
+    EXPECT_EQ(sModes, (std::vector<u32>{qcClientApp::kModeLocal}));
+    EXPECT_EQ(online.unregisters, 1u);
+    EXPECT_FALSE(online.registered);
+    app->remote_server->Destroy();
+    app->remote_server = nullptr;
+    // The local wiring is kept as it is.
+    screen->OnEnter(nullptr);
+    EXPECT_EQ(sModes.size(), 1u);
+    qcClientWiring::s_rebuild = nullptr;
 }
