@@ -11,7 +11,7 @@ namespace {
 // area not linked or not built yet) leaves its slot to the stand-in.
 const char* const kScreenClasses[qcGUI::kScreenCount] = {
     "qcOnlineLogonScreen",   "qcMainMenuScreen",      "qcStartScreen",           "qcLogoScreen",
-    "qcSingleplayerSelectScreen", "qcMultiplayerSelectScreen", "qcPlayerSelectScreen", "qcLobbyScreen",
+    "qcSingleplayerSelectScreen", "qcMultiplayerSelectScreen", "qcMultiplayerSelectScreenPS2", "qcLobbyScreen",
     "qcTrackSelectScreen",   "qcRaceSelectScreen",    "qcMultiplayerMenuScreen", "qcSystemLinkScreen",
     "qcOnlineMenuScreen",    "qcOnlineMatchScreen",   "qcRebootScreen",          "qcSessionBrowserScreen",
     "qcDisconnectedScreen",  "qcReplaySelectScreen",  "qcProfileScreen",         "qcGalleryScreen",

@@ -10,7 +10,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
-#include "screens/multiplayer/tcMultiplayerAction.h"
+#include "screens/base/tcScreenAction.h"
 #include "screens/progress/qcDisplayMaps.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "widgets/bars/qcTitleWidget.h"
@@ -26,12 +26,12 @@ const char* const qcOnlineMatchScreen::sSkillNames[kMaxSkill + 1] = {
 
 namespace {
 
-tcMultiplayerAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::StartQuickMatch> s_quick;
-tcMultiplayerAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::ShowOptiMatchSettings> s_settings;
-tcMultiplayerAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::EditSkill> s_skill;
-tcMultiplayerAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::EditTrack> s_track;
-tcMultiplayerAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::EditPlayers> s_players;
-tcMultiplayerAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::FindOptiMatch> s_find;
+tcScreenAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::StartQuickMatch> s_quick;
+tcScreenAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::ShowOptiMatchSettings> s_settings;
+tcScreenAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::EditSkill> s_skill;
+tcScreenAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::EditTrack> s_track;
+tcScreenAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::EditPlayers> s_players;
+tcScreenAction<qcOnlineMatchScreen, &qcOnlineMatchScreen::FindOptiMatch> s_find;
 
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kShade = 0.4f;

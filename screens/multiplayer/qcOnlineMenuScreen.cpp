@@ -14,7 +14,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
-#include "screens/multiplayer/tcMultiplayerAction.h"
+#include "screens/base/tcScreenAction.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputController.h"
 #include "widgets/bars/qcFooterWidget.h"
@@ -25,11 +25,11 @@ FC_DEFINE_CLASS(qcOnlineMenuScreen, qcScreenBase, GetGameModule) {}
 
 namespace {
 
-tcMultiplayerAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::JoinGame> s_join;
-tcMultiplayerAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::HostGame> s_host;
-tcMultiplayerAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::HostPrivateGame> s_hostPrivate;
-tcMultiplayerAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::OpenFriendsMenu> s_friends;
-tcMultiplayerAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::ShowOnlineRecords> s_records;
+tcScreenAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::JoinGame> s_join;
+tcScreenAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::HostGame> s_host;
+tcScreenAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::HostPrivateGame> s_hostPrivate;
+tcScreenAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::OpenFriendsMenu> s_friends;
+tcScreenAction<qcOnlineMenuScreen, &qcOnlineMenuScreen::ShowOnlineRecords> s_records;
 
 const FcArray<qsOnlinePlayerInfo>* LoggedOnPlayers()
 {

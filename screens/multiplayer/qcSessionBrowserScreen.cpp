@@ -13,7 +13,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
-#include "screens/multiplayer/tcMultiplayerAction.h"
+#include "screens/base/tcScreenAction.h"
 #include "screens/progress/qcDisplayMaps.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
@@ -30,9 +30,9 @@ FC_DEFINE_CLASS(qcSessionBrowserScreen, qcScreenBase, GetGameModule) {}
 
 namespace {
 
-tcMultiplayerAction<qcSessionBrowserScreen, &qcSessionBrowserScreen::JoinSelected> s_join;
-tcMultiplayerAction<qcSessionBrowserScreen, &qcSessionBrowserScreen::Refresh> s_refresh;
-tcMultiplayerAction<qcSessionBrowserScreen, &qcSessionBrowserScreen::HostGame> s_host;
+tcScreenAction<qcSessionBrowserScreen, &qcSessionBrowserScreen::JoinSelected> s_join;
+tcScreenAction<qcSessionBrowserScreen, &qcSessionBrowserScreen::Refresh> s_refresh;
+tcScreenAction<qcSessionBrowserScreen, &qcSessionBrowserScreen::HostGame> s_host;
 
 constexpr u32 kJoinPicture = 114;
 constexpr u32 kRefreshPicture = 110;

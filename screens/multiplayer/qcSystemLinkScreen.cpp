@@ -4,7 +4,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qsLocalPlayer.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
-#include "screens/multiplayer/tcMultiplayerAction.h"
+#include "screens/base/tcScreenAction.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -13,8 +13,8 @@ FC_DEFINE_CLASS(qcSystemLinkScreen, qcScreenBase, GetGameModule) {}
 
 namespace {
 
-tcMultiplayerAction<qcSystemLinkScreen, &qcSystemLinkScreen::JoinSystemLinkGame> s_join;
-tcMultiplayerAction<qcSystemLinkScreen, &qcSystemLinkScreen::HostSystemLinkGame> s_host;
+tcScreenAction<qcSystemLinkScreen, &qcSystemLinkScreen::JoinSystemLinkGame> s_join;
+tcScreenAction<qcSystemLinkScreen, &qcSystemLinkScreen::HostSystemLinkGame> s_host;
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "screens/race/qcRaceSetupLink.h"
 
 #include "client/app/qcClientApp.h"
-#include "client/app/qsClientLaunchOptions.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
@@ -9,10 +8,10 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qsLocalPlayer.h"
+#include "screens/base/qcClientWiring.h"
 #include "screens/base/qcScreenBase.h"
 #include "screens/progress/qcDisplayMaps.h"
 #include "server/race/qcServer.h"
-#include "server/race/qcServerPlayer.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "services/sound/FiSoundDevice.h"
@@ -35,24 +34,6 @@ qcServer* RaceServer()
 {
     qcClientApp* app = qcScreenBase::GetClientApp();
     return app != nullptr ? app->GetRaceServer() : nullptr;
-}
-
-// The AI drives the local players' blades; the players stay human (their
-// results, lap times and places count as the player's).
-void HandPlayersToAI(const qcClient& client)
-{
-    qcServer* server = RaceServer();
-    if (server == nullptr) {
-        return;
-    }
-    for (const qsLocalPlayer& local : client.local_players) {
-        if (local.player == nullptr) {
-            continue;
-        }
-        if (qcServerPlayer* player = server->GetPlayer(local.player->pid)) {
-            player->autopilot = true;
-        }
-    }
 }
 
 }  // namespace
@@ -131,9 +112,7 @@ bool qcRaceSetupLink::StartRace(qcGUI& gui, const qsRaceSettings& settings)
         }
         app->LeaveFrontEnd();
     }
-    if (qsClientLaunchOptions::Get().autopilot) {
-        HandPlayersToAI(*client);
-    }
+    qcClientWiring::HandLocalPlayersToAI();
     client->StartEvent(settings);
     if (client->state != qiClientConnection::kStateLobby) {
         return true;

@@ -42,15 +42,6 @@ float Radians(float degrees)
     return degrees * std::numbers::pi_v<float> / 180.0f;
 }
 
-FcMatrix3x3 Rotation(float yaw, float pitch, float roll)
-{
-    FcQuaternion q;
-    q.SetFromEuler(Radians(yaw), Radians(pitch), Radians(roll));
-    FcMatrix3x3 m;
-    q.ToMatrix(m);
-    return m;
-}
-
 // Eases value toward target as the preview's moves do: accelerating and
 // braking at 2 per second squared, snapping within 0.02.
 void Ease(float& rate, float& value, float target, float dt)
@@ -100,6 +91,15 @@ bool IsShown(const qsTapeMenuEntry* entry)
 }
 
 }  // namespace
+
+FcMatrix3x3 PreviewRotation(float yaw, float pitch, float roll)
+{
+    FcQuaternion q;
+    q.SetFromEuler(Radians(yaw), Radians(pitch), Radians(roll));
+    FcMatrix3x3 m;
+    q.ToMatrix(m);
+    return m;
+}
 
 void qsTapeMemory::Save(const qcTapeMenuWidget& tape)
 {
@@ -534,7 +534,7 @@ void qcSingleplayerSelectScreen::PreRender(float dt, int, float)
         media->SetPreviewModelTransform(
             info->blade_preview,
             FcVector{reflection_camera.x, reflection_camera.y - 0.6f, reflection_camera.z + wide},
-            Rotation(yaw, -pitch, 180.0f - roll));
+            PreviewRotation(yaw, -pitch, 180.0f - roll));
         media->RenderPreview(info->blade_preview, 0.0f);
     }
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
@@ -544,7 +544,7 @@ void qcSingleplayerSelectScreen::PreRender(float dt, int, float)
     if (media != nullptr) {
         media->SetPreviewModelTransform(info->blade_preview,
                                         FcVector{blade_camera.x, blade_camera.y, blade_camera.z + wide},
-                                        Rotation(yaw, pitch, roll));
+                                        PreviewRotation(yaw, pitch, roll));
         media->RenderPreview(info->blade_preview, dt);
         media->SetPreviewTransform(FcVector{pilot_position.x, pilot_position.y, pilot_position.z - wide},
                                    info->pilot_preview, FcMatrix3x3());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/maths/FcMatrix3x3.h"
 #include "core/maths/FcVector.h"
 #include "screens/race/qcPlayerSelectScreen.h"
 
@@ -16,6 +17,9 @@ struct qsTapeMemory {
     void Save(const qcTapeMenuWidget& tape);
     void Restore(qcTapeMenuWidget& tape) const;
 };
+
+// The previews' turn from angles in degrees (yaw, pitch, roll).
+FcMatrix3x3 PreviewRotation(float yaw, float pitch, float roll);
 
 // Screen 4: a single player chooses a pilot, then automatic or manual gears,
 // over a turning preview of the pilot on the blade; Y turns the blade side-on

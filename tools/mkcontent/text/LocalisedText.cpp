@@ -10,6 +10,7 @@
 #include "tools/mkcontent/text/GalleryText.h"
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
+#include "tools/mkcontent/text/MultiplayerText.h"
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
@@ -86,6 +87,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendInRaceText(out, name) && ok;
     ok = AppendOnlineText(out, name) && ok;
     ok = AppendInRaceMenuText(out, name) && ok;
+    ok = AppendMultiplayerText(out, name) && ok;
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;

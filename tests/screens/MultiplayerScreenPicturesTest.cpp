@@ -1,0 +1,206 @@
+// The multiplayer screens drawn headless from the generated content: the
+// select screen's four panels in four states, the lobby with five players
+// and their voice icons, and the split-screen select's two halves.
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
+#include "screens/multiplayer/qcLobbyScreen.h"
+#include "screens/race/qcMultiplayerSelectScreen.h"
+#include "screens/race/qcMultiplayerSelectScreenPS2.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "tests/screens/MultiplayerTestSupport.h"
+#include "tests/widgets/WidgetPictureSupport.h"
+#include "widgets/bars/qcTitleWidget.h"
+
+namespace {
+
+constexpr float kStep = 0.04f;
+
+class MultiplayerPictures : public GuiPicturesTest {
+protected:
+    void SetUp() override
+    {
+        GuiPicturesTest::SetUp();
+        m_clock.Set(0);
+        m_texts = GetLocalisedStringRegistry().map;
+        GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
+        qcProgress::ClearDefinitions();
+        qcRaceSetupLink::unlock_all = true;
+        gui = qcGUI::Create();
+        world = std::make_unique<tsMultiplayerWorld>(gui, server, online);
+        client = world->client;
+        for (u32 c = 0; c < 4; ++c) {
+            qcMultiplayerSelectScreen::SetJoinState(c, 0);
+        }
+    }
+    void TearDown() override
+    {
+        for (u32 c = 0; c < 4; ++c) {
+            qcMultiplayerSelectScreen::SetJoinState(c, 0);
+        }
+        world.reset();
+        gui->Destroy();
+        qcRaceSetupLink::unlock_all = false;
+        GetLocalisedStringRegistry().map = m_texts;
+        GuiPicturesTest::TearDown();
+    }
+    template <typename Screen>
+    Screen* Install(u32 slot)
+    {
+        Screen* screen = Screen::Create();
+        screen->p_gui = gui;
+        gui->SetScreen(slot, screen);
+        for (qiWidget* widget : screen->widgets) {
+            if (auto* title = CastObject<qcTitleWidget>(widget)) {
+                title->show_status = false;
+            }
+        }
+        return screen;
+    }
+    // Frames of the screen's update, then one drawn as the GUI draws it.
+    platform::PngImage Draw(qiScreen& screen, u32 frames)
+    {
+        for (u32 i = 0; i < frames; ++i) {
+            world->Pads();
+            screen.Update(kStep, 1, 1.0f);
+        }
+        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
+        platform::PngImage image;
+        EXPECT_TRUE(device->BeginFrame());
+        FsViewport whole;
+        whole.width = static_cast<s32>(device->GetWidth());
+        whole.height = static_cast<s32>(device->GetHeight());
+        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+        batch.Begin(whole, FcTransform());
+        const float backdrop[3] = {0.08f, 0.1f, 0.16f};
+        DrawQuad(backdrop, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f,
+                 nullptr);
+        batch.Flush();
+        batch.End();
+        screen.PreRender(kStep, 1, 1.0f);
+        batch.Begin(whole, FcTransform());
+        screen.Render(kStep, 1, 1.0f);
+        FlushGameFonts(GetGameFonts());
+        batch.End();
+        device->EndFrame();
+        EXPECT_TRUE(ReadShownPicture(*device, image));
+        return image;
+    }
+    static void Compare(const platform::PngImage& drawn, const char* name)
+    {
+        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
+    }
+
+    qcGUI* gui = nullptr;
+    qcClient* client = nullptr;
+    tsAnsweringServer server;
+    tsMultiplayerOnline online;
+    std::unique_ptr<tsMultiplayerWorld> world;
+
+private:
+    FcMap<u32, FcString> m_texts;
+    tcClockScope m_clock;
+};
+
+}  // namespace
+
+TEST_F(MultiplayerPictures, SelectScreenWithFourPanelsInFourStates)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    world->UsePads("0 insert 0\n0 insert 1\n0 insert 2\n0 insert 3\n");
+    auto* screen = Install<qcMultiplayerSelectScreen>(5);
+    screen->title->show_status = false;
+    gui->locked_port = 0;
+    qsScreenHandOver::sJoinControllers.Add(0);
+    qsScreenHandOver::sJoinPorts.Add(0);
+    qsScreenHandOver::sJoinUserIds.Add(0);
+    qsScreenHandOver::sJoinListsApplied = false;
+    gui->history.count = 0;
+    for (const u32 s : {1u, 10u, 5u}) {
+        gui->history.Add(s);
+    }
+    screen->OnEnter(nullptr);
+    screen->Update(kStep, 1, 1.0f);
+    // Port 1 chooses gears, port 2 is ready, port 3 has not joined.
+    for (u32 c = 1; c < 3; ++c) {
+        screen->OnAccept(static_cast<int>(c), &client->local_players[c]);
+        screen->Update(kStep, 1, 1.0f);
+    }
+    screen->OnAccept(1, &client->local_players[1]);
+    screen->OnAccept(2, &client->local_players[2]);
+    screen->OnAccept(2, &client->local_players[2]);
+    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(0), 3u);
+    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(1), 4u);
+    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(2), 5u);
+    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(3), 2u);
+    Compare(Draw(*screen, 20), "multiplayer_select.png");
+}
+
+TEST_F(MultiplayerPictures, LobbyWithFivePlayersAndVoiceIcons)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    client->menus = new qcInRaceMenus();
+    world->UsePads("0 insert 0\n0 insert 1\n");
+    gui->race_settings.online = 1;
+    gui->system_link = true;
+    gui->race_settings.name = FcString("dud-azu");
+    gui->race_settings.lap_count = 3;
+    online.voice_active = true;
+    qsOnlinePlayerInfo mine;
+    mine.port = 0;
+    mine.communicator = 1;
+    online.offline.Add(mine);
+    const char* names[] = {"ANN", "BOB", "CID", "DEE", "EVE"};
+    for (u8 i = 0; i < 5; ++i) {
+        qsPlayerInfo info;
+        info.name = FcString(names[i]);
+        info.character = i * 2u;
+        info.communicator1 = i == 3 ? 0 : 1;
+        info.online_id[0] = static_cast<u8>(0x40 + i);
+        if (i < 2) {
+            const u8 id[8] = {info.online_id[0]};
+            ASSERT_TRUE(client->AddLocalPlayer(true, i, i, info.name, id, info.character));
+            client->GetPlayer(i)->profile.communicator1 = info.communicator1;
+        } else {
+            client->PlayerAdded(2, 0, i, 0, info, 0, 2);
+        }
+    }
+    client->GetPlayer(0)->state = 2;
+    client->GetPlayer(1)->state = 6;
+    online.talking_port = 0;
+    online.muted = 0x44;
+    auto* screen = Install<qcLobbyScreen>(7);
+    gui->history.count = 0;
+    for (const u32 s : {1u, 10u, 11u, 5u, 7u}) {
+        gui->history.Add(s);
+    }
+    screen->OnEnter(nullptr);
+    // One player of the other console still chooses: its name in yellow.
+    client->GetPlayer(2)->state = 1;
+    client->menus->menu_state->pulse = 1.0f;
+    Compare(Draw(*screen, 20), "lobby_five_players.png");
+}
+
+TEST_F(MultiplayerPictures, SplitScreenSelectHalves)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    world->UsePads("0 insert 0\n0 insert 1\n");
+    auto* screen = Install<qcMultiplayerSelectScreenPS2>(6);
+    gui->locked_port = 0;
+    gui->history.count = 0;
+    for (const u32 s : {1u, 6u}) {
+        gui->history.Add(s);
+    }
+    screen->OnEnter(nullptr);
+    // The top player is ready; the bottom one chooses its pilot.
+    screen->OnAccept(0, &client->local_players[0]);
+    screen->OnAccept(0, &client->local_players[0]);
+    EXPECT_TRUE(screen->ShowsWaitingText(0));
+    Compare(Draw(*screen, 10), "split_screen_select.png");
+}
