@@ -82,7 +82,6 @@ const sTextLine kText[] = {
      "Esperando a los jugadores", "In attesa dei giocatori"},
     {"lobby_waiting_for_race_end", "Waiting for the race to end", "En attente de la fin de la course",
      "Warte auf das Rennende", "Esperando a que acabe la carrera", "In attesa della fine della gara"},
-    {"online_optimatch_track", "Track", "Circuit", "Strecke", "Circuito", "Circuito"},
     {"lobby_unselected", "Not chosen", "Non choisi", "Nicht gew\xE4" "hlt", "Sin elegir", "Non scelto"},
 };
 

@@ -5,9 +5,6 @@
 namespace {
 
 const sTextLine kText[] = {
-    // Titles and headings.
-    {"multi_system_link", "Local network", "R\xE9" "seau local", "Lokales Netzwerk", "Red local", "Rete locale"},
-    {"multi_xbox_live", "Online", "En ligne", "Online", "En l\xED" "nea", "Online"},
     // The system link and online menus.
     {"multi_join_game", "Join a game", "Rejoindre une partie", "Spiel beitreten", "Unirse a una partida",
      "Partecipa a una partita"},
@@ -31,11 +28,6 @@ const sTextLine kText[] = {
     {"multi_friends", "Friends", "Amis", "Freunde", "Amigos", "Amici"},
     {"multi_friends_sub", "Your friends and their invitations", "Vos amis et leurs invitations",
      "Deine Freunde und ihre Einladungen", "Tus amigos y sus invitaciones", "I tuoi amici e i loro inviti"},
-    {"gui_gallery_online_record", "Online records", "Records en ligne", "Online-Rekorde", "R\xE9" "cords en l\xED" "nea",
-     "Record online"},
-    {"gui_gallery_online_record_sub", "The best times of every player", "Les meilleurs temps de tous les joueurs",
-     "Die besten Zeiten aller Spieler", "Los mejores tiempos de todos los jugadores",
-     "I migliori tempi di tutti i giocatori"},
     {"multi_registering_session", "Creating the game...", "Cr\xE9" "ation de la partie...",
      "Spiel wird erstellt...", "Creando la partida...", "Creazione della partita..."},
     // The session browser.
