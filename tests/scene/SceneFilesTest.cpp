@@ -309,11 +309,11 @@ TEST(SceneFiles, FilesThatAreNotSoundTreesAreRefused)
         {"a root with a child and a bookmark",
          Root(Null("p_parent") + Node("p_first_child", 2, child + Bookmark("p_item", 3, Back("p_node", 2)))), ""},
         {"a child that does not name its parent",
-         Root(Node("p_first_child", 2, Null("p_parent"))), "does not name the node that lists it as its parent"},
+         Root(Node("p_first_child", 2, Null("p_parent"))), "p_first_child: a child does not name the node as its parent"},
         {"a child that is its own next sibling",
-         Root(Node("p_first_child", 2, Back("p_parent", 1) + Back("p_next_sibling", 2))), "cycle"},
+         Root(Node("p_first_child", 2, Back("p_parent", 1) + Back("p_next_sibling", 2))), "listed in a circle"},
         {"the root under its own child", Root(Node("p_first_child", 2, Back("p_parent", 1) + Back("p_first_child", 1))),
-         "does not name the node that lists it as its parent"},
+         "a child does not name the node as its parent"},
         {"an item without its node", Root(Bookmark("p_item", 2, Null("p_node"))), "an item does not name"},
         {"one item in two lists",
          Root(Bookmark("p_item", 2, Back("p_node", 1)) +
@@ -375,7 +375,8 @@ TEST(SceneFiles, BinaryFilesAreCheckedAsWell)
     const LiveCounts before;
     FcString error;
     EXPECT_EQ(ReadScene(bytes, "broken.fab", error), nullptr);
-    EXPECT_STREQ(error.GetChars(), "broken.fab: a child node does not name the node that lists it as its parent");
+    EXPECT_STREQ(error.GetChars(),
+                 "broken.fab: object 1 (FcSceneNode): p_first_child: a child does not name the node as its parent");
     // Cut short: the reader's own error, naming the file.
     const std::vector<u8> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
     EXPECT_EQ(ReadScene(cut, "cut.fab", error), nullptr);
@@ -400,7 +401,7 @@ TEST(SceneFiles, LoadingThroughTheFileVolumes)
     } cases[] = {
         {"scenes/camera.fab", ""},
         {"scenes/good.xml", ""},
-        {"scenes/bad.xml", "scenes/bad.xml: a child node does not name"},
+        {"scenes/bad.xml", "scenes/bad.xml: line 3: object 1 (FcSceneNode): p_first_child: a child does not name"},
         {"scenes/missing.fab", "scenes/missing.fab: "},
         {"../scenes/camera.fab", "object file name not inside the content volumes (name leaves its folder "
                                  "(\"..\")): ../scenes/camera.fab"},

@@ -8,12 +8,9 @@
 #include "screens/race/qcMultiplayerSelectScreenPS2.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/screens/MultiplayerTestSupport.h"
-#include "tests/widgets/WidgetPictureSupport.h"
-#include "widgets/bars/qcTitleWidget.h"
+#include "tests/screens/ScreenPicturesSupport.h"
 
 namespace {
-
-constexpr float kStep = 0.04f;
 
 class MultiplayerPictures : public GuiPicturesTest {
 protected:
@@ -46,50 +43,16 @@ protected:
     template <typename Screen>
     Screen* Install(u32 slot)
     {
-        Screen* screen = Screen::Create();
-        screen->p_gui = gui;
-        gui->SetScreen(slot, screen);
-        for (qiWidget* widget : screen->widgets) {
-            if (auto* title = CastObject<qcTitleWidget>(widget)) {
-                title->show_status = false;
-            }
-        }
-        return screen;
+        return InstallForPicture<Screen>(*gui, slot);
     }
-    // Frames of the screen's update, then one drawn as the GUI draws it.
+    // Frames of the screen's update with the pads read, then one drawn.
     platform::PngImage Draw(qiScreen& screen, u32 frames)
     {
-        for (u32 i = 0; i < frames; ++i) {
-            world->Pads();
-            screen.Update(kStep, 1, 1.0f);
-        }
-        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
-        platform::PngImage image;
-        EXPECT_TRUE(device->BeginFrame());
-        FsViewport whole;
-        whole.width = static_cast<s32>(device->GetWidth());
-        whole.height = static_cast<s32>(device->GetHeight());
-        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-        batch.Begin(whole, FcTransform());
         const float backdrop[3] = {0.08f, 0.1f, 0.16f};
-        DrawQuad(backdrop, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f,
-                 nullptr);
-        batch.Flush();
-        batch.End();
-        screen.PreRender(kStep, 1, 1.0f);
-        batch.Begin(whole, FcTransform());
-        screen.Render(kStep, 1, 1.0f);
-        FlushGameFonts(GetGameFonts());
-        batch.End();
-        device->EndFrame();
-        EXPECT_TRUE(ReadShownPicture(*device, image));
-        return image;
+        return DrawScreenPicture(*static_cast<fcGraphicsDeviceXbox*>(m_device), *gui, screen, frames, backdrop,
+                                 [this] { world->Pads(); });
     }
-    static void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
-    }
+    static void Compare(const platform::PngImage& drawn, const char* name) { CompareScreenPicture(drawn, name); }
 
     qcGUI* gui = nullptr;
     qcClient* client = nullptr;
@@ -122,11 +85,11 @@ TEST_F(MultiplayerPictures, SelectScreenWithFourPanelsInFourStates)
         gui->history.Add(s);
     }
     screen->OnEnter(nullptr);
-    screen->Update(kStep, 1, 1.0f);
+    screen->Update(kPictureStep, 1, 1.0f);
     // Port 1 chooses gears, port 2 is ready, port 3 has not joined.
     for (u32 c = 1; c < 3; ++c) {
         screen->OnAccept(static_cast<int>(c), &client->local_players[c]);
-        screen->Update(kStep, 1, 1.0f);
+        screen->Update(kPictureStep, 1, 1.0f);
     }
     screen->OnAccept(1, &client->local_players[1]);
     screen->OnAccept(2, &client->local_players[2]);

@@ -17,9 +17,74 @@
 #include "widgets/qcBladeStatisticsWidget.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 inline constexpr float kPictureStep = 0.04f;
+
+// A screen made for a picture in the GUI's slot; the sign-in status is the
+// whole program's, so it stays out of the pictures.
+template <typename Screen>
+Screen* InstallForPicture(qcGUI& gui, u32 slot)
+{
+    Screen* screen = Screen::Create();
+    screen->p_gui = &gui;
+    gui.SetScreen(slot, screen);
+    for (qiWidget* widget : screen->widgets) {
+        if (auto* title = CastObject<qcTitleWidget>(widget)) {
+            title->show_status = false;
+        }
+    }
+    return screen;
+}
+
+// Frames of the screen's own update (each after eachFrame, when given), then
+// one drawn as the GUI draws it over the backdrop: the 3D pass, the screen,
+// the open box.
+inline platform::PngImage DrawScreenPicture(fcGraphicsDeviceXbox& device, qcGUI& gui, qiScreen& screen, u32 frames,
+                                            const float backdrop[3], const std::function<void()>& eachFrame = {})
+{
+    for (u32 i = 0; i < frames; ++i) {
+        if (eachFrame) {
+            eachFrame();
+        }
+        screen.Update(kPictureStep, 1, 1.0f);
+        if (gui.message_box != nullptr) {
+            gui.message_box->Update(kPictureStep, 1, 1.0f);
+        }
+    }
+    platform::PngImage image;
+    EXPECT_TRUE(device.BeginFrame());
+    FsViewport whole;
+    whole.width = static_cast<s32>(device.GetWidth());
+    whole.height = static_cast<s32>(device.GetHeight());
+    // The backdrop first, as the GUI starts its frame: nothing of an earlier
+    // frame (the loading screen) shows through.
+    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+    batch.Begin(whole, FcTransform());
+    DrawQuad(backdrop, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f, nullptr);
+    batch.Flush();
+    batch.End();
+    screen.PreRender(kPictureStep, 1, 1.0f);
+    batch.Begin(whole, FcTransform());
+    screen.Render(kPictureStep, 1, 1.0f);
+    if (gui.message_box != nullptr) {
+        FlushGameFonts(GetGameFonts());
+        gui.message_box->Render(kPictureStep, 1, 1.0f);
+    }
+    FlushGameFonts(GetGameFonts());
+    batch.End();
+    device.EndFrame();
+    EXPECT_TRUE(ReadShownPicture(device, image));
+    return image;
+}
+
+// The 640 x 480 picture against tests/screens/reference/<name>.
+inline void CompareScreenPicture(const platform::PngImage& drawn, const char* name)
+{
+    ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+    EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
+}
 
 class ScreenPicturesTest : public GuiPicturesTest {
 protected:
@@ -55,61 +120,14 @@ protected:
     template <typename Screen>
     Screen* Install(u32 slot)
     {
-        Screen* screen = Screen::Create();
-        screen->p_gui = gui;
-        gui->SetScreen(slot, screen);
-        // The sign-in status is the whole program's: it stays out of the
-        // pictures.
-        for (qiWidget* widget : screen->widgets) {
-            if (auto* title = CastObject<qcTitleWidget>(widget)) {
-                title->show_status = false;
-            }
-        }
-        return screen;
+        return InstallForPicture<Screen>(*gui, slot);
     }
-    // Frames of the screen's own update, then one drawn as the GUI draws
-    // it: the 3D pass, the screen, the open box.
     platform::PngImage Draw(qiScreen& screen, u32 frames)
     {
-        for (u32 i = 0; i < frames; ++i) {
-            screen.Update(kPictureStep, 1, 1.0f);
-            if (gui->message_box != nullptr) {
-                gui->message_box->Update(kPictureStep, 1, 1.0f);
-            }
-        }
-        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
-        platform::PngImage image;
-        EXPECT_TRUE(device->BeginFrame());
-        FsViewport whole;
-        whole.width = static_cast<s32>(device->GetWidth());
-        whole.height = static_cast<s32>(device->GetHeight());
-        // Black first, as the GUI starts its frame: nothing of an earlier
-        // frame (the loading screen) shows through.
-        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
-        batch.Begin(whole, FcTransform());
         const float black[3] = {0.0f, 0.0f, 0.0f};
-        DrawQuad(black, 0.0f, 0.0f, static_cast<float>(whole.width), static_cast<float>(whole.height), 1.0f, nullptr);
-        batch.Flush();
-        batch.End();
-        screen.PreRender(kPictureStep, 1, 1.0f);
-        batch.Begin(whole, FcTransform());
-        screen.Render(kPictureStep, 1, 1.0f);
-        if (gui->message_box != nullptr) {
-            FlushGameFonts(GetGameFonts());
-            gui->message_box->Render(kPictureStep, 1, 1.0f);
-        }
-        FlushGameFonts(GetGameFonts());
-        batch.End();
-        device->EndFrame();
-        EXPECT_TRUE(ReadShownPicture(*device, image));
-        return image;
+        return DrawScreenPicture(*static_cast<fcGraphicsDeviceXbox*>(m_device), *gui, screen, frames, black);
     }
-    // The 640 x 480 picture against tests/screens/reference/<name>.
-    static void Compare(const platform::PngImage& drawn, const char* name)
-    {
-        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
-        EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/screens/reference/" + name), "");
-    }
+    static void Compare(const platform::PngImage& drawn, const char* name) { CompareScreenPicture(drawn, name); }
     static void SelectKey(qcTapeMenuWidget& tape, const char* key)
     {
         for (u32 i = 0; i < tape.GetCount(); ++i) {

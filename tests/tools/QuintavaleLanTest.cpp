@@ -221,6 +221,10 @@ TEST(QuintavaleLan, AConsoleFindsAndJoinsQuintavaleServer)
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.output.find("timed out"), std::string::npos) << run.output << join << host;
     EXPECT_NE(join.find("racesim: joining session \"lanhost\""), std::string::npos) << join;
-    EXPECT_NE(run.output.find("host exit 0"), std::string::npos) << run.output << host;
+    // SIGINT ends the host's frame loop (status 0), or, while a race loads,
+    // the program at once by the signal (130).
+    EXPECT_TRUE(run.output.find("host exit 0") != std::string::npos ||
+                run.output.find("host exit 130") != std::string::npos)
+        << run.output << host;
     fs::remove_all(dir);
 }
