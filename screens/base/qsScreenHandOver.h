@@ -2,26 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/containers/FcArray.h"
-
-// A session search as one screen asks it of the session browser: the
-// criteria in use and their values, or one session by id (an accepted
-// invitation).
-struct qsSessionSearchRequest {
-    u8 match_skill = 0;
-    u8 match_track = 0;
-    u8 match_players = 0;
-    u8 join_invitation = 0;
-    // Join a found session at once instead of listing the results.
-    u8 auto_join = 0;
-    // The track_index (0-26) of the track's display record.
-    u32 track = 0;
-    u32 skill = 0;  // 1-3
-    u32 session_id[2] = {0, 0};
-    u32 players = 0;  // at least this many, 1-7
-
-    // No criterion and no invitation: a quick match.
-    bool IsQuickMatch() const { return !match_skill && !match_track && !match_players && !join_invitation; }
-};
+#include "server/race/qsSessionSearchRequest.h"
 
 // What screens write for the next screen to read, grouped by the screen
 // that owns each record. Screens never call each other: one writes here and

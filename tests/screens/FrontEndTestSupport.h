@@ -189,7 +189,7 @@ public:
         blocks = save->blocks;
         time = save->time;
         extraSize = static_cast<u32>(save->extra.size());
-        if (extra != nullptr && extraSize <= capacity) {
+        if (extra != nullptr && extraSize != 0 && extraSize <= capacity) {
             std::memcpy(extra, save->extra.data(), extraSize);
         }
         return kInfoValid;

@@ -176,6 +176,8 @@ public:
             local.controller = nullptr;
         }
         client->server = nullptr;
+        // Stop frees the session's players.
+        client->Stop();
         client->Destroy();
         app->client = nullptr;
         app->gui = nullptr;

@@ -41,6 +41,8 @@ protected:
     void TearDown() override
     {
         qcScreenBase::SetClientApp(nullptr);
+        // The online menu's hosting made a client wiring.
+        app->DestroyClient();
         app->Destroy();
         gui->Destroy();
         SetClientOnlineManager(nullptr);
