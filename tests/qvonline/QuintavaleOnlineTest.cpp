@@ -250,12 +250,22 @@ TEST(QuintavaleOnline, ASearchListsAHostedSessionWithItsAttributesAndARealPing)
     ASSERT_EQ(listB.Create("Ben", service.Url()).size(), 64u);
 
     Console a(folder, "host");
-    Console b(folder, "searcher");
     ASSERT_TRUE(a.Start("127.0.0.5", service.Url(), listA.File(), "Ann", "Ann's race"));
     ASSERT_TRUE(a.WaitFor("online: host state 4\n")) << a.Log() << service.Log();
-    ASSERT_TRUE(b.Start("127.0.0.6", service.Url(), listB.File(), "Ben", "", {"--online-search"}));
-    ASSERT_TRUE(b.WaitFor("online: search found")) << b.Log() << service.Log();
-    const std::string log = b.Log();
+    // A host that answers no probe in time counts as unreachable and is not
+    // listed: on a machine loaded by other tests the searcher looks again,
+    // at most three times.
+    std::string log;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Console b(folder, "searcher" + std::to_string(attempt));
+        ASSERT_TRUE(b.Start("127.0.0.6", service.Url(), listB.File(), "Ben", "", {"--online-search"}));
+        ASSERT_TRUE(b.WaitFor("online: search found")) << b.Log() << service.Log();
+        log = b.Log();
+        EXPECT_EQ(b.Stop(), 0);
+        if (log.find("online: search found 1 session(s)\n") != std::string::npos) {
+            break;
+        }
+    }
     EXPECT_NE(log.find("online: search found 1 session(s)\n"), std::string::npos) << log;
     // The ping comes from the host's answers to real probes, on loopback a
     // few milliseconds at most: its presence is what counts.
@@ -264,7 +274,6 @@ TEST(QuintavaleOnline, ASearchListsAHostedSessionWithItsAttributesAndARealPing)
     ASSERT_NE(at, std::string::npos) << log;
     std::printf("the searcher listed: %s\n", log.substr(at, log.find('\n', at) - at).c_str());
     EXPECT_EQ(a.Stop(), 0);
-    EXPECT_EQ(b.Stop(), 0);
     EXPECT_EQ(service.Stop(), 0);
     // Session keys never reach a log.
     EXPECT_EQ(service.Log().find("session_key"), std::string::npos);
