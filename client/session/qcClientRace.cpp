@@ -21,6 +21,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qcLoadingScreen.h"
 #include "platform/kernel/TerminationSignal.h"
+#include "server/race/qcServer.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiProgressDatabase.h"
 #include "server/race/qiServerConnection.h"
@@ -466,6 +467,12 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
             }
         }
         return;
+    }
+    // The race's end travels unreliably: results reaching a console that is
+    // still racing mean it was lost, so the race ends here first (post-race
+    // cameras, music, the recording's tail) as it would have.
+    if (state == kStateRacing) {
+        RaceFinished(qcServer::kNoWinner);
     }
     StopClock();
     const bool network = IsNetworkGame();

@@ -282,6 +282,26 @@ TEST(ClientRaceResults, PlacesAreTakenOnlyFromEntriesThatExist)
     }
 }
 
+// The race's end travels unreliably; results that reach a console still
+// racing end its race first, as the lost message would have.
+TEST(ClientRaceResults, ResultsWhileRacingPassThroughTheFinish)
+{
+    tRace race;
+    race.Record();
+    race->state = qiClientConnection::kStateRacing;
+    race->NoteState();
+    FcArray<u8> places;
+    places.Add(2);
+    places.Add(1);
+    places.Add(3);
+    race->RaceResults(50.0f, places);
+    ASSERT_GE(race->state_trace_count, 2u);
+    EXPECT_EQ(race->state_trace[race->state_trace_count - 2], u32{qiClientConnection::kStateRacing});
+    EXPECT_EQ(race->state_trace[race->state_trace_count - 1], u32{qiClientConnection::kStateFinished});
+    EXPECT_FLOAT_EQ(race->recording_tail, 20.0f);
+    EXPECT_EQ(race->GetPlayer(0)->final_place, 2);
+}
+
 // The results make record candidates of the racing humans' best laps, on
 // the front end's index of the track, when the front end knows the track.
 TEST(ClientRaceResults, HumansBestLapsBecomeRecordCandidates)
