@@ -500,6 +500,9 @@ public:
     u32 state_trace[kStateTraceSize] = {};
     u32 state_trace_count = 0;
     void NoteState();
+    // The race's end as the server's message brings it: the state, the
+    // post-race cameras, the music and the recording's tail.
+    void EnterFinishedState(u8 winner);
     // The views of this frame: each local slot's camera frame and whether
     // its camera is first-person.
     FsCameraFrame view_frames[kLocalSlots];

@@ -386,6 +386,11 @@ void qcClient::RaceFinished(u8 winner)
     if (state == kStateLobby || state == kStateWaiting) {
         return;
     }
+    EnterFinishedState(winner);
+}
+
+void qcClient::EnterFinishedState(u8 winner)
+{
     if (settings.elimination != 0) {
         qcClientPlayer* first = GetPlayer(winner);
         if (first != nullptr && first->lap_data.overall_position == 1 && finished[winner] == 0) {
@@ -472,7 +477,7 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
     // still racing mean it was lost, so the race ends here first (post-race
     // cameras, music, the recording's tail) as it would have.
     if (state == kStateRacing) {
-        RaceFinished(qcServer::kNoWinner);
+        EnterFinishedState(qcServer::kNoWinner);
     }
     StopClock();
     const bool network = IsNetworkGame();
