@@ -45,6 +45,10 @@ public:
     // True only for four entries that are all real buttons matching the
     // account's four stored values in order.
     bool MatchesCode() const;
+    // The entry as the online service's button values (0 for the filler and
+    // for positions not entered), to hand to the service's check; the entry
+    // is wiped and emptied, so no press outlives the hand-over.
+    void TakePresses(u8 (&out)[kLength]);
     void DrawSlots() const;
     // Empties the entry and its storage; not submitted.
     void Clear();
