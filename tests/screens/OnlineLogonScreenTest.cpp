@@ -8,6 +8,8 @@
 #include "gui/qsScreenMetrics.h"
 #include "platform/online/OnlineCodes.h"
 #include "screens/base/qsScreenHandOver.h"
+#include "screens/frontend/qcMainMenuScreen.h"
+#include "screens/multiplayer/qcMultiplayerMenuScreen.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/multiplayer/qcOnlineLogonScreen.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -933,6 +935,66 @@ TEST_F(LogonScreen, ThroughTheOnlineManagerAndTheScriptedService)
     EXPECT_EQ(screen->logon_state, qcOnlineLogonScreen::kPhaseSigningIn);
     EXPECT_EQ(service.lib->last_request[0].user_id, 13u);
     SetClientOnlineManager(&online);
+}
+
+
+// The online road from the main menu as the GUI runs it, frame by frame with
+// a scripted pad: multiplayer, then online, then the sign-in screen, whose
+// first A opens the player's account list.
+class OnlineRoad : public FrontEndTest {
+protected:
+    void TearDown() override
+    {
+        qsScreenHandOver::Reset();
+        FrontEndTest::TearDown();
+    }
+    // Steps up to the update, the screen having to be shown before it.
+    void StepTo(u32 update, u32 screen)
+    {
+        ASSERT_TRUE(StepUntilShown(screen, update - frame)) << "screen " << screen << " by update " << update;
+        while (frame < update) {
+            Step();
+        }
+    }
+    tsLogonOnline online;
+};
+
+TEST_F(OnlineRoad, MainMenuMultiplayerOnlineThenTheSignInScreen)
+{
+    qsScreenHandOver::Reset();
+    online.AddAccount("Bob", 12);
+    SetClientOnlineManager(&online);
+    // A on the pad at updates 20, 200 and 380.
+    UsePads("0 insert 0\n"
+            "20 state 0 a=255\n21 state 0 a=0\n"
+            "200 state 0 a=255\n201 state 0 a=0\n"
+            "380 state 0 a=255\n381 state 0 a=0\n");
+    auto* menu = Enter<qcMainMenuScreen>(qcGUI::kScreenMainMenu);
+    ASSERT_NE(menu, nullptr);
+    // The start screen chose this pad as the menu controller.
+    gui->locked_port = 0;
+    gui->locked_record = &records[0];
+    menu->tape->ScrollTo(3);
+    StepTo(20, qcGUI::kScreenMainMenu);
+    Step();
+    auto* multiplayer = dynamic_cast<qcMultiplayerMenuScreen*>(gui->GetScreen(qcGUI::kScreenMultiplayer));
+    ASSERT_NE(multiplayer, nullptr);
+    StepTo(150, qcGUI::kScreenMultiplayer);
+    multiplayer->menu->ScrollTo(2);
+    StepTo(200, qcGUI::kScreenMultiplayer);
+    Step();
+    EXPECT_EQ(qsScreenHandOver::sStartPort, 0);
+    auto* logon = dynamic_cast<qcOnlineLogonScreen*>(gui->GetScreen(qcGUI::kScreenOnlineLogon));
+    ASSERT_NE(logon, nullptr);
+    StepTo(380, qcGUI::kScreenOnlineLogon);
+    EXPECT_EQ(History(), (std::vector<u32>{1, 10, 0}));
+    EXPECT_EQ(gui->race_settings.online, 1);
+    EXPECT_EQ(logon->port_states[0], qcOnlineLogonScreen::kPortIdle);
+    EXPECT_EQ(logon->port_states[1], qcOnlineLogonScreen::kPortNoController);
+    Step();
+    EXPECT_EQ(logon->port_states[0], qcOnlineLogonScreen::kPortChoosing);
+    EXPECT_EQ(logon->SelectedLabel(0), FcString("Bob"));
+    EXPECT_EQ(gui->last_sound, qcGUI::kSoundSelect);
 }
 
 }  // namespace
