@@ -333,14 +333,13 @@ void qcOnlineLogonScreen::FinishPassCodeCheck(s32 port, u32 answer, u32 waitSeco
 {
     DropPassCodePanel(port);
     qcLogonListMenuWidget* list = account_lists[port];
-    if (answer == qiClientOnlineManager::kPassCodeMatch && list != nullptr &&
-        !IsAccountTakenByReadyPort(SelectedLabel(port))) {
+    port_states[port] = kPortChoosing;
+    if (answer != qiClientOnlineManager::kPassCodeMatch) {
+        ShowBadPassCodeNotice(answer == qiClientOnlineManager::kPassCodeLocked, waitSeconds);
+    } else if (list != nullptr && !IsAccountTakenByReadyPort(SelectedLabel(port))) {
         port_states[port] = kPortReady;
         ConfirmAccountChoice(*list, port);
-        return;
     }
-    port_states[port] = kPortChoosing;
-    ShowBadPassCodeNotice(answer == qiClientOnlineManager::kPassCodeLocked, waitSeconds);
 }
 
 bool qcOnlineLogonScreen::OnDirection(int direction, int controller, qsLocalPlayer* record)

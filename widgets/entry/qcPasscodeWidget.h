@@ -7,8 +7,8 @@
 // The four-button pass code of an online account: directions, triggers, X
 // and Y add a button; A completes the entry (padding it to four), B or the
 // white button of any local controller start again. Only how many buttons
-// were entered is shown, never which; the owning screen checks the entry
-// with MatchesCode after A.
+// were entered is shown, never which; after A the owning screen takes the
+// entry (TakePresses) for the online service, which alone knows the code.
 class qcPasscodeWidget : public qiWidget {
     FC_DECLARE_CLASS(qcPasscodeWidget);
 
