@@ -2,8 +2,11 @@
 
 #include "client/app/qcClientApp.h"
 #include "client/input/qiInputController.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
+#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
+#include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputController.h"
@@ -85,5 +88,21 @@ void qcNetworkWiring::PushOnce(qcGUI* gui, u32 screen)
 {
     if (gui != nullptr && gui->GetTopScreen() != static_cast<s32>(screen)) {
         gui->PushScreen(screen, false);
+    }
+}
+
+void qcNetworkWiring::DarkenBehindMenu(qcGUI* gui)
+{
+    FlushGameFonts(GetGameFonts());
+    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
+        FsPostProcessSettings settings;
+        settings.speed_blur = 0.2f;
+        settings.defocus = 1.0f;
+        settings.default_exposure = 0.75f;
+        device->End3D();
+        device->PostProcess(settings);
+    }
+    if (gui != nullptr) {
+        gui->BeginGuiDraw();
     }
 }

@@ -39,4 +39,8 @@ public:
     static s32 RecordPort(const qsLocalPlayer* record);
     // Pushes a screen not immediately unless it is on top already.
     static void PushOnce(qcGUI* gui, u32 screen);
+    // Darkens what the screen drew, as the GUI darkens behind its boxes,
+    // before an overlay menu is drawn over it (the fonts flushed first, the
+    // GUI's 2D batch open again after).
+    static void DarkenBehindMenu(qcGUI* gui);
 };

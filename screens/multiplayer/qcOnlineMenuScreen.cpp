@@ -7,10 +7,7 @@
 #include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
-#include "graphics/interfaces/FiGraphicsDevice.h"
-#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "gui/qcGUI.h"
-#include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
@@ -356,17 +353,6 @@ void qcOnlineMenuScreen::Render(float dt, int state, float fade)
         return;
     }
     // An overlay menu is open (the client draws it): the menu behind it is
-    // darkened as the GUI darkens behind its boxes.
-    FlushGameFonts(GetGameFonts());
-    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
-        FsPostProcessSettings settings;
-        settings.speed_blur = 0.2f;
-        settings.defocus = 1.0f;
-        settings.default_exposure = 0.75f;
-        device->End3D();
-        device->PostProcess(settings);
-    }
-    if (p_gui != nullptr) {
-        p_gui->BeginGuiDraw();
-    }
+    // darkened.
+    qcNetworkWiring::DarkenBehindMenu(p_gui);
 }

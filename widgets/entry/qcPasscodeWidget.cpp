@@ -99,6 +99,19 @@ bool qcPasscodeWidget::MatchesCode() const
     return true;
 }
 
+void qcPasscodeWidget::TakePresses(u8 (&out)[kLength])
+{
+    for (u32 i = 0; i < kLength; ++i) {
+        out[i] = i < entered.count ? PasscodeValue(entered[i]) : 0;
+    }
+    // Overwritten before the storage goes back to the heap.
+    volatile s32* presses = entered.items;
+    for (u32 i = 0; i < entered.count; ++i) {
+        presses[i] = kNone;
+    }
+    Clear();
+}
+
 void qcPasscodeWidget::Update(float, int, float)
 {
     // The white button of any local controller starts the entry again.

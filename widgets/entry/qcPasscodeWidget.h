@@ -7,8 +7,8 @@
 // The four-button pass code of an online account: directions, triggers, X
 // and Y add a button; A completes the entry (padding it to four), B or the
 // white button of any local controller start again. Only how many buttons
-// were entered is shown, never which; the owning screen checks the entry
-// with MatchesCode after A.
+// were entered is shown, never which; after A the owning screen takes the
+// entry (TakePresses) for the online service, which alone knows the code.
 class qcPasscodeWidget : public qiWidget {
     FC_DECLARE_CLASS(qcPasscodeWidget);
 
@@ -45,6 +45,10 @@ public:
     // True only for four entries that are all real buttons matching the
     // account's four stored values in order.
     bool MatchesCode() const;
+    // The entry as the online service's button values (0 for the filler and
+    // for positions not entered), to hand to the service's check; the entry
+    // is wiped and emptied, so no press outlives the hand-over.
+    void TakePresses(u8 (&out)[kLength]);
     void DrawSlots() const;
     // Empties the entry and its storage; not submitted.
     void Clear();
