@@ -592,8 +592,8 @@ public:
     // Draws the panel over the whole screen (the display mode's size, else
     // the device's) from the playback clock and the camera director.
     void DrawReplayControls(const qsDisplayMode& displayMode) const;
-    // The panel's and the exit buttons' state last frame, per local slot
-    // (a control acts on its press edge only).
+    // The buttons that end an attract showing (A, START) last frame, per
+    // local slot (a control acts on its press edge only).
     bool replay_exit_held[kLocalSlots] = {};
     // Longest a last-race replay plays, in seconds of playback (negative:
     // the whole recording).

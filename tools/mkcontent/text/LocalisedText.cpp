@@ -14,6 +14,7 @@
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
+#include "tools/mkcontent/text/ReplaySaveText.h"
 
 #include <cctype>
 #include <cstdio>
@@ -91,6 +92,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;
+    ok = AppendReplaySaveText(out, name) && ok;
     ok = AppendOnlineScreensText(out, name) && ok;
     if (!ok) {
         return false;
