@@ -112,7 +112,7 @@ TEST(QuintavaleGallery, AReplaySavedFromTheReplayMenuIsListedAndPlayedInTheGalle
     script.Wait("race state 2", 40).B();
     script.Wait("screen 19", 40).B();
     // The later --graphics wins over the headless one.
-    const sGameRun run = RunGame(dir, 1, script.text, 2600,
+    const sGameRun run = RunGame(dir, 1, script.text, 2400,
                                  " --graphics recording --autopilot --trace-states --save-free-blocks 100");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.trace, {"screen 1", "screen 4", "screen 9", "race state 8", "race state 9",
