@@ -90,8 +90,7 @@ qcGUI::qcGUI(const qcGUI& other)
       fade_accumulator(other.fade_accumulator), second_fade_accumulator(other.second_fade_accumulator),
       fade(other.fade), second_fade(other.second_fade), video_queue(other.video_queue), history(other.history),
       race_settings(other.race_settings), game_type(other.game_type), screen_effect(other.screen_effect),
-      profile_flag(other.profile_flag), pending_replay_save(other.pending_replay_save),
-      replay_to_overwrite(other.replay_to_overwrite), replay_save_started(other.replay_save_started),
+      profile_flag(other.profile_flag), replay_to_overwrite(other.replay_to_overwrite), replay_save_started(other.replay_save_started),
       system_link(other.system_link), unlock_all(other.unlock_all), local_names(other.local_names), menu_open(other.menu_open),
       space_warning_shown(other.space_warning_shown), locked_port(other.locked_port),
       locked_record(other.locked_record), update_time(other.update_time), render_count(other.render_count),
@@ -104,6 +103,7 @@ qcGUI::~qcGUI()
     if (!m_ownsShared) {
         return;
     }
+    ClearReplaySaveRequest();
     if (message_box != nullptr) {
         message_box->Destroy();
         message_box = nullptr;

@@ -14,7 +14,6 @@ class qcClientApp;
 class qcGUIVideoQueue;
 class qcMessageWidget;
 class FiStorageDevice;
-class qcRaceReplay;
 class qiScreen;
 struct FsInputControlState;
 struct qsLocalPlayer;
@@ -166,6 +165,11 @@ public:
     // there is no room and no name, else the saving notice or the failure
     // notice.
     void SaveReplay();
+    // A replay to save with its header figures: the GUI owns the object
+    // from now on (a request before it goes), and saves it on its next
+    // update under a new name (none chosen yet).
+    void RequestReplaySave(FiObject* replay, const qcGUIStorage::qsReplayHeader& header);
+    // The request ends: the object is destroyed, the name emptied.
     void ClearReplaySaveRequest();
     bool ListSavedProfiles(FcArray<FcUnicodeString>& names, FcUnicodeString& damaged) const;
     int ReadSaveHeader(const FcUnicodeString& name) const;
@@ -190,7 +194,6 @@ public:
     // Render post-processes what the screen drew; cleared on entering.
     bool screen_effect = false;
     bool profile_flag = false;
-    qcRaceReplay* pending_replay_save = nullptr;
     FcUnicodeString replay_to_overwrite;
     bool replay_save_started = false;
     bool system_link = false;
@@ -207,7 +210,8 @@ public:
     // The storage service of tests and tools; null: the application's.
     FiStorageDevice* storage_device = nullptr;
     // The replay to save as an object with its header figures (null: no
-    // request), and the header bytes, which live until the save ends.
+    // request; owned, see RequestReplaySave), and the header bytes, which
+    // live until the save ends.
     FiObject* replay_object = nullptr;
     qcGUIStorage::qsReplayHeader replay_header;
     FcMemoryOutputArchive replay_header_stream;

@@ -99,6 +99,8 @@ bool qcGUIStorage::BeginReplaySave(FiStorageDevice& device, const FcUnicodeStrin
                                    FcUnicodeString& usedName)
 {
     usedName = name.IsEmpty() ? ChooseReplayName(device) : name;
+    // A stream kept from an earlier save holds that save's header.
+    stream.Clear();
     WriteReplayHeader(stream, header.track, header.span, header.laps, header.players);
     if (stream.Failed()) {
         return false;

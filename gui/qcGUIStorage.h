@@ -44,8 +44,8 @@ public:
         u32 players = 0;
     };
     // Hands a replay save to the device: the name chosen (ChooseReplayName)
-    // when none is given, the header written into stream (which must live
-    // until the save ends), icon "icon/championship.ico". The device's
+    // when none is given, the header written into stream (emptied first;
+    // it must live until the save ends), icon "icon/championship.ico". The device's
     // answer; usedName receives the name.
     static bool BeginReplaySave(FiStorageDevice& device, const FcUnicodeString& name, FiObject* replay,
                                 const qsReplayHeader& header, FcMemoryOutputArchive& stream,

@@ -105,13 +105,23 @@ void qcGUI::SaveReplay()
     }
 }
 
+void qcGUI::RequestReplaySave(FiObject* replay, const qcGUIStorage::qsReplayHeader& header)
+{
+    ClearReplaySaveRequest();
+    replay_object = replay;
+    replay_header = header;
+}
+
 void qcGUI::ClearReplaySaveRequest()
 {
-    if (replay_object != nullptr || pending_replay_save != nullptr) {
-        replay_object = nullptr;
-        pending_replay_save = nullptr;
-        replay_to_overwrite = FcUnicodeString();
+    // A copy of the GUI shares the request without owning it.
+    if (replay_object != nullptr && m_ownsShared) {
+        replay_object->Destroy();
     }
+    replay_object = nullptr;
+    replay_to_overwrite = FcUnicodeString();
+    // The next request starts a save of its own.
+    replay_save_started = false;
 }
 
 int qcGUI::ReadSaveHeader(const FcUnicodeString& name) const

@@ -166,7 +166,7 @@ bool qiScreen::PollSaveProgress()
         return false;
     }
     qcStatusBarWidget* bar = p_gui->message_box != nullptr ? p_gui->message_box->bar : nullptr;
-    if (p_gui->replay_object != nullptr || p_gui->pending_replay_save != nullptr) {
+    if (p_gui->replay_object != nullptr) {
         float progress = 0.0f;
         const u32 status = storage->ContinueSave(progress);
         switch (status) {

@@ -2,6 +2,7 @@
 
 #include "cameras/qcCameraDirector.h"
 #include "client/app/qcRunStats.h"
+#include "client/replay/qcRaceReplay.h"
 #include "client/session/qcClient.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/time/FcFrameClock.h"
@@ -350,13 +351,19 @@ void qcClientApp::Deactivate(u32)
 
 void qcClientApp::RequestReplaySave(qcRaceReplay* recording)
 {
-    if (gui == nullptr) {
+    if (gui == nullptr || recording == nullptr) {
         return;
     }
-    if (recording != nullptr) {
-        gui->pending_replay_save = recording;
+    // The session's recording goes with the next race (or the next replay)
+    // while the save may wait for the overwrite screen: the GUI saves a
+    // copy of its own.
+    FcString reason;
+    qcRaceReplay* copy = recording->MakeSaveCopy(reason);
+    if (copy == nullptr) {
+        std::fprintf(stderr, "quintavale: the replay cannot be saved: %s\n", reason.GetChars());
+        return;
     }
-    gui->replay_to_overwrite = FcUnicodeString(u"");
+    gui->RequestReplaySave(copy, copy->GetSaveHeader());
 }
 
 bool qcClientApp::Init()

@@ -90,6 +90,11 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
             m_postRace = menus->post_race_open;
             Print(frame, m_postRace != 0 ? "race post-race menu" : "race post-race menu closed");
         }
+        const u8 replayMenu = menus->replay_save_open | menus->replay_exit_open;
+        if (replayMenu != m_replayMenu) {
+            m_replayMenu = replayMenu;
+            Print(frame, m_replayMenu != 0 ? "race replay menu" : "race replay menu closed");
+        }
     }
     if (FiSoundDevice* sound = GetSoundDevice()) {
         for (u32 i = 0; i < kVolumes; ++i) {

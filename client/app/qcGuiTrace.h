@@ -20,8 +20,8 @@ public:
     // Compares the GUI with what it saw last and prints the changes.
     void Observe(const qcGUI& gui, u64 frame);
     // The same for the race: the client session's state, pause and resume
-    // (with the pausing player), the menu state, the confirmation, the post-race menu, and
-    // each sound category's level.
+    // (with the pausing player), the menu state, the confirmation, the
+    // post-race and replay menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);
@@ -38,6 +38,7 @@ private:
     u32 m_menuState = 0;
     bool m_confirm = false;
     u8 m_postRace = 0;
+    u8 m_replayMenu = 0;
     static constexpr u32 kVolumes = 3;
     float m_volumes[kVolumes] = {-1.0f, -1.0f, -1.0f};
 };

@@ -311,11 +311,7 @@ void qcLaunchStandIn::SaveRecording(qcClient& client)
         FiStorageDevice* device = GetApplicationStorageDevice();
         u32 result = FiStorageDevice::kSaveFailed;
         // The header the replay lists show, as the front end writes it.
-        qcGUIStorage::qsReplayHeader header;
-        header.track = recording->track_name;
-        header.span = recording->data.GetLatestTime() - recording->data.GetEarliestTime();
-        header.laps = recording->lap_count;
-        header.players = recording->players.count;
+        const qcGUIStorage::qsReplayHeader header = recording->GetSaveHeader();
         FcMemoryOutputArchive stream;
         FcUnicodeString used;
         if (device != nullptr && qcGUIStorage::BeginReplaySave(*device, name, recording, header, stream, used)) {

@@ -388,6 +388,27 @@ qcRaceReplay* qcRaceReplay::LoadFromStorage(FiStorageDevice* device, const FcUni
     return replay;
 }
 
+qcRaceReplay* qcRaceReplay::MakeSaveCopy(FcString& reason)
+{
+    FcArray<u8> bytes;
+    if (!Save(bytes)) {
+        reason = "the recording could not be written to memory";
+        return nullptr;
+    }
+    return Load(bytes.items, bytes.count, "the recording's copy", reason);
+}
+
+qcGUIStorage::qsReplayHeader qcRaceReplay::GetSaveHeader() const
+{
+    qcGUIStorage::qsReplayHeader header;
+    header.kind = qcGUIStorage::kHeaderReplay;
+    header.track = track_name;
+    header.span = data.GetLatestTime() - data.GetEarliestTime();
+    header.laps = lap_count;
+    header.players = players.count;
+    return header;
+}
+
 bool qcRaceReplay::SaveToFile(qcRaceReplay* recording, const char* fileName)
 {
     return recording != nullptr && fileName != nullptr &&

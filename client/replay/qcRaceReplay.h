@@ -6,6 +6,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/FiObject.h"
 #include "core/string/FcString.h"
+#include "gui/qcGUIStorage.h"
 
 class FcUnicodeString;
 class FiStorageDevice;
@@ -47,6 +48,13 @@ public:
     // A recording from a file's bytes, checked whole (CheckLoaded); null
     // with the reason, naming the file, when anything in it is damaged.
     static qcRaceReplay* Load(const u8* bytes, u32 size, const char* fileName, FcString& reason);
+    // A copy of its own through the stored form (its players and frames
+    // owned by the copy), for a save that outlives this recording; null
+    // with the reason when it cannot be made.
+    qcRaceReplay* MakeSaveCopy(FcString& reason);
+    // The figures a replay save's header holds: track, time span, laps and
+    // players.
+    qcGUIStorage::qsReplayHeader GetSaveHeader() const;
 
     // Where playback time t stands: 0 at or before the earliest time, 1 at
     // or after the latest, 2 between.

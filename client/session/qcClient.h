@@ -187,6 +187,29 @@ public:
     // menu (A or START opens it; it takes no input while the statistics
     // are read or written).
     void HandlePostRaceInput();
+    // States 10 and 11 (not attract), after the HUD: the replay menu of the
+    // state, then the panel's controls (not while a menu holds the replay).
+    void HandleReplayMenus();
+    // The replay of the race just run: START on the replay-menu port, or
+    // the panel's menu control, opens the replay-save menu over the paused
+    // replay; save and exit ask in the confirmation, back (or START again)
+    // closes it with the panel shown.
+    void HandleReplaySaveMenu();
+    // A saved replay: the same with the replay-exit menu, whose one item
+    // asks to leave.
+    void HandleReplayExitMenu();
+    // Whether a local slot's controller may work the replay's panel and
+    // menus: its port is the replay-menu port, or any port may (-1).
+    bool IsOnReplayMenuPort(const qsLocalPlayer& slot) const;
+    // A replay menu holds the replay: paused (once), its activation gone.
+    void PauseReplayForMenu();
+    // A replay menu closed: the panel shown in full unless it is kept
+    // minimised (kept for the next press when asked), play selected unless
+    // the playback is at its end.
+    void ShowReplayPanelAgain(bool keepMinimisedAfter);
+    // A playback ends: the sound levels back, the race left, a saved
+    // recording's players dropped. Once per playback.
+    void LeavePlayback();
     // The statistics of the signed-in players who finished: read (state 1),
     // merged and written (state 2), done (3); nothing to do: 3 at once. A
     // refused read stays at 0 and is asked again.
@@ -550,6 +573,8 @@ public:
     // Once a frame while a recording plays: the panel's controls, the
     // followed blade, speed and direction, the sound at other speeds.
     void UpdateReplayPlayback();
+    // What the panel reads of the playback this frame.
+    qsReplayOverlay::Context ReplayPanelContext() const;
     // What the blade proxies read of the playback: its range, the read hook
     // and the elimination times.
     void FillPlaybackView();
@@ -570,8 +595,8 @@ public:
     // Draws the panel over the whole screen (the display mode's size, else
     // the device's) from the playback clock and the camera director.
     void DrawReplayControls(const qsDisplayMode& displayMode) const;
-    // The panel's and the exit buttons' state last frame, per local slot
-    // (a control acts on its press edge only).
+    // The buttons that end an attract showing (A, START) last frame, per
+    // local slot (a control acts on its press edge only).
     bool replay_exit_held[kLocalSlots] = {};
     // Longest a last-race replay plays, in seconds of playback (negative:
     // the whole recording).

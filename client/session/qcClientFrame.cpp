@@ -528,6 +528,9 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
         if (state == kStateFinished) {
             HandlePostRaceInput();
         }
+        if (replaying && !attract) {
+            HandleReplayMenus();
+        }
         if (menus == nullptr ||
             (menus->IsMenuStateIdle() && !menus->IsConfirmShown() && !menus->IsPostRaceShown())) {
             HandlePauseInput();

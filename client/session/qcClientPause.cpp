@@ -74,8 +74,7 @@ void qcClient::HandlePauseInput()
                       qcYoke::IsPositivePressEdge(yoke.menu_start);
         } else if (replaying && slot.controller != nullptr) {
             if (state == kStateSavedReplay && !attract) {
-                request = qcYoke::IsPositivePressEdge(yoke.menu_start) &&
-                          (replay_menu_port == -1 || static_cast<u32>(replay_menu_port) == PortOf(slot));
+                request = qcYoke::IsPositivePressEdge(yoke.menu_start) && IsOnReplayMenuPort(slot);
             } else {
                 request = qcYoke::IsPositivePressEdge(yoke.menu_a) || qcYoke::IsPositivePressEdge(yoke.menu_start);
             }
@@ -211,7 +210,8 @@ void qcClient::HandleQuitConfirm()
         DestroyPopupMenu(*menus->confirm_menu);
         menus->confirm_menu->value1 = 0;
         menus->restart_asked = false;
-        if (state == kStateReplay) {
+        menus->save_after_confirm = false;
+        if (state == kStateReplay || state == kStateSavedReplay) {
             menus->replay_save_blocked = 1;
         }
         return;
@@ -219,8 +219,19 @@ void qcClient::HandleQuitConfirm()
     if (answer != PostRaceMenus::kConfirmYes) {
         return;
     }
+    // The mark is used once: a later way out of another race saves nothing
+    // unless asked again.
     if (menus->save_after_confirm && app != nullptr) {
         app->RequestReplaySave(recording);
+    }
+    menus->save_after_confirm = false;
+    if (state == kStateReplay || state == kStateSavedReplay) {
+        // A replay's menus leave the playback as its end does.
+        DestroyPopupMenu(*menus->confirm_menu);
+        menus->confirm_menu->value1 = 0;
+        menus->ClosePostRaceMenus();
+        LeavePlayback();
+        return;
     }
     if (menus->post_race_menu != nullptr && menus->post_race_menu->value2 != 0) {
         menus->post_race_menu->value2 = 0;

@@ -195,6 +195,23 @@ void qcClient::FollowNextPlayer()
     }
 }
 
+qsReplayOverlay::Context qcClient::ReplayPanelContext() const
+{
+    const qcCameraDirector* director = qcCameraDirector::Get();
+    qsReplayOverlay::Context context;
+    context.playback_time = p_track != nullptr ? p_track->playback_time : 0.0f;
+    context.manual_cameras = director == nullptr || director->manual_replay != 0;
+    context.frame_time = FcFrameClock::Global().application_frame_seconds;
+    return context;
+}
+
+bool qcClient::IsOnReplayMenuPort(const qsLocalPlayer& slot) const
+{
+    const u32 port =
+        slot.controller != nullptr && slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
+    return replay_menu_port == -1 || static_cast<u32>(replay_menu_port) == port;
+}
+
 void qcClient::UpdateReplayPlayback()
 {
     if (recording == nullptr) {
@@ -206,7 +223,6 @@ void qcClient::UpdateReplayPlayback()
     const float oldMagnitude = played.playback_speed;
     float newSpeed = replay_panel.paused != 0 ? 0.0f : 1.0f;
     qcCameraDirector* director = qcCameraDirector::Get();
-    const bool manual = director == nullptr || director->manual_replay != 0;
 
     // The followed blade went out of the race: the camera moves on.
     qcClientPlayer* racing[kPlayerSlots] = {};
@@ -219,17 +235,10 @@ void qcClient::UpdateReplayPlayback()
 
     // The panel's controls, from every local slot on the replay-menu port.
     const bool wasMinimised = replay_panel.minimised != 0;
-    qsReplayOverlay::Context context;
-    context.playback_time = p_track != nullptr ? p_track->playback_time : 0.0f;
-    context.manual_cameras = manual;
-    context.frame_time = FcFrameClock::Global().application_frame_seconds;
+    const qsReplayOverlay::Context context = ReplayPanelContext();
     for (u32 i = 0; i < kLocalSlots; ++i) {
         qsLocalPlayer& slot = local_players[i];
-        if (slot.controller == nullptr) {
-            continue;
-        }
-        const u32 port = slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
-        if (replay_menu_port != -1 && static_cast<u32>(replay_menu_port) != port) {
+        if (slot.controller == nullptr || !IsOnReplayMenuPort(slot)) {
             continue;
         }
         replay_panel.HandleInput(slot.yoke, static_cast<s32>(i), context);
@@ -441,17 +450,16 @@ void qcClient::UpdateLastRacePlayback(float dt)
         }
     }
     // The attract playback takes no panel controls: any A or START ends it.
+    // The others' panel works after their menus (HandleReplayMenus).
     const bool attractPlayback = state == kStateSavedReplay && attract;
-    if (!attractPlayback) {
-        UpdateReplayPlayback();
-    }
     replay_played += dt;
     if (qcCameraDirector* director = qcCameraDirector::Get(); director != nullptr &&
                                                                director->mode != qcCameraDirector::kEventDriven) {
         director->SetMode(qcCameraDirector::kEventDriven);
     }
-    // The replay ends at the recording's end, after its longest showing, or
-    // on a new press of START or BACK.
+    // The replay ends at the recording's end or after its longest showing
+    // (otherwise its menus leave it); an attract showing also on a new
+    // press of A or START.
     // Without a recording there is nothing to play.
     bool leave = recording == nullptr || IsPlaybackFinished() || (replay_length_limit >= 0.0f && replay_played >= replay_length_limit);
     if (attractPlayback && recording != nullptr && p_track != nullptr) {
@@ -459,14 +467,20 @@ void qcClient::UpdateLastRacePlayback(float dt)
         leave = leave || AttractShowingEnds(p_track->playback_time, recording->data.GetEarliestTime(),
                                             recording->data.GetLatestTime());
     }
-    for (u32 i = 0; i < kLocalSlots; ++i) {
+    for (u32 i = 0; i < kLocalSlots && attractPlayback; ++i) {
         const qcYoke& yoke = local_players[i].yoke;
-        const bool held = attractPlayback ? yoke.menu_start.pressed != 0 || yoke.menu_a.pressed != 0
-                                          : yoke.menu_start.pressed != 0 || yoke.menu_back.pressed != 0;
+        const bool held = yoke.menu_start.pressed != 0 || yoke.menu_a.pressed != 0;
         leave = leave || (held && !replay_exit_held[i]);
         replay_exit_held[i] = held;
     }
-    if (!leave) {
+    if (leave) {
+        LeavePlayback();
+    }
+}
+
+void qcClient::LeavePlayback()
+{
+    if (replay_left) {
         return;
     }
     replay_left = true;

@@ -636,3 +636,191 @@ TEST_F(InRaceMenus, TheStateLoadsItsPicturesAndIcons)
     }
     EXPECT_EQ(icons->glyph_table['A'], 0u);
 }
+
+// What each item of the replay menus does during a replay: the save menu
+// over the replay of the race just run (state 10), the exit menu over a
+// saved replay (state 11). Each case plays its presses a frame at a time in
+// the client's order (the confirmation, when shown, takes the frame) and
+// says where it ends.
+TEST_F(InRaceMenus, ReplayMenusOpenPauseAndLeaveThroughTheConfirmation)
+{
+    struct sPress {
+        u8 slot;
+        FsInputControlState qcYoke::*button;
+        s32 select;  // the open menu's selection before the press (-1: kept)
+    };
+    struct sCase {
+        const char* what;
+        u32 state;
+        s32 menu_port;
+        std::vector<sPress> presses;
+        bool open;
+        bool confirm;
+        std::vector<std::string> confirm_lines;
+        bool left;
+        u32 saves;
+        u8 keep_minimised;
+    };
+    const auto start = &qcYoke::menu_start;
+    const auto a = &qcYoke::menu_a;
+    const auto b = &qcYoke::menu_b;
+    const std::vector<std::string> plain = {"No", "Yes"};
+    const sCase cases[] = {
+        {"START opens the save menu", qcClient::kStateReplay, -1, {{1, start, -1}}, true, false, {}, false, 0, 0},
+        {"START on another port than the menus'", qcClient::kStateReplay, 0, {{1, start, -1}}, false, false, {}, false, 0, 0},
+        {"START again closes it, the panel not kept minimised", qcClient::kStateReplay, -1,
+         {{0, start, -1}, {0, start, -1}}, false, false, {}, false, 0, 0},
+        {"B closes it, the next press only shows the panel", qcClient::kStateReplay, -1, {{0, start, -1}, {0, b, -1}},
+         false, false, {}, false, 0, 1},
+        {"save asks without a warning", qcClient::kStateReplay, -1, {{0, start, -1}, {0, a, 0}}, true, true, plain,
+         false, 0, 0},
+        {"save, yes: saved and left", qcClient::kStateReplay, -1, {{0, start, -1}, {0, a, 0}, {0, a, 1}}, false, false,
+         {}, true, 1, 0},
+        {"save, no: back to the menu, nothing saved", qcClient::kStateReplay, -1, {{0, start, -1}, {0, a, 0}, {0, b, -1}},
+         true, false, {}, false, 0, 0},
+        {"exit warns that the replay is not saved", qcClient::kStateReplay, -1, {{0, start, -1}, {0, a, 1}}, true, true,
+         {"This replay will not be saved.", "No", "Yes"}, false, 0, 0},
+        {"exit, yes: left unsaved", qcClient::kStateReplay, -1, {{0, start, -1}, {0, a, 1}, {0, a, 2}}, false, false,
+         {}, true, 0, 0},
+        {"save, no, then exit, yes: the declined save is forgotten", qcClient::kStateReplay, -1,
+         {{0, start, -1}, {0, a, 0}, {0, b, -1}, {0, a, 1}, {0, a, 2}}, false, false, {}, true, 0, 0},
+        {"START opens the exit menu", qcClient::kStateSavedReplay, -1, {{0, start, -1}}, true, false, {}, false, 0, 0},
+        {"START again closes it", qcClient::kStateSavedReplay, -1, {{0, start, -1}, {0, start, -1}}, false, false, {},
+         false, 0, 0},
+        {"B closes it", qcClient::kStateSavedReplay, -1, {{0, start, -1}, {0, b, -1}}, false, false, {}, false, 0, 0},
+        {"exit asks without a warning", qcClient::kStateSavedReplay, -1, {{0, start, -1}, {0, a, 0}}, true, true, plain,
+         false, 0, 0},
+        {"exit, yes: left", qcClient::kStateSavedReplay, -1, {{0, start, -1}, {0, a, 0}, {0, a, 1}}, false, false, {},
+         true, 0, 0},
+    };
+    Join(1, 6, "Rider");
+    qcInRaceMenus& menus = *client->menus;
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        menus.CloseAll();
+        menus.save_after_confirm = false;
+        menus.replay_save_blocked = 0;
+        m_app.replay_saves.clear();
+        client->replay_left = false;
+        client->replay_panel.paused = 0;
+        client->replay_panel.minimised = 1;
+        client->replay_panel.keep_minimised = 0;
+        client->replay_panel.activated = 0;
+        client->replay_menu_port = c.menu_port;
+        client->state = c.state;
+        for (const sPress& press : c.presses) {
+            qsPopupMenu* open = menus.replay_save_open != 0 ? menus.replay_save_menu
+                                : menus.replay_exit_open != 0 ? menus.replay_exit_menu
+                                                              : nullptr;
+            if (menus.IsConfirmShown()) {
+                open = menus.confirm_menu;
+            }
+            if (press.select >= 0 && open != nullptr && open->menu != nullptr) {
+                open->menu->selected = static_cast<u32>(press.select);
+            }
+            Press(press.slot, press.button);
+            if (menus.IsConfirmShown()) {
+                client->HandleQuitConfirm();
+            } else {
+                client->HandleReplayMenus();
+            }
+        }
+        const u8 open = c.state == qcClient::kStateReplay ? menus.replay_save_open : menus.replay_exit_open;
+        EXPECT_EQ(open != 0, c.open);
+        EXPECT_EQ(menus.IsConfirmShown(), c.confirm);
+        if (c.confirm) {
+            EXPECT_EQ(Labels(*menus.confirm_menu->menu), c.confirm_lines);
+            // The same player answers it.
+            EXPECT_EQ(menus.confirm_menu->value2, c.presses[0].slot);
+        }
+        EXPECT_EQ(client->replay_left, c.left);
+        ASSERT_EQ(m_app.replay_saves.size(), c.saves);
+        if (c.saves != 0) {
+            EXPECT_EQ(m_app.replay_saves[0], client->recording);
+        }
+        // The mark lives only while its confirmation asks.
+        EXPECT_EQ(menus.save_after_confirm, c.confirm && c.confirm_lines == plain && c.state == qcClient::kStateReplay);
+        if (c.open) {
+            // The replay waits under its menu, which the opener drives.
+            EXPECT_EQ(client->replay_panel.paused, 1u);
+            const qsPopupMenu& popup =
+                c.state == qcClient::kStateReplay ? *menus.replay_save_menu : *menus.replay_exit_menu;
+            EXPECT_EQ(popup.value1, c.presses[0].slot);
+            ASSERT_NE(popup.menu, nullptr);
+            EXPECT_EQ(Ids(*popup.menu), c.state == qcClient::kStateReplay ? (std::vector<s32>{0, 1}) : (std::vector<s32>{0}));
+        } else if (!c.left && c.presses.size() > 1) {
+            // Closed again: the panel is shown in full.
+            EXPECT_EQ(client->replay_panel.minimised, 0u);
+        }
+        EXPECT_EQ(client->replay_panel.keep_minimised, c.keep_minimised);
+    }
+}
+
+// The panel's last control opens the replay's menu for the player who
+// worked it, except in the frame after a declined confirmation.
+TEST_F(InRaceMenus, ThePanelsMenuControlOpensTheReplayMenu)
+{
+    qcInRaceMenus& menus = *client->menus;
+    for (const u32 state : {qcClient::kStateReplay, qcClient::kStateSavedReplay}) {
+        for (const bool blocked : {false, true}) {
+            SCOPED_TRACE(std::to_string(state) + (blocked ? " blocked" : ""));
+            menus.CloseAll();
+            client->state = state;
+            client->replay_panel.paused = 0;
+            Press(0, &qcYoke::dpad_left);
+            menus.replay_save_blocked = blocked ? 1 : 0;
+            client->replay_panel.selected = static_cast<s32>(qsReplayOverlay::kEject);
+            client->replay_panel.activated = 1;
+            client->replay_panel.activating_player = 1;
+            if (state == qcClient::kStateReplay) {
+                client->HandleReplaySaveMenu();
+            } else {
+                client->HandleReplayExitMenu();
+            }
+            const u8 open = state == qcClient::kStateReplay ? menus.replay_save_open : menus.replay_exit_open;
+            EXPECT_EQ(open != 0, !blocked);
+            EXPECT_EQ(menus.replay_save_blocked, 0u);
+            if (!blocked) {
+                const qsPopupMenu& popup =
+                    state == qcClient::kStateReplay ? *menus.replay_save_menu : *menus.replay_exit_menu;
+                EXPECT_EQ(popup.value1, 1u);
+            }
+        }
+    }
+}
+
+// The post-race menu's save is asked once: declined, or said yes to, it is
+// not carried into the next way out (here the pause menu's quit).
+TEST_F(InRaceMenus, AnAnsweredSaveIsNotCarriedIntoTheNextQuit)
+{
+    qcInRaceMenus& menus = *client->menus;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        menus.CloseAll();
+        m_app.replay_saves.clear();
+        client->state = qcClient::kStateFinished;
+        Press(0, &qcYoke::menu_a);
+        client->HandlePostRaceInput();
+        ASSERT_EQ(menus.post_race_open, 1u);
+        menus.post_race_menu->menu->selected = 1;
+        Press(0, &qcYoke::menu_a);
+        client->HandlePostRaceInput();
+        ASSERT_TRUE(menus.IsConfirmShown());
+        // No: B; yes: the last item.
+        if (yes) {
+            menus.confirm_menu->menu->selected = menus.confirm_menu->menu->items.count - 1;
+        }
+        Press(0, yes ? &qcYoke::menu_a : &qcYoke::menu_b);
+        client->HandleQuitConfirm();
+        EXPECT_EQ(m_app.replay_saves.size(), yes ? 1u : 0u);
+        m_app.replay_saves.clear();
+        client->state = qcClient::kStateRacing;
+        client->HandlePauseMenuAnswer(PauseMenu::kExit);
+        ASSERT_TRUE(menus.IsConfirmShown());
+        menus.confirm_menu->menu->selected = menus.confirm_menu->menu->items.count - 1;
+        Press(0, &qcYoke::menu_a);
+        client->HandleQuitConfirm();
+        EXPECT_FALSE(menus.IsConfirmShown());
+        EXPECT_TRUE(m_app.replay_saves.empty());
+    }
+}

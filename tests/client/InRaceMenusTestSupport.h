@@ -5,6 +5,8 @@
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "server/race/qiClientOnlineManager.h"
 
+#include <vector>
+
 class qcClient;
 class qcGUI;
 
@@ -31,11 +33,14 @@ public:
     bool HostsRaceServer() const override { return true; }
     void RequestQuit() override { ++quits; }
     void OnLastRaceReplay(qcClient&) override {}
+    void RequestReplaySave(qcRaceReplay* recording) override { replay_saves.push_back(recording); }
 
     qcGUI* gui = nullptr;
     bool front_end = false;
     qsDisplayMode mode;
     u32 quits = 0;
+    // The recordings handed over to be saved, in order.
+    std::vector<const qcRaceReplay*> replay_saves;
 };
 
 // A signed-in console: its players, notices, voice and statistics tasks.

@@ -219,3 +219,30 @@ TEST(RaceReplay, ACopySharesThePlayersAndLeavesThemToTheOriginal)
     // Still alive: the sanitizer build would catch a use after free.
     EXPECT_EQ(replay->players[1]->pid, 3);
 }
+
+// The copy a replay save keeps outlives the recording it came from: its
+// players are its own, and it stores what the original stored. The save's
+// header holds the figures the replay lists show.
+TEST(RaceReplay, ASaveCopyOwnsItsPlayersAndOutlivesTheRecording)
+{
+    ReplayPtr replay = RecordedRace();
+    const std::vector<u8> original = Saved(*replay);
+    FcString reason;
+    ReplayPtr copy(replay->MakeSaveCopy(reason));
+    ASSERT_NE(copy, nullptr) << reason.GetChars();
+    ASSERT_EQ(copy->players.count, 2u);
+    EXPECT_NE(copy->players[0], replay->players[0]);
+    const qcGUIStorage::qsReplayHeader header = replay->GetSaveHeader();
+    const float span = replay->data.GetLatestTime() - replay->data.GetEarliestTime();
+    replay.reset();
+    // Read after the original went: the sanitizer build catches a shared
+    // player or frame.
+    EXPECT_EQ(copy->players[1]->pid, 3);
+    EXPECT_EQ(Saved(*copy), original);
+    EXPECT_EQ(header.kind, qcGUIStorage::kHeaderReplay);
+    EXPECT_STREQ(header.track.GetChars(), "strip");
+    EXPECT_GT(span, 15.0f);
+    EXPECT_FLOAT_EQ(header.span, span);
+    EXPECT_EQ(header.laps, 3u);
+    EXPECT_EQ(header.players, 2u);
+}

@@ -4,7 +4,9 @@
 #include "tests/gui/RecordingScreen.h"
 #include "tests/gui/ScriptedStorage.h"
 
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "gui/qcGUI.h"
+#include "gui/qcGUIStorage.h"
 #include "gui/qcMessageWidget.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -94,7 +96,7 @@ TEST_F(GuiStorageChecks, ReplaySaveWithoutRoomGoesToTheOverwriteScreen)
     Enter(5);
     storage.free_blocks = 10;
     storage.accept_saves = true;
-    gui->replay_object = tbPair::Create();
+    gui->RequestReplaySave(tbPair::Create(), {});
     gui->Update(0.01f);
     EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcGUI::kScreenOverwriteReplay));
     EXPECT_EQ(storage.saves, 0u);
@@ -119,7 +121,7 @@ TEST_F(GuiStorageChecks, ARefusedReplaySaveShowsTheFailureAndDropsTheRequest)
     Enter(5);
     storage.free_blocks = 1000;
     storage.listed = {"REPLAY01", "REPLAY02", "REPLAY04"};
-    gui->replay_object = tbPair::Create();
+    gui->RequestReplaySave(tbPair::Create(), {});
     gui->Update(0.01f);
     EXPECT_EQ(storage.saved_name, FcUnicodeString::FromString(FcString("REPLAY03")));
     EXPECT_FALSE(gui->replay_save_started);
@@ -127,6 +129,59 @@ TEST_F(GuiStorageChecks, ARefusedReplaySaveShowsTheFailureAndDropsTheRequest)
     EXPECT_EQ(gui->message_box->kind, qcMessageWidget::kNotice);
     EXPECT_EQ(gui->current_screen->dialog_state, qcGUI::kDialogSaveFailed);
     EXPECT_EQ(gui->replay_object, nullptr);
+}
+
+// The replay handed to the GUI is the GUI's: a new request, the end of a
+// request (done, failed or withdrawn) and the GUI's own end each destroy it
+// once. A request after a finished save starts a save of its own, whose
+// header bytes hold its own figures alone.
+TEST_F(GuiStorageChecks, TheReplayToSaveIsOwnedUntilItsRequestEnds)
+{
+    Enter(5);
+    storage.free_blocks = 1000;
+    storage.accept_saves = true;
+    const u32 before = tbObject::LiveCount();
+    qcGUIStorage::qsReplayHeader oval;
+    oval.track = "oval";
+    oval.span = 75.5f;
+    oval.laps = 1;
+    oval.players = 4;
+    qcGUIStorage::qsReplayHeader strip = oval;
+    strip.track = "strip";
+    gui->RequestReplaySave(tbPair::Create(), strip);
+    tbPair* kept = tbPair::Create();
+    gui->RequestReplaySave(kept, oval);
+    EXPECT_EQ(tbObject::LiveCount(), before + 1);
+
+    const auto headerTrack = [&] {
+        qcGUIStorage::qsReplayHeader read;
+        EXPECT_TRUE(qcGUIStorage::ReadReplayHeader(storage.saved_extra.data(),
+                                                   static_cast<u32>(storage.saved_extra.size()), read));
+        FcMemoryOutputArchive alone;
+        qcGUIStorage::WriteReplayHeader(alone, read.track, read.span, read.laps, read.players);
+        EXPECT_EQ(storage.saved_extra.size(), static_cast<size_t>(alone.Size()));
+        return std::string(read.track.GetChars());
+    };
+    for (const char* track : {"oval", "strip"}) {
+        SCOPED_TRACE(track);
+        gui->Update(0.01f);
+        EXPECT_TRUE(gui->replay_save_started);
+        EXPECT_EQ(storage.saved_object, gui->replay_object);
+        EXPECT_EQ(headerTrack(), track);
+        // As the saving screen does when the device is done.
+        gui->ClearReplaySaveRequest();
+        EXPECT_EQ(gui->replay_object, nullptr);
+        EXPECT_FALSE(gui->replay_save_started);
+        EXPECT_EQ(tbObject::LiveCount(), before);
+        gui->SetMessageBox(nullptr);
+        gui->current_screen->dialog_state = 0;
+        gui->RequestReplaySave(tbPair::Create(), strip);
+    }
+    EXPECT_EQ(storage.saves, 2u);
+    // The GUI goes with a request pending: the replay goes with it.
+    gui->Destroy();
+    gui = qcGUI::Create();
+    EXPECT_EQ(tbObject::LiveCount(), before);
 }
 
 namespace {

@@ -25,10 +25,13 @@ public:
     FiObject* Clone() const override { return nullptr; }
     FiClass* GetClass() const override { return FiStorageDevice::GetStaticClass(); }
 
-    bool BeginSave(u32, const FcUnicodeString& name, const FcString&, u32, FiObject*, const u8*, u32) override
+    bool BeginSave(u32, const FcUnicodeString& name, const FcString&, u32, FiObject* object, const u8* extra,
+                   u32 extraSize) override
     {
         ++saves;
         saved_name = name;
+        saved_object = object;
+        saved_extra.assign(extra, extra + extraSize);
         return accept_saves;
     }
     u32 ContinueSave(float&) override { return kSaveFailed; }
@@ -91,5 +94,8 @@ public:
     bool accept_saves = false;
     u32 saves = 0;
     FcUnicodeString saved_name;
+    // What the last save was handed: its object and its header bytes.
+    const FiObject* saved_object = nullptr;
+    std::vector<u8> saved_extra;
 };
 

@@ -14,6 +14,7 @@
 #include "screens/gallery/qsReplayInfo.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "tests/screens/GalleryTestSupport.h"
+#include "tests/support/BinaryTestObjects.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ TEST_F(GalleryReplays, TheOverwriteScreensAnswers)
     auto* screen = dynamic_cast<qcOverwriteReplayScreen*>(gui->GetScreen(kOverwrite));
     ASSERT_NE(screen, nullptr);
     screen->p_gui = gui;
-    gui->replay_object = gui;
-    gui->replay_to_overwrite = FcUnicodeString();
+    gui->RequestReplaySave(tbPair::Create(), {});
     screen->OnEnter(nullptr);
     ASSERT_NE(gui->message_box, nullptr);
     EXPECT_EQ(gui->message_box->title, FcString("gui_save_failed"));
@@ -157,7 +157,7 @@ TEST_F(GalleryReplays, TheOverwriteScreensAnswers)
     AddReplay("REPLAY01", "dud-azu", 61.0f, kMarch);
     AddReplay("REPLAY02", "dud-azu", 62.0f, kMarch);
     gui->history.Add(kOverwrite);
-    gui->replay_object = gui;
+    gui->RequestReplaySave(tbPair::Create(), {});
     screen->OnEnter(nullptr);
     qcTapeMenuWidget& tape = *screen->tape_widget;
     EXPECT_EQ(Titles(tape), (std::vector<std::string>{"REPLAY01", "REPLAY02"}));

@@ -179,10 +179,9 @@ TEST(RaceFromMenus, TheChampionshipRoad)
         if (raced && run.app->IsFrontEndActive()) {
             break;
         }
-        // START ends the replay early.
+        // The replay is left early, as the yes of its menu's exit leaves it.
         if (client->state == qiClientConnection::kStateReplay) {
-            client->local_players[0].yoke.menu_start.changed = 1;
-            client->local_players[0].yoke.menu_start.pressed = 1;
+            client->LeavePlayback();
         }
     }
     ASSERT_TRUE(raced);

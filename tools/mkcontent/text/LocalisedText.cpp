@@ -15,6 +15,7 @@
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
+#include "tools/mkcontent/text/ReplaySaveText.h"
 
 #include <cctype>
 #include <cstdio>
@@ -92,6 +93,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendRaceSetupText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;
+    ok = AppendReplaySaveText(out, name) && ok;
     ok = AppendOnlineScreensText(out, name) && ok;
     ok = AppendOnlineLogonText(out, name) && ok;
     if (!ok) {

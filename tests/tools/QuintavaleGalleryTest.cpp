@@ -1,0 +1,138 @@
+// A race's replay saved from the menus and found again in the gallery, from
+// power-on, headless with a scripted pad that follows the GUI trace and the
+// AI driving: a quick race on the oval (the shortest track a quick race
+// offers; the fewest laps it offers), the replay menu's save during its
+// replay, the save written by the front end, then the gallery's replays
+// list it and play it back until its exit menu leaves it, and back to the
+// main menu. Nothing is drawn (the recording graphics backend): the road
+// through the menus and the saves is what is looked at.
+#include "core/containers/FcList.h"
+#include "core/time/FsFileTime.h"
+#include "gui/qcGUIStorage.h"
+#include "platform/settings/PlatformSettings.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/storage/FiStorageDevice.h"
+#include "tests/tools/GameRunSupport.h"
+#include "tests/tools/ScriptedRaceRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct sSavedReplay {
+    std::string name;
+    qcGUIStorage::qsReplayHeader header;
+    bool header_read = false;
+};
+
+// The replay saves of the run's save drive (dir/u) with their headers, as
+// the gallery reads them.
+std::vector<sSavedReplay> ListSavedReplays(const std::string& dir)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool had = settings.Has("save-dir");
+    const std::string before = settings.Get("save-dir", "");
+    settings.Set("save-dir", dir + "/u");
+    std::vector<sSavedReplay> found;
+    TcDeviceHolder<FiStorageDevice> storage;
+    if (storage.Create("FStorageDeviceXbox")) {
+        storage->Refresh();
+        FcList<FcUnicodeString> names;
+        storage->ListSaves(FiStorageDevice::kUserVolume, FiStorageDevice::kKindReplay, names);
+        for (auto* node = names.head; node != nullptr; node = node->Next()) {
+            sSavedReplay replay;
+            for (u32 i = 0; i < node->value.GetLength(); ++i) {
+                replay.name += static_cast<char>(node->value.GetChars()[i] & 0x7F);
+            }
+            std::vector<u8> extra(qcGUIStorage::kHeaderCapacity);
+            u32 blocks = 0;
+            u32 size = 0;
+            FsFileTime time{};
+            if (storage->LoadSaveInfo(FiStorageDevice::kUserVolume, node->value, FiStorageDevice::kKindReplay, blocks,
+                                      time, extra.data(), qcGUIStorage::kHeaderCapacity,
+                                      size) == FiStorageDevice::kInfoValid) {
+                replay.header_read = qcGUIStorage::ReadReplayHeader(extra.data(), size, replay.header);
+            }
+            found.push_back(replay);
+        }
+    }
+    storage.Destroy();
+    if (had) {
+        settings.Set("save-dir", before);
+    } else {
+        settings.Unset("save-dir");
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(QuintavaleGallery, AReplaySavedFromTheReplayMenuIsListedAndPlayedInTheGallery)
+{
+    const std::string dir = ScratchFolder("quintavale-gallery");
+    tsPadScript script = SkipFilmsAndStart(1);
+    // No room for a profile (room for a replay): on without one.
+    script.Wait("box 18 15", 20).A();
+    script.n += 30;
+    script.Right().A();
+    // Quick race: the pilot, its blade and gears, then the first track (the
+    // oval), two laps and the AI's skill; A skips the intro.
+    script.Wait("screen 1", 30).A();
+    script.Wait("screen 4", 40).A();
+    script.n += 40;
+    script.A();
+    script.Wait("screen 9", 40).A();
+    script.n += 10;
+    script.A();
+    script.n += 10;
+    script.A();
+    script.Wait("race state 6", 20).A();
+    // The replay of the race: START, save, yes (the confirmation opens on
+    // no).
+    script.Wait("race state 10", 30).Start();
+    script.Wait("race replay menu", 5).A();
+    script.Wait("race confirm", 5).Down().A();
+    // Back on the race set-up once the save's box has gone: back to the
+    // main menu, the gallery's replays, the first one played.
+    script.Wait("box 9 11", 0);
+    script.Wait("sound 1", 60).B();
+    script.Wait("screen 4", 40).B();
+    script.Wait("screen 1", 40).Right(4).A();
+    script.Wait("screen 19", 40).Right(2).A();
+    script.Wait("screen 17", 40).A();
+    // A few seconds of it, then its exit menu: exit, yes; back on the
+    // replays (the screen stays the current one), back twice.
+    script.Wait("race state 11", 80).Start();
+    script.Wait("race replay menu", 5).A();
+    script.Wait("race confirm", 5).Down().A();
+    script.Wait("race state 2", 40).B();
+    script.Wait("screen 19", 40).B();
+    // The later --graphics wins over the headless one.
+    const sGameRun run = RunGame(dir, 1, script.text, 2400,
+                                 " --graphics recording --autopilot --trace-states --save-free-blocks 100");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 1", "screen 4", "screen 9", "race state 8", "race state 9",
+                                         "race state 10", "race replay menu", "race confirm", "race state 2",
+                                         "box 9 11", "screen 1", "screen 19", "screen 17",
+                                         "race state 11", "race replay menu", "race confirm", "race state 2",
+                                         "screen 19", "screen 1"}),
+              "")
+        << run.trace;
+    // The recording played back: frames were read between the two.
+    const size_t played = run.outcome.output.find("client state 11");
+    ASSERT_NE(played, std::string::npos) << run.outcome.output;
+    EXPECT_NE(run.outcome.output.find("replay frame ", played), std::string::npos);
+    // The save drive holds the one replay, of the oval.
+    const std::vector<sSavedReplay> saved = ListSavedReplays(dir);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "REPLAY01");
+    ASSERT_TRUE(saved[0].header_read);
+    EXPECT_EQ(saved[0].header.kind, qcGUIStorage::kHeaderReplay);
+    EXPECT_STREQ(saved[0].header.track.GetChars(), "oval");
+    EXPECT_GT(saved[0].header.span, 1.0f);
+    std::filesystem::remove_all(dir);
+}
