@@ -1,0 +1,142 @@
+#include "platform/voice/ScriptedVoiceEngine.h"
+
+#include "platform/settings/PlatformSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform::voice {
+
+namespace {
+
+// Played frames kept in memory per talker at most (ten minutes).
+constexpr std::size_t kMaxKept = 600u * kSampleRate;
+
+}  // namespace
+
+std::unique_ptr<ScriptedVoiceEngine> ScriptedVoiceEngine::Create(const EngineParameters& parameters,
+                                                                 std::string& error)
+{
+    std::unique_ptr<ScriptedVoiceEngine> engine(new ScriptedVoiceEngine(parameters));
+    for (std::uint32_t port = 0; port < kLocalPorts; ++port) {
+        const std::string path = PortValue("voice-capture-file", port);
+        if (path.empty()) {
+            continue;
+        }
+        std::uint32_t rate = kSampleRate;
+        std::vector<std::int16_t> samples;
+        if (!ReadMonoWave(path, rate, samples, error)) {
+            return nullptr;
+        }
+        engine->SetCapture(port, std::move(samples));
+    }
+    engine->m_recordFolder = PlatformSettings::Instance().Get("voice-record-dir", "");
+    return engine;
+}
+
+ScriptedVoiceEngine::~ScriptedVoiceEngine() = default;
+
+void ScriptedVoiceEngine::SetCapture(std::uint32_t port, std::vector<std::int16_t> samples)
+{
+    if (port < kLocalPorts) {
+        m_ports[port].has_file = true;
+        m_ports[port].samples = std::move(samples);
+        m_ports[port].taken = 0;
+        m_ports[port].start = -1.0;
+    }
+}
+
+std::uint32_t ScriptedVoiceEngine::PollCommunicators()
+{
+    std::uint32_t plugged = 0;
+    for (std::uint32_t port = 0; port < kLocalPorts; ++port) {
+        plugged |= m_ports[port].has_file ? 1u << port : 0;
+    }
+    return plugged;
+}
+
+std::uint32_t ScriptedVoiceEngine::Capture(std::uint32_t port, std::int16_t* out, std::uint32_t max)
+{
+    Port& p = m_ports[port];
+    if (!p.has_file) {
+        return 0;
+    }
+    // The file plays from the first time the port is read, at game time.
+    if (p.start < 0.0) {
+        p.start = Now();
+    }
+    const double due = (Now() - p.start) * kSampleRate + 0.5;
+    const std::size_t reached = std::min(static_cast<std::size_t>(due), p.samples.size());
+    const std::size_t n = std::min<std::size_t>(reached > p.taken ? reached - p.taken : 0, max);
+    std::copy(p.samples.begin() + static_cast<std::ptrdiff_t>(p.taken),
+              p.samples.begin() + static_cast<std::ptrdiff_t>(p.taken + n), out);
+    p.taken += n;
+    return static_cast<std::uint32_t>(n);
+}
+
+ScriptedVoiceEngine::Output* ScriptedVoiceEngine::FindOutput(const TalkerId& id)
+{
+    for (auto& output : m_outputs) {
+        if (output->id == id) {
+            return output.get();
+        }
+    }
+    return nullptr;
+}
+
+void ScriptedVoiceEngine::TalkerAdded(const TalkerId& id)
+{
+    if (FindOutput(id) != nullptr) {
+        return; // registered again: its file goes on
+    }
+    auto output = std::make_unique<Output>();
+    output->id = id;
+    if (!m_recordFolder.empty()) {
+        const std::string path = m_recordFolder + "/talker-" + std::to_string(id.console) + "-" +
+                                 std::to_string(id.port) + ".wav";
+        std::string error;
+        output->file = std::make_unique<WaveWriter>();
+        if (!output->file->Open(path, kSampleRate, error)) {
+            std::fprintf(stderr, "voice: %s\n", error.c_str());
+            output->file.reset();
+        }
+    }
+    m_outputs.push_back(std::move(output));
+}
+
+void ScriptedVoiceEngine::TalkerRemoved(const TalkerId& id)
+{
+    if (Output* output = FindOutput(id); output != nullptr && output->file) {
+        output->file->Flush();
+    }
+}
+
+void ScriptedVoiceEngine::Play(const TalkerId& id, const std::int16_t (&samples)[kFrameSamples], bool)
+{
+    Output* output = FindOutput(id);
+    if (output == nullptr) {
+        return;
+    }
+    if (output->played.size() < kMaxKept) {
+        output->played.insert(output->played.end(), samples, samples + kFrameSamples);
+    }
+    if (output->file) {
+        output->file->Write(samples, kFrameSamples);
+        // Kept readable every half second, for a program ended by a signal.
+        if (output->file->GetSampleCount() % (kSampleRate / 2) == 0) {
+            output->file->Flush();
+        }
+    }
+}
+
+const std::vector<std::int16_t>* ScriptedVoiceEngine::GetPlayed(const TalkerId& id) const
+{
+    for (const auto& output : m_outputs) {
+        if (output->id == id) {
+            return &output->played;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace platform::voice
