@@ -291,6 +291,9 @@ const FcString* qcClientOnlineManagerXbox::GetVoiceMaskName(u8 port) const
 
 void qcClientOnlineManagerXbox::SetVoiceThroughSpeakers(u8 mode)
 {
+    if (!voice.active) {
+        return;
+    }
     if (mode == 0) {
         voice.speaker_mode = 0;
         voice.ApplyAll();

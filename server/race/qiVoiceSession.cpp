@@ -11,6 +11,11 @@ void qiVoiceSession::SetResolver(Resolver resolver)
     s_resolver = resolver;
 }
 
+qiVoiceSession::Resolver qiVoiceSession::GetResolver()
+{
+    return s_resolver;
+}
+
 qiVoiceSession* qiVoiceSession::Of(qcClient* client)
 {
     return client != nullptr && s_resolver != nullptr ? s_resolver(client) : nullptr;

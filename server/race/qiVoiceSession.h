@@ -44,5 +44,6 @@ public:
     // the conversion, which lies above the online service manager.
     using Resolver = qiVoiceSession* (*)(qcClient* client);
     static void SetResolver(Resolver resolver);
+    static Resolver GetResolver();
     static qiVoiceSession* Of(qcClient* client);
 };
