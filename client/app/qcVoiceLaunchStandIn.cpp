@@ -4,6 +4,8 @@
 #include "platform/settings/PlatformSettings.h"
 #include "server/race/qiClientOnlineManager.h"
 
+#include <cstdio>
+
 void qcVoiceLaunchStandIn::Update(qiClientOnlineManager& manager, qcClient* client)
 {
     static const bool wanted = platform::PlatformSettings::Instance().Get("voice-system-link", "") == "1";
@@ -28,9 +30,13 @@ void qcVoiceLaunchStandIn::Update(qiClientOnlineManager& manager, qcClient* clie
         manager.AddOfflinePlayer(i);
     }
     manager.ResetVoice(false);
+    unsigned consoles = 0;
     for (u8 connection : client->connections) {
         if (connection != client->own_connection) {
             manager.RegisterTalkers(connection);
+            ++consoles;
         }
     }
+    std::fprintf(stderr, "voice: system-link set-up, %s, %u other console(s)\n",
+                 manager.IsVoiceActive() ? "on" : "off", consoles);
 }

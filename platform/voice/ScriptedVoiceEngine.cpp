@@ -1,6 +1,7 @@
 #include "platform/voice/ScriptedVoiceEngine.h"
 
 #include "platform/settings/PlatformSettings.h"
+#include "platform/voice/VoicePacketBytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,8 @@ namespace {
 
 // Played frames kept in memory per talker at most (ten minutes).
 constexpr std::size_t kMaxKept = 600u * kSampleRate;
+// Received frames wait this long for late ones before they are written.
+constexpr std::int64_t kWaitFrames = 50;
 
 }  // namespace
 
@@ -34,7 +37,14 @@ std::unique_ptr<ScriptedVoiceEngine> ScriptedVoiceEngine::Create(const EnginePar
     return engine;
 }
 
-ScriptedVoiceEngine::~ScriptedVoiceEngine() = default;
+ScriptedVoiceEngine::~ScriptedVoiceEngine()
+{
+    for (auto& output : m_outputs) {
+        if (output->file) {
+            WriteReceived(*output, 0);
+        }
+    }
+}
 
 void ScriptedVoiceEngine::SetCapture(std::uint32_t port, std::vector<std::int16_t> samples)
 {
@@ -91,6 +101,7 @@ void ScriptedVoiceEngine::TalkerAdded(const TalkerId& id)
     }
     auto output = std::make_unique<Output>();
     output->id = id;
+    output->codec = std::make_unique<Codec2Frames>();
     if (!m_recordFolder.empty()) {
         const std::string path = m_recordFolder + "/talker-" + std::to_string(id.console) + "-" +
                                  std::to_string(id.port) + ".wav";
@@ -107,8 +118,66 @@ void ScriptedVoiceEngine::TalkerAdded(const TalkerId& id)
 void ScriptedVoiceEngine::TalkerRemoved(const TalkerId& id)
 {
     if (Output* output = FindOutput(id); output != nullptr && output->file) {
+        WriteReceived(*output, 0);
         output->file->Flush();
     }
+}
+
+void ScriptedVoiceEngine::Received(const TalkerId& id, const std::uint8_t* data)
+{
+    Output* output = FindOutput(id);
+    if (output == nullptr || !output->file || !output->codec->IsValid()) {
+        return;
+    }
+    const VoicePacketBytes packet = VoicePacketBytes::Read(data);
+    const std::int64_t index =
+        output->newest < 0 ? 0 : output->newest + SequenceDistance(packet.sequence, output->newest_sequence);
+    if (index < output->written) {
+        return; // written already, or a duplicate of a written frame
+    }
+    const std::size_t slot = static_cast<std::size_t>(index - output->written);
+    if (slot >= 64 * kWaitFrames) {
+        return; // no sense in it: far beyond what waits
+    }
+    if (output->pending.size() <= slot) {
+        output->pending.resize(slot + 1);
+    }
+    if (output->pending[slot].empty()) {
+        std::int16_t samples[kFrameSamples];
+        output->codec->Decode(packet.codec, samples);
+        output->pending[slot].assign(samples, samples + kFrameSamples);
+    }
+    if (index > output->newest) {
+        output->newest = index;
+        output->newest_sequence = packet.sequence;
+    }
+    WriteReceived(*output, kWaitFrames);
+}
+
+void ScriptedVoiceEngine::WriteReceived(Output& output, std::int64_t keep)
+{
+    std::size_t count = 0;
+    bool previousLost = true;
+    while (count < output.pending.size() && output.written + static_cast<std::int64_t>(count) < output.newest + 1 - keep) {
+        std::vector<std::int16_t>& frame = output.pending[count];
+        const bool lost = frame.empty();
+        if (lost) {
+            // One lost frame: the one before at half gain; more: silence.
+            frame.assign(kFrameSamples, 0);
+            if (!previousLost) {
+                for (std::uint32_t i = 0; i < kFrameSamples; ++i) {
+                    frame[i] = static_cast<std::int16_t>(output.pending[count - 1][i] / 2);
+                }
+            }
+        }
+        previousLost = lost;
+        ++count;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        output.file->Write(output.pending[i].data(), kFrameSamples);
+    }
+    output.pending.erase(output.pending.begin(), output.pending.begin() + static_cast<std::ptrdiff_t>(count));
+    output.written += static_cast<std::int64_t>(count);
 }
 
 void ScriptedVoiceEngine::Play(const TalkerId& id, const std::int16_t (&samples)[kFrameSamples], bool)
@@ -120,12 +189,9 @@ void ScriptedVoiceEngine::Play(const TalkerId& id, const std::int16_t (&samples)
     if (output->played.size() < kMaxKept) {
         output->played.insert(output->played.end(), samples, samples + kFrameSamples);
     }
-    if (output->file) {
-        output->file->Write(samples, kFrameSamples);
-        // Kept readable every half second, for a program ended by a signal.
-        if (output->file->GetSampleCount() % (kSampleRate / 2) == 0) {
-            output->file->Flush();
-        }
+    // Kept readable every half second, for a program ended by a signal.
+    if (output->file && ++output->ticks % 25 == 0) {
+        output->file->Flush();
     }
 }
 

@@ -11,12 +11,15 @@ namespace platform::voice {
 
 // Voice without devices. A port captures the WAV file (8 kHz, 16-bit mono)
 // the setting "voice-capture-file" names for it ("N=FILE[,N=FILE]..."), at
-// game time: 8 samples per millisecond of Process, so fixed-step runs
-// repeat; such a port has a communicator from the start. Each remote
-// talker's played frames (silence included, from its registration on) go to
+// game time: 8 samples per millisecond of Process, from the moment its
+// communicator is plugged, so fixed-step runs repeat; such a port has a
+// communicator from the start. Each remote talker's voice goes to
 // "talker-<console>-<port>.wav" in the folder of the setting
-// "voice-record-dir" (none: not written). Pad scripts plug and pull
-// communicators (Engine).
+// "voice-record-dir" (none: not written): its frames as they came, decoded
+// and placed by their sequence numbers from the first one on (gaps silent,
+// one lost frame hidden by the one before at half gain), so that the file
+// is what the talker said as this console got it, whatever this console's
+// frame clock did. Pad scripts plug and pull communicators (Engine).
 class ScriptedVoiceEngine final : public Engine {
 public:
     // Null with why when a capture file cannot be read.
@@ -35,6 +38,7 @@ protected:
     std::uint32_t PollCommunicators() override;
     std::uint32_t Capture(std::uint32_t port, std::int16_t* out, std::uint32_t max) override;
     void Play(const TalkerId& id, const std::int16_t (&samples)[kFrameSamples], bool audible) override;
+    void Received(const TalkerId& id, const std::uint8_t* data) override;
     void TalkerAdded(const TalkerId& id) override;
     void TalkerRemoved(const TalkerId& id) override;
 
@@ -51,8 +55,18 @@ private:
         TalkerId id;
         std::vector<std::int16_t> played;
         std::unique_ptr<WaveWriter> file;
+        // The received timeline: frames from `written` on, not yet in the
+        // file, and the newest frame's index and sequence number.
+        std::unique_ptr<Codec2Frames> codec;
+        std::vector<std::vector<std::int16_t>> pending;
+        std::int64_t written = 0;
+        std::int64_t newest = -1;
+        std::uint8_t newest_sequence = 0;
+        std::uint32_t ticks = 0;
     };
     Output* FindOutput(const TalkerId& id);
+    // Writes the frames older than keep frames behind the newest.
+    void WriteReceived(Output& output, std::int64_t keep);
 
     Port m_ports[kLocalPorts];
     std::string m_recordFolder;

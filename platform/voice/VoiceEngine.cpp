@@ -127,6 +127,7 @@ Code Engine::SubmitRemoteData(const TalkerId& id, const std::uint8_t* data, std:
         return kBadArgument;
     }
     remote->buffer.Push(data);
+    Received(id, data);
     if (VoicePacketBytes::Read(data).level > VoicePacketBytes::kGateLevel) {
         remote->loud_until = m_time + kTalkingSeconds;
     }
@@ -213,6 +214,9 @@ void Engine::CaptureFrames(std::uint32_t port, Local& local)
         std::memcpy(frame, local.pending.data() + used, sizeof frame);
         used += kFrameSamples;
         local.mask.Process(frame, kFrameSamples);
+        // Every captured frame takes a number, sent or not: a receiver
+        // tells silence and loss from the gaps.
+        const std::uint8_t sequence = local.sequence++;
         const std::uint8_t level = VoicePacketBytes::LevelOf(frame, kFrameSamples);
         const bool loud = level > VoicePacketBytes::kGateLevel;
         const bool wasOpen = local.open;
@@ -228,7 +232,7 @@ void Engine::CaptureFrames(std::uint32_t port, Local& local)
             continue;
         }
         VoicePacketBytes packet;
-        packet.sequence = local.sequence++;
+        packet.sequence = sequence;
         packet.level = level;
         packet.spurt_start = !wasOpen;
         local.codec.Encode(frame, packet.codec);

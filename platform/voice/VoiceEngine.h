@@ -68,6 +68,8 @@ protected:
     // One 20 ms frame of a remote talker (silence included) and whether any
     // local port or the speakers hear it.
     virtual void Play(const TalkerId& id, const std::int16_t (&samples)[kFrameSamples], bool audible) = 0;
+    // A packet submitted for a registered talker, as it came.
+    virtual void Received(const TalkerId& id, const std::uint8_t* data) {}
     virtual void TalkerAdded(const TalkerId& id) {}
     virtual void TalkerRemoved(const TalkerId& id) {}
     // Game time so far.

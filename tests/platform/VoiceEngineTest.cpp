@@ -348,23 +348,43 @@ TEST(VoiceEngine, CommunicatorsFollowCaptureFilesAndPadScripts)
     pads.Shutdown();
 }
 
-TEST(VoiceEngine, RecordsEachTalkerToAWaveThatReadsBack)
+TEST(VoiceEngine, RecordsEachTalkersFramesInSequenceOrderWithOneLostFrameHidden)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qv-voice-record";
     std::filesystem::create_directories(dir);
-    auto engine = MakeEngine();
-    engine->SetRecordFolder(dir.string());
-    const TalkerId talker{1, 3, 0};
-    ASSERT_EQ(engine->RegisterRemoteTalker(talker), kOk);
-    for (int i = 0; i < 10; ++i) {
-        engine->Process(0.02f);
+    // Ten frames of a talker: 4 lost, 6 and 7 swapped, 7 twice.
+    auto a = MakeEngine();
+    tPackets sent;
+    a->SetCallback(&sent);
+    std::vector<std::int16_t> tone(kSampleRate / 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        // A rising tone: each frame differs from the next.
+        tone[i] = static_cast<std::int16_t>(3000.0 * (1.0 + i / 1000.0) * std::sin(2 * kPi * 180.0 * i / kSampleRate));
     }
-    engine.reset();
+    a->SetCapture(0, tone);
+    for (int i = 0; i < 20; ++i) {
+        a->Process(0.02f);
+    }
+    ASSERT_GE(sent.packets.size(), 10u);
+    auto b = MakeEngine();
+    b->SetRecordFolder(dir.string());
+    const TalkerId talker{1, 3, 0};
+    ASSERT_EQ(b->RegisterRemoteTalker(talker), kOk);
+    for (int i : {0, 1, 2, 3, 5, 7, 6, 7, 8, 9}) {
+        b->SubmitRemoteData(talker, sent.packets[static_cast<std::size_t>(i)].data() + 1, kPacketBytes);
+    }
+    b.reset();
     std::uint32_t rate = 0;
     std::vector<std::int16_t> samples;
     std::string error;
     ASSERT_TRUE(ReadMonoWave((dir / "talker-3-1.wav").string(), rate, samples, error)) << error;
     EXPECT_EQ(rate, kSampleRate);
-    EXPECT_EQ(samples.size(), 10u * kFrameSamples);
+    ASSERT_EQ(samples.size(), 10u * kFrameSamples);
+    for (std::uint32_t i = 0; i < kFrameSamples; ++i) {
+        ASSERT_EQ(samples[4 * kFrameSamples + i], samples[3 * kFrameSamples + i] / 2);
+    }
+    // The frames keep their order: the recording's envelope follows the
+    // sender's.
+    EXPECT_NE(samples[6 * kFrameSamples + 80], samples[7 * kFrameSamples + 80]);
     std::filesystem::remove_all(dir);
 }
