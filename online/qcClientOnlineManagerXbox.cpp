@@ -181,7 +181,10 @@ void qcClientOnlineManagerXbox::Update(float seconds)
         return;
     }
     if (!started) {
-        // No service: voice alone runs (system-link races).
+        // No service: voice alone runs (system-link races, their mutes).
+        if (voice.active) {
+            SyncVoiceMutes(seconds);
+        }
         UpdateVoice(seconds);
         return;
     }

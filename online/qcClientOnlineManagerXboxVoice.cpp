@@ -126,7 +126,10 @@ void qcClientOnlineManagerXbox::StopVoice()
         voice.Release();
     }
     voice_packets.count = 0;
-    RestorePlayerVolumes();
+    // Only levels voice lowered go back: the player's own stay as they are.
+    if (m_voiceDucked) {
+        RestorePlayerVolumes();
+    }
 }
 
 void qcClientOnlineManagerXbox::ResetVoice(bool full)
@@ -150,7 +153,9 @@ void qcClientOnlineManagerXbox::ResetVoice(bool full)
     StartVoice();
     if (communicator_count != 0) {
         SetVoiceThroughSpeakers(0);
-        RestorePlayerVolumes();
+        if (m_voiceDucked) {
+            RestorePlayerVolumes();
+        }
     }
 }
 

@@ -65,6 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(sound.Get(), nullptr);
+        before = GetSoundDevice();
         SetSoundDevice(sound.Get());
         resolver = qiVoiceSession::GetResolver();
         g_session = &session;
@@ -83,7 +84,7 @@ protected:
         on.manager.SetClient(nullptr);
         qiVoiceSession::SetResolver(resolver);
         g_session = nullptr;
-        SetSoundDevice(nullptr);
+        SetSoundDevice(before);
     }
 
     // Voice for offline players on the given ports, talkers of console 1.
@@ -122,6 +123,7 @@ protected:
     tVoiceServer server;
     platform::voice::Engine* engine = nullptr;
     qiVoiceSession::Resolver resolver = nullptr;
+    FiSoundDevice* before = nullptr;
 };
 
 }  // namespace
@@ -302,6 +304,12 @@ TEST_F(OnlineVoice, MasksByKeyAndNoVoiceWithoutTheSoundDevice)
     EXPECT_FALSE(on.manager.SetVoiceMask(FcString("player_Sun"), 1));
     EXPECT_FALSE(on.manager.SetVoiceMask(FcString("voice_mask_none"), 4));
     EXPECT_STREQ(on.manager.GetVoiceMaskName(1)->GetChars(), "player_sun");
+
+    // Stopping voice that lowered nothing leaves the player's levels alone.
+    sound.Get()->SetVolume(2, 0.3f);
+    on.manager.StopVoice();
+    EXPECT_FALSE(on.manager.IsVoiceActive());
+    EXPECT_FLOAT_EQ(sound.Get()->GetVolume(2), 0.3f);
 
     // Another sound device than the console's, or none: voice stays off and
     // every operation answers no.
