@@ -81,6 +81,10 @@ std::uint32_t ScriptedVoiceEngine::Capture(std::uint32_t port, std::int16_t* out
     std::copy(p.samples.begin() + static_cast<std::ptrdiff_t>(p.taken),
               p.samples.begin() + static_cast<std::ptrdiff_t>(p.taken + n), out);
     p.taken += n;
+    if (n > 0 && p.taken == p.samples.size()) {
+        // Runs that wait for the whole file read this.
+        std::fprintf(stderr, "voice: the capture of port %u ended\n", static_cast<unsigned>(port));
+    }
     return static_cast<std::uint32_t>(n);
 }
 

@@ -124,8 +124,8 @@ TEST(QuintavaleVoice, ASentenceSpokenOnOneConsoleIsRecordedOnTheOther)
     script << console("a", "127.0.0.41", " --voice-capture-file 0=" + dir + "/a.wav");
     script << "waitfor server.out 'joined: Player 1' 200\n";
     script << console("b", "127.0.0.42", " --voice-record-dir " + dir + "/rec");
-    // The sentence lasts about 6 s from A's plug; B records until it ends.
-    script << "waitfor a.out 'client state 8' 300 && sleep 11\n"
+    // B records until A's capture has ended and its last send has come.
+    script << "waitfor a.out 'client state 8' 300 && waitfor a.out 'capture of port 0 ended' 120 && sleep 2\n"
            << "kill -INT $a $b $server 2>/dev/null; wait\n";
     std::ofstream(dir + "/run.sh") << script.str();
     const tCommandOutcome run = RunCommand("timeout 600 bash '" + dir + "/run.sh' 2>&1");
