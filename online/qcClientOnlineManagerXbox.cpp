@@ -149,7 +149,7 @@ void qcClientOnlineManagerXbox::CloseStatsTasks()
 
 void qcClientOnlineManagerXbox::ReleaseVoice()
 {
-    voice_active = false;
+    StopVoice();
 }
 
 void qcClientOnlineManagerXbox::FullReset()
@@ -170,7 +170,7 @@ void qcClientOnlineManagerXbox::FullReset()
     }
     logged_on_players.count = 0;
     offline_players.count = 0;
-    if (voice_active) {
+    if (voice.active) {
         ReleaseVoice();
     }
 }
@@ -178,6 +178,14 @@ void qcClientOnlineManagerXbox::FullReset()
 void qcClientOnlineManagerXbox::Update(float seconds)
 {
     if (!m_library) {
+        return;
+    }
+    if (!started) {
+        // No service: voice alone runs (system-link races, their mutes).
+        if (voice.active) {
+            SyncVoiceMutes(seconds);
+        }
+        UpdateVoice(seconds);
         return;
     }
     // 1. A system-link race counts only with a client.
@@ -214,11 +222,8 @@ void qcClientOnlineManagerXbox::Update(float seconds)
     if (mute_lists.HasHandle() && mute_lists.Continue() < 0) {
         mute_lists.Close();
     }
-    if (voice_active) {
-        mute_sync_timer += seconds;
-        if (mute_sync_timer > 1.0f) {
-            mute_sync_timer = 0.0f;
-        }
+    if (voice.active) {
+        SyncVoiceMutes(seconds);
     }
     // 9. Search.
     PumpSearch(systemLink);
@@ -236,7 +241,8 @@ void qcClientOnlineManagerXbox::Update(float seconds)
     }
     // 11. The hosted session.
     PumpHost();
-    // 12. Voice has no engine of its own here.
+    // 12. Voice.
+    UpdateVoice(seconds);
     if (last_error != m_tracedError) {
         m_tracedError = last_error;
         if (TraceOn()) {

@@ -6,19 +6,24 @@
 #include "online/qcOnlineSessionHost.h"
 #include "online/qcOnlineStats.h"
 #include "online/qcOnlineTask.h"
+#include "online/qcOnlineVoice.h"
 #include "platform/online/OnlineLibrary.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qsRecentPlayerRing.h"
 #include "server/race/qsSessionSearchResult.h"
+#include "server/race/qsVoicePacketList.h"
 
 #include <vector>
 
+#include <functional>
 #include <memory>
+
+class qiVoiceSession;
 
 // The online service manager over the platform's online library: sign-in
 // and accounts, the advertised session, and the per-frame pump of every
 // running request.
-class qcClientOnlineManagerXbox : public qiClientOnlineManager {
+class qcClientOnlineManagerXbox : public qiClientOnlineManager, public platform::voice::Callback {
     FC_DECLARE_CLASS(qcClientOnlineManagerXbox);
 
 public:
@@ -103,6 +108,35 @@ public:
     // system-link host's, or none.
     platform::online::SessionId CurrentSessionId() const;
 
+    // Voice chat.
+    void ReceiveVoicePackets(u8 console, const FcArray<qsVoicePacket>* packets) override;
+    void RegisterTalkers(u8 console) override;
+    void UnregisterTalkers(u8 console) override;
+    void SetTalkerRemoteMute(u8 console, u8 remotePort, u8 localPort, bool muted) override;
+    void SetTalkerMuted(u8 console, u8 remotePort, u8 localPort, bool muted) override;
+    bool IsTalkerAudible(u8 console, u8 remotePort, u8 localPort) override;
+    bool IsLocalTalking(u8 port) override;
+    bool GetVoicePortState(u8 port) override;
+    const FcArray<FcString>* GetVoiceMaskNames() const override;
+    bool SetVoiceMask(const FcString& key, u8 port) override;
+    const FcString* GetVoiceMaskName(u8 port) const override;
+    void ResetVoice(bool full) override;
+    void StopVoice() override;
+    void AddOfflinePlayer(u32 localPlayer) override;
+    bool IsVoiceActive() const override { return voice.active != 0; }
+    bool IsVoiceThroughSpeakers() const override { return voice.speaker_mode != 0; }
+    void SetVoiceThroughSpeakers(u8 mode) override;
+    // The voice library's callbacks.
+    void OnLocalChatData(std::uint32_t port, const std::uint8_t* data, std::uint32_t size) override;
+    void OnCommunicator(std::uint32_t port, std::uint32_t event) override;
+    // Starts the engine: 0 or the failure's code.
+    s32 StartVoice();
+    // Tests: the engine voice starts with, in place of the setting's backend.
+    void SetVoiceEngineMaker(std::function<std::unique_ptr<platform::voice::Engine>()> maker)
+    {
+        m_voiceEngineMaker = std::move(maker);
+    }
+
     bool CheckPassCode(u8 port, u64 userId, u8 (&presses)[4]) override;
     u32 GetPassCodeState(u8 port, u32* waitSeconds) override;
 
@@ -141,7 +175,22 @@ public:
     bool has_accepted_invite = false;
     bool communicator_inserted[4] = {};
     bool appear_offline[4] = {};
-    bool voice_active = false;
+    qcOnlineVoice voice;
+    FcArray<qsVoicePacket> voice_packets;
+    qsVoicePacket voice_packet_staging;
+    u32 communicator_count = 0;
+    float voice_send_timer = 0.0f;
+    FcString voice_mask_names[4];
+    FcArray<FcString> voice_mask_keys;
+    float ducked_music_volume = 0.5f;
+    float ducked_speech_volume = 0.99f;
+    float volume_restore_timer = 0.0f;
+    float volume_restore_period = 2.0f;
+    // The player's levels, read while voice has not lowered them.
+    float player_music_level = 1.0f;
+    float player_speech_level = 1.0f;
+    // Per remote player slot and local port: the mute sent to its console.
+    u8 voice_mute_marks[8][4] = {};
     qcClient* client = nullptr;
     bool voice_allowed[4] = {};
     float mute_sync_timer = 0.0f;
@@ -162,6 +211,17 @@ private:
     void CloseStatsTasks();
     bool AnyStatsTask() const;
     void ReleaseVoice();
+
+    // Voice.
+    qiVoiceSession* VoiceSession() const;
+    const FcArray<qsOnlinePlayerInfo>& VoicePlayers() const;
+    bool IsVoiceAllowedNow() const;
+    bool CanSendVoice() const;
+    void SendQueuedVoice();
+    void UpdateVoice(float seconds);
+    void SyncVoiceMutes(float seconds);
+    void ReadPlayerVolumes();
+    void RestorePlayerVolumes();
 
     // Sign-in (the per-frame handling of each sign-in task's answer).
     void HandleSilentSignIn(platform::online::Code code);
@@ -205,4 +265,6 @@ private:
     s32 m_tracedWrite = 0;
     platform::online::SessionId m_publishedIds[4] = {};
     bool m_presencePublished[4] = {};
+    bool m_voiceDucked = false;
+    std::function<std::unique_ptr<platform::voice::Engine>()> m_voiceEngineMaker;
 };

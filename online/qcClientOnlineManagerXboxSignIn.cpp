@@ -91,7 +91,7 @@ bool qcClientOnlineManagerXbox::Logon(const FcArray<qsOnlinePlayerInfo>& account
     if (!m_library) {
         return false;
     }
-    if (voice_active) {
+    if (voice.active) {
         ReleaseVoice();
     }
     friends.Close();
@@ -358,6 +358,7 @@ void qcClientOnlineManagerXbox::CompleteSignIn()
     RecomputeVoiceAllowed();
     if (!needsManagement) {
         logon_task.succeeded = true;
+        StartVoice();
         StartFriendsAndMutes();
         for (bool& offline : appear_offline) {
             offline = false;

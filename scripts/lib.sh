@@ -31,11 +31,13 @@ qv_ensure_packages() {
 # The online service and its client: libcurl (the game's requests), libmicrohttpd
 # (the service's HTTP), nlohmann-json, SQLite and libpq (its storage; PostgreSQL's
 # server for the tests of several services on one database) and libsodium
-# (random tokens, pass code hashing).
+# (random tokens, pass code hashing). Voice chat: Codec2 (the voice packets'
+# codec); espeak-ng and sox make the speech its end-to-end test captures.
 qv_base_packages() {
   qv_ensure_packages cmake ninja-build g++ make pkg-config ccache \
     libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev \
-    libcurl4-openssl-dev libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql libsodium-dev
+    libcurl4-openssl-dev libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql libsodium-dev \
+    libcodec2-dev espeak-ng sox
 }
 
 # qv_configure <tree> <cmake-args>...: configures build/<tree> with Ninja.

@@ -4,6 +4,7 @@
 
 #include "client/app/qcHardDiskCache.h"
 #include "client/app/qcOnlineLaunchStandIn.h"
+#include "client/app/qcVoiceLaunchStandIn.h"
 #include "client/session/qcClient.h"
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
@@ -487,6 +488,7 @@ void qcClientApp::ReleaseStartupResources()
 namespace {
 
 qcOnlineLaunchStandIn s_onlineLaunch;
+qcVoiceLaunchStandIn s_voiceLaunch;
 
 // The manager learns of a system-link race from the GUI, which lies above it.
 bool IsSystemLinkRace(const qcClient* client)
@@ -500,6 +502,7 @@ void qcClientApp::UpdateOnlineLaunch()
 {
     if (s_online != nullptr) {
         s_onlineLaunch.Update(*s_online);
+        s_voiceLaunch.Update(*s_online, client);
     }
 }
 
@@ -511,7 +514,9 @@ bool qcClientApp::StartOnlineManager()
     if (manager == nullptr) {
         return false;
     }
-    if (!manager->Startup()) {
+    // Without the service a system-link race still has voice chat.
+    const bool voiceAlone = platform::PlatformSettings::Instance().Get("voice-system-link", "") == "1";
+    if (!manager->Startup() && !voiceAlone) {
         FiObject* object = manager;
         FcModuleRegistry::Instance()->DestroyInModule(object, kOnlineModule);
         return false;

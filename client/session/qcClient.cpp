@@ -21,6 +21,7 @@
 #include "server/race/qcServer.h"
 #include "server/race/qcServerPlayer.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qsVoicePacketList.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qiServerConnection.h"
 #include "server/race/qsPlayerInfo.h"
@@ -537,6 +538,17 @@ void qcClient::ConnectionRemoved(u8 connection)
 
 namespace {
 
+// The lobby's index in the GUI's screen table: voice runs in the front end
+// only while it is in the history.
+constexpr u32 kLobbyScreen = 7;
+
+// The online service manager's voice chat reaches the session through its
+// own view of it.
+const bool g_voiceSessionResolver = [] {
+    qiVoiceSession::SetResolver([](qcClient* client) -> qiVoiceSession* { return client; });
+    return true;
+}();
+
 // The words other consoles put in a guest's name, in the order tried.
 const char* const kGuestWords[] = {"(Invit\xE9", "(Guest", "(Invitado", "(Ospite", "(Gast"};
 
@@ -712,6 +724,13 @@ void qcClient::PlayerRemoved(u8 player, float)
         std::fprintf(stderr, "player %u left the session: %s\n", static_cast<unsigned>(player),
                      GetPlayer(player)->profile.name.GetChars());
     }
+    // Gone from the session, the player leaves the players met.
+    if (qiClientOnlineManager* online = GetClientOnlineManager()) {
+        const u64 id = OnlineIdValue(GetPlayer(player)->profile.online_id);
+        if (id != 0) {
+            online->RemoveRecentPlayer(&id);
+        }
+    }
     DropPlayer(player);
     // A guest whose every player has gone leaves the race for the lobby.
     if (local_player_count == 0 && settings.online != 0 && (state == kStateRacing || state == kStateFinished)) {
@@ -733,7 +752,12 @@ void qcClient::PlayerInfoChanged(u8 player, const qsPlayerInfo& info)
 
 // The race notifications live in qcClientRace.cpp.
 
-void qcClient::ReceiveVoiceData(u8, const qsVoicePacketList&) {}
+void qcClient::ReceiveVoiceData(u8 source, const qsVoicePacketList& packets)
+{
+    if (qiClientOnlineManager* online = GetClientOnlineManager()) {
+        online->ReceiveVoicePackets(source, &packets.packets);
+    }
+}
 
 void qcClient::SetVoiceMute(u8 connection, u8 a, u8 b, bool flag)
 {
@@ -742,7 +766,71 @@ void qcClient::SetVoiceMute(u8 connection, u8 a, u8 b, bool flag)
     }
 }
 
-void qcClient::SetCommunicatorState(u8, u8, bool) {}
+void qcClient::SetCommunicatorState(u8 connection, u8 port, bool present)
+{
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online == nullptr) {
+        return;
+    }
+    // Without its communicator the remote player hears no one here.
+    const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
+    const bool offline = (gui != nullptr && gui->local_names) || !online->IsLoggedOn();
+    if (const FcArray<qsOnlinePlayerInfo>* locals = offline ? online->GetOfflinePlayers() : online->GetLoggedOnPlayers()) {
+        for (const qsOnlinePlayerInfo& player : *locals) {
+            online->SetTalkerRemoteMute(connection, port, player.port, !present);
+        }
+    }
+    for (qcClientPlayer* player : players) {
+        if (player == nullptr || player->cid != connection || player->controller_port != port) {
+            continue;
+        }
+        qsPlayerInfo info = player->profile;
+        info.communicator1 = present ? 1 : 0;
+        player->SetInfo(info);
+        player->final_flag = 0;
+    }
+}
+
+bool qcClient::IsVoiceAllowedNow() const
+{
+    if (app == nullptr) {
+        return true;
+    }
+    const qcGUI* gui = app->GetGUI();
+    return !app->IsFrontEndActive() || (gui != nullptr && gui->IsInHistory(kLobbyScreen));
+}
+
+bool qcClient::GetRemoteVoicePlayer(u32 slot, sRemotePlayer& out) const
+{
+    const qcClientPlayer* player = GetPlayer(slot);
+    if (player == nullptr || player->cid == own_connection || player->control_method != qiPlayer::kControlHuman) {
+        return false;
+    }
+    out.console = player->cid;
+    out.port = player->controller_port;
+    out.online_id = OnlineIdValue(player->profile.online_id);
+    return true;
+}
+
+bool qcClient::GetLocalVoicePlayer(u32 slot, sLocalPlayer& out) const
+{
+    if (slot >= kLocalSlots || local_players[slot].player == nullptr) {
+        return false;
+    }
+    const qcClientPlayer* player = local_players[slot].player;
+    out.player = player->pid;
+    out.port = player->controller_port;
+    out.online_id = OnlineIdValue(player->profile.online_id);
+    out.info = player->profile;
+    return true;
+}
+
+void qcClient::SetLocalVoicePlayerInfo(u32 slot, const qsPlayerInfo& info)
+{
+    if (slot < kLocalSlots && local_players[slot].player != nullptr) {
+        local_players[slot].player->SetInfo(info);
+    }
+}
 
 void qcClient::SetLobbyTrack(u32 track, u32 laps)
 {

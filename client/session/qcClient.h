@@ -19,6 +19,7 @@
 #include "gui/qsRecentPlayerRing.h"
 #include "server/race/qsLeaderboardRow.h"
 #include "server/race/qsPlayerInput.h"
+#include "server/race/qiVoiceSession.h"
 #include "server/race/qsRaceSettings.h"
 #include "server/remote/qiJoiningClient.h"
 #include "services/resource/FcResourcePtr.h"
@@ -52,7 +53,7 @@ struct qsDisplayMode;
 // the in-race menus and the HUD art, follows the race server through its
 // states and presents the race. The application makes one per race wiring,
 // starts it, lets it connect and drives it once a frame.
-class qcClient : public qiJoiningClient, public FiProgressListener, public qiRecentPlayerSession {
+class qcClient : public qiJoiningClient, public FiProgressListener, public qiRecentPlayerSession, public qiVoiceSession {
     FC_DECLARE_CLASS(qcClient);
 
 public:
@@ -251,6 +252,15 @@ public:
     void ReceiveVoiceData(u8 source, const qsVoicePacketList& packets) override;
     void SetVoiceMute(u8 connection, u8 a, u8 b, bool flag) override;
     void SetCommunicatorState(u8 connection, u8 localPlayer, bool flag) override;
+
+    // The voice chat's view of the session.
+    u32 GetVoiceClientState() const override { return state; }
+    u8 GetVoiceConsole() const override { return own_connection; }
+    qiServerConnection* GetVoiceServer() const override { return server; }
+    bool IsVoiceAllowedNow() const override;
+    bool GetRemoteVoicePlayer(u32 slot, sRemotePlayer& out) const override;
+    bool GetLocalVoicePlayer(u32 slot, sLocalPlayer& out) const override;
+    void SetLocalVoicePlayerInfo(u32 slot, const qsPlayerInfo& info) override;
     void SetLobbyTrack(u32 track, u32 value) override;
 
     // The race server behind the server connection when this console runs

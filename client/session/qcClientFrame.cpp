@@ -16,6 +16,7 @@
 #include "client/session/qiClientApplication.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
+#include "platform/input/ScriptedPadCalls.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
@@ -49,6 +50,8 @@ void qcClient::NoteState()
 {
     if (trace_states && (state_trace_count == 0 || state_trace[state_trace_count - 1] != state)) {
         std::fprintf(stderr, "client state %u\n", state);
+        // Pad scripts may wait for it.
+        platform::ScriptedPadCalls::ReportTraceLine("client state " + std::to_string(state));
     }
     if (state_trace_count != 0 && state_trace[state_trace_count - 1] == state) {
         return;

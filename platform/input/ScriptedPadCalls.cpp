@@ -1,5 +1,6 @@
 #include "platform/input/ScriptedPadCalls.h"
 
+#include "platform/input/CommunicatorPlugs.h"
 #include "platform/net/EthernetLink.h"
 
 #include <algorithm>
@@ -179,6 +180,21 @@ bool ScriptedPadCalls::Parse(const std::string& text, std::string& error)
             events.push_back(event);
             continue;
         }
+        if (kind == "communicator") {
+            std::string plug;
+            std::string extra;
+            if (!(words >> plug >> portText) || (plug != "insert" && plug != "remove") ||
+                !ParseNumber(portText, 0, kPadPorts - 1, port) || (words >> extra)) {
+                return fail("\"<update> communicator insert|remove <port 0 to 3>\" is wanted");
+            }
+            Event event;
+            event.update = static_cast<std::uint32_t>(update);
+            event.port = static_cast<std::uint32_t>(port);
+            event.kind = plug == "insert" ? Kind::CommunicatorInsert : Kind::CommunicatorRemove;
+            event.section = section;
+            events.push_back(event);
+            continue;
+        }
         if (!(words >> portText) || !ParseNumber(portText, 0, kPadPorts - 1, port)) {
             return fail("\"<update> insert|remove|state <port 0 to 3>\" is wanted");
         }
@@ -326,6 +342,10 @@ void ScriptedPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& remove
         }
         if (event.kind == Kind::LinkUp || event.kind == Kind::LinkDown) {
             SetEthernetLinkOverride(event.kind == Kind::LinkUp ? LinkOverride::Up : LinkOverride::Down);
+            continue;
+        }
+        if (event.kind == Kind::CommunicatorInsert || event.kind == Kind::CommunicatorRemove) {
+            PushCommunicatorPlug(CommunicatorPlug{event.port, event.kind == Kind::CommunicatorInsert});
             continue;
         }
         if (event.port >= kPadPorts) {

@@ -18,6 +18,7 @@ namespace platform {
 //   <update> remove <port>
 //   <update> state <port> [name=value]...
 //   <update> link up|down   (the Ethernet link the console reports)
+//   <update> communicator insert|remove <port>   (a headset in the pad)
 // with the names buttons, a, b, x, y, black, white, lt, rt (0 to 255, the
 // buttons 0 to 0xFFFF, decimal or 0x hexadecimal) and lx, ly, rx, ry
 // (-32768 to 32767). A state names only what changes. Updates never go
@@ -29,7 +30,7 @@ namespace platform {
 // than a count of frames.
 class ScriptedPadCalls final : public PadCalls {
 public:
-    enum class Kind { Insert, Remove, State, LinkUp, LinkDown };
+    enum class Kind { Insert, Remove, State, LinkUp, LinkDown, CommunicatorInsert, CommunicatorRemove };
     struct Event {
         std::uint32_t update = 0;
         std::uint32_t port = 0;

@@ -8,6 +8,7 @@
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/online/ServiceUrl.h"
+#include "platform/voice/VoiceEngine.h"
 #include "platform/settings/PlatformSettings.h"
 #include "platform/settings/ProgramOptions.h"
 #include "platform/window/WindowEvents.h"
@@ -337,6 +338,42 @@ int main(int argc, char** argv)
                     launch.online_search);
     options.AddFlag("trace-online", "print each online task's final code, the stored error's key and remedy, and "
                     "the hosted session's states, and each session a search found with its attributes", launch.trace_online);
+    // Voice chat (the voice library's backend and its devices or files).
+    const auto perPort = [](const char* setting) {
+        return [setting](const std::string& value, std::string& why) {
+            if (value.size() < 3 || value[0] < '0' || value[0] > '3' || value[1] != '=' ||
+                value.find(',') != std::string::npos) {
+                why = "N=VALUE with a port N from 0 to 3 (no commas) is wanted";
+                return false;
+            }
+            platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+            const std::string before = settings.Get(setting, "");
+            settings.Set(setting, before.empty() ? value : before + "," + value);
+            return true;
+        };
+    };
+    options.AddValue("voice", "BACKEND", "voice chat: openal (capture devices, the sound output), scripted "
+                     "(capture from WAV files, talkers written to WAV files) or none (the default)",
+                     [](const std::string& value, std::string& why) {
+                         if (!platform::voice::IsVoiceBackendName(value)) {
+                             why = "openal, scripted or none is wanted";
+                             return false;
+                         }
+                         platform::PlatformSettings::Instance().Set("voice", value);
+                         return true;
+                     });
+    options.AddValue("voice-port", "N=DEVICE", "the OpenAL capture device of controller port N (a communicator "
+                     "there; \"default\" for the default device); repeatable", perPort("voice-port"));
+    options.AddValue("voice-capture-file", "N=FILE.wav", "what port N's communicator hears (scripted voice: "
+                     "8 kHz 16-bit mono); repeatable", perPort("voice-capture-file"));
+    options.AddValue("voice-record-dir", "DIR", "scripted voice writes each remote talker to "
+                     "talker-<console>-<port>.wav in DIR", [](const std::string& value, std::string&) {
+                         platform::PlatformSettings::Instance().Set("voice-record-dir", value);
+                         return true;
+                     });
+    bool voiceSystemLink = false;
+    options.AddFlag("voice-system-link", "voice chat in system-link races: the offline players talk, without "
+                    "the online service", voiceSystemLink);
     options.AddFlag("online-allow-plaintext", "allow plain HTTP to an online service that is not on this machine "
                     "(a trusted network only: the sign-in sends credentials)", onlinePlaintext);
     options.AcceptPlatformSettings();
@@ -362,6 +399,9 @@ int main(int argc, char** argv)
     }
     if (onlinePlaintext) {
         platform::PlatformSettings::Instance().Set("online-allow-plaintext", "1");
+    }
+    if (voiceSystemLink) {
+        platform::PlatformSettings::Instance().Set("voice-system-link", "1");
     }
     if (launch.trace_online) {
         platform::PlatformSettings::Instance().Set("trace-online", "1");

@@ -1,0 +1,148 @@
+// Voice between two consoles of a system-link race, headless: espeak-ng
+// speaks a sentence, sox makes it 8 kHz mono, console A's port 0 captures it
+// once A races (its communicator plugged by pad script), and console B's
+// scripted voice records A's talker. The 20 ms envelope of B's recording
+// follows the sentence (correlation at least 0.9 at the best lag) and not
+// another sentence (below 0.5).
+#include "platform/voice/WaveFile.h"
+#include "tests/support/CommandRun.h"
+#include "tests/support/FreePortPair.h"
+#include "tests/tools/ScriptedRaceRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<double> Envelope(const std::string& path)
+{
+    std::uint32_t rate = 8000;
+    std::vector<std::int16_t> samples;
+    std::string error;
+    EXPECT_TRUE(platform::voice::ReadMonoWave(path, rate, samples, error)) << error;
+    std::vector<double> env;
+    for (std::size_t at = 0; at + 160 <= samples.size(); at += 160) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < 160; ++i) {
+            sum += static_cast<double>(samples[at + i]) * samples[at + i];
+        }
+        env.push_back(std::max(-50.0, 20.0 * std::log10(std::sqrt(sum / 160.0) / 32768.0 + 1e-12)));
+    }
+    return env;
+}
+
+// The best Pearson correlation of the input's envelope with the recording's
+// over the recording's lags (the input whole inside it, or at least half).
+double BestCorrelation(const std::vector<double>& input, const std::vector<double>& recording)
+{
+    double best = -1.0;
+    for (std::size_t lag = 0; lag < recording.size(); ++lag) {
+        const std::size_t n = std::min(input.size(), recording.size() - lag);
+        if (n < input.size() / 2) {
+            break;
+        }
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ma += input[i];
+            mb += recording[lag + i];
+        }
+        ma /= n;
+        mb /= n;
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ab += (input[i] - ma) * (recording[lag + i] - mb);
+            aa += (input[i] - ma) * (input[i] - ma);
+            bb += (recording[lag + i] - mb) * (recording[lag + i] - mb);
+        }
+        if (aa > 0 && bb > 0) {
+            best = std::max(best, ab / std::sqrt(aa * bb));
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(QuintavaleVoice, ASentenceSpokenOnOneConsoleIsRecordedOnTheOther)
+{
+    // The scripts install both; a machine without them cannot run this test
+    // and says so.
+    ASSERT_EQ(RunCommand("command -v espeak-ng && command -v sox 2>&1").status, 0)
+        << "espeak-ng and sox are needed (scripts/lib.sh installs them)";
+    const std::string dir = ScratchFolder("quintavale-voice");
+    fs::create_directories(dir + "/rec");
+    const tCommandOutcome speech = RunCommand(
+        "cd '" + dir + "' && espeak-ng -w s1.wav 'The quick brown fox jumps over the lazy dog while the racing blades "
+        "fly around the track at great speed' && espeak-ng -w s2.wav 'Seven bright lanterns hang above the harbour, "
+        "and a quiet ship waits for the morning tide to turn' && sox s1.wav -r 8000 -c 1 -b 16 a.wav && "
+        "sox s2.wav -r 8000 -c 1 -b 16 b.wav 2>&1");
+    ASSERT_EQ(speech.status, 0) << speech.output;
+    std::ofstream(dir + "/pads-a.txt") << "0 insert 0 pad\n0 communicator remove 0\nwait client state 8\n"
+                                          "25 communicator insert 0\n";
+    std::ofstream(dir + "/pads-b.txt") << "0 insert 0 pad\n";
+
+    const int port = FreeUdpPortPair();
+    const auto net = [&](const char* address) {
+        return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
+               " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.40:" +
+               std::to_string(port + 1);
+    };
+    // Real time on both consoles: the capture runs at A's game time, the
+    // recording at the sequence numbers A gave.
+    const auto console = [&](const char* name, const char* address, const std::string& voice) {
+        return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
+               "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+               "/pads-" + name + ".txt --language english --content-dir " + QV_BINARY_DIR + "/content --cache-dir " +
+               dir + "/z" + name + " --save-dir " + dir + "/u --temp-dir " + dir + "/t --trace-states --join-wait 60" +
+               " --join 127.0.0.40 --voice scripted --voice-system-link" + net(address) + voice + " > " + name +
+               ".out 2>&1 &\n" + name + "=$!\n";
+    };
+    std::ostringstream script;
+    script << "set -u\ncd '" << dir << "'\n"
+           << "waitfor() {\n"
+           << "  for i in $(seq 1 $(( $3 * 2 ))); do grep -q -- \"$2\" \"$1\" 2>/dev/null && return 0; sleep 0.5; done\n"
+           << "  echo \"timed out waiting for '$2' in $1\"; return 1\n}\n";
+    script << QV_BINARY_DIR << "/bin/qvserver" << net("127.0.0.40") << " --resource-dir " << QV_BINARY_DIR
+           << "/content --race-players 2 --race-laps 1 --server-sleep-ms 10 lan > server.out 2>&1 &\nserver=$!\n";
+    script << console("a", "127.0.0.41", " --voice-capture-file 0=" + dir + "/a.wav");
+    script << "waitfor server.out 'joined: Player 1' 200\n";
+    script << console("b", "127.0.0.42", " --voice-record-dir " + dir + "/rec");
+    // B records until A's capture has ended and its last send has come.
+    script << "waitfor a.out 'client state 8' 300 && waitfor a.out 'capture of port 0 ended' 120 && sleep 2\n"
+           << "kill -INT $a $b $server 2>/dev/null; wait\n";
+    std::ofstream(dir + "/run.sh") << script.str();
+    const tCommandOutcome run = RunCommand("timeout 600 bash '" + dir + "/run.sh' 2>&1");
+    const std::string a = ReadText(dir + "/a.out");
+    const std::string b = ReadText(dir + "/b.out");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.output.find("timed out"), std::string::npos) << run.output << a << b;
+    EXPECT_NE(a.find("voice: system-link set-up, on, 1 other console(s)"), std::string::npos) << a;
+    EXPECT_NE(b.find("voice: system-link set-up, on, 1 other console(s)"), std::string::npos) << b;
+    // A joined first: console 0, its port 0.
+    const std::string recording = dir + "/rec/talker-0-0.wav";
+    ASSERT_TRUE(fs::exists(recording)) << b;
+    const std::vector<double> heard = Envelope(recording);
+    const double same = BestCorrelation(Envelope(dir + "/a.wav"), heard);
+    const double other = BestCorrelation(Envelope(dir + "/b.wav"), heard);
+    std::printf("voice envelope correlation: %.3f (the sentence), %.3f (another)\n", same, other);
+    EXPECT_GE(same, 0.9);
+    EXPECT_LT(other, 0.5);
+    fs::remove_all(dir);
+}
