@@ -13,6 +13,7 @@
 #include "tools/mkcontent/text/MultiplayerText.h"
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
+#include "tools/mkcontent/text/OverlayMenuText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
 
 #include <cctype>
@@ -92,6 +93,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;
     ok = AppendOnlineScreensText(out, name) && ok;
+    ok = AppendOverlayMenuText(out, name) && ok;
     if (!ok) {
         return false;
     }
