@@ -70,6 +70,9 @@ struct qsInGameMenuState {
     // an action (6).
     void OpenFriendsList(qcClient& client);
     void OpenPlayersList(qcClient& client);
+    // The players list's menu shows the feedback about that player met
+    // instead (only while the owner has a client player).
+    void OpenFeedbackList(qcClient& client, u64 playerId);
     void UpdatePlayersList(qcClient& client, float dt);
     void UpdateFriendsList(qcClient& client, float dt);
     void UpdateFeedbackList(qcClient& client, float dt);

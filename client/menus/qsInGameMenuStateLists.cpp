@@ -378,6 +378,23 @@ void qsInGameMenuState::OpenPlayersList(qcClient& client)
     menu->Layout();
 }
 
+void qsInGameMenuState::OpenFeedbackList(qcClient& client, u64 playerId)
+{
+    const qcClientPlayer* own = port_entries[owner_port & 3].client_player;
+    if (list_menu == nullptr || own == nullptr) {
+        return;
+    }
+    // The feedback list takes the players list's place in its menu.
+    qcOverlayMenu& menu = *list_menu;
+    state = kFeedbackList;
+    menu.ClearItems();
+    menu.title = TitleWithName("live_feedback", own->profile.name);
+    menu.subtitle = PopupMenuHint("gui_back", "gui_select");
+    menu.AddRecentPlayerItem(&playerId, &client);
+    RebuildFeedbackItems(*this, client, menu);
+    menu.Layout();
+}
+
 void qsInGameMenuState::UpdatePlayersList(qcClient& client, float dt)
 {
     const u8 port = ServicePort();
@@ -420,22 +437,9 @@ void qsInGameMenuState::UpdatePlayersList(qcClient& client, float dt)
             OpenConfirmation(client, "online_kick_player", 9);
         }
         break;
-    case kFeedback: {
-        const qcClientPlayer* own = port_entries[owner_port & 3].client_player;
-        if (own == nullptr) {
-            break;
-        }
-        // The feedback list takes the players list's place in its menu.
-        const u64 chosen = recent->user_id;
-        state = kFeedbackList;
-        menu.ClearItems();
-        menu.title = TitleWithName("live_feedback", own->profile.name);
-        menu.subtitle = PopupMenuHint("gui_back", "gui_select");
-        menu.AddRecentPlayerItem(&chosen, &client);
-        RebuildFeedbackItems(*this, client, menu);
-        menu.Layout();
+    case kFeedback:
+        OpenFeedbackList(client, recent->user_id);
         break;
-    }
     default:
         break;
     }

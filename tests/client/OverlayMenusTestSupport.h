@@ -85,43 +85,19 @@ inline platform::online::FriendRecord FriendRecord(u64 id, const char* name, u32
     return record;
 }
 
-class OverlayMenusTest : public ::testing::Test, protected tcScriptedPadsBase {
+// The console's online service: the manager over the scripted library
+// with Ada's account and her two friends, Eve and Max.
+class tcSignedInConsole {
 protected:
-    void SetUp() override
+    tcSignedInConsole()
     {
-        ASSERT_TRUE(PlugPads());
-        s_overlayInSession = true;
-        s_overlaySystemLink = false;
-        m_savedInSession = qsInGameMenuState::s_inSession;
-        qsInGameMenuState::s_inSession = [] { return s_overlayInSession; };
-        qiClientOnlineManager::SetSystemLinkQuery([](const qcClient*) { return s_overlaySystemLink; });
         auto library = std::make_unique<platform::online::ScriptedLibrary>();
         lib = library.get();
         lib->accounts = {Account("Ada", kAda)};
         lib->friends[0] = {FriendRecord(kEve, "Eve", 0), FriendRecord(kMax, "Max", 0)};
         online.SetLibrary(std::move(library));
         online.Startup();
-        SetClientOnlineManager(&online);
-
-        m_gui = qcGUI::Create();
-        m_gui->race_settings.online = 1;
-        app.gui = m_gui;
-        app.front_end = true;
-        client = StartMenuClient(&server, &app);
-        ASSERT_NE(client->local_players[1].controller, nullptr);
     }
-    void TearDown() override
-    {
-        qsInGameMenuState::s_inSession = m_savedInSession;
-        qiClientOnlineManager::SetSystemLinkQuery(nullptr);
-        client->server = nullptr;
-        client->Stop();
-        client->Destroy();
-        SetClientOnlineManager(nullptr);
-        m_gui->Destroy();
-        UnplugPads();
-    }
-
     static platform::online::AccountRecord Account(const char* name, u64 id)
     {
         platform::online::AccountRecord record;
@@ -164,29 +140,6 @@ protected:
         Frames(3);
         ASSERT_TRUE(online.IsSilentlySignedIn());
     }
-    void Seat(u8 owner, u8 local, u8 player, u32 port, const char* name, u64 id)
-    {
-        qsPlayerInfo info;
-        info.name = name;
-        std::memcpy(info.online_id, &id, sizeof id);
-        if (owner == client->own_connection) {
-            ASSERT_TRUE(client->AddLocalPlayer(true, local, port, name, info.online_id, 1));
-        }
-        client->PlayerAdded(owner, local, player, port, info, 0, qiPlayer::kStateLobby);
-        ASSERT_NE(client->GetPlayer(player), nullptr);
-        if (owner == client->own_connection) {
-            client->local_players[local].kind = qsLocalPlayer::kJoined;
-        }
-    }
-    // Ada, her guest and Remy in the session; Gone met earlier.
-    void SeatPlayers()
-    {
-        client->players_met.Add(kGone, FcString("Gone"));
-        Seat(client->own_connection, 0, kAdaPlayer, 0, "Ada", kAda);
-        Seat(client->own_connection, 1, kGuestPlayer, 1, "Ada (1)", kAdaGuest);
-        Seat(kRemyConsole, 0, kRemyPlayer, 0, "Remy", kRemy);
-        client->players_met.Add(kEve, FcString("Eve"));
-    }
     // The friend's state as the next enumeration reports it.
     void SetFriendState(u32 index, u32 state)
     {
@@ -195,6 +148,71 @@ protected:
         port.buffer[index].state = state;
         port.changed = true;
     }
+
+    tcOverlayOnline online;
+    platform::online::ScriptedLibrary* lib = nullptr;
+};
+
+// A player of the session, of this console (seated for a local slot on its
+// controller port) or of another.
+inline void SeatOverlayPlayer(qcClient& client, u8 owner, u8 local, u8 player, u32 port, const char* name, u64 id)
+{
+    qsPlayerInfo info;
+    info.name = name;
+    std::memcpy(info.online_id, &id, sizeof id);
+    const bool own = owner == client.own_connection;
+    if (own) {
+        ASSERT_TRUE(client.AddLocalPlayer(true, local, port, name, info.online_id, 1));
+    }
+    client.PlayerAdded(owner, local, player, port, info, 0, qiPlayer::kStateLobby);
+    ASSERT_NE(client.GetPlayer(player), nullptr);
+    if (own) {
+        client.local_players[local].kind = qsLocalPlayer::kJoined;
+    }
+}
+
+// Ada, her guest and Remy in the session; Gone met earlier, Eve last.
+inline void SeatOverlayPlayers(qcClient& client)
+{
+    client.players_met.Add(kGone, FcString("Gone"));
+    SeatOverlayPlayer(client, client.own_connection, 0, kAdaPlayer, 0, "Ada", kAda);
+    SeatOverlayPlayer(client, client.own_connection, 1, kGuestPlayer, 1, "Ada (1)", kAdaGuest);
+    SeatOverlayPlayer(client, kRemyConsole, 0, kRemyPlayer, 0, "Remy", kRemy);
+    client.players_met.Add(kEve, FcString("Eve"));
+}
+
+class OverlayMenusTest : public ::testing::Test, protected tcScriptedPadsBase, protected tcSignedInConsole {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PlugPads());
+        s_overlayInSession = true;
+        s_overlaySystemLink = false;
+        m_savedInSession = qsInGameMenuState::s_inSession;
+        qsInGameMenuState::s_inSession = [] { return s_overlayInSession; };
+        qiClientOnlineManager::SetSystemLinkQuery([](const qcClient*) { return s_overlaySystemLink; });
+        SetClientOnlineManager(&online);
+
+        m_gui = qcGUI::Create();
+        m_gui->race_settings.online = 1;
+        app.gui = m_gui;
+        app.front_end = true;
+        client = StartMenuClient(&server, &app);
+        ASSERT_NE(client->local_players[1].controller, nullptr);
+    }
+    void TearDown() override
+    {
+        qsInGameMenuState::s_inSession = m_savedInSession;
+        qiClientOnlineManager::SetSystemLinkQuery(nullptr);
+        client->server = nullptr;
+        client->Stop();
+        client->Destroy();
+        SetClientOnlineManager(nullptr);
+        m_gui->Destroy();
+        UnplugPads();
+    }
+
+    void SeatPlayers() { SeatOverlayPlayers(*client); }
     // The options menu of the player on the port, as the lobby opens it.
     void OpenOptions(u8 port, u8 player)
     {
@@ -202,15 +220,8 @@ protected:
         State().owner_player = player;
         BuildOptionsMenu(State(), *client, true, true);
     }
+    // Only that local player presses the button (none: local 4).
     void Press(u8 local, FsInputControlState qcYoke::*button)
-    {
-        for (qsLocalPlayer& slot : client->local_players) {
-            slot.yoke.Reset();
-        }
-        client->local_players[local].yoke.*button = PressedControl();
-    }
-    // One frame of the menu state with that press (none: local 4).
-    void Step(u8 local = 4, FsInputControlState qcYoke::*button = nullptr)
     {
         for (qsLocalPlayer& slot : client->local_players) {
             slot.yoke.Reset();
@@ -218,6 +229,11 @@ protected:
         if (local < qcClient::kLocalSlots && button != nullptr) {
             client->local_players[local].yoke.*button = PressedControl();
         }
+    }
+    // One frame of the menu state with that press.
+    void Step(u8 local = 4, FsInputControlState qcYoke::*button = nullptr)
+    {
+        Press(local, button);
         State().Update(*client, 1.0f / 60.0f);
         Frames(1);
     }
@@ -250,8 +266,6 @@ protected:
     }
     qsInGameMenuState& State() { return *client->menus->menu_state; }
 
-    tcOverlayOnline online;
-    platform::online::ScriptedLibrary* lib = nullptr;
     tcOverlayApp app;
     qcGUI* m_gui = nullptr;
     tcRemovingServer server;
