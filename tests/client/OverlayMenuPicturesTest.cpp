@@ -55,16 +55,7 @@ protected:
     // picture, faded in.
     platform::PngImage Draw(const std::function<void(qsInGameMenuState&)>& make)
     {
-        platform::PngImage image;
-        fcGraphicsDeviceXbox* device = OpenDevice("headless");
-        if (device == nullptr) {
-            return image;
-        }
-        SetApplicationGraphicsDevice(device);
-        FcPrimitiveBatch::Get();
-        qsGameFonts& fonts = GetGameFonts();
-        LoadGameFonts(fonts);
-        {
+        return DrawOverPlainBackdrop(OpenDevice("headless"), [&] {
             tHudTexts text("text/english.csv");
             client->LoadHudArt();
             qsInGameMenuState& state = *client->menus->menu_state;
@@ -75,15 +66,9 @@ protected:
             if (state.list_menu != nullptr) {
                 state.list_menu->fade = 1.0f;
             }
-            EXPECT_TRUE(device->BeginFrame());
-            DrawPlainBackdrop(640.0f, 480.0f);
             DrawOnlineOverlay(state, *client);
-            device->EndFrame();
             state.CloseMenus(true);
-        }
-        EXPECT_TRUE(ReadShownPicture(*device, image));
-        ReleaseGameFonts(fonts);
-        return image;
+        });
     }
 
     std::unique_ptr<ScopedContentVolume> m_content;
