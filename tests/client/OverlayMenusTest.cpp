@@ -164,6 +164,30 @@ TEST_F(OverlayMenusTest, PlayerOffersByWhoAndKindOfGame)
     EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 4}));
 }
 
+// Who the players met's selector shows talking: this console's player by
+// its controller's port, another console's player as a talker heard here.
+TEST_F(OverlayMenusTest, PlayersMetHeardTalking)
+{
+    SignIn();
+    SeatPlayers();
+    const struct {
+        u64 who;
+        u8 port;
+        u8 console;
+        bool talking;
+    } cases[] = {
+        {kAda, 0, 0xFF, true},       {kAda, 1, 0xFF, false},       {kAdaGuest, 1, 0xFF, true},
+        {kRemy, 0xFF, kRemyConsole, true}, {kRemy, 0, 2, false}, {kGone, 0, kRemyConsole, false},
+    };
+    for (const auto& c : cases) {
+        online.talking_port = c.port;
+        online.talking_console = c.console;
+        qiRecentPlayerSession::sSessionPlayer seated;
+        client->FindSessionPlayer(c.who, seated);
+        EXPECT_EQ(seated.talking, c.talking) << c.who << " " << int(c.port) << " " << int(c.console);
+    }
+}
+
 // Each confirmed action's call to the online service (friends, invitations
 // and feedback on the service port, the players list's mutes on the
 // owner's) and the menu it leaves.

@@ -55,8 +55,16 @@ public:
         return entry != nullptr && current != 0 && entry->user_id == current;
     }
 
+    bool IsLocalTalking(u8 port) override { return port == talking_port; }
+    bool IsTalkerAudible(u8 console, u8 remotePort, u8 localPort) override
+    {
+        return console == talking_console && remotePort == 0;
+    }
+
     bool voice = false;
     u64 current = 0;
+    u8 talking_port = 0xFF;
+    u8 talking_console = 0xFF;
 };
 
 class tcOverlayApp : public tcApp {
