@@ -396,18 +396,22 @@ TEST_F(OverlayMenusTest, JoiningAFriendsGame)
     struct sCase {
         const char* what;
         bool signedIn;
+        bool racing;
         s32 screen;
     };
     const sCase cases[] = {
-        {"signed in: the session browser", true, 15},
-        {"silently signed in: the sign-in first", false, 0},
+        {"signed in: the session browser", true, false, 15},
+        {"from a race this console runs: it leaves the race", true, true, 15},
+        {"silently signed in: the sign-in first", false, false, 0},
     };
     SeatPlayers();
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.signedIn) {
+        if (c.signedIn && !online.IsLoggedOn()) {
             SignIn();
-        } else {
+        } else if (!c.signedIn) {
+            online.Logoff();
+            Frames(2);
             SignInSilently();
         }
         qsScreenHandOver::Reset();
@@ -419,7 +423,11 @@ TEST_F(OverlayMenusTest, JoiningAFriendsGame)
         OpenOptions(0, kAdaPlayer);
         State().OpenFriendsList(*client);
         Step();
+        app.front_end = !c.racing;
+        const u32 left = server.left;
         Confirm(6);
+        app.front_end = true;
+        EXPECT_EQ(server.left - left, c.racing ? 1u : 0u);
         EXPECT_EQ(State().state, qsInGameMenuState::kClosing);
         EXPECT_EQ(State().list_menu, nullptr);
         EXPECT_EQ(State().options_menu, nullptr);
@@ -441,8 +449,6 @@ TEST_F(OverlayMenusTest, JoiningAFriendsGame)
         }
         Step();
         EXPECT_EQ(State().state, qsInGameMenuState::kIdle);
-        online.Logoff();
-        Frames(2);
     }
     qsScreenHandOver::Reset();
 }
