@@ -704,7 +704,7 @@ void qcOverlayMenu::DrawRecentPlayersValue(const qsOverlayMenuItem& item, float 
     if (online != nullptr && online->IsPlayerMuted(item.port, &chosen.user_id)) {
         DrawIconGlyph(gx, y, 7, alpha);
     } else if (player.communicator) {
-        DrawIconGlyph(gx, y, 6, alpha);
+        DrawIconGlyph(gx, y, 6, player.talking ? pulse : alpha);
     } else {
         DrawIconGlyph(gx, y, 8, 1.0f);
     }

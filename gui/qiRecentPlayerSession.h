@@ -14,6 +14,8 @@ public:
     struct sSessionPlayer {
         FcString name;
         bool communicator = false;
+        // Heard talking now (its voice glyph pulses).
+        bool talking = false;
     };
 
     virtual const qsRecentPlayerRing& GetRecentPlayers() const = 0;

@@ -3,6 +3,8 @@
 #include "cameras/qcCameraDirector.h"
 #include "client/app/qcRunStats.h"
 #include "client/replay/qcRaceReplay.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/time/FcFrameClock.h"
@@ -120,9 +122,17 @@ void qcClientApp::RunFrame()
         gui_trace.ObserveRace(*client, m_frames);
     }
 
-    // The GUI, in the front end only.
-    if (front_end && gui != nullptr) {
-        // No in-race menu state holds the GUI back: it takes its update.
+    // The GUI, in the front end only. Under an open options menu, online
+    // list or confirmation the screen waits (the presses are the menu's):
+    // only the films go on.
+    const qsInGameMenuState* menuState = client->menus != nullptr ? client->menus->menu_state : nullptr;
+    const bool menuHolds = menuState != nullptr && !menuState->IsIdle() &&
+                           menuState->state != qsInGameMenuState::kCablePrompt;
+    if (front_end && gui != nullptr && menuHolds) {
+        if (gui->video_queue != nullptr) {
+            gui->video_queue->Update(real.dt);
+        }
+    } else if (front_end && gui != nullptr) {
         if (gui->IsOnlineGame() && s_online != nullptr && !s_online->GetErrorText().IsEmpty()) {
             gui->PushScreen(qcGUI::kScreenOnlineError, false);
         }

@@ -145,8 +145,9 @@ void qsInGameMenuState::RefreshFriendLists()
         return;
     }
     for (u8 port = 0; port < kPorts; ++port) {
-        online->GetFriendList(port, &port_entries[port].friend_list);
-        if (list_menu != nullptr) {
+        // A layout sends the selection back to the first item: only when
+        // the list changed.
+        if (online->GetFriendList(port, &port_entries[port].friend_list) && list_menu != nullptr) {
             list_menu->Layout();
         }
     }
@@ -173,11 +174,22 @@ void qsInGameMenuState::Update(qcClient& client, float dt)
     case kCablePrompt:
         UpdateCablePrompt(client, dt);
         break;
+    case kPlayersList:
+        UpdatePlayersList(client, dt);
+        break;
+    case kFriendsList:
+        UpdateFriendsList(client, dt);
+        break;
+    case kFeedbackList:
+        UpdateFeedbackList(client, dt);
+        break;
+    case kConfirm:
+        UpdateActionConfirm(client, dt);
+        break;
     case kClosing:
         state = close_to_idle != 0 ? kIdle : return_state;
         break;
     default:
-        // The online lists and their confirmation are the online menus'.
         break;
     }
 }

@@ -65,6 +65,29 @@ struct qsInGameMenuState {
     // The cable prompt over the current state, as the link check opens it.
     void OpenCablePrompt();
 
+    // The online lists over the options menu (states 3 and 2) and their
+    // per-frame updates with the feedback list (4) and the confirmation of
+    // an action (6).
+    void OpenFriendsList(qcClient& client);
+    void OpenPlayersList(qcClient& client);
+    // The players list's menu shows the feedback about that player met
+    // instead (only while the owner has a client player).
+    void OpenFeedbackList(qcClient& client, u64 playerId);
+    void UpdatePlayersList(qcClient& client, float dt);
+    void UpdateFriendsList(qcClient& client, float dt);
+    void UpdateFeedbackList(qcClient& client, float dt);
+    void UpdateActionConfirm(qcClient& client, float dt);
+    // The port of the online service's friend, invitation and feedback
+    // calls: 0 under the automatic sign-in, else the owner's.
+    u8 ServicePort() const;
+    // Whether this console is in a session: its client network device is
+    // connected or its host device hosts (tests replace it).
+    static bool (*s_inSession)();
+    // Hands a friend's session, whose id is join_session_id, to the front
+    // end: the session search (or the sign-in first), its screen and a
+    // fresh session. The screens install it; null does nothing more.
+    static void (*s_joinFriendSession)(qsInGameMenuState& state, qcClient& client, s32 controllerPort);
+
     u32 state = kIdle;
     u32 return_state = kIdle;
     u32 prompt_return_state = kIdle;
@@ -90,6 +113,15 @@ struct qsInGameMenuState {
     float notice_timer = 0.0f;
 
 private:
+    // The lists' first step each frame: the service port's mute list
+    // refreshed; false (back to the options) without a list.
+    bool BeginListFrame();
+    // B in a list: its menu goes, the options are back.
+    void CloseList();
+    void OpenConfirmation(qcClient& client, const char* key, u32 action);
+    // Carries out pending_action; false when the service refused it.
+    void CarryOutAction(qcClient& client);
+    void JoinFriendGame(qcClient& client, const qsOnlinePlayerInfo& chosen);
     bool ShouldCheckLink(const qcClient& client) const;
     void RefreshFriendLists();
     void UpdateIdle();
@@ -101,6 +133,11 @@ private:
 // unless opened from the front end or as multiplayer options, and the
 // online items for a signed-in player who is not a guest.
 void BuildOptionsMenu(qsInGameMenuState& state, qcClient& client, bool fromFrontEnd, bool multiplayer);
+// The offered actions of the lists, rebuilt for the chosen friend (port p),
+// the chosen player met, or the feedback about that player.
+void RebuildFriendActions(qsInGameMenuState& state, qcClient& client, u8 port, qcOverlayMenu& menu);
+void RebuildPlayerActions(qsInGameMenuState& state, qcClient& client, u8 port, qcOverlayMenu& menu);
+void RebuildFeedbackItems(qsInGameMenuState& state, qcClient& client, qcOverlayMenu& menu);
 // Draws what the state shows (the options, a list, the notice glyph, the
 // confirmation, the cable prompt over the dimmed picture).
 void DrawOnlineOverlay(qsInGameMenuState& state, qcClient& client);

@@ -249,11 +249,11 @@ void qsInGameMenuState::UpdateOptionsMenu(qcClient& client, float dt)
         }
         break;
     case kFriends:
-        state = kFriendsList;
+        OpenFriendsList(client);
         break;
     case kPlayers:
         if (owner_port < kPorts && port_entries[owner_port].client_player != nullptr) {
-            state = kPlayersList;
+            OpenPlayersList(client);
         }
         break;
     default:

@@ -593,6 +593,29 @@ bool qcClient::FindSessionPlayer(u64 user_id, sSessionPlayer& out) const
         if (p != nullptr && OnlineIdValue(p->profile.online_id) == user_id) {
             out.name = p->profile.name;
             out.communicator = p->profile.communicator1 != 0 || p->profile.communicator2 != 0;
+            out.talking = IsHeardTalking(*p);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool qcClient::IsHeardTalking(const qcClientPlayer& player) const
+{
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    if (online == nullptr) {
+        return false;
+    }
+    if (player.cid == own_connection) {
+        for (const qsLocalPlayer& slot : local_players) {
+            if (slot.player == &player && slot.controller != nullptr && slot.controller->device != nullptr) {
+                return online->IsLocalTalking(static_cast<u8>(slot.controller->device->GetPort()));
+            }
+        }
+        return false;
+    }
+    for (const qsOnlinePlayerInfo& entry : *online->GetLoggedOnPlayers()) {
+        if (online->IsTalkerAudible(player.cid, player.controller_port, static_cast<u8>(entry.port))) {
             return true;
         }
     }

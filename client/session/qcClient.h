@@ -221,6 +221,9 @@ public:
     // qiRecentPlayerSession: the players met, and who of them is seated.
     const qsRecentPlayerRing& GetRecentPlayers() const override { return players_met; }
     bool FindSessionPlayer(u64 user_id, sSessionPlayer& out) const override;
+    // Whether the player is heard talking: this console's on its
+    // controller's port, another console's by any signed-in local player.
+    bool IsHeardTalking(const qcClientPlayer& player) const;
 
     // qiClientConnection.
     void ConnectionAdded(u8 connection) override;

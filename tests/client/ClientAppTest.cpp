@@ -3,6 +3,8 @@
 #include "ClientAppTestSupport.h"
 
 #include "client/app/qcClientApp.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
 #include "gui/qcGUI.h"
@@ -445,5 +447,57 @@ TEST(ClientAppWiring, ALaunchEventThatCannotStartEndsTheRunWithStatusOne)
     app->gui->Destroy();
     app->gui = nullptr;
     app->DestroyClient();
+    options = saved;
+}
+
+// In the front end an open options menu or online list holds the screens
+// back (only the films go on); idle or with a notice they run.
+TEST(ClientAppFrame, OpenMenusHoldTheScreensBack)
+{
+    ScopedClock clock;
+    qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    const qsClientLaunchOptions saved = options;
+    options.fixed_step = true;
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    ASSERT_TRUE(app->CreateClient());
+    app->gui = qcGUI::Create();
+    ASSERT_NE(app->gui, nullptr);
+    app->front_end = true;
+    qcClient* client = app->GetClient();
+    FcFrameClock::Global().StartApplicationClock();
+    ASSERT_TRUE(app->PumpFrame());
+    if (client->menus == nullptr) {
+        client->menus = new qcInRaceMenus();
+    }
+    ASSERT_NE(client->menus->menu_state, nullptr);
+    qsInGameMenuState& state = *client->menus->menu_state;
+    const struct {
+        const char* what;
+        void (*open)(qsInGameMenuState& state, qcClient& client);
+        bool runs;
+    } cases[] = {
+        {"idle", [](qsInGameMenuState&, qcClient&) {}, true},
+        {"a notice", [](qsInGameMenuState& s, qcClient&) {
+             s.state = qsInGameMenuState::kNotice;
+             s.notice_kind = qsInGameMenuState::kNoticeGameInvite;
+             s.notice_timer = qsInGameMenuState::kNoticeSeconds;
+         }, true},
+        {"the options", [](qsInGameMenuState& s, qcClient& c) { BuildOptionsMenu(s, c, true, true); }, false},
+        {"the friends", [](qsInGameMenuState& s, qcClient& c) {
+             BuildOptionsMenu(s, c, true, true);
+             s.OpenFriendsList(c);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open(state, *client);
+        const float before = app->gui->update_time;
+        ASSERT_TRUE(app->PumpFrame());
+        app->RunFrame();
+        EXPECT_EQ(app->gui->update_time > before, c.runs);
+        state.CloseMenus(true);
+        state.Update(*client, 0.0f);
+    }
     options = saved;
 }

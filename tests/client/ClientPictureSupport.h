@@ -7,11 +7,15 @@
 #include "core/maths/FcTransform.h"
 #include "graphics/camera/FsViewport.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/GuiDrawing.h"
+#include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
+#include "tests/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 // A plain two-tone picture over the whole screen: sky above, ground below.
@@ -35,4 +39,26 @@ inline void CompareWithClientReference(const platform::PngImage& drawn, const ch
 {
     ASSERT_EQ(drawn.argb.size(), 640u * 480u);
     EXPECT_EQ(CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/client/reference/" + name), "");
+}
+
+// One frame of an open device (the application's from then on) with the
+// game fonts loaded: the plain picture, then what draw draws over it; the
+// picture shown (empty without a device).
+inline platform::PngImage DrawOverPlainBackdrop(fcGraphicsDeviceXbox* device, const std::function<void()>& draw)
+{
+    platform::PngImage image;
+    if (device == nullptr) {
+        return image;
+    }
+    SetApplicationGraphicsDevice(device);
+    FcPrimitiveBatch::Get();
+    qsGameFonts& fonts = GetGameFonts();
+    LoadGameFonts(fonts);
+    EXPECT_TRUE(device->BeginFrame());
+    DrawPlainBackdrop(640.0f, 480.0f);
+    draw();
+    device->EndFrame();
+    EXPECT_TRUE(ReadShownPicture(*device, image));
+    ReleaseGameFonts(fonts);
+    return image;
 }

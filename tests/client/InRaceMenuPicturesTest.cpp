@@ -70,26 +70,11 @@ protected:
     // the plain picture.
     platform::PngImage Draw(const char* texts, const std::function<void(qcInRaceMenus&)>& draw)
     {
-        platform::PngImage image;
-        fcGraphicsDeviceXbox* device = OpenDevice("headless");
-        if (device == nullptr) {
-            return image;
-        }
-        SetApplicationGraphicsDevice(device);
-        FcPrimitiveBatch::Get();
-        qsGameFonts& fonts = GetGameFonts();
-        LoadGameFonts(fonts);
-        {
+        return DrawOverPlainBackdrop(OpenDevice("headless"), [&] {
             tHudTexts text(texts);
             client->LoadHudArt();
-            EXPECT_TRUE(device->BeginFrame());
-            DrawPlainBackdrop(640.0f, 480.0f);
             draw(*client->menus);
-            device->EndFrame();
-        }
-        EXPECT_TRUE(ReadShownPicture(*device, image));
-        ReleaseGameFonts(fonts);
-        return image;
+        });
     }
     static void FadedIn(qcOverlayMenu* menu)
     {

@@ -5,6 +5,7 @@
 #include "HudTestSupport.h"
 #include "InRaceMenusTestSupport.h"
 #include "QuietServerConnection.h"
+#include "ScriptedPadsSupport.h"
 
 #include "client/menus/PauseMenu.h"
 #include "client/menus/PostRaceMenus.h"
@@ -39,15 +40,6 @@
 
 namespace {
 
-FsInputControlState Pressed()
-{
-    FsInputControlState press;
-    press.changed = 1;
-    press.pressed = 1;
-    press.value = 1.0f;
-    return press;
-}
-
 std::vector<std::string> Labels(const qcOverlayMenu& menu)
 {
     std::vector<std::string> labels;
@@ -57,39 +49,15 @@ std::vector<std::string> Labels(const qcOverlayMenu& menu)
     return labels;
 }
 
-std::vector<s32> Ids(const qcOverlayMenu& menu)
-{
-    std::vector<s32> ids;
-    for (const qsOverlayMenuItem& item : menu.items) {
-        ids.push_back(item.id);
-    }
-    return ids;
-}
-
-class InRaceMenus : public ::testing::Test {
+class InRaceMenus : public ::testing::Test, protected tcScriptedPadsBase {
 protected:
     void SetUp() override
     {
-        m_content = std::make_unique<ScopedContentVolume>(GeneratedContentFolder());
-        m_texts = std::make_unique<tHudTexts>("text/english.csv");
-        LoadGameFonts(GetGameFonts());
+        ASSERT_TRUE(PlugPads());
         m_gui = qcGUI::Create();
         m_app.gui = m_gui;
-        client = qcClient::Create();
-        client->server = &server;
-        client->app = &m_app;
-        client->Start(nullptr);
-        client->ConnectToServer(0);
-        client->menus = new qcInRaceMenus();
-        // Scripted pads on ports 0 and 1 drive the menus.
-        platform::SetPadCalls(&m_pads);
-        ASSERT_TRUE(m_device.Create("FInputDeviceXbox"));
-        ASSERT_TRUE(m_device->Init(nullptr));
-        SetInputDevice(m_device.Get());
-        m_pads.Insert(0, 0);
-        m_pads.Insert(0, 1);
-        m_device->Update();
-        client->HandleControllerChanges();
+        // The scripted pads on ports 0 and 1 drive the menus.
+        client = StartMenuClient(&server, &m_app);
         ASSERT_NE(client->local_players[1].controller, nullptr);
         Join(0, 4, "Pilot");
         client->state = qcClient::kStateRacing;
@@ -101,13 +69,7 @@ protected:
         client->Stop();
         client->Destroy();
         m_gui->Destroy();
-        SetInputDevice(nullptr);
-        m_device->Shutdown();
-        m_device.Destroy();
-        platform::SetPadCalls(nullptr);
-        ReleaseGameFonts(GetGameFonts());
-        m_texts.reset();
-        m_content.reset();
+        UnplugPads();
         platform::PlatformSettings::Instance().Unset("language");
     }
     void Join(u8 local, u8 player, const char* name)
@@ -125,7 +87,7 @@ protected:
         for (qsLocalPlayer& slot : client->local_players) {
             slot.yoke.Reset();
         }
-        client->local_players[local].yoke.*button = Pressed();
+        client->local_players[local].yoke.*button = PressedControl();
     }
     void Language(const char* language, const char* file)
     {
@@ -136,15 +98,11 @@ protected:
     }
     qsInGameMenuState& State() { return *client->menus->menu_state; }
 
-    std::unique_ptr<ScopedContentVolume> m_content;
-    std::unique_ptr<tHudTexts> m_texts;
     tcApp m_app;
     qcGUI* m_gui = nullptr;
     tQuietServerConnection server;
     qcClient* client = nullptr;
     tcMenuOnline online;
-    platform::ScriptedPadCalls m_pads;
-    TcDeviceHolder<FiInputDevice> m_device;
 };
 
 }  // namespace
@@ -184,7 +142,7 @@ TEST_F(InRaceMenus, PauseMenuItemsByKindOfGame)
         BuildPauseMenu(4, popup, *client, m_gui, true);
         ASSERT_NE(popup.menu, nullptr);
         EXPECT_EQ(popup.value1, 1u);
-        EXPECT_EQ(Ids(*popup.menu), c.ids);
+        EXPECT_EQ(MenuItemIds(popup.menu), c.ids);
         EXPECT_EQ(Labels(*popup.menu), c.labels);
         EXPECT_STREQ(popup.menu->title.GetChars(), c.title);
         EXPECT_STREQ(popup.menu->subtitle.GetChars(), "{b} Resume        Select {a}");
@@ -237,7 +195,7 @@ TEST_F(InRaceMenus, PostRaceAndReplayMenusAnswer)
     qsPopupMenu& post = *client->menus->post_race_menu;
     BuildPostRaceMenu(post, true, false);
     EXPECT_EQ(post.value2, 1u);
-    EXPECT_EQ(Ids(*post.menu), (std::vector<s32>{0, 1, 2}));
+    EXPECT_EQ(MenuItemIds(post.menu), (std::vector<s32>{0, 1, 2}));
     EXPECT_STREQ(post.menu->title.GetChars(), "Race over");
     EXPECT_STREQ(post.menu->subtitle.GetChars(), "{b} Cancel        Select {a}");
     struct sCase {
@@ -292,7 +250,7 @@ TEST_F(InRaceMenus, QuitConfirmationListsNoBeforeYes)
     qsPopupMenu& popup = *client->menus->confirm_menu;
     BuildQuitConfirmMenu(true, popup, *client, "ingame_lose_progress");
     EXPECT_EQ(Labels(*popup.menu), (std::vector<std::string>{"This race will be lost.", "No", "Yes"}));
-    EXPECT_EQ(Ids(*popup.menu), (std::vector<s32>{0, 1, 0}));
+    EXPECT_EQ(MenuItemIds(popup.menu), (std::vector<s32>{0, 1, 0}));
     EXPECT_EQ(popup.menu->selected, 1u);
     EXPECT_STREQ(popup.menu->subtitle.GetChars(), "{b} Back        Select {a}");
     popup.menu->selected = 2;
@@ -350,7 +308,7 @@ TEST_F(InRaceMenus, OptionsItemsByCaseAndTheirEffects)
     BuildOptionsMenu(state, *client, false, false);
     EXPECT_EQ(state.state, qsInGameMenuState::kOptions);
     ASSERT_NE(state.options_menu, nullptr);
-    EXPECT_EQ(Ids(*state.options_menu), (std::vector<s32>{0, 7, 8, 9, 6, 10}));
+    EXPECT_EQ(MenuItemIds(state.options_menu), (std::vector<s32>{0, 7, 8, 9, 6, 10}));
     EXPECT_STREQ(state.options_menu->title.GetChars(), "Options");
     const qsOverlayMenuItem& effects = state.options_menu->items[1];
     EXPECT_STREQ(effects.options[static_cast<u32>(effects.selected)].GetChars(), "35%");
@@ -464,7 +422,7 @@ TEST_F(InRaceMenus, OptionsItemsByCaseAndTheirEffects)
         online.voice = c.voice;
         BuildOptionsMenu(state, *client, true, c.multiplayer);
         ASSERT_NE(state.options_menu, nullptr);
-        EXPECT_EQ(Ids(*state.options_menu), c.ids) << c.guest << c.voice;
+        EXPECT_EQ(MenuItemIds(state.options_menu), c.ids) << c.guest << c.voice;
         state.CloseMenus(true);
     }
 }

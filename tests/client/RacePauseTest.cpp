@@ -3,6 +3,7 @@
 // and the controller back in its slot when plugged in again.
 #include "HudTestSupport.h"
 #include "QuietServerConnection.h"
+#include "ScriptedPadsSupport.h"
 
 #include "client/input/qcInput.h"
 #include "client/menus/qcInRaceMenus.h"
@@ -145,20 +146,12 @@ namespace {
 
 // Scripted pads on ports 0 and 1 behind the console's input device, and a
 // session whose slots took them.
-class ControllerChanges : public ::testing::Test {
+class ControllerChanges : public ::testing::Test, protected tcScriptedPadsBase {
 protected:
     void SetUp() override
     {
-        m_content = std::make_unique<ScopedContentVolume>(GeneratedContentFolder());
-        m_texts = std::make_unique<tHudTexts>("text/english.csv");
         // The prompt is wrapped with the game's font.
-        LoadGameFonts(GetGameFonts());
-        platform::SetPadCalls(&m_pads);
-        ASSERT_TRUE(m_device.Create("FInputDeviceXbox"));
-        ASSERT_TRUE(m_device->Init(nullptr));
-        SetInputDevice(m_device.Get());
-        m_pads.Insert(0, 0);
-        m_pads.Insert(0, 1);
+        ASSERT_TRUE(PlugPads());
         Frame();
         ASSERT_NE(m_session->input, nullptr);
         ASSERT_NE(m_session->local_players[0].controller, nullptr);
@@ -167,16 +160,7 @@ protected:
         m_session.Join(1, 6);
         m_session->state = qcClient::kStateRacing;
     }
-    void TearDown() override
-    {
-        SetInputDevice(nullptr);
-        m_device->Shutdown();
-        m_device.Destroy();
-        platform::SetPadCalls(nullptr);
-        ReleaseGameFonts(GetGameFonts());
-        m_texts.reset();
-        m_content.reset();
-    }
+    void TearDown() override { UnplugPads(); }
     // One frame of the pads and the session's controller handling.
     void Frame()
     {
@@ -184,10 +168,6 @@ protected:
         m_session->HandleControllerChanges();
     }
 
-    std::unique_ptr<ScopedContentVolume> m_content;
-    std::unique_ptr<tHudTexts> m_texts;
-    platform::ScriptedPadCalls m_pads;
-    TcDeviceHolder<FiInputDevice> m_device;
     tPauseSession m_session;
 };
 

@@ -315,6 +315,8 @@ public:
         for (const auto& [id, name] : seated) {
             if (id == user_id) {
                 out.name = name.c_str();
+                out.communicator = communicator;
+                out.talking = talking;
                 return true;
             }
         }
@@ -323,6 +325,8 @@ public:
 
     qsRecentPlayerRing ring;
     std::vector<std::pair<u64, std::string>> seated;
+    bool communicator = false;
+    bool talking = false;
 };
 
 std::vector<u64> RingIds(const qsRecentPlayerRing& ring)
@@ -470,4 +474,36 @@ TEST(OverlayMenu, APlayerMetOutOfTheSessionIsDrawnDimmed)
     menu.SetItemValue(1, one);
     EXPECT_GT(halfAlphaVertices(), 0u);
     EXPECT_EQ(menu.GetSelectedRecentPlayer(one)->user_id, 11u);
+}
+
+// A seated player met with a communicator: the voice glyph at the menu's
+// alpha, at the pulse's while the player is heard talking.
+TEST(OverlayMenu, APlayerMetHeardTalkingPulses)
+{
+    tcNavFonts fonts;
+    tcMetSession session;
+    session.ring.Add(22, "here");
+    session.seated = {{22, "Here Now"}};
+    session.communicator = true;
+    qcOverlayMenu menu(true, 3, 0.0f, 30.0f);
+    ASSERT_NE(menu.icon_font.Get(), nullptr);
+    menu.AddRecentPlayersItem(0, nullptr, &session);
+    menu.Layout();
+    menu.fade = 1.0f;
+    menu.pulse = 0.25f;
+    for (bool talking : {false, true}) {
+        session.talking = talking;
+        tcPrimitiveCapture device;
+        SetApplicationGraphicsDevice(&device);
+        menu.Draw(1.0f);
+        FlushGameFonts(GetGameFonts());
+        SetApplicationGraphicsDevice(nullptr);
+        size_t pulsing = 0;
+        for (const auto& d : device.draws) {
+            for (const FsPrimitiveVertex& v : d.vertices) {
+                pulsing += v.a == 0.25f ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(pulsing != 0, talking);
+    }
 }

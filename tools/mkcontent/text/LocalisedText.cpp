@@ -14,6 +14,7 @@
 #include "tools/mkcontent/text/OnlineLogonText.h"
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
+#include "tools/mkcontent/text/OverlayMenuText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
 #include "tools/mkcontent/text/ReplaySaveText.h"
 
@@ -96,6 +97,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendReplaySaveText(out, name) && ok;
     ok = AppendOnlineScreensText(out, name) && ok;
     ok = AppendOnlineLogonText(out, name) && ok;
+    ok = AppendOverlayMenuText(out, name) && ok;
     if (!ok) {
         return false;
     }

@@ -1,0 +1,110 @@
+// The online lists drawn headless over a plain picture with the generated
+// art and fonts: the friends list showing a friend's game invitation (the
+// title's glyph tells of the other friend's request), and the feedback
+// list about a player of another console; compared with the pictures kept
+// in tests/client/reference within one step per channel
+// (QV_UPDATE_GOLDEN=1 writes them).
+#include "ClientPictureSupport.h"
+#include "OverlayMenusTestSupport.h"
+
+#include "tests/graphics/GraphicsTestSupport.h"
+
+#include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
+#include "services/resource/FcResourceClass.h"
+
+#include <functional>
+
+namespace {
+
+class OverlayMenuPictures : public ConsoleDeviceTest, protected tcSignedInConsole {
+protected:
+    void SetUp() override
+    {
+        m_content = std::make_unique<ScopedContentVolume>(GeneratedContentFolder());
+        m_gui = qcGUI::Create();
+        m_gui->race_settings.online = 1;
+        app.gui = m_gui;
+        app.front_end = true;
+        m_savedInSession = qsInGameMenuState::s_inSession;
+        qsInGameMenuState::s_inSession = [] { return true; };
+        SetClientOnlineManager(&online);
+        SignIn();
+        client = qcClient::Create();
+        client->server = &m_server;
+        client->app = &app;
+        client->Start(nullptr);
+        client->ConnectToServer(0);
+        SeatOverlayPlayers(*client);
+    }
+    void TearDown() override
+    {
+        qsInGameMenuState::s_inSession = m_savedInSession;
+        client->server = nullptr;
+        client->Stop();
+        client->Destroy();
+        SetClientOnlineManager(nullptr);
+        m_gui->Destroy();
+        SetApplicationGraphicsDevice(nullptr);
+        ConsoleDeviceTest::TearDown();
+        m_content.reset();
+        FcResourceClass::PurgeUnreferenced(FcFont::GetStaticClass());
+        FcResourceClass::PurgeUnreferenced(FiTextureImage::GetStaticClass());
+    }
+    // The menus are made in English and drawn by draw over the plain
+    // picture, faded in.
+    platform::PngImage Draw(const std::function<void(qsInGameMenuState&)>& make)
+    {
+        return DrawOverPlainBackdrop(OpenDevice("headless"), [&] {
+            tHudTexts text("text/english.csv");
+            client->LoadHudArt();
+            qsInGameMenuState& state = *client->menus->menu_state;
+            state.owner_port = 0;
+            state.owner_player = kAdaPlayer;
+            BuildOptionsMenu(state, *client, true, true);
+            make(state);
+            if (state.list_menu != nullptr) {
+                state.list_menu->fade = 1.0f;
+            }
+            DrawOnlineOverlay(state, *client);
+            state.CloseMenus(true);
+        });
+    }
+
+    std::unique_ptr<ScopedContentVolume> m_content;
+    tQuietServerConnection m_server;
+    tcOverlayApp app;
+    qcGUI* m_gui = nullptr;
+    qcClient* client = nullptr;
+    bool (*m_savedInSession)() = nullptr;
+};
+
+}  // namespace
+
+// Eve asks to be a friend; Max, chosen, invites Ada to his game.
+TEST_F(OverlayMenuPictures, FriendsWithARequestAndAnInvitation)
+{
+    SetFriendState(0, 0x80000000u);
+    SetFriendState(1, 0x08000000u | 0x10u | 0x1u);
+    const platform::PngImage drawn = Draw([this](qsInGameMenuState& state) {
+        state.Update(*client, 0.0f);
+        state.OpenFriendsList(*client);
+        state.list_menu->SetItemValue(1, 0);
+        state.list_menu->items[0].player_id = kMax;
+        RebuildFriendActions(state, *client, 0, *state.list_menu);
+        state.Update(*client, 0.0f);
+        EXPECT_EQ(MenuItemIds(state.list_menu), (std::vector<s32>{0, 6, 8, 11, 2, 9, 10}));
+    });
+    CompareWithClientReference(drawn, "overlay_friends_request_invitation.png");
+}
+
+// The feedback about Remy, a player of another console.
+TEST_F(OverlayMenuPictures, FeedbackList)
+{
+    const platform::PngImage drawn = Draw([this](qsInGameMenuState& state) {
+        state.OpenPlayersList(*client);
+        state.OpenFeedbackList(*client, kRemy);
+        EXPECT_EQ(MenuItemIds(state.list_menu), (std::vector<s32>{0, 1, 2, 3, 5, 4, 6, 7}));
+    });
+    CompareWithClientReference(drawn, "overlay_feedback_list.png");
+}
