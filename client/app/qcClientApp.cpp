@@ -2,9 +2,9 @@
 
 #include "cameras/qcCameraDirector.h"
 #include "client/app/qcRunStats.h"
-#include "client/replay/qcRaceReplay.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
+#include "client/replay/qcRaceReplay.h"
 #include "client/session/qcClient.h"
 #include "core/object/FcModuleRegistry.h"
 #include "core/time/FcFrameClock.h"
