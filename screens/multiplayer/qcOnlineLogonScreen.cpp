@@ -1,6 +1,7 @@
 #include "screens/multiplayer/qcOnlineLogonScreen.h"
 
 #include "client/app/qcClientApp.h"
+#include "client/menus/SignOutMenu.h"
 #include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
@@ -27,12 +28,6 @@ float qcOnlineLogonScreen::s_blinkTime = 0.0f;
 namespace {
 
 constexpr u32 kBoxStyle = 15;
-constexpr s32 kSignOutFont = 2;
-// The sign-out question takes a whole second a frame, as the in-race
-// popups do: its fade-in is complete on its first frame.
-constexpr float kSignOutStep = 1.0f;
-constexpr s32 kSilentItem = 0;
-constexpr s32 kAllItem = 1;
 
 const FcArray<qsOnlinePlayerInfo>* LoggedOnPlayers(const qiClientOnlineManager* online)
 {
@@ -563,39 +558,13 @@ bool qcOnlineLogonScreen::OnMessageBoxDismiss()
 
 void qcOnlineLogonScreen::OpenSignOutMenu(int owner)
 {
-    DestroyPopupMenu(sign_out_menu);
-    qcOverlayMenu* menu = NewPopupOverlayMenu(kSignOutFont);
-    sign_out_menu.menu = menu;
-    if (menu == nullptr) {
-        return;
-    }
-    if (AllowsAutomaticSignIn(GetClientOnlineManager())) {
-        menu->AddItem(PopupMenuText("sign_out_silent_in"), kSilentItem);
-    }
-    menu->AddItem(PopupMenuText("sign_out_all"), kAllItem);
-    SetOverlayMenuTitle(*menu, PopupMenuText("are_you_sure"));
-    SetOverlayMenuHint(*menu, PopupMenuHint("gui_cancel", "gui_select"), false);
-    menu->Layout();
-    SelectFirstSelectableItem(*menu);
+    BuildSignOutMenu(true, sign_out_menu);
     sign_out_menu.value1 = static_cast<u8>(std::clamp(owner, 0, static_cast<int>(kPorts) - 1));
-    sign_out_menu.value2 = 1;
 }
 
 s32 qcOnlineLogonScreen::PollSignOutMenu()
 {
-    if (sign_out_menu.menu == nullptr) {
-        return kSignOutNothing;
-    }
-    s32 id = 0;
-    const s32 answer =
-        UpdateOwnedMenu(*sign_out_menu.menu, sign_out_menu.value1, kSignOutStep, InputRecords(), id);
-    if (answer == qcOverlayMenu::kBack) {
-        return kSignOutBack;
-    }
-    if (answer != qcOverlayMenu::kAccepted) {
-        return kSignOutNothing;
-    }
-    return id == kSilentItem ? kSignOutThenSilent : kSignOutAll;
+    return UpdateSignOutMenu(sign_out_menu, InputRecords());
 }
 
 void qcOnlineLogonScreen::LeaveScreen()
@@ -623,11 +592,11 @@ void qcOnlineLogonScreen::Update(float dt, int state, float fade)
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (sign_out_menu.value2 != 0) {
         const s32 answer = PollSignOutMenu();
-        if (answer == kSignOutThenSilent || answer == kSignOutAll) {
+        if (answer == kSignOutSilent || answer == kSignOutAll) {
             CloseSignOutMenu();
             if (online != nullptr) {
                 online->Logoff();
-                if (answer == kSignOutThenSilent && !online->IsSilentlySignedIn() &&
+                if (answer == kSignOutSilent && !online->IsSilentlySignedIn() &&
                     AllowsAutomaticSignIn(online)) {
                     online->BeginSilentSignIn();
                     qcTitleWidget::BeginSignInNotice();

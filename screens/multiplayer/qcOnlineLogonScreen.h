@@ -52,12 +52,6 @@ public:
     static constexpr const char* kNewAccountRow = "online_logon_new_account";
     static constexpr const char* kGuestRow = "online_logon_guest";
 
-    // The sign-out question's answers.
-    static constexpr s32 kSignOutNothing = 0;
-    static constexpr s32 kSignOutThenSilent = 1;
-    static constexpr s32 kSignOutAll = 2;
-    static constexpr s32 kSignOutBack = 3;
-
     qcOnlineLogonScreen();
     qcOnlineLogonScreen(const qcOnlineLogonScreen& other);
     ~qcOnlineLogonScreen() override;

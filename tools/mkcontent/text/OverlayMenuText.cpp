@@ -49,11 +49,6 @@ const sTextLine kText[] = {
     {"live_complaint_harass", "Harassment", "Harc\xE8lement", "Bel\xE4stigung", "Acoso", "Molestie"},
     {"live_complaint_swear", "Offensive language", "Langage grossier", "Beleidigende Sprache",
      "Lenguaje ofensivo", "Linguaggio offensivo"},
-    {"sign_out_silent_in", "Stop signing in automatically", "Ne plus se connecter automatiquement",
-     "Nicht mehr automatisch anmelden", "Dejar de conectarse autom\xE1ticamente",
-     "Non accedere pi\xF9 automaticamente"},
-    {"sign_out_all", "Sign out everyone", "D\xE9" "connecter tout le monde", "Alle abmelden",
-     "Desconectar a todos", "Disconnetti tutti"},
 };
 
 }  // namespace
