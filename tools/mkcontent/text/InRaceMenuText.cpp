@@ -37,6 +37,8 @@ const sTextLine kText[] = {
     {"options_on", "On", "Oui", "An", "S\xED", "S\xEC"},
     {"options_off", "Off", "Non", "Aus", "No", "No"},
     {"options_voice_mask", "Voice mask", "Masque vocal", "Stimmmaske", "M\xE1scara de voz", "Maschera vocale"},
+    {"voice_mask_none", "No mask", "Aucun masque", "Keine Maske", "Sin m\xE1scara", "Nessuna maschera"},
+    {"voice_mask_anonymous", "Anonymous", "Anonyme", "Anonym", "An\xF3nimo", "Anonimo"},
     {"options_friends", "Friends", "Amis", "Freunde", "Amigos", "Amici"},
     {"options_appear_offline", "Appear offline", "Para\xEEtre hors ligne", "Offline erscheinen",
      "Aparecer desconectado", "Appari offline"},
