@@ -12,7 +12,6 @@
 #include "gui/qsLocalPlayer.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "platform/settings/PlatformSettings.h"
-#include "screens/base/qcScreenInstaller.h"
 #include "screens/frontend/qcLocaleSelect.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
@@ -309,7 +308,6 @@ protected:
         delete gui->video_queue;
         gui->video_queue = new qcGUIVideoQueue(&films);
         gui->storage_device = &storage;
-        qcScreenInstaller::Install(*gui, nullptr);
         gui->SetInputRecords(records);
     }
     void TearDown() override
