@@ -21,6 +21,7 @@
 #include "services/movie/FiMovie.h"
 #include "services/movie/FiMovieDevice.h"
 #include "services/storage/FiStorageDevice.h"
+#include "tests/screens/BareScreen.h"
 #include "tests/client/InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,7 @@ protected:
         delete gui->video_queue;
         gui->video_queue = new qcGUIVideoQueue(&films);
         gui->storage_device = &storage;
+        FillEmptySlots(*gui);
         gui->SetInputRecords(records);
     }
     void TearDown() override

@@ -5,21 +5,14 @@
 #include "gui/qcMessageWidget.h"
 #include "gui/qcStatusBarWidget.h"
 #include "platform/saves/DashboardLaunch.h"
-#include "screens/base/qcScreenBase.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/storage/FiStorageDevice.h"
+#include "tests/screens/BareScreen.h"
 #include "tests/services/DiskTestSupport.h"
 
 #include <gtest/gtest.h>
-
-// A front-end screen with nothing of its own, so that only the base answers.
-class tsBareScreen : public qcScreenBase {
-    FC_DECLARE_CLASS(tsBareScreen);
-};
-
-FC_DEFINE_CLASS(tsBareScreen, qcScreenBase, GetGameModule) {}
 
 namespace {
 
