@@ -41,7 +41,7 @@ void BM_SingleplayerSelectFrame(benchmark::State& state)
     qcGUI* gui = qcGUI::Create();
     qcSingleplayerSelectScreen* screen = qcSingleplayerSelectScreen::Create();
     screen->p_gui = gui;
-    gui->SetScreen(4, screen);
+    gui->SetScreen(qcGUI::kScreenSingleplayerSelect, screen);
     screen->OnEnter(gui->video_queue);
     FsViewport whole;
     whole.width = static_cast<s32>(device.Get()->GetWidth());
@@ -76,7 +76,7 @@ void BM_EventListOf128Events(benchmark::State& state)
     qcGUI* gui = qcGUI::Create();
     qcEventSelectScreen* screen = qcEventSelectScreen::Create();
     screen->p_gui = gui;
-    gui->SetScreen(20, screen);
+    gui->SetScreen(qcGUI::kScreenEventSelect, screen);
     for (auto _ : state) {
         screen->BuildEventList();
         benchmark::DoNotOptimize(screen->Tape()->GetCount());
@@ -127,11 +127,11 @@ void BM_MenuToFirstRaceFrame(benchmark::State& state)
     }
     qcGUI* gui = app->GetGUI();
     gui->game_type = 24;
-    gui->PushScreen(20, true);
+    gui->PushScreen(qcGUI::kScreenEventSelect, true);
     if (!app->IsFrontEndActive()) {
         app->EnterFrontEnd();
     }
-    auto* events = CastObject<qcEventSelectScreen>(gui->GetScreen(20));
+    auto* events = CastObject<qcEventSelectScreen>(gui->GetScreen(qcGUI::kScreenEventSelect));
     if (events == nullptr || qcProgress::GetChampionshipTable().event_count == 0) {
         state.SkipWithError("no event list");
     } else {

@@ -2,10 +2,13 @@
 
 #include "client/input/qiInputController.h"
 #include "core/maths/FcTransform.h"
+#include "core/object/FcModuleRegistry.h"
+#include "core/object/FiClass.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "gui/qcDisplayMaps.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
@@ -71,15 +74,53 @@ void DrawFullScreenBlack(FiGraphicsDevice& device, float alpha, u32 blend)
 
 } // namespace
 
+const char* const qcGUI::kScreenClasses[kScreenCount] = {
+    "qcOnlineLogonScreen",       "qcMainMenuScreen",          "qcStartScreen",
+    "qcLogoScreen",              "qcSingleplayerSelectScreen", "qcMultiplayerSelectScreen",
+    "qcMultiplayerSelectScreenPS2", "qcLobbyScreen",          "qcTrackSelectScreen",
+    "qcRaceSelectScreen",        "qcMultiplayerMenuScreen",   "qcSystemLinkScreen",
+    "qcOnlineMenuScreen",        "qcOnlineMatchScreen",       "qcRebootScreen",
+    "qcSessionBrowserScreen",    "qcDisconnectedScreen",      "qcReplaySelectScreen",
+    "qcProfileScreen",           "qcGalleryScreen",           "qcEventSelectScreen",
+    "qcImageSelectScreen",       "qcMovieSelectScreen",       "qcRecordSelectScreen",
+    "qcOnlineTrackRecordScreen", "qcOptionsMenuScreen",       "qcCreditsScreen",
+    "qcOverwriteReplayScreen",
+};
+
+qiScreen* qcGUI::CreateScreen(u32 index)
+{
+    if (index >= kScreenCount) {
+        return nullptr;
+    }
+    // By name: the screens stand above the GUI, which only knows their base.
+    FiClass* screenClass = FcModuleRegistry::Instance()->FindClass(kScreenClasses[index]);
+    if (screenClass == nullptr) {
+        return nullptr;
+    }
+    FiObject* object = screenClass->CreateInstance(FcString());
+    qiScreen* screen = CastObject<qiScreen>(object);
+    if (screen == nullptr && object != nullptr) {
+        object->Destroy();
+    }
+    return screen;
+}
+
 qcGUI::qcGUI()
 {
     video_queue = new (std::nothrow) qcGUIVideoQueue;
     history.Add(kScreenLogo);
-    // The screens themselves are made by the screen table; until then the
-    // slots are empty and an entered empty slot is skipped.
+    qcDisplayMaps::RegisterGameTables();
+    // Every screen exists from here to the GUI's end; a slot whose screen
+    // could not be made stays null, and nothing is pushed onto or routed to
+    // it.
     if (screens.SetCapacity(kScreenCount)) {
         for (u32 i = 0; i < kScreenCount; ++i) {
-            screens.Add(nullptr);
+            screens.Add(CreateScreen(i));
+        }
+    }
+    for (qiScreen* screen : screens) {
+        if (screen != nullptr) {
+            screen->p_gui = this;
         }
     }
 }
@@ -100,19 +141,27 @@ qcGUI::qcGUI(const qcGUI& other)
 
 qcGUI::~qcGUI()
 {
-    if (!m_ownsShared) {
-        return;
-    }
-    ClearReplaySaveRequest();
+    // A copy's box is its own: a copy starts without one.
     if (message_box != nullptr) {
         message_box->Destroy();
         message_box = nullptr;
     }
-    for (qiScreen*& screen : screens) {
-        if (screen != nullptr) {
-            screen->Destroy();
-            screen = nullptr;
+    if (!m_ownsShared) {
+        return;
+    }
+    ClearReplaySaveRequest();
+    for (u32 i = 0; i < screens.count; ++i) {
+        qiScreen* screen = screens[i];
+        if (screen == nullptr) {
+            continue;
         }
+        // The same screen in two slots is destroyed once.
+        for (u32 j = i; j < screens.count; ++j) {
+            if (screens[j] == screen) {
+                screens[j] = nullptr;
+            }
+        }
+        screen->Destroy();
     }
     delete video_queue;
     video_queue = nullptr;
@@ -125,8 +174,13 @@ qiScreen* qcGUI::GetScreen(u32 index) const
 
 bool qcGUI::SetScreen(u32 index, qiScreen* screen)
 {
-    if (index >= screens.count) {
+    if (index >= screens.count || !m_ownsShared) {
         return false;
+    }
+    for (u32 i = 0; i < screens.count; ++i) {
+        if (i != index && screen != nullptr && screens[i] == screen) {
+            return false;
+        }
     }
     if (screens[index] != nullptr && screens[index] != screen) {
         if (current_screen == screens[index]) {
@@ -160,7 +214,7 @@ void qcGUI::DropCurrent()
 
 void qcGUI::PushScreen(u32 screen, bool immediate)
 {
-    if (screen >= kScreenCount || GetTopScreen() == static_cast<s32>(screen)) {
+    if (screen >= kScreenCount || GetTopScreen() == static_cast<s32>(screen) || GetScreen(screen) == nullptr) {
         return;
     }
     if (history.Add(screen) == nullptr) {
@@ -396,10 +450,13 @@ bool qcGUI::AcceptsInputFrom(const qsLocalPlayer& record) const
         return false;
     }
     const s32 top = GetTopScreen();
-    if (top == 0 || top == 5 || top == 6 || top == 12) {
+    auto on = [top](u32 screen) { return top == static_cast<s32>(screen); };
+    if (on(kScreenOnlineLogon) || on(kScreenMultiplayerSelect) || on(kScreenMultiplayerSelectSplit) ||
+        on(kScreenOnlineMenu)) {
         return true;
     }
-    return race_settings.online != 0 && top != 10 && top != 11 && record.player != nullptr;
+    return race_settings.online != 0 && !on(kScreenMultiplayerMenu) && !on(kScreenSystemLink) &&
+           record.player != nullptr;
 }
 
 bool qcGUI::PassesLock(qsLocalPlayer& record)

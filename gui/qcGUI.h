@@ -10,7 +10,6 @@
 #include "gui/qcGUIStorage.h"
 #include "server/race/qsRaceSettings.h"
 
-class qcClientApp;
 class qcGUIVideoQueue;
 class qcMessageWidget;
 class FiStorageDevice;
@@ -37,14 +36,42 @@ public:
     // Fade speeds, per second.
     static constexpr float kFadeInRate = 1.2f;
     static constexpr float kFadeOutRate = 2.0f;
-    // Screens the GUI and the application name.
+    // The screen table: every screen's index. The history holds these, and
+    // screens push and pop each other by them.
     static constexpr u32 kScreenOnlineLogon = 0;
     static constexpr u32 kScreenMainMenu = 1;
     static constexpr u32 kScreenStart = 2;
     static constexpr u32 kScreenLogo = 3;
-    static constexpr u32 kScreenMultiplayer = 10;
-    static constexpr u32 kScreenOnlineError = 14;
+    static constexpr u32 kScreenSingleplayerSelect = 4;
+    static constexpr u32 kScreenMultiplayerSelect = 5;
+    static constexpr u32 kScreenMultiplayerSelectSplit = 6;
+    static constexpr u32 kScreenLobby = 7;
+    static constexpr u32 kScreenTrackSelect = 8;
+    static constexpr u32 kScreenRaceSelect = 9;
+    static constexpr u32 kScreenMultiplayerMenu = 10;
+    static constexpr u32 kScreenSystemLink = 11;
+    static constexpr u32 kScreenOnlineMenu = 12;
+    static constexpr u32 kScreenOnlineMatch = 13;
+    static constexpr u32 kScreenReboot = 14;
+    static constexpr u32 kScreenSessionBrowser = 15;
     static constexpr u32 kScreenDisconnected = 16;
+    static constexpr u32 kScreenReplaySelect = 17;
+    static constexpr u32 kScreenProfile = 18;
+    static constexpr u32 kScreenGallery = 19;
+    static constexpr u32 kScreenEventSelect = 20;
+    static constexpr u32 kScreenImageSelect = 21;
+    static constexpr u32 kScreenMovieSelect = 22;
+    static constexpr u32 kScreenRecordSelect = 23;
+    static constexpr u32 kScreenOnlineTrackRecord = 24;
+    static constexpr u32 kScreenOptionsMenu = 25;
+    static constexpr u32 kScreenCredits = 26;
+    static constexpr u32 kScreenOverwriteReplay = 27;
+    // The reboot notice also tells of online errors; the multiplayer menu
+    // is where network games go back to.
+    static constexpr u32 kScreenOnlineError = kScreenReboot;
+    static constexpr u32 kScreenMultiplayer = kScreenMultiplayerMenu;
+    // The class made for each index, by its registered name.
+    static const char* const kScreenClasses[kScreenCount];
     // GUI sounds; kNoSound is never played.
     static constexpr u32 kSoundEvent = 0;
     static constexpr u32 kSoundSelect = 1;
@@ -59,23 +86,27 @@ public:
     static constexpr int kRightTrigger = 5;
     static constexpr u32 kLocalRecords = 4;
 
-    // The video queue is made here; no screen is entered before the first
-    // Update, which enters the logo screen (the history's only entry).
+    // Registers the display tables of the tracks and blades, makes the
+    // video queue and every screen of the table by its class name (a class
+    // that is not linked, or whose allocation fails, leaves its slot null)
+    // and makes itself each screen's GUI. No screen is entered before the
+    // first Update, which enters the logo screen (the history's only entry).
     qcGUI();
     // A copy shares the screens and the video queue without owning them; it
-    // has no message box.
+    // has no message box of its own until one is set on it.
     qcGUI(const qcGUI& other);
     qcGUI& operator=(const qcGUI&) = delete;
-    // Destroys the owned screens, the open message box and the video queue.
+    // Destroys each owned screen once, the open message box and the video
+    // queue; a copy destroys only its own message box.
     ~qcGUI() override;
 
     void Update(float dt);
     void Render(float dt);
 
-    // Nothing when the index is on top of the history already or is not a
-    // screen index (0-27); otherwise it is pushed and entered at once
-    // (without OnLeave on the old screen) or after the current screen has
-    // left and faded out.
+    // Nothing when the index is on top of the history already, is not a
+    // screen index (0-27) or has no screen; otherwise it is pushed and
+    // entered at once (without OnLeave on the old screen) or after the
+    // current screen has left and faded out.
     void PushScreen(u32 screen, bool immediate);
     // Nothing with fewer than two entries; otherwise the top is removed and
     // the current screen dropped at once (without OnLeave) or faded out.
@@ -91,13 +122,12 @@ public:
     // not made.
     qiScreen* GetScreen(u32 index) const;
     // Puts a screen in the table (destroying the one there) and owns it;
-    // false past the table.
+    // false past the table, on a copy (which owns no screen) and for a
+    // screen that another slot holds already.
     bool SetScreen(u32 index, qiScreen* screen);
-    // What fills the screen table once the application has made its GUI
-    // (the screens set it at start-up; null: the slots stay empty).
-    using tScreenInstaller = void (*)(qcGUI& gui, qcClientApp* app);
-    static void SetScreenInstaller(tScreenInstaller installer) { s_screenInstaller = installer; }
-    static tScreenInstaller GetScreenInstaller() { return s_screenInstaller; }
+    // A new screen of the index's class, or null when the class is not
+    // registered, is not a screen or its allocation failed.
+    static qiScreen* CreateScreen(u32 index);
 
     // Destroys the open box and makes box the open one (null closes it).
     void SetMessageBox(qcMessageWidget* box);
@@ -148,8 +178,6 @@ public:
     u32 GetMenuStateWord() const;
 
     // Storage checks and the replay save (once a frame from Update).
-    static constexpr u32 kScreenProfile = 18;
-    static constexpr u32 kScreenOverwriteReplay = 27;
     static constexpr int kDialogSaveFailed = 9;
     static constexpr int kDialogSaving = 11;
     static constexpr int kDialogSpaceWarning = 15;
@@ -229,8 +257,6 @@ public:
     u32 render_count = 0;
 
 private:
-    static inline tScreenInstaller s_screenInstaller = nullptr;
-
     void EnterTop();
     void DropCurrent();
     // Applies the filter of the locked controller; false skips the record.

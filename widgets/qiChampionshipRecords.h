@@ -2,6 +2,7 @@
 
 #include "core/CoreTypes.h"
 #include "core/string/FcString.h"
+#include "gui/qcDisplayMaps.h"
 
 // A race of a championship event: its track (an index of the track-id
 // table), laps and the computer pilots' skill.
@@ -48,14 +49,6 @@ struct qsChampionshipEvent {
     float ai_skill_offsets[kPilots] = {};
     u32 challenge_opponent = kPilots;
     qsUnlockRequirement unlock;
-};
-
-// The display record of a track.
-struct qsTrackDisplayInfo {
-    FcString name_key;
-    FcString slogan_key;
-    u32 icon = 0;
-    u32 track_number = 0;
 };
 
 // What the information widgets read of the championship table, the

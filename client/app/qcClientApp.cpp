@@ -54,7 +54,12 @@ qcClientApp::qcClientApp() : session_name(kDefaultSessionName) {}
 
 qcClientApp::qcClientApp(const qcClientApp& other) = default;
 
-qcClientApp::~qcClientApp() = default;
+qcClientApp::~qcClientApp()
+{
+    if (s_running == this) {
+        s_running = nullptr;
+    }
+}
 
 s32 qcClientApp::Run(const FcArray<FcString>& args)
 {
@@ -382,10 +387,8 @@ bool qcClientApp::Init()
     if (ok) {
         active = true;
         qiWidget::InitScreenMetrics(display_mode);
+        s_running = this;
         gui = qcGUI::Create();
-        if (gui != nullptr && qcGUI::GetScreenInstaller() != nullptr) {
-            qcGUI::GetScreenInstaller()(*gui, this);
-        }
         HandRecordsToGUI();
     }
     // The director makes itself the global one; null when memory runs out.
@@ -410,6 +413,9 @@ void qcClientApp::Shutdown()
     if (gui != nullptr) {
         gui->Destroy();
         gui = nullptr;
+    }
+    if (s_running == this) {
+        s_running = nullptr;
     }
     StopStartupStages(this, kStageCount, GetStartupStages());
 }

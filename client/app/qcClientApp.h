@@ -78,6 +78,9 @@ public:
 
     bool Init();
     void Shutdown();
+    // The application between a successful Init and its Shutdown (the one
+    // the front end's screens act on); null outside.
+    static qcClientApp* GetRunning() { return s_running; }
     // One frame of the loop after PumpFrame answered true: the session's
     // update, the GUI, the switches by the session's state, the drawing.
     void RunFrame();
@@ -231,6 +234,7 @@ private:
     static inline tFrontEndLoader s_frontEndEntered = nullptr;
     static inline tFrontEndLoader s_frontEndRelease = nullptr;
     static inline tLanguageMenu s_languageMenu = nullptr;
+    static inline qcClientApp* s_running = nullptr;
 
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;

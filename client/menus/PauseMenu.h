@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "gui/qcGUI.h"
 
 class qcClient;
 class qcGUI;
@@ -14,7 +15,7 @@ inline constexpr s32 kMultiplayerOptions = 3;
 inline constexpr s32 kRestart = 4;
 inline constexpr s32 kExit = 5;
 // The lobby's screen index: with it in the history the exit returns there.
-inline constexpr u32 kLobbyScreen = 7;
+inline constexpr u32 kLobbyScreen = qcGUI::kScreenLobby;
 }  // namespace PauseMenu
 
 // Shows (built anew) or hides the pause menu of the race player who paused:

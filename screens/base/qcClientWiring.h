@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "gui/qcGUI.h"
 
 class qcClientApp;
 class qcClient;
@@ -11,7 +12,7 @@ class qiScreen;
 // 2 hosting), and what a screen shows when that fails.
 class qcClientWiring {
 public:
-    static constexpr u32 kScreenMultiplayerMenu = 10;
+    static constexpr u32 kScreenMultiplayerMenu = qcGUI::kScreenMultiplayerMenu;
     // The dialog state of the notice that the wiring could not be made.
     static constexpr int kDialogNoWiring = 20;
 

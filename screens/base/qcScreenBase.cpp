@@ -19,9 +19,15 @@ FC_DEFINE_ABSTRACT_CLASS(qcScreenBase, qiScreen, GetGameModule) {}
 
 qcClientApp* qcScreenBase::s_app = nullptr;
 
+qcClientApp* qcScreenBase::GetClientApp()
+{
+    return s_app != nullptr ? s_app : qcClientApp::GetRunning();
+}
+
 void qcScreenBase::RemoveRefusedPlayers()
 {
-    qcClient* client = s_app != nullptr ? s_app->GetClient() : nullptr;
+    qcClientApp* app = GetClientApp();
+    qcClient* client = app != nullptr ? app->GetClient() : nullptr;
     if (client == nullptr || client->server == nullptr) {
         return;
     }

@@ -18,9 +18,10 @@ class qcScreenBase : public qiScreen {
     FC_DECLARE_ABSTRACT_CLASS(qcScreenBase);
 
 public:
-    // The application whose client the screens act on (null: none).
+    // The application whose client the screens act on: the one set here,
+    // else the running one (null: none).
     static void SetClientApp(qcClientApp* app) { s_app = app; }
-    static qcClientApp* GetClientApp() { return s_app; }
+    static qcClientApp* GetClientApp();
 
     // Asks the race server to remove each local player it refused (state 1)
     // that the client holds under its player index.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcTapeMenuWidget;
@@ -22,9 +23,9 @@ public:
     static constexpr s32 kGallery = 27;
     static constexpr s32 kOptions = 28;
     // Screens the entries push.
-    static constexpr u32 kSinglePlayerSelect = 4;
-    static constexpr u32 kGalleryScreen = 19;
-    static constexpr u32 kOptionsScreen = 25;
+    static constexpr u32 kSinglePlayerSelect = qcGUI::kScreenSingleplayerSelect;
+    static constexpr u32 kGalleryScreen = qcGUI::kScreenGallery;
+    static constexpr u32 kOptionsScreen = qcGUI::kScreenOptionsMenu;
     // Dialog states.
     static constexpr int kUnloadQuestion = 3;
     static constexpr int kInvitationQuestion = 12;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcTapeMenuWidget;
@@ -14,12 +15,12 @@ class qcGalleryScreen : public qcScreenBase {
 
 public:
     // Screens the entries push.
-    static constexpr u32 kImageSelect = 21;
-    static constexpr u32 kMovieSelect = 22;
-    static constexpr u32 kReplaySelect = 17;
-    static constexpr u32 kRecordSelect = 23;
-    static constexpr u32 kOnlineRecords = 24;
-    static constexpr u32 kCredits = 26;
+    static constexpr u32 kImageSelect = qcGUI::kScreenImageSelect;
+    static constexpr u32 kMovieSelect = qcGUI::kScreenMovieSelect;
+    static constexpr u32 kReplaySelect = qcGUI::kScreenReplaySelect;
+    static constexpr u32 kRecordSelect = qcGUI::kScreenRecordSelect;
+    static constexpr u32 kOnlineRecords = qcGUI::kScreenOnlineTrackRecord;
+    static constexpr u32 kCredits = qcGUI::kScreenCredits;
     static constexpr u32 kEntryCount = 6;
     static constexpr u32 kOnlineRecordsEntry = 4;
 

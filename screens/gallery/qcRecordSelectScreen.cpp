@@ -6,7 +6,7 @@
 #include "gui/qsScreenMetrics.h"
 #include "screens/base/ScreenInput.h"
 #include "screens/gallery/GallerySupport.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcTapeMenuWidget;
@@ -12,7 +13,7 @@ class qcDisconnectedScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcDisconnectedScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 16;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenDisconnected;
     static constexpr u32 kPicture = 26;
 
     // The title widget and the tape with its one entry.

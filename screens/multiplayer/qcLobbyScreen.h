@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/string/FcString.h"
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcClient;
@@ -16,9 +17,9 @@ class qcLobbyScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcLobbyScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 7;
-    static constexpr u32 kScreenRaceSelect = 9;
-    static constexpr u32 kScreenMultiplayerMenu = 10;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenLobby;
+    static constexpr u32 kScreenRaceSelect = qcGUI::kScreenRaceSelect;
+    static constexpr u32 kScreenMultiplayerMenu = qcGUI::kScreenMultiplayerMenu;
     static constexpr u32 kTrackPicture = 23;
     static constexpr u32 kStartPicture = 67;
     static constexpr u32 kAIOffPicture = 65;

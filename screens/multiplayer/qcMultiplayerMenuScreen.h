@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcTapeMenuWidget;
@@ -13,11 +14,11 @@ class qcMultiplayerMenuScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcMultiplayerMenuScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 10;
-    static constexpr u32 kScreenOnlineLogon = 0;
-    static constexpr u32 kScreenMainMenu = 1;
-    static constexpr u32 kScreenMultiplayerSelect = 5;
-    static constexpr u32 kScreenSystemLink = 11;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenMultiplayerMenu;
+    static constexpr u32 kScreenOnlineLogon = qcGUI::kScreenOnlineLogon;
+    static constexpr u32 kScreenMainMenu = qcGUI::kScreenMainMenu;
+    static constexpr u32 kScreenMultiplayerSelect = qcGUI::kScreenMultiplayerSelect;
+    static constexpr u32 kScreenSystemLink = qcGUI::kScreenSystemLink;
     // The tape's entries in order of adding.
     static constexpr u32 kSplitScreenEntry = 0;
     static constexpr u32 kSystemLinkEntry = 1;

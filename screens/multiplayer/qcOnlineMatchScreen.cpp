@@ -11,7 +11,7 @@
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/base/tcScreenAction.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"

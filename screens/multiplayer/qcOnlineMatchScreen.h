@@ -2,6 +2,7 @@
 
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcTapeMenuWidget;
@@ -16,8 +17,8 @@ class qcOnlineMatchScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcOnlineMatchScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 13;
-    static constexpr u32 kSessionBrowser = 15;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenOnlineMatch;
+    static constexpr u32 kSessionBrowser = qcGUI::kScreenSessionBrowser;
     // Pages.
     static constexpr s32 kMainPage = 0;
     static constexpr s32 kSettingsPage = 1;

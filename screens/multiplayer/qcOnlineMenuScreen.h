@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcClient;
@@ -15,11 +16,11 @@ class qcOnlineMenuScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcOnlineMenuScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 12;
-    static constexpr u32 kOnlineLogon = 0;
-    static constexpr u32 kMultiplayerSelect = 5;
-    static constexpr u32 kOnlineMatch = 13;
-    static constexpr u32 kOnlineRecords = 24;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenOnlineMenu;
+    static constexpr u32 kOnlineLogon = qcGUI::kScreenOnlineLogon;
+    static constexpr u32 kMultiplayerSelect = qcGUI::kScreenMultiplayerSelect;
+    static constexpr u32 kOnlineMatch = qcGUI::kScreenOnlineMatch;
+    static constexpr u32 kOnlineRecords = qcGUI::kScreenOnlineTrackRecord;
     static constexpr u32 kPublicSlots = 8;
     static constexpr u32 kPrivateSlots = 8;
     static constexpr u32 kMaxHostNameChars = 20;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcMessageWidget;
@@ -12,14 +13,14 @@ class qcRebootScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcRebootScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 14;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenReboot;
     static constexpr int kNoticeDialog = 4;
     static constexpr int kQuestionDialog = 12;
-    static constexpr u32 kOnlineLogon = 0;
-    static constexpr u32 kMainMenu = 1;
-    static constexpr u32 kMultiplayerMenu = 10;
-    static constexpr u32 kOnlineMenu = 12;
-    static constexpr u32 kSessionBrowser = 15;
+    static constexpr u32 kOnlineLogon = qcGUI::kScreenOnlineLogon;
+    static constexpr u32 kMainMenu = qcGUI::kScreenMainMenu;
+    static constexpr u32 kMultiplayerMenu = qcGUI::kScreenMultiplayerMenu;
+    static constexpr u32 kOnlineMenu = qcGUI::kScreenOnlineMenu;
+    static constexpr u32 kSessionBrowser = qcGUI::kScreenSessionBrowser;
 
     qcRebootScreen() = default;
     qcRebootScreen(const qcRebootScreen& other);

@@ -14,7 +14,7 @@
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/base/tcScreenAction.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "widgets/menus/qcTapeMenuWidget.h"

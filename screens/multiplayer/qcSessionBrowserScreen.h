@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/string/FcUnicodeString.h"
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 #include "server/race/qsSessionSearchResult.h"
 #include "services/network/FcNetworkSessionInfo.h"
@@ -17,9 +18,9 @@ class qcSessionBrowserScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcSessionBrowserScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 15;
-    static constexpr u32 kMultiplayerSelect = 5;
-    static constexpr u32 kOnlineMenu = 12;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenSessionBrowser;
+    static constexpr u32 kMultiplayerSelect = qcGUI::kScreenMultiplayerSelect;
+    static constexpr u32 kOnlineMenu = qcGUI::kScreenOnlineMenu;
     // Browser states.
     static constexpr u32 kSearching = 0;
     static constexpr u32 kResults = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
 class qcTapeMenuWidget;
@@ -13,9 +14,9 @@ class qcSystemLinkScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcSystemLinkScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 11;
-    static constexpr u32 kSessionBrowser = 15;
-    static constexpr u32 kMultiplayerSelect = 5;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenSystemLink;
+    static constexpr u32 kSessionBrowser = qcGUI::kScreenSessionBrowser;
+    static constexpr u32 kMultiplayerSelect = qcGUI::kScreenMultiplayerSelect;
     static constexpr u32 kJoinPicture = 114;
     static constexpr u32 kHostPicture = 112;
 

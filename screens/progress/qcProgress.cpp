@@ -8,15 +8,6 @@
 
 #include <cstring>
 
-const char* const qcProgress::TrackIdTable[kTrackCount] = {
-    "dud-azu",         "dud-azub",        "dud-azuc",        "raridaza",        "raridazb",
-    "raridazc",        "didazev",         "didazevb",        "didazevc",        "dezuze",
-    "dezuzeb",         "dezuzec",         "zudo-dezia",      "zudo-dezi",       "zudo-dezic",
-    "zadudovaz",       "zadudovazb",      "zadudovazc",      "zadudovazd",      "reridaruvavizi",
-    "reridaruvavizi2", "reridaruvavizi3", "reridaruvavizi4", "reridaruvavizi5", "reridaruvavizi6",
-    "reridaruvavizi7", "reridaruvavizi8",
-};
-
 const char* const qcProgress::CharacterNames[qsProgressDatabase::kCharacters] = {
     "zizor", "sun", "dodov", "vidod", "zoz", "deror", "ravovir", "dorova", "verire", "vuvuzev", "rivu", "vavezo",
 };

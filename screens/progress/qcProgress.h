@@ -3,6 +3,7 @@
 #include "core/CoreTypes.h"
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
+#include "gui/qcDisplayMaps.h"
 #include "screens/progress/qsProgressDatabase.h"
 #include "widgets/qiChampionshipRecords.h"
 
@@ -88,7 +89,7 @@ public:
     static constexpr u32 kLapTime = 0;
     static constexpr u32 kTopSpeed = 1;
     // The fixed list of track ids; an index names the same track everywhere.
-    static const char* const TrackIdTable[kTrackCount];
+    static constexpr const char* const (&TrackIdTable)[kTrackCount] = qcDisplayMaps::kTrackIds;
     static const char* const CharacterNames[qsProgressDatabase::kCharacters];
     static const char* const MedalNames[5];
 

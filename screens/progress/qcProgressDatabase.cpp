@@ -1,6 +1,6 @@
 #include "screens/progress/qcProgressDatabase.h"
 
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
 #include "widgets/qsTrackRecordBook.h"
 

@@ -6,7 +6,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/race/qcChampionshipOptionsPopup.h"
 #include "screens/race/qcEventSelectScreen.h"

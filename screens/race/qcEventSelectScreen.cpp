@@ -6,7 +6,7 @@
 #include "gui/qcMessageWidget.h"
 #include "gui/qcOverlayMenu.h"
 #include "gui/qsLocalPlayer.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/progress/qcProgressDatabase.h"
 #include "screens/race/qcChampionshipOptionsPopup.h"

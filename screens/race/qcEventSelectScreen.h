@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 #include "screens/race/qcRaceProfileSave.h"
 
@@ -31,10 +32,10 @@ public:
     static constexpr u32 kPopup = 2;
     static constexpr u8 kNoPlayer = 255;
     static constexpr int kDialogNotice = 4;
-    static constexpr u32 kScreenMainMenu = 1;
-    static constexpr u32 kScreenSingleplayer = 4;
-    static constexpr u32 kScreenOptions = 25;
-    static constexpr u32 kScreenCredits = 26;
+    static constexpr u32 kScreenMainMenu = qcGUI::kScreenMainMenu;
+    static constexpr u32 kScreenSingleplayer = qcGUI::kScreenSingleplayerSelect;
+    static constexpr u32 kScreenOptions = qcGUI::kScreenOptionsMenu;
+    static constexpr u32 kScreenCredits = qcGUI::kScreenCredits;
     // The GUI texture of a track's unlocked picture: this + the track index.
     static constexpr u32 kTrackPictureBase = 115;
 

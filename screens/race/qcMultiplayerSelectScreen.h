@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/containers/FcArray.h"
+#include "gui/qcGUI.h"
 #include "screens/race/qcPlayerSelectScreen.h"
 
 class qcClient;
@@ -19,12 +20,12 @@ class qcMultiplayerSelectScreen : public qcPlayerSelectScreen {
     FC_DECLARE_CLASS(qcMultiplayerSelectScreen);
 
 public:
-    static constexpr u32 kScreenIndex = 5;
-    static constexpr u32 kScreenMainMenu = 1;
-    static constexpr u32 kScreenLobby = 7;
-    static constexpr u32 kScreenSystemLink = 11;
-    static constexpr u32 kScreenOnlineMenu = 12;
-    static constexpr u32 kScreenDisconnected = 16;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenMultiplayerSelect;
+    static constexpr u32 kScreenMainMenu = qcGUI::kScreenMainMenu;
+    static constexpr u32 kScreenLobby = qcGUI::kScreenLobby;
+    static constexpr u32 kScreenSystemLink = qcGUI::kScreenSystemLink;
+    static constexpr u32 kScreenOnlineMenu = qcGUI::kScreenOnlineMenu;
+    static constexpr u32 kScreenDisconnected = qcGUI::kScreenDisconnected;
     static constexpr u32 kControllers = 4;
     static constexpr u32 kSessionSlots = 8;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/maths/FcVector.h"
+#include "gui/qcGUI.h"
 #include "screens/race/qcPlayerSelectScreen.h"
 #include "screens/race/qcSingleplayerSelectScreen.h"
 
@@ -14,8 +15,8 @@ class qcMultiplayerSelectScreenPS2 : public qcPlayerSelectScreen {
     FC_DECLARE_CLASS(qcMultiplayerSelectScreenPS2);
 
 public:
-    static constexpr u32 kScreenIndex = 6;
-    static constexpr u32 kScreenTrackSelect = 8;
+    static constexpr u32 kScreenIndex = qcGUI::kScreenMultiplayerSelectSplit;
+    static constexpr u32 kScreenTrackSelect = qcGUI::kScreenTrackSelect;
     static constexpr u32 kSlots = 4;
     static constexpr u32 kHalves = 2;
     static constexpr u32 kChoosingPilot = 0;

@@ -3,7 +3,7 @@
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
 #include "screens/base/qcScreenBase.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 
 // The base of the screens on which players choose a pilot and a blade: the
 // blade folders found on the disc (each the key of the blade display map).

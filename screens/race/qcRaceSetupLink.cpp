@@ -10,7 +10,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qcClientWiring.h"
 #include "screens/base/qcScreenBase.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "server/race/qcServer.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/sound/FcMusicPlayer.h"

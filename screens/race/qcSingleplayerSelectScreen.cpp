@@ -28,9 +28,9 @@ FC_DEFINE_CLASS(qcSingleplayerSelectScreen, qcPlayerSelectScreen, GetGameModule)
 
 namespace {
 
-constexpr u32 kScreenEventSelect = 20;
-constexpr u32 kScreenTrackSelect = 8;
-constexpr u32 kScreenRaceSelect = 9;
+constexpr u32 kScreenEventSelect = qcGUI::kScreenEventSelect;
+constexpr u32 kScreenTrackSelect = qcGUI::kScreenTrackSelect;
+constexpr u32 kScreenRaceSelect = qcGUI::kScreenRaceSelect;
 constexpr s32 kChampionship = 24;
 constexpr s32 kTimeTrial = 25;
 constexpr u32 kAutoGearsIcon = 56;

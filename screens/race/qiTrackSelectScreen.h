@@ -2,6 +2,7 @@
 
 #include "core/containers/FcArray.h"
 #include "core/string/FcString.h"
+#include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 #include "screens/race/qcRaceProfileSave.h"
 #include "screens/race/qcSingleplayerSelectScreen.h"
@@ -18,7 +19,7 @@ class qiTrackSelectScreen : public qcScreenBase {
     FC_DECLARE_ABSTRACT_CLASS(qiTrackSelectScreen);
 
 public:
-    static constexpr u32 kScreenLobby = 7;
+    static constexpr u32 kScreenLobby = qcGUI::kScreenLobby;
     static constexpr const char* kUnknownTrack = "This track is not recognised";
 
     ~qiTrackSelectScreen() override;

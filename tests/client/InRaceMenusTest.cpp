@@ -129,7 +129,7 @@ TEST_F(InRaceMenus, PauseMenuItemsByKindOfGame)
     for (const sCase& c : cases) {
         m_gui->race_settings.online = c.network ? 1 : 0;
         m_gui->history.count = 0;
-        m_gui->history.Add(1);
+        m_gui->history.Add(qcGUI::kScreenMainMenu);
         if (c.lobby) {
             m_gui->history.Add(PauseMenu::kLobbyScreen);
         }
@@ -478,14 +478,14 @@ TEST_F(InRaceMenus, MenuStateNoticesAndCablePrompt)
     // A leaves for the main menu with the background film.
     s_link = false;
     m_gui->history.count = 0;
-    m_gui->history.Add(1);
-    m_gui->history.Add(7);
+    m_gui->history.Add(qcGUI::kScreenMainMenu);
+    m_gui->history.Add(qcGUI::kScreenLobby);
     state.Update(*client, 0.0f);
     Press(0, &qcYoke::menu_a);
     state.Update(*client, 0.0f);
     EXPECT_EQ(state.cable_menu, nullptr);
     EXPECT_EQ(state.state, qsInGameMenuState::kClosing);
-    EXPECT_EQ(m_gui->GetTopScreen(), 1);
+    EXPECT_EQ(m_gui->GetTopScreen(), qcGUI::kScreenMainMenu);
     ASSERT_NE(m_gui->video_queue, nullptr);
     ASSERT_NE(m_gui->video_queue->count, 0u);
     EXPECT_STREQ(m_gui->video_queue->Oldest().name.GetChars(), "videos/loop");

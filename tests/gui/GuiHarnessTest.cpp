@@ -62,9 +62,9 @@ TEST(GuiHarness, ScriptedPadsDriveTheScreensThroughTheirFades)
         screen->log = &log;
         gui->SetScreen(i, screen);
     }
-    auto* logo = static_cast<tsRecordingScreen*>(gui->GetScreen(3));
-    auto* menu = static_cast<tsRecordingScreen*>(gui->GetScreen(1));
-    logo->on_accept = [gui] { gui->PushScreen(1, false); };
+    auto* logo = static_cast<tsRecordingScreen*>(gui->GetScreen(qcGUI::kScreenLogo));
+    auto* menu = static_cast<tsRecordingScreen*>(gui->GetScreen(qcGUI::kScreenMainMenu));
+    logo->on_accept = [gui] { gui->PushScreen(qcGUI::kScreenMainMenu, false); };
     menu->on_back = [gui] { gui->PopScreen(false); };
     qsLocalPlayer records[4];
     gui->SetInputRecords(records);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -131,32 +132,32 @@ TEST_F(GuiManagerTest, TheFirstUpdateEntersTheLogoAndFadesItIn)
         Frame(f.dt);
         EXPECT_EQ(gui->transition, f.state_after);
         if (f.fade_seen >= 0.0f) {
-            ASSERT_EQ(Screen(3)->frames.size(), ++calls);
-            EXPECT_NEAR(Screen(3)->frames.back().fade, f.fade_seen, 1e-6f);
+            ASSERT_EQ(Screen(qcGUI::kScreenLogo)->frames.size(), ++calls);
+            EXPECT_NEAR(Screen(qcGUI::kScreenLogo)->frames.back().fade, f.fade_seen, 1e-6f);
         }
     }
     EXPECT_EQ(log, (Log{"3:OnEnter"}));
-    EXPECT_EQ(Screen(3)->frames[2].state, 0);
+    EXPECT_EQ(Screen(qcGUI::kScreenLogo)->frames[2].state, 0);
     EXPECT_EQ(gui->fade_accumulator, 0.0f);
 }
 
 TEST_F(GuiManagerTest, APushLeavesFadesOutForHalfASecondThenEnters)
 {
     ShowLogo();
-    Screen(3)->frames.clear();
-    gui->PushScreen(1, false);
+    Screen(qcGUI::kScreenLogo)->frames.clear();
+    gui->PushScreen(qcGUI::kScreenMainMenu, false);
     EXPECT_EQ(log, (Log{"3:OnLeave"}));
     EXPECT_EQ(gui->transition, qcGUI::kFadingOut);
     EXPECT_EQ(History(), (std::vector<u32>{3, 1}));
     const float fades[] = {0.75f, 0.5f, 0.25f, 0.0f};
     for (float fade : fades) {
         Frame(0.125f);
-        EXPECT_EQ(Screen(3)->frames.back().state, 2);
-        EXPECT_FLOAT_EQ(Screen(3)->frames.back().fade, fade);
+        EXPECT_EQ(Screen(qcGUI::kScreenLogo)->frames.back().state, 2);
+        EXPECT_FLOAT_EQ(Screen(qcGUI::kScreenLogo)->frames.back().fade, fade);
     }
     // The frame in which the fade reached 0 entered the new screen.
     EXPECT_EQ(log, (Log{"3:OnLeave", "1:OnEnter"}));
-    EXPECT_EQ(gui->current_screen, Screen(1));
+    EXPECT_EQ(gui->current_screen, Screen(qcGUI::kScreenMainMenu));
     EXPECT_EQ(gui->transition, qcGUI::kFadingIn);
     EXPECT_EQ(gui->index_below_top, 3);
 }
@@ -166,33 +167,33 @@ TEST_F(GuiManagerTest, APushDuringAFadeInFadesOutFromWhereItWas)
     Frame(0.25f);
     Frame(0.25f);
     ASSERT_NEAR(gui->fade_accumulator, 0.6f, 1e-6f);
-    gui->PushScreen(1, false);
+    gui->PushScreen(qcGUI::kScreenMainMenu, false);
     Frame(1.0f / 60.0f);
-    EXPECT_NEAR(Screen(3)->frames.back().fade, 1.0f - (0.6f + 2.0f / 60.0f), 1e-5f);
-    EXPECT_NEAR(Screen(3)->frames.back().fade, 0.4f, 0.04f);
+    EXPECT_NEAR(Screen(qcGUI::kScreenLogo)->frames.back().fade, 1.0f - (0.6f + 2.0f / 60.0f), 1e-5f);
+    EXPECT_NEAR(Screen(qcGUI::kScreenLogo)->frames.back().fade, 0.4f, 0.04f);
 }
 
 TEST_F(GuiManagerTest, HistoryOperations)
 {
     ShowLogo();
-    gui->PushScreen(3, false);  // already on top
+    gui->PushScreen(qcGUI::kScreenLogo, false);  // already on top
     gui->PushScreen(qcGUI::kScreenCount, false);
     gui->PushScreen(0xFFFFFFFFu, true);
     EXPECT_EQ(History(), std::vector<u32>{3});
     EXPECT_TRUE(log.empty());
     gui->PopScreen(false);  // a single entry stays
     EXPECT_EQ(History(), std::vector<u32>{3});
-    EXPECT_EQ(gui->BackToScreen(9, false), nullptr);
+    EXPECT_EQ(gui->BackToScreen(qcGUI::kScreenRaceSelect, false), nullptr);
 
     // Immediate push: no OnLeave, the new screen at once.
-    gui->PushScreen(1, true);
+    gui->PushScreen(qcGUI::kScreenMainMenu, true);
     EXPECT_EQ(log, (Log{"1:OnEnter"}));
-    EXPECT_EQ(gui->current_screen, Screen(1));
-    gui->PushScreen(4, true);
-    gui->PushScreen(1, true);  // an index may be in the history twice
+    EXPECT_EQ(gui->current_screen, Screen(qcGUI::kScreenMainMenu));
+    gui->PushScreen(qcGUI::kScreenSingleplayerSelect, true);
+    gui->PushScreen(qcGUI::kScreenMainMenu, true);  // an index may be in the history twice
     EXPECT_EQ(History(), (std::vector<u32>{3, 1, 4, 1}));
-    EXPECT_TRUE(gui->IsInHistory(4));
-    EXPECT_FALSE(gui->IsInHistory(5));
+    EXPECT_TRUE(gui->IsInHistory(qcGUI::kScreenSingleplayerSelect));
+    EXPECT_FALSE(gui->IsInHistory(qcGUI::kScreenMultiplayerSelect));
     log.clear();
 
     // Immediate pop: no OnLeave; the next Update enters the new top.
@@ -204,7 +205,7 @@ TEST_F(GuiManagerTest, HistoryOperations)
     log.clear();
 
     // Immediate back-to does call OnLeave.
-    const u32* entry = gui->BackToScreen(3, true);
+    const u32* entry = gui->BackToScreen(qcGUI::kScreenLogo, true);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(*entry, 3u);
     EXPECT_EQ(History(), std::vector<u32>{3});
@@ -214,7 +215,7 @@ TEST_F(GuiManagerTest, HistoryOperations)
 
     // Back to the top re-enters it after its fade-out.
     ShowLogo();
-    gui->BackToScreen(3, false);
+    gui->BackToScreen(qcGUI::kScreenLogo, false);
     EXPECT_EQ(log, (Log{"3:OnLeave"}));
     for (int i = 0; i < 4; ++i) {
         Frame(0.125f);
@@ -222,21 +223,40 @@ TEST_F(GuiManagerTest, HistoryOperations)
     EXPECT_EQ(log, (Log{"3:OnLeave", "3:OnEnter"}));
 }
 
-TEST_F(GuiManagerTest, AScreenThatWasNotMadeIsSkipped)
+// A slot whose screen could not be made: a push of it, at once or faded,
+// changes nothing, and the input still goes to the screen shown.
+TEST_F(GuiManagerTest, APushOfAScreenThatWasNotMadeDoesNothing)
 {
     ShowLogo();
-    gui->SetScreen(7, nullptr);
-    gui->PushScreen(7, true);
+    ASSERT_TRUE(gui->SetScreen(qcGUI::kScreenLobby, nullptr));
+    for (bool immediate : {true, false}) {
+        gui->PushScreen(qcGUI::kScreenLobby, immediate);
+        EXPECT_EQ(gui->history.count, 1u);
+        EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenLogo);
+        EXPECT_EQ(gui->transition, qcGUI::kShown);
+    }
+    EXPECT_EQ(log, Log{});
+    Press(records[0].yoke.menu_a);
+    Frame(0.1f);
+    EXPECT_EQ(gui->current_screen, Screen(qcGUI::kScreenLogo));
+    EXPECT_NE(std::find(log.begin(), log.end(), "3:OnAccept/0"), log.end());
+}
+
+// A screen taken out of its slot while it is in the history is skipped.
+TEST_F(GuiManagerTest, AScreenTakenOutOfTheHistoryIsSkipped)
+{
+    ShowLogo();
+    gui->PushScreen(qcGUI::kScreenLobby, true);
+    ASSERT_TRUE(gui->SetScreen(qcGUI::kScreenLobby, nullptr));
     EXPECT_EQ(gui->current_screen, nullptr);
-    records[0].yoke.menu_a.changed = 1;
-    records[0].yoke.menu_a.pressed = 1;
+    Press(records[0].yoke.menu_a);
     Frame(0.1f);
     Frame(0.1f);
     EXPECT_EQ(gui->current_screen, nullptr);
     gui->Render(0.1f);
     gui->PopScreen(false);
     Frame(0.1f);
-    EXPECT_EQ(gui->current_screen, Screen(3));
+    EXPECT_EQ(gui->current_screen, Screen(qcGUI::kScreenLogo));
 }
 
 TEST_F(GuiManagerTest, EventKindFlags)
@@ -294,8 +314,8 @@ TEST_F(GuiManagerTest, ControlsReachTheScreenAsDirectionsAndButtons)
         for (bool takes : {true, false}) {
             log.clear();
             gui->last_sound = qcGUI::kNoSound;
-            Screen(3)->direction_answer = Screen(3)->x_answer = Screen(3)->y_answer = Screen(3)->back_answer = takes;
-            Screen(3)->accept_answer = takes ? 0 : 7;
+            Screen(qcGUI::kScreenLogo)->direction_answer = Screen(qcGUI::kScreenLogo)->x_answer = Screen(qcGUI::kScreenLogo)->y_answer = Screen(qcGUI::kScreenLogo)->back_answer = takes;
+            Screen(qcGUI::kScreenLogo)->accept_answer = takes ? 0 : 7;
             Press(records[0].yoke.*c.control, c.pressed);
             Frame(0.01f);
             EXPECT_EQ(log, Log{c.call});
@@ -324,8 +344,8 @@ TEST_F(GuiManagerTest, BAndXInOneFrameCallXFirstAndBackDecidesTheSound)
     for (const auto& c : cases) {
         log.clear();
         gui->last_sound = qcGUI::kNoSound;
-        Screen(3)->x_answer = c.x_takes;
-        Screen(3)->back_answer = c.back_takes;
+        Screen(qcGUI::kScreenLogo)->x_answer = c.x_takes;
+        Screen(qcGUI::kScreenLogo)->back_answer = c.back_takes;
         Press(records[2].yoke.menu_b);
         Press(records[2].yoke.menu_x);
         Frame(0.01f);
@@ -344,8 +364,8 @@ TEST_F(GuiManagerTest, AcceptHidesTheRestOfThatPadsFrameAndItsAnswerPicksTheSoun
     for (const auto& c : cases) {
         log.clear();
         gui->last_sound = qcGUI::kNoSound;
-        Screen(3)->accept_answer = c.answer;
-        Screen(3)->direction_answer = false;  // pad 3 plays nothing
+        Screen(qcGUI::kScreenLogo)->accept_answer = c.answer;
+        Screen(qcGUI::kScreenLogo)->direction_answer = false;  // pad 3 plays nothing
         Press(records[1].yoke.menu_a);
         Press(records[1].yoke.dpad_left);
         Press(records[1].yoke.menu_x);
@@ -361,10 +381,10 @@ TEST_F(GuiManagerTest, AHandlerThatChangesScreensAtOnceIsFollowedByTheRouting)
 {
     ShowLogo();
     // Pad 0 pops at once (no current screen): pad 1's press finds none.
-    gui->PushScreen(5, true);
+    gui->PushScreen(qcGUI::kScreenMultiplayerSelect, true);
     Settle();
     log.clear();
-    Screen(5)->on_accept = [this] { gui->PopScreen(true); };
+    Screen(qcGUI::kScreenMultiplayerSelect)->on_accept = [this] { gui->PopScreen(true); };
     Press(records[0].yoke.menu_a);
     Press(records[1].yoke.menu_a);
     Frame(0.01f);
@@ -372,7 +392,7 @@ TEST_F(GuiManagerTest, AHandlerThatChangesScreensAtOnceIsFollowedByTheRouting)
     log.clear();
     // Pad 0 pushes at once: pad 1's press reaches the new screen.
     ShowLogo();
-    Screen(3)->on_accept = [this] { gui->PushScreen(6, true); };
+    Screen(qcGUI::kScreenLogo)->on_accept = [this] { gui->PushScreen(qcGUI::kScreenMultiplayerSelectSplit, true); };
     Press(records[0].yoke.menu_a);
     Press(records[1].yoke.menu_a);
     Frame(0.01f);
@@ -386,7 +406,7 @@ TEST_F(GuiManagerTest, InputWaitsForTheActiveState)
     Frame(0.25f);  // fading in: no input
     EXPECT_EQ(log, (Log{"3:OnEnter"}));
     ShowLogo();
-    gui->PushScreen(1, false);
+    gui->PushScreen(qcGUI::kScreenMainMenu, false);
     log.clear();
     // Fading out with the logo recorded under the top: input still flows.
     Press(records[0].yoke.dpad_up);
@@ -425,13 +445,13 @@ TEST_F(GuiManagerTest, MessageBoxAnswersAreRoutedByDialogState)
     };
     qcMessageWidget* box = qcMessageWidget::Create();
     box->ShowQuestion(FcString("t"), FcString("x"), FcString("yes"), FcString("no"), 0, 0, 0, false);
-    box->p_screen = Screen(3);
+    box->p_screen = Screen(qcGUI::kScreenLogo);
     gui->SetMessageBox(box);
     for (const auto& c : cases) {
         for (int answer = 0; answer < 2; ++answer) {
             SCOPED_TRACE(::testing::Message() << "dialog " << c.dialog << " answer " << answer);
             const std::string handler = answer == 0 ? c.first : c.second;
-            Screen(3)->dialog_state = c.dialog;
+            Screen(qcGUI::kScreenLogo)->dialog_state = c.dialog;
             log.clear();
             gui->last_sound = qcGUI::kNoSound;
             gui->sound_count = 0;
@@ -456,9 +476,9 @@ TEST_F(GuiManagerTest, OnlyTheLowestPadThatAnswersIsRouted)
     qcMessageWidget* box = qcMessageWidget::Create();
     box->ShowQuestion(FcString("t"), FcString("x"), FcString("yes"), FcString("no"), 0, 0, 0, false);
     gui->SetMessageBox(box);
-    Screen(3)->dialog_state = 1;
+    Screen(qcGUI::kScreenLogo)->dialog_state = 1;
     // A handler that closes the box and opens another, as screens do.
-    Screen(3)->on_answer = [this] {
+    Screen(qcGUI::kScreenLogo)->on_answer = [this] {
         qcMessageWidget* next = qcMessageWidget::Create();
         next->ShowNotice(FcString("t"), FcString("x"), FcString("ok"), 0, 0, 0, false);
         gui->SetMessageBox(next);
@@ -483,7 +503,7 @@ TEST_F(GuiManagerTest, TheFirstAcceptWithTheStartScreenInTheHistoryLocksTheMenus
 {
     ShowLogo();
     gui->PushScreen(qcGUI::kScreenStart, true);
-    gui->PushScreen(1, true);
+    gui->PushScreen(qcGUI::kScreenMainMenu, true);
     Settle();
     log.clear();
     Press(records[2].yoke.menu_a);
@@ -509,12 +529,12 @@ TEST_F(GuiManagerTest, TheFirstAcceptWithTheStartScreenInTheHistoryLocksTheMenus
     }
     // An online game lets pads with a player in the race take part, except
     // on screens 10 and 11.
-    gui->PushScreen(7, true);
+    gui->PushScreen(qcGUI::kScreenLobby, true);
     gui->race_settings.online = 1;
     EXPECT_FALSE(gui->AcceptsInputFrom(records[0]));
     records[0].player = reinterpret_cast<qcClientPlayer*>(&records[0]);  // any player
     EXPECT_TRUE(gui->AcceptsInputFrom(records[0]));
-    gui->PushScreen(10, true);
+    gui->PushScreen(qcGUI::kScreenMultiplayerMenu, true);
     EXPECT_FALSE(gui->AcceptsInputFrom(records[0]));
     records[0].player = nullptr;
 }
@@ -536,7 +556,7 @@ TEST_F(GuiManagerTest, AnUnpluggedLockedControllerIsRegisteredAgainOnItsPort)
         &mapped);
     ShowLogo();
     gui->PushScreen(qcGUI::kScreenStart, true);
-    gui->PushScreen(1, true);
+    gui->PushScreen(qcGUI::kScreenMainMenu, true);
     Settle();
     Press(records[2].yoke.menu_a);
     Frame(0.01f);
@@ -607,7 +627,7 @@ TEST_F(GuiManagerTest, TheGuiOwnsItsBoxAndScreensButACopyDoesNot)
     EXPECT_EQ(box->kind, qcMessageWidget::kProgress);
     auto* copy = static_cast<qcGUI*>(gui->Clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetScreen(3), gui->GetScreen(3));
+    EXPECT_EQ(copy->GetScreen(qcGUI::kScreenLogo), gui->GetScreen(qcGUI::kScreenLogo));
     EXPECT_EQ(copy->message_box, nullptr);
     EXPECT_EQ(copy->video_queue, gui->video_queue);
     EXPECT_EQ(copy->history.count, gui->history.count);
@@ -615,7 +635,7 @@ TEST_F(GuiManagerTest, TheGuiOwnsItsBoxAndScreensButACopyDoesNot)
     // The screens, the box and the queue are still whole (the sanitizer
     // would see a use after free); TearDown's Destroy frees them all.
     Frame(0.01f);
-    EXPECT_EQ(gui->current_screen, Screen(3));
+    EXPECT_EQ(gui->current_screen, Screen(qcGUI::kScreenLogo));
 }
 
 TEST_F(GuiManagerTest, AFinishedFadeOutWaitsForAMovieThatCannotBeInterrupted)
@@ -641,9 +661,9 @@ TEST_F(GuiManagerTest, AFinishedFadeOutWaitsForAMovieThatCannotBeInterrupted)
         ASSERT_TRUE(gui->video_queue->Enqueue(false, FcString("menu"), 0, c.interruptible));
         Frame(0.01f);  // opens the movie
         ASSERT_NE(gui->video_queue->movie, nullptr);
-        const u32 next = gui->GetTopScreen() == 3 ? 1 : 3;
+        const u32 next = gui->GetTopScreen() == static_cast<s32>(qcGUI::kScreenLogo) ? qcGUI::kScreenMainMenu : qcGUI::kScreenLogo;
         if (next == 1) {
-            gui->PushScreen(1, false);
+            gui->PushScreen(qcGUI::kScreenMainMenu, false);
         } else {
             gui->PopScreen(false);
         }

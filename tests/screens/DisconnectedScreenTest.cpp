@@ -142,5 +142,5 @@ TEST_F(DisconnectedScreen, AOrBGoesBackAtOnce)
     History({1, 16});
     EXPECT_FALSE(screen->OnDirection(qcGUI::kLeft, 0, nullptr));
     EXPECT_TRUE(screen->ReturnToMultiplayerMenu());
-    EXPECT_EQ(gui->GetTopScreen(), 16);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenDisconnected);
 }

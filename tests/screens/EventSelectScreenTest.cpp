@@ -41,7 +41,7 @@ protected:
     {
         EventSelectTest::SetUp();
         ASSERT_TRUE(ReadChampionshipText(kChampionship));
-        screen = Install<qcEventSelectScreen>(20);
+        screen = Install<qcEventSelectScreen>(qcGUI::kScreenEventSelect);
         for (u32 s : {1u, 4u, 20u}) {
             gui->history.Add(s);
         }
@@ -272,17 +272,17 @@ TEST_F(EventScreenTest, CompletingTheChampionshipLeavesForTheCredits)
     record.event_in_progress = true;
     link.result.final_place = 1;
     screen->OnEnter(nullptr);
-    EXPECT_EQ(gui->GetTopScreen(), 20);
-    for (int frame = 0; frame < 5 && gui->GetTopScreen() == 20; ++frame) {
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenEventSelect);
+    for (int frame = 0; frame < 5 && gui->GetTopScreen() == static_cast<s32>(qcGUI::kScreenEventSelect); ++frame) {
         screen->Update(0.1f, 1, 1.0f);
         if (screen->dialog_state == 4) {
-            EXPECT_EQ(gui->GetTopScreen(), 20);  // not before the last notice
+            EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenEventSelect);  // not before the last notice
             Dismiss();
         }
     }
-    EXPECT_EQ(gui->GetTopScreen(), 26);
-    EXPECT_TRUE(gui->IsInHistory(1));
-    EXPECT_FALSE(gui->IsInHistory(20));
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenCredits);
+    EXPECT_TRUE(gui->IsInHistory(qcGUI::kScreenMainMenu));
+    EXPECT_FALSE(gui->IsInHistory(qcGUI::kScreenEventSelect));
     // Entered with the championship already complete: never the credits.
     gui->history = FcArray<u32>();
     for (u32 s : {1u, 20u}) {
@@ -292,7 +292,7 @@ TEST_F(EventScreenTest, CompletingTheChampionshipLeavesForTheCredits)
     for (int frame = 0; frame < 3; ++frame) {
         screen->Update(0.1f, 1, 1.0f);
     }
-    EXPECT_EQ(gui->GetTopScreen(), 20);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenEventSelect);
 }
 
 TEST_F(EventScreenTest, PopupSwallowsDirectionsAndKeepsItsMenu)

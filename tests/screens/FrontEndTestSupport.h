@@ -12,7 +12,6 @@
 #include "gui/qsLocalPlayer.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "platform/settings/PlatformSettings.h"
-#include "screens/base/qcScreenInstaller.h"
 #include "screens/frontend/qcLocaleSelect.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
@@ -22,6 +21,7 @@
 #include "services/movie/FiMovie.h"
 #include "services/movie/FiMovieDevice.h"
 #include "services/storage/FiStorageDevice.h"
+#include "tests/screens/BareScreen.h"
 #include "tests/client/InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -309,7 +309,7 @@ protected:
         delete gui->video_queue;
         gui->video_queue = new qcGUIVideoQueue(&films);
         gui->storage_device = &storage;
-        qcScreenInstaller::Install(*gui, nullptr);
+        FillEmptySlots(*gui);
         gui->SetInputRecords(records);
     }
     void TearDown() override

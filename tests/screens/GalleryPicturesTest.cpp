@@ -57,7 +57,7 @@ TEST_F(GalleryPictures, TheHub)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* hub = Install<qcGalleryScreen>(19);
+    auto* hub = Install<qcGalleryScreen>(qcGUI::kScreenGallery);
     hub->OnEnter(nullptr);
     hub->tape->ScrollTo(1);
     Compare(Draw(*hub, 30), "gallery_hub.png");
@@ -68,7 +68,7 @@ TEST_F(GalleryPictures, ThePosterZoomedInTheViewer)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* images = Install<qcImageSelectScreen>(21);
+    auto* images = Install<qcImageSelectScreen>(qcGUI::kScreenImageSelect);
     OpenPoster(*images);
     FiTextureImage* poster = images->Image();
     ASSERT_NE(poster, nullptr);
@@ -98,7 +98,7 @@ TEST_F(GalleryPictures, TheRecordTables)
     }
     record.profile_name = FcUnicodeString(u"ACE");
     record.Record(0, qcProgress::kLapTime, 0) = {12, 19.5f};
-    auto* screen = Install<qcRecordSelectScreen>(23);
+    auto* screen = Install<qcRecordSelectScreen>(qcGUI::kScreenRecordSelect);
     screen->OnEnter(nullptr);
     ASSERT_GT(screen->tape_widget->GetCount(), 0u);
     SelectTag(*screen->tape_widget, "dud-azu");
@@ -115,7 +115,7 @@ TEST_F(GalleryPictures, TheCreditsHalfWayUp)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* credits = Install<qcCreditsScreen>(26);
+    auto* credits = Install<qcCreditsScreen>(qcGUI::kScreenCredits);
     credits->OnEnter(nullptr);
     ASSERT_GT(credits->elements.count, 20u);
     EXPECT_LT(credits->end_y, -400.0f);
@@ -130,8 +130,8 @@ TEST_F(GalleryPictures, TwentyVisitsHoldNoMorePictures)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* images = Install<qcImageSelectScreen>(21);
-    auto* credits = Install<qcCreditsScreen>(26);
+    auto* images = Install<qcImageSelectScreen>(qcGUI::kScreenImageSelect);
+    auto* credits = Install<qcCreditsScreen>(qcGUI::kScreenCredits);
     auto visit = [&] {
         OpenPoster(*images);
         images->OnAccept(0, nullptr);

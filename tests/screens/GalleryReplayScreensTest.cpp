@@ -297,7 +297,7 @@ TEST_F(GalleryReplays, TwentyVisitsOfEachScreenLeaveNothingBehind)
     };
     auto visit = [&](u32 screen) {
         gui->history.count = 0;
-        gui->history.Add(1);
+        gui->history.Add(qcGUI::kScreenMainMenu);
         gui->history.Add(kHub);
         gui->PushScreen(screen, true);
         Steps(3);

@@ -66,7 +66,7 @@ TEST_F(GalleryScreens, TheHubBuildsItsSixEntriesOnceAndKeepsTheSelection)
             continue;
         }
         gui->history.count = 0;
-        gui->history.Add(1);
+        gui->history.Add(qcGUI::kScreenMainMenu);
         gui->history.Add(kHub);
         tape.ScrollTo(i);
         EXPECT_EQ(hub->OnAccept(0, &records[0]), 0) << i;

@@ -225,7 +225,7 @@ TEST_F(MenuScreens, LeavingTheOptionsSavesOnlyWithAProfile)
     EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcGUI::kScreenMainMenu));
     ASSERT_NE(gui->message_box, nullptr);
     EXPECT_EQ(gui->GetScreen(qcGUI::kScreenMainMenu)->dialog_state, 14);
-    EXPECT_FALSE(dynamic_cast<qcOptionsMenuScreen*>(gui->GetScreen(25))->save_pending);
+    EXPECT_FALSE(dynamic_cast<qcOptionsMenuScreen*>(gui->GetScreen(qcGUI::kScreenOptionsMenu))->save_pending);
 }
 
 TEST(LocaleSelect, FiveLanguagesAndNoWayBack)

@@ -73,7 +73,7 @@ TEST_F(MultiplayerPictures, SelectScreenWithFourPanelsInFourStates)
         return;
     }
     world->UsePads("0 insert 0\n0 insert 1\n0 insert 2\n0 insert 3\n");
-    auto* screen = Install<qcMultiplayerSelectScreen>(5);
+    auto* screen = Install<qcMultiplayerSelectScreen>(qcGUI::kScreenMultiplayerSelect);
     screen->title->show_status = false;
     gui->locked_port = 0;
     qsScreenHandOver::sJoinControllers.Add(0);
@@ -136,7 +136,7 @@ TEST_F(MultiplayerPictures, LobbyWithFivePlayersAndVoiceIcons)
     client->GetPlayer(1)->state = 6;
     online.talking_port = 0;
     online.muted = 0x44;
-    auto* screen = Install<qcLobbyScreen>(7);
+    auto* screen = Install<qcLobbyScreen>(qcGUI::kScreenLobby);
     gui->history.count = 0;
     for (const u32 s : {1u, 10u, 11u, 5u, 7u}) {
         gui->history.Add(s);
@@ -154,7 +154,7 @@ TEST_F(MultiplayerPictures, SplitScreenSelectHalves)
         return;
     }
     world->UsePads("0 insert 0\n0 insert 1\n");
-    auto* screen = Install<qcMultiplayerSelectScreenPS2>(6);
+    auto* screen = Install<qcMultiplayerSelectScreenPS2>(qcGUI::kScreenMultiplayerSelectSplit);
     gui->locked_port = 0;
     gui->history.count = 0;
     for (const u32 s : {1u, 6u}) {

@@ -129,7 +129,7 @@ TEST_F(NetworkScreenPictures, SessionBrowserWithTwelveSessions)
     gui->system_link = true;
     gui->race_settings.online = 1;
     qsScreenHandOver::sSearchRequest.auto_join = 0;
-    auto* screen = Install<qcSessionBrowserScreen>(15);
+    auto* screen = Install<qcSessionBrowserScreen>(qcGUI::kScreenSessionBrowser);
     screen->OnEnter(gui->video_queue);
     online.search_active = false;
     screen->Update(kStep, 1, 1.0f);
@@ -145,7 +145,7 @@ TEST_F(NetworkScreenPictures, OnlineMenuRegistering)
         return;
     }
     online.AddPlayer("DRIVER ONE", 0, 5);
-    auto* screen = Install<qcOnlineMenuScreen>(12);
+    auto* screen = Install<qcOnlineMenuScreen>(qcGUI::kScreenOnlineMenu);
     HideStatus(screen->title_widget);
     screen->OnEnter(gui->video_queue);
     EXPECT_TRUE(screen->HostGame());
@@ -157,7 +157,7 @@ TEST_F(NetworkScreenPictures, OptimatchSummaryAndTrackPage)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* screen = Install<qcOnlineMatchScreen>(13);
+    auto* screen = Install<qcOnlineMatchScreen>(qcGUI::kScreenOnlineMatch);
     HideStatus(screen->title_widget);
     screen->OnEnter(gui->video_queue);
     screen->ShowOptiMatchSettings();
@@ -177,7 +177,7 @@ TEST_F(NetworkScreenPictures, RebootQuestion)
     online.error = GetLocalisedStringRegistry().Lookup(FcString("live_err_servers_too_busy"));
     // No wiring to reset: the picture needs no network.
     qcScreenBase::SetClientApp(nullptr);
-    auto* screen = Install<qcRebootScreen>(14);
+    auto* screen = Install<qcRebootScreen>(qcGUI::kScreenReboot);
     screen->OnEnter(gui->video_queue);
     ASSERT_TRUE(screen->servers_busy);
     Compare(Draw(*screen, 30), "reboot_question.png");

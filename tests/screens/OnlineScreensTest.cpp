@@ -7,7 +7,7 @@
 #include "screens/multiplayer/qcOnlineMatchScreen.h"
 #include "screens/multiplayer/qcOnlineMenuScreen.h"
 #include "screens/multiplayer/qcRebootScreen.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -85,12 +85,12 @@ TEST_F(OnlineMenuWithPads, EntriesAndHostingPublicAndPrivate)
         EXPECT_FALSE(menu->HostPrivateGame());
         EXPECT_EQ(online.registrations.size(), 1u);
         menu->Update(0.01f, 1, 1.0f);
-        EXPECT_EQ(gui->GetTopScreen(), 12);
+        EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineMenu);
         // Once registered: the join lists from the signed-in players, and
         // on to the multiplayer select screen.
         online.registered = true;
         menu->Update(0.01f, 1, 1.0f);
-        EXPECT_EQ(gui->GetTopScreen(), 5);
+        EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenMultiplayerSelect);
         EXPECT_EQ(Items(qsScreenHandOver::sJoinPorts), (std::vector<u64>{0, 1}));
         EXPECT_EQ(Items(qsScreenHandOver::sJoinUserIds), (std::vector<u64>{100, 101}));
         EXPECT_EQ(Items(qsScreenHandOver::sJoinControllers), (std::vector<u64>{0, 1}));
@@ -107,7 +107,7 @@ TEST_F(OnlineMenuWithPads, OnlySignedInPortsGuestsAndBack)
     EXPECT_TRUE(online.registrations.empty());
     EXPECT_FALSE(menu->OnDirection(qcGUI::kLeft, 2, &records[2]));
     EXPECT_FALSE(menu->OnBack(2, &records[2]));
-    EXPECT_EQ(gui->GetTopScreen(), 12);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineMenu);
     EXPECT_FALSE(menu->OnBack(0, nullptr));
     // A guest cannot open the friends menu; the holder can.
     EXPECT_EQ(Press(3, 1), 1);
@@ -122,7 +122,7 @@ TEST_F(OnlineMenuWithPads, OnlySignedInPortsGuestsAndBack)
     // The records entry keeps the port that chose it.
     EXPECT_EQ(Press(4, 1), 0);
     EXPECT_EQ(qsScreenHandOver::sRecordsPort, 1);
-    EXPECT_EQ(gui->GetTopScreen(), 24);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineTrackRecord);
     // B: a registered session dropped, the local wiring, the logon screen
     // pushed (not popped back to).
     Show<qcOnlineMenuScreen>({1, 0, 12});
@@ -142,7 +142,7 @@ TEST_F(OnlineMenuWithPads, JoinAndPendingHostAndEntryResets)
     EXPECT_EQ(gui->race_settings.online, 1);
     EXPECT_FALSE(gui->system_link);
     EXPECT_EQ(qsScreenHandOver::sJoinPorts.count, 2u);
-    EXPECT_EQ(gui->GetTopScreen(), 13);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineMatch);
     // Coming back with the joined wiring: local again on entry.
     Show<qcOnlineMenuScreen>({1, 0, 12});
     menu->OnEnter(gui->video_queue);
@@ -159,7 +159,7 @@ TEST_F(OnlineMenuWithPads, JoinAndPendingHostAndEntryResets)
     EXPECT_EQ(Press(0, 0), 0);
     EXPECT_EQ(online.unregisters, 1u);
     EXPECT_FALSE(menu->registering);
-    EXPECT_EQ(gui->GetTopScreen(), 13);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineMatch);
 }
 
 TEST_F(OnlineMatch, QuickMatchAndOptimatchRequests)
@@ -184,7 +184,7 @@ TEST_F(OnlineMatch, QuickMatchAndOptimatchRequests)
     const qsSessionSearchRequest& request = qsScreenHandOver::sSearchRequest;
     EXPECT_TRUE(request.IsQuickMatch());
     EXPECT_EQ(request.auto_join, 1);
-    EXPECT_EQ(gui->GetTopScreen(), 15);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenSessionBrowser);
 
     // Optimatch: skill 2, a track, players 3.
     Show<qcOnlineMatchScreen>({1, 0, 12, 13});

@@ -1,8 +1,6 @@
 // The player select screens: the blade folders and the blade display map,
 // the single-player pilot and gears menus, where they lead by game type, and
 // the preview's motion and glow.
-#include "screens/base/qcScreenInstaller.h"
-#include "screens/base/qcStillToComeScreen.h"
 #include "screens/race/qcEventSelectScreen.h"
 #include "screens/race/qcRaceSelectScreen.h"
 #include "screens/race/qcSingleplayerSelectScreen.h"
@@ -24,17 +22,6 @@ const char* const kTigerLocked =
     "<character><name>vidod</name><unlock_key><medal>gold</medal><prerequisite_id>first</prerequisite_id>"
     "</unlock_key></character></championship>";
 
-TEST_F(PlayerSelectTest, TheInstallerPutsTheRaceScreensInTheirSlots)
-{
-    EXPECT_EQ(qcScreenInstaller::Install(*gui, nullptr), qcGUI::kScreenCount);
-    EXPECT_NE(CastObject<qcSingleplayerSelectScreen>(gui->GetScreen(4)), nullptr);
-    EXPECT_NE(CastObject<qcTrackSelectScreen>(gui->GetScreen(8)), nullptr);
-    EXPECT_NE(CastObject<qcRaceSelectScreen>(gui->GetScreen(9)), nullptr);
-    EXPECT_NE(CastObject<qcEventSelectScreen>(gui->GetScreen(20)), nullptr);
-    EXPECT_NE(CastObject<qcStillToComeScreen>(gui->GetScreen(24)), nullptr);
-    EXPECT_EQ(gui->GetScreen(20)->p_gui, gui);
-}
-
 TEST_F(PlayerSelectTest, FolderNamesOfTheVolumeListing)
 {
     const struct {
@@ -49,7 +36,7 @@ TEST_F(PlayerSelectTest, FolderNamesOfTheVolumeListing)
     std::filesystem::create_directories(Path("drives/d/extra/blades/radazer"));
     ASSERT_NE(Mount(0, ""), nullptr);
     ASSERT_NE(Mount(0, "extra/"), nullptr);
-    auto* screen = Install<qcSingleplayerSelectScreen>(4);
+    auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
     screen->ListBladeFolders();
     ASSERT_EQ(screen->blade_names.count, 2u);
     EXPECT_STREQ(screen->blade_names[0].GetChars(), "radazer");
@@ -102,7 +89,7 @@ TEST_F(PlayerSelectTest, PilotMenuShowsOpenPilotsAndUnknownFolders)
 {
     ASSERT_TRUE(ReadChampionshipText(kTigerLocked));
     MakeFolders("blades", {"radazer", "tiger", "mystery"});
-    auto* screen = Install<qcSingleplayerSelectScreen>(4);
+    auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
     screen->OnEnter(nullptr);
     qcTapeMenuWidget& tape = *screen->Tape();
     std::vector<std::string> entries = Entries(tape);
@@ -150,13 +137,13 @@ TEST_F(PlayerSelectTest, PilotAndGearsLeadOnByGameType)
     } cases[] = {{24, true, "off", 20, true}, {24, false, "on", 20, false}, {25, false, "off", 8, false},
                  {23, false, "on", 9, false}, {26, false, "on", 9, false}};
     for (const auto& c : cases) {
-        auto* screen = Install<qcSingleplayerSelectScreen>(4);
+        auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
         gui->history = FcArray<u32>();
-        gui->history.Add(1);
+        gui->history.Add(qcGUI::kScreenMainMenu);
         if (c.events_in_history) {
-            gui->history.Add(20);
+            gui->history.Add(qcGUI::kScreenEventSelect);
         }
-        gui->history.Add(4);
+        gui->history.Add(qcGUI::kScreenSingleplayerSelect);
         gui->game_type = c.game_type;
         link.calls.clear();
         record.current_player = 0;
@@ -174,14 +161,14 @@ TEST_F(PlayerSelectTest, PilotAndGearsLeadOnByGameType)
         EXPECT_EQ(link.calls, (std::vector<tcRecordingRaceLink::sCall>{{"character", 3, 1.0f},
                                                                         {"gears", automatic ? 1u : 0u, 1.0f}}));
         if (c.popped) {
-            EXPECT_EQ(gui->GetTopScreen(), 20);
+            EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenEventSelect);
             EXPECT_EQ(gui->history.count, 2u);
         } else {
             EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(c.top)) << c.game_type;
         }
     }
     // A controller without a client player: nothing reaches the client.
-    auto* screen = Install<qcSingleplayerSelectScreen>(4);
+    auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
     screen->OnEnter(nullptr);
     link.calls.clear();
     EXPECT_EQ(screen->OnAccept(0, nullptr), 1);
@@ -192,7 +179,7 @@ TEST_F(PlayerSelectTest, PilotAndGearsLeadOnByGameType)
 TEST_F(PlayerSelectTest, BladeViewTransitionWaitsForTheBarsAndRefusesY)
 {
     MakeFolders("blades", {"radazer"});
-    auto* screen = Install<qcSingleplayerSelectScreen>(4);
+    auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
     screen->OnEnter(nullptr);
     ASSERT_TRUE(screen->OnButtonY(0, nullptr));
     EXPECT_EQ(screen->view_mode, 1u);
@@ -235,7 +222,7 @@ TEST_F(PlayerSelectTest, BladeViewTransitionWaitsForTheBarsAndRefusesY)
 
 TEST_F(PlayerSelectTest, PilotViewSpinsAndTheGlowFollowsTheThrottle)
 {
-    auto* screen = Install<qcSingleplayerSelectScreen>(4);
+    auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
     screen->yaw = 350.0f;
     screen->UpdateMotion(0.5f);
     EXPECT_FLOAT_EQ(screen->yaw, 2.5f);  // 25 degrees a second, wrapped

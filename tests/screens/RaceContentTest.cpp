@@ -1,7 +1,7 @@
 // The generated content as the race set-up screens read it: every blade
 // folder has a display record, every championship race's track has its
 // folder and preview film, and the screens' texts are in all five languages.
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "services/locale/FcLocalisedTextParser.h"
 #include "tests/screens/ProgressTestSupport.h"
 

@@ -111,12 +111,12 @@ qcEventSelectScreen* tMenuApp::OnTheEventList()
     }
     gui->game_type = 24;
     gui->history = FcArray<u32>();
-    gui->history.Add(1);
-    gui->PushScreen(20, true);
+    gui->history.Add(qcGUI::kScreenMainMenu);
+    gui->PushScreen(qcGUI::kScreenEventSelect, true);
     if (!app->IsFrontEndActive()) {
         app->EnterFrontEnd();
     }
-    auto* events = CastObject<qcEventSelectScreen>(gui->GetScreen(20));
+    auto* events = CastObject<qcEventSelectScreen>(gui->GetScreen(qcGUI::kScreenEventSelect));
     if (events == nullptr || gui->current_screen != events) {
         return nullptr;
     }
@@ -189,7 +189,7 @@ TEST(RaceFromMenus, TheChampionshipRoad)
     EXPECT_TRUE(aiDrove);
     EXPECT_EQ(client->state, qiClientConnection::kStateLobby);
     // Back on the screen that started the race, the result entered.
-    EXPECT_EQ(gui->GetTopScreen(), 20);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenEventSelect);
     EXPECT_FALSE(record.event_in_progress);
     EXPECT_TRUE(record.event_attempted[0]);
     EXPECT_GT(record.cup_medals[0][0], 0u);
@@ -213,8 +213,8 @@ TEST(RaceFromMenus, TheChampionshipRoad)
     volume->SetBasePath("");
     ASSERT_NE(FcFileVolumeList::Instance().PushFront(volume), nullptr);
     gui->game_type = 23;
-    gui->PushScreen(9, true);
-    auto* quick = CastObject<qcRaceSelectScreen>(gui->GetScreen(9));
+    gui->PushScreen(qcGUI::kScreenRaceSelect, true);
+    auto* quick = CastObject<qcRaceSelectScreen>(gui->GetScreen(qcGUI::kScreenRaceSelect));
     ASSERT_NE(quick, nullptr);
     ASSERT_EQ(gui->current_screen, quick);
     qcTapeMenuWidget& tape = *quick->Tape();
@@ -236,7 +236,7 @@ TEST(RaceFromMenus, TheChampionshipRoad)
         run.Frame();
     }
     EXPECT_EQ(client->state, qiClientConnection::kStateLobby);
-    EXPECT_EQ(gui->GetTopScreen(), 9);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenRaceSelect);
     EXPECT_EQ(FcFileVolumeList::Instance().PopFront(), volume);
     volume->Destroy();
     quick->CloseMessageBox();

@@ -19,7 +19,7 @@ TEST_F(RaceScreenPictures, PilotViewAndBladeViewWithStatistics)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* screen = Install<qcSingleplayerSelectScreen>(4);
+    auto* screen = Install<qcSingleplayerSelectScreen>(qcGUI::kScreenSingleplayerSelect);
     screen->OnEnter(gui->video_queue);
     SelectKey(*screen->Tape(), "radazer");
     Compare(Draw(*screen, 10), "pilot_view.png");
@@ -36,7 +36,7 @@ TEST_F(RaceScreenPictures, TrackCarouselWithRecords)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* screen = Install<qcTrackSelectScreen>(8);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
     screen->OnEnter(gui->video_queue);
     SelectKey(*screen->Tape(), "dud-azu");
     screen->OnDirection(qcGUI::kLeft, 0, nullptr);
@@ -60,7 +60,7 @@ TEST_F(RaceScreenPictures, EventListWithMedalMarks)
         }
     }
     record.current_cup = 1;
-    auto* screen = Install<qcEventSelectScreen>(20);
+    auto* screen = Install<qcEventSelectScreen>(qcGUI::kScreenEventSelect);
     screen->OnEnter(gui->video_queue);
     Compare(Draw(*screen, 30), "event_list.png");
 }
@@ -70,7 +70,7 @@ TEST_F(RaceScreenPictures, TrackUnlockNotice)
     if (!OpenWithMedia()) {
         return;
     }
-    auto* screen = Install<qcEventSelectScreen>(20);
+    auto* screen = Install<qcEventSelectScreen>(qcGUI::kScreenEventSelect);
     screen->OnEnter(gui->video_queue);
     qsUnlockList list;
     list.tracks.Add(6);

@@ -8,6 +8,7 @@
 #include "services/device/TcDeviceHolder.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/storage/FiStorageDevice.h"
+#include "tests/screens/BareScreen.h"
 #include "tests/screens/ProgressTestSupport.h"
 #include "tests/services/DiskTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -120,6 +121,7 @@ protected:
         qcBladeStatisticsWidget::ResetBarAnimation();
         gui = qcGUI::Create();
         ASSERT_NE(gui, nullptr);
+        FillEmptySlots(*gui);
         records[0].kind = qsLocalPlayer::kJoined;
         // Keys show as keys: no language file is loaded here.
         m_texts = GetLocalisedStringRegistry().map;

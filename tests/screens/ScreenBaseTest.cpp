@@ -1,17 +1,15 @@
 // The screen base: the base answers of every dialog state, the saving box's
-// poll, the save-failed question, the stand-in screens and the hand-over
-// records' first values.
+// poll, the save-failed question and the hand-over records' first values.
 #include "core/text/CrcOfName.h"
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qcStatusBarWidget.h"
 #include "platform/saves/DashboardLaunch.h"
-#include "screens/base/qcScreenInstaller.h"
-#include "screens/base/qcStillToComeScreen.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/storage/FiStorageDevice.h"
+#include "tests/screens/BareScreen.h"
 #include "tests/services/DiskTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +25,8 @@ protected:
         DriveTest::SetUp();
         gui = qcGUI::Create();
         ASSERT_NE(gui, nullptr);
-        screen = qcStillToComeScreen::Create();
-        ASSERT_TRUE(gui->SetScreen(1, screen));
+        screen = tsBareScreen::Create();
+        ASSERT_TRUE(gui->SetScreen(qcGUI::kScreenMainMenu, screen));
     }
     void TearDown() override
     {
@@ -62,7 +60,7 @@ protected:
     }
 
     qcGUI* gui = nullptr;
-    qcStillToComeScreen* screen = nullptr;
+    tsBareScreen* screen = nullptr;
     TcDeviceHolder<FiStorageDevice> m_device;
 };
 
@@ -173,34 +171,6 @@ TEST_F(ScreenBaseTest, TheSaveFailedQuestion)
     screen->ShowSaveFailedMessage();
     screen->OnMessageBoxDismiss();
     EXPECT_EQ(gui->message_box, nullptr);
-}
-
-TEST_F(ScreenBaseTest, TheInstallerFillsEveryEmptySlot)
-{
-    EXPECT_EQ(qcScreenInstaller::Install(*gui, nullptr), qcGUI::kScreenCount - 1);
-    // Each slot holds its screen's class where that class is linked, else
-    // the stand-in.
-    u32 standInSlot = qcGUI::kScreenCount;
-    for (u32 i = 0; i < qcGUI::kScreenCount; ++i) {
-        ASSERT_NE(gui->GetScreen(i), nullptr) << i;
-        if (CastObject<qcStillToComeScreen>(gui->GetScreen(i)) == nullptr) {
-            EXPECT_NE(gui->GetScreen(i)->GetClass()->GetName().Find("Screen"), -1) << i;
-        } else if (i != 1) {
-            standInSlot = i;
-        }
-    }
-    EXPECT_EQ(gui->GetScreen(1), screen);  // a screen already there stays
-    EXPECT_EQ(qcGUI::GetScreenInstaller() != nullptr, true);
-    // A stand-in goes back to the screen before it.
-    ASSERT_LT(standInSlot, qcGUI::kScreenCount) << "every screen is built: no stand-in is left to try";
-    gui->PushScreen(standInSlot, true);
-    ASSERT_EQ(gui->GetTopScreen(), static_cast<s32>(standInSlot));
-    auto* standIn = CastObject<qcStillToComeScreen>(gui->GetScreen(standInSlot));
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->slot, standInSlot);
-    standIn->OnBack(0, nullptr);
-    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenLogo);
-    EXPECT_EQ(screen->OnMessageBoxKeep(), true);  // no client: only the box
 }
 
 TEST_F(ScreenBaseTest, HandOverRecordsStartAsTheGameStarts)

@@ -7,7 +7,7 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "screens/multiplayer/qcSessionBrowserScreen.h"
 #include "screens/multiplayer/qcSystemLinkScreen.h"
-#include "screens/progress/qcDisplayMaps.h"
+#include "gui/qcDisplayMaps.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -50,7 +50,7 @@ TEST_F(SystemLinkScreen, EntryJoinHostAndBack)
     EXPECT_NE(app->remote_server, nullptr);
     EXPECT_EQ(online.recent_clears, 1u);
     EXPECT_EQ(online.last_client, app->GetClient());
-    EXPECT_EQ(gui->GetTopScreen(), 15);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenSessionBrowser);
 
     // Join again with the remote server connection there: only SetClient
     // and the push.
@@ -65,7 +65,7 @@ TEST_F(SystemLinkScreen, EntryJoinHostAndBack)
     EXPECT_EQ(online.set_clients, setClients + 1);
     EXPECT_EQ(gui->race_settings.online, 0);
     EXPECT_FALSE(gui->system_link);
-    EXPECT_EQ(gui->GetTopScreen(), 15);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenSessionBrowser);
 
     // Entering again finds the joined wiring and rebuilds the local one,
     // unregistering the session this console advertised.
@@ -82,7 +82,7 @@ TEST_F(SystemLinkScreen, EntryJoinHostAndBack)
     EXPECT_EQ(app->network_mode, qcClientApp::kModeHosting);
     EXPECT_NE(app->remote_clients, nullptr);
     EXPECT_EQ(online.recent_clears, 2u);
-    EXPECT_EQ(gui->GetTopScreen(), 5);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenMultiplayerSelect);
 
     // Back: mode 0, both flags cleared, the locked controller found again,
     // the screen popped.
@@ -108,11 +108,11 @@ TEST_F(SystemLinkScreen, WithoutOnlineManagerTheWiringAndPushesStillHappen)
     screen->OnEnter(gui->video_queue);
     EXPECT_TRUE(screen->HostSystemLinkGame());
     EXPECT_EQ(app->network_mode, qcClientApp::kModeHosting);
-    EXPECT_EQ(gui->GetTopScreen(), 5);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenMultiplayerSelect);
     Show<qcSystemLinkScreen>({1, 10, 11});
     EXPECT_TRUE(screen->JoinSystemLinkGame());
     EXPECT_EQ(app->network_mode, qcClientApp::kModeJoining);
-    EXPECT_EQ(gui->GetTopScreen(), 15);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenSessionBrowser);
 }
 
 class SessionBrowserList : public SessionBrowser {
@@ -321,7 +321,7 @@ TEST_F(SessionBrowserList, SystemLinkLimitsAndTheNextSessionTried)
     Frames(*screen, 1);
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kConnected);
     Frames(*screen, 1);
-    EXPECT_EQ(gui->GetTopScreen(), 5);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenMultiplayerSelect);
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kIdle);
 }
 

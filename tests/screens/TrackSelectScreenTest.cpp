@@ -42,7 +42,7 @@ TEST_F(TrackSelectTest, ListLeavesStripsOutAndMarksUnknownAndHiddenTracks)
 {
     ASSERT_TRUE(ReadChampionshipText(kDezuzeLocked));
     MakeFolders("tracks", {"dud-azu", "dezuze", "oval", "strip", "mystrip2"});
-    auto* screen = Install<qcTrackSelectScreen>(8);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
     screen->OnEnter(nullptr);
     qcTapeMenuWidget& tape = *screen->Tape();
     std::vector<std::string> entries = Entries(tape);
@@ -74,8 +74,8 @@ TEST_F(TrackSelectTest, ListLeavesStripsOutAndMarksUnknownAndHiddenTracks)
 TEST_F(TrackSelectTest, AcceptStartsTheRaceOrReturnsToTheLobby)
 {
     MakeFolders("tracks", {"dud-azu", "dezuze"});
-    auto* screen = Install<qcTrackSelectScreen>(8);
-    gui->history.Add(8);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
+    gui->history.Add(qcGUI::kScreenTrackSelect);
     screen->OnEnter(nullptr);
     SelectKey(*screen->Tape(), "dezuze");
     ASSERT_EQ(screen->OnAccept(0, &records[0]), 0);
@@ -97,7 +97,7 @@ TEST_F(TrackSelectTest, AcceptStartsTheRaceOrReturnsToTheLobby)
     }
     EXPECT_EQ(screen->OnAccept(0, &records[0]), 0);
     EXPECT_TRUE(link.starts.empty());
-    EXPECT_EQ(gui->GetTopScreen(), 7);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenLobby);
     EXPECT_FALSE(screen->event_started);
 }
 
@@ -105,7 +105,7 @@ TEST_F(TrackSelectTest, ATrackThatCannotLoadShowsANoticeAndSavesNothing)
 {
     MakeFolders("tracks", {"dud-azu"});
     tcSlowStorage& storage = Storage();
-    auto* screen = Install<qcTrackSelectScreen>(8);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
     screen->OnEnter(nullptr);
     link.track_loads = false;
     EXPECT_EQ(screen->OnAccept(0, &records[0]), 0);
@@ -124,7 +124,7 @@ TEST_F(TrackSelectTest, ATrackThatCannotLoadShowsANoticeAndSavesNothing)
 TEST_F(TrackSelectTest, RecordsFadeAndYIsRefusedOnline)
 {
     MakeFolders("tracks", {"dud-azu"});
-    auto* screen = Install<qcTrackSelectScreen>(8);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
     screen->OnEnter(nullptr);
     ASSERT_TRUE(screen->OnButtonY(0, nullptr));
     EXPECT_TRUE(screen->showing_records);
@@ -153,7 +153,7 @@ TEST_F(TrackSelectTest, ProfileSavedAfterTheRaceAndASlowSavePolledToItsEnd)
 {
     MakeFolders("tracks", {"dud-azu"});
     tcSlowStorage& storage = Storage(3);
-    auto* screen = Install<qcTrackSelectScreen>(8);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
     screen->OnEnter(nullptr);
     ASSERT_EQ(screen->OnAccept(0, &records[0]), 0);
     screen->Update(0.1f, 1, 1.0f);
@@ -200,8 +200,8 @@ TEST_F(TrackSelectTest, ProfileSavedAfterTheRaceAndASlowSavePolledToItsEnd)
 TEST_F(TrackSelectTest, QuickRaceInThreeStages)
 {
     MakeFolders("tracks", {"dud-azu", "raridaza"});
-    auto* screen = Install<qcRaceSelectScreen>(9);
-    gui->history.Add(9);
+    auto* screen = Install<qcRaceSelectScreen>(qcGUI::kScreenRaceSelect);
+    gui->history.Add(qcGUI::kScreenRaceSelect);
     screen->OnEnter(nullptr);
     SelectKey(*screen->Tape(), "raridaza");
     ASSERT_EQ(screen->OnAccept(0, &records[0]), 0);
@@ -243,7 +243,7 @@ TEST_F(TrackSelectTest, QuickRaceInThreeStages)
     EXPECT_EQ(gui->race_settings.fill_with_ai, 0u);
     EXPECT_TRUE(link.starts.empty());
     EXPECT_FALSE(screen->event_started);
-    EXPECT_EQ(gui->GetTopScreen(), 7);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenLobby);
 }
 
 }  // namespace

@@ -143,9 +143,9 @@ TEST(TitleWidget, NothingOfTheStatusIsDrawnWhileTheSignInScreenIsInTheHistory)
     title.Render(0.016f, 1, 1.0f);
     EXPECT_GT(font->GetQueuedCount(), 0u); // "live_aware_not_signed_in"
     font->Flush();
-    host.gui.history.Add(5);
-    host.gui.history.Add(0);
-    host.gui.history.Add(7);
+    host.gui.history.Add(qcGUI::kScreenMultiplayerSelect);
+    host.gui.history.Add(qcGUI::kScreenOnlineLogon);
+    host.gui.history.Add(qcGUI::kScreenLobby);
     title.Render(0.016f, 1, 1.0f);
     EXPECT_EQ(font->GetQueuedCount(), 0u);
     // Long after the notice nothing shows either.

@@ -69,12 +69,7 @@ bool SignInScreenInHistory(const qiScreen* screen)
     if (screen == nullptr || screen->p_gui == nullptr) {
         return false;
     }
-    for (u32 index : screen->p_gui->history) {
-        if (index == 0) {
-            return true;
-        }
-    }
-    return false;
+    return screen->p_gui->IsInHistory(qcGUI::kScreenOnlineLogon);
 }
 
 } // namespace

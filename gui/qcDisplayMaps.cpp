@@ -1,8 +1,4 @@
-#include "screens/progress/qcDisplayMaps.h"
-
-#include "screens/progress/qcProgress.h"
-
-#include <cstdio>
+#include "gui/qcDisplayMaps.h"
 
 namespace {
 
@@ -31,7 +27,7 @@ constexpr const char* kCharacterBlades[qcDisplayMaps::kBlades] = {
     "vedozovoru", "vidiro", "vivez", "verad", "zovozaru", "zavivo",
 };
 
-// Icons of the tracks in track-id order.
+// Icons of the tracks in track-number order.
 constexpr u32 kTrackIcons[qcDisplayMaps::kTracks] = {
     81, 82, 83, 84, 85, 86, 94, 95, 96, 97, 98, 99, 88, 87, 89, 90, 91, 92, 93, 100, 101, 102, 103, 104, 105, 106, 107,
 };
@@ -40,26 +36,68 @@ constexpr u32 kTrackIcons[qcDisplayMaps::kTracks] = {
 // chains rather than buckets.
 constexpr u32 kMapSize = 4;
 
+qcDisplayMaps::tBladeMap& BladeStorage()
+{
+    static qcDisplayMaps::tBladeMap* map = new qcDisplayMaps::tBladeMap(kMapSize);
+    return *map;
+}
+
+qcDisplayMaps::tTrackMap& TrackStorage()
+{
+    static qcDisplayMaps::tTrackMap* map = new qcDisplayMaps::tTrackMap(kMapSize);
+    return *map;
+}
+
+// The first reader registers the game's tables, so that a map is never
+// found empty; made after both storages, so registering finds them.
+void RegisterOnFirstUse()
+{
+    static const bool registered = [] {
+        qcDisplayMaps::RegisterGameTables();
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
+
+const char* const qcDisplayMaps::kTrackIds[kTracks] = {
+    "dud-azu",         "dud-azub",        "dud-azuc",        "raridaza",        "raridazb",
+    "raridazc",        "didazev",         "didazevb",        "didazevc",        "dezuze",
+    "dezuzeb",         "dezuzec",         "zudo-dezia",      "zudo-dezi",       "zudo-dezic",
+    "zadudovaz",       "zadudovazb",      "zadudovazc",      "zadudovazd",      "reridaruvavizi",
+    "reridaruvavizi2", "reridaruvavizi3", "reridaruvavizi4", "reridaruvavizi5", "reridaruvavizi6",
+    "reridaruvavizi7", "reridaruvavizi8",
+};
 
 qcDisplayMaps::tBladeMap& qcDisplayMaps::BladeMap()
 {
-    static tBladeMap* map = [] {
-        auto* made = new tBladeMap(kMapSize);
-        FillBlades(*made);
-        return made;
-    }();
-    return *map;
+    tBladeMap& map = BladeStorage();
+    RegisterOnFirstUse();
+    return map;
 }
 
 qcDisplayMaps::tTrackMap& qcDisplayMaps::TrackMap()
 {
-    static tTrackMap* map = [] {
-        auto* made = new tTrackMap(kMapSize);
-        FillTracks(*made);
-        return made;
-    }();
-    return *map;
+    tTrackMap& map = TrackStorage();
+    RegisterOnFirstUse();
+    return map;
+}
+
+void qcDisplayMaps::RegisterGameTables()
+{
+    for (u32 t = 0; t < kTracks; ++t) {
+        const FcString name = FcString("track_") + kTrackIds[t];
+        const FcString slogan = name + "_slogan";
+        AddTrackDisplayInfo(kTrackIds[t], name.GetChars(), slogan.GetChars(), kTrackIcons[t], t);
+    }
+    for (const sBladeRow& row : kBladeRows) {
+        const FcString pilot = FcString("player_") + row.pilot;
+        const FcString blade = FcString("blade_") + row.key;
+        AddBladeDisplayInfo(row.key, pilot.GetChars(), (pilot + "_slogan").GetChars(), blade.GetChars(),
+                            (blade + "_slogan").GetChars(), row.character, row.icon, row.pilot_preview,
+                            row.split_portrait, row.blade_preview);
+    }
 }
 
 const qsBladeDisplayInfo* qcDisplayMaps::FindBladeDisplayInfo(const tBladeMap& map, const FcString& key)
@@ -86,7 +124,7 @@ void qcDisplayMaps::AddBladeDisplayInfo(const char* key, const char* playerName,
     info.pilot_preview = pilotPreview;
     info.split_portrait = splitPortrait;
     info.blade_preview = bladePreview;
-    SetBladeDisplayInfo(BladeMap(), FcString(key), info);
+    SetBladeDisplayInfo(BladeStorage(), FcString(key), info);
 }
 
 const qsTrackDisplayInfo* qcDisplayMaps::FindTrack(const FcString& key)
@@ -99,6 +137,17 @@ void qcDisplayMaps::SetTrackDisplayInfo(tTrackMap& map, const FcString& key, con
     map.Set(key, info);
 }
 
+void qcDisplayMaps::AddTrackDisplayInfo(const char* key, const char* name, const char* slogan, u32 icon,
+                                        u32 trackNumber)
+{
+    qsTrackDisplayInfo info;
+    info.name_key = name;
+    info.slogan_key = slogan;
+    info.icon = icon;
+    info.track_number = trackNumber;
+    SetTrackDisplayInfo(TrackStorage(), FcString(key), info);
+}
+
 const char* qcDisplayMaps::CharacterBlade(u32 character)
 {
     return character < kBlades ? kCharacterBlades[character] : nullptr;
@@ -108,33 +157,4 @@ const qsBladeDisplayInfo* qcDisplayMaps::FindCharacter(u32 character)
 {
     const char* blade = CharacterBlade(character);
     return blade != nullptr ? FindBlade(FcString(blade)) : nullptr;
-}
-
-void qcDisplayMaps::FillBlades(tBladeMap& map)
-{
-    for (const sBladeRow& row : kBladeRows) {
-        qsBladeDisplayInfo info;
-        info.player_name_key = FcString("player_") + row.pilot;
-        info.player_slogan_key = info.player_name_key + "_slogan";
-        info.blade_name_key = FcString("blade_") + row.key;
-        info.blade_slogan_key = info.blade_name_key + "_slogan";
-        info.character_index = row.character;
-        info.character_icon = row.icon;
-        info.pilot_preview = row.pilot_preview;
-        info.split_portrait = row.split_portrait;
-        info.blade_preview = row.blade_preview;
-        SetBladeDisplayInfo(map, FcString(row.key), info);
-    }
-}
-
-void qcDisplayMaps::FillTracks(tTrackMap& map)
-{
-    for (u32 t = 0; t < kTracks; ++t) {
-        qsTrackDisplayInfo info;
-        info.name_key = FcString("track_") + qcProgress::TrackIdTable[t];
-        info.slogan_key = info.name_key + "_slogan";
-        info.icon = kTrackIcons[t];
-        info.track_number = t;
-        SetTrackDisplayInfo(map, FcString(qcProgress::TrackIdTable[t]), info);
-    }
 }

@@ -1,0 +1,3 @@
+#include "tests/screens/BareScreen.h"
+
+FC_DEFINE_CLASS(tsBareScreen, qcScreenBase, GetGameModule) {}
