@@ -3,11 +3,13 @@
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qiScreen.h"
 #include "platform/input/ScriptedPadCalls.h"
+#include "server/race/qiPlayer.h"
 #include "services/sound/FiSoundDevice.h"
 
 #include <cstdio>
@@ -70,6 +72,22 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
     if (client.state != m_clientState) {
         m_clientState = client.state;
         Print(frame, "race state " + std::to_string(client.state));
+    }
+    // The session's players as they join and leave, and how many are
+    // ready for the next race (in the lobby screen, not still choosing):
+    // what a hosting console's script waits for before it starts the race.
+    u32 players = 0;
+    u32 ready = 0;
+    for (u32 slot = 0; slot < qcClient::kPlayerSlots; ++slot) {
+        if (const qcClientPlayer* player = client.GetPlayer(slot)) {
+            players += 1;
+            ready += player->state == qiPlayer::kStateReady ? 1 : 0;
+        }
+    }
+    if (players != m_players || ready != m_ready) {
+        m_players = players;
+        m_ready = ready;
+        Print(frame, "race players " + std::to_string(players) + " ready " + std::to_string(ready));
     }
     if (client.paused != m_paused) {
         m_paused = client.paused;

@@ -19,9 +19,10 @@ class qcGuiTrace {
 public:
     // Compares the GUI with what it saw last and prints the changes.
     void Observe(const qcGUI& gui, u64 frame);
-    // The same for the race: the client session's state, pause and resume
-    // (with the pausing player), the menu state, the confirmation, the
-    // post-race and replay menus, and each sound category's level.
+    // The same for the race: the client session's state, its players and
+    // how many of them are ready, pause and resume (with the pausing
+    // player), the menu state, the confirmation, the post-race and replay
+    // menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);
@@ -34,6 +35,8 @@ private:
     const qcMessageWidget* m_box = nullptr;
     u32 m_sounds = 0;
     u32 m_clientState = 0;
+    u32 m_players = 0;
+    u32 m_ready = 0;
     bool m_paused = false;
     u32 m_menuState = 0;
     bool m_confirm = false;

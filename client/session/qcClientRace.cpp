@@ -383,7 +383,9 @@ void qcClient::SetLapData(u8 player, const sLapData& lap)
 
 void qcClient::RaceFinished(u8 winner)
 {
-    if (state == kStateLobby || state == kStateWaiting) {
+    // Only a race ends: a session in the lobby, or back in the front end
+    // after its link went, has none.
+    if (state == kStateStarted || state == kStateFrontEnd || state == kStateLobby || state == kStateWaiting) {
         return;
     }
     EnterFinishedState(winner);
@@ -465,6 +467,10 @@ void qcClient::CloseMenusForTrackLoad()
 
 void qcClient::RaceResults(float, const FcArray<u8>& places)
 {
+    // Results after the link went belong to a session that is over.
+    if (state == kStateStarted || state == kStateFrontEnd) {
+        return;
+    }
     if (state == kStateLobby || state == kStateWaiting) {
         for (qcClientPlayer* player : players) {
             if (player != nullptr && player->state == qiPlayer::kStateSpectator && server != nullptr) {
@@ -552,7 +558,13 @@ void qcClient::ReadyLaunchGuestPlayers()
 
 void qcClient::ReturnToLobby()
 {
-    if (IsNetworkGame() && (state == kStateLobby || state == kStateWaiting)) {
+    // A console that waited out the race in the lobby has nothing to
+    // unload. The host's own session may read as in the lobby with its race
+    // still loaded (an online server puts it there with the results): that
+    // race is unloaded below, or the next event's load would count as a
+    // second load of this one and never come.
+    const bool loaded = p_track != nullptr || load_count != 0;
+    if (IsNetworkGame() && (state == kStateLobby || state == kStateWaiting) && !loaded) {
         for (qcClientPlayer* player : players) {
             if (player != nullptr && player->state == qiPlayer::kStateSpectator && server != nullptr) {
                 server->SetPlayerState(player->pid, qiPlayer::kStateReady);

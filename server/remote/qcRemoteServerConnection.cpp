@@ -88,6 +88,7 @@ void qcRemoteServerConnection::StopNetwork()
     m_target.session = nullptr;
     m_gaveUp = false;
     m_refused = false;
+    m_lost = false;
     m_started = false;
     m_connectTime = 0.0f;
 }
@@ -100,6 +101,13 @@ void qcRemoteServerConnection::Poll(const FsFrameTime& frame)
     m_device->Update(frame.dt);
     // The device's Update may have delivered a loss that stopped the network.
     if (m_device == nullptr) {
+        return;
+    }
+    // A loss the host itself announced leaves the device connected: it is
+    // closed here, outside the device's delivery, so that the host hears
+    // the console go and sends nothing more.
+    if (m_lost && m_device->IsConnected()) {
+        m_device->Disconnect();
         return;
     }
     if (m_connected && !m_device->IsConnected() && m_device->WasRefused()) {
@@ -130,6 +138,7 @@ void qcRemoteServerConnection::TryToConnect()
     if (m_target.kind == qsSessionTarget::kJoinByAddress) {
         const u32 tag = m_target.ConnectTag();
         SetConnectionEstablished(false);
+        m_lost = false;
         m_connected = m_device->Connect(m_target.session, tag, this);
         if (!m_connected) {
             m_target.name = FcUnicodeString::GetEmpty();
@@ -153,6 +162,7 @@ void qcRemoteServerConnection::TryToConnect()
             continue;
         }
         SetConnectionEstablished(false);
+        m_lost = false;
         m_connected = m_device->ConnectToSession(i, this);
         if (!m_connected) {
             m_target.name = FcUnicodeString::GetEmpty();
@@ -384,8 +394,15 @@ void qcRemoteServerConnection::OnNetworkMessage(u8 id, fcNetworkMessageReader& r
     if (m_in.Read(M::kToClient, id, reader) != M::kRead) {
         return;
     }
+    // Once the session has gone back to the front end, what is left of the
+    // frame, or comes later on the same link, belongs to a session that is
+    // over: a late race message would put it back into a race.
+    if (m_lost) {
+        return;
+    }
     switch (id) {
     case M::kConnectionLost:
+        m_lost = true;
         if (m_client != nullptr) {
             m_client->ResetToFrontEnd();
         }

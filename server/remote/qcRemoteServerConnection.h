@@ -78,6 +78,9 @@ public:
     // Whether the host refused this console (its session is full): the
     // connection is over and not tried again.
     bool WasRefused() const { return m_refused; }
+    // Whether the host went (the session was told): nothing the link
+    // brings after that reaches the session until it connects again.
+    bool WasLost() const { return m_lost; }
     float GetConnectTime() const { return m_connectTime; }
     float GetSendTime() const { return m_sendTime; }
     float GetLastKeyframeTime() const { return m_lastKeyframeTime; }
@@ -123,6 +126,7 @@ private:
     bool m_connected = false;
     bool m_gaveUp = false;
     bool m_refused = false;
+    bool m_lost = false;
     float m_connectTime = 0.0f;
     float m_sendTime = 0.0f;
     u32 m_sizeCount = 0;

@@ -302,6 +302,29 @@ TEST(ClientRaceResults, ResultsWhileRacingPassThroughTheFinish)
     EXPECT_EQ(race->GetPlayer(0)->final_place, 2);
 }
 
+// A console whose link went is back in the front end: the race's end and
+// results that still arrive change nothing there (they put the session
+// back into a race that no longer exists).
+TEST(ClientRaceResults, TheEndOfARaceAfterTheLinkWentChangesNothing)
+{
+    tRace race;
+    race.Record();
+    race->state = qiClientConnection::kStateRacing;
+    race->NoteState();
+    race->ResetToFrontEnd();
+    ASSERT_EQ(race->state, qiClientConnection::kStateFrontEnd);
+    const u32 traced = race->state_trace_count;
+    race->RaceFinished(0);
+    FcArray<u8> places;
+    places.Add(1);
+    race->RaceResults(50.0f, places);
+    EXPECT_EQ(race->state, qiClientConnection::kStateFrontEnd);
+    EXPECT_EQ(race->state_trace_count, traced);
+    EXPECT_FALSE(race->winner_seen);
+    EXPECT_FALSE(race->race_over);
+    EXPECT_FLOAT_EQ(race->recording_tail, 0.0f);
+}
+
 // The results make record candidates of the racing humans' best laps, on
 // the front end's index of the track, when the front end knows the track.
 TEST(ClientRaceResults, HumansBestLapsBecomeRecordCandidates)
@@ -419,6 +442,28 @@ TEST(ClientRaceNotifications, ASecondLoadOnlyRaisesTheLoadCount)
     EXPECT_EQ(race->state, qiClientConnection::kStateRacing);
     EXPECT_EQ(race->lap_count, 3);
     EXPECT_TRUE(race.log.calls.empty());
+}
+
+// An online server puts the host's own session in the lobby with the
+// results, its race still loaded; the lobby notification must unload that
+// race all the same, or the next event's load counts as a second load of it
+// and the host never loads the next race.
+TEST(ClientRaceNotifications, TheHostsRaceIsUnloadedWhenTheResultsPutItInTheLobbyFirst)
+{
+    tRace race;
+    race->settings.online = 1;
+    const u8 noId[qsPlayerInfo::kOnlineIdBytes] = {};
+    ASSERT_TRUE(race->AddLocalPlayer(true, 0, 0, "Host", noId, 0));
+    race->LoadTrack("oval", 1);
+    race->LoadTrack("oval", 1);
+    ASSERT_EQ(race->load_count, 2u);
+    race->state = qiClientConnection::kStateLobby;
+    race->ReturnToLobby();
+    EXPECT_EQ(race->load_count, 0u);
+    EXPECT_EQ(race->state, qiClientConnection::kStateLobby);
+    race->LoadTrack("oval", 1);
+    EXPECT_EQ(race->load_count, 1u);
+    EXPECT_EQ(race->state, qiClientConnection::kStateTrackLoaded);
 }
 
 TEST(ClientRaceNotifications, TheLastLapFinishesExceptInAnEliminationRace)

@@ -67,15 +67,19 @@ sGameRun ReadGameRun(tCommandOutcome outcome)
     return run;
 }
 
+std::string GameCommand(const std::string& dir, u32 region, u32 frames, const std::string& more)
+{
+    return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
+           "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+           "/pads.txt --language english --region " + std::to_string(region) + " --content-dir " +
+           std::string(QV_BINARY_DIR) + "/content --cache-dir " + dir + "/z --save-dir " + dir + "/u --temp-dir " +
+           dir + "/t --fixed-step --trace-gui --frames " + std::to_string(frames) + more;
+}
+
 sGameRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 frames, const std::string& more)
 {
     std::ofstream(dir + "/pads.txt") << script;
-    return ReadGameRun(RunCommand(
-        "timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
-        "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
-        "/pads.txt --language english --region " + std::to_string(region) + " --content-dir " +
-        std::string(QV_BINARY_DIR) + "/content --cache-dir " + dir + "/z --save-dir " + dir + "/u --temp-dir " + dir +
-        "/t --fixed-step --trace-gui --frames " + std::to_string(frames) + more + " 2>&1"));
+    return ReadGameRun(RunCommand("timeout 300 " + GameCommand(dir, region, frames, more) + " 2>&1"));
 }
 
 std::string MissingInOrder(const std::string& trace, const std::vector<std::string>& lines)

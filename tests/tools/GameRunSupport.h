@@ -29,6 +29,12 @@ public:
     tsPadScript& Down(u32 count = 1) { return Press("buttons=0x2", "buttons=0", count); }
     tsPadScript& Left(u32 count = 1) { return Press("buttons=0x4", "buttons=0", count); }
     tsPadScript& Right(u32 count = 1) { return Press("buttons=0x8", "buttons=0", count); }
+    // The next press that many updates later.
+    tsPadScript& Pause(u32 updates)
+    {
+        n += updates;
+        return *this;
+    }
 
     std::string text;
     u32 n = 0;
@@ -51,6 +57,11 @@ struct sGameRun {
 
 // The trace of a finished run.
 sGameRun ReadGameRun(tCommandOutcome outcome);
+
+// The command line of the game from power-on in the region with the drives
+// in dir, dir/pads.txt as its pad script, for that many frames, the GUI
+// traced; more is added to it.
+std::string GameCommand(const std::string& dir, u32 region, u32 frames, const std::string& more = "");
 
 // The game from power-on in the region with the drives in dir, the script
 // as its pad script, for that many frames, the GUI traced; more is added to

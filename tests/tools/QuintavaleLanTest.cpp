@@ -7,6 +7,7 @@
 // log; and a console whose server goes away says so and ends with status 1.
 #include "tests/support/CommandRun.h"
 #include "tests/support/FreePortPair.h"
+#include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -226,5 +229,123 @@ TEST(QuintavaleLan, AConsoleFindsAndJoinsQuintavaleServer)
     EXPECT_TRUE(run.output.find("host exit 0") != std::string::npos ||
                 run.output.find("host exit 130") != std::string::npos)
         << run.output << host;
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// A console's road from power-on to the system link screen: the films
+// skipped, no room for a profile (going on without one), the main menu's
+// multiplayer entry and the multiplayer menu's system link.
+tsPadScript ToTheSystemLinkScreen()
+{
+    tsPadScript script = SkipFilmsAndStart(1);
+    script.Wait("box 18 15", 20).A().Pause(30).Right().A();
+    script.Wait("screen 1", 30).Right(3).A();
+    script.Wait("screen 10", 30).Right().A();
+    script.Wait("screen 11", 30);
+    return script;
+}
+
+// A joining console: join on the system link screen, the host's session
+// chosen once the browser's search is over, then pilot, gears and ready in
+// the select screen once its own player is in the session (the players
+// before it and its own), the lobby, and the throttle held for the race.
+std::string GuestPads(u32 players)
+{
+    tsPadScript script = ToTheSystemLinkScreen();
+    script.A();
+    script.Wait("screen 15", 150).A();
+    script.Wait("screen 5", 10).Wait("race players " + std::to_string(players), 10);
+    script.A().Pause(10).A().Pause(10).A().Pause(10).A();
+    return script.Press("rt=255", "rt=255").text;
+}
+
+}  // namespace
+
+// System link from the menus on three consoles at addresses of their own:
+// the first hosts through the system link screen and chooses the track,
+// the two others find its session in the browser (probes sent to the host's
+// address) and join; the host starts once every player is ready in the
+// lobby, and the three see the same results. A guest killed in the lobby is
+// reported by the host and by the other guest; the host killed brings the
+// other guest to the disconnected screen.
+TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo)
+{
+    const std::string dir = ScratchFolder("quintavale-system-link");
+    const int port = FreeUdpPortPair();
+    tsPadScript host = ToTheSystemLinkScreen();
+    host.Right().A();
+    host.Wait("screen 5", 30).A().Pause(10).A().Pause(10).A().Pause(10).A();
+    // The lobby's track entry: the first track, two laps (the fewest the
+    // menu offers), the AI's skill; then start once all three are ready.
+    host.Wait("screen 7", 40).A();
+    host.Wait("screen 9", 40).A().Pause(10).A().Pause(10).A();
+    host.Wait("race players 3 ready 3", 40).Right().A();
+    const std::vector<std::pair<std::string, std::string>> consoles = {
+        {"host", host.text}, {"a", GuestPads(2)}, {"b", GuestPads(3)}};
+    std::ostringstream script;
+    script << "set -u\ncd '" << dir << "'\n" << kWaitFor;
+    u32 address = 2;
+    for (const auto& [name, pads] : consoles) {
+        std::filesystem::create_directories(dir + "/" + name);
+        std::ofstream(dir + "/" + name + "/pads.txt") << pads;
+        // The system link search runs in the online manager: the scripted
+        // service stands in for the one a console needs for it.
+        script << "launch_" << name << "() { exec env QV_ONLINE_BACKEND=scripted "
+               << GameCommand(dir + "/" + name, 1, 20000,
+                              " --trace-states --save-free-blocks 100 --autopilot" +
+                                  NetOptions(port, ("127.0.0." + std::to_string(address)).c_str(), "127.0.0.2"))
+               << " > " << name << ".out 2>&1; }\n";
+        ++address;
+    }
+    // Each guest starts once the one before it hosts or has joined, so that
+    // the players are numbered in that order.
+    script << "launch_host & host=$!\nwaitfor host.out 'screen 5' 1 200\n"
+           << "launch_a & a=$!\nwaitfor a.out 'screen 5' 1 200\n"
+           << "launch_b & b=$!\n"
+           << "waitfor host.out '^result 2:' 1 600 && waitfor a.out '^result 2:' 1 200 && "
+              "waitfor b.out '^result 2:' 1 200 && {\n"
+           << "  kill -KILL $b; wait $b\n"
+           << "  waitfor host.out 'left the session' 1 120; waitfor a.out 'left the session' 1 120\n"
+           << "  kill -KILL $host; wait $host\n"
+           << "  waitfor a.out 'screen 16' 1 120\n"
+           << "}\n"
+           << "kill -INT $a $b $host 2>/dev/null; wait\n";
+    std::ofstream(dir + "/run.sh") << script.str();
+    const tCommandOutcome run = RunCommand("timeout 1200 bash '" + dir + "/run.sh' 2>&1");
+    ASSERT_TRUE(run.started);
+    std::map<std::string, std::string> out;
+    for (const auto& [name, pads] : consoles) {
+        out[name] = ReadText(dir + "/" + name + ".out");
+    }
+    EXPECT_EQ(run.output.find("timed out"), std::string::npos) << run.output << out["host"] << out["a"] << out["b"];
+
+    // Each console's road through the menus.
+    const sGameRun hostRun = ReadGameRun(tCommandOutcome{out["host"], 0, true});
+    EXPECT_EQ(MissingInOrder(hostRun.trace, {"screen 10", "screen 11", "screen 5", "screen 7", "screen 9", "screen 7",
+                                             "race players 3 ready 3"}),
+              "")
+        << hostRun.trace;
+    for (const char* guest : {"a", "b"}) {
+        const sGameRun guestRun = ReadGameRun(tCommandOutcome{out[guest], 0, true});
+        EXPECT_EQ(MissingInOrder(guestRun.trace, {"screen 10", "screen 11", "screen 15", "screen 5", "screen 7"}), "")
+            << guest << "\n" << guestRun.trace;
+    }
+    // The same places on the three consoles, each console's pilot among them.
+    const std::string places = FirstResults(out["host"]);
+    EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 3) << out["host"];
+    for (const char* pilot : {"Player 1 place ", "Player 2 place ", "Player 3 place "}) {
+        EXPECT_NE(places.find(pilot), std::string::npos) << places;
+    }
+    EXPECT_EQ(places.find("place 0"), std::string::npos) << places;
+    EXPECT_EQ(FirstResults(out["a"]), places);
+    EXPECT_EQ(FirstResults(out["b"]), places);
+    // The killed guest's player leaves the host's session and the other
+    // guest's; the killed host leaves that guest on the disconnected screen.
+    EXPECT_NE(out["host"].find("player 2 left the session: Player 3\n"), std::string::npos) << out["host"];
+    const size_t left = out["a"].find("player 2 left the session: Player 3\n");
+    EXPECT_NE(left, std::string::npos) << out["a"];
+    EXPECT_NE(out["a"].find(" screen 16\n", left == std::string::npos ? 0 : left), std::string::npos) << out["a"];
     fs::remove_all(dir);
 }

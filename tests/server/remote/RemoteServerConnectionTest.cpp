@@ -353,6 +353,51 @@ TEST_F(RemoteServerConnectionTest, NotificationsReachTheSession)
     EXPECT_EQ(m_client.calls, expected);
 }
 
+// A host may announce its own end and go on sending (one frame can carry the
+// loss and race messages after it): the session, back in the front end,
+// hears nothing more, and the link is closed at the next poll; a new
+// connection hears its host again.
+TEST_F(RemoteServerConnectionTest, NothingReachesTheSessionAfterTheLinkWasLost)
+{
+    FakeHostDevice* host = static_cast<FakeHostDevice*>(CreateNetworkDeviceServer(kFakeDeviceModule));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->Host(u"box", nullptr, true, 8));
+    host->SetJoinable(true);
+    ASSERT_TRUE(m_connection->StartNetwork());
+    m_connection->GetTarget().kind = 0;
+    m_connection->GetTarget().name = u"box";
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    ASSERT_TRUE(Device()->IsConnected());
+    m_client.calls.clear();
+
+    const u8 lost[] = {M::kConnectionLost};
+    fcNetworkMessageReader lostReader(lost, 1);
+    lostReader.Seek(1);
+    m_connection->OnNetworkMessage(M::kConnectionLost, lostReader);
+    EXPECT_TRUE(m_connection->WasLost());
+    for (qeClientMessage id : {qeClientMessage::RaceFinished, qeClientMessage::RaceResults,
+                               qeClientMessage::LoadTrack, qeClientMessage::StartRace, qeClientMessage::ReturnToLobby}) {
+        ReceiveId(id);
+    }
+    m_connection->OnNetworkMessage(M::kConnectionLost, lostReader);
+    EXPECT_EQ(m_client.calls, std::vector<std::string>{"ResetToFrontEnd"});
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    EXPECT_FALSE(Device()->IsConnected());
+
+    // Joining again starts a link of its own.
+    m_connection->StopNetwork();
+    ASSERT_TRUE(m_connection->StartNetwork());
+    m_connection->GetTarget().kind = 0;
+    m_connection->GetTarget().name = u"box";
+    m_connection->Poll(FsFrameTime::FromSeconds(0.1f));
+    EXPECT_FALSE(m_connection->WasLost());
+    m_client.calls.clear();
+    ReceiveId(qeClientMessage::RaceFinished);
+    EXPECT_EQ(m_client.calls, std::vector<std::string>{"RaceFinished"});
+    DestroyDevice(host, kFakeDeviceModule);
+}
+
 TEST_F(RemoteServerConnectionTest, OnlyTheThirdInputsAtFourMillisecondsAreSentWithTheLatchedEdge)
 {
     ASSERT_TRUE(m_connection->StartNetwork());
