@@ -11,6 +11,7 @@
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/MultiplayerText.h"
+#include "tools/mkcontent/text/OnlineRecordsText.h"
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/RaceSetupText.h"
@@ -92,6 +93,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;
     ok = AppendOnlineScreensText(out, name) && ok;
+    ok = AppendOnlineRecordsText(out, name) && ok;
     if (!ok) {
         return false;
     }
