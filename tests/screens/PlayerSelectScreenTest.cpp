@@ -2,7 +2,7 @@
 // the single-player pilot and gears menus, where they lead by game type, and
 // the preview's motion and glow.
 #include "screens/base/qcScreenInstaller.h"
-#include "screens/base/qcStillToComeScreen.h"
+#include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 #include "screens/race/qcEventSelectScreen.h"
 #include "screens/race/qcRaceSelectScreen.h"
 #include "screens/race/qcSingleplayerSelectScreen.h"
@@ -31,7 +31,7 @@ TEST_F(PlayerSelectTest, TheInstallerPutsTheRaceScreensInTheirSlots)
     EXPECT_NE(CastObject<qcTrackSelectScreen>(gui->GetScreen(8)), nullptr);
     EXPECT_NE(CastObject<qcRaceSelectScreen>(gui->GetScreen(9)), nullptr);
     EXPECT_NE(CastObject<qcEventSelectScreen>(gui->GetScreen(20)), nullptr);
-    EXPECT_NE(CastObject<qcStillToComeScreen>(gui->GetScreen(24)), nullptr);
+    EXPECT_NE(CastObject<qcOnlineTrackRecordScreen>(gui->GetScreen(24)), nullptr);
     EXPECT_EQ(gui->GetScreen(20)->p_gui, gui);
 }
 
