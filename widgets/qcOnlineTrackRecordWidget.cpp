@@ -34,9 +34,10 @@ FcString Localised(const char* key)
     return GetLocalisedStringRegistry().Lookup(FcString(key));
 }
 
-constexpr const char* kOnlineRecordStats[3] = {"stat_lap_time", "stat_max_speed", "stat_rank"};
-
 } // namespace
+
+const FcString qcOnlineTrackRecordWidget::sStatColumns[kStatColumnCount] = {
+    FcString("stat_lap_time"), FcString("stat_max_speed"), FcString("stat_rank"), FcString("stat_rating")};
 
 qcOnlineTrackRecordWidget::qcOnlineTrackRecordWidget()
     : own_rows(new tRows), page_rows(new tRows), online_manager(GetClientOnlineManager())
@@ -278,9 +279,9 @@ void qcOnlineTrackRecordWidget::DrawRow(FcFont& font, float left, float rowY, fl
     font.DrawText(cx, rowY, FormatName(row.player.name).GetChars(), 0);
     cx += nameWidth;
     font.DrawText(cx, rowY, FormatLapTime(row.lap_time).GetChars(), 0);
-    cx += font.MeasureTextNarrow(Localised(kOnlineRecordStats[0]).GetChars()) + 20.0f;
+    cx += font.MeasureTextNarrow(Localised(sStatColumns[0].GetChars()).GetChars()) + 20.0f;
     font.DrawText(cx + 80.0f, rowY, FormatTopSpeed(row.top_speed).GetChars(), 2);
-    cx += font.MeasureTextNarrow(Localised(kOnlineRecordStats[1]).GetChars()) + 20.0f;
+    cx += font.MeasureTextNarrow(Localised(sStatColumns[1].GetChars()).GetChars()) + 20.0f;
     font.DrawText(cx, rowY, FormatRank(row.rank).GetChars(), 0);
 }
 
@@ -298,8 +299,8 @@ void qcOnlineTrackRecordWidget::Render(float, int, float fade)
     const float nameWidth = font->MeasureTextNarrow("WWWWWWWWWWWWWWW");
     font->DrawText(left, rowY, Localised("online_gamertag").GetChars(), 0);
     float colX = left + nameWidth;
-    for (const char* key : kOnlineRecordStats) {
-        const FcString text = Localised(key);
+    for (u32 column = 0; column < kDrawnStatColumns; ++column) {
+        const FcString text = Localised(sStatColumns[column].GetChars());
         font->DrawText(colX, rowY, text.GetChars(), 0);
         colX += font->MeasureTextNarrow(text.GetChars()) + 20.0f;
     }

@@ -27,6 +27,12 @@ public:
     static constexpr u32 kFriends = 3;
     static constexpr u32 kPageSize = 8;
     static constexpr u32 kRowText = 20;
+    static constexpr u32 kStatColumnCount = 4;
+    // The statistics' heading keys in column order: lap time, top speed,
+    // rank and rating. The table draws the first three; a leaderboard read
+    // never fills the rating.
+    static const FcString sStatColumns[kStatColumnCount];
+    static constexpr u32 kDrawnStatColumns = 3;
 
     qcOnlineTrackRecordWidget();
     qcOnlineTrackRecordWidget(const qcOnlineTrackRecordWidget& other);

@@ -101,20 +101,6 @@ FcMatrix3x3 PreviewRotation(float yaw, float pitch, float roll)
     return m;
 }
 
-void qsTapeMemory::Save(const qcTapeMenuWidget& tape)
-{
-    index = tape.GetCount() != 0 ? tape.GetCount() - 1 - tape.selected : 0;
-    scroll = tape.tape_x;
-    cursor = tape.cursor;
-}
-
-void qsTapeMemory::Restore(qcTapeMenuWidget& tape) const
-{
-    tape.ScrollTo(index);
-    tape.tape_x = tape.target_x = scroll;
-    tape.cursor = cursor;
-}
-
 qcSingleplayerSelectScreen::qcSingleplayerSelectScreen()
 {
     qcTitleWidget* title = qcTitleWidget::Create();

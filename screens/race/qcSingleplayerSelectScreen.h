@@ -2,21 +2,11 @@
 
 #include "core/maths/FcMatrix3x3.h"
 #include "core/maths/FcVector.h"
+#include "screens/base/qsTapeMemory.h"
 #include "screens/race/qcPlayerSelectScreen.h"
 
 class qcBladeStatisticsWidget;
 class qcTapeMenuWidget;
-
-// The tape position a menu returns to: its selected entry (from the left),
-// scroll and cursor row.
-struct qsTapeMemory {
-    u32 index = 0;
-    float scroll = 0.0f;
-    u32 cursor = 0;
-
-    void Save(const qcTapeMenuWidget& tape);
-    void Restore(qcTapeMenuWidget& tape) const;
-};
 
 // The previews' turn from angles in degrees (yaw, pitch, roll).
 FcMatrix3x3 PreviewRotation(float yaw, float pitch, float roll);

@@ -705,7 +705,7 @@ TEST_F(InRaceMenus, ReplayMenusOpenPauseAndLeaveThroughTheConfirmation)
                 c.state == qcClient::kStateReplay ? *menus.replay_save_menu : *menus.replay_exit_menu;
             EXPECT_EQ(popup.value1, c.presses[0].slot);
             ASSERT_NE(popup.menu, nullptr);
-            EXPECT_EQ(Ids(*popup.menu), c.state == qcClient::kStateReplay ? (std::vector<s32>{0, 1}) : (std::vector<s32>{0}));
+            EXPECT_EQ(MenuItemIds(popup.menu), c.state == qcClient::kStateReplay ? (std::vector<s32>{0, 1}) : (std::vector<s32>{0}));
         } else if (!c.left && c.presses.size() > 1) {
             // Closed again: the panel is shown in full.
             EXPECT_EQ(client->replay_panel.minimised, 0u);

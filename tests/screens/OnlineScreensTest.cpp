@@ -3,14 +3,16 @@
 // they reset, the boxes they show and where their answers lead.
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
+#include "gui/qcDisplayMaps.h"
 #include "gui/qcMessageWidget.h"
 #include "screens/multiplayer/qcOnlineMatchScreen.h"
 #include "screens/multiplayer/qcOnlineMenuScreen.h"
+#include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 #include "screens/multiplayer/qcRebootScreen.h"
-#include "gui/qcDisplayMaps.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
+#include "widgets/qcOnlineTrackRecordWidget.h"
 
 namespace {
 
@@ -123,6 +125,13 @@ TEST_F(OnlineMenuWithPads, OnlySignedInPortsGuestsAndBack)
     EXPECT_EQ(Press(4, 1), 0);
     EXPECT_EQ(qsScreenHandOver::sRecordsPort, 1);
     EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineTrackRecord);
+    // Once the menu has faded out the records screen shows that port's player.
+    for (u32 i = 0; i < 200 && gui->current_screen != gui->GetScreen(qcGUI::kScreenOnlineTrackRecord); ++i) {
+        Step();
+    }
+    auto* recordsScreen = dynamic_cast<qcOnlineTrackRecordScreen*>(gui->current_screen);
+    ASSERT_NE(recordsScreen, nullptr);
+    EXPECT_EQ(recordsScreen->online_records->controller_port, 1);
     // B: a registered session dropped, the local wiring, the logon screen
     // pushed (not popped back to).
     Show<qcOnlineMenuScreen>({1, 0, 12});

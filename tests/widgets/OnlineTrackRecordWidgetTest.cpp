@@ -1,6 +1,6 @@
 // The online record table against an online manager whose statistics
 // tasks finish a few updates after they start.
-#include "server/race/qiClientOnlineManager.h"
+#include "tests/support/tsStatsOnline.h"
 #include "widgets/qcOnlineTrackRecordWidget.h"
 
 #include <gtest/gtest.h>
@@ -10,91 +10,6 @@
 namespace {
 
 using tRows = qcOnlineTrackRecordWidget::tRows;
-
-// A board of board_size rows per leaderboard; a task fills its list when
-// it finishes, delay updates after it started. A task that runs refuses a
-// second request.
-class tcStatsOnline : public qiClientOnlineManager {
-public:
-    FiObject* Clone() const override { return nullptr; }
-    void Update(float) override
-    {
-        for (u32 t = 1; t <= 2; ++t) {
-            tsTask& task = tasks[t];
-            if (task.rows && --task.left == 0) {
-                Finish(task);
-            }
-        }
-    }
-    bool IsLoggedOn() const override { return signed_in; }
-    bool UpdateSession(u32, u32, u32, u32, u32, u32) override { return false; }
-    const FcArray<qsOnlinePlayerInfo>* GetLoggedOnPlayers() const override { return &players; }
-    bool GetFriendList(u8, FcArray<qsOnlinePlayerInfo>* out) override
-    {
-        *out = friends;
-        return true;
-    }
-
-    bool ReadStats(FcArray<qsLeaderboardRow>* rows) override { return Start(1, rows, nullptr, 0, 0); }
-    bool EnumerateLeaderboard(u32 board, const u64* pivot, u32 start, u32 count,
-                              FcArray<qsLeaderboardRow>* rows) override
-    {
-        return Start(2, rows, pivot, start, count, board);
-    }
-    bool GetStatsTaskState(u32 task, u32*) override { return tasks[task].rows == nullptr; }
-
-    struct tsTask {
-        FcArray<qsLeaderboardRow>* rows = nullptr;
-        u32 left = 0;
-        u32 board = 0;
-        u32 start = 0;
-        u32 count = 0;
-        bool pivot = false;
-    };
-
-    bool Start(u32 t, FcArray<qsLeaderboardRow>* rows, const u64* pivot, u32 start, u32 count, u32 board = 0)
-    {
-        if (!signed_in || tasks[t].rows) {
-            return false;
-        }
-        tasks[t] = tsTask{rows, delay, board, start, count, pivot != nullptr};
-        ++started[t];
-        return true;
-    }
-    void Finish(tsTask& task)
-    {
-        if (task.board == 0) {
-            // A read: results for every row, by its board.
-            for (qsLeaderboardRow& row : *task.rows) {
-                row.lap_time = 60.0f + static_cast<float>(row.leaderboard);
-                row.top_speed = 5.5f;
-                row.rank = 3;
-                row.board_size = board_size;
-            }
-        } else {
-            task.rows->count = 0;
-            const u32 first = task.pivot ? 1 : task.start;
-            for (u32 r = first; r < first + task.count && r <= board_size; ++r) {
-                qsLeaderboardRow row;
-                row.player.name = FcString(("rider" + std::to_string(r)).c_str());
-                row.leaderboard = task.board;
-                row.lap_time = static_cast<float>(r);
-                row.rank = r;
-                row.board_size = board_size;
-                task.rows->Add(row);
-            }
-        }
-        task.rows = nullptr;
-    }
-
-    bool signed_in = true;
-    u32 delay = 3;
-    u32 board_size = 20;
-    tsTask tasks[3];
-    u32 started[3] = {};
-    FcArray<qsOnlinePlayerInfo> players;
-    FcArray<qsOnlinePlayerInfo> friends;
-};
 
 class OnlineTable : public ::testing::Test {
 protected:
@@ -126,7 +41,7 @@ protected:
         }
     }
 
-    tcStatsOnline m_online;
+    tsStatsOnline m_online;
     qiClientOnlineManager* m_saved = nullptr;
     qcOnlineTrackRecordWidget* m_table = nullptr;
 };

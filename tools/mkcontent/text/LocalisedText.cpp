@@ -12,6 +12,7 @@
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/MultiplayerText.h"
 #include "tools/mkcontent/text/OnlineLogonText.h"
+#include "tools/mkcontent/text/OnlineRecordsText.h"
 #include "tools/mkcontent/text/OnlineScreensText.h"
 #include "tools/mkcontent/text/OnlineText.h"
 #include "tools/mkcontent/text/OverlayMenuText.h"
@@ -98,6 +99,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendOnlineScreensText(out, name) && ok;
     ok = AppendOnlineLogonText(out, name) && ok;
     ok = AppendOverlayMenuText(out, name) && ok;
+    ok = AppendOnlineRecordsText(out, name) && ok;
     if (!ok) {
         return false;
     }
