@@ -1,9 +1,9 @@
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 
+#include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "screens/base/ScreenInput.h"
 #include "screens/base/qsScreenHandOver.h"
-#include "screens/progress/qcDisplayMaps.h"
 #include "screens/progress/qcProgress.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"

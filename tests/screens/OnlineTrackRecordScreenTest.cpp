@@ -1,9 +1,9 @@
 // The online leaderboards' carousel: every track of the disc but the
 // strips, the views that Y steps through with their texts, the paging, the
 // track the table is told as the tape moves, and whose rows it shows.
+#include "gui/qcDisplayMaps.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
-#include "screens/progress/qcDisplayMaps.h"
 #include "tests/screens/RaceScreenTestSupport.h"
 #include "tests/support/tsStatsOnline.h"
 #include "widgets/bars/qcTitleWidget.h"

@@ -51,10 +51,7 @@ TEST_F(ScreenTableTest, EveryIndexHoldsItsClassCountedOnceAndKnowsItsGui)
     for (u32 i = 0; i < qcGUI::kScreenCount; ++i) {
         SCOPED_TRACE(qcGUI::kScreenClasses[i]);
         qiScreen* screen = gui->GetScreen(i);
-        if (ClassOf(i) == nullptr) {
-            EXPECT_EQ(screen, nullptr);
-            continue;
-        }
+        ASSERT_NE(ClassOf(i), nullptr) << "the class is not linked into the game";
         ASSERT_NE(screen, nullptr);
         ++made;
         distinct.insert(screen);
@@ -64,8 +61,7 @@ TEST_F(ScreenTableTest, EveryIndexHoldsItsClassCountedOnceAndKnowsItsGui)
         EXPECT_EQ(ClassOf(i)->GetLiveInstances(), before[i] + 1);
     }
     EXPECT_EQ(distinct.size(), made);
-    // Every screen the front end has so far is linked into the game.
-    EXPECT_GE(made, qcGUI::kScreenCount - 2);
+    EXPECT_EQ(made, qcGUI::kScreenCount);
     // The three screens whose making the table gives: the logo screen with
     // nothing of its own, the credits with no lines yet, and the track
     // select with its record table.

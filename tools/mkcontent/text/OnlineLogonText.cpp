@@ -13,6 +13,10 @@ const sTextLine kText[] = {
      "Scegli un account"},
     {"online_press_select", "Choose", "Choisir", "Ausw\xE4" "hlen", "Elegir", "Scegli"},
     {"online_logon_login", "Sign in", "Se connecter", "Anmelden", "Iniciar sesi\xF3n", "Accedi"},
+    // The title bar's sign-in status.
+    {"live_aware_not_signed_in", "Not signed in", "Non connect\xE9", "Nicht angemeldet", "Sin iniciar sesi\xF3n",
+     "Non connesso"},
+    {"live_aware_signed_in", "Signed in", "Connect\xE9", "Angemeldet", "Sesi\xF3n iniciada", "Connesso"},
     {"online_session_signin", "Signing in...", "Connexion...", "Anmeldung...", "Iniciando sesi\xF3n...",
      "Accesso in corso..."},
     // A port's panel and its rows.
