@@ -486,8 +486,8 @@ TEST_F(OverlayMenusTest, SignOutQuestion)
         s32 lastAnswer;
     };
     const sCase cases[] = {
-        {"automatic sign-in allowed", 0, {"Stop signing in automatically", "Sign out everyone"}, kSignOutAll},
-        {"not allowed", 4, {"Sign out everyone"}, kSignOutAll},
+        {"automatic sign-in allowed", 0, {"Sign out, then sign in automatically", "Sign everybody out"}, kSignOutAll},
+        {"not allowed", 4, {"Sign everybody out"}, kSignOutAll},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);

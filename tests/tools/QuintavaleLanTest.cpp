@@ -293,7 +293,7 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
         // No online service: system link needs none.
         script << "launch_" << name << "() { exec "
                << GameCommand(dir + "/" + name, 1, 20000,
-                              " --trace-states --save-free-blocks 100 --autopilot" +
+                              " --trace-states --save-free-blocks 100 --autopilot --graphics recording" +
                                   NetOptions(port, ("127.0.0." + std::to_string(address)).c_str(), "127.0.0.2"))
                << " > " << name << ".out 2>&1; }\n";
         ++address;
