@@ -290,8 +290,9 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     for (const auto& [name, pads] : consoles) {
         std::filesystem::create_directories(dir + "/" + name);
         std::ofstream(dir + "/" + name + "/pads.txt") << pads;
-        // No online service: system link needs none.
-        script << "launch_" << name << "() { exec "
+        // The system link search runs in the online manager: the scripted
+        // service stands in for the one a console needs for it.
+        script << "launch_" << name << "() { exec env QV_ONLINE_BACKEND=scripted "
                << GameCommand(dir + "/" + name, 1, 20000,
                               " --trace-states --save-free-blocks 100 --autopilot --graphics recording" +
                                   NetOptions(port, ("127.0.0." + std::to_string(address)).c_str(), "127.0.0.2"))
