@@ -76,15 +76,21 @@ bool HasLocalPlayer(const qcClient& client)
 
 qcLobbyScreen::qcLobbyScreen()
 {
+    // A widget the list cannot take would be owned by nobody: it goes.
     menu = qcTapeMenuWidget::Create();
     if (menu != nullptr) {
         menu->p_screen = this;
-        widgets.Add(menu);
+        if (widgets.Add(menu) == nullptr) {
+            menu->Destroy();
+            menu = nullptr;
+        }
     }
     if (qcTitleWidget* title = qcTitleWidget::Create()) {
         title->SetText(FcString("lobby_title"));
         title->p_screen = this;
-        widgets.Add(title);
+        if (widgets.Add(title) == nullptr) {
+            title->Destroy();
+        }
     }
 }
 

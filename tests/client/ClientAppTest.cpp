@@ -499,5 +499,8 @@ TEST(ClientAppFrame, OpenMenusHoldTheScreensBack)
         state.CloseMenus(true);
         state.Update(*client, 0.0f);
     }
+    // The GUI made its screens: it goes with them.
+    app->gui->Destroy();
+    app->gui = nullptr;
     options = saved;
 }
