@@ -499,7 +499,8 @@ TEST(ClientAppFrame, OpenMenusHoldTheScreensBack)
         state.CloseMenus(true);
         state.Update(*client, 0.0f);
     }
-    // The GUI made its screens: it goes with them.
+    // The client and the GUI (with the screens it made) go with the test.
+    app->DestroyClient();
     app->gui->Destroy();
     app->gui = nullptr;
     options = saved;
