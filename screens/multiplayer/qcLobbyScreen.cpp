@@ -8,7 +8,6 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
-#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qcGUI.h"
@@ -18,6 +17,7 @@
 #include "gui/qsLocalPlayer.h"
 #include "screens/base/qcClientWiring.h"
 #include "screens/base/tcScreenAction.h"
+#include "screens/multiplayer/qcNetworkWiring.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
@@ -344,17 +344,7 @@ void qcLobbyScreen::Render(float dt, int state, float fade)
                 }
             }
         }
-        if (device != nullptr) {
-            FsPostProcessSettings settings;
-            settings.speed_blur = 0.2f;
-            settings.defocus = 1.0f;
-            settings.default_exposure = 0.75f;
-            device->End3D();
-            device->PostProcess(settings);
-        }
-        if (p_gui != nullptr) {
-            p_gui->BeginGuiDraw();
-        }
+        qcNetworkWiring::DarkenBehindMenu(p_gui);
     }
 }
 

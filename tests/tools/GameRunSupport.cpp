@@ -67,6 +67,14 @@ sGameRun ReadGameRun(tCommandOutcome outcome)
     return run;
 }
 
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string GameCommand(const std::string& dir, u32 region, u32 frames, const std::string& more)
 {
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +

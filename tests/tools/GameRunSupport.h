@@ -63,6 +63,9 @@ sGameRun ReadGameRun(tCommandOutcome outcome);
 // traced; more is added to it.
 std::string GameCommand(const std::string& dir, u32 region, u32 frames, const std::string& more = "");
 
+// A program's output file read whole (empty when it cannot be read).
+std::string ReadText(const std::string& path);
+
 // The game from power-on in the region with the drives in dir, the script
 // as its pad script, for that many frames, the GUI traced; more is added to
 // the command line.

@@ -7,6 +7,7 @@
 #include "platform/voice/WaveFile.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/FreePortPair.h"
+#include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<double> Envelope(const std::string& path)
 {
