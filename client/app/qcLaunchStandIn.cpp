@@ -13,6 +13,7 @@
 #include "gui/qcGUI.h"
 #include "gui/qcGUIStorage.h"
 #include "platform/kernel/CycleSource.h"
+#include "platform/kernel/TerminationSignal.h"
 #include "server/remote/qcRemoteClientManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "services/network/FiNetworkDeviceClient.h"
@@ -44,6 +45,10 @@ bool TrackExists(const std::string& track)
     if (track.empty() || track.find_first_of("/\\:.") != std::string::npos) {
         return false;
     }
+    // The open can wait (a track file on a pipe or a slow disk) before any
+    // frame reads the flag: a signal, or one that came during the start-up,
+    // ends the program here as it does in the race's load.
+    const platform::ImmediateTerminationScope opening;
     FiInputFile* file = FcFileVolumeList::Instance().OpenRead(FcString(("tracks/" + track + "/" + track + ".fab").c_str()));
     const bool found = file != nullptr;
     delete file;

@@ -137,5 +137,8 @@ TEST(QuintavaleVoice, ASentenceSpokenOnOneConsoleIsRecordedOnTheOther)
     std::printf("voice envelope correlation: %.3f (the sentence), %.3f (another)\n", same, other);
     EXPECT_GE(same, 0.9);
     EXPECT_LT(other, 0.5);
-    fs::remove_all(dir);
+    // A failed run's files stay for a look.
+    if (!HasFailure()) {
+        fs::remove_all(dir);
+    }
 }
