@@ -3,6 +3,7 @@
 #include "core/memory/FcHeap.h"
 #include "services/network/NetworkBytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -33,6 +34,8 @@ bool FcNetworkReceiveQueue::Init(u32 capacity)
     m_write = write;
     m_read = read;
     m_capacity = capacity;
+    m_writeSize = capacity;
+    m_readSize = capacity;
     m_used = 0;
     m_drops = 0;
     return true;
@@ -42,7 +45,7 @@ bool FcNetworkReceiveQueue::Append(u32 kind, u32 tag, const u8* bytes, u32 size,
 {
     platform::CriticalSectionLock lock(m_section);
     const u64 need = u64(kRecordHeader) + size + moreSize;
-    if (m_write == nullptr || need > m_capacity - m_used) {
+    if (m_write == nullptr || (need > m_writeSize - m_used && !GrowWrite(need))) {
         ++m_drops;
         return false;
     }
@@ -60,6 +63,26 @@ bool FcNetworkReceiveQueue::Append(u32 kind, u32 tag, const u8* bytes, u32 size,
     return true;
 }
 
+bool FcNetworkReceiveQueue::GrowWrite(u64 need)
+{
+    const u64 limit = u64(m_capacity) * kGrowthLimit;
+    if (u64(m_used) + need > limit) {
+        return false;
+    }
+    const u32 size = static_cast<u32>(std::min(limit, std::max(u64(m_writeSize) * 2, u64(m_used) + need)));
+    u8* grown = static_cast<u8*>(FcHeap::Instance().Allocate(size));
+    if (grown == nullptr) {
+        return false;
+    }
+    if (m_used != 0) {
+        std::memcpy(grown, m_write, m_used);
+    }
+    FcHeap::Instance().Free(m_write);
+    m_write = grown;
+    m_writeSize = size;
+    return true;
+}
+
 bool FcNetworkReceiveQueue::BeginDrain(u32& end)
 {
     platform::CriticalSectionLock lock(m_section);
@@ -67,6 +90,7 @@ bool FcNetworkReceiveQueue::BeginDrain(u32& end)
         return false;
     }
     std::swap(m_write, m_read);
+    std::swap(m_writeSize, m_readSize);
     end = m_used;
     m_used = 0;
     m_drops = 0;

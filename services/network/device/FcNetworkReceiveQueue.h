@@ -33,9 +33,14 @@ public:
     // own); false when memory runs out.
     bool Init(u32 capacity);
     u32 GetCapacity() const { return m_capacity; }
+    // A frame loop that stalls (a loaded machine) finds many datagrams
+    // waiting at once: the queue then grows, up to this many times its
+    // capacity, rather than drop what already arrived.
+    static constexpr u32 kGrowthLimit = 64;
 
     // Appends a record of the two pieces of bytes one after the other; false
-    // (the record dropped and counted) when the queue has no room for it.
+    // (the record dropped and counted) when the queue has no room for it and
+    // cannot grow.
     bool Append(u32 kind, u32 tag, const u8* bytes, u32 size, const u8* more = nullptr, u32 moreSize = 0);
 
     // Hands every record to handler(const sRecord&) in order, then empties
@@ -64,6 +69,7 @@ public:
 
 private:
     bool BeginDrain(u32& end);
+    bool GrowWrite(u64 need);
     u32 ReadRecord(u32 at, sRecord& record) const;
 
     platform::CriticalSection m_section;
@@ -71,6 +77,9 @@ private:
     u8* m_write = nullptr;
     u8* m_read = nullptr;
     u32 m_capacity = 0;
+    // The two buffers' sizes: the one appended to may have grown.
+    u32 m_writeSize = 0;
+    u32 m_readSize = 0;
     u32 m_used = 0;
     u32 m_drops = 0;
     bool m_draining = false;
