@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -72,14 +73,15 @@ TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsBestLapSavedAsARecord)
     script.Wait("race lap 2", 10).Start();
     script.Wait("race pause 0", 10).Down(2).A();
     script.Wait("race confirm", 10).Down().A();
-    const sGameRun run = RunGame(dir, 4, script.text, 2400, " --autopilot");
+    const sGameRun run = RunGame(dir, 4, script.text, 1800, " --autopilot");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.trace, {"screen 18", "box 18 4 Autosave", "screen 1", "screen 4", "screen 8",
                                          "race state 8", "race lap 0", "race lap 1", "race lap 2", "race pause 0",
-                                         "race confirm", "race state 2"}),
+                                         "race confirm", "race state 2", "film start videos/dud-azu"}),
               "")
         << run.trace;
-    // Alone against the clock: no placings, no replay of the trial.
+    // Back on the carousel (its film of the oval again); alone against the
+    // clock: no placings, no replay of the trial.
     EXPECT_EQ(run.trace.find("race state 9"), std::string::npos) << run.trace;
     EXPECT_EQ(run.trace.find("race state 10"), std::string::npos) << run.trace;
 
@@ -100,6 +102,12 @@ TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsBestLapSavedAsARecord)
     EXPECT_EQ(lapHolders[1], kPlayerAchiever);
     EXPECT_FLOAT_EQ(lapRecords[2], kDefaultBestLap);
     EXPECT_NE(lapHolders[2], kPlayerAchiever);
+    // The top speed competes too, with one row of the player's at most.
+    u32 speedRows = 0;
+    for (u32 r = 0; r < qcProfileWrapper::kRows; ++r) {
+        speedRows += ace->achievers[kOvalTrack][1][r] == kPlayerAchiever ? 1 : 0;
+    }
+    EXPECT_LE(speedRows, 1u);
     // A time trial is no championship event.
     for (u32 e = 0; e < qcProfileWrapper::kEvents; ++e) {
         EXPECT_FALSE(ace->event_attempted[e]) << e;
