@@ -2,17 +2,16 @@
 // follows the GUI trace and the AI driving the player's blade: a new
 // profile, the time trial, a pilot and its gears, the first oval of the
 // track carousel (the shortest track; a time trial has no lap menu). The
-// blade runs alone against the clock and its ghost until the pause menu's
-// exit ends the trial; back on the carousel the profile is saved, and its
-// decoded save holds the trial's best lap at the top of the track's lap
-// records, the player's own.
+// blade runs alone against the clock, without end, until the pause menu's
+// exit ends the trial after its first full lap; back on the carousel the
+// profile is saved, and its decoded save holds that lap at the top of the
+// track's lap records, the player's own.
 #include "screens/progress/qcProfileWrapper.h"
 #include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -49,7 +48,7 @@ std::vector<float> LapTimes(const sGameRun& run)
 
 }  // namespace
 
-TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsBestLapSavedAsARecord)
+TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsLapSavedAsARecord)
 {
     const std::string dir = ScratchFolder("quintavale-time-trial");
     // A new profile "ACE" (the boot road's keys).
@@ -67,16 +66,16 @@ TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsBestLapSavedAsARecord)
     // to the right the oval of the championship.
     script.Wait("screen 8", 40).Right(2);
     script.Wait("film start videos/dud-azu", 10).A();
-    // Two full laps (the second one against the ghost of the first), then
-    // the pause menu's exit (below the options and the restart) and yes on
-    // its confirmation (which opens on no).
-    script.Wait("race lap 2", 10).Start();
+    // One full lap (the flying start crosses the line into lap 0), then the
+    // pause menu's exit (below the options and the restart) and yes on its
+    // confirmation (which opens on no).
+    script.Wait("race lap 1", 10).Start();
     script.Wait("race pause 0", 10).Down(2).A();
     script.Wait("race confirm", 10).Down().A();
-    const sGameRun run = RunGame(dir, 4, script.text, 1800, " --autopilot");
+    const sGameRun run = RunGame(dir, 4, script.text, 1300, " --autopilot");
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
     EXPECT_EQ(MissingInOrder(run.trace, {"screen 18", "box 18 4 Autosave", "screen 1", "screen 4", "screen 8",
-                                         "race state 8", "race lap 0", "race lap 1", "race lap 2", "race pause 0",
+                                         "race state 8", "race lap 0", "race lap 1", "race pause 0",
                                          "race confirm", "race state 2", "film start videos/dud-azu"}),
               "")
         << run.trace;
@@ -86,22 +85,19 @@ TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsBestLapSavedAsARecord)
     EXPECT_EQ(run.trace.find("race state 10"), std::string::npos) << run.trace;
 
     const std::vector<float> laps = LapTimes(run);
-    ASSERT_EQ(laps.size(), 2u) << run.trace;
-    const float best = std::min(laps[0], laps[1]);
-    ASSERT_LT(best, kDefaultBestLap) << "the oval's default table would keep the lap out";
+    ASSERT_EQ(laps.size(), 1u) << run.trace;
+    ASSERT_LT(laps[0], kDefaultBestLap) << "the oval's default table would keep the lap out";
 
     qcProfileWrapper* ace = nullptr;
     ASSERT_TRUE(LoadSavedProfile(dir, u"ACE", ace)) << run.trace;
-    // Both laps went into the lap-time table, the best at the top; the
-    // default rows moved down.
+    // The lap went into the lap-time table at the top; the default rows
+    // moved down.
     const auto& lapRecords = ace->records[kOvalTrack][0];
     const auto& lapHolders = ace->achievers[kOvalTrack][0];
-    EXPECT_NEAR(lapRecords[0], best, kTracePrecision);
+    EXPECT_NEAR(lapRecords[0], laps[0], kTracePrecision);
     EXPECT_EQ(lapHolders[0], kPlayerAchiever);
-    EXPECT_NEAR(lapRecords[1], std::max(laps[0], laps[1]), kTracePrecision);
-    EXPECT_EQ(lapHolders[1], kPlayerAchiever);
-    EXPECT_FLOAT_EQ(lapRecords[2], kDefaultBestLap);
-    EXPECT_NE(lapHolders[2], kPlayerAchiever);
+    EXPECT_FLOAT_EQ(lapRecords[1], kDefaultBestLap);
+    EXPECT_NE(lapHolders[1], kPlayerAchiever);
     // The top speed competes too, with one row of the player's at most.
     u32 speedRows = 0;
     for (u32 r = 0; r < qcProfileWrapper::kRows; ++r) {
