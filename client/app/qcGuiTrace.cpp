@@ -89,6 +89,15 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         m_ready = ready;
         Print(frame, "race players " + std::to_string(players) + " ready " + std::to_string(ready));
     }
+    // A script waits for laps rather than counting frames.
+    const qcClientPlayer* first = client.local_players[0].player;
+    if (first != nullptr && first->lap_data.lap_count != m_lap) {
+        const s32 lap = first->lap_data.lap_count;
+        m_lap = lap;
+        char text[48];
+        std::snprintf(text, sizeof text, "race lap %d %.3f", static_cast<int>(lap), first->lap_data.last_lap_time);
+        Print(frame, text);
+    }
     if (client.paused != m_paused) {
         m_paused = client.paused;
         Print(frame, m_paused ? "race pause " + std::to_string(client.pausing_player) : std::string("race resume"));

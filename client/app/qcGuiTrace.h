@@ -20,7 +20,8 @@ public:
     // Compares the GUI with what it saw last and prints the changes.
     void Observe(const qcGUI& gui, u64 frame);
     // The same for the race: the client session's state, its players and
-    // how many of them are ready, pause and resume (with the pausing
+    // how many of them are ready, the first local player's laps (each with
+    // the time of the lap just ended), pause and resume (with the pausing
     // player), the menu state, the confirmation, the post-race and replay
     // menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
@@ -37,6 +38,7 @@ private:
     u32 m_clientState = 0;
     u32 m_players = 0;
     u32 m_ready = 0;
+    s32 m_lap = 0;
     bool m_paused = false;
     u32 m_menuState = 0;
     bool m_confirm = false;

@@ -91,6 +91,9 @@ void qcTimeTrial::LeaveTrack()
         if (qcClientTrack* track = GetTrack()) {
             track->RemoveProxy(m_ghost);
         }
+        // Its spray and force field hang in the track's scene, which may
+        // go before the ghost does.
+        m_ghost->StopEffects();
     }
     m_ghostVisible = 0;
 }

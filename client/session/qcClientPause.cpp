@@ -245,6 +245,12 @@ void qcClient::HandleQuitConfirm()
         menus->pause_menu->value1 = 0;
     }
     if (!IsNetworkGame()) {
+        // A time trial has no finish: the player's retirement ends it with
+        // its results, which enter the laps driven into the track's records
+        // before the race is left.
+        if (settings.time_trial != 0) {
+            RetireLocalPlayer(pausing_player);
+        }
         LeaveRaceFromMenu(restart);
         return;
     }

@@ -3,7 +3,8 @@
 #include "server/race/qiServerConnection.h"
 
 // A race server that takes every request and answers none, counting the
-// ones the client tests watch: the track loaded, leaving and pausing.
+// ones the client tests watch: the track loaded, leaving, pausing and
+// retiring.
 class tQuietServerConnection : public qiServerConnection {
 public:
     FiObject* Clone() const override { return nullptr; }
@@ -17,14 +18,22 @@ public:
     void TrackLoaded(u8) override { ++loaded; }
     void ReadyToStart(u8) override {}
     void EndRace(u8) override {}
-    void LeaveRace(u8) override { ++left; }
+    void LeaveRace(u8) override
+    {
+        ++left;
+        retires_at_leave = retires;
+    }
     void RespawnPlayer(u8) override {}
     void TogglePause(u8 player) override
     {
         ++pauses;
         pause_player = player;
     }
-    void RetirePlayer(u8) override {}
+    void RetirePlayer(u8 player) override
+    {
+        ++retires;
+        retire_player = player;
+    }
     void AbortRace(u8) override {}
     void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
     void SendVoiceData(u8, const qsVoicePacketList&) override {}
@@ -35,4 +44,7 @@ public:
     u32 left = 0;
     u32 pauses = 0;
     u8 pause_player = 255;  // the last pause's player
+    u32 retires = 0;
+    u8 retire_player = 255;     // the last retirement's player
+    u32 retires_at_leave = 0;  // retirements before the last leave
 };

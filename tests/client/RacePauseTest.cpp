@@ -438,3 +438,30 @@ TEST_F(PauseMenu, QuitLeavesARaceOfTheMenusForTheFrontEnd)
     m_session->restart_once = false;
     m_session->app = nullptr;
 }
+
+// A time trial has no finish line to end it: its player retires before the
+// race is left, so that the server ends it with the results that carry its
+// laps into the track's records. Any other race is left as it is.
+TEST_F(PauseMenu, QuittingATimeTrialRetiresItsPlayerBeforeLeaving)
+{
+    tcFrontEndApp app;
+    m_session->app = &app;
+    m_session->restart_event = false;
+    for (const u8 timeTrial : {0, 1}) {
+        m_session.server.retires = 0;
+        m_session.server.retire_player = 255;
+        m_session.server.left = 0;
+        m_session->settings.time_trial = timeTrial;
+        m_session->SetPaused(true, 4);
+        m_session->menus->pause_menu->menu->selected = 2;
+        Press(&qcYoke::menu_a);
+        m_session->menus->confirm_menu->menu->selected = 2;
+        Press(&qcYoke::menu_a);
+        EXPECT_EQ(m_session.server.left, 1u) << int(timeTrial);
+        EXPECT_EQ(m_session.server.retires, timeTrial) << int(timeTrial);
+        EXPECT_EQ(m_session.server.retires_at_leave, timeTrial) << int(timeTrial);
+        EXPECT_EQ(m_session.server.retire_player, timeTrial != 0 ? 4 : 255) << int(timeTrial);
+    }
+    m_session->settings.time_trial = 0;
+    m_session->app = nullptr;
+}

@@ -10,11 +10,13 @@
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "graphics/xbox/resources/fiShaderXbox.h"
 #include "scene/items/models/FcModelItem.h"
+#include "scene/nodes/FcSceneNode.h"
 #include "scene/nodes/FcSceneNodeIterator.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "server/race/sLapData.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "track/effects/qcWaterTrail.h"
 #include "track/qcClientTrack.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,35 @@ TEST(TimeTrialGhost, TheGhostIsOnTheTrackFromTheSecondLapRecordUntilItsLapEnds)
     // once each (the sanitizer build sees a double destruction).
     trial->LeaveTrack();
     EXPECT_FALSE(OnTrack(*track, ghost));
+    track->Destroy();
+    trial->SetClientTrack(nullptr);
+    trial->Destroy();
+}
+
+// The ghost's spray over water hangs in the track's scene: leaving the
+// track takes it out, so that the track can go before the ghost (as a
+// race's unloading has it) and the ghost's end touches nothing of it.
+TEST(TimeTrialGhost, TheGhostsSprayLeavesTheTrackWithIt)
+{
+    qcClientTrack* track = qcClientTrack::Create();
+    ASSERT_NE(track, nullptr);
+    track->p_scene = FcSceneNode::Create();
+    qcTimeTrial* trial = NewTrial();
+    qcBladeProxy* ghost = qcBladeProxy::Create();
+    trial->SetGhostProxy(ghost);
+    trial->SetClientTrack(track);
+    float clock = 10.0f;
+    DriveLap(*trial, clock, 70.0f);
+    DriveLap(*trial, clock, 62.5f);
+    ASSERT_TRUE(OnTrack(*track, ghost));
+    ASSERT_NE(ghost->water_trail, nullptr);
+    ghost->water_trail->UpdateSpray(FcVector(0.0f, 0.0f, 10.0f), 0.1f, true);
+    ASSERT_NE(ghost->water_trail->scene, nullptr);
+    ASSERT_EQ(ghost->water_trail->scene->p_parent, track->p_scene);
+
+    trial->LeaveTrack();
+    EXPECT_EQ(ghost->water_trail->scene->p_parent, nullptr);
+    // The sanitizer build sees any use of the track's scene from here.
     track->Destroy();
     trial->SetClientTrack(nullptr);
     trial->Destroy();
