@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace platform::online;
 
@@ -56,6 +57,13 @@ struct tcHttpManager {
         settings.accounts_file = accounts;
         manager.SetLibrary(CreateLibrary(settings));
     }
+    // Starts the manager and signs Ada in on port 0.
+    bool SignInAda()
+    {
+        FcArray<qsOnlinePlayerInfo> entries;
+        entries.Add(tcScriptedManager::Entry("Ada", 0));
+        return manager.Startup() && manager.Logon(entries);
+    }
     // Frames until the condition holds, at most a few seconds.
     template <typename Condition>
     bool FramesUntil(Condition done)
@@ -72,6 +80,16 @@ struct tcHttpManager {
     }
     qcClientOnlineManagerXbox manager;
 };
+
+// The requests the server saw that the test counts.
+int CountRequests(tcTinyHttpServer& server, const std::function<bool(const tcTinyHttpServer::sRequest&)>& counted)
+{
+    int n = 0;
+    for (const auto& r : server.Requests()) {
+        n += counted(r) ? 1 : 0;
+    }
+    return n;
+}
 
 } // namespace
 
@@ -277,19 +295,12 @@ TEST(OnlineHttpBackend, AdvertisedSessionIsRefreshedUntilDeleted)
         return {204, ""};
     });
     const auto refreshes = [&] {
-        int n = 0;
-        for (const auto& r : server.Requests()) {
-            if (r.method == "PATCH" && r.target == "/v1/sessions/c000000000000007" && r.body == "{}") {
-                ++n;
-            }
-        }
-        return n;
+        return CountRequests(server, [](const tcTinyHttpServer::sRequest& r) {
+            return r.method == "PATCH" && r.target == "/v1/sessions/c000000000000007" && r.body == "{}";
+        });
     };
     tcHttpManager t(server.Url(), accounts.path);
-    ASSERT_TRUE(t.manager.Startup());
-    FcArray<qsOnlinePlayerInfo> entries;
-    entries.Add(tcScriptedManager::Entry("Ada", 0));
-    ASSERT_TRUE(t.manager.Logon(entries));
+    ASSERT_TRUE(t.SignInAda());
     ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
     ASSERT_TRUE(t.manager.RegisterSession(FcUnicodeString::FromString(FcString("Ada")), 8, 0, 0));
     ASSERT_TRUE(t.FramesUntil([&] { return t.manager.host.state == qcOnlineSessionHost::kAdvertised; }));
@@ -305,5 +316,83 @@ TEST(OnlineHttpBackend, AdvertisedSessionIsRefreshedUntilDeleted)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(refreshes(), before);
+    EXPECT_TRUE(t.manager.Shutdown());
+}
+
+// Friends in other games: the backend asks the service for each game's name
+// once, in the console's language, as soon as the friend list shows them, and
+// the manager then answers with it as it does over the scripted backend (a
+// game the service cannot name: an empty name; this game and no game: no
+// question at all).
+TEST(OnlineHttpBackend, FriendsInOtherGamesShowTheirGamesNames)
+{
+    tcAccountsFile accounts;
+    const std::string longName = "Rival Racer " + std::string(108, 'x');
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (r.method == "POST" && r.target == "/v1/signin") {
+            return {200, Users("0")};
+        }
+        if (r.target.rfind("/v1/events", 0) == 0) {
+            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        }
+        if (r.target == "/v1/friends?port=0") {
+            // Eve plays this game, Max and Zed others, Ola nothing.
+            return {200, R"({"friends":[
+                {"user_id":21,"name":"Eve","flags":3,"session_id":"c000000000000001","title_id":1297285220},
+                {"user_id":22,"name":"Max","flags":1,"session_id":"0000000000000000","title_id":4660},
+                {"user_id":23,"name":"Zed","flags":1,"session_id":"0000000000000000","title_id":22136},
+                {"user_id":24,"name":"Ola","flags":0,"session_id":"0000000000000000","title_id":0}]})"};
+        }
+        if (r.target == "/v1/titles/4660?language=en") {
+            return {200, R"({"title_id":4660,"name":")" + longName + R"("})"};
+        }
+        if (r.target.rfind("/v1/titles/", 0) == 0) {
+            return {404, R"({"error":"not_found"})"};
+        }
+        return {204, ""};
+    });
+    const auto asked = [&](const std::string& prefix) {
+        return CountRequests(server,
+                             [&](const tcTinyHttpServer::sRequest& r) { return r.target.rfind(prefix, 0) == 0; });
+    };
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.SignInAda());
+    FcArray<qsOnlinePlayerInfo> friends;
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn() && t.manager.GetFriendList(0, &friends); }));
+    ASSERT_EQ(friends.count, 4u);
+    // Both questions went with the list; the answers come a little later.
+    FcUnicodeString name;
+    ASSERT_TRUE(t.FramesUntil([&] {
+        t.manager.GetTitleName(&friends[1], &name);
+        return name.GetLength() != 0 && asked("/v1/titles/22136") == 1;
+    }));
+    // At most 100 characters, as the manager asks.
+    EXPECT_EQ(name, FcUnicodeString::FromString(FcString(longName.substr(0, 100).c_str())));
+
+    u64 session = 0;
+    const u64 max = 22, zed = 23, eve = 21;
+    FcUnicodeString joined(u"kept");
+    EXPECT_FALSE(t.manager.JoinFriendGame(0, &max, &joined, &session));
+    EXPECT_EQ(joined, name);
+    EXPECT_TRUE(t.manager.HasErrorRemedy());
+    EXPECT_FALSE(t.manager.JoinFriendGame(0, &zed, &joined, &session));
+    EXPECT_EQ(joined.GetLength(), 0u);
+    t.manager.GetTitleName(&friends[2], &joined);
+    EXPECT_EQ(joined.GetLength(), 0u);
+    EXPECT_TRUE(t.manager.JoinFriendGame(0, &eve, &joined, &session));
+    FcUnicodeString untouched(u"kept");
+    t.manager.GetTitleName(&friends[3], &untouched);
+    EXPECT_EQ(untouched, FcUnicodeString(u"kept"));
+
+    // More frames and calls ask nothing again: known names are kept, and a
+    // game the service has no name for waits before it is asked again.
+    for (int i = 0; i < 20; ++i) {
+        t.manager.Update(0.01f);
+        t.manager.GetTitleName(&friends[2], &joined);
+    }
+    EXPECT_EQ(asked("/v1/titles/4660"), 1);
+    EXPECT_EQ(asked("/v1/titles/22136"), 1);
+    EXPECT_EQ(asked("/v1/titles/1297285220"), 0);
+    EXPECT_EQ(asked("/v1/titles/0"), 0);
     EXPECT_TRUE(t.manager.Shutdown());
 }
