@@ -217,8 +217,8 @@ bool HttpLibrary::TitleName(std::uint32_t titleId, std::uint32_t language, char1
 void HttpLibrary::AskTitleName(std::uint32_t titleId, std::uint32_t language)
 {
     // Only a signed-in console may ask; a request already out is not sent twice.
-    if (m_token.empty() || m_multi == nullptr || m_titleNames.Find(titleId, language, TickCount(), nullptr) !=
-                                                     TitleNames::eState::kAsk) {
+    const bool wanted = m_titleNames.Find(titleId, language, TickCount(), nullptr) == TitleNames::eState::kAsk;
+    if (m_token.empty() || m_multi == nullptr || !wanted) {
         return;
     }
     const std::string code = TitleNames::LanguageCode(language);

@@ -86,11 +86,21 @@ std::u16string Utf16Of(const std::string& text)
 {
     std::u16string out;
     for (std::size_t i = 0; i < text.size();) {
+        // The sequence's length and the lead byte's bits of the character
+        // (length 0: no lead byte).
+        static const std::uint8_t kLeadMasks[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                               : (lead & 0xF8) == 0xF0      ? 4
-                                                                            : 0;
-        std::uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            length = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+        }
+        std::uint32_t c = lead & kLeadMasks[length];
         bool ok = length != 0 && i + length <= text.size();
         for (std::size_t k = 1; ok && k < length; ++k) {
             const unsigned char next = static_cast<unsigned char>(text[i + k]);
