@@ -1,5 +1,6 @@
 // The service's answers of the social calls reach the http backend from the
-// network: events, friends, mutes, search results, statistics and pages.
+// network: events, friends, mutes, search results, statistics, pages and
+// the names of other games.
 // Whatever the bytes, each reader either fills its records within the
 // library's limits or refuses with a reason and fills nothing. The first
 // byte picks the reader; the rest is the answer.
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string why;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0: {
         std::uint32_t interval = 2000;
         std::uint32_t last[kPorts] = {};
@@ -107,6 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             Check(values.size() == users.size() * kStatsPerPageRow);
         } else {
             Check(!why.empty() && users.empty());
+        }
+        break;
+    }
+    case 7: {
+        std::u16string name = u"kept";
+        if (HttpSocialReader::ReadTitleName(body, 4660, name, why)) {
+            Check(!name.empty() && name.size() <= HttpSocialReader::kMaxTitleNameBytes);
+            for (char16_t c : name) {
+                Check(c >= 0x20 && c != 0x7F);
+            }
+        } else {
+            Check(!why.empty() && name == u"kept");
         }
         break;
     }

@@ -558,6 +558,11 @@ u32 qcClientOnlineManagerXbox::GetPassCodeState(u8 port, u32* waitSeconds)
     std::uint32_t wait = 0;
     const ePassCodeAnswer answer = code < 0 ? ePassCodeAnswer::kWrong : m_library->ReadPassCodeAnswer(task.handle, &wait);
     task.Close();
+    // A check the service never answered is no wrong code: its failure is
+    // kept as a sign-in's would be, so that the player is told what it was.
+    if (code < 0) {
+        StoreFailure(code, qcOnlineErrorTable::LogonFailureHasRemedy(code));
+    }
     if (waitSeconds != nullptr) {
         *waitSeconds = wait;
     }

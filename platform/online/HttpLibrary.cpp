@@ -147,6 +147,7 @@ Code HttpLibrary::CleanUp()
         sodium_memzero(ticket.second.data(), ticket.second.size());
     }
     m_tickets.clear();
+    m_titleNames.Clear();
     return 0;
 }
 
@@ -289,6 +290,11 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
                            : eCall::kConsole;
     // Credentials and pass codes are no longer needed.
     sodium_memzero(task.body.data(), task.body.size());
+    if (kind == eKind::kTitle) {
+        task.code = kDone;
+        FinishTitleName(task, status, transportFailed);
+        return;
+    }
     if (kind == eKind::kEvents) {
         task.code = kDone;
         if (ok) {

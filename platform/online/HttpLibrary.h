@@ -4,6 +4,7 @@
 #include "platform/online/ProbeService.h"
 #include "platform/online/ServiceUrl.h"
 #include "platform/online/SystemLibraryBase.h"
+#include "platform/online/TitleNames.h"
 
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ public:
                       const FriendRecord* records, int count) override;
     Code AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer) override;
     Code JoinOtherTitle(std::uint32_t port, const FriendRecord& who) override;
+    // From the names the service gave; a title not asked about yet is asked
+    // for now and answers false until its name is in.
+    bool TitleName(std::uint32_t titleId, std::uint32_t language, char16_t* out, int max) override;
     bool IsThisTitle(std::uint32_t titleId) override { return titleId == m_settings.title_id; }
     Code StartFriendEnumeration(std::uint32_t port, Task** task) override;
     Code FinishFriendEnumeration(std::uint32_t port, Task* task) override;
@@ -95,7 +99,7 @@ private:
     enum class eKind {
         kSignIn, kChange, kSilent, kPassCode, kPresence, kCreate, kUpdate, kDelete, kEvents, kRefresh, kIdle,
         kSearch, kFeedback, kFriends, kMuteRead, kWrite, kRead, kEnumerate, kUserRequest, kUpload, kDownload,
-        kSocialCall
+        kSocialCall, kTitle
     };
 
     HttpTask* Begin(eKind kind, const char* method, const std::string& path, std::string body);
@@ -106,6 +110,9 @@ private:
     // A pump's answer: a friend enumeration's batch once, then running
     // until the next.
     Code PumpSocial(HttpTask& task);
+    // Asks the service for a title's name unless it is known or asked.
+    void AskTitleName(std::uint32_t titleId, std::uint32_t language);
+    void FinishTitleName(const HttpTask& task, long status, bool transportFailed);
     // The library's own request that needs no answer.
     void Fire(const char* method, const std::string& path, std::string body);
     std::uint32_t PortOf(std::uint64_t userId) const;
@@ -157,6 +164,7 @@ private:
     ProbeResponder m_responder;
     std::vector<FriendRecord> m_friends[kPorts];
     std::vector<MuteEntry> m_mutes[kPorts];
+    TitleNames m_titleNames;
     bool m_responding = false;
 };
 

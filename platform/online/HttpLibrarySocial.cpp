@@ -75,6 +75,13 @@ bool HttpLibrary::FinishSocial(HttpTask& task, std::string_view answer)
         }
         m_friends[task.port] = std::move(read);
         task.code = kResultsReady;
+        // The names of the games friends play elsewhere are asked now, so
+        // that they are in when the player looks.
+        for (const FriendRecord& f : m_friends[task.port]) {
+            if (f.title_id != 0 && !IsThisTitle(f.title_id)) {
+                AskTitleName(f.title_id, ConsoleLanguage());
+            }
+        }
         return true;
     }
     case eKind::kMuteRead: {
@@ -189,6 +196,59 @@ Code HttpLibrary::JoinOtherTitle(std::uint32_t /*port*/, const FriendRecord& who
     // name, nothing more.
     std::fprintf(stderr, "online: the friend plays another game (title %08X)\n", who.title_id);
     return 0;
+}
+
+bool HttpLibrary::TitleName(std::uint32_t titleId, std::uint32_t language, char16_t* out, int max)
+{
+    std::u16string name;
+    const TitleNames::eState state = m_titleNames.Find(titleId, language, TickCount(), &name);
+    if (state == TitleNames::eState::kAsk) {
+        AskTitleName(titleId, language);
+    }
+    if (state != TitleNames::eState::kKnown || out == nullptr || max <= 0) {
+        return false;
+    }
+    const int length = std::min<int>(max - 1, static_cast<int>(name.size()));
+    std::copy_n(name.begin(), length, out);
+    out[length] = 0;
+    return true;
+}
+
+void HttpLibrary::AskTitleName(std::uint32_t titleId, std::uint32_t language)
+{
+    // Only a signed-in console may ask; a request already out is not sent twice.
+    const bool wanted = m_titleNames.Find(titleId, language, TickCount(), nullptr) == TitleNames::eState::kAsk;
+    if (m_token.empty() || m_multi == nullptr || !wanted) {
+        return;
+    }
+    const std::string code = TitleNames::LanguageCode(language);
+    m_titleNames.Asking(titleId, language);
+    HttpTask* task = Begin(eKind::kTitle, "GET",
+                           "/titles/" + std::to_string(titleId) + (code.empty() ? "" : "?language=" + code),
+                           std::string());
+    task->internal = true;
+    task->title_id = titleId;
+    task->language = language;
+    // A request that could not even go out is a failure now.
+    if (task->easy == nullptr) {
+        m_titleNames.Failed(titleId, language, TickCount());
+    }
+}
+
+void HttpLibrary::FinishTitleName(const HttpTask& task, long status, bool transportFailed)
+{
+    std::u16string name;
+    std::string why;
+    if (!transportFailed && status == 200 && HttpSocialReader::ReadTitleName(task.response, task.title_id, name, why)) {
+        m_titleNames.Known(task.title_id, task.language, std::move(name));
+    } else if (!transportFailed && status == 404) {
+        m_titleNames.Unknown(task.title_id, task.language, TickCount());
+    } else {
+        if (!why.empty()) {
+            std::fprintf(stderr, "online: the title's name: %s\n", why.c_str());
+        }
+        m_titleNames.Failed(task.title_id, task.language, TickCount());
+    }
 }
 
 Code HttpLibrary::StartFriendEnumeration(std::uint32_t port, Task** task)

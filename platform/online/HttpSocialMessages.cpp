@@ -80,7 +80,72 @@ StatValue Integer(std::uint16_t id, std::int64_t value)
     return v;
 }
 
+// UTF-8 as 16-bit text, characters beyond the first plane as surrogate
+// pairs; anything that is no character to show becomes U+FFFD.
+std::u16string Utf16Of(const std::string& text)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        // The sequence's length and the lead byte's bits of the character
+        // (length 0: no lead byte).
+        static const std::uint8_t kLeadMasks[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            length = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+        }
+        std::uint32_t c = lead & kLeadMasks[length];
+        bool ok = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; ok && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are refused.
+        static const std::uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && c >= kSmallest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        if (!ok || c < 0x20 || c == 0x7F) {
+            out += u'\uFFFD';
+        } else if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += ok ? length : 1;
+    }
+    return out;
+}
+
 } // namespace
+
+bool HttpSocialReader::ReadTitleName(std::string_view body, std::uint32_t titleId, std::u16string& name,
+                                     std::string& why)
+{
+    const json answer = Parse(body);
+    std::uint64_t title = 0;
+    std::string text;
+    if (!answer.is_object()) {
+        why = "the answer is no JSON object";
+        return false;
+    }
+    if (!GetUnsigned(answer, "title_id", 0xFFFFFFFFu, title, why) ||
+        !GetString(answer, "name", kMaxTitleNameBytes, text, why)) {
+        return false;
+    }
+    if (title != titleId || text.empty()) {
+        why = "the name of the title asked about is wanted";
+        return false;
+    }
+    name = Utf16Of(text);
+    return true;
+}
 
 bool HttpSocialReader::IsAttachmentName(std::string_view name)
 {

@@ -25,6 +25,11 @@ public:
     // A write's answer: the first row's upload name when the service wants
     // an attachment ("" when none).
     static bool ReadWrite(std::string_view body, std::string& upload, std::string& why);
+    // A title's name for the title asked about: at most kMaxTitleNameBytes of
+    // UTF-8, as 16-bit text (control characters and broken sequences as
+    // U+FFFD).
+    static bool ReadTitleName(std::string_view body, std::uint32_t titleId, std::u16string& name, std::string& why);
+    static constexpr std::size_t kMaxTitleNameBytes = 400;
     // A name made by the service for an attachment: 1 to 40 of [a-z0-9].
     static bool IsAttachmentName(std::string_view name);
 };

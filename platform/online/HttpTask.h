@@ -37,6 +37,9 @@ struct HttpTask : Task {
     // a download.
     std::uint32_t port = 0;
     std::string attachment;
+    // The title and console language a title's name was asked for.
+    std::uint32_t title_id = 0;
+    std::uint32_t language = 0;
     // A friend enumeration asks again from this tick on.
     std::uint32_t again_ms = 0;
     bool finishing = false;

@@ -1,6 +1,7 @@
 #include "platform/online/SystemLibraryBase.h"
 
 #include "platform/kernel/CycleSource.h"
+#include "platform/kernel/Language.h"
 #include "platform/net/ProbeListeners.h"
 #include "platform/net/SessionKeys.h"
 #include "platform/settings/PlatformSettings.h"
@@ -55,6 +56,11 @@ int SystemLibraryBase::ListenForProbes(const SessionId& id, const void* /*data*/
 std::uint32_t SystemLibraryBase::TickCount()
 {
     return GetTickMs();
+}
+
+std::uint32_t SystemLibraryBase::ConsoleLanguage()
+{
+    return GetLanguage();
 }
 
 bool SystemLibraryBase::ReadConfigValue(std::uint32_t index, std::uint32_t* value)

@@ -7,7 +7,8 @@ namespace platform::online {
 // What every backend but the scripted one shares: the network library's
 // calls through platform/net (the session-key table and the probe
 // listeners), the system's tick count, and the console's own answers
-// (configuration value 17 from the settings, no voice peripherals).
+// (configuration value 17 from the settings, its language, no voice
+// peripherals).
 class SystemLibraryBase : public Library {
 public:
     int RegisterKey(const SessionId& id, const SessionKey& key) override;
@@ -15,6 +16,8 @@ public:
     int ListenForProbes(const SessionId& id, const void* data, std::uint16_t size, std::uint32_t bitRate,
                         std::uint32_t flags) override;
     std::uint32_t TickCount() override;
+    // The platform's language setting.
+    std::uint32_t ConsoleLanguage() override;
     bool ReadConfigValue(std::uint32_t index, std::uint32_t* value) override;
     void ReadPeripheralPorts(std::uint32_t* microphones, std::uint32_t* headphones) override;
 

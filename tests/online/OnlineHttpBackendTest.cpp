@@ -1,5 +1,4 @@
-#include "OnlineTestSupport.h"
-#include "TinyHttpServer.h"
+#include "tests/online/HttpTestSupport.h"
 
 #include "platform/online/HttpLibrary.h"
 
@@ -7,73 +6,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 using namespace platform::online;
-
-namespace {
-
-const std::string kCredential(64, 'c');
-const std::string kToken(64, 'd');
-
-std::string Users(const std::string& result0)
-{
-    return R"({"token":")" + kToken + R"(","poll_interval_ms":100,"users":[
-        {"port":0,"user_id":11,"name":"Ada","user_flags":0,"result":)" +
-           result0 + "}]}";
-}
-
-// An account list file of its own for each test.
-struct tcAccountsFile {
-    tcAccountsFile()
-    {
-        const char* tmp = std::getenv("QV_TEST_TMP");
-        const std::string folder = tmp != nullptr ? tmp : "/tmp";
-        // On a fresh build tree no other test may have made the folder yet.
-        std::filesystem::create_directories(folder);
-        path = folder + "/online-accounts-" + std::to_string(getpid()) + ".json";
-        std::ofstream out(path);
-        out << R"({"format":"quintavale-online-accounts","version":1,"auto_sign_in":"Ada","accounts":[
-            {"name":"Ada","user_id":11,"credential":")"
-            << kCredential << R"(","requires_pass_code":false,"user_flags":0},
-            {"name":"Cy","user_id":13,"credential":")"
-            << kCredential << R"(","requires_pass_code":true,"user_flags":0}],"accepted_invite":null})";
-        out.close();
-        chmod(path.c_str(), 0600);
-    }
-    ~tcAccountsFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-
-struct tcHttpManager {
-    explicit tcHttpManager(const std::string& url, const std::string& accounts)
-    {
-        OnlineSettings settings;
-        settings.backend = "http";
-        settings.service_url = url;
-        settings.accounts_file = accounts;
-        manager.SetLibrary(CreateLibrary(settings));
-    }
-    // Frames until the condition holds, at most a few seconds.
-    template <typename Condition>
-    bool FramesUntil(Condition done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            manager.Update(0.01f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    qcClientOnlineManagerXbox manager;
-};
-
-} // namespace
 
 // Sign in, host, update and withdraw a session through the service's API.
 TEST(OnlineHttpBackend, SignInAndHostRoundTrip)
@@ -277,19 +212,12 @@ TEST(OnlineHttpBackend, AdvertisedSessionIsRefreshedUntilDeleted)
         return {204, ""};
     });
     const auto refreshes = [&] {
-        int n = 0;
-        for (const auto& r : server.Requests()) {
-            if (r.method == "PATCH" && r.target == "/v1/sessions/c000000000000007" && r.body == "{}") {
-                ++n;
-            }
-        }
-        return n;
+        return CountRequests(server, [](const tcTinyHttpServer::sRequest& r) {
+            return r.method == "PATCH" && r.target == "/v1/sessions/c000000000000007" && r.body == "{}";
+        });
     };
     tcHttpManager t(server.Url(), accounts.path);
-    ASSERT_TRUE(t.manager.Startup());
-    FcArray<qsOnlinePlayerInfo> entries;
-    entries.Add(tcScriptedManager::Entry("Ada", 0));
-    ASSERT_TRUE(t.manager.Logon(entries));
+    ASSERT_TRUE(t.SignInAda());
     ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
     ASSERT_TRUE(t.manager.RegisterSession(FcUnicodeString::FromString(FcString("Ada")), 8, 0, 0));
     ASSERT_TRUE(t.FramesUntil([&] { return t.manager.host.state == qcOnlineSessionHost::kAdvertised; }));
@@ -305,5 +233,83 @@ TEST(OnlineHttpBackend, AdvertisedSessionIsRefreshedUntilDeleted)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(refreshes(), before);
+    EXPECT_TRUE(t.manager.Shutdown());
+}
+
+// Friends in other games: the backend asks the service for each game's name
+// once, in the console's language, as soon as the friend list shows them, and
+// the manager then answers with it as it does over the scripted backend (a
+// game the service cannot name: an empty name; this game and no game: no
+// question at all).
+TEST(OnlineHttpBackend, FriendsInOtherGamesShowTheirGamesNames)
+{
+    tcAccountsFile accounts;
+    const std::string longName = "Rival Racer " + std::string(108, 'x');
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (r.method == "POST" && r.target == "/v1/signin") {
+            return {200, Users("0")};
+        }
+        if (r.target.rfind("/v1/events", 0) == 0) {
+            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        }
+        if (r.target == "/v1/friends?port=0") {
+            // Eve plays this game, Max and Zed others, Ola nothing.
+            return {200, R"({"friends":[
+                {"user_id":21,"name":"Eve","flags":3,"session_id":"c000000000000001","title_id":1297285220},
+                {"user_id":22,"name":"Max","flags":1,"session_id":"0000000000000000","title_id":4660},
+                {"user_id":23,"name":"Zed","flags":1,"session_id":"0000000000000000","title_id":22136},
+                {"user_id":24,"name":"Ola","flags":0,"session_id":"0000000000000000","title_id":0}]})"};
+        }
+        if (r.target == "/v1/titles/4660?language=en") {
+            return {200, R"({"title_id":4660,"name":")" + longName + R"("})"};
+        }
+        if (r.target.rfind("/v1/titles/", 0) == 0) {
+            return {404, R"({"error":"not_found"})"};
+        }
+        return {204, ""};
+    });
+    const auto asked = [&](const std::string& prefix) {
+        return CountRequests(server,
+                             [&](const tcTinyHttpServer::sRequest& r) { return r.target.rfind(prefix, 0) == 0; });
+    };
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.SignInAda());
+    FcArray<qsOnlinePlayerInfo> friends;
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn() && t.manager.GetFriendList(0, &friends); }));
+    ASSERT_EQ(friends.count, 4u);
+    // Both questions went with the list; the answers come a little later.
+    FcUnicodeString name;
+    ASSERT_TRUE(t.FramesUntil([&] {
+        t.manager.GetTitleName(&friends[1], &name);
+        return name.GetLength() != 0 && asked("/v1/titles/22136") == 1;
+    }));
+    // At most 100 characters, as the manager asks.
+    EXPECT_EQ(name, FcUnicodeString::FromString(FcString(longName.substr(0, 100).c_str())));
+
+    u64 session = 0;
+    const u64 max = 22, zed = 23, eve = 21;
+    FcUnicodeString joined(u"kept");
+    EXPECT_FALSE(t.manager.JoinFriendGame(0, &max, &joined, &session));
+    EXPECT_EQ(joined, name);
+    EXPECT_TRUE(t.manager.HasErrorRemedy());
+    EXPECT_FALSE(t.manager.JoinFriendGame(0, &zed, &joined, &session));
+    EXPECT_EQ(joined.GetLength(), 0u);
+    t.manager.GetTitleName(&friends[2], &joined);
+    EXPECT_EQ(joined.GetLength(), 0u);
+    EXPECT_TRUE(t.manager.JoinFriendGame(0, &eve, &joined, &session));
+    FcUnicodeString untouched(u"kept");
+    t.manager.GetTitleName(&friends[3], &untouched);
+    EXPECT_EQ(untouched, FcUnicodeString(u"kept"));
+
+    // More frames and calls ask nothing again: known names are kept, and a
+    // game the service has no name for waits before it is asked again.
+    for (int i = 0; i < 20; ++i) {
+        t.manager.Update(0.01f);
+        t.manager.GetTitleName(&friends[2], &joined);
+    }
+    EXPECT_EQ(asked("/v1/titles/4660"), 1);
+    EXPECT_EQ(asked("/v1/titles/22136"), 1);
+    EXPECT_EQ(asked("/v1/titles/1297285220"), 0);
+    EXPECT_EQ(asked("/v1/titles/0"), 0);
     EXPECT_TRUE(t.manager.Shutdown());
 }

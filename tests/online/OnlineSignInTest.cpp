@@ -349,23 +349,30 @@ TEST(OnlineSignIn, EnumerateAccountsSaysOnlyThatAPassCodeIsNeeded)
 }
 
 // The presses go to the service and are zeroed at once; the answer picks
-// match, wrong or locked.
+// match, wrong or locked. A check the service never answers is refused as a
+// wrong code would be, and its failure is kept for the player to see.
 TEST(OnlineSignIn, PassCodeCheck)
 {
     struct sCase {
         ePassCodeAnswer answer;
         u32 wait;
         u32 state;
+        Code final = kDone;
+        const char* error = "";
     };
     const sCase cases[] = {{ePassCodeAnswer::kMatch, 0, qiClientOnlineManager::kPassCodeMatch},
                            {ePassCodeAnswer::kWrong, 0, qiClientOnlineManager::kPassCodeWrong},
-                           {ePassCodeAnswer::kLocked, 120, qiClientOnlineManager::kPassCodeLocked}};
+                           {ePassCodeAnswer::kLocked, 120, qiClientOnlineManager::kPassCodeLocked},
+                           {ePassCodeAnswer::kMatch, 0, qiClientOnlineManager::kPassCodeWrong, kCannotReachService,
+                            "live_err_cannot_access_service"},
+                           {ePassCodeAnswer::kMatch, 0, qiClientOnlineManager::kPassCodeWrong, kServersTooBusy,
+                            "live_err_servers_too_busy"}};
     for (const sCase& c : cases) {
         tcScriptedManager t;
         t.Start();
         t.lib->pass_code_answer = c.answer;
         t.lib->pass_code_wait = c.wait;
-        t.lib->QueueTask("passcode", {0, kDone});
+        t.lib->QueueTask("passcode", {0, c.final});
         u8 presses[4] = {1, 1, 6, 5};
         EXPECT_TRUE(t.manager.CheckPassCode(2, 13, presses));
         EXPECT_EQ(presses[0] | presses[1] | presses[2] | presses[3], 0);
@@ -375,6 +382,8 @@ TEST(OnlineSignIn, PassCodeCheck)
         EXPECT_EQ(t.manager.GetPassCodeState(2, &wait), c.state);
         EXPECT_EQ(wait, c.wait);
         EXPECT_EQ(t.lib->OpenTasks(), 0);
+        EXPECT_STREQ(t.manager.GetErrorKey(), c.error);
+        EXPECT_EQ(t.manager.HasErrorRemedy(), c.final == kCannotReachService);
     }
     tcScriptedManager t;
     t.Start();

@@ -21,9 +21,11 @@ using namespace qvtest;
 namespace {
 
 struct tcConsole {
-    tcConsole(const std::string& url, const std::string& accounts, const std::string& address)
+    tcConsole(const std::string& url, const std::string& accounts, const std::string& address, u32 titleId = 0)
     {
         platform::online::OnlineSettings settings;
+        if (titleId != 0)
+            settings.title_id = titleId;
         settings.backend = "http";
         settings.service_url = url;
         settings.accounts_file = accounts;
@@ -56,6 +58,31 @@ bool FramesUntil(tcConsole& a, tcConsole& b, Condition done)
     return true;
 }
 
+// Ann's and Ben's accounts, each in a console's account list of its own.
+struct tcAnnAndBen {
+    tcAnnAndBen(const TempFolder& folder, const std::string& url) : listA(folder / "a.json"), listB(folder / "b.json")
+    {
+        created = listA.Create("Ann", url).size() == 64u && listB.Create("Ben", url).size() == 64u;
+        ann = listA.Read("Ann").userId;
+        ben = listB.Read("Ben").userId;
+    }
+    AccountTool listA;
+    AccountTool listB;
+    bool created = false;
+    u64 ann = 0;
+    u64 ben = 0;
+};
+
+// Both consoles signed in on port 0, their friend lists kept up to date.
+void SignInBoth(tcConsole& a, const char* nameA, tcConsole& b, const char* nameB)
+{
+    ASSERT_TRUE(a.SignIn(nameA));
+    ASSERT_TRUE(b.SignIn(nameB));
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return a.manager.IsLoggedOn() && b.manager.IsLoggedOn(); }));
+    ASSERT_TRUE(a.manager.StartFriendUpdates(0));
+    ASSERT_TRUE(b.manager.StartFriendUpdates(0));
+}
+
 const qsOnlinePlayerInfo* FriendIn(qcClientOnlineManagerXbox& manager, FcArray<qsOnlinePlayerInfo>& list, u64 id)
 {
     manager.GetFriendList(0, &list);
@@ -74,12 +101,10 @@ TEST(OnlineManagerService, FriendsPresenceBoardsAndAnAttachmentBetweenTwoConsole
     ASSERT_FALSE(folder.Path().empty());
     ServiceProcess service;
     ASSERT_TRUE(service.Start("127.0.0.23", "sqlite:" + (folder / "service.sqlite"), folder.Path())) << service.Log();
-    AccountTool listA(folder / "a.json");
-    AccountTool listB(folder / "b.json");
-    ASSERT_EQ(listA.Create("Ann", service.Url()).size(), 64u);
-    ASSERT_EQ(listB.Create("Ben", service.Url()).size(), 64u);
-    const u64 ann = listA.Read("Ann").userId;
-    const u64 ben = listB.Read("Ben").userId;
+    const tcAnnAndBen accounts(folder, service.Url());
+    ASSERT_TRUE(accounts.created);
+    const u64 ann = accounts.ann;
+    const u64 ben = accounts.ben;
 
     // One cache drive for both consoles of this process: what goes up is its
     // attachment/data.bin, what comes down lands under download/.
@@ -90,14 +115,9 @@ TEST(OnlineManagerService, FriendsPresenceBoardsAndAnAttachmentBetweenTwoConsole
     std::ofstream(cache + "/attachment/data.bin", std::ios::binary) << "QVAT and the rest";
     settings.Set("cache-dir", cache);
 
-    tcConsole a(service.Url(), listA.File(), "127.0.0.2");
-    tcConsole b(service.Url(), listB.File(), "127.0.0.3");
-    ASSERT_TRUE(a.SignIn("Ann"));
-    ASSERT_TRUE(b.SignIn("Ben"));
-    ASSERT_TRUE(FramesUntil(a, b, [&] { return a.manager.IsLoggedOn() && b.manager.IsLoggedOn(); }))
-        << service.Log();
-    ASSERT_TRUE(a.manager.StartFriendUpdates(0));
-    ASSERT_TRUE(b.manager.StartFriendUpdates(0));
+    tcConsole a(service.Url(), accounts.listA.File(), "127.0.0.2");
+    tcConsole b(service.Url(), accounts.listB.File(), "127.0.0.3");
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(a, "Ann", b, "Ben")) << service.Log();
 
     // Ann asks; Ben's notice and list show it; he accepts; each sees the
     // other, Ann online in this game.
@@ -162,5 +182,88 @@ TEST(OnlineManagerService, FriendsPresenceBoardsAndAnAttachmentBetweenTwoConsole
     EXPECT_TRUE(a.manager.Shutdown());
     EXPECT_TRUE(b.manager.Shutdown());
     settings.Set("cache-dir", savedCache);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Ben plays another game. Ann's list shows it, and the service names that
+// game in the consoles' language (French here: a name of its own beside the
+// one for every language); Ben in turn sees this game by the name it has for
+// every language. Joining Ben answers false with his game's name.
+TEST(OnlineManagerService, AFriendInAnotherGameShowsThatGamesNameInTheConsolesLanguage)
+{
+    TempFolder folder("online-title-names");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    ASSERT_TRUE(service.Start("127.0.0.23", database, folder.Path())) << service.Log();
+    constexpr u32 kOtherGame = 0x51560002;
+    const struct {
+        std::string args;
+        int status;
+    } admin[] = {
+        {"admin title-name 0x51560002 any 'Rival Racer'", 0},
+        {"admin title-name 0x51560002 FR 'Course rivale \xC3\xA0 deux'", 0},
+        {"admin title-name 0x4D530064 any Quintavale", 0},
+        // Refused: no title, a language that is no code, a name with a
+        // control character, a name longer than the consoles show.
+        {"admin title-name 0 any Nothing", 1},
+        {"admin title-name 0x51560002 e-n Name", 1},
+        {"admin title-name 0x51560002 de 'a\tb'", 1},
+        {"admin title-name 0x51560002 de " + std::string(101, 'n'), 1},
+    };
+    for (const auto& a : admin) {
+        int status = -1;
+        const std::string said = Admin(database, a.args, &status);
+        EXPECT_EQ(status, a.status) << a.args << ": " << said;
+    }
+
+    const tcAnnAndBen accounts(folder, service.Url());
+    ASSERT_TRUE(accounts.created);
+    const u64 ann = accounts.ann;
+    const u64 ben = accounts.ben;
+    // Both consoles of this process speak French until the test ends.
+    struct tcLanguage {
+        tcLanguage() { platform::PlatformSettings::Instance().Set("language", "french"); }
+        ~tcLanguage() { platform::PlatformSettings::Instance().Set("language", saved); }
+        std::string saved = platform::PlatformSettings::Instance().Get("language", "");
+    } french;
+
+    tcConsole a(service.Url(), accounts.listA.File(), "127.0.0.2");
+    tcConsole b(service.Url(), accounts.listB.File(), "127.0.0.3", kOtherGame);
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(a, "Ann", b, "Ben")) << service.Log();
+    ASSERT_TRUE(a.manager.RequestFriend(0, &ben));
+    FcArray<qsOnlinePlayerInfo> listOfA, listOfB;
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return FriendIn(b.manager, listOfB, ann) != nullptr; })) << service.Log();
+    ASSERT_TRUE(b.manager.AnswerFriendRequest(0, &ann, true, false));
+
+    // Each sees the other online in another game, named once its name is in.
+    FcUnicodeString gameOfBen, gameOfAnn;
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        const qsOnlinePlayerInfo* f = FriendIn(a.manager, listOfA, ben);
+        if (f == nullptr || f->port != kOtherGame)
+            return false;
+        a.manager.GetTitleName(f, &gameOfBen);
+        return gameOfBen.GetLength() != 0;
+    })) << service.Log();
+    EXPECT_EQ(gameOfBen, FcUnicodeString(u"Course rivale \u00E0 deux"));
+    EXPECT_EQ(FriendIn(a.manager, listOfA, ben)->flags & 0x3u, 0x1u);
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        const qsOnlinePlayerInfo* f = FriendIn(b.manager, listOfB, ann);
+        if (f == nullptr || f->port != 0x4D530064u)
+            return false;
+        b.manager.GetTitleName(f, &gameOfAnn);
+        return gameOfAnn.GetLength() != 0;
+    })) << service.Log();
+    EXPECT_EQ(gameOfAnn, FcUnicodeString(u"Quintavale"));
+
+    FcUnicodeString joined;
+    u64 session = 0;
+    EXPECT_FALSE(a.manager.JoinFriendGame(0, &ben, &joined, &session));
+    EXPECT_EQ(joined, gameOfBen);
+    EXPECT_TRUE(a.manager.HasErrorRemedy());
+    EXPECT_EQ(a.manager.last_error, 0);
+
+    EXPECT_TRUE(a.manager.Shutdown());
+    EXPECT_TRUE(b.manager.Shutdown());
     EXPECT_EQ(service.Stop(), 0);
 }

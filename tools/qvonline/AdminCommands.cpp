@@ -1,9 +1,12 @@
 #include "tools/qvonline/AdminCommands.h"
 
 #include "tools/qvonline/AccountHandlers.h"
+#include "tools/qvonline/JsonFields.h"
 #include "tools/qvonline/RequestReader.h"
 #include "tools/qvonline/SqliteConnection.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,10 +14,21 @@ namespace qvonline {
 
 namespace {
 
+// What the consoles show of another game's name.
+constexpr long kMaxTitleNameCharacters = 100;
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "qvonline admin: %s\n", message.c_str());
     return 1;
+}
+
+// A title id in decimal or 0x hexadecimal, up to 32 bits.
+bool TitleIdOf(const std::string& text, long long& id)
+{
+    char* end = nullptr;
+    id = std::strtoll(text.c_str(), &end, 0);
+    return !text.empty() && *end == 0 && id >= 0 && id <= 0xffffffffll;
 }
 
 } // namespace
@@ -38,6 +52,8 @@ int AdminCommands::Run(const std::vector<std::string>& args)
         return Sessions(*db);
     if (what == "title" && args.size() == 4)
         return Title(*db, arg(2), arg(3));
+    if (what == "title-name" && args.size() == 5)
+        return TitleName(*db, arg(2), arg(3), arg(4));
     if (what == "backup" && args.size() == 3)
         return Backup(*db, arg(2));
     std::fprintf(stderr, "qvonline: unknown admin command (qvonline --help lists the commands)\n");
@@ -158,15 +174,41 @@ int AdminCommands::Sessions(DbConnection& db)
 
 int AdminCommands::Title(DbConnection& db, const std::string& title, const std::string& version)
 {
-    char* end1 = nullptr;
-    char* end2 = nullptr;
-    const long long id = std::strtoll(title.c_str(), &end1, 0);
-    const long long minimum = std::strtoll(version.c_str(), &end2, 10);
-    if (title.empty() || *end1 || version.empty() || *end2 || id < 0 || id > 0xffffffffll || minimum < 0)
+    char* end = nullptr;
+    long long id = 0;
+    const long long minimum = std::strtoll(version.c_str(), &end, 10);
+    if (!TitleIdOf(title, id) || version.empty() || *end || minimum < 0)
         return Fail("admin title TITLE MIN_VERSION takes two whole numbers");
     if (!db.Exec("INSERT INTO titles (title_id, min_version) VALUES ($1, $2) ON CONFLICT (title_id) DO UPDATE SET "
                  "min_version = excluded.min_version",
                  {DbValue::Int(id), DbValue::Int(minimum)}))
+        return Fail(db.LastError());
+    return 0;
+}
+
+int AdminCommands::TitleName(DbConnection& db, const std::string& title, const std::string& language,
+                             const std::string& name)
+{
+    long long id = 0;
+    if (!TitleIdOf(title, id) || id == 0)
+        return Fail("admin title-name: TITLE is a whole number from 1 to 0xFFFFFFFF, not '" + title + "'");
+    // The language codes consoles send: short, lower-case letters and digits.
+    std::string code = language == "any" ? std::string() : language;
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (language.empty() || language.size() > 8 || !std::all_of(language.begin(), language.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0;
+        }))
+        return Fail("admin title-name: LANGUAGE is a code of up to 8 letters or digits, or any");
+    const long characters = Utf8Length(name);
+    if (characters < 1 || characters > kMaxTitleNameCharacters ||
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return Fail("admin title-name: NAME is 1 to " + std::to_string(kMaxTitleNameCharacters) +
+                    " characters of UTF-8 text without control characters");
+    if (!db.Exec("INSERT INTO title_names (title_id, language, name) VALUES ($1, $2, $3) ON CONFLICT (title_id, "
+                 "language) DO UPDATE SET name = excluded.name",
+                 {DbValue::Int(id), DbValue::Text(code),
+                  DbValue::Text(name)}))
         return Fail(db.LastError());
     return 0;
 }

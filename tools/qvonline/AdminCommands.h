@@ -22,6 +22,7 @@ private:
     int Message(DbConnection& db, const std::string& name, const std::string& text);
     int Sessions(DbConnection& db);
     int Title(DbConnection& db, const std::string& title, const std::string& version);
+    int TitleName(DbConnection& db, const std::string& title, const std::string& language, const std::string& name);
     int Backup(DbConnection& db, const std::string& file);
     bool FindUser(DbConnection& db, const std::string& name, std::uint64_t& userId);
 

@@ -55,6 +55,9 @@ bool ServiceOptions::Parse(int argc, char** argv, int& exitStatus)
                   "  admin message NAME TEXT       a message for the account's owner\n"
                   "  admin sessions                the advertised sessions\n"
                   "  admin title TITLE MIN_VERSION the oldest version of a game the service takes\n"
+                  "  admin title-name TITLE LANGUAGE NAME\n"
+                  "                                a game's name as friends see it (LANGUAGE: en, fr, de,\n"
+                  "                                es, it ..., or any for every language without its own)\n"
                   "  admin backup FILE             a copy of an SQLite database\n");
     if (!line.Parse(argc, argv)) {
         exitStatus = line.ExitStatus();
