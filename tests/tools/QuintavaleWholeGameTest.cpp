@@ -20,6 +20,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,10 @@ const std::set<u32> kOutOfReach = {
     qcGUI::kScreenDisconnected,
 };
 
+// Updates after a screen is entered before a press: its fade-in (1.2 a
+// second, 21 updates of 40 ms) has ended.
+constexpr u32 kSettle = 30;
+
 // Films, title, on without a profile (the drive has no room for one), then
 // each row of the options opened and left (the three rows of controllers
 // that are not plugged in cannot be opened), and back.
@@ -60,7 +65,7 @@ void Options(tsPadScript& script)
     script.n += 30;
     script.Right().A();
     script.Wait(On(qcGUI::kScreenMainMenu), 30).Right(5).A();
-    script.Wait(On(qcGUI::kScreenOptionsMenu), 40);
+    script.Wait(On(qcGUI::kScreenOptionsMenu), kSettle);
     for (u32 row = 0; row < 10; ++row) {
         if (row < 3 || row > 5) {
             script.A().Pause(6).B().Pause(6);
@@ -74,12 +79,17 @@ void Options(tsPadScript& script)
 // records, locked without a signed-in player) the credits, each left again.
 void Gallery(tsPadScript& script)
 {
-    script.Wait(On(qcGUI::kScreenMainMenu), 40).Left().A();
-    for (u32 steps : {0u, 1u, 1u, 1u, 2u}) {
-        script.Wait(On(qcGUI::kScreenGallery), 40).Right(steps).A();
-        script.Pause(60).B();
+    script.Wait(On(qcGUI::kScreenMainMenu), kSettle).Left().A();
+    const std::pair<u32, u32> sections[] = {{0, qcGUI::kScreenImageSelect},
+                                              {1, qcGUI::kScreenMovieSelect},
+                                              {1, qcGUI::kScreenReplaySelect},
+                                              {1, qcGUI::kScreenRecordSelect},
+                                              {2, qcGUI::kScreenCredits}};
+    for (const auto& [steps, section] : sections) {
+        script.Wait(On(qcGUI::kScreenGallery), kSettle).Right(steps).A();
+        script.Wait(On(section), kSettle).B();
     }
-    script.Wait(On(qcGUI::kScreenGallery), 40).B();
+    script.Wait(On(qcGUI::kScreenGallery), kSettle).B();
 }
 
 // A time trial's pilot and gears, its track carousel left again; then a
@@ -88,27 +98,27 @@ void Gallery(tsPadScript& script)
 // the overwrite choice opens with its notice; back to the main menu.
 void QuickRace(tsPadScript& script)
 {
-    script.Wait(On(qcGUI::kScreenMainMenu), 40).Left(2).A();
-    script.Wait(On(qcGUI::kScreenSingleplayerSelect), 40).A();
+    script.Wait(On(qcGUI::kScreenMainMenu), kSettle).Left(2).A();
+    script.Wait(On(qcGUI::kScreenSingleplayerSelect), kSettle).A();
     script.n += 40;
     script.A();
-    script.Wait(On(qcGUI::kScreenTrackSelect), 40).Pause(20).B();
-    script.Wait(On(qcGUI::kScreenSingleplayerSelect), 40).B();
-    script.Wait(On(qcGUI::kScreenMainMenu), 40).Left(2).A();
+    script.Wait(On(qcGUI::kScreenTrackSelect), kSettle).B();
+    script.Wait(On(qcGUI::kScreenSingleplayerSelect), kSettle).B();
+    script.Wait(On(qcGUI::kScreenMainMenu), kSettle).Left(2).A();
     QuickRaceToItsReplaySave(script);
     script.Wait("box 27 4", 20).A();
-    script.Wait(On(qcGUI::kScreenRaceSelect), 40).B();
-    script.Wait(On(qcGUI::kScreenSingleplayerSelect), 40).B();
+    script.Wait(On(qcGUI::kScreenRaceSelect), kSettle).B();
+    script.Wait(On(qcGUI::kScreenSingleplayerSelect), kSettle).B();
 }
 
 // The championship's pilot and gears, its event list, and back.
 void Championship(tsPadScript& script)
 {
-    script.Wait(On(qcGUI::kScreenMainMenu), 40).Pause(10).Right().A();
-    script.Wait(On(qcGUI::kScreenSingleplayerSelect), 40).A();
+    script.Wait(On(qcGUI::kScreenMainMenu), kSettle).Right().A();
+    script.Wait(On(qcGUI::kScreenSingleplayerSelect), kSettle).A();
     script.n += 40;
     script.A();
-    script.Wait(On(qcGUI::kScreenEventSelect), 40).Pause(30).B();
+    script.Wait(On(qcGUI::kScreenEventSelect), kSettle).B();
 }
 
 // Multiplayer: split screen's pilot and gears to its lobby and back; system
@@ -116,21 +126,21 @@ void Championship(tsPadScript& script)
 // new-account row's notice, and back to the main menu.
 void Multiplayer(tsPadScript& script)
 {
-    script.Wait(On(qcGUI::kScreenMainMenu), 40).Right(2).A();
-    script.Wait(On(qcGUI::kScreenMultiplayerMenu), 40).A();
-    script.Wait(On(qcGUI::kScreenMultiplayerSelect), 40).Pause(20).A().Pause(10).A().Pause(5).A();
-    script.Wait(On(qcGUI::kScreenLobby), 40).Pause(20).B();
-    script.Wait(On(qcGUI::kScreenMultiplayerSelect), 40).B();
-    script.Wait(On(qcGUI::kScreenMultiplayerMenu), 40).Right().A();
-    script.Wait(On(qcGUI::kScreenSystemLink), 40).A();
-    script.Wait(On(qcGUI::kScreenSessionBrowser), 40).Pause(20).B();
-    script.Wait(On(qcGUI::kScreenSystemLink), 40).Right().A();
-    script.Wait(On(qcGUI::kScreenMultiplayerSelect), 40).Pause(20).B();
-    script.Wait(On(qcGUI::kScreenSystemLink), 40).B();
-    script.Wait(On(qcGUI::kScreenMultiplayerMenu), 40).Right().A();
-    script.Wait(On(qcGUI::kScreenOnlineLogon), 40).Pause(20).A().Pause(10).A();
+    script.Wait(On(qcGUI::kScreenMainMenu), kSettle).Right(2).A();
+    script.Wait(On(qcGUI::kScreenMultiplayerMenu), kSettle).A();
+    script.Wait(On(qcGUI::kScreenMultiplayerSelect), kSettle).Pause(20).A().Pause(10).A().Pause(5).A();
+    script.Wait(On(qcGUI::kScreenLobby), kSettle).B();
+    script.Wait(On(qcGUI::kScreenMultiplayerSelect), kSettle).B();
+    script.Wait(On(qcGUI::kScreenMultiplayerMenu), kSettle).Right().A();
+    script.Wait(On(qcGUI::kScreenSystemLink), kSettle).A();
+    script.Wait(On(qcGUI::kScreenSessionBrowser), kSettle).B();
+    script.Wait(On(qcGUI::kScreenSystemLink), kSettle).Right().A();
+    script.Wait(On(qcGUI::kScreenMultiplayerSelect), kSettle).B();
+    script.Wait(On(qcGUI::kScreenSystemLink), kSettle).B();
+    script.Wait(On(qcGUI::kScreenMultiplayerMenu), kSettle).Right().A();
+    script.Wait(On(qcGUI::kScreenOnlineLogon), kSettle).A().Pause(10).A();
     script.Wait("box 0 12", 10).A().Pause(10).B().Pause(10).B();
-    script.Wait(On(qcGUI::kScreenMultiplayerMenu), 40).B();
+    script.Wait(On(qcGUI::kScreenMultiplayerMenu), kSettle).B();
 }
 
 } // namespace
@@ -147,10 +157,11 @@ TEST(QuintavaleWholeGame, EveryScreenAConsoleReachesIsEnteredOnOneRoadFromPowerO
     std::ofstream(dir + "/pads.txt") << script.text;
     // The stand-in online service lets the sign-in screen be entered; 10
     // free blocks leave no room for a profile or a replay. The later
-    // --graphics wins over the headless one.
+    // --graphics wins over the headless one. The road ends near frame 3650
+    // in every build (the frames count 40 ms each).
     const sGameRun run = ReadGameRun(RunCommand(
         "timeout 600 env QV_ONLINE_BACKEND=scripted " +
-        GameCommand(dir, 1, 5000, " --graphics recording --autopilot --trace-states --save-free-blocks 10") +
+        GameCommand(dir, 1, 4000, " --graphics recording --autopilot --trace-states --save-free-blocks 10") +
         " 2>&1"));
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
 
