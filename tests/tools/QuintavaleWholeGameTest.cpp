@@ -1,13 +1,14 @@
 // The whole game from power-on in one run, as a player walks it with one
 // pad that follows the GUI trace: the films and the title, going on without
 // a profile, every row of the options, the gallery's sections and the
-// credits, a time trial's track carousel left again, a one-lap quick race
-// the AI drives to its results and replay (whose save, with no room on the
-// drive, opens the choice of a replay to overwrite), the championship's
-// event list, split screen to its lobby, the system link's browser and
-// hosting, the online sign-in, and back to the main menu. Every screen of
-// the GUI's table that a single console can reach is entered; nothing is
-// drawn (the recording graphics backend) so that the one race stays cheap.
+// credits, a time trial's track carousel left again, a quick race on the
+// oval (two laps, the fewest the menus offer) the AI drives to its results
+// and replay (whose save, with no room on the drive, opens the choice of a
+// replay to overwrite), the championship's event list, split screen to its
+// lobby, the system link's browser and hosting, the online sign-in, and
+// back to the main menu. Every screen of the GUI's table that a single
+// console can reach is entered; nothing is drawn (the recording graphics
+// backend) so that the one race stays cheap.
 #include "client/app/qcGuiTrace.h"
 #include "gui/qcGUI.h"
 #include "tests/tools/GameRunSupport.h"
