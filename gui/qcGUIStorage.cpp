@@ -42,14 +42,21 @@ u32 qcGUIStorage::GetBlocksShort(FiStorageDevice& device)
     if (device.HasFreeSpace(kVolume, kProfileBlocks)) {
         return 0;
     }
-    u32 n = kProfileBlocks;
-    while (n > 0) {
-        --n;
-        if (device.HasFreeSpace(kVolume, n)) {
-            break;
+    // The largest count below 260 that fits. Fewer blocks fit wherever more
+    // do, so halving finds it in nine questions where counting down took up
+    // to 260, each of which may ask the host's file system, every frame of a
+    // fade-in.
+    u32 fits = 0;
+    u32 tooMany = kProfileBlocks;
+    while (tooMany - fits > 1) {
+        const u32 middle = fits + (tooMany - fits) / 2;
+        if (device.HasFreeSpace(kVolume, middle)) {
+            fits = middle;
+        } else {
+            tooMany = middle;
         }
     }
-    return kProfileBlocks - n;
+    return kProfileBlocks - fits;
 }
 
 FcUnicodeString qcGUIStorage::MakeReplayName(u32 n)

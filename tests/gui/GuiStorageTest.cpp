@@ -42,11 +42,14 @@ TEST(GuiStorage, BlocksShortForANewProfile)
     const struct {
         u32 free;
         u32 short_by;
-    } cases[] = {{100, 160}, {260, 0}, {1000, 0}, {259, 1}, {0, 260}};
+    } cases[] = {{100, 160}, {260, 0}, {1000, 0}, {259, 1}, {0, 260}, {1, 259}, {10, 250}, {258, 2}, {129, 131}};
     for (const auto& c : cases) {
         tcScriptedStorage storage;
         storage.free_blocks = c.free;
         EXPECT_EQ(qcGUIStorage::GetBlocksShort(storage), c.short_by) << c.free;
+        // The check runs every frame of a fade-in, and each question may
+        // reach the host's file system: a few questions, not one per block.
+        EXPECT_LE(storage.space_queries, 10u) << c.free;
     }
 }
 

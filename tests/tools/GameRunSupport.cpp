@@ -37,6 +37,22 @@ tsPadScript SkipFilmsAndStart(u32 region)
     return script;
 }
 
+void QuickRaceToItsReplaySave(tsPadScript& script)
+{
+    script.Wait("screen 4", 40).A();
+    script.n += 40;
+    script.A();
+    script.Wait("screen 9", 40).A();
+    script.n += 10;
+    script.A();
+    script.n += 10;
+    script.A();
+    script.Wait("race state 6", 20).A();
+    script.Wait("race state 10", 30).Start();
+    script.Wait("race replay menu", 5).A();
+    script.Wait("race confirm", 5).Down().A();
+}
+
 u32 sGameRun::FrameOf(const std::string& text) const
 {
     for (const auto& [frame, line] : lines) {

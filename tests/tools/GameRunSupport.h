@@ -45,6 +45,12 @@ public:
 // gate), then start on the title screen.
 tsPadScript SkipFilmsAndStart(u32 region);
 
+// From the single-player select screen of a quick race: the pilot, its
+// blade and gears, the first track (the oval) with the fewest laps and the
+// AI's skill, the intro skipped; in the replay after the race, START, save,
+// yes (the confirmation opens on no).
+void QuickRaceToItsReplaySave(tsPadScript& script);
+
 struct sGameRun {
     tCommandOutcome outcome;
     std::string trace;                               // the "gui" lines without their frames

@@ -82,20 +82,7 @@ TEST(QuintavaleGallery, AReplaySavedFromTheReplayMenuIsListedAndPlayedInTheGalle
     // Quick race: the pilot, its blade and gears, then the first track (the
     // oval), two laps and the AI's skill; A skips the intro.
     script.Wait("screen 1", 30).A();
-    script.Wait("screen 4", 40).A();
-    script.n += 40;
-    script.A();
-    script.Wait("screen 9", 40).A();
-    script.n += 10;
-    script.A();
-    script.n += 10;
-    script.A();
-    script.Wait("race state 6", 20).A();
-    // The replay of the race: START, save, yes (the confirmation opens on
-    // no).
-    script.Wait("race state 10", 30).Start();
-    script.Wait("race replay menu", 5).A();
-    script.Wait("race confirm", 5).Down().A();
+    QuickRaceToItsReplaySave(script);
     // Back on the race set-up once the save's box has gone: back to the
     // main menu, the gallery's replays, the first one played.
     script.Wait("box 9 11", 0);
