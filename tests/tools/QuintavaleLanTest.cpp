@@ -282,13 +282,12 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     for (const auto& [name, pads] : consoles) {
         std::filesystem::create_directories(dir + "/" + name);
         std::ofstream(dir + "/" + name + "/pads.txt") << pads;
-        // The system link search runs in the online manager: the scripted
-        // service stands in for the one a console needs for it. The
-        // consoles wait on one another in real time (a search, a connection,
-        // a load): each frame sleeps a little, so that three of them do not
-        // spin two processors between, and the frame limit is only a last
-        // stop far beyond the run.
-        script << "launch_" << name << "() { exec env QV_ONLINE_BACKEND=scripted "
+        // No online service: system link needs none. The consoles wait on
+        // one another in real time (a search, a connection, a load): each
+        // frame sleeps a little, so that three of them do not spin two
+        // processors between, and the frame limit is only a last stop far
+        // beyond the run.
+        script << "launch_" << name << "() { exec "
                << GameCommand(dir + "/" + name, 1, 200000,
                               " --trace-states --save-free-blocks 100 --autopilot --graphics recording"
                               " --frame-sleep-ms 2" +
