@@ -181,7 +181,11 @@ void qcClientOnlineManagerXbox::Update(float seconds)
         return;
     }
     if (!started) {
-        // No service: voice alone runs (system-link races, their mutes).
+        // No service: the system-link search and voice alone run
+        // (system-link games, their mutes).
+        if (search_active) {
+            PumpSearch(IsSystemLinkRace(client));
+        }
         if (voice.active) {
             SyncVoiceMutes(seconds);
         }

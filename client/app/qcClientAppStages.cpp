@@ -514,13 +514,10 @@ bool qcClientApp::StartOnlineManager()
     if (manager == nullptr) {
         return false;
     }
-    // Without the service a system-link race still has voice chat.
-    const bool voiceAlone = platform::PlatformSettings::Instance().Get("voice-system-link", "") == "1";
-    if (!manager->Startup() && !voiceAlone) {
-        FiObject* object = manager;
-        FcModuleRegistry::Instance()->DestroyInModule(object, kOnlineModule);
-        return false;
-    }
+    // Without the service the manager is kept all the same: system link
+    // finds its sessions and carries its voice through it, and every
+    // service call answers as for a console that cannot reach the service.
+    manager->Startup();
     s_online = manager;
     SetClientOnlineManager(manager);
     if (client != nullptr) {

@@ -9,6 +9,8 @@
 #include "gui/qcMessageWidget.h"
 #include "gui/qiScreen.h"
 #include "platform/input/ScriptedPadCalls.h"
+#include "server/race/qiClientOnlineManager.h"
+#include "server/race/qsSessionSearchResult.h"
 #include "server/race/qiPlayer.h"
 #include "services/sound/FiSoundDevice.h"
 
@@ -64,6 +66,16 @@ void qcGuiTrace::Observe(const qcGUI& gui, u64 frame)
     if (gui.sound_count != m_sounds) {
         m_sounds = gui.sound_count;
         Print(frame, "sound " + std::to_string(gui.last_sound));
+    }
+    // A session search's end and how many it found: a joining console's
+    // script chooses from the browser's list once the search is over.
+    if (qiClientOnlineManager* online = GetClientOnlineManager()) {
+        const bool searching = online->IsSessionSearchActive();
+        if (m_searching && !searching) {
+            const FcArray<qsSessionSearchResult>* found = online->GetSessionSearchResults();
+            Print(frame, "sessions found " + std::to_string(found != nullptr ? found->count : 0));
+        }
+        m_searching = searching;
     }
 }
 

@@ -12,7 +12,8 @@ class qcMessageWidget;
 
 // The GUI's road on standard output, one line each with the frame number:
 // each screen entered, each film started and ended, each message box opened
-// (the screen, its dialog state and title) and each GUI sound; in a race the
+// (the screen, its dialog state and title), each GUI sound and the end of
+// each session search with the number found; in a race the
 // in-race menus opened and closed and the sound levels they set. A scripted
 // pad set hears every line, so that a pad script can wait for one.
 class qcGuiTrace {
@@ -35,6 +36,7 @@ private:
     FcString m_film;
     const qcMessageWidget* m_box = nullptr;
     u32 m_sounds = 0;
+    bool m_searching = false;
     u32 m_clientState = 0;
     u32 m_players = 0;
     u32 m_ready = 0;

@@ -15,6 +15,7 @@
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/base/tcScreenAction.h"
 #include "gui/qcDisplayMaps.h"
+#include "platform/kernel/CycleSource.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -96,6 +97,7 @@ qcSessionBrowserScreen::qcSessionBrowserScreen(const qcSessionBrowserScreen& oth
     : qcScreenBase(other),
       browser_state(other.browser_state),
       timer(other.timer),
+      timer_start(other.timer_start),
       selection(other.selection),
       selection_row(other.selection_row),
       scroll(other.scroll),
@@ -223,7 +225,7 @@ void qcSessionBrowserScreen::StartSearch()
     online->CancelSessionSearch();
     searching = online->StartSessionSearch(&qsScreenHandOver::sSearchRequest);
     browser_state = kSearching;
-    timer = 0.0f;
+    StartTimer();
     selection = 0;
     if (menu != nullptr) {
         menu->text = qcNetworkWiring::WideText("online_match_session_search");
@@ -281,12 +283,23 @@ void qcSessionBrowserScreen::JoinSession(u32 index)
             target.attributes.Add(copy);
         }
     }
-    timer = 0.0f;
+    StartTimer();
     browser_state = kConnecting;
     if (menu != nullptr) {
         menu->text = qcNetworkWiring::WideText("online_session_connect");
         menu->sub_text = ListedName(result.name, nullptr, 0.0f);
     }
+}
+
+void qcSessionBrowserScreen::StartTimer()
+{
+    timer = 0.0f;
+    timer_start = platform::GetTickMs();
+}
+
+float qcSessionBrowserScreen::SecondsSinceStart() const
+{
+    return static_cast<float>(platform::GetTickMs() - timer_start) * 0.001f;
 }
 
 bool qcSessionBrowserScreen::JoinSelected()
@@ -402,7 +415,7 @@ void qcSessionBrowserScreen::Update(float dt, int state, float fade)
     const u32 count = ResultCount();
     switch (browser_state) {
         case kSearching:
-            timer += dt;
+            timer = SecondsSinceStart();
             if (systemLink && timer > kSystemLinkSearchLimit) {
                 CancelSearch();
             }
@@ -448,7 +461,7 @@ void qcSessionBrowserScreen::Update(float dt, int state, float fade)
             if (client != nullptr && client->state != 0) {
                 browser_state = kConnected;
             } else {
-                timer += dt;
+                timer = SecondsSinceStart();
                 if (systemLink && timer > kSystemLinkConnectLimit) {
                     browser_state = kFailed;
                     if (menu != nullptr) {

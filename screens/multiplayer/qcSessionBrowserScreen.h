@@ -31,7 +31,10 @@ public:
     static constexpr float kRowHeight = 20.0f;
     static constexpr u32 kVisibleRows = 10;
     static constexpr float kListTop = 75.0f;
-    // A system-link search and connection attempt give up after these.
+    // A system-link search and connection attempt give up after these, in
+    // seconds of the wall clock: the hosts answer in real time, and a game
+    // that steps faster than that (fixed steps, nothing drawn) must not cut
+    // them short.
     static constexpr float kSystemLinkSearchLimit = 3.0f;
     static constexpr float kSystemLinkConnectLimit = 2.0f;
     // A host name is drawn with at most this many characters.
@@ -70,7 +73,10 @@ public:
     static const char* SkillKey(s32 skill);
 
     u32 browser_state = kIdle;
+    // Seconds in the search or the connection attempt, and the tick
+    // (milliseconds) each began.
     float timer = 0.0f;
+    u32 timer_start = 0;
     u32 selection = 0;
     u32 selection_row = 0;
     float scroll = kListTop;
@@ -84,6 +90,8 @@ private:
     bool IsSystemLink() const;
     bool AutoJoins() const;
     void RenderList();
+    void StartTimer();
+    float SecondsSinceStart() const;
     bool m_ownsWidgets = true;
     // The online session being joined, as the remote connection is handed
     // it (it keeps a pointer while it connects).

@@ -175,10 +175,10 @@ TEST(ClientAppStages, StartUpRunsEveryStageAndShutdownStopsThemInReverse)
     EXPECT_EQ(app->display_mode.bits_per_pixel, 32u);
     app->Shutdown();
     app->arguments = nullptr;
-    // No online service here: the last, optional stage fails and start-up
-    // goes on; its stop action still runs at shutdown.
+    // No online service here: the online manager starts all the same (system
+    // link needs it), and every stop action runs at shutdown.
     const std::vector<Event> expected =
-        Join(Starts(0, qcClientApp::kStageCount - 1, 12), Stops(qcClientApp::kStageCount - 1, 0, 11));
+        Join(Starts(0, qcClientApp::kStageCount - 1), Stops(qcClientApp::kStageCount - 1, 0, 11));
     EXPECT_EQ(app->GetStageTrace(), expected);
     EXPECT_EQ(app->GetClient(), nullptr);
     EXPECT_EQ(app->GetRaceServer(), nullptr);

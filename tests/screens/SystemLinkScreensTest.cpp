@@ -8,6 +8,7 @@
 #include "screens/multiplayer/qcSessionBrowserScreen.h"
 #include "screens/multiplayer/qcSystemLinkScreen.h"
 #include "gui/qcDisplayMaps.h"
+#include "platform/kernel/FakeCycleSource.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -136,12 +137,16 @@ protected:
             online.AddResult("HOST" + std::to_string(i), {{"3", "players"}, {"8", "max_players"}, {"2", "skill level"}});
         }
     }
-    void Frames(qcSessionBrowserScreen& screen, u32 n, float dt = 1.0f / 60.0f)
+    // Frames of dt seconds each, the wall clock going on as fast (or by
+    // wallDt when given: a game stepping faster than real time).
+    void Frames(qcSessionBrowserScreen& screen, u32 n, float dt = 1.0f / 60.0f, float wallDt = -1.0f)
     {
         for (u32 i = 0; i < n; ++i) {
+            clock.AdvanceSeconds(wallDt >= 0.0f ? wallDt : dt);
             screen.Update(dt, 1, 1.0f);
         }
     }
+    platform::FakeCycleSource clock{1000000};
 };
 
 TEST_F(SessionBrowserList, TwelveResultsScrollTenRowsEased)
@@ -323,6 +328,25 @@ TEST_F(SessionBrowserList, SystemLinkLimitsAndTheNextSessionTried)
     Frames(*screen, 1);
     EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenMultiplayerSelect);
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kIdle);
+}
+
+// Fixed steps with nothing drawn run many game seconds in one of the wall
+// clock's: the hosts' answers and the connection still get their seconds.
+TEST_F(SessionBrowserList, SystemLinkLimitsHoldOnTheWallClockNotTheGameClock)
+{
+    auto* screen = EnterBrowser(true, false);
+    Frames(*screen, 600, 1.0f / 60.0f, 0.001f);
+    EXPECT_TRUE(online.search_active);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kSearching);
+    online.AddResult("HOST", {});
+    Frames(*screen, 1, 1.0f / 60.0f, 2.5f);
+    EXPECT_FALSE(online.search_active);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kResults);
+    screen->JoinSession(0);
+    Frames(*screen, 600, 1.0f / 60.0f, 0.001f);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kConnecting);
+    Frames(*screen, 1, 1.0f / 60.0f, 1.5f);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kFailed);
 }
 
 TEST_F(SessionBrowserList, OnlineQuickMatchJoinsAtOnceAndIgnoresDirections)

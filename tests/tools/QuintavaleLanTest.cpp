@@ -240,14 +240,14 @@ tsPadScript ToTheSystemLinkScreen()
 }
 
 // A joining console: join on the system link screen, the host's session
-// chosen once the browser's search is over, then pilot, gears and ready in
+// chosen once the browser's search is over (it finds the one session), then pilot, gears and ready in
 // the select screen once its own player is in the session (the players
 // before it and its own), the lobby, and the throttle held for the race.
 std::string GuestPads(u32 players)
 {
     tsPadScript script = ToTheSystemLinkScreen();
     script.A();
-    script.Wait("screen 15", 150).A();
+    script.Wait("screen 15", 1).Wait("sessions found 1", 5).A();
     script.Wait("screen 5", 10).Wait("race players " + std::to_string(players), 10);
     script.A().Pause(10).A().Pause(10).A().Pause(10).A();
     return script.Press("rt=255", "rt=255").text;
@@ -262,11 +262,7 @@ std::string GuestPads(u32 players)
 // lobby, and the three see the same results. A guest killed in the lobby is
 // reported by the host and by the other guest; the host killed brings the
 // other guest to the disconnected screen.
-// Off for now: on the tree with every screen of the table the guests join
-// from the browser but the host never sees their players, and the run
-// waits for them until its timeout. The run passes on the tree it was
-// written on; the fault is being looked for.
-TEST(QuintavaleSystemLink, DISABLED_ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo)
+TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo)
 {
     const std::string dir = ScratchFolder("quintavale-system-link");
     const int port = FreeUdpPortPair();
@@ -286,11 +282,15 @@ TEST(QuintavaleSystemLink, DISABLED_ThreeConsolesFromTheMenusRaceAndSeeAGuestAnd
     for (const auto& [name, pads] : consoles) {
         std::filesystem::create_directories(dir + "/" + name);
         std::ofstream(dir + "/" + name + "/pads.txt") << pads;
-        // The system link search runs in the online manager: the scripted
-        // service stands in for the one a console needs for it.
-        script << "launch_" << name << "() { exec env QV_ONLINE_BACKEND=scripted "
-               << GameCommand(dir + "/" + name, 1, 20000,
-                              " --trace-states --save-free-blocks 100 --autopilot --graphics recording" +
+        // No online service: system link needs none. The consoles wait on
+        // one another in real time (a search, a connection, a load): each
+        // frame sleeps a little, so that three of them do not spin two
+        // processors between, and the frame limit is only a last stop far
+        // beyond the run.
+        script << "launch_" << name << "() { exec "
+               << GameCommand(dir + "/" + name, 1, 200000,
+                              " --trace-states --save-free-blocks 100 --autopilot --graphics recording"
+                              " --frame-sleep-ms 2" +
                                   NetOptions(port, ("127.0.0." + std::to_string(address)).c_str(), "127.0.0.2"))
                << " > " << name << ".out 2>&1; }\n";
         ++address;
@@ -325,7 +325,9 @@ TEST(QuintavaleSystemLink, DISABLED_ThreeConsolesFromTheMenusRaceAndSeeAGuestAnd
         << hostRun.trace;
     for (const char* guest : {"a", "b"}) {
         const sGameRun guestRun = ReadGameRun(tCommandOutcome{out[guest], 0, true});
-        EXPECT_EQ(MissingInOrder(guestRun.trace, {"screen 10", "screen 11", "screen 15", "screen 5", "screen 7"}), "")
+        EXPECT_EQ(MissingInOrder(guestRun.trace,
+                                 {"screen 10", "screen 11", "screen 15", "sessions found 1", "screen 5", "screen 7"}),
+                  "")
             << guest << "\n" << guestRun.trace;
     }
     // The same places on the three consoles, each console's pilot among them.

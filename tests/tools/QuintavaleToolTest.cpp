@@ -63,9 +63,8 @@ TEST(QuintavaleTool, BootsThroughTheThirteenStagesAndExitsCleanly)
         ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
         at = found;
     }
-    // Every required stage started; the online service is not there.
-    EXPECT_EQ(run.output.find("failed (required)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("stage 12 online manager         start failed (optional)"), std::string::npos);
+    // Every stage started, the online manager too without the service.
+    EXPECT_EQ(run.output.find("start failed"), std::string::npos) << run.output;
     // Then the stop actions, last to first.
     EXPECT_NE(run.output.find("stage  0 file system            stop", at), std::string::npos) << run.output;
     // The cache was filled on the way.
