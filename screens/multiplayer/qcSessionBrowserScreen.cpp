@@ -416,6 +416,17 @@ void qcSessionBrowserScreen::Update(float dt, int state, float fade)
     switch (browser_state) {
         case kSearching:
             timer = SecondsSinceStart();
+            // A system-link search that could not start (the joining
+            // console's network device not there yet) is asked again until
+            // its time is up, rather than end at once with nothing found.
+            if (systemLink && !searching && timer <= kSystemLinkSearchLimit) {
+                if (qiClientOnlineManager* online = GetClientOnlineManager()) {
+                    searching = online->StartSessionSearch(&qsScreenHandOver::sSearchRequest);
+                }
+                if (!searching) {
+                    break;
+                }
+            }
             if (systemLink && timer > kSystemLinkSearchLimit) {
                 CancelSearch();
             }

@@ -349,6 +349,33 @@ TEST_F(SessionBrowserList, SystemLinkLimitsHoldOnTheWallClockNotTheGameClock)
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kFailed);
 }
 
+// A system-link search that cannot start yet (the joining console's device
+// not there) is asked again each frame until its time is up; it did end at
+// once with nothing found.
+TEST_F(SessionBrowserList, ASystemLinkSearchThatCannotStartIsAskedAgainUntilItsTimeIsUp)
+{
+    online.search_starts_ok = false;
+    auto* screen = EnterBrowser(true, false);
+    const u32 starts = online.search_starts;
+    Frames(*screen, 10, 1.0f / 60.0f, 0.01f);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kSearching);
+    EXPECT_EQ(online.search_starts, starts + 10);
+    online.search_starts_ok = true;
+    Frames(*screen, 1, 1.0f / 60.0f, 0.01f);
+    EXPECT_TRUE(online.search_active);
+    online.AddResult("HOST", {});
+    online.search_active = false;
+    Frames(*screen, 1, 1.0f / 60.0f, 0.01f);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kResults);
+
+    // Never able to start: nothing found once the time is up.
+    online.search_starts_ok = false;
+    online.results = FcArray<qsSessionSearchResult>();
+    screen->StartSearch();
+    Frames(*screen, 1, 1.0f / 60.0f, 3.5f);
+    EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kFailed);
+}
+
 TEST_F(SessionBrowserList, OnlineQuickMatchJoinsAtOnceAndIgnoresDirections)
 {
     auto* screen = EnterBrowser(false, true);
