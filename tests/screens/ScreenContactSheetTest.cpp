@@ -5,6 +5,7 @@
 // changes, write it again with
 //     QV_UPDATE_GOLDEN=1 build/release/bin/tests_screens --gtest_filter='ScreenContactSheet.*'
 // and look at it.
+#include "client/session/qcClient.h"
 #include "tests/screens/ScreenPicturesSupport.h"
 
 #include <array>
@@ -107,6 +108,10 @@ TEST_F(ScreenContactSheet, EveryScreenOfTheTable)
     if (!OpenWithMedia()) {
         GTEST_SKIP() << "no headless device";
     }
+    // The disconnected screen says what the process's last session was: a
+    // test that raced before this one left it connected.
+    const u8 connected = qcClient::sConnectedToServer;
+    qcClient::sConnectedToServer = 0;
     sheet.width = kSheetWidth;
     sheet.height = kSheetHeight;
     sheet.argb.assign(static_cast<size_t>(kSheetWidth) * kSheetHeight, kGapColour);
@@ -146,6 +151,7 @@ TEST_F(ScreenContactSheet, EveryScreenOfTheTable)
     }
     // Only the logo screen draws nothing of its own: the GUI shows its films.
     EXPECT_LE(blank, 1u);
+    qcClient::sConnectedToServer = connected;
     EXPECT_EQ(CompareWithReference(sheet, std::string(QV_SOURCE_DIR) + "/tests/tools/reference/screens_contact_sheet.png"),
               "");
 }
