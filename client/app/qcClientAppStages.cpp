@@ -19,6 +19,7 @@
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
+#include "platform/graphics/RecordingDevice.h"
 #include "platform/settings/PlatformSettings.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputDevice.h"
@@ -274,6 +275,13 @@ bool qcClientApp::StartGraphicsDevice()
     s_graphics = device;
     SetApplicationGraphicsDevice(device);
     if (auto* console = dynamic_cast<fcGraphicsDeviceXbox*>(device)) {
+        // Nothing in the application reads the recording backend's call log:
+        // kept, it grows with every frame, and its copies as it grows stall a
+        // long run's frames for seconds (a network peer then times out).
+        if (auto* recording = dynamic_cast<platform::RecordingDevice*>(console->GetPlatformDevice())) {
+            recording->SetLogging(false);
+            recording->ClearCalls();
+        }
         s_movieScreen = new (std::nothrow) fcMovieScreenXbox(*console);
         SetMovieScreen(s_movieScreen);
     }

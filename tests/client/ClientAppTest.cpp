@@ -7,8 +7,10 @@
 #include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
 #include "core/time/FcFrameClock.h"
+#include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
+#include "platform/graphics/RecordingDevice.h"
 #include "services/window/FiWindowDevice.h"
 #include "services/window/fcWindowDeviceXbox.h"
 #include "tests/sim/ContentVolumeSupport.h"
@@ -183,6 +185,31 @@ TEST(ClientAppStages, StartUpRunsEveryStageAndShutdownStopsThemInReverse)
     EXPECT_EQ(app->GetClient(), nullptr);
     EXPECT_EQ(app->GetRaceServer(), nullptr);
     EXPECT_EQ(GetWindowDevice(), nullptr);
+}
+
+TEST(ClientAppStages, FramesThroughTheRecordingBackendKeepNoCallLog)
+{
+    // A long program run draws through the recording backend: a log of every
+    // call and vertex would grow without end and stall frames as it grows.
+    ScratchFolder scratch("client-app-recording-log");
+    ScopedAppSettings settings(scratch.Path());
+    tApp app;
+    ASSERT_NE(app.app, nullptr);
+    const FcArray<FcString> args = Args({});
+    app->arguments = &args;
+    ASSERT_TRUE(app->Init()) << app->GetFailure().GetChars();
+    ASSERT_NE(fcGraphicsDeviceXbox::Instance, nullptr);
+    auto* recording = dynamic_cast<platform::RecordingDevice*>(fcGraphicsDeviceXbox::Instance->GetPlatformDevice());
+    ASSERT_NE(recording, nullptr);
+    const u64 writesBefore = recording->Counters().writes;
+    for (int frame = 0; frame < 20 && app->PumpFrame(); ++frame) {
+        app->RunFrame();
+    }
+    EXPECT_GT(recording->Counters().writes, writesBefore);
+    EXPECT_TRUE(recording->GetCalls().empty());
+    EXPECT_TRUE(recording->GetDrawnVertices().empty());
+    app->Shutdown();
+    app->arguments = nullptr;
 }
 
 TEST(ClientAppStages, FailingClientStageStopsTheStagesBeforeItAndRunFails)

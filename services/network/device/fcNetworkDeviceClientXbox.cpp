@@ -9,6 +9,7 @@
 #include "services/network/fcNetworkMessageReader.h"
 #include "services/network/systemlink/FcSystemLinkFrame.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -172,6 +173,9 @@ void fcNetworkDeviceClientXbox::OnTransportReport(void* device, u32 kind, const 
 
 void fcNetworkDeviceClientXbox::Update(float seconds)
 {
+    const u32 polled = GetEngineTimeMs();
+    m_pollGapMs = m_lastPollMs == 0 ? 0 : polled - m_lastPollMs;
+    m_lastPollMs = polled;
     if (m_transport != nullptr) {
         m_transport->ReceiveDiscovery();
         m_transport->ReceiveData();
@@ -219,6 +223,10 @@ void fcNetworkDeviceClientXbox::CheckKeepaliveAndTimeout(u32 now)
         m_channel.SendKeepalive(m_batchLimit, now, *this);
     }
     if (SystemLinkTimerExpired(now, m_channel.GetLastReceiveTime(), m_connectAllowanceMs + s_timeoutExtraMs)) {
+        // Said aloud: a link lost on a loaded machine is told from one lost on
+        // the wire by the gap between this console's own polls.
+        std::fprintf(stderr, "network: nothing from the host for %u ms (this console polled %u ms before); link closed\n",
+                     static_cast<unsigned>(now - m_channel.GetLastReceiveTime()), static_cast<unsigned>(m_pollGapMs));
         FiNetworkListener* listener = m_listener;
         if (listener != nullptr) {
             fcNetworkMessageReader empty(nullptr, 0);

@@ -110,6 +110,8 @@ private:
     std::string m_startError;
     float m_reportSeconds = 0.0f;
     u32 m_connectAllowanceMs = 0;
+    u32 m_lastPollMs = 0;
+    u32 m_pollGapMs = 0;
     FcSystemLinkChannel m_channel;
     sSessionEntry m_sessions[kSessionTableSize];
     u32 m_sessionCount = 0;

@@ -9,6 +9,7 @@
 #include "services/network/fcNetworkMessageReader.h"
 #include "services/network/systemlink/FcSystemLinkFrame.h"
 
+#include <cstdio>
 #include <new>
 
 FC_DEFINE_CLASS(fcNetworkDeviceServerXbox, FiNetworkDeviceServer, GetNetworkDeviceModule)
@@ -196,6 +197,9 @@ void fcNetworkDeviceServerXbox::Update(float seconds)
     if (!m_initialised || !m_hosting) {
         return;
     }
+    const u32 polled = GetEngineTimeMs();
+    const u32 pollGap = m_lastPollMs == 0 ? 0 : polled - m_lastPollMs;
+    m_lastPollMs = polled;
     m_transport->ReceiveDiscovery();
     m_transport->ReceiveData();
     m_queue->Drain([this](const FcNetworkReceiveQueue::sRecord& record) {
@@ -236,6 +240,9 @@ void fcNetworkDeviceServerXbox::Update(float seconds)
         }
         if (SystemLinkTimerExpired(now, link->channel.GetLastReceiveTime(), s_timeoutExtraMs) &&
             lostCount < kMaxClients) {
+            std::fprintf(stderr, "network: nothing from console %u for %u ms (the host polled %u ms before); link closed\n",
+                         static_cast<unsigned>(id), static_cast<unsigned>(now - link->channel.GetLastReceiveTime()),
+                         static_cast<unsigned>(pollGap));
             lost[lostCount++] = link->slot;
         }
     }

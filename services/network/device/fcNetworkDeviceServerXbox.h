@@ -113,6 +113,7 @@ private:
     // By client id, below the maximum of clients; owned.
     fsClientLinkXbox* m_links[kMaxClients] = {};
     float m_reportSeconds = 0.0f;
+    u32 m_lastPollMs = 0;
     FcNetworkReceiveQueue* m_queue = nullptr;
     bool m_releaseQueueAfterDrain = false;
 };
