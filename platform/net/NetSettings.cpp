@@ -11,6 +11,7 @@ constexpr const char* kAddressSetting = "net-address";
 constexpr const char* kPortSetting = "net-port";
 constexpr const char* kDiscoveryPortSetting = "net-discovery-port";
 constexpr const char* kDiscoverySetting = "net-discovery";
+constexpr const char* kGraceSetting = "net-grace-ms";
 
 std::string Quoted(const char* name, const std::string& value)
 {
@@ -64,6 +65,19 @@ bool NetSettings::ParseDiscovery(const std::string& text, std::uint16_t discover
     return true;
 }
 
+bool NetSettings::ParseGrace(const std::string& text, std::uint32_t& milliseconds)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const unsigned long value = std::stoul(text);
+    if (value > kMaxGraceMs) {
+        return false;
+    }
+    milliseconds = static_cast<std::uint32_t>(value);
+    return true;
+}
+
 bool NetSettings::Read(NetSettings& settings, std::string& why)
 {
     const PlatformSettings& s = PlatformSettings::Instance();
@@ -98,6 +112,11 @@ bool NetSettings::Read(NetSettings& settings, std::string& why)
     if (!ParseDiscovery(discovery, result.discovery_port, result)) {
         why = Quoted(kDiscoverySetting, discovery) +
               ": broadcast, one multicast group A.B.C.D[:PORT] or unicast targets A.B.C.D[:PORT],... is wanted";
+        return false;
+    }
+    const std::string grace = s.Get(kGraceSetting, "0");
+    if (!ParseGrace(grace, result.grace_ms)) {
+        why = Quoted(kGraceSetting, grace) + ": milliseconds from 0 to " + std::to_string(kMaxGraceMs) + " are wanted";
         return false;
     }
     settings = std::move(result);
@@ -138,6 +157,14 @@ void RegisterNetSettings()
                    NetSettings settings;
                    why = "broadcast, one multicast group or unicast targets A.B.C.D[:PORT],... is wanted";
                    return NetSettings::ParseDiscovery(value, NetSettings::kDefaultDiscoveryPort, settings);
+               });
+    s.Register(kGraceSetting,
+               "milliseconds added to every link's time-out for a silent peer (default 0), for a slow or loaded "
+               "machine",
+               "MS", [](const std::string& value, std::string& why) {
+                   std::uint32_t grace = 0;
+                   why = "milliseconds from 0 to " + std::to_string(NetSettings::kMaxGraceMs) + " are wanted";
+                   return NetSettings::ParseGrace(value, grace);
                });
 }
 

@@ -45,6 +45,7 @@ struct NetSettings {
     // group; unicast: every target.
     std::vector<NetEndpoint> targets =
         std::vector<NetEndpoint>(1, NetEndpoint{kNetBroadcastAddress, kDefaultDiscoveryPort});
+    std::uint32_t grace_ms = 0;
 
     // The settings as they stand now; false with why (naming the setting and
     // its value) when one is malformed.
@@ -53,6 +54,9 @@ struct NetSettings {
     // Each setting's own form, for the option checks.
     static bool ParseBackend(const std::string& text, Backend& backend);
     static bool ParseDiscovery(const std::string& text, std::uint16_t discoveryPort, NetSettings& settings);
+    // A grace from 0 to kMaxGraceMs.
+    static bool ParseGrace(const std::string& text, std::uint32_t& milliseconds);
+    static constexpr std::uint32_t kMaxGraceMs = 600000;
 };
 
 // Registers the network's settings with the platform settings.

@@ -84,7 +84,7 @@ void ProgramOptions::AcceptPlatformSettings(unsigned groups)
         {"graphics", kGraphicsSettings},   {"audio", kAudioSettings},          {"pads", kInputSettings},
         {"pad-script", kInputSettings},    {"keyboard-pads", kInputSettings},  {"network", kNetSettings},
         {"net-address", kNetSettings},     {"net-port", kNetSettings},         {"net-discovery-port", kNetSettings},
-        {"net-discovery", kNetSettings},   {"race-ready-timeout", kRaceSettings},
+        {"net-discovery", kNetSettings},   {"net-grace-ms", kNetSettings},     {"race-ready-timeout", kRaceSettings},
     };
     // 0 for a setting of no group: the program's own.
     auto groupOf = [](const std::string& name) {

@@ -28,7 +28,7 @@ public:
         kGraphicsSettings = 1u << 2,  // graphics
         kAudioSettings = 1u << 3,     // audio
         kInputSettings = 1u << 4,     // pads, pad-script, keyboard-pads
-        kNetSettings = 1u << 5,       // network, net-address, net-port, net-discovery-port, net-discovery
+        kNetSettings = 1u << 5,       // network, net-address, net-port, net-discovery-port, net-discovery, net-grace-ms
         kRaceSettings = 1u << 6,      // race-ready-timeout (the race server's)
         kAllSettings = (1u << 7) - 1,
     };

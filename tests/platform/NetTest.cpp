@@ -35,7 +35,8 @@ std::uint32_t Local(std::uint32_t n)
 
 constexpr std::uint16_t kPort = 29200;
 
-const char* const kNetSettings[] = {"network", "net-address", "net-port", "net-discovery-port", "net-discovery"};
+const char* const kNetSettings[] = {"network", "net-address", "net-port", "net-discovery-port", "net-discovery",
+                                    "net-grace-ms"};
 
 class NetSettingsTest : public ::testing::Test {
 protected:
@@ -116,6 +117,7 @@ TEST_F(NetSettingsTest, DefaultsAreTheConsolesPortsMovedUpAndBroadcast)
     EXPECT_EQ(s.discovery_port, 1002 + NetSettings::kPortOffset);
     EXPECT_EQ(s.discovery, NetSettings::Discovery::Broadcast);
     EXPECT_EQ(s.targets, (std::vector<NetEndpoint>{{platform::kNetBroadcastAddress, s.discovery_port}}));
+    EXPECT_EQ(s.grace_ms, 0u);
 }
 
 TEST_F(NetSettingsTest, AnOptionBeatsTheEnvironment)
@@ -157,6 +159,12 @@ TEST_F(NetSettingsTest, EachSettingHasItsForm)
         {"net-discovery", "127.0.0.2,", false},
         {"net-discovery", "0.0.0.0", false},
         {"net-discovery", "255.255.255.255", false},
+        {"net-grace-ms", "0", true},
+        {"net-grace-ms", "600000", true},
+        {"net-grace-ms", "600001", false},
+        {"net-grace-ms", "-1", false},
+        {"net-grace-ms", "2e3", false},
+        {"net-grace-ms", "", false},
     };
     for (const Case& c : cases) {
         Clear();

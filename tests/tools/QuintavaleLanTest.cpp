@@ -110,10 +110,13 @@ void WritePulsingPad(const std::string& dir)
 }
 
 // The network settings of a console at an address of its own, its session
-// probes going to the host's.
+// probes going to the host's. Several consoles share two processors with
+// other tests under the sanitizers, where one can go seconds without a turn:
+// the links wait that much longer for a silent peer.
 std::string NetOptions(int port, const char* address, const char* host)
 {
-    return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(port) +
+    return std::string(" --network udp --net-grace-ms 8000 --net-address ") + address + " --net-port " +
+           std::to_string(port) +
            " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery " + host + ":" +
            std::to_string(port + 1);
 }

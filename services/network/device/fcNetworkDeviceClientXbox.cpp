@@ -222,7 +222,8 @@ void fcNetworkDeviceClientXbox::CheckKeepaliveAndTimeout(u32 now)
     if (m_channel.IsKeepaliveDue(now)) {
         m_channel.SendKeepalive(m_batchLimit, now, *this);
     }
-    if (SystemLinkTimerExpired(now, m_channel.GetLastReceiveTime(), m_connectAllowanceMs + s_timeoutExtraMs)) {
+    const u32 grace = m_transport != nullptr ? m_transport->GetLinkGraceMs() : 0;
+    if (SystemLinkTimerExpired(now, m_channel.GetLastReceiveTime(), m_connectAllowanceMs + s_timeoutExtraMs + grace)) {
         // Said aloud: a link lost on a loaded machine is told from one lost on
         // the wire by the gap between this console's own polls.
         std::fprintf(stderr, "network: nothing from the host for %u ms (this console polled %u ms before); link closed\n",

@@ -230,6 +230,7 @@ void fcNetworkDeviceServerXbox::Update(float seconds)
 
     u32 lost[kMaxClients];
     u32 lostCount = 0;
+    const u32 limit = s_timeoutExtraMs + m_transport->GetLinkGraceMs();
     for (u8 id : m_connected) {
         fsClientLinkXbox* link = LinkOf(id);
         if (link == nullptr) {
@@ -238,7 +239,7 @@ void fcNetworkDeviceServerXbox::Update(float seconds)
         if (link->channel.IsKeepaliveDue(now)) {
             link->channel.SendKeepalive(m_batchLimit, now, *link);
         }
-        if (SystemLinkTimerExpired(now, link->channel.GetLastReceiveTime(), s_timeoutExtraMs) &&
+        if (SystemLinkTimerExpired(now, link->channel.GetLastReceiveTime(), limit) &&
             lostCount < kMaxClients) {
             std::fprintf(stderr, "network: nothing from console %u for %u ms (the host polled %u ms before); link closed\n",
                          static_cast<unsigned>(id), static_cast<unsigned>(now - link->channel.GetLastReceiveTime()),

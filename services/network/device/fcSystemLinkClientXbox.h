@@ -57,6 +57,8 @@ public:
 
     bool IsStarted() const { return m_console.IsStarted(); }
     const std::string& GetStartError() const { return m_console.GetStartError(); }
+    // Added to the link's time-out on a slow or loaded machine.
+    u32 GetLinkGraceMs() const { return m_console.Settings().grace_ms; }
 
     // False while a search runs (nothing changes); else the found list is
     // emptied and the first probe of a new search goes out.

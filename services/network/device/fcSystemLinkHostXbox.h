@@ -52,6 +52,8 @@ public:
     void Stop();
     bool IsActive() const { return m_active; }
     const std::string& GetStartError() const { return m_console.GetStartError(); }
+    // Added to each link's time-out on a slow or loaded machine.
+    u32 GetLinkGraceMs() const { return m_console.Settings().grace_ms; }
 
     // At most this many discovery datagrams are read in one call, so that a
     // flood costs a turn a bounded time and the rest waits for the next.

@@ -9,6 +9,7 @@
 #include "platform/net/NetAddressRecord.h"
 #include "platform/net/NetEndpoint.h"
 #include "platform/net/SessionKeys.h"
+#include "platform/settings/PlatformSettings.h"
 #include "services/network/FcNetworkSessionInfo.h"
 #include "services/network/FiNetworkDeviceClient.h"
 #include "services/network/FiNetworkDeviceServer.h"
@@ -449,6 +450,39 @@ TEST_P(SystemLinkDevices, TheHostDropsAConsoleThatIsSilentForTheTimeOut)
     clock.Advance(1);
     UpdateAll();
     EXPECT_EQ(hostHeard.heard.back(), (Heard{1, FiNetworkListener::kConsoleLeft, 1}));
+    EXPECT_EQ(host->GetConnectedClients().count, 0u);
+}
+
+TEST_P(SystemLinkDevices, TheGraceSettingLengthensBothSidesOfTheTimeOut)
+{
+    // A loaded machine's grace of 3000 ms: each side waits 2000 + 3000 ms for
+    // a silent peer.
+    platform::PlatformSettings::Instance().Set("net-grace-ms", "3000");
+    struct Unset {
+        ~Unset() { platform::PlatformSettings::Instance().Unset("net-grace-ms"); }
+    } unset;
+    {
+        RawConsole host(backend(), Address(2));
+        RecordingListener joined;
+        fcNetworkDeviceClientXbox* client = ClientOfRawHost(host, joined, 1);
+        ASSERT_NE(client, nullptr);
+        clock.Advance(5000);
+        UpdateAll();
+        EXPECT_TRUE(client->IsConnected());
+        clock.Advance(1);
+        UpdateAll();
+        EXPECT_FALSE(client->IsConnected());
+    }
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    RawConsole console(backend(), Address(5));
+    console.SendData(ConnectRequest(Address(5)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
+    clock.Advance(5000);
+    UpdateAll();
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
+    clock.Advance(1);
+    UpdateAll();
     EXPECT_EQ(host->GetConnectedClients().count, 0u);
 }
 
