@@ -454,6 +454,11 @@ void qcMultiplayerSelectScreen::ApplyJoinLists(qcClient& client)
 void qcMultiplayerSelectScreen::Refuse(u32 c)
 {
     SetJoinState(c, kRefused);
+    // The console leaves the session as a whole: the joins still awaited
+    // were asked over the wiring about to be replaced, and their slots in
+    // the new one, holding no player, would read as refused once more
+    // (another rebuild, another notice over this one).
+    pending_joins.count = 0;
     RemoveAllPlayers();
     qcClientApp* app = GetClientApp();
     bool wired = true;

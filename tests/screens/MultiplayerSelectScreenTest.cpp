@@ -267,6 +267,57 @@ TEST_F(MultiplayerSelect, ARefusalShowsTheNoticeAndLeavesByTheGame)
     }
 }
 
+// A guest console with four pads joins a session that has room for one: its
+// first player is seated, two more pads join in the same frame and are both
+// refused. The console leaves as a whole, once: its seated player goes too,
+// the wiring is rebuilt once and one notice stays open until dismissed.
+TEST_F(MultiplayerSelect, AConsoleWhosePlayersWouldMakeANinthLeavesOnce)
+{
+    app->network_mode = qcClientApp::kModeJoining;
+    gui->race_settings.online = 1;
+    gui->system_link = true;
+    for (u8 slot = 0; slot < 7; ++slot) {
+        qsPlayerInfo other;
+        other.name = FcString("Guest");
+        client->PlayerAdded(3, slot % 4, slot, slot % 4, other, 0, 1);
+    }
+    ASSERT_EQ(client->session_player_count, 7u);
+    Enter(4);
+    History({1, 10, 11, 15, 5});
+    ASSERT_NE(client->local_players[0].player, nullptr);
+    EXPECT_EQ(client->session_player_count, 8u);
+    EXPECT_EQ(States(), (std::vector<u32>{3, 2, 2, 2}));
+
+    Accept(1);
+    Accept(2);
+    EXPECT_EQ(server.Count("add"), 3u);
+    Frames(1);
+    EXPECT_EQ(States(), (std::vector<u32>{2, 6, 2, 2}));
+    EXPECT_EQ(server.Count("remove"), 1u);
+    EXPECT_EQ(client->local_players[0].player, nullptr);
+    EXPECT_EQ(client->session_player_count, 7u);
+    EXPECT_FALSE(screen->HasPilotMenu(0));
+    EXPECT_EQ(sRebuilds, (std::vector<u32>{0, 1}));
+    qcMessageWidget* notice = gui->message_box;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(screen->dialog_state, qcMultiplayerSelectScreen::kDialogNoSlots);
+    EXPECT_EQ(std::string(notice->title.GetChars()), "multi_system_link");
+
+    // The other refused join was asked over the wiring just replaced: it
+    // brings no second rebuild and no second notice.
+    Frames(3);
+    EXPECT_EQ(sRebuilds, (std::vector<u32>{0, 1}));
+    EXPECT_EQ(gui->message_box, notice);
+    EXPECT_EQ(screen->pending_joins.count, 0u);
+    u32 prompts[4];
+    screen->GetPanelPrompts(prompts);
+    EXPECT_EQ(prompts[1], qcMultiplayerSelectScreen::kPromptNoSlots);
+
+    EXPECT_TRUE(screen->OnMessageBoxDismiss());
+    EXPECT_EQ(gui->message_box, nullptr);
+    EXPECT_EQ(HistoryNow(), (std::vector<u32>{1, 10, 11}));
+}
+
 TEST_F(MultiplayerSelect, AWiringThatCannotBeMadeLeadsToTheMultiplayerMenu)
 {
     app->network_mode = qcClientApp::kModeJoining;
