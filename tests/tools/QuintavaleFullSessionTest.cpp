@@ -113,11 +113,10 @@ TEST(QuintavaleFullSession, ANinthPlayerIsRefusedWithTheNoticeAndTheConsoleGoesB
         ++joined;
     }
     EXPECT_EQ(joined, 8u) << server;
-    const size_t seated = server.find(" (console 2)\n");
-    ASSERT_NE(seated, std::string::npos) << server;
-    const size_t name = server.rfind("joined: ", seated) + std::string("joined: ").size();
-    EXPECT_NE(server.find("left: " + server.substr(name, seated - name) + " (console 2)\n"), std::string::npos)
-        << server;
+    // The console sent no name (it has no profile): the host's name for it.
+    const size_t seated = server.find("joined: Player 8 (console 2)\n");
+    EXPECT_NE(seated, std::string::npos) << server;
+    EXPECT_NE(server.find("left: Player 8 (console 2)\n", seated), std::string::npos) << server;
     EXPECT_EQ(server.find("race started"), std::string::npos) << server;
     // Only the console's second player was refused.
     EXPECT_EQ(racesim.find("was refused"), std::string::npos) << racesim;
