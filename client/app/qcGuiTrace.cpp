@@ -61,6 +61,15 @@ void qcGuiTrace::Observe(const qcGUI& gui, u64 frame)
             const s32 top = gui.GetTopScreen();
             const int state = gui.current_screen != nullptr ? gui.current_screen->dialog_state : 0;
             Print(frame, "box " + std::to_string(top) + " " + std::to_string(state) + " " + m_box->title.GetChars());
+            // Its text on a line of its own: a script tells notices of one
+            // title apart by it.
+            std::string text;
+            for (const FcString& line : m_box->lines) {
+                text += (text.empty() ? "" : " ") + std::string(line.GetChars());
+            }
+            if (!text.empty()) {
+                Print(frame, "box text " + text);
+            }
         }
     }
     if (gui.sound_count != m_sounds) {

@@ -454,6 +454,11 @@ void qcMultiplayerSelectScreen::ApplyJoinLists(qcClient& client)
 void qcMultiplayerSelectScreen::Refuse(u32 c)
 {
     SetJoinState(c, kRefused);
+    // The console leaves the session as a whole: the joins still awaited
+    // were asked over the wiring about to be replaced, and their slots in
+    // the new one, holding no player, would read as refused once more
+    // (another rebuild, another notice over this one).
+    pending_joins.count = 0;
     RemoveAllPlayers();
     qcClientApp* app = GetClientApp();
     bool wired = true;
@@ -486,9 +491,10 @@ void qcMultiplayerSelectScreen::Refuse(u32 c)
 
 bool qcMultiplayerSelectScreen::CheckPendingJoins(qcClient& client)
 {
-    for (u32 i = 0; i < pending_joins.count; ++i) {
+    for (u32 i = 0; i < pending_joins.count;) {
         const u32 c = pending_joins[i];
         if (c >= kControllers) {
+            ++i;
             continue;
         }
         const qsLocalPlayer& record = client.local_players[c];
@@ -505,9 +511,17 @@ bool qcMultiplayerSelectScreen::CheckPendingJoins(qcClient& client)
         // keeps only its controller.
         if (record.kind == qsLocalPlayer::kControllerBound && record.player == nullptr) {
             RemoveIndex(pending_joins, i);
+            if (client.local_server) {
+                // The race server is this console's: leaving would end the
+                // session for every console in it. Only this pad is turned
+                // away; its panel says why.
+                SetJoinState(c, kRefused);
+                continue;
+            }
             Refuse(c);
             return true;
         }
+        ++i;
     }
     return false;
 }

@@ -7,11 +7,13 @@
 #include "core/time/FcFrameClock.h"
 #include "platform/files/HostPaths.h"
 #include "platform/kernel/CycleSource.h"
+#include "platform/kernel/Language.h"
 #include "platform/kernel/TerminationSignal.h"
 #include "platform/settings/PlatformSettings.h"
 #include "server/race/qcServer.h"
 #include "server/race/qcServerPlayer.h"
 #include "server/remote/qcRemoteClientManager.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "sim/track/TrackFiles.h"
 
 #include <algorithm>
@@ -187,6 +189,9 @@ bool qcServerApp::StartResources(void* owner)
         return false;
     }
     delete file;
+    // The name the server gives a player whose console sent none ("Player
+    // 8", which every console shows) is a text of the language.
+    GetLocalisedStringRegistry().LoadLanguage(platform::GetLanguage());
     // Nothing is drawn here: textures, fonts and scene nodes are not read.
     for (const char* name : {"FiTextureImage", "FcFont", "FiSceneNode"}) {
         if (FiClass* c = FcModuleRegistry::Instance()->FindClass(name)) {

@@ -234,6 +234,8 @@ TEST_F(MultiplayerSelect, ARefusalShowsTheNoticeAndLeavesByTheGame)
     };
     UsePads("0 insert 0\n");
     gui->locked_port = 0;
+    // A joining console: the race server is the host's.
+    client->local_server = false;
     for (const auto& c : cases) {
         sRebuilds.clear();
         app->network_mode = qcClientApp::kModeJoining;
@@ -267,9 +269,100 @@ TEST_F(MultiplayerSelect, ARefusalShowsTheNoticeAndLeavesByTheGame)
     }
 }
 
+// A guest console with four pads joins a session that has room for one: its
+// first player is seated, two more pads join in the same frame and are both
+// refused. The console leaves as a whole, once: its seated player goes too,
+// the wiring is rebuilt once and one notice stays open until dismissed.
+TEST_F(MultiplayerSelect, AConsoleWhosePlayersWouldMakeANinthLeavesOnce)
+{
+    app->network_mode = qcClientApp::kModeJoining;
+    client->local_server = false;
+    gui->race_settings.online = 1;
+    gui->system_link = true;
+    for (u8 slot = 0; slot < 7; ++slot) {
+        qsPlayerInfo other;
+        other.name = FcString("Guest");
+        client->PlayerAdded(3, slot % 4, slot, slot % 4, other, 0, 1);
+    }
+    ASSERT_EQ(client->session_player_count, 7u);
+    Enter(4);
+    History({1, 10, 11, 15, 5});
+    ASSERT_NE(client->local_players[0].player, nullptr);
+    EXPECT_EQ(client->session_player_count, 8u);
+    EXPECT_EQ(States(), (std::vector<u32>{3, 2, 2, 2}));
+
+    Accept(1);
+    Accept(2);
+    EXPECT_EQ(server.Count("add"), 3u);
+    Frames(1);
+    EXPECT_EQ(States(), (std::vector<u32>{2, 6, 2, 2}));
+    EXPECT_EQ(server.Count("remove"), 1u);
+    EXPECT_EQ(client->local_players[0].player, nullptr);
+    EXPECT_EQ(client->session_player_count, 7u);
+    EXPECT_FALSE(screen->HasPilotMenu(0));
+    EXPECT_EQ(sRebuilds, (std::vector<u32>{0, 1}));
+    qcMessageWidget* notice = gui->message_box;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(screen->dialog_state, qcMultiplayerSelectScreen::kDialogNoSlots);
+    EXPECT_EQ(std::string(notice->title.GetChars()), "multi_system_link");
+
+    // The other refused join was asked over the wiring just replaced: it
+    // brings no second rebuild and no second notice.
+    Frames(3);
+    EXPECT_EQ(sRebuilds, (std::vector<u32>{0, 1}));
+    EXPECT_EQ(gui->message_box, notice);
+    EXPECT_EQ(screen->pending_joins.count, 0u);
+    u32 prompts[4];
+    screen->GetPanelPrompts(prompts);
+    EXPECT_EQ(prompts[1], qcMultiplayerSelectScreen::kPromptNoSlots);
+
+    EXPECT_TRUE(screen->OnMessageBoxDismiss());
+    EXPECT_EQ(gui->message_box, nullptr);
+    EXPECT_EQ(HistoryNow(), (std::vector<u32>{1, 10, 11}));
+    // Left backwards: no panel keeps the refusal for the next session.
+    screen->OnLeave(nullptr);
+    EXPECT_EQ(States(), (std::vector<u32>{0, 0, 0, 0}));
+}
+
+// The host's own session is full: its extra pad is turned away on its panel,
+// and the session, the host's players and the guests' stay.
+TEST_F(MultiplayerSelect, AHostsPadBeyondTheEighthPlayerIsRefusedAlone)
+{
+    app->network_mode = qcClientApp::kModeHosting;
+    gui->race_settings.online = 1;
+    gui->system_link = true;
+    Enter(2);
+    for (u8 slot = 1; slot < 8; ++slot) {
+        qsPlayerInfo other;
+        other.name = FcString("Guest");
+        client->PlayerAdded(3, slot % 4, slot, slot % 4, other, 0, 1);
+    }
+    ASSERT_EQ(client->session_player_count, 8u);
+    EXPECT_EQ(Accept(1), 0);
+    Frames(2);
+    EXPECT_EQ(States(), (std::vector<u32>{3, 6, 0, 0}));
+    EXPECT_NE(client->local_players[0].player, nullptr);
+    EXPECT_TRUE(screen->HasPilotMenu(0));
+    EXPECT_EQ(server.Count("remove"), 0u);
+    EXPECT_TRUE(sRebuilds.empty());
+    EXPECT_EQ(gui->message_box, nullptr);
+    EXPECT_EQ(HistoryNow(), (std::vector<u32>{1, 10, 5}));
+    u32 prompts[4];
+    screen->GetPanelPrompts(prompts);
+    EXPECT_EQ(prompts[1], qcMultiplayerSelectScreen::kPromptNoSlots);
+    // B clears the prompt; A asks again.
+    EXPECT_TRUE(Back(1));
+    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(1), 2u);
+    EXPECT_EQ(Accept(1), 0);
+    Frames(1);
+    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(1), 6u);
+    EXPECT_EQ(server.Count("add"), 3u);
+}
+
 TEST_F(MultiplayerSelect, AWiringThatCannotBeMadeLeadsToTheMultiplayerMenu)
 {
     app->network_mode = qcClientApp::kModeJoining;
+    client->local_server = false;
     gui->race_settings.online = 1;
     gui->system_link = true;
     server.refuse = true;
