@@ -1,6 +1,7 @@
 #include "tools/netsoak/SoakProxy.h"
 
 #include "platform/net/NetEndpoint.h"
+#include "services/network/systemlink/SystemLinkProtocol.h"
 
 namespace {
 
@@ -113,6 +114,13 @@ void SoakProxy::Drain(platform::DatagramSocket* in, Carry carry)
 
 void SoakProxy::Pass(sDirection& d, const std::uint8_t* data, std::size_t size)
 {
+    u8 type = 0;
+    if (m_settings.data_only &&
+        (!ReadSystemLinkPacketType(data, static_cast<u32>(size), type) || type != kSystemLinkData)) {
+        d.out->SendTo(data, size, d.to);
+        ++d.counts.carried;
+        return;
+    }
     if (Chance(m_settings.loss)) {
         ++d.counts.dropped;
         return;

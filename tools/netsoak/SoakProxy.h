@@ -42,6 +42,10 @@ public:
         std::uint32_t loss = 0;
         std::uint32_t reorder = 0;
         std::uint32_t seed = 1;
+        // Only the connections' data frames are dropped and held back; the
+        // requests, acceptances and refusals that open and close them go
+        // whole (for peers that ask only once).
+        bool data_only = false;
     };
     struct sCounts {
         std::uint64_t carried = 0;
@@ -83,7 +87,7 @@ private:
     template <typename Carry>
     void Drain(platform::DatagramSocket* in, Carry carry);
     sLink* LinkOf(std::uint32_t client);
-    // One data datagram through the bad network.
+    // One data-port datagram through the bad network.
     void Pass(sDirection& direction, const std::uint8_t* data, std::size_t size);
     void ReleaseHeld(sDirection& direction);
     bool Chance(std::uint32_t percent);

@@ -44,6 +44,7 @@ int RunProxy(const SoakOptions& options)
     settings.loss = options.loss;
     settings.reorder = options.reorder;
     settings.seed = options.seed;
+    settings.data_only = options.data_only;
     SoakProxy proxy;
     std::string why;
     if (!proxy.Open(settings, why)) {

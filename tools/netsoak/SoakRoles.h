@@ -35,6 +35,8 @@ struct SoakOptions {
     u16 host_port = 0;
     u16 discovery_port = 0;
     u16 host_discovery_port = 0;
+    // Only data frames dropped and held back.
+    bool data_only = false;
 };
 
 // The soak; 0 when every check held.

@@ -122,6 +122,8 @@ int main(int argc, char** argv)
                         options.proxy_clients.emplace_back(address, hostSide);
                         return true;
                     });
+    parser.AddFlag("data-only", "the proxy alone: drop and hold back only the connections' data frames, not\n"
+                   "the requests, acceptances and refusals that open and close them", options.data_only);
     parser.AddValue("host-port", "PORT", "the proxy alone: the host's data port, 1024 to 65000 (default:\n--port)",
                     [&](const std::string& value, std::string& why) {
                         return TakePort(value, options.host_port, why);
