@@ -82,8 +82,8 @@ private:
         sDirection to_host;
         sDirection to_client;
     };
-    // Every datagram waiting at a socket from the address `from`, handed to
-    // carry with the link it belongs to.
+    // Every datagram waiting at a socket, handed to carry with where it
+    // came from.
     template <typename Carry>
     void Drain(platform::DatagramSocket* in, Carry carry);
     sLink* LinkOf(std::uint32_t client);
