@@ -39,6 +39,20 @@ void JitterBuffer::Push(const std::uint8_t* data)
 
 JitterBuffer::Tick JitterBuffer::Pop(Packet& out)
 {
+    if (m_playing && m_frames.empty()) {
+        // The next send is late or lost.
+        if (++m_dry <= kDryTicks) {
+            return Tick::Lost;
+        }
+        m_playing = false;
+        m_dry = 0;
+        return Tick::Idle;
+    }
+    if (m_playing && m_dry > 0) {
+        // A send after a dry spell plays from its first frame.
+        m_dry = 0;
+        m_next = m_frames.front()[0];
+    }
     if (!m_playing) {
         if (m_frames.empty()) {
             m_waited = 0;
@@ -50,10 +64,6 @@ JitterBuffer::Tick JitterBuffer::Pop(Packet& out)
         m_playing = true;
         m_waited = 0;
         m_next = m_frames.front()[0];
-    }
-    if (m_frames.empty()) {
-        m_playing = false;
-        return Tick::Lost;
     }
     const std::uint8_t due = m_next++;
     if (m_frames.front()[0] == due) {

@@ -105,7 +105,7 @@ void ScriptedVoiceEngine::TalkerAdded(const TalkerId& id)
     }
     auto output = std::make_unique<Output>();
     output->id = id;
-    output->codec = std::make_unique<Codec2Frames>();
+    output->decoder = std::make_unique<ConcealingDecoder>();
     if (!m_recordFolder.empty()) {
         const std::string path = m_recordFolder + "/talker-" + std::to_string(id.console) + "-" +
                                  std::to_string(id.port) + ".wav";
@@ -130,7 +130,7 @@ void ScriptedVoiceEngine::TalkerRemoved(const TalkerId& id)
 void ScriptedVoiceEngine::Received(const TalkerId& id, const std::uint8_t* data)
 {
     Output* output = FindOutput(id);
-    if (output == nullptr || !output->file || !output->codec->IsValid()) {
+    if (output == nullptr || !output->file || !output->decoder->IsValid()) {
         return;
     }
     const VoicePacketBytes packet = VoicePacketBytes::Read(data);
@@ -147,9 +147,7 @@ void ScriptedVoiceEngine::Received(const TalkerId& id, const std::uint8_t* data)
         output->pending.resize(slot + 1);
     }
     if (output->pending[slot].empty()) {
-        std::int16_t samples[kFrameSamples];
-        output->codec->Decode(packet.codec, samples);
-        output->pending[slot].assign(samples, samples + kFrameSamples);
+        output->pending[slot].assign(packet.codec, packet.codec + VoicePacketBytes::kCodecBytes);
     }
     if (index > output->newest) {
         output->newest = index;
@@ -161,24 +159,19 @@ void ScriptedVoiceEngine::Received(const TalkerId& id, const std::uint8_t* data)
 void ScriptedVoiceEngine::WriteReceived(Output& output, std::int64_t keep)
 {
     std::size_t count = 0;
-    bool previousLost = true;
-    while (count < output.pending.size() && output.written + static_cast<std::int64_t>(count) < output.newest + 1 - keep) {
-        std::vector<std::int16_t>& frame = output.pending[count];
-        const bool lost = frame.empty();
-        if (lost) {
-            // One lost frame: the one before at half gain; more: silence.
-            frame.assign(kFrameSamples, 0);
-            if (!previousLost) {
-                for (std::uint32_t i = 0; i < kFrameSamples; ++i) {
-                    frame[i] = static_cast<std::int16_t>(output.pending[count - 1][i] / 2);
-                }
-            }
+    while (count < output.pending.size() &&
+           output.written + static_cast<std::int64_t>(count) < output.newest + 1 - keep) {
+        const std::vector<std::uint8_t>& packet = output.pending[count];
+        std::int16_t samples[kFrameSamples];
+        if (packet.empty()) {
+            output.decoder->Conceal(samples);
+        } else {
+            std::uint8_t bytes[Codec2Frames::kBytes];
+            std::copy(packet.begin(), packet.end(), bytes);
+            output.decoder->Decode(bytes, samples);
         }
-        previousLost = lost;
+        output.file->Write(samples, kFrameSamples);
         ++count;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        output.file->Write(output.pending[i].data(), kFrameSamples);
     }
     output.pending.erase(output.pending.begin(), output.pending.begin() + static_cast<std::ptrdiff_t>(count));
     output.written += static_cast<std::int64_t>(count);

@@ -15,11 +15,12 @@ namespace platform::voice {
 // communicator is plugged, so fixed-step runs repeat; such a port has a
 // communicator from the start. Each remote talker's voice goes to
 // "talker-<console>-<port>.wav" in the folder of the setting
-// "voice-record-dir" (none: not written): its frames as they came, decoded
-// and placed by their sequence numbers from the first one on (gaps silent,
-// one lost frame hidden by the one before at half gain), so that the file
-// is what the talker said as this console got it, whatever this console's
-// frame clock did. Pad scripts plug and pull communicators (Engine).
+// "voice-record-dir" (none: not written): its frames as they came, placed by
+// their sequence numbers from the first one on and decoded in that order,
+// the missing ones hidden as playback hides them (ConcealingDecoder), so
+// that the file is what the talker said as this console got it, whatever
+// this console's frame clock did. Pad scripts plug and pull communicators
+// (Engine).
 class ScriptedVoiceEngine final : public Engine {
 public:
     // Null with why when a capture file cannot be read.
@@ -56,9 +57,10 @@ private:
         std::vector<std::int16_t> played;
         std::unique_ptr<WaveWriter> file;
         // The received timeline: frames from `written` on, not yet in the
-        // file, and the newest frame's index and sequence number.
-        std::unique_ptr<Codec2Frames> codec;
-        std::vector<std::vector<std::int16_t>> pending;
+        // file (empty: not come), and the newest frame's index and sequence
+        // number.
+        std::unique_ptr<ConcealingDecoder> decoder;
+        std::vector<std::vector<std::uint8_t>> pending;
         std::int64_t written = 0;
         std::int64_t newest = -1;
         std::uint8_t newest_sequence = 0;

@@ -83,7 +83,7 @@ Code Engine::RegisterRemoteTalker(const TalkerId& id)
         return kFailure;
     }
     auto remote = std::make_unique<Remote>();
-    if (!remote->codec.IsValid()) {
+    if (!remote->decoder.IsValid()) {
         return kOutOfMemory;
     }
     remote->id = id;
@@ -250,25 +250,11 @@ void Engine::PlayTick(Remote& remote)
     std::int16_t samples[kFrameSamples] = {};
     JitterBuffer::Packet packet;
     switch (remote.buffer.Pop(packet)) {
-    case JitterBuffer::Tick::Frame: {
-        const VoicePacketBytes bytes = VoicePacketBytes::Read(packet.data());
-        remote.codec.Decode(bytes.codec, samples);
-        remote.last = packet;
-        remote.has_last = true;
-        remote.concealed = false;
+    case JitterBuffer::Tick::Frame:
+        remote.decoder.Decode(VoicePacketBytes::Read(packet.data()).codec, samples);
         break;
-    }
     case JitterBuffer::Tick::Lost:
-        // One lost frame is hidden by the previous one at half gain; more
-        // in a row are silence.
-        if (remote.has_last && !remote.concealed) {
-            const VoicePacketBytes bytes = VoicePacketBytes::Read(remote.last.data());
-            remote.codec.Decode(bytes.codec, samples);
-            for (std::int16_t& s : samples) {
-                s = static_cast<std::int16_t>(s / 2);
-            }
-            remote.concealed = true;
-        }
+        remote.decoder.Conceal(samples);
         break;
     case JitterBuffer::Tick::Idle:
         break;

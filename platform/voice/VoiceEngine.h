@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/voice/Codec2Frames.h"
+#include "platform/voice/ConcealingDecoder.h"
 #include "platform/voice/JitterBuffer.h"
 #include "platform/voice/VoiceMaskChain.h"
 #include "platform/voice/VoiceTypes.h"
@@ -91,10 +92,7 @@ private:
         TalkerId id;
         std::uint32_t priority[kLocalPorts + 1] = {kNever, kNever, kNever, kNever, kNever};
         JitterBuffer buffer;
-        Codec2Frames codec;
-        JitterBuffer::Packet last{};
-        bool has_last = false;
-        bool concealed = false;
+        ConcealingDecoder decoder;
         double loud_until = -1.0;
     };
     Remote* Find(const TalkerId& id);

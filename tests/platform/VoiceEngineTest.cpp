@@ -1,9 +1,11 @@
 // The voice engine with its scripted backend: speech-like sound from one
 // engine's capture through Codec2 packets into another's playback keeps its
-// envelope (also with a fifth of the packets lost), the jitter buffer's
-// ordering rules, the masks' stages, and communicators plugged by pad script.
+// envelope (also with a fifth of the packets, or of the sends, lost), the
+// jitter buffer's ordering rules and dry spells, how missing frames are
+// hidden, the masks' stages, and communicators plugged by pad script.
 #include "platform/input/CommunicatorPlugs.h"
 #include "platform/input/ScriptedPadCalls.h"
+#include "platform/voice/ConcealingDecoder.h"
 #include "platform/voice/JitterBuffer.h"
 #include "platform/voice/ScriptedVoiceEngine.h"
 #include "platform/voice/VoiceMaskChain.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -121,8 +124,11 @@ std::unique_ptr<ScriptedVoiceEngine> MakeEngine()
 }
 
 // A's port 0 speaks the samples; B plays A's talker, each Nth packet lost
-// (0: none). The frames B played.
-std::vector<std::int16_t> SendThrough(const std::vector<std::int16_t>& speech, int dropEvery)
+// (0: none), or each Nth send of 0.2 s (a lost datagram). The frames B
+// played.
+enum class Loss { Packets, Sends };
+std::vector<std::int16_t> SendThrough(const std::vector<std::int16_t>& speech, int dropEvery,
+                                      Loss loss = Loss::Packets)
 {
     platform::TakeCommunicatorPlugs();
     auto a = MakeEngine();
@@ -144,8 +150,10 @@ std::vector<std::int16_t> SendThrough(const std::vector<std::int16_t>& speech, i
         }
         sent.packets.clear();
         if (frame % 5 == 4) {
+            const bool sendLost = loss == Loss::Sends && dropEvery != 0 && (frame / 5) % dropEvery == 1;
             for (const auto& packet : queued) {
-                if (dropEvery == 0 || ++count % dropEvery != 0) {
+                const bool packetLost = loss == Loss::Packets && dropEvery != 0 && ++count % dropEvery == 0;
+                if (!sendLost && !packetLost) {
                     b->SubmitRemoteData(talker, packet.data() + 1, kPacketBytes);
                 }
             }
@@ -166,6 +174,11 @@ TEST(VoiceEngine, SpeechThroughCodecKeepsItsEnvelopeAndAnotherSentenceDoesNotMat
     EXPECT_GE(clean, 0.9);
     // A fifth of the packets lost: the concealment keeps it close.
     EXPECT_GE(BestCorrelation(input, Envelope(SendThrough(speech, 5))), 0.85);
+    // A fifth of the sends lost, 0.2 s each: the gaps are filled, not
+    // silent (0.73 when they were).
+    const double sendsLost = BestCorrelation(input, Envelope(SendThrough(speech, 5, Loss::Sends)));
+    std::printf("envelope correlation: %.3f clean, %.3f with a fifth of the sends lost\n", clean, sendsLost);
+    EXPECT_GE(sendsLost, 0.8);
     // The metric's floor: a different sentence.
     EXPECT_LT(BestCorrelation(Envelope(SpeechLike(6.0, 99)), Envelope(SendThrough(speech, 0))), 0.5);
 }
@@ -210,12 +223,16 @@ TEST(JitterBuffer, OrdersDropsDuplicatesAndLateFramesAndReportsGaps)
     }
     EXPECT_EQ(buffer.Depth(), 4u);
     EXPECT_EQ(buffer.GetDropped(), 1u);
-    const struct {
+    struct tStep {
         JitterBuffer::Tick tick;
         int sequence;
-    } expected[] = {{JitterBuffer::Tick::Frame, 254}, {JitterBuffer::Tick::Frame, 255}, {JitterBuffer::Tick::Frame, 0},
-                    {JitterBuffer::Tick::Lost, -1},   {JitterBuffer::Tick::Frame, 2},   {JitterBuffer::Tick::Lost, -1},
-                    {JitterBuffer::Tick::Idle, -1}};
+    };
+    std::vector<tStep> expected = {{JitterBuffer::Tick::Frame, 254}, {JitterBuffer::Tick::Frame, 255},
+                                   {JitterBuffer::Tick::Frame, 0},   {JitterBuffer::Tick::Lost, -1},
+                                   {JitterBuffer::Tick::Frame, 2}};
+    // Dry: the ticks of a lost send are lost frames, then playback stops.
+    expected.insert(expected.end(), JitterBuffer::kDryTicks, tStep{JitterBuffer::Tick::Lost, -1});
+    expected.push_back({JitterBuffer::Tick::Idle, -1});
     for (const auto& step : expected) {
         const JitterBuffer::Tick tick = buffer.Pop(out);
         EXPECT_EQ(tick, step.tick);
@@ -227,6 +244,7 @@ TEST(JitterBuffer, OrdersDropsDuplicatesAndLateFramesAndReportsGaps)
         }
     }
     EXPECT_EQ(buffer.GetDropped(), 2u);
+    EXPECT_FALSE(buffer.IsPlaying());
     // Too many waiting: the oldest go.
     for (int s = 10; s < 10 + static_cast<int>(JitterBuffer::kMax) + 3; ++s) {
         buffer.Push(packet(static_cast<std::uint8_t>(s)).data());
@@ -234,6 +252,116 @@ TEST(JitterBuffer, OrdersDropsDuplicatesAndLateFramesAndReportsGaps)
     EXPECT_EQ(buffer.Depth(), JitterBuffer::kMax);
     ASSERT_EQ(buffer.Pop(out), JitterBuffer::Tick::Frame);
     EXPECT_EQ(out[0], 13);
+}
+
+TEST(JitterBuffer, ASendAfterADrySpellPlaysAtOnceFromItsFirstFrame)
+{
+    auto packet = [](std::uint8_t sequence) {
+        std::array<std::uint8_t, kPacketBytes> p{};
+        p[0] = sequence;
+        return p;
+    };
+    // The send after the first: on time but late by some ticks, or the one
+    // after a lost send (ten frames on), or one that wraps the numbers.
+    const struct {
+        std::uint8_t first;
+        std::uint8_t next;
+        std::uint32_t dry;
+    } cases[] = {{0, 10, 1}, {0, 10, 5}, {0, 20, 11}, {250, 4, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "next send " << int(c.next) << " after " << c.dry << " dry ticks");
+        JitterBuffer buffer;
+        JitterBuffer::Packet out;
+        for (std::uint8_t i = 0; i < 10; ++i) {
+            buffer.Push(packet(static_cast<std::uint8_t>(c.first + i)).data());
+        }
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(buffer.Pop(out), JitterBuffer::Tick::Frame);
+        }
+        for (std::uint32_t i = 0; i < c.dry; ++i) {
+            EXPECT_EQ(buffer.Pop(out), JitterBuffer::Tick::Lost);
+        }
+        EXPECT_TRUE(buffer.IsPlaying());
+        for (std::uint8_t i = 0; i < 10; ++i) {
+            buffer.Push(packet(static_cast<std::uint8_t>(c.next + i)).data());
+        }
+        for (std::uint8_t i = 0; i < 10; ++i) {
+            ASSERT_EQ(buffer.Pop(out), JitterBuffer::Tick::Frame);
+            EXPECT_EQ(out[0], static_cast<std::uint8_t>(c.next + i));
+        }
+        EXPECT_EQ(buffer.GetDropped(), 0u);
+    }
+}
+
+namespace {
+
+// Frames of a steady 180 Hz tone, encoded.
+std::vector<std::array<std::uint8_t, Codec2Frames::kBytes>> ToneFrames(std::size_t count)
+{
+    Codec2Frames encoder;
+    std::vector<std::array<std::uint8_t, Codec2Frames::kBytes>> frames(count);
+    for (std::size_t f = 0; f < count; ++f) {
+        std::int16_t samples[kFrameSamples];
+        for (std::uint32_t i = 0; i < kFrameSamples; ++i) {
+            samples[i] = static_cast<std::int16_t>(
+                6000.0 * std::sin(2 * kPi * 180.0 * static_cast<double>(f * kFrameSamples + i) / kSampleRate));
+        }
+        std::uint8_t bytes[Codec2Frames::kBytes];
+        encoder.Encode(samples, bytes);
+        std::copy(bytes, bytes + Codec2Frames::kBytes, frames[f].begin());
+    }
+    return frames;
+}
+
+double Rms(const std::int16_t* samples, std::size_t count)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+    }
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+}  // namespace
+
+TEST(ConcealingDecoder, MissingFramesRepeatTheLastFadingThenFallSilent)
+{
+    const auto frames = ToneFrames(8);
+    std::int16_t samples[kFrameSamples];
+    // Nothing came yet: silence.
+    ConcealingDecoder fresh;
+    ASSERT_TRUE(fresh.IsValid());
+    EXPECT_FALSE(fresh.Conceal(samples));
+    EXPECT_EQ(Rms(samples, kFrameSamples), 0.0);
+
+    ConcealingDecoder decoder;
+    ConcealingDecoder reference; // the last frame again at full gain
+    std::uint8_t bytes[Codec2Frames::kBytes];
+    for (const auto& frame : frames) {
+        std::copy(frame.begin(), frame.end(), bytes);
+        decoder.Decode(bytes, samples);
+        reference.Decode(bytes, samples);
+    }
+    for (std::uint32_t missing = 1; missing <= ConcealingDecoder::kFrames + 3; ++missing) {
+        SCOPED_TRACE(testing::Message() << "missing frame " << missing);
+        const bool sounded = decoder.Conceal(samples);
+        EXPECT_EQ(decoder.GetMissing(), missing);
+        std::int16_t full[kFrameSamples];
+        reference.Decode(bytes, full);
+        if (missing <= ConcealingDecoder::kFrames) {
+            EXPECT_TRUE(sounded);
+            EXPECT_NEAR(Rms(samples, kFrameSamples) / Rms(full, kFrameSamples),
+                        std::pow(ConcealingDecoder::kFade, static_cast<double>(missing)), 0.01);
+        } else {
+            EXPECT_FALSE(sounded);
+            EXPECT_EQ(Rms(samples, kFrameSamples), 0.0);
+        }
+    }
+    // A frame that comes ends the gap: the next one missing is the first.
+    decoder.Decode(bytes, samples);
+    EXPECT_EQ(decoder.GetMissing(), 0u);
+    EXPECT_TRUE(decoder.Conceal(samples));
+    EXPECT_GT(Rms(samples, kFrameSamples), 0.0);
 }
 
 namespace {
@@ -348,29 +476,34 @@ TEST(VoiceEngine, CommunicatorsFollowCaptureFilesAndPadScripts)
     pads.Shutdown();
 }
 
-TEST(VoiceEngine, RecordsEachTalkersFramesInSequenceOrderWithOneLostFrameHidden)
+TEST(VoiceEngine, RecordsEachTalkersFramesInSequenceOrderWithLostFramesHidden)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qv-voice-record";
     std::filesystem::create_directories(dir);
-    // Ten frames of a talker: 4 lost, 6 and 7 swapped, 7 twice.
     auto a = MakeEngine();
     tPackets sent;
     a->SetCallback(&sent);
-    std::vector<std::int16_t> tone(kSampleRate / 2);
+    std::vector<std::int16_t> tone(kSampleRate);
     for (std::size_t i = 0; i < tone.size(); ++i) {
         // A rising tone: each frame differs from the next.
-        tone[i] = static_cast<std::int16_t>(3000.0 * (1.0 + i / 1000.0) * std::sin(2 * kPi * 180.0 * i / kSampleRate));
+        tone[i] = static_cast<std::int16_t>(3000.0 * (1.0 + i / 2000.0) * std::sin(2 * kPi * 180.0 * i / kSampleRate));
     }
     a->SetCapture(0, tone);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 50; ++i) {
         a->Process(0.02f);
     }
-    ASSERT_GE(sent.packets.size(), 10u);
+    ASSERT_GE(sent.packets.size(), 45u);
     auto b = MakeEngine();
     b->SetRecordFolder(dir.string());
     const TalkerId talker{1, 3, 0};
     ASSERT_EQ(b->RegisterRemoteTalker(talker), kOk);
-    for (int i : {0, 1, 2, 3, 5, 7, 6, 7, 8, 9}) {
+    // 45 frames of a talker: 4 lost, 6 and 7 swapped, 7 twice; a send of
+    // ten (10-19) lost; then more than the decoder hides (21-34).
+    std::vector<int> order = {0, 1, 2, 3, 5, 7, 6, 7, 8, 9, 20, 35};
+    for (int i = 36; i < 45; ++i) {
+        order.push_back(i);
+    }
+    for (int i : order) {
         b->SubmitRemoteData(talker, sent.packets[static_cast<std::size_t>(i)].data() + 1, kPacketBytes);
     }
     b.reset();
@@ -379,10 +512,20 @@ TEST(VoiceEngine, RecordsEachTalkersFramesInSequenceOrderWithOneLostFrameHidden)
     std::string error;
     ASSERT_TRUE(ReadMonoWave((dir / "talker-3-1.wav").string(), rate, samples, error)) << error;
     EXPECT_EQ(rate, kSampleRate);
-    ASSERT_EQ(samples.size(), 10u * kFrameSamples);
-    for (std::uint32_t i = 0; i < kFrameSamples; ++i) {
-        ASSERT_EQ(samples[4 * kFrameSamples + i], samples[3 * kFrameSamples + i] / 2);
+    ASSERT_EQ(samples.size(), 45u * kFrameSamples);
+    const auto level = [&](int frame) { return Rms(samples.data() + frame * kFrameSamples, kFrameSamples); };
+    // Each missing frame is the last that came again (ConcealingDecoder's
+    // gains), sounding and fading over a gap; past what the decoder hides,
+    // silence.
+    for (int frame : {4, 10, 14, 19, 21, 32}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_GT(level(frame), 0.2 * level(3));
     }
+    EXPECT_LT(level(19), 0.6 * level(10));
+    EXPECT_LT(level(32), 0.6 * level(21));
+    EXPECT_EQ(level(33), 0.0);
+    EXPECT_EQ(level(34), 0.0);
+    EXPECT_GT(level(35), 0.0);
     // The frames keep their order: the recording's envelope follows the
     // sender's.
     EXPECT_NE(samples[6 * kFrameSamples + 80], samples[7 * kFrameSamples + 80]);

@@ -120,9 +120,8 @@ int RunSoak(const SoakOptions& options)
     SoakProxy proxy;
     SoakProxy::sSettings proxySettings;
     proxySettings.host = options.subnet | 2;
-    proxySettings.client = options.subnet | 3;
+    proxySettings.clients = {{options.subnet | 3, options.subnet | 5}};
     proxySettings.client_side = options.subnet | 4;
-    proxySettings.host_side = options.subnet | 5;
     proxySettings.port = options.port;
     proxySettings.loss = options.loss;
     proxySettings.reorder = options.reorder;
@@ -135,9 +134,10 @@ int RunSoak(const SoakOptions& options)
     }
 
     std::printf("netsoak: host %s, client %s, proxy %s and %s, data port %u\n",
-                platform::FormatIpv4(proxySettings.host).c_str(), platform::FormatIpv4(proxySettings.client).c_str(),
+                platform::FormatIpv4(proxySettings.host).c_str(),
+                platform::FormatIpv4(proxySettings.clients[0].address).c_str(),
                 platform::FormatIpv4(proxySettings.client_side).c_str(),
-                platform::FormatIpv4(proxySettings.host_side).c_str(), unsigned(options.port));
+                platform::FormatIpv4(proxySettings.clients[0].host_side).c_str(), unsigned(options.port));
     std::printf("netsoak: the proxy drops %u%% of datagrams and holds back %u%%; engine time runs %ux; "
                 "time-out %u ms\n",
                 options.loss, options.reorder, options.time_scale, options.timeout_extra_ms);

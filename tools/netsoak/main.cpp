@@ -23,17 +23,42 @@ const char* const kAbout =
     "Each sends the other --messages reliable messages, which must arrive exactly\n"
     "once and in order. Then the client is killed (SIGKILL): the host must report\n"
     "it gone after the time-out, and a new client must get the same client id.\n"
-    "Exits 0 when every check held, 1 otherwise (the reason on standard error).\n";
+    "Exits 0 when every check held, 1 otherwise (the reason on standard error).\n"
+    "With --role proxy, only the proxy runs, between a host and clients that other\n"
+    "programs run, until SIGINT or SIGTERM; it then prints what it carried.\n";
 
 const char* const kEpilogue =
     "With --time-scale N, the engine clock of every console runs N times as fast as\n"
     "real time, so that resends (after 500 ms) and time-outs pass quickly while\n"
     "the network stays real. --subnet auto takes 127.A.B from the process id, so\n"
-    "that soaks and tests running side by side never meet.\n";
+    "that soaks and tests running side by side never meet.\n"
+    "The proxy alone sits at --proxy-at (default: the host's own address, which the\n"
+    "host then leaves to it by listening on --host-port and --host-discovery-port)\n"
+    "and carries each --proxy-client's datagrams to the host from that client's\n"
+    "second address; discovery is carried whole, data as --loss and --reorder say.\n";
 
 bool TakeNumber(const std::string& value, std::uint64_t lo, std::uint64_t hi, u32& out, std::string& why)
 {
     return platform::ProgramOptions::WholeNumber(lo, hi, out)(value, why);
+}
+
+bool TakeAddress(const std::string& value, u32& address, std::string& why)
+{
+    if (!platform::ParseIpv4(value, address) || address == 0) {
+        why = "an IPv4 address A.B.C.D is wanted";
+        return false;
+    }
+    return true;
+}
+
+bool TakePort(const std::string& value, u16& port, std::string& why)
+{
+    u32 number = 0;
+    if (!TakeNumber(value, 1024, 65000, number, why)) {
+        return false;
+    }
+    port = static_cast<u16>(number);
+    return true;
 }
 
 bool TakeSubnet(const std::string& value, u32& subnet, std::string& why)
@@ -58,15 +83,60 @@ int main(int argc, char** argv)
 {
     SoakOptions options;
     bool client = false;
+    bool proxy = false;
     platform::ProgramOptions parser(kProgram, "usage: netsoak [option...]", kAbout);
-    parser.AddValue("role", "ROLE", "soak (the default) or client (a console the soak starts)",
+    parser.AddValue("role", "ROLE", "soak (the default), client (a console the soak starts) or proxy\n(the proxy alone)",
                     [&](const std::string& value, std::string& why) {
-                        if (value != "soak" && value != "client") {
-                            why = "soak or client is wanted";
+                        if (value != "soak" && value != "client" && value != "proxy") {
+                            why = "soak, client or proxy is wanted";
                             return false;
                         }
                         client = value == "client";
+                        proxy = value == "proxy";
                         return true;
+                    });
+    parser.AddValue("proxy-host", "ADDRESS", "the proxy alone: the host's address",
+                    [&](const std::string& value, std::string& why) {
+                        return TakeAddress(value, options.proxy_host, why);
+                    });
+    parser.AddValue("proxy-at", "ADDRESS", "the proxy alone: the address the clients take for the host\n"
+                    "(default: the host's)",
+                    [&](const std::string& value, std::string& why) {
+                        return TakeAddress(value, options.proxy_at, why);
+                    });
+    parser.AddValue("proxy-client", "ADDRESS=ADDRESS", "the proxy alone: a client, and the address the host\n"
+                    "sees it at (up to 8)",
+                    [&](const std::string& value, std::string& why) {
+                        const std::size_t equals = value.find('=');
+                        u32 address = 0;
+                        u32 hostSide = 0;
+                        if (equals == std::string::npos || !TakeAddress(value.substr(0, equals), address, why) ||
+                            !TakeAddress(value.substr(equals + 1), hostSide, why)) {
+                            why = "CLIENT=HOST-SIDE, two IPv4 addresses, is wanted";
+                            return false;
+                        }
+                        if (options.proxy_clients.size() == 8) {
+                            why = "at most 8 clients";
+                            return false;
+                        }
+                        options.proxy_clients.emplace_back(address, hostSide);
+                        return true;
+                    });
+    parser.AddFlag("data-only", "the proxy alone: drop and hold back only the connections' data frames, not\n"
+                   "the requests, acceptances and refusals that open and close them", options.data_only);
+    parser.AddValue("host-port", "PORT", "the proxy alone: the host's data port, 1024 to 65000 (default:\n--port)",
+                    [&](const std::string& value, std::string& why) {
+                        return TakePort(value, options.host_port, why);
+                    });
+    parser.AddValue("discovery-port", "PORT", "the proxy alone: the clients' discovery port, 1024 to 65000\n"
+                    "(default: none carried)",
+                    [&](const std::string& value, std::string& why) {
+                        return TakePort(value, options.discovery_port, why);
+                    });
+    parser.AddValue("host-discovery-port", "PORT", "the proxy alone: the host's discovery port, 1024 to 65000\n"
+                    "(default: --discovery-port)",
+                    [&](const std::string& value, std::string& why) {
+                        return TakePort(value, options.host_discovery_port, why);
                     });
     parser.AddValue("messages", "N", "reliable messages each way, 1 to 1000000 (default 1000)",
                     [&](const std::string& value, std::string& why) {
@@ -94,12 +164,7 @@ int main(int argc, char** argv)
                     });
     parser.AddValue("port", "PORT", "the data port of every console, 1024 to 65000 (default 31000;\nthe discovery port is the next but one)",
                     [&](const std::string& value, std::string& why) {
-                        u32 port = 0;
-                        if (!TakeNumber(value, 1024, 65000, port, why)) {
-                            return false;
-                        }
-                        options.port = static_cast<u16>(port);
-                        return true;
+                        return TakePort(value, options.port, why);
                     });
     parser.AddValue("seed", "N", "seed of the proxy's choices, 0 to 2147483647 (default 1)",
                     [&](const std::string& value, std::string& why) {
@@ -119,7 +184,7 @@ int main(int argc, char** argv)
     if (length > 0) {
         options.program.assign(path, static_cast<size_t>(length));
     }
-    const int status = client ? RunClient(options) : RunSoak(options);
+    const int status = proxy ? RunProxy(options) : client ? RunClient(options) : RunSoak(options);
     if (!platform::FinishStandardOutput(kProgram)) {
         return 1;
     }
