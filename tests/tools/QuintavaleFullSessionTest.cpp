@@ -31,7 +31,7 @@ const char* const kWaitFor = "waitfor() {\n"
 // A program's address and ports, its session probes going to the host's.
 std::string Net(int port, const std::string& address)
 {
-    return " --network udp --net-address " + address + " --net-port " + std::to_string(port) +
+    return " --network udp --net-grace-ms 8000 --net-address " + address + " --net-port " + std::to_string(port) +
            " --net-discovery-port " + std::to_string(port + 1) + " --net-discovery 127.0.0.2:" +
            std::to_string(port + 1);
 }

@@ -123,7 +123,8 @@ sVoiceRun SpeakAcrossARace(const std::string& name, const sLossyLink* lossy)
         hostPort = FreeUdpPortPair();
     }
     const auto net = [&](const char* address, int at) {
-        return std::string(" --network udp --net-address ") + address + " --net-port " + std::to_string(at) +
+        return std::string(" --network udp --net-grace-ms 8000 --net-address ") + address + " --net-port " +
+               std::to_string(at) +
                " --net-discovery-port " + std::to_string(at + 1) + " --net-discovery 127.0.0.40:" +
                std::to_string(at + 1);
     };
