@@ -175,29 +175,8 @@ TEST(ClientAppStages, StartUpRunsEveryStageAndShutdownStopsThemInReverse)
     // kept.
     EXPECT_EQ(app->display_mode.width, 640u);
     EXPECT_EQ(app->display_mode.bits_per_pixel, 32u);
-    app->Shutdown();
-    app->arguments = nullptr;
-    // No online service here: the online manager starts all the same (system
-    // link needs it), and every stop action runs at shutdown.
-    const std::vector<Event> expected =
-        Join(Starts(0, qcClientApp::kStageCount - 1), Stops(qcClientApp::kStageCount - 1, 0, 11));
-    EXPECT_EQ(app->GetStageTrace(), expected);
-    EXPECT_EQ(app->GetClient(), nullptr);
-    EXPECT_EQ(app->GetRaceServer(), nullptr);
-    EXPECT_EQ(GetWindowDevice(), nullptr);
-}
-
-TEST(ClientAppStages, FramesThroughTheRecordingBackendKeepNoCallLog)
-{
     // A long program run draws through the recording backend: a log of every
     // call and vertex would grow without end and stall frames as it grows.
-    ScratchFolder scratch("client-app-recording-log");
-    ScopedAppSettings settings(scratch.Path());
-    tApp app;
-    ASSERT_NE(app.app, nullptr);
-    const FcArray<FcString> args = Args({});
-    app->arguments = &args;
-    ASSERT_TRUE(app->Init()) << app->GetFailure().GetChars();
     ASSERT_NE(fcGraphicsDeviceXbox::Instance, nullptr);
     auto* recording = dynamic_cast<platform::RecordingDevice*>(fcGraphicsDeviceXbox::Instance->GetPlatformDevice());
     ASSERT_NE(recording, nullptr);
@@ -210,6 +189,14 @@ TEST(ClientAppStages, FramesThroughTheRecordingBackendKeepNoCallLog)
     EXPECT_TRUE(recording->GetDrawnVertices().empty());
     app->Shutdown();
     app->arguments = nullptr;
+    // No online service here: the online manager starts all the same (system
+    // link needs it), and every stop action runs at shutdown.
+    const std::vector<Event> expected =
+        Join(Starts(0, qcClientApp::kStageCount - 1), Stops(qcClientApp::kStageCount - 1, 0, 11));
+    EXPECT_EQ(app->GetStageTrace(), expected);
+    EXPECT_EQ(app->GetClient(), nullptr);
+    EXPECT_EQ(app->GetRaceServer(), nullptr);
+    EXPECT_EQ(GetWindowDevice(), nullptr);
 }
 
 TEST(ClientAppStages, FailingClientStageStopsTheStagesBeforeItAndRunFails)
