@@ -306,6 +306,10 @@ void qcClientApp::EndFrame()
     }
     s_graphics->EndFrame();
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (options.trace_frames) {
+        std::printf("frame %llu drawn\n", static_cast<unsigned long long>(m_frames - 1));
+        std::fflush(stdout);
+    }
     if (options.png_every != 0 && m_frames % options.png_every == 0) {
         WriteFramePng();
     }
