@@ -22,8 +22,9 @@
 # comment), each after the one before it has ended:
 #   wait TEXT [within SECONDS]
 #                        until a line of the program's output after the line
-#                        the last wait found holds TEXT followed by a space
-#                        or the line's end (at most SECONDS, default 120)
+#                        the last wait found (or after the last key pressed)
+#                        holds TEXT followed by a space or the line's end (at
+#                        most SECONDS, default 120)
 #   tap KEYS [MS]        presses the keys (a comma list) and lets them go,
 #                        after MS milliseconds if given
 #   tap KEYS until TEXT [within SECONDS]
@@ -38,6 +39,10 @@
 #   shot NAME            copies the screen to SCRATCH/NAME.xwd; with the
 #                        game's --trace-frames, once a frame after the one of
 #                        the line the last wait found has been drawn
+#   frames N             until the game (run with --trace-frames) has drawn
+#                        N frames after the line the last wait found (or the
+#                        last key pressed): a menu of the race takes one
+#                        press a frame
 #   close                asks the window to close as a window manager's close
 #                        button does (the WM_DELETE_WINDOW message; the
 #                        termination signal where python3 cannot send it)
@@ -152,10 +157,10 @@ parse_wait() {
   fi
 }
 
-# Waits at most $2 seconds for the text $1 (or, if given, the text $3) in a
-# line after line $found of the program's output; on $1, moves $found to its
-# line and succeeds. Sets $failed when the time is up without $3 given, or
-# the program ended.
+# Waits at most $2 seconds for the text $1 in a line after line $found of
+# the program's output (or, if given, the text $3 after line $4); on $1,
+# moves $found to its line and succeeds. Sets $failed when the time is up
+# without $3 given, or the program ended.
 wait_text() {
   local deadline=$((SECONDS + $2)) at other
   while :; do
@@ -164,7 +169,7 @@ wait_text() {
       found=$((found + at))
       return 0
     fi
-    if [ -n "${3:-}" ] && [ -n "$(find_text "$3" "$found")" ]; then
+    if [ -n "${3:-}" ] && [ -n "$(find_text "$3" "$4")" ]; then
       return 1
     fi
     if ! kill -0 $program 2>/dev/null; then
@@ -184,24 +189,28 @@ wait_text() {
   done
 }
 
-# Waits (at most 30 s) until the program reports a frame drawn after the
-# frame the line $found belongs to ("gui F ..." or "frame F drawn", else the
-# last such line before it); at once when it reports no frames.
+# Waits (at most 60 s) until the program reports the $1-th frame drawn
+# after the frame the line $found belongs to ("gui F ..." or "frame F
+# drawn", else the last such line before it); at once when it reports no
+# frames.
 drawn_after_found() {
-  local frame deadline=$((SECONDS + 30))
+  local frame deadline=$((SECONDS + 60))
   grep -q -m1 '^frame [0-9]* drawn$' "$scratch/program.log" || return 0
   frame=$(head -n "$found" "$scratch/program.log" |
     awk '$1 == "gui" || ($1 == "frame" && $3 == "drawn") { f = $2 } END { print f + 0 }')
   while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
     tail -n "+$((found + 1))" "$scratch/program.log" |
-      awk -v f="$frame" '$1 == "frame" && $3 == "drawn" && $2 > f { ok = 1; exit } END { exit !ok }' && return 0
+      awk -v f="$((frame + $1))" '$1 == "frame" && $3 == "drawn" && $2 >= f { ok = 1; exit } END { exit !ok }' &&
+      return 0
     sleep 0.05
   done
   return 1
 }
 
-# Taps the keys of the comma list $1, held $2 milliseconds if given.
+# Taps the keys of the comma list $1, held $2 milliseconds if given. The
+# waits after it look at the output from then on.
 press() {
+  found=$(wc -l <"$scratch/program.log")
   if [ -n "$2" ]; then
     xdotool keydown ${1//,/ } sleep "$(printf '%d.%03d' $(($2 / 1000)) $(($2 % 1000)))" keyup ${1//,/ }
   else
@@ -230,19 +239,19 @@ if [ -n "$steps" ]; then
           names=${BASH_REMATCH[1]}
           parse_wait "${BASH_REMATCH[2]}"
           deadline=$((SECONDS + limit))
+          first=$(wc -l <"$scratch/program.log")
           while :; do
             press "$names" ""
-            echo "  tapped at line $(wc -l <"$scratch/program.log") [${SECONDS} s]"
-            # The game's answer: the text, or a sound for a press it took or
-            # refused without it (the next tap waits for a sound after it).
-            wait_text "$text" 2 "sound" && break
+            # The game's answer: the text since the first tap, or a sound for
+            # a press it took or refused without it since this one.
+            answered=$found
+            found=$first
+            wait_text "$text" 2 "sound" "$answered" && break
             [ -n "$failed" ] && break
             if [ $SECONDS -ge $deadline ]; then
               failed="no \"$text\" within $limit s of tapping"
               break
             fi
-            answer=$(find_text "sound" "$found")
-            [ -n "$answer" ] && found=$((found + answer))
           done
         else
           read -r names ms <<<"$rest"
@@ -250,6 +259,7 @@ if [ -n "$steps" ]; then
         fi
         ;;
       hold)
+        found=$(wc -l <"$scratch/program.log")
         xdotool keydown ${rest//,/ }
         held="$held ${rest//,/ }"
         ;;
@@ -257,7 +267,7 @@ if [ -n "$steps" ]; then
         xdotool keyup ${rest//,/ }
         ;;
       shot)
-        drawn_after_found || true
+        drawn_after_found 1 || true
         cp "$scratch/fb/Xvfb_screen0" "$scratch/$rest.xwd"
         ;;
       close)
@@ -265,6 +275,9 @@ if [ -n "$steps" ]; then
           echo "no close message sent: the termination signal instead"
           kill -TERM $program 2>/dev/null
         fi
+        ;;
+      frames)
+        drawn_after_found "$rest" || failed="no $rest frames drawn within 60 s"
         ;;
       kill)
         kill -TERM $program 2>/dev/null

@@ -1,0 +1,207 @@
+// The whole game in a real X window as a person plays it: keys pressed
+// through the X server (window_session.sh's steps, each waiting on the GUI
+// trace, never on a guessed time), a copy of the screen at each screen of
+// the road checked for what that screen must show, and the window closed
+// through the window manager's protocol at the end.
+#include "platform/graphics/PngImage.h"
+#include "screens/progress/qcProfileWrapper.h"
+#include "tests/support/XwdScreen.h"
+#include "tests/tools/GameRunSupport.h"
+#include "tests/tools/ScriptedRaceRun.h"
+#include "tests/tools/WindowRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A part of a window picture and the least number of pixels of a kind in it.
+struct tPictureCheck {
+    const char* what;
+    std::uint32_t x, y, width, height;
+    std::size_t (*count)(const platform::PngImage&);
+    std::size_t least;
+};
+
+// Checks each part of the shot NAME; the picture (empty on a failure to
+// read it) for more checks.
+platform::PngImage CheckShot(const std::string& scratch, const std::string& name,
+                             const std::vector<tPictureCheck>& checks)
+{
+    const platform::PngImage window =
+        WindowPicture(scratch, name, kWindowScreenWidth, kWindowScreenHeight, kWindowWidth, kWindowHeight);
+    if (window.width != kWindowWidth) {
+        ADD_FAILURE() << "no picture " << name;
+        return window;
+    }
+    // Never blank: a drawn screen, not a cleared window.
+    const tPictureSummary summary = Summarise(window);
+    EXPECT_GE(summary.colours, 64u) << scratch << "/" << name << ".png";
+    EXPECT_GT(summary.litFraction, 0.05) << scratch << "/" << name << ".png";
+    for (const tPictureCheck& check : checks) {
+        EXPECT_GE(check.count(CropImage(window, check.x, check.y, check.width, check.height)), check.least)
+            << check.what << ", " << scratch << "/" << name << ".png";
+    }
+    return window;
+}
+
+// The title box's text, top left, in the menus' white.
+tPictureCheck Title(const char* what)
+{
+    return {what, 60, 20, 200, 30, &CountWhiteTextPixels, 60};
+}
+
+// The tape across the lower part with its red tiles, its entry's name in
+// white above them.
+void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window)
+{
+    if (window.width != kWindowWidth) {
+        return;
+    }
+    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 370, 220, 40)), 500u) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
+}
+
+// Power-on to the main menu: each film skipped with Enter (tapped again
+// while a film does not take it yet), the title, a new profile on the
+// on-screen keyboard ("done" is where its cursor starts; refused until the
+// keyboard has faded in) and its auto-save notice. Then a quick race: the
+// pilot (a silent choice) and its gears, the first track, the fewest laps
+// the lap menu offers (two, its first entry), the AI's skill; the intro
+// skipped, the throttle held to the finish; the results, the replay left
+// through its menu without a save; back from the race set-up to the main
+// menu, and the window closed.
+const char* const kRoad = R"(
+tap Return until film end videos/brio
+tap Return until film end videos/halcyon
+tap Return until film end videos/eu_intro
+wait shown 2
+shot title
+tap Return
+wait shown 18
+shot profile
+tap Return
+wait sound 1
+tap Return until box 18
+shot autosave
+tap Return
+wait shown 1
+shot menu
+tap Return
+wait shown 4
+shot pilot
+tap Return until screen 9
+wait shown 9
+shot track
+tap Return
+wait sound 1
+frames 2
+shot laps
+tap Return
+wait sound 1
+frames 2
+tap Return
+wait race state 6 within 300
+tap Return until race state 7 within 120
+hold space
+wait race lap 1 within 300
+shot race
+wait race state 9 within 300
+release space
+shot results
+wait race state 10 within 120
+frames 10
+shot replay
+tap Escape
+wait race replay menu
+shot replay_menu
+tap Down
+frames 2
+tap Return
+wait race confirm
+frames 2
+tap Down
+frames 2
+tap Return
+wait shown 9 within 120
+shot track_again
+tap BackSpace
+wait shown 4
+tap BackSpace
+wait shown 1
+shot menu_again
+close
+)";
+
+} // namespace
+
+TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClosed)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-game");
+    const tCommandOutcome run =
+        RunWindowSteps(scratch, kRoad, WindowGameCommand(scratch, "--trace-gui --trace-frames"));
+    if (WindowToolsMissing(run)) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    // Closing the window ends the game cleanly.
+    EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    const std::string log = ReadText(scratch + "/program.log");
+    EXPECT_EQ(MissingInOrder(ReadGameRun({log, 0, true}).trace,
+                             {"screen 3", "screen 2", "screen 18", "box 18 4 Autosave", "screen 1", "screen 4",
+                              "screen 9", "race state 8", "race lap 1", "race lap 2", "race state 9",
+                              "race state 10", "race replay menu", "race confirm", "race state 2", "shown 9",
+                              "screen 4", "screen 1"}),
+              "")
+        << log;
+
+    // Each screen of the road, as drawn in the window.
+    CheckShot(scratch, "title", {{"the film's card", 200, 190, 240, 100, &CountWhiteTextPixels, 2000},
+                                 {"press start", 240, 380, 160, 30, &CountWhiteTextPixels, 80}});
+    CheckTape(scratch, "profile", CheckShot(scratch, "profile", {Title("profiles")}));
+    CheckShot(scratch, "autosave", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
+    CheckTape(scratch, "menu", CheckShot(scratch, "menu", {}));
+    const platform::PngImage pilot = CheckShot(scratch, "pilot", {Title("choose your pilot")});
+    // The pilot's preview is a 3D scene over the whole screen.
+    EXPECT_GE(Summarise(CropImage(pilot, 0, 100, 640, 200)).colours, 256u) << scratch << "/pilot.png";
+    CheckTape(scratch, "track", CheckShot(scratch, "track", {Title("choose a track")}));
+    CheckTape(scratch, "laps", CheckShot(scratch, "laps", {Title("choose the laps")}));
+    // The race with its HUD: the speed dial bottom right, the position and
+    // lap lines top left.
+    const platform::PngImage race =
+        CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100},
+                                    {"position and laps", 30, 15, 260, 60, &CountHudPixels, 100}});
+    EXPECT_GE(Summarise(race).colours, 256u) << scratch << "/race.png";
+    CheckShot(scratch, "results", {{"the board's rows", 60, 35, 540, 130, &CountWhiteTextPixels, 300}});
+    CheckShot(scratch, "replay", {{"the replay's panel", 270, 395, 370, 60, &CountWhiteTextPixels, 100}});
+    CheckShot(scratch, "replay_menu", {{"the replay menu", 200, 190, 240, 100, &CountWhiteTextPixels, 150}});
+    CheckTape(scratch, "track_again", CheckShot(scratch, "track_again", {Title("choose a track")}));
+    CheckTape(scratch, "menu_again", CheckShot(scratch, "menu_again", {}));
+
+    // The profile was saved after the race (the race takes more than 20 s;
+    // the name is written once, when the profile is made) and loads.
+    qcProfileWrapper* profile = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(scratch, u"PLAYER1", profile)) << log;
+    profile->Destroy();
+    fs::path folder;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch + "/u")) {
+        if (entry.path().filename() == "display_name.u16") {
+            folder = entry.path().parent_path();
+        }
+    }
+    ASSERT_FALSE(folder.empty());
+    EXPECT_GT(fs::last_write_time(folder / "save.dat") - fs::last_write_time(folder / "display_name.u16"),
+              std::chrono::seconds(20));
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
