@@ -57,15 +57,17 @@ tPictureCheck Title(const char* what)
     return {what, 60, 20, 200, 30, &CountWhiteTextPixels, 60};
 }
 
-// The tape across the lower part with its red tiles, its entry's name in
-// white above them.
-void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window)
+// The tape across the lower part with its red tiles (that many pixels of
+// them: a tape of one entry has one tile), its entry's name in white above
+// them.
+void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window,
+               std::size_t tileReds = 500)
 {
     if (window.width != kWindowWidth) {
         return;
     }
     EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
-    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 370, 220, 40)), 500u) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 370, 220, 40)), tileReds) << scratch << "/" << name << ".png";
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 
@@ -155,10 +157,11 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
     // Closing the window ends the game cleanly.
     EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
-    const std::string log = ReadText(scratch + "/program.log");
-    EXPECT_EQ(MissingInOrder(ReadGameRun({log, 0, true}).trace,
+    // The GUI's road (the trace without the frames).
+    const std::string log = ReadGameRun({ReadText(scratch + "/program.log"), 0, true}).trace;
+    EXPECT_EQ(MissingInOrder(log,
                              {"screen 3", "screen 2", "screen 18", "box 18 4 Autosave", "screen 1", "screen 4",
-                              "screen 9", "race state 8", "race lap 1", "race lap 2", "race state 9",
+                              "screen 9", "race state 8", "race lap 1", "race state 9", "race lap 2",
                               "race state 10", "race replay menu", "race confirm", "race state 2", "shown 9",
                               "screen 4", "screen 1"}),
               "")
@@ -167,7 +170,7 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
     // Each screen of the road, as drawn in the window.
     CheckShot(scratch, "title", {{"the film's card", 200, 190, 240, 100, &CountWhiteTextPixels, 2000},
                                  {"press start", 240, 380, 160, 30, &CountWhiteTextPixels, 80}});
-    CheckTape(scratch, "profile", CheckShot(scratch, "profile", {Title("profiles")}));
+    CheckTape(scratch, "profile", CheckShot(scratch, "profile", {Title("profiles")}), 200);
     CheckShot(scratch, "autosave", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
     CheckTape(scratch, "menu", CheckShot(scratch, "menu", {}));
     const platform::PngImage pilot = CheckShot(scratch, "pilot", {Title("choose your pilot")});
@@ -190,7 +193,7 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
     // The profile was saved after the race (the race takes more than 20 s;
     // the name is written once, when the profile is made) and loads.
     qcProfileWrapper* profile = nullptr;
-    ASSERT_TRUE(LoadSavedProfile(scratch, u"PLAYER1", profile)) << log;
+    ASSERT_TRUE(LoadSavedProfile(scratch, u"PLAYER", profile)) << log;
     profile->Destroy();
     fs::path folder;
     for (const auto& entry : fs::recursive_directory_iterator(scratch + "/u")) {

@@ -239,7 +239,8 @@ if [ -n "$steps" ]; then
           names=${BASH_REMATCH[1]}
           parse_wait "${BASH_REMATCH[2]}"
           deadline=$((SECONDS + limit))
-          first=$(wc -l <"$scratch/program.log")
+          # The text may also come by itself before the first tap.
+          first=$found
           while :; do
             press "$names" ""
             # The game's answer: the text since the first tap, or a sound for
