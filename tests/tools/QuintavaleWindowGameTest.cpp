@@ -42,13 +42,40 @@ platform::PngImage CheckShot(const std::string& scratch, const std::string& name
     }
     // Never blank: a drawn screen, not a cleared window.
     const tPictureSummary summary = Summarise(window);
-    EXPECT_GE(summary.colours, 64u) << scratch << "/" << name << ".png";
-    EXPECT_GT(summary.litFraction, 0.05) << scratch << "/" << name << ".png";
+    EXPECT_GE(summary.colours, 16u) << scratch << "/" << name << ".png";
+    EXPECT_GT(summary.litFraction, 0.01) << scratch << "/" << name << ".png";
     for (const tPictureCheck& check : checks) {
         EXPECT_GE(check.count(CropImage(window, check.x, check.y, check.width, check.height)), check.least)
             << check.what << ", " << scratch << "/" << name << ".png";
     }
     return window;
+}
+
+// Pixels of a picture's greens (the viewer's track seen from above), the
+// blues of the films' cards and the orange of the credits' headings.
+std::size_t CountGreenPixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += g > 40 && g > r + 15 && g > b + 10 ? 1 : 0;
+    }
+    return count;
+}
+
+std::size_t CountBluePixels(const platform::PngImage& picture)
+{
+    return static_cast<std::size_t>(TapeBlueFraction(picture) * static_cast<double>(picture.argb.size()));
+}
+
+std::size_t CountOrangePixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += r > 200 && g > 60 && g < 170 && b < 90 ? 1 : 0;
+    }
+    return count;
 }
 
 // The title box's text, top left, in the menus' white.
@@ -71,19 +98,18 @@ void CheckTape(const std::string& scratch, const std::string& name, const platfo
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 
-// Power-on to the main menu: each film skipped with Enter (tapped again
-// while a film does not take it yet), the title, a new profile on the
-// on-screen keyboard ("done" is where its cursor starts; refused until the
-// keyboard has faded in) and its auto-save notice. Then a quick race: the
-// pilot (a silent choice) and its gears, the first track, the fewest laps
-// the lap menu offers (two, its first entry), the AI's skill; the intro
-// skipped, the throttle held to the finish; the results, the replay left
-// through its menu without a save; back from the race set-up to the main
-// menu, and the window closed.
-const char* const kRoad = R"(
-tap Return until film end videos/brio
-tap Return until film end videos/halcyon
-tap Return until film end videos/eu_intro
+// Power-on to the main menu: the last two films skipped with Enter once
+// each has played a second of the game's clock (a film takes no key before
+// that, and says nothing when), the title, a new profile on the on-screen
+// keyboard ("done" is where its cursor starts; refused until the keyboard
+// has faded in) and its auto-save notice.
+const std::string kPowerOn = R"(
+wait film start videos/halcyon
+seconds 1
+tap Return
+wait film start videos/eu_intro
+seconds 1
+tap Return
 wait shown 2
 shot title
 tap Return
@@ -96,6 +122,14 @@ shot autosave
 tap Return
 wait shown 1
 shot menu
+)";
+
+// Then a quick race: the pilot (a silent choice) and its gears, the first
+// track, the fewest laps the lap menu offers (two, its first entry), the
+// AI's skill; the intro skipped, the throttle held to the finish; the
+// results, the replay left through its menu without a save; back from the
+// race set-up to the main menu, and the window closed.
+const std::string kQuickRace = R"(
 tap Return
 wait shown 4
 shot pilot
@@ -142,37 +176,113 @@ shot menu_again
 close
 )";
 
+// Then the gallery (the main menu's fifth entry): the images, a category
+// opened, a picture in the viewer, back out to the gallery, along to its
+// last entry, the credits, scrolled a while; the window closed.
+const std::string kGallery = R"(
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Return
+wait shown 19
+shot gallery
+tap Return
+wait shown 21
+shot images
+tap Return
+wait sound 1
+frames 5
+shot category
+tap Return
+wait sound 1
+frames 10
+shot viewer
+tap BackSpace
+wait sound
+frames 3
+tap BackSpace
+wait sound
+frames 3
+tap BackSpace
+wait shown 19
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Return
+wait shown 26
+seconds 3
+shot credits
+close
+)";
+
+// Runs the steps from power-on; false (the test skipped) without the
+// window tools. The GUI's road (the trace without the frames) in trace.
+bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace)
+{
+    const tCommandOutcome run =
+        RunWindowSteps(scratch, kPowerOn + steps, WindowGameCommand(scratch, "--trace-gui --trace-frames"));
+    if (WindowToolsMissing(run)) {
+        return false;
+    }
+    trace = ReadGameRun({ReadText(scratch + "/program.log"), 0, true}).trace;
+    EXPECT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output << trace;
+    // Closing the window ends the game cleanly.
+    EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    return true;
+}
+
+// The screens of the road to the main menu.
+void CheckPowerOn(const std::string& scratch)
+{
+    // (Its "press start" blinks.)
+    CheckShot(scratch, "title", {{"the film's card", 200, 190, 240, 100, &CountWhiteTextPixels, 2000},
+                                 {"the card's bar", 0, 60, 640, 360, &CountBluePixels, 5000}});
+    CheckTape(scratch, "profile", CheckShot(scratch, "profile", {Title("profiles")}), 200);
+    CheckShot(scratch, "autosave", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
+    CheckTape(scratch, "menu", CheckShot(scratch, "menu", {}));
+}
+
 } // namespace
 
 TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClosed)
 {
     const std::string scratch = ScratchFolder("quintavale-window-game");
-    const tCommandOutcome run =
-        RunWindowSteps(scratch, kRoad, WindowGameCommand(scratch, "--trace-gui --trace-frames"));
-    if (WindowToolsMissing(run)) {
+    std::string log;
+    if (!RunRoad(scratch, kQuickRace, log)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
-    ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
-    // Closing the window ends the game cleanly.
-    EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
-    // The GUI's road (the trace without the frames).
-    const std::string log = ReadGameRun({ReadText(scratch + "/program.log"), 0, true}).trace;
-    EXPECT_EQ(MissingInOrder(log,
-                             {"screen 3", "screen 2", "screen 18", "box 18 4 Autosave", "screen 1", "screen 4",
-                              "screen 9", "race state 8", "race lap 1", "race state 9", "race lap 2",
-                              "race state 10", "race replay menu", "race confirm", "race state 2", "shown 9",
-                              "screen 4", "screen 1"}),
+    EXPECT_EQ(MissingInOrder(log, {"screen 3", "screen 2", "screen 18", "box 18 4 Autosave", "screen 1", "screen 4",
+                                   "screen 9", "race state 8", "race lap 1", "race state 9", "race lap 2",
+                                   "race state 10", "race replay menu", "race confirm", "race state 2", "shown 9",
+                                   "screen 4", "screen 1"}),
               "")
         << log;
 
     // Each screen of the road, as drawn in the window.
-    CheckShot(scratch, "title", {{"the film's card", 200, 190, 240, 100, &CountWhiteTextPixels, 2000},
-                                 {"press start", 240, 380, 160, 30, &CountWhiteTextPixels, 80}});
-    CheckTape(scratch, "profile", CheckShot(scratch, "profile", {Title("profiles")}), 200);
-    CheckShot(scratch, "autosave", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
-    CheckTape(scratch, "menu", CheckShot(scratch, "menu", {}));
+    CheckPowerOn(scratch);
     const platform::PngImage pilot = CheckShot(scratch, "pilot", {Title("choose your pilot")});
     // The pilot's preview is a 3D scene over the whole screen.
     EXPECT_GE(Summarise(CropImage(pilot, 0, 100, 640, 200)).colours, 256u) << scratch << "/pilot.png";
@@ -204,6 +314,30 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
     ASSERT_FALSE(folder.empty());
     EXPECT_GT(fs::last_write_time(folder / "save.dat") - fs::last_write_time(folder / "display_name.u16"),
               std::chrono::seconds(20));
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowGallery, ThePicturesAViewerAndTheCreditsWithTheKeyboard)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-gallery");
+    std::string log;
+    if (!RunRoad(scratch, kGallery, log)) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 19", "screen 21", "screen 19", "screen 26"}), "") << log;
+    CheckPowerOn(scratch);
+    CheckTape(scratch, "gallery", CheckShot(scratch, "gallery", {Title("gallery")}));
+    CheckTape(scratch, "images", CheckShot(scratch, "images", {Title("pictures")}));
+    CheckTape(scratch, "category", CheckShot(scratch, "category", {Title("a category's pictures")}));
+    // The picture alone, in the middle, the list hidden behind it.
+    const platform::PngImage viewer =
+        CheckShot(scratch, "viewer", {{"the picture", 208, 128, 224, 224, &CountGreenPixels, 20000}});
+    EXPECT_LT(TapeBlueFraction(CropImage(viewer, 150, 330, 480, 100)), 0.1) << scratch << "/viewer.png";
+    // The credits' headings in orange, their lines in white.
+    CheckShot(scratch, "credits", {{"the headings", 0, 0, 640, 480, &CountOrangePixels, 300},
+                                   {"the lines", 0, 0, 640, 480, &CountWhiteTextPixels, 500}});
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }

@@ -22,9 +22,8 @@
 # comment), each after the one before it has ended:
 #   wait TEXT [within SECONDS]
 #                        until a line of the program's output after the line
-#                        the last wait found (or after the last key pressed)
-#                        holds TEXT followed by a space or the line's end (at
-#                        most SECONDS, default 120)
+#                        the last wait found holds TEXT followed by a space
+#                        or the line's end (at most SECONDS, default 120)
 #   tap KEYS [MS]        presses the keys (a comma list) and lets them go,
 #                        after MS milliseconds if given
 #   tap KEYS until TEXT [within SECONDS]
@@ -40,9 +39,12 @@
 #                        game's --trace-frames, once a frame after the one of
 #                        the line the last wait found has been drawn
 #   frames N             until the game (run with --trace-frames) has drawn
-#                        N frames after the line the last wait found (or the
-#                        last key pressed): a menu of the race takes one
-#                        press a frame
+#                        N frames after the line the last wait found: a menu
+#                        of the race takes one press a frame
+#   seconds S            until the game's clock (--trace-frames) has counted
+#                        S seconds (a decimal) after the line the last wait
+#                        found: a film takes a key only a while after it
+#                        starts, and says nothing when
 #   close                asks the window to close as a window manager's close
 #                        button does (the WM_DELETE_WINDOW message; the
 #                        termination signal where python3 cannot send it)
@@ -195,7 +197,7 @@ wait_text() {
 # frames.
 drawn_after_found() {
   local frame deadline=$((SECONDS + 60))
-  grep -q -m1 '^frame [0-9]* drawn$' "$scratch/program.log" || return 0
+  grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
   frame=$(head -n "$found" "$scratch/program.log" |
     awk '$1 == "gui" || ($1 == "frame" && $3 == "drawn") { f = $2 } END { print f + 0 }')
   while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
@@ -207,10 +209,24 @@ drawn_after_found() {
   return 1
 }
 
-# Taps the keys of the comma list $1, held $2 milliseconds if given. The
-# waits after it look at the output from then on.
+# Waits (at most 60 s) until the program reports a frame drawn $1 seconds
+# of its clock after the last frame it reported before line $found; at once
+# when it reports no frames.
+counted_after_found() {
+  local start deadline=$((SECONDS + 60))
+  grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
+  start=$(head -n "$found" "$scratch/program.log" | awk '$1 == "frame" && $3 == "drawn" { t = $4 } END { print t + 0 }')
+  while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
+    tail -n "+$((found + 1))" "$scratch/program.log" |
+      awk -v t="$start" -v s="$1" '$1 == "frame" && $3 == "drawn" && $4 >= t + s { ok = 1; exit } END { exit !ok }' &&
+      return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Taps the keys of the comma list $1, held $2 milliseconds if given.
 press() {
-  found=$(wc -l <"$scratch/program.log")
   if [ -n "$2" ]; then
     xdotool keydown ${1//,/ } sleep "$(printf '%d.%03d' $(($2 / 1000)) $(($2 % 1000)))" keyup ${1//,/ }
   else
@@ -239,14 +255,12 @@ if [ -n "$steps" ]; then
           names=${BASH_REMATCH[1]}
           parse_wait "${BASH_REMATCH[2]}"
           deadline=$((SECONDS + limit))
-          # The text may also come by itself before the first tap.
-          first=$found
           while :; do
+            answered=$(wc -l <"$scratch/program.log")
             press "$names" ""
-            # The game's answer: the text since the first tap, or a sound for
-            # a press it took or refused without it since this one.
-            answered=$found
-            found=$first
+            # The game's answer: the text (which may also come by itself), or
+            # a sound since this tap for a press it took or refused without
+            # the text.
             wait_text "$text" 2 "sound" "$answered" && break
             [ -n "$failed" ] && break
             if [ $SECONDS -ge $deadline ]; then
@@ -260,7 +274,6 @@ if [ -n "$steps" ]; then
         fi
         ;;
       hold)
-        found=$(wc -l <"$scratch/program.log")
         xdotool keydown ${rest//,/ }
         held="$held ${rest//,/ }"
         ;;
@@ -279,6 +292,9 @@ if [ -n "$steps" ]; then
         ;;
       frames)
         drawn_after_found "$rest" || failed="no $rest frames drawn within 60 s"
+        ;;
+      seconds)
+        counted_after_found "$rest" || failed="the game's clock did not count $rest s within 60 s"
         ;;
       kill)
         kill -TERM $program 2>/dev/null
