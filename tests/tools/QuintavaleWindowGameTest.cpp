@@ -63,6 +63,16 @@ std::size_t CountGreenPixels(const platform::PngImage& picture)
     return count;
 }
 
+std::size_t CountReadyGreenPixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += g > 150 && r < 120 && b < 120 ? 1 : 0;
+    }
+    return count;
+}
+
 std::size_t CountBluePixels(const platform::PngImage& picture)
 {
     return static_cast<std::size_t>(TapeBlueFraction(picture) * static_cast<double>(picture.argb.size()));
@@ -98,17 +108,13 @@ void CheckTape(const std::string& scratch, const std::string& name, const platfo
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 
-// Power-on to the main menu: the last two films skipped with Enter once
-// each has played a second of the game's clock (a film takes no key before
-// that, and says nothing when), the title, a new profile on the on-screen
-// keyboard ("done" is where its cursor starts; refused until the keyboard
-// has faded in) and its auto-save notice.
+// Power-on to the main menu: the region's last film skipped with Enter as
+// it starts (the short ones before it play out: after a skip the films take
+// no key for a while, and say nothing when), the title, a new profile on
+// the on-screen keyboard ("done" is where its cursor starts; refused until
+// the keyboard has faded in) and its auto-save notice.
 const std::string kPowerOn = R"(
-wait film start videos/halcyon
-seconds 1
-tap Return
 wait film start videos/eu_intro
-seconds 1
 tap Return
 wait shown 2
 shot title
@@ -236,12 +242,53 @@ shot credits
 close
 )";
 
+// Then split screen with the keyboard's two halves (Enter and the arrows
+// the first player's, Space the second's): the multiplayer menu (the main
+// menu's fourth entry), its first entry; the first player's pilot, the
+// second joins and chooses one, each gears' choice made ready once the
+// blade's view has turned to it (a second of the game's clock), on to the
+// lobby; the window closed.
+const std::string kSplitScreen = R"(
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Return
+wait shown 10
+shot multiplayer
+tap Return
+wait shown 5
+tap Return
+wait sound 1
+tap space
+wait race players 2
+tap space
+wait sound 1
+seconds 1
+tap Return
+wait race players 2 ready 1
+tap space
+wait race players 2 ready 2
+frames 2
+shot select
+tap Return
+wait shown 7
+shot lobby
+close
+)";
+
 // Runs the steps from power-on; false (the test skipped) without the
 // window tools. The GUI's road (the trace without the frames) in trace.
-bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace)
+bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
+             const std::string& options = "")
 {
-    const tCommandOutcome run =
-        RunWindowSteps(scratch, kPowerOn + steps, WindowGameCommand(scratch, "--trace-gui --trace-frames"));
+    const tCommandOutcome run = RunWindowSteps(scratch, kPowerOn + steps,
+                                               WindowGameCommand(scratch, "--trace-gui --trace-frames" + options));
     if (WindowToolsMissing(run)) {
         return false;
     }
@@ -338,6 +385,28 @@ TEST(QuintavaleWindowGallery, ThePicturesAViewerAndTheCreditsWithTheKeyboard)
     // The credits' headings in orange, their lines in white.
     CheckShot(scratch, "credits", {{"the headings", 0, 0, 640, 480, &CountOrangePixels, 300},
                                    {"the lines", 0, 0, 640, 480, &CountWhiteTextPixels, 500}});
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-split");
+    std::string log;
+    if (!RunRoad(scratch, kSplitScreen, log, " --keyboard-pads 2")) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 10", "screen 5", "race players 2 ready 0",
+                                   "race players 2 ready 2", "screen 7"}),
+              "")
+        << log;
+    CheckPowerOn(scratch);
+    CheckTape(scratch, "multiplayer", CheckShot(scratch, "multiplayer", {Title("multiplayer")}));
+    // Two panels, each with its player's name in the ready green.
+    CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountReadyGreenPixels, 30},
+                                  {"the second panel", 344, 84, 262, 150, &CountReadyGreenPixels, 30}});
+    CheckShot(scratch, "lobby", {Title("the lobby")});
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }
