@@ -341,7 +341,8 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
         CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100},
                                     {"position and laps", 30, 15, 260, 60, &CountHudPixels, 100}});
     EXPECT_GE(Summarise(race).colours, 256u) << scratch << "/race.png";
-    CheckShot(scratch, "results", {{"the board's rows", 60, 35, 540, 130, &CountWhiteTextPixels, 300}});
+    // (At the finish the board holds at least the player's own row.)
+    CheckShot(scratch, "results", {{"the board's rows", 60, 35, 540, 130, &CountWhiteTextPixels, 100}});
     CheckShot(scratch, "replay", {{"the replay's panel", 270, 395, 370, 60, &CountWhiteTextPixels, 100}});
     CheckShot(scratch, "replay_menu", {{"the replay menu", 200, 190, 240, 100, &CountWhiteTextPixels, 150}});
     CheckTape(scratch, "track_again", CheckShot(scratch, "track_again", {Title("choose a track")}));
