@@ -306,6 +306,11 @@ void qcClientApp::EndFrame()
     }
     s_graphics->EndFrame();
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (options.trace_frames) {
+        m_framesSeconds += FcFrameClock::Global().application_frame_seconds;
+        std::printf("frame %llu drawn %.3f\n", static_cast<unsigned long long>(m_frames - 1), m_framesSeconds);
+        std::fflush(stdout);
+    }
     if (options.png_every != 0 && m_frames % options.png_every == 0) {
         WriteFramePng();
     }

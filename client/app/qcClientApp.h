@@ -239,4 +239,6 @@ private:
     std::vector<sStageEvent> m_stageTrace;
     FcString m_failure;
     u64 m_frames = 0;
+    // The seconds the frames drawn so far have counted (--trace-frames).
+    double m_framesSeconds = 0.0;
 };

@@ -22,6 +22,11 @@ std::string qcGuiTrace::ScreenLine(s32 index)
     return "screen " + std::to_string(index);
 }
 
+std::string qcGuiTrace::ShownLine(s32 index)
+{
+    return "shown " + std::to_string(index);
+}
+
 void qcGuiTrace::Print(u64 frame, const std::string& text)
 {
     const std::string line = "gui " + std::to_string(frame) + " " + text;
@@ -43,7 +48,16 @@ void qcGuiTrace::Observe(const qcGUI& gui, u64 frame)
         if (m_screen != nullptr) {
             Print(frame, ScreenLine(index));
         }
+        m_index = index;
+        m_shown = false;
     }
+    // The screen takes input once its fade-in is over: a script driving the
+    // game from outside (keys through a window) presses nothing before it.
+    const bool shown = m_screen != nullptr && gui.transition == qcGUI::kShown;
+    if (shown && !m_shown) {
+        Print(frame, ShownLine(m_index));
+    }
+    m_shown = shown;
     const qcGUIVideoQueue* videos = gui.video_queue;
     const FcString film = videos != nullptr && videos->movie != nullptr ? videos->playing_name : FcString();
     if (!(film == m_film)) {

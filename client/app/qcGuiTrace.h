@@ -11,9 +11,10 @@ class qiScreen;
 class qcMessageWidget;
 
 // The GUI's road on standard output, one line each with the frame number:
-// each screen entered, each film started and ended, each message box opened
-// (the screen, its dialog state and title), each GUI sound and the end of
-// each session search with the number found; in a race the
+// each screen entered and the end of its fade-in (from then on it takes
+// input), each film started and ended, each message box opened (the screen,
+// its dialog state and title), each GUI sound and the end of each session
+// search with the number found; in a race the
 // in-race menus opened and closed and the sound levels they set. A scripted
 // pad set hears every line, so that a pad script can wait for one.
 class qcGuiTrace {
@@ -28,11 +29,14 @@ public:
     void ObserveRace(const qcClient& client, u64 frame);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);
+    static std::string ShownLine(s32 index);
 
 private:
     void Print(u64 frame, const std::string& text);
 
     const qiScreen* m_screen = nullptr;
+    s32 m_index = -1;
+    bool m_shown = false;
     FcString m_film;
     const qcMessageWidget* m_box = nullptr;
     u32 m_sounds = 0;

@@ -23,6 +23,11 @@ struct qsClientLaunchOptions {
     // Each screen entered, film, message box and GUI sound on standard
     // output.
     bool trace_gui = false;
+    // Each frame's number and the seconds counted so far on standard
+    // output once the frame is shown: a script that reads the window copies
+    // it only after a traced change was drawn, and waits on the game's own
+    // clock.
+    bool trace_frames = false;
     // An event asked for at start: the track (empty: none), laps (0: the
     // server's), blades (1-8), mode (race, timetrial, hotlap, elimination).
     std::string race_track;

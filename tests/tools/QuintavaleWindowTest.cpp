@@ -5,6 +5,7 @@
 #include "tests/support/CommandRun.h"
 #include "tests/support/XwdScreen.h"
 #include "tests/tools/ScriptedRaceRun.h"
+#include "tests/tools/WindowRunSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,82 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The window is 640 × 480, centred on the 800 × 600 screen.
-constexpr std::uint32_t kScreenWidth = 800;
-constexpr std::uint32_t kScreenHeight = 600;
-constexpr std::uint32_t kWindowWidth = 640;
-constexpr std::uint32_t kWindowHeight = 480;
+constexpr std::uint32_t kScreenWidth = kWindowScreenWidth;
+constexpr std::uint32_t kScreenHeight = kWindowScreenHeight;
 
-struct tPictureSummary {
-    std::size_t colours = 0;
-    double litFraction = 0.0;  // pixels brighter than near-black
-};
-
-tPictureSummary Summarise(const platform::PngImage& picture)
-{
-    std::set<std::uint32_t> colours;
-    std::size_t lit = 0;
-    for (const std::uint32_t pixel : picture.argb) {
-        colours.insert(pixel & 0xFFFFFFu);
-        const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        lit += (r + g + b) > 3 * 24 ? 1 : 0;
-    }
-    tPictureSummary summary;
-    summary.colours = colours.size();
-    summary.litFraction = picture.argb.empty() ? 0.0 : static_cast<double>(lit) / picture.argb.size();
-    return summary;
-}
-
-// Pixels of the HUD's warm colours: strong red and green, little blue.
-std::size_t CountHudPixels(const platform::PngImage& picture)
-{
-    std::size_t count = 0;
-    for (const std::uint32_t pixel : picture.argb) {
-        const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        count += (r > 180 && g > 90 && b < 100) ? 1 : 0;
-    }
-    return count;
-}
-
-// The game's command line in a scratch folder of the test, with more
-// options after the common ones.
-std::string GameCommand(const std::string& scratch, const std::string& options)
-{
-    // The X11 and session-bus libraries keep blocks for the life of the
-    // process that the leak checker cannot tell from the game's (unnamed
-    // frames): leaks are checked in the headless runs of the game instead.
-    return "env -u WAYLAND_DISPLAY -u QV_GRAPHICS ASAN_OPTIONS=detect_leaks=0 " + std::string(QV_BINARY_DIR) +
-           "/bin/quintavale --audio recording --language english --content-dir " + std::string(QV_BINARY_DIR) +
-           "/content --cache-dir " + scratch + "/z --save-dir " + scratch + "/u --temp-dir " + scratch +
-           "/t --trace-states " + options;
-}
-
-// Runs the game in a window session (window_session.sh with the settings
-// in environment, e.g. "WAIT_FOR='client state 8'").
-tCommandOutcome RunWindowSession(const std::string& scratch, const std::string& environment,
-                                 const std::string& keysAndTaps, const std::string& game)
-{
-    return RunCommand(environment + " bash " + std::string(QV_SOURCE_DIR) + "/tests/tools/window_session.sh " +
-                      scratch + " 120 " + keysAndTaps + " -- " + game + " 2>&1");
-}
-
-// The window's picture, centred on the screen the session took.
+// The window's picture of the session's screen.xwd (kept as screen.png).
 platform::PngImage WindowPicture(const std::string& scratch, std::uint32_t screenWidth, std::uint32_t screenHeight,
                                  std::uint32_t width, std::uint32_t height)
 {
-    platform::PngImage screen;
-    std::string error;
-    EXPECT_TRUE(ReadXwdScreen(scratch + "/screen.xwd", screen, error)) << error;
-    EXPECT_EQ(screen.width, screenWidth);
-    EXPECT_EQ(screen.height, screenHeight);
-    if (screen.width != screenWidth || screen.height != screenHeight) {
-        return {};
-    }
-    platform::PngImage window =
-        CropImage(screen, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height);
-    // Kept beside the test's scratch files for a person to look at.
-    EXPECT_TRUE(window.Write(scratch + "/window.png", error)) << error;
-    return window;
+    return ::WindowPicture(scratch, "screen", screenWidth, screenHeight, width, height);
 }
 
 // The box around the speed dial's ring and needle marks (its yellows,
@@ -114,28 +47,6 @@ std::array<std::uint32_t, 4> DialBox(const platform::PngImage& picture, bool yel
     return box;
 }
 
-// The share of the picture in the tape's blues (the film's card behind the
-// menus is black with one blue bar), and the count of its tiles' reds.
-double TapeBlueFraction(const platform::PngImage& picture)
-{
-    std::size_t blue = 0;
-    for (const std::uint32_t pixel : picture.argb) {
-        const std::uint32_t r = (pixel >> 16) & 0xFF, b = pixel & 0xFF;
-        blue += (b > 90 && b > r + 40) ? 1 : 0;
-    }
-    return picture.argb.empty() ? 0.0 : static_cast<double>(blue) / picture.argb.size();
-}
-
-std::size_t CountTileRedPixels(const platform::PngImage& picture)
-{
-    std::size_t count = 0;
-    for (const std::uint32_t pixel : picture.argb) {
-        const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        count += (r > 140 && g < 70 && b < 70) ? 1 : 0;
-    }
-    return count;
-}
-
 }  // namespace
 
 TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
@@ -144,8 +55,8 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
     // Enter skips the intro, Space and Up drive; the screen is taken a few
     // seconds into the race (at most 120 s in, however slow the build).
     const tCommandOutcome run =
-        RunWindowSession(scratch, "WAIT_FOR='client state 8'", "space,Up Return", GameCommand(scratch, "--race oval"));
-    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+        RunWindowSession(scratch, "WAIT_FOR='client state 8'", "space,Up Return", WindowGameCommand(scratch, "--race oval"));
+    if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
@@ -156,13 +67,13 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
     ASSERT_EQ(window.width, kWindowWidth);
     // A 3D race, not a blank or flat frame...
     const tPictureSummary summary = Summarise(window);
-    EXPECT_GE(summary.colours, 256u) << scratch << "/window.png";
-    EXPECT_GT(summary.litFraction, 0.2) << scratch << "/window.png";
+    EXPECT_GE(summary.colours, 256u) << scratch << "/screen.png";
+    EXPECT_GT(summary.litFraction, 0.2) << scratch << "/screen.png";
     // ...with the HUD where its layout puts it: the speed dial's digits and
     // ring bottom right, the position and lap lines top left, both in the
     // HUD's yellow and orange.
-    EXPECT_GE(CountHudPixels(CropImage(window, 500, 325, 110, 130)), 100u) << scratch << "/window.png";
-    EXPECT_GE(CountHudPixels(CropImage(window, 30, 15, 190, 60)), 100u) << scratch << "/window.png";
+    EXPECT_GE(CountHudPixels(CropImage(window, 500, 325, 110, 130)), 100u) << scratch << "/screen.png";
+    EXPECT_GE(CountHudPixels(CropImage(window, 30, 15, 190, 60)), 100u) << scratch << "/screen.png";
     // On a failure the screen and the game's log stay for a look.
     if (!HasFailure()) {
         fs::remove_all(scratch);
@@ -177,8 +88,8 @@ TEST(QuintavaleWindow, ATenMillisecondTapSkipsTheIntroAndTheDialIsRound)
     const std::string scratch = ScratchFolder("quintavale-window-tap");
     const tCommandOutcome run =
         RunWindowSession(scratch, "WAIT_FOR='client state 8' TAP_AFTER='client state 6' TAP_ONCE=1 TAP_MS=10",
-                         "space,Up Return", GameCommand(scratch, "--race oval"));
-    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+                         "space,Up Return", WindowGameCommand(scratch, "--race oval"));
+    if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
@@ -192,7 +103,7 @@ TEST(QuintavaleWindow, ATenMillisecondTapSkipsTheIntroAndTheDialIsRound)
     const std::array<std::uint32_t, 4> dial = DialBox(CropImage(window, 470, 320, 160, 150));
     const double width = dial[2] > dial[0] ? dial[2] - dial[0] : 0.0;
     const double height = dial[3] > dial[1] ? dial[3] - dial[1] : 0.0;
-    EXPECT_GT(height, 80.0) << scratch << "/window.png";
+    EXPECT_GT(height, 80.0) << scratch << "/screen.png";
     EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.02) << width << " x " << height << ", " << scratch
                                                             << "/window.png";
     if (!HasFailure()) {
@@ -206,8 +117,8 @@ TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
     // Each half's throttle held (Right Ctrl, Left Shift), each half's a
     // tapped (Enter, Space) to skip the intro.
     const tCommandOutcome run = RunWindowSession(scratch, "WAIT_FOR='client state 8'", "Control_R,Shift_L Return,space",
-                                                 GameCommand(scratch, "--race oval --blades 4 --players 2"));
-    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+                                                 WindowGameCommand(scratch, "--race oval --blades 4 --players 2"));
+    if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
@@ -222,8 +133,8 @@ TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
     const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
     ASSERT_EQ(window.width, kWindowWidth);
     // Two views, one above the other, each with its own speed dial.
-    EXPECT_GE(CountHudPixels(CropImage(window, 520, 125, 95, 105)), 100u) << scratch << "/window.png";
-    EXPECT_GE(CountHudPixels(CropImage(window, 520, 355, 95, 105)), 100u) << scratch << "/window.png";
+    EXPECT_GE(CountHudPixels(CropImage(window, 520, 125, 95, 105)), 100u) << scratch << "/screen.png";
+    EXPECT_GE(CountHudPixels(CropImage(window, 520, 355, 95, 105)), 100u) << scratch << "/screen.png";
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }
@@ -236,8 +147,8 @@ TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
     const std::string scratch = ScratchFolder("quintavale-window-size");
     const tCommandOutcome run =
         RunWindowSession(scratch, "SCREEN=1280x1024 WAIT_FOR='client state 8'", "Control_R,Shift_L Return,space",
-                         GameCommand(scratch, "--race oval --blades 4 --players 2 --window 1024x768"));
-    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+                         WindowGameCommand(scratch, "--race oval --blades 4 --players 2 --window 1024x768"));
+    if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
@@ -248,8 +159,8 @@ TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
     // Each view a 3D scene over its half...
     for (const std::uint32_t top : {0u, 384u}) {
         const tPictureSummary view = Summarise(CropImage(window, 0, top, 1024, 384));
-        EXPECT_GE(view.colours, 256u) << top << ", " << scratch << "/window.png";
-        EXPECT_GT(view.litFraction, 0.2) << top << ", " << scratch << "/window.png";
+        EXPECT_GE(view.colours, 256u) << top << ", " << scratch << "/screen.png";
+        EXPECT_GT(view.litFraction, 0.2) << top << ", " << scratch << "/screen.png";
     }
     // ...with its dial at its bottom right and its position and lap line at
     // its top left, and each dial round.
@@ -263,7 +174,7 @@ TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
         const std::array<std::uint32_t, 4> dial = DialBox(CropImage(window, 872, top + 258, 104, 112), true);
         const double width = dial[2] > dial[0] ? dial[2] - dial[0] : 0.0;
         const double height = dial[3] > dial[1] ? dial[3] - dial[1] : 0.0;
-        EXPECT_GT(height, 60.0) << top << ", " << scratch << "/window.png";
+        EXPECT_GT(height, 60.0) << top << ", " << scratch << "/screen.png";
         EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.08) << width << " x " << height << ", " << scratch
                                                                 << "/window.png";
     }
@@ -282,8 +193,8 @@ TEST(QuintavaleWindow, EnterThroughTheFilmsAndTheProfileScreenReachesTheMainMenu
 {
     const std::string scratch = ScratchFolder("quintavale-window-boot");
     const tCommandOutcome run = RunWindowSession(scratch, "WAIT_FOR='screen 1$' TAP_UNTIL='screen 1$'", "- Return",
-                                                 GameCommand(scratch, "--trace-gui"));
-    if (run.status == 3 && run.output.find("no Xvfb") != std::string::npos) {
+                                                 WindowGameCommand(scratch, "--trace-gui"));
+    if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     ASSERT_NE(run.output.find("window found"), std::string::npos) << run.output;
@@ -305,10 +216,10 @@ TEST(QuintavaleWindow, EnterThroughTheFilmsAndTheProfileScreenReachesTheMainMenu
     ASSERT_EQ(window.width, kWindowWidth);
     // The tape across the lower part, with its red tiles, over the black of
     // the film's card above it.
-    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/window.png";
-    EXPECT_LT(TapeBlueFraction(CropImage(window, 0, 0, 640, 60)), 0.1) << scratch << "/window.png";
-    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 365, 220, 50)), 500u) << scratch << "/window.png";
-    EXPECT_GT(Summarise(window).litFraction, 0.15) << scratch << "/window.png";
+    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/screen.png";
+    EXPECT_LT(TapeBlueFraction(CropImage(window, 0, 0, 640, 60)), 0.1) << scratch << "/screen.png";
+    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 365, 220, 50)), 500u) << scratch << "/screen.png";
+    EXPECT_GT(Summarise(window).litFraction, 0.15) << scratch << "/screen.png";
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }

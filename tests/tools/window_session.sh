@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs a program in a window of its own virtual X server (Xvfb, which draws
-# OpenGL through Mesa), holds keys down in it through the X server for a
-# while, copies the screen, and ends the program with the termination signal.
+# OpenGL through Mesa), drives it with the keyboard through the X server,
+# copies the screen, and ends the program.
+#
 # usage: window_session.sh SCRATCH SECONDS KEYS TAPS -- PROGRAM [ARG...]
-# KEYS is a comma list of X key names held down ("Up,space"), TAPS a comma
-# list of keys pressed and let go once a second (a menu's or an intro's
-# button); "-" for none. Writes
+#        window_session.sh SCRATCH --steps STEPS -- PROGRAM [ARG...]
+#
+# The first form holds keys down for a while, copies the screen and ends the
+# program with the termination signal. KEYS is a comma list of X key names
+# held down ("Up,space"), TAPS a comma list of keys pressed and let go once
+# a second (a menu's or an intro's button); "-" for none. Writes
 # SCRATCH/screen.xwd and SCRATCH/program.log and prints "window found",
 # then "status N" with the program's exit status.
 # Settings in the environment: SCREEN (WxH, default 800x600); TAP_MS, how
@@ -13,9 +17,53 @@
 # TAP_AFTER, a text of the program's output before which nothing is tapped;
 # TAP_ONCE=1 taps once only; TAP_UNTIL, a text of the program's output
 # after which nothing more is tapped (a menu reached, not to be left).
+#
+# The second form plays the file STEPS, one step a line ("#" starts a
+# comment), each after the one before it has ended:
+#   wait TEXT [within SECONDS]
+#                        until a line of the program's output after the line
+#                        the last wait found holds TEXT followed by a space
+#                        or the line's end (at most SECONDS, default 120)
+#   tap KEYS [MS]        presses the keys (a comma list) and lets them go,
+#                        after MS milliseconds if given
+#   tap KEYS until TEXT [within SECONDS]
+#                        taps the keys, waits for TEXT as "wait" does, and
+#                        taps again each time the game answered the tap with
+#                        a sound and no TEXT (or nothing within 2 s): for a
+#                        key the game takes only once it is ready, where
+#                        no traced text tells when (a film, an on-screen
+#                        keyboard fading in)
+#   hold KEYS            presses the keys and keeps them down
+#   release KEYS         lets held keys go
+#   shot NAME            copies the screen to SCRATCH/NAME.xwd; with the
+#                        game's --trace-frames, once a frame after the one of
+#                        the line the last wait found has been drawn
+#   frames N             until the game (run with --trace-frames) has drawn
+#                        N frames after the line the last wait found: a menu
+#                        of the race takes one press a frame
+#   seconds S            until the game's clock (--trace-frames) has counted
+#                        S seconds (a decimal) after the line the last wait
+#                        found: a film takes a key only a while after it
+#                        starts, and says nothing when
+#   close                asks the window to close as a window manager's close
+#                        button does (the WM_DELETE_WINDOW message; the
+#                        termination signal where python3 cannot send it)
+#   kill                 sends the program the termination signal
+# It prints "window found", "step N: LINE" as each step starts, "step N
+# failed: ..." (the steps end there and the program is ended), and "status
+# N" with the program's exit status once it has ended (at most EXIT_WAIT
+# seconds after the last step, default 120; else "status timeout" after it
+# is killed).
 set -u
-scratch=$1 seconds=$2 keys=$3 taps=$4
-shift 5
+scratch=$1
+if [ "${2:-}" = "--steps" ]; then
+  steps=$3
+  shift 4
+else
+  steps=""
+  seconds=$2 keys=$3 taps=$4
+  shift 5
+fi
 mkdir -p "$scratch/fb"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool"; exit 3; }
 # The server picks a free display number itself and tells it through fd 3.
@@ -40,6 +88,236 @@ if [ -z "$window" ]; then
 fi
 echo "window found"
 xdotool windowfocus --sync "$window" 2>/dev/null
+
+# Sends the window WM_PROTOCOLS / WM_DELETE_WINDOW through libX11, as a
+# window manager does when its close button is pressed.
+close_window() {
+  python3 - "$1" <<'PYTHON'
+import ctypes, ctypes.util, sys
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+event = Event()
+event.message.type = 33  # ClientMessage
+event.message.window = int(sys.argv[1])
+event.message.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.message.format = 32
+event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+sent = x.XSendEvent(display, event.message.window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+x.XCloseDisplay(display)
+sys.exit(0 if sent else 1)
+PYTHON
+}
+
+# The line number of the first line after line $2 of the program's output
+# that holds the text $1 followed by a space or the line's end; none if not
+# there yet.
+find_text() {
+  local pattern
+  pattern=$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|/]/\\&/g')
+  tail -n "+$(($2 + 1))" "$scratch/program.log" | grep -n -m1 -E -- "${pattern}( |\$)" | cut -d: -f1
+}
+
+# Ends the program: the status once it has ended by itself within $1
+# seconds, else the termination signal, else the kill signal.
+finish() {
+  local limit=$(( $1 * 10 )) waited=0
+  while kill -0 $program 2>/dev/null && [ $waited -lt $limit ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 $program 2>/dev/null; then
+    kill -KILL $program 2>/dev/null
+    wait $program 2>/dev/null
+    echo "status timeout"
+  else
+    wait $program
+    echo "status $?"
+  fi
+}
+
+# Splits "TEXT [within SECONDS]" into text and limit.
+parse_wait() {
+  text=$1 limit=${WAIT_LIMIT:-120}
+  if [[ "$1" =~ ^(.*[^ ])\ +within\ +([0-9]+)$ ]]; then
+    text=${BASH_REMATCH[1]} limit=${BASH_REMATCH[2]}
+  fi
+}
+
+# Waits at most $2 seconds for the text $1 in a line after line $found of
+# the program's output (or, if given, the text $3 after line $4); on $1,
+# moves $found to its line and succeeds. Sets $failed when the time is up
+# without $3 given, or the program ended.
+wait_text() {
+  local deadline=$((SECONDS + $2)) at other
+  while :; do
+    at=$(find_text "$1" "$found")
+    if [ -n "$at" ]; then
+      found=$((found + at))
+      return 0
+    fi
+    if [ -n "${3:-}" ] && [ -n "$(find_text "$3" "$4")" ]; then
+      return 1
+    fi
+    if ! kill -0 $program 2>/dev/null; then
+      at=$(find_text "$1" "$found")
+      if [ -n "$at" ]; then
+        found=$((found + at))
+        return 0
+      fi
+      failed="the program ended before \"$1\""
+      return 1
+    fi
+    if [ $SECONDS -ge $deadline ]; then
+      [ -z "${3:-}" ] && failed="no \"$1\" within $2 s"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Waits (at most 60 s) until the program reports the $1-th frame drawn
+# after the frame the line $found belongs to ("gui F ..." or "frame F
+# drawn", else the last such line before it); at once when it reports no
+# frames.
+drawn_after_found() {
+  local frame deadline=$((SECONDS + 60))
+  grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
+  frame=$(head -n "$found" "$scratch/program.log" |
+    awk '$1 == "gui" || ($1 == "frame" && $3 == "drawn") { f = $2 } END { print f + 0 }')
+  while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
+    tail -n "+$((found + 1))" "$scratch/program.log" |
+      awk -v f="$((frame + $1))" '$1 == "frame" && $3 == "drawn" && $2 >= f { ok = 1; exit } END { exit !ok }' &&
+      return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits (at most 60 s) until the program reports a frame drawn $1 seconds
+# of its clock after the last frame it reported before line $found; at once
+# when it reports no frames.
+counted_after_found() {
+  local start deadline=$((SECONDS + 60))
+  grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
+  start=$(head -n "$found" "$scratch/program.log" | awk '$1 == "frame" && $3 == "drawn" { t = $4 } END { print t + 0 }')
+  while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
+    tail -n "+$((found + 1))" "$scratch/program.log" |
+      awk -v t="$start" -v s="$1" '$1 == "frame" && $3 == "drawn" && $4 >= t + s { ok = 1; exit } END { exit !ok }' &&
+      return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Taps the keys of the comma list $1, held $2 milliseconds if given.
+press() {
+  if [ -n "$2" ]; then
+    xdotool keydown ${1//,/ } sleep "$(printf '%d.%03d' $(($2 / 1000)) $(($2 % 1000)))" keyup ${1//,/ }
+  else
+    xdotool key ${1//,/ }
+  fi
+}
+
+if [ -n "$steps" ]; then
+  held=""
+  found=0
+  number=0
+  failed=""
+  while IFS= read -r line || [ -n "$line" ]; do
+    number=$((number + 1))
+    line=${line%%#*}
+    read -r verb rest <<<"$line"
+    [ -z "${verb:-}" ] && continue
+    echo "step $number: $verb $rest [${SECONDS} s]"
+    case "$verb" in
+      wait)
+        parse_wait "$rest"
+        wait_text "$text" "$limit" || true
+        ;;
+      tap)
+        if [[ "$rest" =~ ^([^ ]+)\ +until\ +(.+)$ ]]; then
+          names=${BASH_REMATCH[1]}
+          parse_wait "${BASH_REMATCH[2]}"
+          deadline=$((SECONDS + limit))
+          while :; do
+            answered=$(wc -l <"$scratch/program.log")
+            press "$names" ""
+            # The game's answer: the text (which may also come by itself), or
+            # a sound since this tap for a press it took or refused without
+            # the text.
+            wait_text "$text" 2 "sound" "$answered" && break
+            [ -n "$failed" ] && break
+            if [ $SECONDS -ge $deadline ]; then
+              failed="no \"$text\" within $limit s of tapping"
+              break
+            fi
+          done
+        else
+          read -r names ms <<<"$rest"
+          press "$names" "${ms:-}"
+        fi
+        ;;
+      hold)
+        xdotool keydown ${rest//,/ }
+        held="$held ${rest//,/ }"
+        ;;
+      release)
+        xdotool keyup ${rest//,/ }
+        ;;
+      shot)
+        drawn_after_found 1 || true
+        cp "$scratch/fb/Xvfb_screen0" "$scratch/$rest.xwd"
+        ;;
+      close)
+        if ! command -v python3 >/dev/null || ! close_window "$window"; then
+          echo "no close message sent: the termination signal instead"
+          kill -TERM $program 2>/dev/null
+        fi
+        ;;
+      frames)
+        drawn_after_found "$rest" || failed="no $rest frames drawn within 60 s"
+        ;;
+      seconds)
+        counted_after_found "$rest" || failed="the game's clock did not count $rest s within 60 s"
+        ;;
+      kill)
+        kill -TERM $program 2>/dev/null
+        ;;
+      *)
+        failed="no such step"
+        ;;
+    esac
+    if [ -n "$failed" ]; then
+      echo "step $number failed: $failed"
+      break
+    fi
+  done <"$steps"
+  [ -n "$held" ] && xdotool keyup $held 2>/dev/null
+  if [ -n "$failed" ]; then
+    kill -TERM $program 2>/dev/null
+    finish 30
+  else
+    finish "${EXIT_WAIT:-120}"
+  fi
+  exit 0
+fi
+
 if [ "$keys" != "-" ]; then
   xdotool keydown ${keys//,/ }
 fi

@@ -195,6 +195,10 @@ int main(int argc, char** argv)
     options.AddFlag("no-race", "ask for no event at start (the front end; the default)", noRace);
     options.AddFlag("trace-gui", "print each screen entered, film, message box and GUI sound with its frame",
                     launch.trace_gui);
+    options.AddFlag("trace-frames",
+                    "print \"frame N drawn SECONDS\" once each frame is shown (N as --trace-gui numbers it, the "
+                    "seconds the frames have counted so far)",
+                    launch.trace_frames);
     options.AddValue("join", "ADDRESS", "join the session hosted at this IPv4 address A.B.C.D (a joining console)",
                      [&](const std::string& value, std::string& why) {
                          // Digits and dots only: no blanks, no signs.

@@ -1,0 +1,414 @@
+// The whole game in a real X window as a person plays it: keys pressed
+// through the X server (window_session.sh's steps, each waiting on the GUI
+// trace, never on a guessed time), a copy of the screen at each screen of
+// the road checked for what that screen must show, and the window closed
+// through the window manager's protocol at the end.
+#include "platform/graphics/PngImage.h"
+#include "screens/progress/qcProfileWrapper.h"
+#include "tests/support/XwdScreen.h"
+#include "tests/tools/GameRunSupport.h"
+#include "tests/tools/ScriptedRaceRun.h"
+#include "tests/tools/WindowRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A part of a window picture and the least number of pixels of a kind in it.
+struct tPictureCheck {
+    const char* what;
+    std::uint32_t x, y, width, height;
+    std::size_t (*count)(const platform::PngImage&);
+    std::size_t least;
+};
+
+// Checks each part of the shot NAME; the picture (empty on a failure to
+// read it) for more checks.
+platform::PngImage CheckShot(const std::string& scratch, const std::string& name,
+                             const std::vector<tPictureCheck>& checks)
+{
+    const platform::PngImage window =
+        WindowPicture(scratch, name, kWindowScreenWidth, kWindowScreenHeight, kWindowWidth, kWindowHeight);
+    if (window.width != kWindowWidth) {
+        ADD_FAILURE() << "no picture " << name;
+        return window;
+    }
+    // Never blank: a drawn screen, not a cleared window.
+    const tPictureSummary summary = Summarise(window);
+    EXPECT_GE(summary.colours, 16u) << scratch << "/" << name << ".png";
+    EXPECT_GT(summary.litFraction, 0.01) << scratch << "/" << name << ".png";
+    for (const tPictureCheck& check : checks) {
+        EXPECT_GE(check.count(CropImage(window, check.x, check.y, check.width, check.height)), check.least)
+            << check.what << ", " << scratch << "/" << name << ".png";
+    }
+    return window;
+}
+
+// Pixels of a picture's greens (the viewer's track seen from above), the
+// blues of the films' cards and the orange of the credits' headings.
+std::size_t CountGreenPixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += g > 40 && g > r + 15 && g > b + 10 ? 1 : 0;
+    }
+    return count;
+}
+
+std::size_t CountReadyGreenPixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += g > 150 && r < 120 && b < 120 ? 1 : 0;
+    }
+    return count;
+}
+
+std::size_t CountBluePixels(const platform::PngImage& picture)
+{
+    return static_cast<std::size_t>(TapeBlueFraction(picture) * static_cast<double>(picture.argb.size()));
+}
+
+std::size_t CountOrangePixels(const platform::PngImage& picture)
+{
+    std::size_t count = 0;
+    for (const std::uint32_t pixel : picture.argb) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        count += r > 200 && g > 60 && g < 170 && b < 90 ? 1 : 0;
+    }
+    return count;
+}
+
+// The title box's text, top left, in the menus' white.
+tPictureCheck Title(const char* what)
+{
+    return {what, 60, 20, 200, 30, &CountWhiteTextPixels, 60};
+}
+
+// The tape across the lower part with its red tiles (that many pixels of
+// them: a tape of one entry has one tile), its entry's name in white above
+// them.
+void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window,
+               std::size_t tileReds = 500)
+{
+    if (window.width != kWindowWidth) {
+        return;
+    }
+    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 370, 220, 40)), tileReds) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
+}
+
+// Power-on to the main menu: the region's last film skipped with Enter as
+// it starts (the short ones before it play out: after a skip the films take
+// no key for a while, and say nothing when), the title, a new profile on
+// the on-screen keyboard ("done" is where its cursor starts; refused until
+// the keyboard has faded in) and its auto-save notice.
+const std::string kPowerOn = R"(
+wait film start videos/eu_intro
+tap Return
+wait shown 2
+shot title
+tap Return
+wait shown 18
+shot profile
+tap Return
+wait sound 1
+tap Return until box 18
+shot autosave
+tap Return
+wait shown 1
+shot menu
+)";
+
+// Then a quick race: the pilot (a silent choice) and its gears, the first
+// track, the fewest laps the lap menu offers (two, its first entry), the
+// AI's skill; the intro skipped, the throttle held to the finish; the
+// results, the replay left through its menu without a save; back from the
+// race set-up to the main menu, and the window closed.
+const std::string kQuickRace = R"(
+tap Return
+wait shown 4
+shot pilot
+tap Return until screen 9
+wait shown 9
+shot track
+tap Return
+wait sound 1
+frames 2
+shot laps
+tap Return
+wait sound 1
+frames 2
+tap Return
+wait race state 6 within 300
+tap Return until race state 7 within 120
+hold space
+wait race lap 1 within 300
+shot race
+wait race state 9 within 300
+release space
+shot results
+wait race state 10 within 120
+frames 10
+shot replay
+tap Escape
+wait race replay menu
+shot replay_menu
+tap Down
+frames 2
+tap Return
+wait race confirm
+frames 2
+tap Down
+frames 2
+tap Return
+wait shown 9 within 120
+shot track_again
+tap BackSpace
+wait shown 4
+tap BackSpace
+wait shown 1
+shot menu_again
+close
+)";
+
+// Then the gallery (the main menu's fifth entry): the images, a category
+// opened, a picture in the viewer, back out to the gallery, along to its
+// last entry, the credits, scrolled a while; the window closed.
+const std::string kGallery = R"(
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Return
+wait shown 19
+shot gallery
+tap Return
+wait shown 21
+shot images
+tap Return
+wait sound 1
+frames 5
+shot category
+tap Return
+wait sound 1
+frames 10
+shot viewer
+tap BackSpace
+wait sound
+frames 3
+tap BackSpace
+wait sound
+frames 3
+tap BackSpace
+wait shown 19
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Return
+wait shown 26
+seconds 3
+shot credits
+close
+)";
+
+// Then split screen with the keyboard's two halves (Enter and the arrows
+// the first player's, Space the second's): the multiplayer menu (the main
+// menu's fourth entry), its first entry; the first player's pilot, the
+// second joins and chooses one, each gears' choice made ready once the
+// blade's view has turned to it (a second of the game's clock), on to the
+// lobby; the window closed.
+const std::string kSplitScreen = R"(
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Right
+wait sound
+frames 3
+tap Return
+wait shown 10
+shot multiplayer
+tap Return
+wait shown 5
+tap Return
+wait sound 1
+tap space
+wait race players 2
+tap space
+wait sound 1
+seconds 1
+tap Return
+wait race players 2 ready 1
+tap space
+wait race players 2 ready 2
+frames 2
+shot select
+tap Return
+wait shown 7
+shot lobby
+close
+)";
+
+// Runs the steps from power-on; false (the test skipped) without the
+// window tools. The GUI's road (the trace without the frames) in trace.
+bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
+             const std::string& options = "")
+{
+    const tCommandOutcome run = RunWindowSteps(scratch, kPowerOn + steps,
+                                               WindowGameCommand(scratch, "--trace-gui --trace-frames" + options));
+    if (WindowToolsMissing(run)) {
+        return false;
+    }
+    trace = ReadGameRun({ReadText(scratch + "/program.log"), 0, true}).trace;
+    EXPECT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output << trace;
+    // Closing the window ends the game cleanly.
+    EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    return true;
+}
+
+// The screens of the road to the main menu.
+void CheckPowerOn(const std::string& scratch)
+{
+    // (Its "press start" blinks.)
+    CheckShot(scratch, "title", {{"the film's card", 200, 190, 240, 100, &CountWhiteTextPixels, 2000},
+                                 {"the card's bar", 0, 60, 640, 360, &CountBluePixels, 5000}});
+    CheckTape(scratch, "profile", CheckShot(scratch, "profile", {Title("profiles")}), 200);
+    CheckShot(scratch, "autosave", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
+    CheckTape(scratch, "menu", CheckShot(scratch, "menu", {}));
+}
+
+} // namespace
+
+TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClosed)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-game");
+    std::string log;
+    if (!RunRoad(scratch, kQuickRace, log)) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 3", "screen 2", "screen 18", "box 18 4 Autosave", "screen 1", "screen 4",
+                                   "screen 9", "race state 8", "race lap 1", "race state 9", "race lap 2",
+                                   "race state 10", "race replay menu", "race confirm", "race state 2", "shown 9",
+                                   "screen 4", "screen 1"}),
+              "")
+        << log;
+
+    // Each screen of the road, as drawn in the window.
+    CheckPowerOn(scratch);
+    const platform::PngImage pilot = CheckShot(scratch, "pilot", {Title("choose your pilot")});
+    // The pilot's preview is a 3D scene over the whole screen.
+    EXPECT_GE(Summarise(CropImage(pilot, 0, 100, 640, 200)).colours, 256u) << scratch << "/pilot.png";
+    CheckTape(scratch, "track", CheckShot(scratch, "track", {Title("choose a track")}));
+    CheckTape(scratch, "laps", CheckShot(scratch, "laps", {Title("choose the laps")}));
+    // The race with its HUD: the speed dial bottom right, the position and
+    // lap lines top left.
+    const platform::PngImage race =
+        CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100},
+                                    {"position and laps", 30, 15, 260, 60, &CountHudPixels, 100}});
+    EXPECT_GE(Summarise(race).colours, 256u) << scratch << "/race.png";
+    // (At the finish the board holds at least the player's own row.)
+    CheckShot(scratch, "results", {{"the board's rows", 60, 35, 540, 130, &CountWhiteTextPixels, 100}});
+    CheckShot(scratch, "replay", {{"the replay's panel", 270, 395, 370, 60, &CountWhiteTextPixels, 100}});
+    CheckShot(scratch, "replay_menu", {{"the replay menu", 200, 190, 240, 100, &CountWhiteTextPixels, 150}});
+    CheckTape(scratch, "track_again", CheckShot(scratch, "track_again", {Title("choose a track")}));
+    CheckTape(scratch, "menu_again", CheckShot(scratch, "menu_again", {}));
+
+    // The profile was saved after the race (the race takes more than 20 s;
+    // the name is written once, when the profile is made) and loads.
+    qcProfileWrapper* profile = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(scratch, u"PLAYER", profile)) << log;
+    profile->Destroy();
+    fs::path folder;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch + "/u")) {
+        if (entry.path().filename() == "display_name.u16") {
+            folder = entry.path().parent_path();
+        }
+    }
+    ASSERT_FALSE(folder.empty());
+    EXPECT_GT(fs::last_write_time(folder / "save.dat") - fs::last_write_time(folder / "display_name.u16"),
+              std::chrono::seconds(20));
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowGallery, ThePicturesAViewerAndTheCreditsWithTheKeyboard)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-gallery");
+    std::string log;
+    if (!RunRoad(scratch, kGallery, log)) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 19", "screen 21", "screen 19", "screen 26"}), "") << log;
+    CheckPowerOn(scratch);
+    CheckTape(scratch, "gallery", CheckShot(scratch, "gallery", {Title("gallery")}));
+    CheckTape(scratch, "images", CheckShot(scratch, "images", {Title("pictures")}));
+    CheckTape(scratch, "category", CheckShot(scratch, "category", {Title("a category's pictures")}));
+    // The picture alone, in the middle, the list hidden behind it.
+    const platform::PngImage viewer =
+        CheckShot(scratch, "viewer", {{"the picture", 208, 128, 224, 224, &CountGreenPixels, 20000}});
+    EXPECT_LT(TapeBlueFraction(CropImage(viewer, 150, 330, 480, 100)), 0.1) << scratch << "/viewer.png";
+    // The credits' headings in orange, their lines in white.
+    CheckShot(scratch, "credits", {{"the headings", 0, 0, 640, 480, &CountOrangePixels, 300},
+                                   {"the lines", 0, 0, 640, 480, &CountWhiteTextPixels, 500}});
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-split");
+    std::string log;
+    if (!RunRoad(scratch, kSplitScreen, log, " --keyboard-pads 2")) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 10", "screen 5", "race players 2 ready 0",
+                                   "race players 2 ready 2", "screen 7"}),
+              "")
+        << log;
+    CheckPowerOn(scratch);
+    CheckTape(scratch, "multiplayer", CheckShot(scratch, "multiplayer", {Title("multiplayer")}));
+    // Two panels, each with its player's name in the ready green.
+    CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountReadyGreenPixels, 30},
+                                  {"the second panel", 344, 84, 262, 150, &CountReadyGreenPixels, 30}});
+    CheckShot(scratch, "lobby", {Title("the lobby")});
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}

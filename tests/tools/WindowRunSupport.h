@@ -1,0 +1,56 @@
+#pragma once
+
+// The game program run in a real X window (window_session.sh: a virtual X
+// server, keys pressed through it, its screen copied) and what the tests
+// read from the screens it copies.
+#include "platform/graphics/PngImage.h"
+#include "tests/support/CommandRun.h"
+
+#include <cstdint>
+#include <string>
+
+// The window is 640 × 480, centred on the 800 × 600 screen.
+constexpr std::uint32_t kWindowScreenWidth = 800;
+constexpr std::uint32_t kWindowScreenHeight = 600;
+constexpr std::uint32_t kWindowWidth = 640;
+constexpr std::uint32_t kWindowHeight = 480;
+
+struct tPictureSummary {
+    std::size_t colours = 0;
+    double litFraction = 0.0;  // pixels brighter than near-black
+};
+
+tPictureSummary Summarise(const platform::PngImage& picture);
+
+// Pixels of the HUD's warm colours: strong red and green, little blue.
+std::size_t CountHudPixels(const platform::PngImage& picture);
+
+// The share of the picture in the tape's blues (the film's card behind the
+// menus is black with one blue bar), and the count of its tiles' reds.
+double TapeBlueFraction(const platform::PngImage& picture);
+std::size_t CountTileRedPixels(const platform::PngImage& picture);
+
+// Pixels of the menus' white text (titles, entries, hints): near-white.
+std::size_t CountWhiteTextPixels(const platform::PngImage& picture);
+
+// The game's command line in a scratch folder of the test, with more
+// options after the common ones.
+std::string WindowGameCommand(const std::string& scratch, const std::string& options);
+
+// Runs the game in a window session, window_session.sh's first form (with
+// the settings in environment, e.g. "WAIT_FOR='client state 8'").
+tCommandOutcome RunWindowSession(const std::string& scratch, const std::string& environment,
+                                 const std::string& keysAndTaps, const std::string& game);
+
+// Runs the game in a window session playing the steps (window_session.sh's
+// second form), written to scratch/steps.txt first.
+tCommandOutcome RunWindowSteps(const std::string& scratch, const std::string& steps, const std::string& game);
+
+// True when the session could not start for want of the virtual X server
+// or xdotool (the test is skipped).
+bool WindowToolsMissing(const tCommandOutcome& run);
+
+// The window's picture, centred on the screen the session copied to
+// scratch/NAME.xwd; kept as scratch/NAME.png for a person to look at.
+platform::PngImage WindowPicture(const std::string& scratch, const std::string& name, std::uint32_t screenWidth,
+                                 std::uint32_t screenHeight, std::uint32_t width, std::uint32_t height);
