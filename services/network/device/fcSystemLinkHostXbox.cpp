@@ -34,6 +34,7 @@ bool fcSystemLinkHostXbox::Start(void* context, Callback callback, const FcUnico
     m_maxClients = maxClients;
     m_advertisedPlayers = 0;
     m_joinable = false;
+    m_serviceKey = false;
     for (sSlot& slot : m_slots) {
         slot = sSlot();
     }
@@ -72,6 +73,7 @@ void fcSystemLinkHostXbox::SetAdvertisedInfo(u8 playerCount, u32 trackIndex, u32
 void fcSystemLinkHostXbox::SetSessionKey(const u8* key, const u8* keyId)
 {
     m_console.ReplaceKey(key, keyId);
+    m_serviceKey = true;
 }
 
 u32 fcSystemLinkHostXbox::SlotOf(u32 address) const
@@ -149,7 +151,7 @@ bool fcSystemLinkHostXbox::TakeReplyBudget(const platform::NetEndpoint& from)
 void fcSystemLinkHostXbox::TakeProbe(const u8* data, u32 size, const platform::NetEndpoint& from)
 {
     FsSystemLinkProbe probe;
-    if (!m_joinable || !probe.Read(data, size) || !TakeReplyBudget(from)) {
+    if (!m_joinable || m_serviceKey || !probe.Read(data, size) || !TakeReplyBudget(from)) {
         return;
     }
     FsSystemLinkSessionReply reply;
@@ -212,7 +214,7 @@ void fcSystemLinkHostXbox::TakeRequest(const u8* data, u32 size, u32 sender)
     while (slot < kSlots && m_slots[slot].in_use) {
         ++slot;
     }
-    if (!m_joinable || slot == kSlots) {
+    if ((!m_joinable && !m_serviceKey) || slot == kSlots) {
         SendRefusal(sender);
         return;
     }

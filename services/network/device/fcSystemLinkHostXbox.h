@@ -115,6 +115,9 @@ private:
     void* m_context = nullptr;
     bool m_active = false;
     bool m_joinable = false;
+    // The session's key came from the online service: consoles that found the
+    // session there are admitted, and no discovery reply ever carries the key.
+    bool m_serviceKey = false;
     FcNetworkMessage m_packet;
     struct sSender {
         platform::NetEndpoint endpoint;

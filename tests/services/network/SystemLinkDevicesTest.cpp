@@ -98,7 +98,7 @@ TEST_P(SystemLinkDevices, AClientFindsTheHostAndWhatItAdvertises)
     EXPECT_TRUE(Pump([&] { return client->GetSessionCount() == 1; }));
 }
 
-TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
+TEST_P(SystemLinkDevices, TheSessionNameTravelsInRepliesAndAnOnlineKeyNever)
 {
     fcNetworkDeviceServerXbox* host = StartHost();
     ASSERT_NE(host, nullptr);
@@ -113,13 +113,6 @@ TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
     EXPECT_EQ(Utf16(name), std::vector<u8>({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n',
                                             'o', 'p', 'q', 'r', 's'}));
     EXPECT_EQ(name[19], 0);
-
-    // An online session's key: replies carry it; it stays registered with
-    // its owner when the transport stops.
-    u8 key[16] = {9};
-    u8 keyId[8] = {0x40, 1, 2, 3, 4, 5, 6, 7};
-    ASSERT_TRUE(platform::SessionKeys::Instance().Register(keyId, key));
-    host->SetSessionKey(key, keyId);
     RawConsole prober(backend(), Address(5), true);
     FsSystemLinkProbe probe;
     FcNetworkMessage packet;
@@ -129,8 +122,26 @@ TEST_P(SystemLinkDevices, TheSessionNameAndAnOnlineKeyTravelInReplies)
     ASSERT_TRUE(PumpReceiving(prober, replies, 1, true));
     FsSystemLinkSessionReply reply;
     ASSERT_TRUE(reply.Read(replies[0].bytes.data(), u32(replies[0].bytes.size())));
-    EXPECT_EQ(std::vector<u8>(reply.key_id, reply.key_id + 8), std::vector<u8>(keyId, keyId + 8));
     EXPECT_EQ(reply.max_clients, 4);
+
+    // An online session's key is given only to the service's signed-in
+    // searchers: no discovery reply carries it, joinable or not, and the
+    // consoles that found the session through the service are admitted
+    // although the session is not joinable on the local network. The key
+    // stays registered with its owner when the transport stops.
+    u8 key[16] = {9};
+    u8 keyId[8] = {0x40, 1, 2, 3, 4, 5, 6, 7};
+    ASSERT_TRUE(platform::SessionKeys::Instance().Register(keyId, key));
+    host->SetSessionKey(key, keyId);
+    for (const bool joinable : {true, false}) {
+        ASSERT_TRUE(host->SetJoinable(joinable));
+        replies.clear();
+        prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
+        EXPECT_FALSE(PumpReceiving(prober, replies, 1, true)) << joinable;
+    }
+    RawConsole console(backend(), Address(6));
+    console.SendData(ConnectRequest(Address(6)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
     m_host->Shutdown();
     EXPECT_TRUE(platform::SessionKeys::Instance().IsRegistered(keyId));
     platform::SessionKeys::Instance().Unregister(keyId);
