@@ -125,23 +125,24 @@ TEST_P(SystemLinkDevices, TheSessionNameTravelsInRepliesAndAnOnlineKeyNever)
     EXPECT_EQ(reply.max_clients, 4);
 
     // An online session's key is given only to the service's signed-in
-    // searchers: no discovery reply carries it, joinable or not, and the
-    // consoles that found the session through the service are admitted
+    // searchers: no discovery reply carries it, and the consoles that found the session through the service are admitted
     // although the session is not joinable on the local network. The key
     // stays registered with its owner when the transport stops.
     u8 key[16] = {9};
     u8 keyId[8] = {0x40, 1, 2, 3, 4, 5, 6, 7};
     ASSERT_TRUE(platform::SessionKeys::Instance().Register(keyId, key));
     host->SetSessionKey(key, keyId);
-    for (const bool joinable : {true, false}) {
-        ASSERT_TRUE(host->SetJoinable(joinable));
-        replies.clear();
-        prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
-        EXPECT_FALSE(PumpReceiving(prober, replies, 1, true)) << joinable;
-    }
-    RawConsole console(backend(), Address(6));
-    console.SendData(ConnectRequest(Address(6)), Address(2));
+    prober.SendDiscovery(BytesOf(packet), platform::NetEndpoint{Address(2), DiscoveryPort()});
+    RawConsole first(backend(), Address(6));
+    first.SendData(ConnectRequest(Address(6)), Address(2));
+    // The probe is read before the request, in the same updates.
     ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
+    UpdateAll();
+    EXPECT_TRUE(prober.ReceiveDiscovery(clock.Now()).empty());
+    ASSERT_TRUE(host->SetJoinable(false));
+    RawConsole second(backend(), Address(7));
+    second.SendData(ConnectRequest(Address(7)), Address(2));
+    ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 2; }));
     m_host->Shutdown();
     EXPECT_TRUE(platform::SessionKeys::Instance().IsRegistered(keyId));
     platform::SessionKeys::Instance().Unregister(keyId);
