@@ -191,6 +191,13 @@ void qcClientApp::DestroyClient()
         gui->SetInputRecords(nullptr);
         gui->SetPortMapper(nullptr, nullptr);
     }
+    // The hosting stops first: it takes each joined console's connection
+    // out of the race server, which must still be there to be told.
+    if (remote_clients != nullptr) {
+        remote_clients->StopHosting();
+        remote_clients->Destroy();
+        remote_clients = nullptr;
+    }
     if (race_server != nullptr) {
         race_server->Shutdown();
         race_server->Destroy();
@@ -200,11 +207,6 @@ void qcClientApp::DestroyClient()
         remote_server->StopNetwork();
         remote_server->Destroy();
         remote_server = nullptr;
-    }
-    if (remote_clients != nullptr) {
-        remote_clients->StopHosting();
-        remote_clients->Destroy();
-        remote_clients = nullptr;
     }
     if (client != nullptr) {
         client->server = nullptr;
