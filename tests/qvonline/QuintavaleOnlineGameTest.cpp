@@ -270,8 +270,12 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     }
     EXPECT_EQ(checks, 2u) << log;
 
-    EXPECT_EQ(consoleC.Stop(), 0);
-    EXPECT_EQ(consoleB.Stop(), 0);
-    EXPECT_EQ(consoleA.Stop(), 0);
+    // Closed as a window is: each ends with status 0 (what it printed last
+    // tells why not).
+    for (GameConsole* console : {&consoleC, &consoleB, &consoleA}) {
+        const int status = console->Stop();
+        const std::string output = console->Output();
+        EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    }
     EXPECT_EQ(service.Stop(), 0);
 }
