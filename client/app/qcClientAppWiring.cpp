@@ -131,7 +131,12 @@ bool qcClientApp::CreateClient()
                 // A console launched as a server hosts for the consoles of
                 // its network, as the stand-alone server does.
                 const bool systemLink = (gui != nullptr && gui->system_link) || launched_as_server;
-                if (remote_clients->StartHosting(session_name, true, systemLink)) {
+                // An online host takes the consoles that found its session
+                // through the service: the host device admits a console only
+                // while joinable.
+                const bool online = gui != nullptr && gui->race_settings.online != 0 && !gui->system_link &&
+                                    s_online != nullptr && s_online->IsLoggedOn();
+                if (remote_clients->StartHosting(session_name, true, systemLink || online)) {
                     race_server->Reset();
                     server_connection = race_server;
                     ok = true;
@@ -186,6 +191,13 @@ void qcClientApp::DestroyClient()
         gui->SetInputRecords(nullptr);
         gui->SetPortMapper(nullptr, nullptr);
     }
+    // The hosting stops first: it takes each joined console's connection
+    // out of the race server, which must still be there to be told.
+    if (remote_clients != nullptr) {
+        remote_clients->StopHosting();
+        remote_clients->Destroy();
+        remote_clients = nullptr;
+    }
     if (race_server != nullptr) {
         race_server->Shutdown();
         race_server->Destroy();
@@ -195,11 +207,6 @@ void qcClientApp::DestroyClient()
         remote_server->StopNetwork();
         remote_server->Destroy();
         remote_server = nullptr;
-    }
-    if (remote_clients != nullptr) {
-        remote_clients->StopHosting();
-        remote_clients->Destroy();
-        remote_clients = nullptr;
     }
     if (client != nullptr) {
         client->server = nullptr;

@@ -750,11 +750,16 @@ int HttpLibrary::ReadSearchResults(Task* task, SearchRecord* out, int max)
 Code HttpLibrary::RequestProbes(int count, const ProbeTarget* targets, std::uint32_t probes, std::uint32_t /*bitRate*/,
                                 Task** task)
 {
+    // A host that names no port of its own listens where this console does
+    // (--net-port): where the system link joins it too.
+    NetSettings net;
+    std::string why;
+    NetSettings::Read(net, why);
     std::vector<ProbeRequest::sTarget> hosts;
     for (int i = 0; i < count; ++i) {
         ProbeRequest::sTarget host;
         // A record that names no host is probed nowhere: it stays unreached.
-        if (!ProbeTargetOf(targets[i].address, host.address, host.port)) {
+        if (!ProbeTargetOf(targets[i].address, net.data_port, host.address, host.port)) {
             host.address = 0;
         }
         std::memcpy(host.session_id, targets[i].session_id, sizeof(host.session_id));

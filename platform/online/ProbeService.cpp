@@ -61,7 +61,8 @@ long ReceiveUntil(int s, std::uint8_t* buffer, std::size_t capacity, Clock::time
 
 } // namespace
 
-bool ProbeTargetOf(const std::uint8_t* record, std::uint32_t& address, std::uint16_t& port)
+bool ProbeTargetOf(const std::uint8_t* record, std::uint16_t sharedDataPort, std::uint32_t& address,
+                   std::uint16_t& port)
 {
     if (record == nullptr || record[0] != 4) {
         return false;
@@ -70,7 +71,7 @@ bool ProbeTargetOf(const std::uint8_t* record, std::uint32_t& address, std::uint
               record[5];
     std::uint16_t data = static_cast<std::uint16_t>(record[6] << 8 | record[7]);
     if (data == 0) {
-        data = NetSettings::kDefaultDataPort;
+        data = sharedDataPort;
     }
     if (address == 0 || data == 0xFFFF) {
         return false;

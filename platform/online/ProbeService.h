@@ -66,8 +66,11 @@ private:
     std::thread m_thread;
 };
 
-// The probe port of a host address record (form 4): its data port (0: the
-// default) + 1; false for any other record.
-bool ProbeTargetOf(const std::uint8_t* record, std::uint32_t& address, std::uint16_t& port);
+// The probe port of a host address record (form 4): its data port + 1, where
+// 0 stands for the data port the consoles of this game share (the searcher's
+// own, where its system link will look for the host too); false for any
+// other record.
+bool ProbeTargetOf(const std::uint8_t* record, std::uint16_t sharedDataPort, std::uint32_t& address,
+                   std::uint16_t& port);
 
 } // namespace platform::online

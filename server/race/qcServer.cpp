@@ -724,13 +724,17 @@ void qcServer::KeepNetworkAlive(float)
 
 void qcServer::SetLobbyTrack(u32 track, u32 value)
 {
-    m_lobbyTrack = track < kLobbyTracks ? track : kNoLobbyTrack;
+    // The lap count comes on its own with an index past the table: the
+    // track chosen before it stays the lobby's (and the session's).
+    if (track < kLobbyTracks) {
+        m_lobbyTrack = track;
+    }
     m_lobbyValue = value;
     const qiClientOnlineManager* manager = GetClientOnlineManager();
     if (manager != nullptr && manager->IsLoggedOn()) {
         ReportSession();
     }
-    ForEachConnection(false, [&](qiClientConnection& c, u32) { c.SetLobbyTrack(m_lobbyTrack, value); });
+    ForEachConnection(false, [&](qiClientConnection& c, u32) { c.SetLobbyTrack(track, value); });
 }
 
 void qcServer::SetAISkill(float skill)

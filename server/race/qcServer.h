@@ -46,8 +46,9 @@ public:
     static constexpr u32 kMaxConnections = 8;
     static constexpr u32 kMaxPlayers = 8;
     static constexpr u32 kLobbyTracks = 27;
-    // The lobby track while none is chosen (or one outside the track table
-    // was asked for): no console takes it for a track of its own.
+    // The lobby track while none is chosen: no console takes it for a track
+    // of its own. An index outside the track table (the lap count's own
+    // message) leaves the chosen track as it is.
     static constexpr u32 kNoLobbyTrack = 0xFFFF;
     static constexpr u8 kNoWinner = 255;
     // A race length of 0 seconds becomes this.

@@ -115,18 +115,24 @@ TEST(OnlineProbes, AHostAnswersOnlyProbesWithItsSessionsKey)
     EXPECT_GE(responder.Answered(), 9u);
 }
 
+// A record without a port names the data port the consoles share: the
+// searcher's own, which a console run with --net-port has moved from the
+// default (the host was probed on the default's neighbour, where nothing
+// answered, and never listed).
 TEST(OnlineProbes, TheProbePortIsTheRecordsDataPortPlusOne)
 {
     std::uint8_t record[36] = {4, 0, 127, 0, 0, 9, 0x79, 0x18};
     std::uint32_t address = 0;
     std::uint16_t port = 0;
-    ASSERT_TRUE(ProbeTargetOf(record, address, port));
+    ASSERT_TRUE(ProbeTargetOf(record, 31000, address, port));
     EXPECT_EQ(address, 0x7F000009u);
     EXPECT_EQ(port, 0x7919);
-    record[6] = record[7] = 0;  // the default data port
-    ASSERT_TRUE(ProbeTargetOf(record, address, port));
-    EXPECT_EQ(port, 31001);
+    record[6] = record[7] = 0;  // the shared data port
+    for (const std::uint16_t shared : {31000, 24000}) {
+        ASSERT_TRUE(ProbeTargetOf(record, shared, address, port));
+        EXPECT_EQ(port, shared + 1);
+    }
     record[0] = 6;
-    EXPECT_FALSE(ProbeTargetOf(record, address, port));
-    EXPECT_FALSE(ProbeTargetOf(nullptr, address, port));
+    EXPECT_FALSE(ProbeTargetOf(record, 31000, address, port));
+    EXPECT_FALSE(ProbeTargetOf(nullptr, 31000, address, port));
 }

@@ -8,6 +8,9 @@ if(TARGET tests_qvonline)
   add_dependencies(tests_qvonline qvonline qvaccount quintavale)
   # The lock's rule is tested in the program too, from the service's source.
   target_sources(tests_qvonline PRIVATE ${CMAKE_SOURCE_DIR}/tools/qvonline/PassCodeLock.cpp)
+  # The consoles of the online game follow pad scripts from power-on, as the
+  # game's other program runs do.
+  target_sources(tests_qvonline PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/GameRunSupport.cpp)
   # Appended: the entry's filter leaves out its shards.
   set_property(TEST tests_qvonline APPEND PROPERTY ENVIRONMENT "GTEST_REPEAT=1")
 endif()

@@ -238,9 +238,11 @@ TEST_F(RaceServerTest, SevenHumansAndOneAIThenANewHumanReplacesTheAI)
     EXPECT_EQ(server->GetPlayerCount(), 8u);
 }
 
-// Until a track is chosen, and after one outside the track table, the lobby
-// has none: a console must not take index 0 (a real track) for it.
-TEST_F(RaceServerTest, TheLobbyHasNoTrackUntilOneIsChosen)
+// Until a track is chosen the lobby has none: a console must not take
+// index 0 (a real track) for it. The lap count's own message (an index past
+// the track table, 28 from the race set-up) passes its value and leaves the
+// chosen track the lobby's, which a console joining later is told.
+TEST_F(RaceServerTest, TheLobbyHasNoTrackUntilOneIsChosenAndTheLapCountKeepsIt)
 {
     EXPECT_EQ(server->GetLobbyTrack(), qcServer::kNoLobbyTrack);
     RecordingConsole remote;
@@ -249,13 +251,23 @@ TEST_F(RaceServerTest, TheLobbyHasNoTrackUntilOneIsChosen)
         server->ConnectClient(1, &remote);
     }
     EXPECT_TRUE(remote.Saw("SetLobbyTrack 65535 0"));
-    host.Clear();
-    server->SetLobbyTrack(26, 3);
-    EXPECT_EQ(server->GetLobbyTrack(), 26u);
-    EXPECT_TRUE(host.Saw("SetLobbyTrack 26 3"));
-    server->SetLobbyTrack(27, 3);
+    server->SetLobbyTrack(28, 2);
     EXPECT_EQ(server->GetLobbyTrack(), qcServer::kNoLobbyTrack);
-    EXPECT_TRUE(host.Saw("SetLobbyTrack 65535 3"));
+    host.Clear();
+    server->SetLobbyTrack(26, 0);
+    EXPECT_EQ(server->GetLobbyTrack(), 26u);
+    EXPECT_TRUE(host.Saw("SetLobbyTrack 26 0"));
+    for (const u32 index : {27u, 28u, 0xFFFFu}) {
+        server->SetLobbyTrack(index, 3);
+        EXPECT_EQ(server->GetLobbyTrack(), 26u) << index;
+        EXPECT_TRUE(host.Saw("SetLobbyTrack " + std::to_string(index) + " 3")) << index;
+    }
+    RecordingConsole later;
+    {
+        qcServer::ScopedRequestSource from(*server, 2);
+        server->ConnectClient(2, &later);
+    }
+    EXPECT_TRUE(later.Saw("SetLobbyTrack 26 3"));
 }
 
 TEST_F(RaceServerTest, UnnamedHumanIsNamedByPlace)

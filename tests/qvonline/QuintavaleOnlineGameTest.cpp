@@ -1,0 +1,281 @@
+// The online game as players play it: qvonline with an account for each of
+// three quintavale consoles on 127.0.0.2, .3 and .4, each headless from
+// power-on on a scripted pad that waits for the GUI's trace before each
+// press. A signs in on the logon screen with its pass code (a wrong entry
+// first: the service's answer brings the notice) and hosts a public game,
+// whose track it chooses in the lobby: the service lists the session with
+// that track and the AI's skill bracket. B's quick match joins it; C's
+// optimatch (skill, track, players) lists it and joins it from the browser;
+// all three players are ready in the host's lobby.
+#include "gui/qcDisplayMaps.h"
+#include "gui/qcGUI.h"
+#include "tests/qvonline/AccountTool.h"
+#include "tests/qvonline/ServiceProcess.h"
+#include "tests/support/FreePortPair.h"
+#include "tests/tools/GameRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace qvtest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string On(u32 screen)
+{
+    return "screen " + std::to_string(screen);
+}
+
+// A console from power-on: its pad script, its drives and its output in a
+// folder of its own, the GUI and the race states traced.
+class GameConsole {
+public:
+    GameConsole(const TempFolder& folder, std::string name) : m_dir(folder / name), m_log(folder / (name + ".out"))
+    {
+        std::filesystem::create_directories(m_dir);
+    }
+
+    // The session's data on `port`, its probes on the next port; the system
+    // link's discovery, which an online game leaves unused, out of their way.
+    bool Start(const tsPadScript& pads, const std::string& address, int port, int discovery, const std::string& service,
+               const std::string& accounts)
+    {
+        std::ofstream(m_dir + "/pads.txt") << pads.text;
+        const std::string bin = QV_BINARY_DIR;
+        // Each frame sleeps a little, so that three consoles and the service
+        // do not spin two processors between them while they wait on one
+        // another; the frame limit is only a last stop far beyond the run.
+        const std::vector<std::string> args = {
+            "--graphics", "recording", "--audio", "recording", "--pads", "scripted", "--pad-script",
+            m_dir + "/pads.txt", "--language", "english", "--region", "1", "--content-dir", bin + "/content",
+            "--cache-dir", m_dir + "/z", "--save-dir", m_dir + "/u", "--temp-dir", m_dir + "/t", "--fixed-step",
+            "--frame-sleep-ms", "2", "--frames", "200000", "--trace-gui", "--trace-states", "--trace-online",
+            "--autopilot", "--save-free-blocks", "100", "--network", "udp", "--net-address", address, "--net-port",
+            std::to_string(port), "--net-discovery-port", std::to_string(discovery), "--online-service", service,
+            "--online-accounts", accounts};
+        return m_process.Start(BinaryPath("quintavale"), args, m_log);
+    }
+
+    // The GUI trace so far, one line each without its frame.
+    std::string Trace() const { return ReadGameRun(tCommandOutcome{ReadFile(m_log), 0, true}).trace; }
+
+    // Waits until the trace holds the line `count` times (at most
+    // `seconds`): whether it did.
+    bool WaitFor(const std::string& line, int seconds, size_t count = 1)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            const std::string trace = "\n" + Trace();
+            size_t found = 0;
+            for (size_t at = trace.find("\n" + line + "\n"); at != std::string::npos;
+                 at = trace.find("\n" + line + "\n", at + 1)) {
+                ++found;
+            }
+            if (found >= count) {
+                return true;
+            }
+            if (Clock::now() > end || !m_process.Running()) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    int Stop() { return m_process.Stop(SIGTERM, 30000); }
+    std::string Output() const { return ReadFile(m_log); }
+
+private:
+    std::string m_dir;
+    std::string m_log;
+    ChildProcess m_process;
+};
+
+// From power-on to the online logon screen: the films skipped, no room for
+// a profile (going on without one), the main menu's multiplayer entry and
+// the multiplayer menu's online entry.
+tsPadScript ToTheLogonScreen()
+{
+    tsPadScript script = SkipFilmsAndStart(1);
+    script.Wait("box 18 15", 20).A().Pause(30).Right().A();
+    script.Wait(On(qcGUI::kScreenMainMenu), 30).Right(3).A();
+    script.Wait(On(qcGUI::kScreenMultiplayerMenu), 30).Right(2).A();
+    script.Wait(On(qcGUI::kScreenOnlineLogon), 30);
+    return script;
+}
+
+// On the logon screen, the pad's port chooses the first account, which has
+// no pass code, and signs in.
+void SignIn(tsPadScript& script)
+{
+    script.A().Pause(10).A().Pause(10).A();
+    script.Wait(On(qcGUI::kScreenOnlineMenu), 30);
+}
+
+// The pilot, the gears and ready on the select screen, once the console's
+// own player is in the session.
+void ReadyInTheSelectScreen(tsPadScript& script, u32 players)
+{
+    script.Wait(On(qcGUI::kScreenMultiplayerSelect), 10).Wait("race players " + std::to_string(players), 10);
+    script.A().Pause(10).A().Pause(10).A().Pause(10).A();
+    script.Wait(On(qcGUI::kScreenLobby), 10);
+}
+
+// The pass code's buttons, as qvaccount takes them and as pressed.
+const char* const kPassCode = "up down x y";
+void EnterPassCode(tsPadScript& script)
+{
+    script.Up().Down().Press("x=255", "x=0").Y().A();
+}
+
+// The position of the track among the optimatch's track choices ("any"
+// first, then the display map's tracks in its order), as the match screen
+// lists them.
+u32 OptimatchTrackChoice(const char* nameKey)
+{
+    u32 choice = 1;
+    const qcDisplayMaps::tTrackMap& map = qcDisplayMaps::TrackMap();
+    for (auto it = map.Begin(); it.node != nullptr; map.Next(it), ++choice) {
+        if (it.node->value.name_key == nameKey) {
+            return choice;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOptimatch)
+{
+    TempFolder folder("quintavale-online-game");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.22", database, folder.Path())) << service.Log();
+    AccountTool listA(folder / "a-accounts.json");
+    AccountTool listB(folder / "b-accounts.json");
+    AccountTool listC(folder / "c-accounts.json");
+    ASSERT_EQ(listA.Create("Alice", service.Url()).size(), 64u) << service.Log();
+    ASSERT_EQ(listB.Create("Bob", service.Url()).size(), 64u);
+    ASSERT_EQ(listC.Create("Carol", service.Url()).size(), 64u);
+    int status = -1;
+    listA.Run("set-pass-code Alice", "", kPassCode, &status);
+    ASSERT_EQ(status, 0);
+    const int port = FreeUdpPortPair();
+    int discovery = FreeUdpPortPair();
+    while (discovery >= port - 1 && discovery <= port + 1) {
+        discovery = FreeUdpPortPair();
+    }
+
+    // A: a wrong pass code first (the notice), then the right one; ready,
+    // signed in; hosts a public game; in the lobby the first championship
+    // track, the fewest laps, the AI's skill left as it is (the session's
+    // skill bracket 2).
+    tsPadScript a = ToTheLogonScreen();
+    a.A().Pause(10).A().Pause(10).Up(4).A();
+    a.Wait("box 0 4 Wrong pass code", 10).A();
+    a.Pause(10).A().Pause(10);
+    EnterPassCode(a);
+    a.Pause(30).A();
+    a.Wait(On(qcGUI::kScreenOnlineMenu), 30).Right().A();
+    ReadyInTheSelectScreen(a, 1);
+    a.Pause(30).A();
+    // The tracks' tape opens on the oval, which has no leaderboard: two to
+    // the right lies the first championship track, open without a profile.
+    a.Wait(On(qcGUI::kScreenRaceSelect), 40).Right(2).A().Pause(10).A().Pause(10).A();
+
+    // B: a quick match, which joins the first session found.
+    tsPadScript b = ToTheLogonScreen();
+    SignIn(b);
+    b.Pause(30).A();
+    b.Wait(On(qcGUI::kScreenOnlineMatch), 30).A();
+    ReadyInTheSelectScreen(b, 2);
+
+    // C: an optimatch for skill 2, the host's track and at least two
+    // players; the list's first session joined.
+    const u32 track = OptimatchTrackChoice("track_dud-azu");
+    ASSERT_NE(track, 0u);
+    tsPadScript c = ToTheLogonScreen();
+    SignIn(c);
+    c.Pause(30).A();
+    c.Wait(On(qcGUI::kScreenOnlineMatch), 30).Right().A();
+    // The settings open on "find"; the edit pages take left and right.
+    c.Pause(20).Right().A().Pause(10).Right(2).A();
+    c.Pause(20).Right().A().Pause(10).Right(track).A();
+    c.Pause(20).Right().A().Pause(10).Right(2).A();
+    c.Pause(20).Right().A();
+    c.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 10).A();
+    ReadyInTheSelectScreen(c, 3);
+
+    GameConsole consoleA(folder, "a");
+    GameConsole consoleB(folder, "b");
+    GameConsole consoleC(folder, "c");
+    const auto dump = [&] {
+        return "--- a\n" + consoleA.Output() + "--- b\n" + consoleB.Output() + "--- c\n" + consoleC.Output() +
+               "--- service\n" + service.Log();
+    };
+    ASSERT_TRUE(consoleA.Start(a, "127.0.0.2", port, discovery, service.Url(), listA.File()));
+    // B once the host's session has its track, C once B is in it.
+    ASSERT_TRUE(consoleA.WaitFor(On(qcGUI::kScreenLobby), 240, 2)) << dump();
+    // The service lists the session with the lobby's track, the AI's skill
+    // bracket and its one player (the host refreshes it on each change: the
+    // race set-up's last two a frame or two behind the screen).
+    const std::string advertised = "public 1/8 private 0/0 skill 2 track 0 players 1 name \"Alice\"";
+    std::string sessions;
+    for (int i = 0; i < 100 && sessions.find(advertised) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = Admin(database, "admin sessions");
+    }
+    EXPECT_NE(sessions.find(" host 127.0.0.2:0 " + advertised), std::string::npos) << sessions;
+    ASSERT_TRUE(consoleB.Start(b, "127.0.0.3", port, discovery, service.Url(), listB.File()));
+    ASSERT_TRUE(consoleA.WaitFor("race players 2 ready 2", 240)) << dump();
+    ASSERT_TRUE(consoleC.Start(c, "127.0.0.4", port, discovery, service.Url(), listC.File()));
+    ASSERT_TRUE(consoleA.WaitFor("race players 3 ready 3", 600)) << dump();
+    EXPECT_TRUE(consoleB.WaitFor("race players 3 ready 3", 120)) << dump();
+    EXPECT_TRUE(consoleC.WaitFor("race players 3 ready 3", 120)) << dump();
+    // The session lists the three.
+    sessions = Admin(database, "admin sessions");
+    EXPECT_NE(sessions.find("public 3/8 private 0/0 skill 2 track 0 players 3"), std::string::npos) << sessions;
+
+    // Each console's road through the menus.
+    const std::string wrong = "box 0 4 Wrong pass code";
+    EXPECT_EQ(MissingInOrder(consoleA.Trace(), {On(qcGUI::kScreenOnlineLogon), wrong, On(qcGUI::kScreenOnlineMenu),
+                                                 On(qcGUI::kScreenMultiplayerSelect), On(qcGUI::kScreenLobby),
+                                                 On(qcGUI::kScreenRaceSelect), On(qcGUI::kScreenLobby)}),
+              "")
+        << consoleA.Trace();
+    for (GameConsole* guest : {&consoleB, &consoleC}) {
+        const std::string trace = guest->Trace();
+        EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenOnlineMenu),
+                                         On(qcGUI::kScreenOnlineMatch), On(qcGUI::kScreenSessionBrowser),
+                                         "sessions found 1", On(qcGUI::kScreenMultiplayerSelect),
+                                         On(qcGUI::kScreenLobby)}),
+                  "")
+            << trace;
+        EXPECT_EQ(trace.find(wrong), std::string::npos);
+    }
+    // The pass code was checked twice by the service, wrong then right.
+    const std::string log = service.Log();
+    size_t checks = 0;
+    for (size_t at = log.find("POST /v1/passcode/check 200"); at != std::string::npos;
+         at = log.find("POST /v1/passcode/check 200", at + 1)) {
+        ++checks;
+    }
+    EXPECT_EQ(checks, 2u) << log;
+
+    // Closed as a window is: each ends with status 0 (what it printed last
+    // tells why not).
+    for (GameConsole* console : {&consoleC, &consoleB, &consoleA}) {
+        const int status = console->Stop();
+        const std::string output = console->Output();
+        EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    }
+    EXPECT_EQ(service.Stop(), 0);
+}
