@@ -131,12 +131,10 @@ bool qcClientApp::CreateClient()
                 // A console launched as a server hosts for the consoles of
                 // its network, as the stand-alone server does.
                 const bool systemLink = (gui != nullptr && gui->system_link) || launched_as_server;
-                // An online host takes the consoles that found its session
-                // through the service: the host device admits a console only
-                // while joinable.
-                const bool online = gui != nullptr && gui->race_settings.online != 0 && !gui->system_link &&
-                                    s_online != nullptr && s_online->IsLoggedOn();
-                if (remote_clients->StartHosting(session_name, true, systemLink || online)) {
+                // An online host is not joinable on the local network: its
+                // device admits the consoles that found the session through
+                // the service once the service's key is handed over.
+                if (remote_clients->StartHosting(session_name, true, systemLink)) {
                     race_server->Reset();
                     server_connection = race_server;
                     ok = true;

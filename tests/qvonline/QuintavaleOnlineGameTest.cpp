@@ -58,7 +58,8 @@ public:
             m_dir + "/pads.txt", "--language", "english", "--region", "1", "--content-dir", bin + "/content",
             "--cache-dir", m_dir + "/z", "--save-dir", m_dir + "/u", "--temp-dir", m_dir + "/t", "--fixed-step",
             "--frame-sleep-ms", "2", "--frames", "200000", "--trace-gui", "--trace-states", "--trace-online",
-            "--autopilot", "--save-free-blocks", "100", "--network", "udp", "--net-address", address, "--net-port",
+            "--autopilot", "--save-free-blocks", "100", "--network", "udp", "--net-grace-ms", "8000",
+            "--net-address", address, "--net-port",
             std::to_string(port), "--net-discovery-port", std::to_string(discovery), "--online-service", service,
             "--online-accounts", accounts};
         return m_process.Start(BinaryPath("quintavale"), args, m_log);
