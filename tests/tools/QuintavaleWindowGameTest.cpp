@@ -322,11 +322,14 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     EXPECT_EQ(MissingInOrder(log, {"screen 3", "screen 2", "screen 18", "box 18 4 Autosave", "screen 1", "screen 4",
-                                   "screen 9", "race state 8", "race lap 1", "race state 9", "race lap 2",
-                                   "race state 10", "race replay menu", "race confirm", "race state 2", "shown 9",
-                                   "screen 4", "screen 1"}),
+                                   "screen 9", "race state 8", "race lap 1", "race lap 2", "race state 10",
+                                   "race replay menu", "race confirm", "race state 2", "shown 9", "screen 4",
+                                   "screen 1"}),
               "")
         << log;
+    // The last lap's line and the finished state come in the same frames,
+    // in either order.
+    EXPECT_EQ(MissingInOrder(log, {"race lap 1", "race state 9", "race state 10"}), "") << log;
 
     // Each screen of the road, as drawn in the window.
     CheckPowerOn(scratch);
