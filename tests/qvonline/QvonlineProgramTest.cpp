@@ -97,7 +97,9 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     const HttpAnswer stale = Call("PATCH", again.Url() + "/v1/sessions/" + session, "{}", Bearer(a));
     EXPECT_EQ(stale.status, 404) << stale.text;
     EXPECT_EQ(stale.body.value("session_error", -1), 0);
-    EXPECT_EQ(Admin(database, "admin sessions"), "");
+    // The listing judges a session's age by its own expiry (the service's
+    // sweep that deletes it may not have come round yet).
+    EXPECT_EQ(Admin(database, "--session-expiry-s 1 admin sessions"), "");
     ASSERT_EQ(again.Stop(), 0);
 
     const std::vector<std::string> made = {aliceRecovery, bobRecovery, a, b, ticket, key, linked.credential};
