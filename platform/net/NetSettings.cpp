@@ -1,6 +1,7 @@
 #include "platform/net/NetSettings.h"
 
 #include "platform/settings/PlatformSettings.h"
+#include "platform/settings/ProgramOptions.h"
 
 namespace platform {
 
@@ -67,11 +68,8 @@ bool NetSettings::ParseDiscovery(const std::string& text, std::uint16_t discover
 
 bool NetSettings::ParseGrace(const std::string& text, std::uint32_t& milliseconds)
 {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    const unsigned long value = std::stoul(text);
-    if (value > kMaxGraceMs) {
+    std::uint64_t value = 0;
+    if (!ProgramOptions::ParseWholeNumber(text, 0, kMaxGraceMs, value)) {
         return false;
     }
     milliseconds = static_cast<std::uint32_t>(value);
