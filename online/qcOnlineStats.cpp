@@ -336,16 +336,18 @@ Code qcOnlineStats::Step()
     }
     // 5. The upload.
     if (tasks[kUpload].HasHandle()) {
-        upload_progress = m_library->TransferProgress(tasks[kUpload].handle);
         last = tasks[kUpload].Continue();
+        // Read after the step: a transfer that ends in it must not be left
+        // at the progress it had before.
+        upload_progress = m_library->TransferProgress(tasks[kUpload].handle);
         if (last != 0) {
             tasks[kUpload].Close();
         }
     }
     // 6. The download: only its data file's first 4 bytes are read.
     if (tasks[kDownload].HasHandle()) {
-        download_progress = m_library->TransferProgress(tasks[kDownload].handle);
         last = tasks[kDownload].Continue();
+        download_progress = m_library->TransferProgress(tasks[kDownload].handle);
         if (last < 0) {
             tasks[kDownload].Close();
         } else if (last != 0) {

@@ -618,7 +618,12 @@ Code ScriptedLibrary::StartUpload(Task* write, Task** task)
 
 std::uint32_t ScriptedLibrary::TransferProgress(Task* task)
 {
-    return Find(task) != nullptr ? transfer_progress : 0;
+    // A transfer that has answered done is whole, as with the real service.
+    const ScriptedTask* held = AsScripted(Find(task));
+    if (held == nullptr) {
+        return 0;
+    }
+    return held->next > 0 && held->codes[held->next - 1] == kDone ? 100 : transfer_progress;
 }
 
 Code ScriptedLibrary::StartDownload(const char* name, Task** task)

@@ -204,11 +204,17 @@ TEST(OnlineStats, AttachmentsGoUpWhenAskedAndOnlyServiceNamesComeDown)
     t.lib->QueueTask("upload", {0, kDone});
     t.lib->transfer_progress = 40;
     ASSERT_TRUE(t.manager.WriteStats(&rows));
-    t.Frames(2);
+    t.Frames(1);
     EXPECT_EQ(t.lib->LogOf("StartUpload"), std::vector<std::string>{"StartUpload"});
     u32 progress = 0;
     EXPECT_TRUE(t.manager.GetStatsTaskState(0, &progress));
     EXPECT_EQ(progress, 40u);
+    // The step that ends the upload leaves it whole, not at the progress read
+    // before it.
+    t.Frames(1);
+    EXPECT_TRUE(t.manager.GetStatsTaskState(0, &progress));
+    EXPECT_EQ(progress, 100u);
+    EXPECT_FALSE(t.manager.stats.AnyTask());
 
     const struct {
         const char* name;
