@@ -29,17 +29,18 @@ platform::PngImage WindowPicture(const std::string& scratch, std::uint32_t scree
     return ::WindowPicture(scratch, "screen", screenWidth, screenHeight, width, height);
 }
 
-// The box around the speed dial's ring and needle marks (its yellows,
-// oranges and reds; only the yellows where red blades may pass behind it) in
-// a corner of the picture: x0, y0, x1, y1.
-std::array<std::uint32_t, 4> DialBox(const platform::PngImage& picture, bool yellowsOnly = false)
+// The box around the speed dial's outer ring in a corner of the picture:
+// x0, y0, x1, y1. The thin ring is drawn whatever the speed (the lit marks
+// inside it are not), in a yellow with almost no blue, which neither the
+// brown walls nor the road behind the dial's panel have.
+std::array<std::uint32_t, 4> DialRingBox(const platform::PngImage& picture)
 {
     std::array<std::uint32_t, 4> box = {picture.width, picture.height, 0, 0};
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         for (std::uint32_t x = 0; x < picture.width; ++x) {
             const std::uint32_t pixel = picture.argb[static_cast<std::size_t>(y) * picture.width + x];
             const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-            if (r > 150 && b < 110 && (!yellowsOnly || g > 110)) {
+            if (r > 110 && 7 * r <= 10 * g && 10 * g <= 9 * r && 4 * b < r) {
                 box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
             }
         }
@@ -82,13 +83,22 @@ TEST(QuintavaleWindow, DrawsTheRaceInAWindowDrivenByTheKeyboardAndEndsCleanly)
 
 // A tap of Enter far shorter than a frame (10 ms), given once while the
 // pre-race intro runs, skips it; the race is then driven with the keyboard,
-// and the window's pixels are square: the speed dial is round.
+// and the window's pixels are square: the speed dial is round. The dial's
+// lit marks follow the speed, so the screen is taken at a time of the
+// game's own clock into the race, however slowly a loaded machine draws.
 TEST(QuintavaleWindow, ATenMillisecondTapSkipsTheIntroAndTheDialIsRound)
 {
     const std::string scratch = ScratchFolder("quintavale-window-tap");
-    const tCommandOutcome run =
-        RunWindowSession(scratch, "WAIT_FOR='client state 8' TAP_AFTER='client state 6' TAP_ONCE=1 TAP_MS=10",
-                         "space,Up Return", WindowGameCommand(scratch, "--race oval"));
+    const tCommandOutcome run = RunWindowSteps(scratch, R"(
+hold space,Up
+wait client state 6
+tap Return 10
+wait client state 8
+seconds 10
+shot screen
+kill
+)",
+                                               WindowGameCommand(scratch, "--race oval --trace-frames"));
     if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
@@ -100,12 +110,12 @@ TEST(QuintavaleWindow, ATenMillisecondTapSkipsTheIntroAndTheDialIsRound)
 
     const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
     ASSERT_EQ(window.width, kWindowWidth);
-    const std::array<std::uint32_t, 4> dial = DialBox(CropImage(window, 470, 320, 160, 150));
+    const std::array<std::uint32_t, 4> dial = DialRingBox(CropImage(window, 474, 322, 134, 134));
     const double width = dial[2] > dial[0] ? dial[2] - dial[0] : 0.0;
     const double height = dial[3] > dial[1] ? dial[3] - dial[1] : 0.0;
     EXPECT_GT(height, 80.0) << scratch << "/screen.png";
     EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.02) << width << " x " << height << ", " << scratch
-                                                            << "/window.png";
+                                                            << "/screen.png";
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }
@@ -145,9 +155,20 @@ TEST(QuintavaleWindow, TwoPlayersShareTheKeyboardAHalfEach)
 TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
 {
     const std::string scratch = ScratchFolder("quintavale-window-size");
-    const tCommandOutcome run =
-        RunWindowSession(scratch, "SCREEN=1280x1024 WAIT_FOR='client state 8'", "Control_R,Shift_L Return,space",
-                         WindowGameCommand(scratch, "--race oval --blades 4 --players 2 --window 1024x768"));
+    // Shot at a time of the game's clock into the race: the dial's lit
+    // marks follow the speed.
+    const tCommandOutcome run = RunWindowSteps(
+        scratch, R"(
+hold Control_R,Shift_L
+wait client state 6
+tap Return,space
+wait client state 8
+seconds 10
+shot screen
+kill
+)",
+        WindowGameCommand(scratch, "--race oval --blades 4 --players 2 --window 1024x768 --trace-frames"),
+        "SCREEN=1280x1024");
     if (WindowToolsMissing(run)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
@@ -169,14 +190,15 @@ TEST(QuintavaleWindow, AWindowOfTheSizeAskedForHoldsBothViewsAndTheirHuds)
                                                                                      << "/window.png";
         EXPECT_GE(CountHudPixels(CropImage(window, 40, top + 25, 220, 40)), 30u) << top << ", " << scratch
                                                                                 << "/window.png";
-        // (The ring's yellows alone: a squeezed picture would make it 18 %
-        // narrower than tall.)
-        const std::array<std::uint32_t, 4> dial = DialBox(CropImage(window, 872, top + 258, 104, 112), true);
+        // (A squeezed picture would make the ring 18 % narrower than tall.
+        // The lower view's dial sits higher in its view, above the
+        // screen's safe margin.)
+        const std::array<std::uint32_t, 4> dial = DialRingBox(CropImage(window, 870, top + 244, 104, 122));
         const double width = dial[2] > dial[0] ? dial[2] - dial[0] : 0.0;
         const double height = dial[3] > dial[1] ? dial[3] - dial[1] : 0.0;
         EXPECT_GT(height, 60.0) << top << ", " << scratch << "/screen.png";
-        EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.08) << width << " x " << height << ", " << scratch
-                                                                << "/window.png";
+        EXPECT_NEAR(width / std::max(height, 1.0), 1.0, 0.03) << width << " x " << height << ", " << scratch
+                                                                << "/screen.png";
     }
     if (!HasFailure()) {
         fs::remove_all(scratch);

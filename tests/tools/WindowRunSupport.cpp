@@ -82,10 +82,11 @@ tCommandOutcome RunWindowSession(const std::string& scratch, const std::string& 
                       scratch + " 120 " + keysAndTaps + " -- " + game + " 2>&1");
 }
 
-tCommandOutcome RunWindowSteps(const std::string& scratch, const std::string& steps, const std::string& game)
+tCommandOutcome RunWindowSteps(const std::string& scratch, const std::string& steps, const std::string& game,
+                               const std::string& environment)
 {
     std::ofstream(scratch + "/steps.txt") << steps;
-    return RunCommand("bash " + std::string(QV_SOURCE_DIR) + "/tests/tools/window_session.sh " + scratch +
+    return RunCommand(environment + " bash " + std::string(QV_SOURCE_DIR) + "/tests/tools/window_session.sh " + scratch +
                       " --steps " + scratch + "/steps.txt -- " + game + " 2>&1");
 }
 

@@ -43,8 +43,10 @@ tCommandOutcome RunWindowSession(const std::string& scratch, const std::string& 
                                  const std::string& keysAndTaps, const std::string& game);
 
 // Runs the game in a window session playing the steps (window_session.sh's
-// second form), written to scratch/steps.txt first.
-tCommandOutcome RunWindowSteps(const std::string& scratch, const std::string& steps, const std::string& game);
+// second form), written to scratch/steps.txt first; environment sets the
+// runner's settings ("SCREEN=1280x1024").
+tCommandOutcome RunWindowSteps(const std::string& scratch, const std::string& steps, const std::string& game,
+                               const std::string& environment = "");
 
 // True when the session could not start for want of the virtual X server
 // or xdotool (the test is skipped).
