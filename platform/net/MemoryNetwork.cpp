@@ -1,6 +1,7 @@
 #include "platform/net/MemoryNetwork.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -31,6 +32,12 @@ std::uint64_t MemoryNetwork::GetSendCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_sends;
+}
+
+void MemoryNetwork::SetLossRule(LossRule rule)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lossRule = std::move(rule);
 }
 
 bool MemoryNetwork::Bind(Socket* socket, const NetEndpoint& local, bool shared)
@@ -91,6 +98,9 @@ bool MemoryNetwork::Send(Socket* from, const std::uint8_t* data, std::size_t siz
     NetEndpoint source = from->m_local;
     if (IsMulticastAddress(to.address) || source.address == kNetAnyAddress || IsMulticastAddress(source.address)) {
         source.address = from->m_groupSource != kNetAnyAddress ? from->m_groupSource : kLocalHost;
+    }
+    if (m_lossRule && m_lossRule(source, to, data, size)) {
+        return true;
     }
     if (to.address == kNetBroadcastAddress) {
         if (!from->m_broadcast) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +33,14 @@ public:
     // Every datagram sent so far, whether delivered or not.
     std::uint64_t GetSendCount() const;
 
+    // A lossy network: each datagram sent is first shown to the rule, and one
+    // it answers true for is lost (it still counts as sent). The rule runs
+    // under the network's lock and must not use the network. An empty rule
+    // loses nothing.
+    using LossRule = std::function<bool(const NetEndpoint& from, const NetEndpoint& to, const std::uint8_t* data,
+                                        std::size_t size)>;
+    void SetLossRule(LossRule rule);
+
     // What follows is for the sockets.
     class Socket;
     bool Bind(Socket* socket, const NetEndpoint& local, bool shared);
@@ -46,6 +55,7 @@ private:
     std::vector<Socket*> m_bound;
     std::uint64_t m_sendsToZero = 0;
     std::uint64_t m_sends = 0;
+    LossRule m_lossRule;
 };
 
 class MemoryNetwork::Socket : public DatagramSocket {

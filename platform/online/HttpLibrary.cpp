@@ -2,6 +2,8 @@
 
 #include "platform/online/HttpTask.h"
 
+#include "platform/online/CurlLibrary.h"
+
 #include "platform/net/NetSettings.h"
 #include "platform/net/ProbeListeners.h"
 #include "platform/online/HttpSocialMessages.h"
@@ -41,11 +43,10 @@ size_t Collect(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-void InitCurlOnce()
+void InitSodiumOnce()
 {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
         if (sodium_init() < 0) {
             std::fprintf(stderr, "online: the random source could not start\n");
         }
@@ -54,9 +55,9 @@ void InitCurlOnce()
 
 } // namespace
 
-HttpLibrary::HttpLibrary(const OnlineSettings& settings) : m_settings(settings)
+HttpLibrary::HttpLibrary(const OnlineSettings& settings) : m_settings(settings), m_curl(CurlLibrary::Get())
 {
-    InitCurlOnce();
+    InitSodiumOnce();
 }
 
 HttpLibrary::~HttpLibrary()
@@ -109,12 +110,15 @@ Code HttpLibrary::Start()
         std::fprintf(stderr, "online: %s: %s\n", m_settings.service_url.c_str(), why.c_str());
         return kCannotReachService;
     }
+    if (m_curl == nullptr) {
+        return kCannotReachService;
+    }
     if (m_multi == nullptr) {
-        m_multi = curl_multi_init();
+        m_multi = m_curl->multiInit();
         if (m_multi == nullptr) {
             return kOutOfMemory;
         }
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
+        m_curl->multiSetopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
     }
     LoadAccounts();
     return 0;
@@ -132,13 +136,13 @@ Code HttpLibrary::CleanUp()
         if (!pending) {
             break;
         }
-        curl_multi_poll(m_multi, nullptr, 0, 100, nullptr);
+        m_curl->multiPoll(m_multi, nullptr, 0, 100, nullptr);
     }
     while (!m_tasks.empty()) {
         Close(m_tasks.back().get());
     }
     if (m_multi != nullptr) {
-        curl_multi_cleanup(m_multi);
+        m_curl->multiCleanup(m_multi);
         m_multi = nullptr;
     }
     sodium_memzero(m_token.data(), m_token.size());
@@ -185,7 +189,7 @@ void HttpLibrary::Send(HttpTask& task)
     raw->code = kRunning;
     raw->response.clear();
     if (raw->headers != nullptr) {
-        curl_slist_free_all(raw->headers);
+        m_curl->slistFreeAll(raw->headers);
         raw->headers = nullptr;
     }
     // Console calls need the sign-in's token. Without one there is no
@@ -196,37 +200,37 @@ void HttpLibrary::Send(HttpTask& task)
         raw->code = kind == eKind::kDelete ? kDone : kConnectionLost;
         return;
     }
-    CURL* easy = m_multi != nullptr ? curl_easy_init() : nullptr;
+    CURL* easy = m_multi != nullptr ? m_curl->easyInit() : nullptr;
     if (easy == nullptr) {
         raw->code = m_multi != nullptr ? kOutOfMemory : kCannotReachService;
         return;
     }
     raw->easy = easy;
     const std::string url = m_url.Base() + "/v1" + path;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method);
+    m_curl->easySetopt(easy, CURLOPT_URL, url.c_str());
+    m_curl->easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    m_curl->easySetopt(easy, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
+    m_curl->easySetopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    m_curl->easySetopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
+    m_curl->easySetopt(easy, CURLOPT_WRITEDATA, raw);
+    m_curl->easySetopt(easy, CURLOPT_PRIVATE, raw);
+    m_curl->easySetopt(easy, CURLOPT_CUSTOMREQUEST, method);
     if (!m_settings.bind_address.empty() && m_settings.bind_address != "0.0.0.0") {
-        curl_easy_setopt(easy, CURLOPT_INTERFACE, m_settings.bind_address.c_str());
+        m_curl->easySetopt(easy, CURLOPT_INTERFACE, m_settings.bind_address.c_str());
     }
-    raw->headers = curl_slist_append(raw->headers, "Content-Type: application/json");
+    raw->headers = m_curl->slistAppend(raw->headers, "Content-Type: application/json");
     if (!m_token.empty()) {
         const std::string authorization = "Authorization: Bearer " + m_token;
-        raw->headers = curl_slist_append(raw->headers, authorization.c_str());
+        raw->headers = m_curl->slistAppend(raw->headers, authorization.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
+    m_curl->easySetopt(easy, CURLOPT_HTTPHEADER, raw->headers);
     if (std::strcmp(method, "GET") != 0) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, raw->body.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(raw->body.size()));
+        m_curl->easySetopt(easy, CURLOPT_POSTFIELDS, raw->body.c_str());
+        m_curl->easySetopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(raw->body.size()));
     }
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+    if (m_curl->multiAddHandle(m_multi, easy) != CURLM_OK) {
         raw->code = kFailure;
     }
 }
@@ -243,22 +247,22 @@ void HttpLibrary::Perform()
         return;
     }
     int running = 0;
-    curl_multi_perform(m_multi, &running);
+    m_curl->multiPerform(m_multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg* message = m_curl->multiInfoRead(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
         HttpTask* task = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&task));
+        m_curl->easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&task));
         if (task == nullptr) {
             continue;
         }
         long status = 0;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+        m_curl->easyGetinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
         const bool failed = message->data.result != CURLE_OK;
-        curl_multi_remove_handle(m_multi, task->easy);
-        curl_easy_cleanup(task->easy);
+        m_curl->multiRemoveHandle(m_multi, task->easy);
+        m_curl->easyCleanup(task->easy);
         task->easy = nullptr;
         Finish(*task, status, failed);
     }
@@ -474,8 +478,8 @@ bool HttpLibrary::Close(Task* task)
         }
         HttpTask* held = it->get();
         if (held->easy != nullptr) {
-            curl_multi_remove_handle(m_multi, held->easy);
-            curl_easy_cleanup(held->easy);
+            m_curl->multiRemoveHandle(m_multi, held->easy);
+            m_curl->easyCleanup(held->easy);
             held->easy = nullptr;
         }
         if (held == m_poll) {

@@ -12,6 +12,8 @@
 
 namespace platform::online {
 
+struct CurlLibrary;
+
 struct HttpTask;
 
 // The online library over the service qvonline: each request is a libcurl
@@ -129,6 +131,8 @@ private:
 
     OnlineSettings m_settings;
     ServiceUrl m_url;
+    // libcurl, opened by the first http library; nullptr when it cannot be.
+    const CurlLibrary* m_curl = nullptr;
     void* m_multi = nullptr;
     std::vector<std::unique_ptr<HttpTask>> m_tasks;
     LocalAccounts m_accounts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/online/CurlLibrary.h"
 #include "platform/online/OnlineLibrary.h"
 #include "platform/online/ProbeService.h"
 
@@ -48,8 +49,9 @@ struct HttpTask : Task {
     {
         // Pass codes and credentials travel in request bodies.
         sodium_memzero(body.data(), body.size());
+        // A list exists only once libcurl is loaded.
         if (headers != nullptr) {
-            curl_slist_free_all(headers);
+            CurlLibrary::Get()->slistFreeAll(headers);
         }
     }
 };

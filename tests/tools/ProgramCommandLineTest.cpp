@@ -102,7 +102,8 @@ TEST(ProgramCommandLine, AFullStandardOutputFailsEveryProgram)
 
 // The programs that never open a window, pads or a sound device do not load
 // the libraries behind them (nor the display and sound servers' clients those
-// bring); the game does. The dynamic loader names every library it loads.
+// bring); the game does. No program loads the online service's HTTP library
+// before it asks the service. The dynamic loader names every library it loads.
 TEST(ProgramCommandLine, OnlyTheProgramsThatOpenDevicesLoadTheirLibraries)
 {
     const char* const deviceLibraries[] = {"libSDL2", "libopenal", "libX11", "libwayland", "libpulse"};
@@ -127,5 +128,11 @@ TEST(ProgramCommandLine, OnlyTheProgramsThatOpenDevicesLoadTheirLibraries)
             loaded = loaded || found;
         }
         EXPECT_EQ(loaded, c.loadsDevices) << c.program;
+#if !defined(__SANITIZE_ADDRESS__)
+        // libcurl and the thirty libraries it brings are opened by the first
+        // request to the online service, never at start (the sanitizer build
+        // loads them at start for its leak checker's sake).
+        EXPECT_EQ(run.output.find("library=libcurl"), std::string::npos) << c.program << " loads libcurl";
+#endif
     }
 }

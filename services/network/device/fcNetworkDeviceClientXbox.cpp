@@ -206,6 +206,7 @@ void fcNetworkDeviceClientXbox::Update(float seconds)
     }
     const u32 now = GetEngineTimeMs();
     m_channel.ResendOldest(now, *this);
+    ResendRequestIfDue(now);
     CheckKeepaliveAndTimeout(now);
     if (!m_connected) {
         return;
@@ -215,6 +216,16 @@ void fcNetworkDeviceClientXbox::Update(float seconds)
         m_reportSeconds = 0.0f;
         m_channel.SendLinkReport(m_batchLimit, now, *this);
     }
+}
+
+void fcNetworkDeviceClientXbox::ResendRequestIfDue(u32 now)
+{
+    if (m_accepted || m_transport == nullptr ||
+        !SystemLinkTimerExpired(now, m_requestSentMs, kSystemLinkConnectResendMs)) {
+        return;
+    }
+    m_transport->ResendRequest();
+    m_requestSentMs = now;
 }
 
 void fcNetworkDeviceClientXbox::CheckKeepaliveAndTimeout(u32 now)
@@ -354,6 +365,7 @@ void fcNetworkDeviceClientXbox::BeginConnection(FiNetworkListener* listener)
     m_channel.SetClientId(0);
     m_channel.SetLastReceiveTime(GetEngineTimeMs());
     m_connectAllowanceMs = kSystemLinkConnectAllowanceMs;
+    m_requestSentMs = m_channel.GetLastReceiveTime();
     m_reportSeconds = 0.0f;
     m_listener = listener;
 }

@@ -94,6 +94,10 @@ private:
     void HandleFrame(const u8* bytes, u32 size);
     void HandleSession(const u8* bytes, u32 size);
     void CheckKeepaliveAndTimeout(u32 now);
+    // Until the host accepts this console, its request goes out again at a
+    // fixed interval: a lost request or acceptance costs one interval, not
+    // the join.
+    void ResendRequestIfDue(u32 now);
     // The state of a new connection.
     void BeginConnection(FiNetworkListener* listener);
 
@@ -110,6 +114,8 @@ private:
     std::string m_startError;
     float m_reportSeconds = 0.0f;
     u32 m_connectAllowanceMs = 0;
+    // When the connection request last went out, while not yet accepted.
+    u32 m_requestSentMs = 0;
     u32 m_lastPollMs = 0;
     u32 m_pollGapMs = 0;
     FcSystemLinkChannel m_channel;

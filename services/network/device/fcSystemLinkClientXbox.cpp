@@ -37,6 +37,7 @@ void fcSystemLinkClientXbox::ForgetHost()
         m_hostKeyRegistered = false;
     }
     m_hostAddress = 0;
+    m_requestSize = 0;
 }
 
 bool fcSystemLinkClientXbox::StartSearch()
@@ -169,8 +170,22 @@ bool fcSystemLinkClientXbox::ConnectTo(const FcNetworkSessionInfo& session)
     std::memcpy(request.name, m_ownName, sizeof(request.name));
     m_packet.Reset();
     request.Write(m_packet);
-    m_console.Sockets().SendData(m_packet.GetData(), m_packet.GetSize(), m_hostAddress);
+    if (m_packet.Failed() || m_packet.GetSize() != sizeof(m_request)) {
+        ForgetHost();
+        return false;
+    }
+    std::memcpy(m_request, m_packet.GetData(), sizeof(m_request));
+    m_requestSize = sizeof(m_request);
+    m_console.Sockets().SendData(m_request, m_requestSize, m_hostAddress);
     return true;
+}
+
+bool fcSystemLinkClientXbox::ResendRequest()
+{
+    if (m_hostAddress == 0 || m_requestSize == 0) {
+        return false;
+    }
+    return m_console.Sockets().SendData(m_request, m_requestSize, m_hostAddress);
 }
 
 bool fcSystemLinkClientXbox::Connect(const FcNetworkSessionInfo* info, u32 tag)

@@ -81,6 +81,9 @@ public:
     // The same for the found session of that key id; false when no found
     // session has it.
     bool ConnectToFound(const u8* keyId);
+    // The last connection's request once more, as it was first sent; false
+    // when there is no connection.
+    bool ResendRequest();
     // One data packet to the host; false when it cannot be built or sent.
     bool SendData(const FcNetworkMessage& first, const FcNetworkMessage& second);
 
@@ -123,4 +126,7 @@ private:
     FcRleEncoder m_encoder;
     FcRleDecoder m_decoder;
     FcNetworkMessage m_packet;
+    // The request of the current connection, kept for its repeats.
+    u8 m_request[kSystemLinkConnectRequestBytes] = {};
+    u32 m_requestSize = 0;
 };

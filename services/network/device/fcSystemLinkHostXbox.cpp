@@ -205,9 +205,23 @@ void fcSystemLinkHostXbox::SendRefusal(u32 address)
 void fcSystemLinkHostXbox::TakeRequest(const u8* data, u32 size, u32 sender)
 {
     FsSystemLinkConnectRequest request;
-    // A console that holds a slot is admitted already; a request that is not
-    // whole is no request.
-    if (SlotOf(sender) < kSlots || !request.Read(data, size)) {
+    // A request that is not whole is no request.
+    if (!request.Read(data, size)) {
+        return;
+    }
+    const u32 admitted = SlotOf(sender);
+    if (admitted < kSlots) {
+        // A console that holds a slot is admitted already. Its request again
+        // means the acceptance may not have reached it: the same acceptance
+        // goes to it alone, and it takes no second place. A different request
+        // from its address is not its own and is left unanswered.
+        const sSlot& entry = m_slots[admitted];
+        if (std::memcmp(entry.key_id, request.key_id, sizeof(entry.key_id)) == 0 &&
+            std::memcmp(entry.key, request.key, sizeof(entry.key)) == 0 &&
+            std::memcmp(entry.name, request.name, sizeof(entry.name)) == 0) {
+            WriteAcceptance(entry);
+            m_console.Sockets().SendData(m_packet.GetData(), m_packet.GetSize(), sender);
+        }
         return;
     }
     u32 slot = 1;
@@ -228,15 +242,7 @@ void fcSystemLinkHostXbox::TakeRequest(const u8* data, u32 size, u32 sender)
     entry.connect_time = platform::GetTickMs();
     entry.in_use = true;
 
-    FsSystemLinkAcceptance acceptance;
-    std::memcpy(acceptance.address, entry.address, sizeof(acceptance.address));
-    acceptance.last_slot = kSlots - 1;
-    // The name's units up to the first zero unit.
-    for (u32 i = 0; i < kSystemLinkClientNameUnits && request.name[i] != 0; ++i) {
-        acceptance.name[i] = request.name[i];
-    }
-    m_packet.Reset();
-    acceptance.Write(m_packet);
+    WriteAcceptance(entry);
     // To the consoles of the session only: a slot that holds none has no
     // address to send to.
     for (const sSlot& s : m_slots) {
@@ -245,6 +251,19 @@ void fcSystemLinkHostXbox::TakeRequest(const u8* data, u32 size, u32 sender)
         }
     }
     m_callback(m_context, kReportAccepted, slot, nullptr, 0);
+}
+
+void fcSystemLinkHostXbox::WriteAcceptance(const sSlot& entry)
+{
+    FsSystemLinkAcceptance acceptance;
+    std::memcpy(acceptance.address, entry.address, sizeof(acceptance.address));
+    acceptance.last_slot = kSlots - 1;
+    // The name's units up to the first zero unit.
+    for (u32 i = 0; i < kSystemLinkClientNameUnits && entry.name[i] != 0; ++i) {
+        acceptance.name[i] = entry.name[i];
+    }
+    m_packet.Reset();
+    acceptance.Write(m_packet);
 }
 
 bool fcSystemLinkHostXbox::SendData(u32 slot, const FcNetworkMessage& first, const FcNetworkMessage& second)

@@ -13,7 +13,8 @@
 // callback, from inside the device's Update.
 //
 // A console is its address: the slot table never holds one address twice,
-// and only a console that holds a slot is heard. A connection request is
+// and only a console that holds a slot is heard. A console that asks again
+// with the request it was admitted by hears its acceptance again. A connection request is
 // admitted only while the session is joinable and only whole; the table never
 // holds more than the host and seven consoles.
 class fcSystemLinkHostXbox {
@@ -95,6 +96,8 @@ private:
     bool TakeReplyBudget(const platform::NetEndpoint& from);
     void TakeRequest(const u8* data, u32 size, u32 sender);
     void SendRefusal(u32 address);
+    // The acceptance of the console of a slot, into the packet buffer.
+    void WriteAcceptance(const sSlot& entry);
     // The slot in use of the address, or kSlots.
     u32 SlotOf(u32 address) const;
 

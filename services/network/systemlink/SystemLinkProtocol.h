@@ -78,6 +78,11 @@ constexpr float kSystemLinkLinkReportSeconds = 2.0f;
 // A connecting client's allowance before its acceptance; the extra time-out
 // comes on top, before and after.
 constexpr u32 kSystemLinkConnectAllowanceMs = 5000;
+// A connecting client sends its request again at this interval until it is
+// accepted, so that one lost request or acceptance does not lose the join.
+// A host answers a repeat from a console it admitted with the acceptance
+// again, so the repeats are harmless to a host that heard the first.
+constexpr u32 kSystemLinkConnectResendMs = 500;
 // The extra time-out: at start and during a race, and while a track loads.
 constexpr u32 kSystemLinkTimeoutExtraMs = 2000;
 constexpr u32 kSystemLinkLoadingTimeoutExtraMs = 10000;

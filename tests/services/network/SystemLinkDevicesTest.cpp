@@ -636,13 +636,166 @@ TEST_P(SystemLinkDevices, OnlyAWholeRequestWhileJoinableIsAdmittedAndOnlyOnce)
     EXPECT_EQ(got[0].bytes.size(), kSystemLinkAcceptanceBytes);
     ASSERT_TRUE(Pump([&] { return host->GetConnectedClients().count == 1; }));
 
-    // Asking again takes no second slot.
-    console.SendData(request, Address(2));
+    const std::vector<u8> acceptance = got[0].bytes;
+
+    // Asking again takes no second slot: the console hears the same
+    // acceptance again, also once the session is closed to newcomers. A
+    // request from its address with another key is not its own and gets no
+    // answer.
+    for (bool joinable : {true, false}) {
+        SCOPED_TRACE(joinable ? "joinable" : "not joinable");
+        ASSERT_TRUE(host->SetJoinable(joinable));
+        console.SendData(ConnectRequest(Address(6)), Address(2));
+        console.SendData(request, Address(2));
+        got = answers();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0].bytes, acceptance);
+    }
     for (int i = 0; i < 5; ++i) {
         UpdateAll();
     }
     EXPECT_EQ(host->GetConnectedClients().count, 1u);
     EXPECT_EQ(hostHeard.Count(FiNetworkListener::kConsoleJoined), 1u);
+}
+
+// A console that has not heard that it is accepted asks again at a fixed
+// interval, with the request it sent first, and stops once accepted.
+TEST_P(SystemLinkDevices, AConnectingConsoleRepeatsItsRequestUntilAccepted)
+{
+    RawConsole host(backend(), Address(2));
+    ASSERT_TRUE(host.IsOpen());
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    ASSERT_NE(client, nullptr);
+    RecordingListener heard;
+    const FcNetworkSessionInfo session = SessionAt(Address(2));
+    ASSERT_TRUE(client->Connect(&session, 77, &heard));
+    const auto requests = [](const std::vector<Datagram>& got) {
+        std::vector<std::vector<u8>> found;
+        for (const Datagram& d : got) {
+            if (d.bytes.size() == kSystemLinkConnectRequestBytes && d.bytes[2] == kSystemLinkConnectRequest) {
+                found.push_back(d.bytes);
+            }
+        }
+        return found;
+    };
+
+    // 1600 ms in steps of 20: the first request, then one each time more
+    // than the interval has passed (520, 1040 and 1560 ms).
+    std::vector<Datagram> got;
+    for (u32 ms = 0; ms < 1600; ms += 20) {
+        clock.Advance(20);
+        UpdateAll();
+        for (Datagram& d : host.ReceiveData(clock.Now())) {
+            got.push_back(d);
+        }
+    }
+    ASSERT_TRUE(PumpUntil([] {}, [&] {
+        for (Datagram& d : host.ReceiveData(clock.Now())) {
+            got.push_back(d);
+        }
+        return requests(got).size() >= 4;
+    }));
+    const std::vector<std::vector<u8>> sent = requests(got);
+    ASSERT_EQ(sent.size(), 4u);
+    for (const std::vector<u8>& again : sent) {
+        EXPECT_EQ(again, sent[0]);
+    }
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_FALSE(client->IsAccepted());
+
+    host.SendData(DataPacket({0xFF, 0x01, 0x00, kSystemLinkAccepted, 1, 0x00}), Address(3));
+    ASSERT_TRUE(Pump([&] { return client->IsAccepted(); }));
+    got.clear();
+    for (u32 ms = 0; ms < 1500; ms += 20) {
+        clock.Advance(20);
+        UpdateAll();
+        for (Datagram& d : host.ReceiveData(clock.Now())) {
+            got.push_back(d);
+        }
+    }
+    EXPECT_TRUE(requests(got).empty());
+    EXPECT_TRUE(client->IsConnected());
+}
+
+// One lost request, or the host's whole first answer lost (its acceptance
+// and the frame that gives the console its id), still joins well within the
+// allowance, and the host seats each console once.
+TEST_P(SystemLinkDevices, AJoinSurvivesALostRequestOrAcceptance)
+{
+    if (backend() != Backend::Memory) {
+        GTEST_SKIP() << "only the in-process network loses datagrams when asked";
+    }
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+
+    struct Loss {
+        u32 requests = 0;     // connection requests
+        u32 acceptances = 0;  // acceptance packets
+        u32 idFrames = 0;     // host frames that carry a console's id
+    };
+    struct Case {
+        const char* what;
+        Loss lose;
+    };
+    const Case cases[] = {
+        {"the request lost once", {1, 0, 0}},
+        {"the request lost twice", {2, 0, 0}},
+        {"the acceptance lost once", {0, 1, 1}},
+        {"the request and then the acceptance lost", {1, 1, 1}},
+    };
+    struct LossGuard {
+        ~LossGuard() { platform::MemoryNetwork::Instance().SetLossRule(nullptr); }
+    } guard;
+
+    u32 n = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 address = Address(n++);
+        auto left = std::make_shared<Loss>(c.lose);
+        platform::MemoryNetwork::Instance().SetLossRule(
+            [left, address](const platform::NetEndpoint& from, const platform::NetEndpoint& to, const u8* data,
+                            std::size_t size) {
+                if (size < 7 || to.port != DataPort()) {
+                    return false;
+                }
+                u32* count = nullptr;
+                if (from.address == address && data[2] == kSystemLinkConnectRequest) {
+                    count = &left->requests;
+                } else if (to.address == address && data[2] == kSystemLinkAcceptance) {
+                    count = &left->acceptances;
+                } else if (to.address == address && data[2] == kSystemLinkData &&
+                           data[3] == kSystemLinkReliableMarker && data[6] == kSystemLinkAccepted) {
+                    count = &left->idFrames;
+                }
+                if (count == nullptr || *count == 0) {
+                    return false;
+                }
+                *count -= 1;
+                return true;
+            });
+        fcNetworkDeviceClientXbox* client = StartClient(n - 1);
+        ASSERT_NE(client, nullptr);
+        RecordingListener heard;
+        ASSERT_TRUE(client->StartSearch(FcString()));
+        ASSERT_TRUE(Pump([&] { return client->GetSessionCount() > 0; }));
+        const size_t joinedBefore = hostHeard.Count(FiNetworkListener::kConsoleJoined);
+        const u32 seatedBefore = host->GetConnectedClients().count;
+        const u32 start = clock.Now();
+        ASSERT_TRUE(client->ConnectToSession(0, &heard));
+        ASSERT_TRUE(PumpWithTime([&] { return client->IsAccepted() || !client->IsConnected(); }));
+        EXPECT_TRUE(client->IsAccepted());
+        EXPECT_LT(clock.Now() - start, kSystemLinkConnectAllowanceMs);
+        EXPECT_EQ(left->requests + left->acceptances + left->idFrames, 0u);
+        // More time for any late repeat to reach the host: still one seat.
+        for (u32 ms = 0; ms < 1000; ms += 20) {
+            clock.Advance(20);
+            UpdateAll();
+        }
+        EXPECT_TRUE(client->IsAccepted());
+        EXPECT_EQ(host->GetConnectedClients().count, seatedBefore + 1);
+        EXPECT_EQ(hostHeard.Count(FiNetworkListener::kConsoleJoined), joinedBefore + 1);
+        EXPECT_EQ(heard.Count(FiNetworkListener::kAccepted), 1u);
+    }
 }
 
 TEST_P(SystemLinkDevices, AcceptancesGoOnlyToTheConsolesOfTheSession)
