@@ -94,17 +94,18 @@ tPictureCheck Title(const char* what)
     return {what, 60, 20, 200, 30, &CountWhiteTextPixels, 60};
 }
 
-// The tape across the lower part with its red tiles (that many pixels of
-// them: a tape of one entry has one tile), its entry's name in white above
-// them.
+// The tape across the lower part with its tiles (that many pixels of their
+// amber outlines: a tape of one entry has one tile), its entry's name in
+// white above them.
 void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window,
-               std::size_t tileReds = 500)
+               std::size_t tileOutlines = 500)
 {
     if (window.width != kWindowWidth) {
         return;
     }
     EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
-    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 370, 220, 40)), tileReds) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountTileOutlinePixels(CropImage(window, 40, 370, 220, 40)), tileOutlines)
+        << scratch << "/" << name << ".png";
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 

@@ -74,25 +74,3 @@ const std::vector<CatalogueTrack>& TrackCatalogue()
     };
     return tracks;
 }
-
-bool WriteTrackPreviewFilms(const std::string& dir)
-{
-    std::ifstream in(dir + "/" + kIntroMovieFile, std::ios::binary);
-    const std::vector<unsigned char> clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (clip.empty()) {
-        std::fprintf(stderr, "mkcontent: %s/%s: no clip to copy for the track previews\n", dir.c_str(),
-                     kIntroMovieFile);
-        return false;
-    }
-    bool ok = true;
-    for (const CatalogueTrack& track : TrackCatalogue()) {
-        if (track.preview) {
-            const std::string name = dir + "/xbox/videos/" + track.name + ".xmv";
-            if (!platform::ReplaceFileContents(name, clip.data(), clip.size())) {
-                std::fprintf(stderr, "mkcontent: %s: cannot be written\n", name.c_str());
-                ok = false;
-            }
-        }
-    }
-    return ok;
-}
