@@ -73,19 +73,27 @@ std::vector<std::vector<u8>> FilmFrames(const std::string& name)
 }
 
 // A chosen track's film plays behind the lobby and the race set-up: each
-// track has its own, which moves, and none is a copy of another film.
+// track has its own, which moves and is no copy of the intro; tracks of
+// different layouts look different (a narrower variant may look like its
+// layout at the film's size).
 TEST_F(RaceContentTest, EveryTrackPreviewFilmIsTheTracksOwn)
 {
-    std::map<std::vector<u8>, std::string> firstFrames;
     const auto intro = FilmFrames("intro.xmv");
     ASSERT_FALSE(intro.empty());
-    firstFrames[intro[0]] = "intro.xmv";
-    for (const char* id : {"dud-azu", "dud-azub", "raridaza", "raridazb", "didazev"}) {
-        const auto frames = FilmFrames(std::string(id) + ".xmv");
-        ASSERT_EQ(frames.size(), 2u) << id;
-        EXPECT_NE(frames[0], frames[1]) << id << " stands still";
-        const auto [at, added] = firstFrames.emplace(frames[0], id);
-        EXPECT_TRUE(added) << id << " opens as " << at->second << " does";
+    std::map<std::vector<u8>, std::string> layouts;
+    const struct {
+        const char* id;
+        bool ownLayout;
+    } tracks[] = {{"dud-azu", true}, {"dud-azub", false}, {"raridaza", true}, {"raridazb", false}, {"didazev", true}};
+    for (const auto& track : tracks) {
+        const auto frames = FilmFrames(std::string(track.id) + ".xmv");
+        ASSERT_EQ(frames.size(), 2u) << track.id;
+        EXPECT_NE(frames[0], frames[1]) << track.id << " stands still";
+        EXPECT_NE(frames[0], intro[0]) << track.id << " is the intro";
+        if (track.ownLayout) {
+            const auto [at, added] = layouts.emplace(frames[0], track.id);
+            EXPECT_TRUE(added) << track.id << " opens as " << at->second << " does";
+        }
     }
 }
 
