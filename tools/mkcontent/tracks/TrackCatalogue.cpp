@@ -1,12 +1,6 @@
 #include "tools/mkcontent/tracks/TrackCatalogue.h"
 
-#include "platform/files/ReplacingFile.h"
-#include "tools/mkcontent/sound/SoundContent.h"
 #include "tools/mkcontent/tracks/RidgewayTrack.h"
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
