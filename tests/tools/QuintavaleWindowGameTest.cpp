@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -63,12 +65,14 @@ std::size_t CountGreenPixels(const platform::PngImage& picture)
     return count;
 }
 
-std::size_t CountReadyGreenPixels(const platform::PngImage& picture)
+// Pixels of a pilot's portrait: its colour, which the empty slots' grey
+// panels lack.
+std::size_t CountPortraitPixels(const platform::PngImage& picture)
 {
     std::size_t count = 0;
     for (const std::uint32_t pixel : picture.argb) {
         const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        count += g > 150 && r < 120 && b < 120 ? 1 : 0;
+        count += std::max({r, g, b}) - std::min({r, g, b}) > 60 ? 1 : 0;
     }
     return count;
 }
@@ -238,7 +242,7 @@ wait sound
 frames 3
 tap Return
 wait shown 26
-seconds 3
+seconds 6
 shot credits
 close
 )";
@@ -408,9 +412,9 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
         << log;
     CheckPowerOn(scratch);
     CheckTape(scratch, "multiplayer", CheckShot(scratch, "multiplayer", {Title("multiplayer")}));
-    // Two panels, each with its player's name in the ready green.
-    CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountReadyGreenPixels, 30},
-                                  {"the second panel", 344, 84, 262, 150, &CountReadyGreenPixels, 30}});
+    // Two panels, each with its player's pilot.
+    CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
+                                  {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000}});
     CheckShot(scratch, "lobby", {Title("the lobby")});
     if (!HasFailure()) {
         fs::remove_all(scratch);
