@@ -56,7 +56,8 @@ double TapeBlueFraction(const platform::PngImage& picture)
 
 std::size_t CountTileOutlinePixels(const platform::PngImage& picture)
 {
-    return CountPixels(picture, [](tRgb c) { return c.r > 200 && c.g > 150 && c.g < 235 && c.b < 100; });
+    // Amber, or whiter where the selected tile's highlight lights it.
+    return CountPixels(picture, [](tRgb c) { return c.r > 200 && c.g > 150; });
 }
 
 std::size_t CountWhiteTextPixels(const platform::PngImage& picture)

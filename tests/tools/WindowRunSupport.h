@@ -27,7 +27,7 @@ std::size_t CountHudPixels(const platform::PngImage& picture);
 
 // The share of the picture in the tape's blues (the film's card behind the
 // menus is black with one blue bar), and the count of its tiles' amber
-// outlines.
+// outlines (lit whiter on the selected tile).
 double TapeBlueFraction(const platform::PngImage& picture);
 std::size_t CountTileOutlinePixels(const platform::PngImage& picture);
 
