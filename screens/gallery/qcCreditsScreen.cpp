@@ -13,6 +13,7 @@
 #include "services/resource/FiResource.h"
 #include "services/sound/FcMusicPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,14 @@ void qcCreditsScreen::Update(float dt, int state, float fade)
     }
 }
 
+float qcCreditsScreen::ClearOfHint(float top, float height, float hintTop, float hintBottom)
+{
+    // The gap between the element and the hint's rows; none when they share
+    // a row.
+    const float gap = std::max(hintTop - (top + height), top - hintBottom);
+    return std::clamp(gap / kHintFadeRows, 0.0f, 1.0f);
+}
+
 void qcCreditsScreen::Render(float dt, int state, float fade)
 {
     const qsScreenMetrics& metrics = qsScreenMetrics::Get();
@@ -147,9 +156,12 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
     float y = scroll_y;
     const float bottom = static_cast<float>(metrics.height);
     FcFont* font = GetGameFonts().Get(2);
-    if (font != nullptr) {
-        font->colour[3] = fade;
-    }
+    FcFont* hint = GetGameFonts().Get(3);
+    // The hint stands on its own rows over the scroll: the lines and
+    // pictures fade out as they pass behind it, so no line is ever drawn
+    // under its button glyph.
+    const float hintBottom = static_cast<float>(metrics.display_mode.safe_bottom) - 20.0f;
+    const float hintTop = hintBottom - (hint != nullptr ? std::max(hint->height, hint->line_spacing) : 0.0f);
     for (const qsCreditElement& e : elements) {
         if (y > bottom) {
             // Below the screen: nothing further shows this frame.
@@ -159,8 +171,9 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
             if (FiTextureImage* picture = e.Picture()) {
                 const float w = static_cast<float>(picture->GetWidth());
                 const float h = static_cast<float>(picture->GetHeight());
-                if (y + h >= 0.0f) {
-                    DrawQuad(kWhite, x - w / 2.0f, y, w, h, fade, picture);
+                const float alpha = fade * ClearOfHint(y, h, hintTop, hintBottom);
+                if (y + h >= 0.0f && alpha > 0.0f) {
+                    DrawQuad(kWhite, x - w / 2.0f, y, w, h, alpha, picture);
                 }
                 y += h;
             }
@@ -169,22 +182,24 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
         if (font == nullptr) {
             continue;
         }
-        if (y + font->line_spacing >= 0.0f) {
+        const float alpha = fade * ClearOfHint(y, font->line_spacing, hintTop, hintBottom);
+        if (y + font->line_spacing >= 0.0f && alpha > 0.0f) {
             const float* colour = e.kind == qsCreditElement::kHighlighted ? kOrange : kWhite;
+            // The font draws each text in the colour it holds when drawn.
             font->colour[0] = colour[0];
             font->colour[1] = colour[1];
             font->colour[2] = colour[2];
+            font->colour[3] = alpha;
             const FcUnicodeString text = Wide(e.text.GetLength() > kTextLimit ? e.text.Left(kTextLimit) : e.text);
             font->DrawTextW(x, y, text.GetChars(), FcFont::kAlignCentre);
         }
         y += font->line_spacing;
     }
-    if (FcFont* hint = GetGameFonts().Get(3)) {
+    if (hint != nullptr) {
         hint->colour[0] = hint->colour[1] = hint->colour[2] = 1.0f;
         hint->colour[3] = fade;
         const FcUnicodeString text = Wide(FcString("{a} ") + Localised("gui_back"));
-        hint->DrawTextW(x, static_cast<float>(metrics.display_mode.safe_bottom) - 20.0f, text.GetChars(),
-                        FcFont::kAlignCentre | FcFont::kAlignBottom);
+        hint->DrawTextW(x, hintBottom, text.GetChars(), FcFont::kAlignCentre | FcFont::kAlignBottom);
     }
     FlushGameFonts(GetGameFonts());
 }

@@ -33,6 +33,7 @@ public:
     // A larger credits file is refused (and named on standard error).
     static constexpr u32 kMaxFileSize = 256 * 1024;
     static constexpr u32 kTextLimit = 512;
+    static constexpr float kHintFadeRows = 12.0f;
 
     qcCreditsScreen() = default;
     qcCreditsScreen(const qcCreditsScreen&) = delete;
@@ -57,6 +58,9 @@ public:
     static void ParseCredits(const u8* bytes, u32 size, FcArray<qsCreditElement>& out);
     // The height all the elements take.
     float TotalHeight() const;
+    // How much of an element (its top and height) shows beside the hint's
+    // rows: 0 while they share a row, rising to 1 over kHintFadeRows.
+    static float ClearOfHint(float top, float height, float hintTop, float hintBottom);
 
     FcArray<qsCreditElement> elements;
     float scroll_y = 0.0f;

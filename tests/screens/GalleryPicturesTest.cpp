@@ -5,6 +5,9 @@
 #include "core/object/FcModuleRegistry.h"
 #include "core/object/FiClass.h"
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/twod/FcFont.h"
+#include "gui/qsGameFonts.h"
+#include "gui/qsScreenMetrics.h"
 #include "screens/gallery/GallerySupport.h"
 #include "screens/gallery/qcCreditsScreen.h"
 #include "screens/gallery/qcGalleryScreen.h"
@@ -13,6 +16,8 @@
 #include "services/resource/FcResourceClass.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "tests/screens/ScreenPicturesSupport.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -121,6 +126,46 @@ TEST_F(GalleryPictures, TheCreditsHalfWayUp)
     EXPECT_LT(credits->end_y, -400.0f);
     credits->scroll_y = -160.0f;
     Compare(Draw(*credits, 0), "gallery_credits.png");
+    credits->OnLeave(nullptr);
+    FcMusicPlayer::Get().StopAll();
+}
+
+// The hint stands over the scroll: whichever lines pass its rows, nothing
+// but the hint is drawn there.
+TEST_F(GalleryPictures, NoCreditsLineIsDrawnUnderTheHint)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* credits = Install<qcCreditsScreen>(qcGUI::kScreenCredits);
+    credits->OnEnter(nullptr);
+    FcFont* hint = GetGameFonts().Get(3);
+    ASSERT_NE(hint, nullptr);
+    float w = 0.0f;
+    float h = 0.0f;
+    const FcUnicodeString text = FcUnicodeString(u"{a} ") + FcUnicodeString::FromString(
+                                     GetLocalisedStringRegistry().Lookup("gui_back"));
+    hint->MeasureText(text.GetChars(), w, h);
+    const int bottom = static_cast<int>(qsScreenMetrics::Get().display_mode.safe_bottom) - 20;
+    const int top = bottom - static_cast<int>(std::max(hint->height, hint->line_spacing));
+    const int left = 320 - static_cast<int>(w / 2.0f) - 2;
+    const int right = 320 + static_cast<int>(w / 2.0f) + 2;
+    ASSERT_GT(top, 300);
+    for (const float scroll : {300.0f, 150.0f, 40.0f, -75.0f, -160.0f, -290.0f}) {
+        credits->scroll_y = scroll;
+        const platform::PngImage drawn = Draw(*credits, 0);
+        ASSERT_EQ(drawn.argb.size(), 640u * 480u);
+        int lit = 0;
+        int hinted = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool dark = (drawn.argb[static_cast<size_t>(y) * 640 + x] & 0xFFFFFFu) == 0;
+                (x >= left && x < right ? hinted : lit) += dark ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(lit, 0) << "scrolled to " << scroll;
+        EXPECT_GT(hinted, 20) << "scrolled to " << scroll;
+    }
     credits->OnLeave(nullptr);
     FcMusicPlayer::Get().StopAll();
 }

@@ -1,14 +1,18 @@
 // The generated content as the race set-up screens read it: every blade
 // folder has a display record, every championship race's track has its
-// folder and preview film, and the screens' texts are in all five languages.
+// folder and a preview film of its own, and the screens' texts are in all
+// five languages.
 #include "gui/qcDisplayMaps.h"
 #include "services/locale/FcLocalisedTextParser.h"
+#include "services/movie/FcMovieFile.h"
 #include "tests/screens/ProgressTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,52 @@ TEST_F(RaceContentTest, EveryChampionshipTrackHasItsFolderAndPreviewFilm)
             EXPECT_TRUE(std::filesystem::is_directory(kContent / "tracks" / id)) << id;
             EXPECT_TRUE(std::filesystem::is_regular_file(kContent / "xbox/videos" / (id + ".xmv"))) << id;
             EXPECT_NE(qcDisplayMaps::FindTrack(FcString(id.c_str())), nullptr) << id;
+        }
+    }
+}
+
+// A film's first and middle frames, four bytes a pixel; empty when it does
+// not read.
+std::vector<std::vector<u8>> FilmFrames(const std::string& name)
+{
+    std::ifstream in(kContent / "xbox/videos" / name, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FcMovieFile film;
+    std::string error;
+    if (!film.Parse(bytes.data(), bytes.size(), error) || film.FrameCount() < 2) {
+        ADD_FAILURE() << name << ": " << error;
+        return {};
+    }
+    std::vector<std::vector<u8>> frames;
+    for (const u32 index : {0u, film.FrameCount() / 2}) {
+        std::vector<u8> pixels(static_cast<size_t>(film.width) * film.height * 4);
+        EXPECT_TRUE(film.DecodeFrame(bytes.data(), bytes.size(), index, pixels.data(), film.width * 4)) << name;
+        frames.push_back(pixels);
+    }
+    return frames;
+}
+
+// A chosen track's film plays behind the lobby and the race set-up: each
+// track has its own, which moves and is no copy of the intro; tracks of
+// different layouts look different (a narrower variant may look like its
+// layout at the film's size).
+TEST_F(RaceContentTest, EveryTrackPreviewFilmIsTheTracksOwn)
+{
+    const auto intro = FilmFrames("intro.xmv");
+    ASSERT_FALSE(intro.empty());
+    std::map<std::vector<u8>, std::string> layouts;
+    const struct {
+        const char* id;
+        bool ownLayout;
+    } tracks[] = {{"dud-azu", true}, {"dud-azub", false}, {"raridaza", true}, {"raridazb", false}, {"didazev", true}};
+    for (const auto& track : tracks) {
+        const auto frames = FilmFrames(std::string(track.id) + ".xmv");
+        ASSERT_EQ(frames.size(), 2u) << track.id;
+        EXPECT_NE(frames[0], frames[1]) << track.id << " stands still";
+        EXPECT_NE(frames[0], intro[0]) << track.id << " is the intro";
+        if (track.ownLayout) {
+            const auto [at, added] = layouts.emplace(frames[0], track.id);
+            EXPECT_TRUE(added) << track.id << " opens as " << at->second << " does";
         }
     }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -63,12 +65,14 @@ std::size_t CountGreenPixels(const platform::PngImage& picture)
     return count;
 }
 
-std::size_t CountReadyGreenPixels(const platform::PngImage& picture)
+// Pixels of a pilot's portrait: its colour, which the empty slots' grey
+// panels lack.
+std::size_t CountPortraitPixels(const platform::PngImage& picture)
 {
     std::size_t count = 0;
     for (const std::uint32_t pixel : picture.argb) {
         const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        count += g > 150 && r < 120 && b < 120 ? 1 : 0;
+        count += std::max({r, g, b}) - std::min({r, g, b}) > 60 ? 1 : 0;
     }
     return count;
 }
@@ -94,17 +98,18 @@ tPictureCheck Title(const char* what)
     return {what, 60, 20, 200, 30, &CountWhiteTextPixels, 60};
 }
 
-// The tape across the lower part with its red tiles (that many pixels of
-// them: a tape of one entry has one tile), its entry's name in white above
-// them.
+// The tape across the lower part with its tiles (that many pixels of their
+// amber outlines: a tape of one entry has one tile), its entry's name in
+// white above them.
 void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window,
-               std::size_t tileReds = 500)
+               std::size_t tileOutlines = 500)
 {
     if (window.width != kWindowWidth) {
         return;
     }
     EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
-    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 370, 220, 40)), tileReds) << scratch << "/" << name << ".png";
+    EXPECT_GE(CountTileOutlinePixels(CropImage(window, 40, 370, 220, 40)), tileOutlines)
+        << scratch << "/" << name << ".png";
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 
@@ -237,7 +242,7 @@ wait sound
 frames 3
 tap Return
 wait shown 26
-seconds 3
+seconds 6
 shot credits
 close
 )";
@@ -407,9 +412,9 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
         << log;
     CheckPowerOn(scratch);
     CheckTape(scratch, "multiplayer", CheckShot(scratch, "multiplayer", {Title("multiplayer")}));
-    // Two panels, each with its player's name in the ready green.
-    CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountReadyGreenPixels, 30},
-                                  {"the second panel", 344, 84, 262, 150, &CountReadyGreenPixels, 30}});
+    // Two panels, each with its player's pilot.
+    CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
+                                  {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000}});
     CheckShot(scratch, "lobby", {Title("the lobby")});
     if (!HasFailure()) {
         fs::remove_all(scratch);

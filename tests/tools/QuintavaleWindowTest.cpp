@@ -236,11 +236,11 @@ TEST(QuintavaleWindow, EnterThroughTheFilmsAndTheProfileScreenReachesTheMainMenu
 
     const platform::PngImage window = WindowPicture(scratch, kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight);
     ASSERT_EQ(window.width, kWindowWidth);
-    // The tape across the lower part, with its red tiles, over the black of
-    // the film's card above it.
+    // The tape across the lower part, with its outlined tiles, over the
+    // black of the film's card above it.
     EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/screen.png";
     EXPECT_LT(TapeBlueFraction(CropImage(window, 0, 0, 640, 60)), 0.1) << scratch << "/screen.png";
-    EXPECT_GE(CountTileRedPixels(CropImage(window, 40, 365, 220, 50)), 500u) << scratch << "/screen.png";
+    EXPECT_GE(CountTileOutlinePixels(CropImage(window, 40, 365, 220, 50)), 500u) << scratch << "/screen.png";
     EXPECT_GT(Summarise(window).litFraction, 0.15) << scratch << "/screen.png";
     if (!HasFailure()) {
         fs::remove_all(scratch);

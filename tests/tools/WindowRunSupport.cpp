@@ -54,9 +54,10 @@ double TapeBlueFraction(const platform::PngImage& picture)
     return picture.argb.empty() ? 0.0 : static_cast<double>(blue) / picture.argb.size();
 }
 
-std::size_t CountTileRedPixels(const platform::PngImage& picture)
+std::size_t CountTileOutlinePixels(const platform::PngImage& picture)
 {
-    return CountPixels(picture, [](tRgb c) { return c.r > 140 && c.g < 70 && c.b < 70; });
+    // Amber, or whiter where the selected tile's highlight lights it.
+    return CountPixels(picture, [](tRgb c) { return c.r > 200 && c.g > 150; });
 }
 
 std::size_t CountWhiteTextPixels(const platform::PngImage& picture)

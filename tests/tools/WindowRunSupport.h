@@ -26,9 +26,10 @@ tPictureSummary Summarise(const platform::PngImage& picture);
 std::size_t CountHudPixels(const platform::PngImage& picture);
 
 // The share of the picture in the tape's blues (the film's card behind the
-// menus is black with one blue bar), and the count of its tiles' reds.
+// menus is black with one blue bar), and the count of its tiles' amber
+// outlines (lit whiter on the selected tile).
 double TapeBlueFraction(const platform::PngImage& picture);
-std::size_t CountTileRedPixels(const platform::PngImage& picture);
+std::size_t CountTileOutlinePixels(const platform::PngImage& picture);
 
 // Pixels of the menus' white text (titles, entries, hints): near-white.
 std::size_t CountWhiteTextPixels(const platform::PngImage& picture);

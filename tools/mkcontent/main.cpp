@@ -190,7 +190,6 @@ int main(int argc, char** argv)
     ok = WriteGhostContent(dir, WriteObjectFile) && ok;
     ok = WriteSoundBanks(dir) && ok;
     ok = WriteMovies(dir) && ok;
-    ok = WriteTrackPreviewFilms(dir) && ok;
     ok = WriteStructureContent(dir) && ok;
     ok = WriteFonts(dir) && ok;
     ok = WriteScreenEffectTextures(dir) && ok;

@@ -15,7 +15,10 @@
 
 namespace {
 
+// A thumbnail is a menu tile: 64 x 64 with the picture in the top 64 x 48,
+// the part inside the menus' outline.
 constexpr u32 kThumb = 64;
+constexpr u32 kThumbShown = 48;
 
 struct sPicture {
     u32 width;
@@ -41,13 +44,16 @@ struct sPicture {
             }
         }
     }
-    // The nearest texel of the picture at each texel of a size x size square.
-    std::vector<u32> Scaled(u32 size) const
+    // A menu tile of the picture: the nearest texel of the picture at each
+    // texel of the tile's shown part, nothing below it.
+    std::vector<u32> Tile() const
     {
         std::vector<u32> out;
-        for (u32 y = 0; y < size; ++y) {
-            for (u32 x = 0; x < size; ++x) {
-                out.push_back(argb[static_cast<size_t>(y * height / size) * width + x * width / size]);
+        for (u32 y = 0; y < kThumb; ++y) {
+            for (u32 x = 0; x < kThumb; ++x) {
+                out.push_back(y < kThumbShown
+                                  ? argb[static_cast<size_t>(y * height / kThumbShown) * width + x * width / kThumb]
+                                  : 0u);
             }
         }
         return out;
@@ -67,42 +73,92 @@ sPicture Backdrop(u32 w, u32 h, float r, float g, float b)
     return p;
 }
 
+// Where the track's floor falls on a picture of it seen from above.
+struct sTrackMap {
+    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    float scale = 1.0f;
+    float left = 12.0f;
+    float bottom = 0.0f;
+    float margin = 0.0f;
+
+    sTrackMap(const TrackDesign& design, u32 w, u32 h)
+    {
+        const float length = design.layout.GetLength();
+        for (float d = 0.0f; d < length; d += 4.0f) {
+            const FcVector p = design.layout.Evaluate(d).position;
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minZ = std::min(minZ, p.z);
+            maxZ = std::max(maxZ, p.z);
+        }
+        margin = design.width;
+        const float spanX = maxX - minX + 2.0f * margin;
+        const float spanZ = maxZ - minZ + 2.0f * margin;
+        scale = std::min((static_cast<float>(w) - 24.0f) / spanX, (static_cast<float>(h) - 24.0f) / spanZ);
+        left = (static_cast<float>(w) - spanX * scale) / 2.0f;
+        bottom = static_cast<float>(h) - (static_cast<float>(h) - spanZ * scale) / 2.0f;
+    }
+    void At(const FcVector& v, float& x, float& y) const
+    {
+        x = left + (v.x - minX + margin) * scale;
+        y = bottom - (v.z - minZ + margin) * scale;
+    }
+};
+
+// The floor of a track over a backdrop of the given size, its start line
+// marked.
+sPicture TrackMapPicture(const TrackDesign& design, u32 w, u32 h)
+{
+    const float length = design.layout.GetLength();
+    const sTrackMap map(design, w, h);
+    sPicture p = Backdrop(w, h, 0.25f, 0.45f, 0.3f);
+    for (float d = 0.0f; d < length; d += 1.0f) {
+        float x, y;
+        map.At(design.layout.Evaluate(d).position, x, y);
+        p.Disc(x, y, std::max(1.5f, design.WidthAt(d) * map.scale / 2.0f), Argb(1.0f, 0.55f, 0.55f, 0.6f));
+    }
+    for (float d = 0.0f; d < length; d += 2.0f) {
+        float x, y;
+        map.At(design.layout.Evaluate(d).position, x, y);
+        p.Disc(x, y, 0.8f, Argb(1.0f, 0.9f, 0.85f, 0.4f));
+    }
+    float x, y;
+    map.At(design.layout.Evaluate(design.startFinish).position, x, y);
+    p.Disc(x, y, std::max(2.0f, 5.0f * static_cast<float>(h) / 256.0f), Argb(1.0f, 1.0f, 1.0f, 1.0f));
+    return p;
+}
+
+// A track's preview film, which the menus play behind them once the track
+// is chosen: the track from above with a blade's light running a lap of
+// it over the film.
+bool WriteTrackPreviewFilm(const std::string& dir, const CatalogueTrack& track)
+{
+    constexpr u32 kWidth = 160;
+    constexpr u32 kHeight = 120;
+    constexpr u32 kFrames = 50;
+    TrackDesign design;
+    track.design(design);
+    const sTrackMap map(design, kWidth, kHeight);
+    const sPicture floor = TrackMapPicture(design, kWidth, kHeight);
+    const float length = design.layout.GetLength();
+    std::vector<std::vector<u32>> frames;
+    for (u32 f = 0; f < kFrames; ++f) {
+        sPicture frame = floor;
+        float x, y;
+        const float d = design.startFinish + length * static_cast<float>(f) / kFrames;
+        map.At(design.layout.Evaluate(std::fmod(d, length)).position, x, y);
+        frame.Disc(x, y, 3.0f, Argb(1.0f, 1.0f, 0.6f, 0.15f));
+        frames.push_back(frame.argb);
+    }
+    return WriteFilm(dir, ("xbox/videos/" + std::string(track.name) + ".xmv").c_str(), kWidth, kHeight, frames);
+}
+
 // The track's floor seen from above, its start line marked.
 sPicture TrackFromAbove(const CatalogueTrack& track)
 {
     TrackDesign design;
     track.design(design);
-    const float length = design.layout.GetLength();
-    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-    for (float d = 0.0f; d < length; d += 4.0f) {
-        const FcVector p = design.layout.Evaluate(d).position;
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minZ = std::min(minZ, p.z);
-        maxZ = std::max(maxZ, p.z);
-    }
-    const u32 size = 256;
-    const float span = std::max(maxX - minX, maxZ - minZ) + 2.0f * design.width;
-    const float scale = (static_cast<float>(size) - 24.0f) / span;
-    sPicture p = Backdrop(size, size, 0.25f, 0.45f, 0.3f);
-    auto at = [&](const FcVector& v, float& x, float& y) {
-        x = 12.0f + (v.x - minX + design.width) * scale;
-        y = static_cast<float>(size) - 12.0f - (v.z - minZ + design.width) * scale;
-    };
-    for (float d = 0.0f; d < length; d += 1.0f) {
-        float x, y;
-        at(design.layout.Evaluate(d).position, x, y);
-        p.Disc(x, y, std::max(1.5f, design.WidthAt(d) * scale / 2.0f), Argb(1.0f, 0.55f, 0.55f, 0.6f));
-    }
-    for (float d = 0.0f; d < length; d += 2.0f) {
-        float x, y;
-        at(design.layout.Evaluate(d).position, x, y);
-        p.Disc(x, y, 0.8f, Argb(1.0f, 0.9f, 0.85f, 0.4f));
-    }
-    float x, y;
-    at(design.layout.Evaluate(design.startFinish).position, x, y);
-    p.Disc(x, y, 5.0f, Argb(1.0f, 1.0f, 1.0f, 1.0f));
-    return p;
+    return TrackMapPicture(design, 256, 256);
 }
 
 // A blade in profile: a long wedge of a hull under a canopy, over the ground.
@@ -147,14 +203,16 @@ sPicture Poster()
 }
 
 // A small picture for the hub and the folders: a ring of the hue with a
-// mark inside (a dot, a bar or a triangle).
-sPicture Icon(float r, float g, float b, int mark)
+// mark inside (a dot, a bar or a triangle), on the top `shown` rows.
+sPicture Icon(float r, float g, float b, int mark, u32 shown = kThumbShown)
 {
-    sPicture p(kThumb, kThumb, Argb(1.0f, 0.08f, 0.08f, 0.1f));
-    for (u32 y = 0; y < kThumb; ++y) {
+    sPicture p(kThumb, kThumb, 0);
+    for (u32 y = 0; y < shown; ++y) {
         for (u32 x = 0; x < kThumb; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / kThumb - 0.5f;
-            const float v = (static_cast<float>(y) + 0.5f) / kThumb - 0.5f;
+            p.Put(static_cast<int>(x), static_cast<int>(y), Argb(1.0f, 0.08f, 0.08f, 0.1f));
+            // Square on the shown part's height.
+            const float u = ((static_cast<float>(x) + 0.5f) / kThumb - 0.5f) * kThumb / static_cast<float>(shown);
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(shown) - 0.5f;
             const float d = std::sqrt(u * u + v * v);
             bool on = d > 0.36f && d < 0.46f;
             if (mark == 0) {
@@ -181,7 +239,7 @@ bool WriteWithThumbnail(const std::string& dir, const std::string& image, const 
                         const sPicture& p)
 {
     const bool ok = Write(dir, "gallery/images/" + image, p);
-    return WriteTextureFile(dir, ("gallery/thumbnails/" + thumb).c_str(), kThumb, kThumb, p.Scaled(kThumb)) && ok;
+    return WriteTextureFile(dir, ("gallery/thumbnails/" + thumb).c_str(), kThumb, kThumb, p.Tile()) && ok;
 }
 
 bool WriteGalleryFilm(const std::string& dir, const char* name, float hue)
@@ -262,7 +320,7 @@ bool WriteGalleryContent(const std::string& dir)
     ok = WriteWithThumbnail(dir, "blades/blade_1.fab", "blades_blade_1.fab", BladeProfile(0.8f, 0.3f, 0.2f)) && ok;
     ok = WriteWithThumbnail(dir, "blades/blade_2.fab", "blades_blade_2.fab", BladeProfile(0.2f, 0.5f, 0.8f)) && ok;
     ok = WriteWithThumbnail(dir, "art/poster.fab", "art_poster.fab", Poster()) && ok;
-    ok = WriteWithThumbnail(dir, "art/emblem.fab", "art_emblem.fab", Icon(0.95f, 0.75f, 0.2f, 2)) && ok;
+    ok = WriteWithThumbnail(dir, "art/emblem.fab", "art_emblem.fab", Icon(0.95f, 0.75f, 0.2f, 2, kThumb)) && ok;
     // The folders', the films' and the hub's pictures.
     const struct {
         const char* file;
@@ -284,6 +342,11 @@ bool WriteGalleryContent(const std::string& dir)
     };
     for (const auto& icon : icons) {
         ok = Write(dir, icon.file, Icon(icon.r, icon.g, icon.b, icon.mark)) && ok;
+    }
+    for (const CatalogueTrack& track : TrackCatalogue()) {
+        if (track.preview) {
+            ok = WriteTrackPreviewFilm(dir, track) && ok;
+        }
     }
     ok = WriteGalleryFilm(dir, "xbox/gallery/movies/reel.final.xmv", 0.8f) && ok;
     ok = WriteGalleryFilm(dir, "xbox/gallery/movies/laps.xmv", 0.2f) && ok;

@@ -22,11 +22,19 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr u32 kSide = 32;
+// Rows of the GUI texture table drawn in their own shapes.
+constexpr u32 kPortraitFirst = 5;
+constexpr u32 kBlankPanel = 17;
+constexpr u32 kTileOutline = 21;
+constexpr u32 kTileGlow = 22;
+constexpr u32 kLeftArrow = 189;
+constexpr u32 kRightArrow = 190;
 
 // A colour around the wheel.
 void Hue(float h, float& r, float& g, float& b)
@@ -35,28 +43,6 @@ void Hue(float h, float& r, float& g, float& b)
     r = 0.55f + 0.45f * std::cos(t);
     g = 0.55f + 0.45f * std::cos(t - 2.094f);
     b = 0.55f + 0.45f * std::cos(t + 2.094f);
-}
-
-// A medal of frame f (0-11): a disc seen edge-on as it turns, rim and face
-// in the metal's colours.
-std::vector<u32> Medal(u32 frame, float r, float g, float b)
-{
-    const float squash = std::fabs(std::cos(static_cast<float>(frame) / 12.0f * 3.14159265f)) * 0.85f + 0.15f;
-    std::vector<u32> argb;
-    for (u32 y = 0; y < kSide; ++y) {
-        for (u32 x = 0; x < kSide; ++x) {
-            const float u = ((static_cast<float>(x) + 0.5f) / kSide - 0.5f) * 2.0f / squash;
-            const float v = ((static_cast<float>(y) + 0.5f) / kSide - 0.5f) * 2.0f;
-            const float d = std::sqrt(u * u + v * v);
-            if (d > 0.95f) {
-                argb.push_back(0);
-                continue;
-            }
-            const float shade = d > 0.75f ? 0.65f : 1.0f - 0.25f * v;
-            argb.push_back(Argb(1.0f, r * shade, g * shade, b * shade));
-        }
-    }
-    return argb;
 }
 
 // An icon: a rounded tile in the row's hue with a mark that differs by the
@@ -157,6 +143,195 @@ bool Write(const std::string& dir, const char* name, const std::vector<u32>& arg
     return WriteTextureFile(dir, name, kSide, kSide, argb);
 }
 
+// The menus' tiles. Every tile texture is 64 x 64 with its picture in the
+// top 64 x 48 and nothing below: the menus draw a tile at 64 x 64 and step
+// their rows 50 pixels apart, so the transparent band keeps each picture
+// inside its outline and clear of what the menu draws under the row.
+constexpr u32 kTileSide = 64;
+constexpr u32 kTileShown = 48;
+// The highlight stands 6 pixels left and 8 above its tile and as far again
+// right and below.
+constexpr u32 kGlowWidth = kTileSide + 12;
+constexpr u32 kGlowHeight = kTileShown + 16;
+
+// A texel of a tile at (x, y): u and v run over the shown part from -0.5 to
+// 0.5; false below it.
+bool TileUV(u32 x, u32 y, float& u, float& v)
+{
+    u = (static_cast<float>(x) + 0.5f) / kTileSide - 0.5f;
+    v = (static_cast<float>(y) + 0.5f) / kTileShown - 0.5f;
+    return y < kTileShown;
+}
+
+// An icon on a tile: Icon's card and mark, in the shown part.
+std::vector<u32> TileIcon(u32 row)
+{
+    float r = 0, g = 0, b = 0;
+    Hue(static_cast<float>(row % 24) / 24.0f, r, g, b);
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kTileSide; ++y) {
+        for (u32 x = 0; x < kTileSide; ++x) {
+            float u = 0.0f;
+            float v = 0.0f;
+            if (!TileUV(x, y, u, v)) {
+                argb.push_back(0);
+                continue;
+            }
+            // The mark is drawn square, on the height of the shown part.
+            const float mu = u * kTileSide / kTileShown;
+            bool mark = false;
+            switch (row % 3) {
+            case 0:
+                mark = std::fabs(v) < 0.08f && std::fabs(mu) < 0.3f;
+                break;
+            case 1:
+                mark = std::fabs(std::sqrt(mu * mu + v * v) - 0.25f) < 0.06f;
+                break;
+            default:
+                mark = (std::fabs(mu - v) < 0.07f || std::fabs(mu + v) < 0.07f) && std::fmax(std::fabs(mu), std::fabs(v)) < 0.3f;
+                break;
+            }
+            argb.push_back(mark ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(1.0f, r * 0.8f, g * 0.8f, b * 0.8f));
+        }
+    }
+    return argb;
+}
+
+// The outline: a white frame (the menus tint it) round the shown part, open
+// inside.
+std::vector<u32> TileOutline()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kTileSide; ++y) {
+        for (u32 x = 0; x < kTileSide; ++x) {
+            const bool frame = y < kTileShown && (x < 3 || x >= kTileSide - 3 || y < 3 || y >= kTileShown - 3);
+            argb.push_back(frame ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : 0u);
+        }
+    }
+    return argb;
+}
+
+// The highlight: a soft white glow round the tile it stands over, clear
+// over the tile's middle.
+std::vector<u32> TileGlow()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kGlowHeight; ++y) {
+        for (u32 x = 0; x < kGlowWidth; ++x) {
+            // Distance outside (positive) or inside the tile's edge.
+            const float px = static_cast<float>(x) + 0.5f - 6.0f;
+            const float py = static_cast<float>(y) + 0.5f - 8.0f;
+            const float dx = std::fmax(-px, px - static_cast<float>(kTileSide));
+            const float dy = std::fmax(-py, py - static_cast<float>(kTileShown));
+            const float d = std::fmax(dx, dy);
+            const float a = std::fmax(0.0f, 1.0f - std::fabs(d + 1.0f) / 6.0f);
+            argb.push_back(Argb(a * 0.8f, 1.0f, 1.0f, 1.0f));
+        }
+    }
+    return argb;
+}
+
+// The marks of a tile's state, over its picture: hidden covers it, locked
+// dims it under a padlock, new puts a star in its top right corner.
+std::vector<u32> TileBadge(u32 row)
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kTileSide; ++y) {
+        for (u32 x = 0; x < kTileSide; ++x) {
+            float u = 0.0f;
+            float v = 0.0f;
+            if (!TileUV(x, y, u, v)) {
+                argb.push_back(0);
+                continue;
+            }
+            const float mu = u * kTileSide / kTileShown;
+            if (row == 35) {
+                // Hidden: a dark card with a question of three dots.
+                const bool dot = std::fabs(v) < 0.06f && (std::fabs(mu) < 0.05f || std::fabs(std::fabs(mu) - 0.2f) < 0.05f);
+                argb.push_back(dot ? Argb(1.0f, 0.7f, 0.7f, 0.75f) : Argb(1.0f, 0.12f, 0.12f, 0.15f));
+            } else if (row == 36) {
+                // Locked: the shackle's ring above the body.
+                const bool body = std::fabs(mu) < 0.18f && v > -0.05f && v < 0.25f;
+                const float ring = std::sqrt(mu * mu + (v + 0.05f) * (v + 0.05f));
+                const bool shackle = v < -0.05f && std::fabs(ring - 0.15f) < 0.04f;
+                argb.push_back(body || shackle ? Argb(1.0f, 0.85f, 0.85f, 0.9f) : Argb(0.6f, 0.0f, 0.0f, 0.0f));
+            } else {
+                // New: a star of four points in the top right corner.
+                const float cu = u - 0.32f;
+                const float cv = v + 0.28f;
+                const bool star = std::fabs(cu) * 4.0f + std::fabs(cv) < 0.22f || std::fabs(cu) + std::fabs(cv) * 4.0f < 0.22f;
+                argb.push_back(star ? Argb(1.0f, 1.0f, 0.9f, 0.3f) : 0u);
+            }
+        }
+    }
+    return argb;
+}
+
+// A medal of frame f (0-11) on a tile: a disc seen edge-on as it turns, rim
+// and face in the metal's colours, centred on the shown part.
+std::vector<u32> TileMedal(u32 frame, float r, float g, float b)
+{
+    const float squash = std::fabs(std::cos(static_cast<float>(frame) / 12.0f * 3.14159265f)) * 0.85f + 0.15f;
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kTileSide; ++y) {
+        for (u32 x = 0; x < kTileSide; ++x) {
+            float u = 0.0f;
+            float v = 0.0f;
+            if (!TileUV(x, y, u, v)) {
+                argb.push_back(0);
+                continue;
+            }
+            const float du = u * kTileSide / kTileShown * 2.0f / squash;
+            const float dv = v * 2.0f;
+            const float d = std::sqrt(du * du + dv * dv);
+            if (d > 0.95f) {
+                argb.push_back(0);
+                continue;
+            }
+            const float shade = d > 0.75f ? 0.65f : 1.0f - 0.25f * dv;
+            argb.push_back(Argb(1.0f, r * shade, g * shade, b * shade));
+        }
+    }
+    return argb;
+}
+
+// The split-screen panels, drawn at 268 x 145: a pilot's portrait (a
+// figure on the row's hue) or the blank panel of an empty slot. The top
+// band stays plain, for the pilot's name at the panel's top right, and the
+// rim is a single texel, clear of the name's end.
+constexpr u32 kPanelWidth = 128;
+constexpr u32 kPanelHeight = 64;
+
+std::vector<u32> SplitPanel(u32 row, bool blank)
+{
+    float r = 0.3f, g = 0.33f, b = 0.45f;
+    if (!blank) {
+        Hue(static_cast<float>(row % 24) / 24.0f, r, g, b);
+    }
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kPanelHeight; ++y) {
+        for (u32 x = 0; x < kPanelWidth; ++x) {
+            if (x == 0 || y == 0 || x == kPanelWidth - 1 || y == kPanelHeight - 1) {
+                argb.push_back(Argb(1.0f, 0.1f, 0.1f, 0.12f));
+                continue;
+            }
+            const float shade = 0.35f + 0.25f * static_cast<float>(y) / kPanelHeight;
+            u32 texel = Argb(1.0f, r * shade, g * shade, b * shade);
+            if (!blank && y >= 14) {
+                // Head and shoulders, left of the middle.
+                const float hx = static_cast<float>(x) - 40.0f;
+                const float hy = static_cast<float>(y) - 30.0f;
+                const float sy = static_cast<float>(y) - 64.0f;
+                if (hx * hx + hy * hy < 100.0f || (hx * hx) / 4.0f + sy * sy < 420.0f) {
+                    texel = Argb(1.0f, r * 0.9f + 0.1f, g * 0.9f + 0.1f, b * 0.9f + 0.1f);
+                }
+            }
+            argb.push_back(texel);
+        }
+    }
+    return argb;
+}
+
 bool WriteTextureRows(const std::string& dir)
 {
     bool ok = true;
@@ -168,20 +343,43 @@ bool WriteTextureRows(const std::string& dir)
             continue;
         }
         std::vector<u32> argb;
+        u32 width = kSide;
+        u32 height = kSide;
+        const bool tile = std::string(name).starts_with("graphics/gui/icons/") && row != kLeftArrow &&
+                          row != kRightArrow;
         if (row == 0) {
             argb = Dummy();
         } else if (row == kHighlightTexture) {
             argb = Ding();
+        } else if (row >= kPortraitFirst && row <= kBlankPanel) {
+            argb = SplitPanel(row, row == kBlankPanel);
+            width = kPanelWidth;
+            height = kPanelHeight;
+        } else if (row == kTileGlow) {
+            argb = TileGlow();
+            width = kGlowWidth;
+            height = kGlowHeight;
         } else if (row >= kGoldMedalFrames && row < kBronzeMedalFrames + kMedalFrameCount) {
             const u32 metal = (row - kGoldMedalFrames) / kMedalFrameCount;
             const u32 frame = (row - kGoldMedalFrames) % kMedalFrameCount;
-            argb = Medal(frame, metals[metal][0], metals[metal][1], metals[metal][2]);
+            argb = TileMedal(frame, metals[metal][0], metals[metal][1], metals[metal][2]);
+            width = height = kTileSide;
         } else if (row >= 46 && row <= 48) {
-            argb = Medal(0, metals[row - 46][0], metals[row - 46][1], metals[row - 46][2]);
+            argb = TileMedal(0, metals[row - 46][0], metals[row - 46][1], metals[row - 46][2]);
+            width = height = kTileSide;
+        } else if (row == kTileOutline) {
+            argb = TileOutline();
+            width = height = kTileSide;
+        } else if (row >= 34 && row <= 36) {
+            argb = TileBadge(row);
+            width = height = kTileSide;
+        } else if (tile) {
+            argb = TileIcon(row);
+            width = height = kTileSide;
         } else {
             argb = Icon(row);
         }
-        ok = Write(dir, name, argb) && ok;
+        ok = WriteTextureFile(dir, name, width, height, argb) && ok;
     }
     return ok;
 }

@@ -1,12 +1,6 @@
 #include "tools/mkcontent/tracks/TrackCatalogue.h"
 
-#include "platform/files/ReplacingFile.h"
-#include "tools/mkcontent/sound/SoundContent.h"
 #include "tools/mkcontent/tracks/RidgewayTrack.h"
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -73,26 +67,4 @@ const std::vector<CatalogueTrack>& TrackCatalogue()
         {"raridazb", MakeRaridazbDesign, true},  {"didazev", MakeDidazevDesign, true},
     };
     return tracks;
-}
-
-bool WriteTrackPreviewFilms(const std::string& dir)
-{
-    std::ifstream in(dir + "/" + kIntroMovieFile, std::ios::binary);
-    const std::vector<unsigned char> clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (clip.empty()) {
-        std::fprintf(stderr, "mkcontent: %s/%s: no clip to copy for the track previews\n", dir.c_str(),
-                     kIntroMovieFile);
-        return false;
-    }
-    bool ok = true;
-    for (const CatalogueTrack& track : TrackCatalogue()) {
-        if (track.preview) {
-            const std::string name = dir + "/xbox/videos/" + track.name + ".xmv";
-            if (!platform::ReplaceFileContents(name, clip.data(), clip.size())) {
-                std::fprintf(stderr, "mkcontent: %s: cannot be written\n", name.c_str());
-                ok = false;
-            }
-        }
-    }
-    return ok;
 }

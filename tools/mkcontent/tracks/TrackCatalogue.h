@@ -15,6 +15,3 @@ struct CatalogueTrack {
 };
 const std::vector<CatalogueTrack>& TrackCatalogue();
 
-// The preview films of the championship's tracks: copies of the intro clip
-// (written first).
-bool WriteTrackPreviewFilms(const std::string& dir);
