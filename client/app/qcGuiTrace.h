@@ -27,6 +27,10 @@ public:
     // player), the menu state, the confirmation, the post-race and replay
     // menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
+    // A line a screen has traced of what it shows and the GUI's state does
+    // not tell (an online table's rows): printed with the next observation's
+    // frame, and only when the GUI is traced.
+    static void Note(const std::string& text);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);
     static std::string ShownLine(s32 index);
