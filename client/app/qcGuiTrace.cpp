@@ -152,6 +152,12 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         std::snprintf(text, sizeof text, "race lap %d %.3f", static_cast<int>(lap), first->lap_data.last_lap_time);
         Print(frame, text);
     }
+    // The online statistics' step after a race (3: written, or nothing to
+    // write): the records read later show what was written.
+    if (client.stats_state != m_stats) {
+        m_stats = client.stats_state;
+        Print(frame, "race stats " + std::to_string(m_stats));
+    }
     if (client.paused != m_paused) {
         m_paused = client.paused;
         Print(frame, m_paused ? "race pause " + std::to_string(client.pausing_player) : std::string("race resume"));
