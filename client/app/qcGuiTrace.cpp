@@ -1,5 +1,6 @@
 #include "client/app/qcGuiTrace.h"
 
+#include "client/app/qsClientLaunchOptions.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
@@ -16,6 +17,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_notes;
+
+} // namespace
+
+void qcGuiTrace::Note(const std::string& text)
+{
+    if (qsClientLaunchOptions::Get().trace_gui) {
+        s_notes.push_back(text);
+    }
+}
 
 std::string qcGuiTrace::ScreenLine(s32 index)
 {
@@ -100,6 +115,10 @@ void qcGuiTrace::Observe(const qcGUI& gui, u64 frame)
         }
         m_searching = searching;
     }
+    for (const std::string& note : s_notes) {
+        Print(frame, note);
+    }
+    s_notes.clear();
 }
 
 void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
@@ -132,6 +151,12 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         char text[48];
         std::snprintf(text, sizeof text, "race lap %d %.3f", static_cast<int>(lap), first->lap_data.last_lap_time);
         Print(frame, text);
+    }
+    // The online statistics' step after a race (3: written, or nothing to
+    // write): the records read later show what was written.
+    if (client.stats_state != m_stats) {
+        m_stats = client.stats_state;
+        Print(frame, "race stats " + std::to_string(m_stats));
     }
     if (client.paused != m_paused) {
         m_paused = client.paused;

@@ -23,10 +23,14 @@ public:
     void Observe(const qcGUI& gui, u64 frame);
     // The same for the race: the client session's state, its players and
     // how many of them are ready, the first local player's laps (each with
-    // the time of the lap just ended), pause and resume (with the pausing
-    // player), the menu state, the confirmation, the post-race and replay
+    // the time of the lap just ended), the online statistics' step, pause
+    // and resume (with the pausing player), the menu state, the confirmation, the post-race and replay
     // menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
+    // A line a screen has traced of what it shows and the GUI's state does
+    // not tell (an online table's rows): printed with the next observation's
+    // frame, and only when the GUI is traced.
+    static void Note(const std::string& text);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);
     static std::string ShownLine(s32 index);
@@ -45,6 +49,7 @@ private:
     u32 m_players = 0;
     u32 m_ready = 0;
     s32 m_lap = 0;
+    u32 m_stats = 0;
     bool m_paused = false;
     u32 m_menuState = 0;
     bool m_confirm = false;

@@ -1,5 +1,6 @@
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 
+#include "client/app/qcGuiTrace.h"
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "screens/base/ScreenInput.h"
@@ -8,6 +9,9 @@
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 #include "widgets/qcOnlineTrackRecordWidget.h"
+
+#include <string>
+#include <vector>
 
 FC_DEFINE_CLASS(qcOnlineTrackRecordScreen, qcScreenBase, GetGameModule) {}
 
@@ -232,6 +236,34 @@ void qcOnlineTrackRecordScreen::Update(float dt, int state, float fade)
     qiScreen::Update(dt, state, fade);
     if (online_records != nullptr) {
         online_records->Update(dt, state, kTableFade);
+    }
+    TraceShownRows();
+}
+
+void qcOnlineTrackRecordScreen::TraceShownRows()
+{
+    const qsTrackDisplayInfo* track = SelectedTrack(Tape());
+    if (online_records == nullptr || !showing_records || track == nullptr || !online_records->page_ready ||
+        online_records->page_pending) {
+        return;
+    }
+    const u32 shown = online_records->GetShownRowCount();
+    std::vector<std::string> lines;
+    lines.push_back(std::string("records ") + track->name_key.GetChars() + " rows " + std::to_string(shown));
+    for (u32 i = 0; i < shown; ++i) {
+        const qsLeaderboardRow& row = online_records->GetPageRows()[i];
+        lines.push_back("records row " + std::to_string(row.rank) + " " + row.player.name.GetChars());
+    }
+    std::string all;
+    for (const std::string& line : lines) {
+        all += line + "\n";
+    }
+    if (all == traced_rows) {
+        return;
+    }
+    traced_rows = all;
+    for (const std::string& line : lines) {
+        qcGuiTrace::Note(line);
     }
 }
 

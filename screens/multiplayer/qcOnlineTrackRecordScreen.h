@@ -5,6 +5,8 @@
 #include "screens/base/qcScreenBase.h"
 #include "screens/base/qsTapeMemory.h"
 
+#include <string>
+
 class qcOnlineTrackRecordWidget;
 class qcTapeMenuWidget;
 class qcTitleWidget;
@@ -67,4 +69,9 @@ private:
     // The table follows the selected entry: its track when the display map
     // knows it, else an empty table.
     void FollowSelectedTrack();
+    // The rows the table shows, traced once each time they change (the
+    // track, their count, each row's rank and name).
+    void TraceShownRows();
+
+    std::string traced_rows;
 };

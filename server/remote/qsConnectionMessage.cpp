@@ -400,7 +400,10 @@ bool IsPlainTrackName(const FcString& name)
     }
     for (u32 i = 0; i < name.GetLength(); ++i) {
         const char c = name.GetChars()[i];
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        // The tracks' own names join their words with '-' ("Dud-Azu"); no
+        // character that could step out of the tracks' folder is taken.
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!plain) {
             return false;
         }

@@ -171,7 +171,7 @@ struct qsConnectionMessage {
     // kNoWinner), a connection index of 8 or more (a player's owning
     // connection may be 8: AI players are announced to connection i as
     // owned by i + 1), a character of 12 or more, or a track name that is
-    // not a plain name (letters, digits and '_') refuse the message with a
+    // not a plain name (letters, digits, '_' and '-') refuse the message with a
     // reason. Only on kRead has the reader moved; the members the id names
     // are then set, other members keep their values.
     ReadOutcome Read(Direction direction, u8 messageId, fcNetworkMessageReader& reader,
@@ -190,6 +190,6 @@ struct qsConnectionMessage {
     bool operator==(const qsConnectionMessage& other) const;
 };
 
-// A track name as a message may carry it: letters, digits and '_', at least
-// one.
+// A track name as a message may carry it: letters, digits, '_' and '-', at
+// least one.
 bool IsPlainTrackName(const FcString& name);

@@ -6,7 +6,9 @@
 // whose track it chooses in the lobby: the service lists the session with
 // that track and the AI's skill bracket. B's quick match joins it; C's
 // optimatch (skill, track, players) lists it and joins it from the browser;
-// all three players are ready in the host's lobby.
+// all three players are ready in the host's lobby. The host starts the race:
+// each console loads the track, its pilot drives the two laps to the
+// results, and each writes its player's row of the track's board.
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
@@ -129,6 +131,12 @@ void ReadyInTheSelectScreen(tsPadScript& script, u32 players)
     script.Wait(On(qcGUI::kScreenLobby), 10);
 }
 
+// A guest's pilot in the race: the throttle held, the autopilot steering.
+void HoldTheThrottle(tsPadScript& script)
+{
+    script.Press("rt=255", "rt=255");
+}
+
 // The pass code's buttons, as qvaccount takes them and as pressed.
 const char* const kPassCode = "up down x y";
 void EnterPassCode(tsPadScript& script)
@@ -191,6 +199,8 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     // The tracks' tape opens on the oval, which has no leaderboard: two to
     // the right lies the first championship track, open without a profile.
     a.Wait(On(qcGUI::kScreenRaceSelect), 40).Right(2).A().Pause(10).A().Pause(10).A();
+    // Once all three are ready the lobby's start entry, beside the track's.
+    a.Wait("race players 3 ready 3", 40).Right().A();
 
     // B: a quick match, which joins the first session found.
     tsPadScript b = ToTheLogonScreen();
@@ -198,6 +208,7 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     b.Pause(30).A();
     b.Wait(On(qcGUI::kScreenOnlineMatch), 30).A();
     ReadyInTheSelectScreen(b, 2);
+    HoldTheThrottle(b);
 
     // C: an optimatch for skill 2, the host's track and at least two
     // players; the list's first session joined.
@@ -214,6 +225,7 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Pause(20).Right().A();
     c.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 10).A();
     ReadyInTheSelectScreen(c, 3);
+    HoldTheThrottle(c);
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
@@ -245,6 +257,19 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     sessions = Admin(database, "admin sessions");
     EXPECT_NE(sessions.find("public 3/8 private 0/0 skill 2 track 0 players 3"), std::string::npos) << sessions;
 
+    // The race: each console loads the host's track, its own pilot drives
+    // the two laps to the results, and it writes its player's statistics.
+    for (GameConsole* console : {&consoleA, &consoleB, &consoleC}) {
+        EXPECT_TRUE(console->WaitFor("race stats 3", 240)) << dump();
+        const std::string trace = console->Trace();
+        // The last lap, the finish and the statistics' read come in the
+        // same frame, in an order of no matter.
+        EXPECT_EQ(MissingInOrder(trace, {"race state 5", "race state 8", "race stats 2", "race stats 3"}), "")
+            << trace;
+        EXPECT_EQ(MissingInOrder(trace, {"race state 8", "race lap 2"}), "") << trace;
+        EXPECT_EQ(MissingInOrder(trace, {"race state 8", "race state 9"}), "") << trace;
+    }
+
     // Each console's road through the menus.
     const std::string wrong = "box 0 4 Wrong pass code";
     EXPECT_EQ(MissingInOrder(consoleA.Trace(), {On(qcGUI::kScreenOnlineLogon), wrong, On(qcGUI::kScreenOnlineMenu),
@@ -270,6 +295,13 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
         ++checks;
     }
     EXPECT_EQ(checks, 2u) << log;
+    // Each console wrote its player's row of the track's board.
+    size_t writes = 0;
+    for (size_t at = log.find("POST /v1/stats/write 200"); at != std::string::npos;
+         at = log.find("POST /v1/stats/write 200", at + 1)) {
+        ++writes;
+    }
+    EXPECT_EQ(writes, 3u) << log;
 
     // Closed as a window is: each ends with status 0 (what it printed last
     // tells why not).

@@ -1,6 +1,8 @@
 // The online leaderboards' carousel: every track of the disc but the
 // strips, the views that Y steps through with their texts, the paging, the
 // track the table is told as the tape moves, and whose rows it shows.
+#include "client/app/qcGuiTrace.h"
+#include "client/app/qsClientLaunchOptions.h"
 #include "gui/qcDisplayMaps.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
@@ -10,6 +12,7 @@
 #include "widgets/qcOnlineTrackRecordWidget.h"
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -311,4 +314,40 @@ TEST_F(OnlineRecordsTest, BackKeepsTheTapePositionForTheNextVisit)
     Enter();
     EXPECT_EQ(SelectedTag(), "raridaza");
     EXPECT_EQ(table->track, 3u);
+}
+
+// With the GUI traced the screen tells the rows it shows, each time they
+// change: the track, the count, then each row's rank and name. A script
+// waits on these lines for what the table shows.
+TEST_F(OnlineRecordsTest, TheTracedRowsFollowWhatTheTableShows)
+{
+    qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    const bool traced = options.trace_gui;
+    options.trace_gui = true;
+    MakeFolders("tracks", {"dud-azu"});
+    online.board_size = 2;
+    table->view = tcTable::kTopScores;
+    Enter();
+    qcGuiTrace trace;
+    const auto observed = [&](u32 frames) {
+        Frames(frames);
+        testing::internal::CaptureStdout();
+        trace.Observe(*gui, 7);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::string lines;
+        for (size_t at = out.find("gui 7 records"); at != std::string::npos; at = out.find("gui 7 records", at + 1)) {
+            lines += out.substr(at, out.find('\n', at) + 1 - at);
+        }
+        return lines;
+    };
+    // Nothing while the page loads; the rows once; nothing more while they
+    // stay; the new ones once the board has changed and is read again.
+    EXPECT_EQ(observed(2), "");
+    EXPECT_EQ(observed(6),
+              "gui 7 records track_dud-azu rows 2\ngui 7 records row 1 rider1\ngui 7 records row 2 rider2\n");
+    EXPECT_EQ(observed(6), "");
+    online.board_size = 1;
+    Enter();
+    EXPECT_EQ(observed(6), "gui 7 records track_dud-azu rows 1\ngui 7 records row 1 rider1\n");
+    options.trace_gui = traced;
 }

@@ -1,3 +1,4 @@
+#include "gui/qcDisplayMaps.h"
 #include "services/network/FcNetworkMessage.h"
 #include "services/network/fcNetworkMessageReader.h"
 #include "tests/server/remote/RaceMessageSamples.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -211,6 +213,10 @@ TEST(qsConnectionMessage, UnsoundMessagesAreRefusedAndTakeNothing)
         {"track name with a path", M::kToClient, 18, HexBytes("04 00 00 00 2E 2E 2F 78 03"),
          "track name is not a plain name"},
         {"empty track name", M::kToClient, 18, HexBytes("00 00 00 00 03"), "track name is not a plain name"},
+        {"track name with a backslash", M::kToClient, 18, HexBytes("04 00 00 00 61 5C 2D 62 03"),
+         "track name is not a plain name"},
+        {"track name with a space", M::kToClient, 18, HexBytes("03 00 00 00 61 20 62 03"),
+         "track name is not a plain name"},
         {"track name beyond the data", M::kToClient, 18, HexBytes("40 00 00 00 6F 76 61 6C"), "read past the end"},
         {"nine places", M::kToClient, 28, HexBytes("00 00 80 3F 09 00 00 00 01 02 03 04 05 06 07 08 09"),
          "more than eight places"},
@@ -252,7 +258,7 @@ TEST(qsConnectionMessage, IndicesAtTheirLimitsAreTaken)
         {"connection 7", M::kToServer, 9, HexBytes("07")},
         {"no winner", M::kToClient, 23, HexBytes("FF")},
         {"eight places", M::kToClient, 28, HexBytes("00 00 00 00 08 00 00 00 01 02 03 04 05 06 07 08")},
-        {"track name of every plain kind", M::kToClient, 18, HexBytes("05 00 00 00 61 5A 30 39 5F 03")},
+        {"track name of every plain kind", M::kToClient, 18, HexBytes("06 00 00 00 61 5A 30 39 5F 2D 03")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +266,35 @@ TEST(qsConnectionMessage, IndicesAtTheirLimitsAreTaken)
         M message;
         EXPECT_EQ(message.Read(c.direction, c.id, reader), M::kRead);
         EXPECT_TRUE(reader.AtEnd());
+    }
+}
+
+// The host names the race's track in the message that has every console
+// load it: each of the game's tracks, by its folder's name and as the
+// track table spells it ("Dud-Azu"), reaches the guests.
+TEST(qsConnectionMessage, EveryTrackOfTheGameReachesTheGuests)
+{
+    for (const char* id : qcDisplayMaps::kTrackIds) {
+        std::string spelt = id;
+        for (size_t i = 0; i < spelt.size(); ++i) {
+            if (i == 0 || spelt[i - 1] == '-') {
+                spelt[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelt[i])));
+            }
+        }
+        for (const std::string& name : {std::string(id), spelt}) {
+            SCOPED_TRACE(name);
+            M message;
+            message.id = static_cast<u8>(qeClientMessage::LoadTrack);
+            message.track_name = FcString(name.c_str());
+            message.lap_count = 2;
+            FcNetworkMessage out;
+            ASSERT_TRUE(message.Write(M::kToClient, out));
+            M back;
+            const char* reason = nullptr;
+            ASSERT_EQ(ReadBack(M::kToClient, BytesOf(out), back, nullptr, &reason), M::kRead) << reason;
+            EXPECT_STREQ(back.track_name.GetChars(), name.c_str());
+            EXPECT_EQ(back.lap_count, 2);
+        }
     }
 }
 
