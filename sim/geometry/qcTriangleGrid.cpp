@@ -46,11 +46,6 @@ constexpr float kQuerySlack = 0.0001f;
 constexpr float kQueryRelativeSlack = 0.000001f;
 constexpr float kRangeFloat = static_cast<float>(kRange);
 
-// The most triangles the rays of a body test together from one gathering;
-// past this, testing each against every ray's box costs more than a
-// gathering for each ray.
-constexpr u32 kMostShared = 48;
-
 // The sphere tests reach a little past the radius: the plane distance is
 // measured with a normal up to 2% from unit length and the centre is moved
 // onto the plane by it.
@@ -679,38 +674,16 @@ inline bool qcTriangleGrid::RayBox(const FsRay& ray, sBox& box, float reach)
 #endif
 }
 
-template <bool kBoxed>
-inline bool qcTriangleGrid::TestRay(const FsRay& ray, const sBox& box, u32 boxed, const u32* candidates, u32 count,
-                                    float& best, u32& index, u32 from) const
+inline bool qcTriangleGrid::TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index,
+                             u32 from) const
 {
     // The nearest hit, ties to the earlier triangle: whatever order the
-    // candidates come in, that is the one the scan keeps. A candidate whose
-    // box misses the ray's holds no point the ray accepts: passing it over
-    // keeps the same answer.
+    // candidates come in, that is the one the scan keeps.
     const FsTriangle* triangles = m_triangles.items;
-    const sBox* boxes = m_boxes.items;
-#if defined(__SSE2__)
-    const __m128 rayLo = _mm_loadu_ps(box.lo);
-    const __m128 rayHi = _mm_loadu_ps(box.hi);
-#endif
     bool found = false;
     u32 foundIndex = 0;
     for (u32 n = 0; n < count; ++n) {
         const u32 i = candidates[n];
-        if (kBoxed && n >= boxed) {
-#if defined(__SSE2__)
-            const bool meets = _mm_movemask_ps(_mm_and_ps(_mm_cmpnlt_ps(_mm_loadu_ps(boxes[i].hi), rayLo),
-                                                          _mm_cmple_ps(_mm_loadu_ps(boxes[i].lo), rayHi))) == 15;
-#else
-            bool meets = true;
-            for (int axis = 0; axis < 3; ++axis) {
-                meets = meets && box.lo[axis] <= boxes[i].hi[axis] && box.hi[axis] >= boxes[i].lo[axis];
-            }
-#endif
-            if (!meets) {
-                continue;
-            }
-        }
         float t;
         if (i < from || !RayMeetsPlane(triangles[i], ray, t)) {
             continue;
@@ -751,7 +724,7 @@ inline bool qcTriangleGrid::RayCastInBox(const FsRay& ray, const sBox& box, bool
         return ScanRay(ray, best, index, from);
     }
     // Most of a body's sweep rays meet no candidate at all.
-    return count != 0 && TestRay<false>(ray, box, 0, gathered, count, best, index, from);
+    return count != 0 && TestRay(ray, gathered, count, best, index, from);
 }
 
 bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, float reach) const
@@ -767,7 +740,7 @@ bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, fl
     if (count <= kGatherRoom) {
         float t = best;
         u32 nearest = index;
-        if (TestRay<false>(ray, near, 0, gathered, count, t, nearest, 0) && t <= reach) {
+        if (TestRay(ray, gathered, count, t, nearest, 0) && t <= reach) {
             best = t;
             index = nearest;
             return true;
@@ -776,57 +749,43 @@ bool qcTriangleGrid::RayCastWithin(const FsRay& ray, float& best, u32& index, fl
     return RayCast(ray, best, index);
 }
 
-bool qcTriangleGrid::RayBoxes(const FsRay* rays, u32 count, sBox* boxes, sBox& all)
-{
-    bool inRange = true;
-    for (u32 r = 0; r < count; ++r) {
-        inRange = RayBox(rays[r], boxes[r]) && inRange;
-    }
-    all = boxes[0];
-#if defined(__SSE2__)
-    __m128 lo = _mm_loadu_ps(all.lo);
-    __m128 hi = _mm_loadu_ps(all.hi);
-    for (u32 r = 1; r < count; ++r) {
-        lo = _mm_min_ps(lo, _mm_loadu_ps(boxes[r].lo));
-        hi = _mm_max_ps(hi, _mm_loadu_ps(boxes[r].hi));
-    }
-    _mm_storeu_ps(all.lo, lo);
-    _mm_storeu_ps(all.hi, hi);
-#else
-    for (u32 r = 1; r < count; ++r) {
-        for (int axis = 0; axis < 3; ++axis) {
-            all.lo[axis] = std::min(all.lo[axis], boxes[r].lo[axis]);
-            all.hi[axis] = std::max(all.hi[axis], boxes[r].hi[axis]);
-        }
-    }
-#endif
-    return inRange;
-}
-
 bool qcTriangleGrid::CastRays(const FsRay* rays, u32 count, float& best, u32& index, u32& ray, u32 from) const
 {
-    // A body's sweep rays lie close together: the triangles near all of
-    // them are gathered once, and each ray tests those whose boxes meet
-    // its own (each ray's candidates meet the box around all of them). As
-    // often as not nothing is near any of them at all.
+    // A body's sweep rays lie close together, and as often as not nowhere
+    // near a triangle: when nothing the grid holds meets the box around all
+    // of them, none of them can hit (each ray's candidates meet that box).
+    constexpr u32 kMostTogether = 8;
     if (count <= kMostTogether && count > 1 && from < m_triangles.count && !Scans()) {
         sBox boxes[kMostTogether];
-        sBox all;
-        if (RayBoxes(rays, count, boxes, all)) {
+        bool inRange = true;
+        for (u32 r = 0; r < count; ++r) {
+            inRange = RayBox(rays[r], boxes[r]) && inRange;
+        }
+        if (inRange) {
+            sBox all = boxes[0];
+#if defined(__SSE2__)
+            __m128 lo = _mm_loadu_ps(all.lo);
+            __m128 hi = _mm_loadu_ps(all.hi);
+            for (u32 r = 1; r < count; ++r) {
+                lo = _mm_min_ps(lo, _mm_loadu_ps(boxes[r].lo));
+                hi = _mm_max_ps(hi, _mm_loadu_ps(boxes[r].hi));
+            }
+            _mm_storeu_ps(all.lo, lo);
+            _mm_storeu_ps(all.hi, hi);
+#else
+            for (u32 r = 1; r < count; ++r) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    all.lo[axis] = std::min(all.lo[axis], boxes[r].lo[axis]);
+                    all.hi[axis] = std::max(all.hi[axis], boxes[r].hi[axis]);
+                }
+            }
+#endif
             if (Gather<true>(all, nullptr) == 0) {
                 return false;
             }
-            u32 gathered[kGatherRoom];
-            const u32 found = Gather(all, gathered);
             bool improved = false;
             for (u32 r = 0; r < count; ++r) {
-                // Many near all of them together (more than a few for each
-                // ray): each ray gathers its own, fewer.
-                const bool hit = found <= kMostShared
-                                     ? TestRay<true>(rays[r], boxes[r], m_loose.count, gathered, found, best, index,
-                                                     from)
-                                     : RayCastInBox(rays[r], boxes[r], true, best, index, from);
-                if (hit) {
+                if (RayCastInBox(rays[r], boxes[r], true, best, index, from)) {
                     ray = r;
                     improved = true;
                 }

@@ -72,9 +72,6 @@ public:
     static bool CastRays(const qcTriangleGrid* grid, const FsTriangle* triangles, u32 count, const FsRay* rays,
                          u32 rayCount, float& best, u32& index, u32& ray);
 
-    // The most rays CastRays takes together; more are cast one by one.
-    static constexpr u32 kMostTogether = 8;
-
     // What the index holds, for tests and benchmarks.
     u32 GetCellCount() const { return m_columns * m_rows; }
     u32 GetListedCount() const { return m_cellItems.count; }
@@ -113,16 +110,8 @@ private:
     static bool RayBox(const FsRay& ray, sBox& box, float reach = 1.0f);
     // RayCast with the ray's box already worked out (inRange: RayBox's answer).
     bool RayCastInBox(const FsRay& ray, const sBox& box, bool inRange, float& best, u32& index, u32 from) const;
-    // The ray against the candidates Gather found for it (or for a box
-    // around it and others), as RayCast. With kBoxed, the candidates from
-    // `boxed` on (the bounded ones) are tested only when their boxes meet
-    // box, the ray's own, which holds every point it accepts.
-    template <bool kBoxed>
-    bool TestRay(const FsRay& ray, const sBox& box, u32 boxed, const u32* candidates, u32 count, float& best,
-                 u32& index, u32 from) const;
-    // Each ray's box (RayBox) and the box around them all; false when some
-    // ray lies beyond the grids' range.
-    static bool RayBoxes(const FsRay* rays, u32 count, sBox* boxes, sBox& all);
+    // The ray against the candidates Gather found for it, as RayCast.
+    bool TestRay(const FsRay& ray, const u32* candidates, u32 count, float& best, u32& index, u32 from) const;
 
     FcArray<FsTriangle> m_triangles;
     FcArray<sBox> m_boxes;       // per triangle; the loose ones' are empty
