@@ -88,22 +88,33 @@ std::string Folder(int64_t detail)
     return detail == 1 ? BuildFolder() + "/content" : BuildFolder() + "/content-detail" + std::to_string(detail);
 }
 
-// range(0): the detail; range(1): 1 for the eight rays together, 0 for
-// one by one.
-void BladeSweep(benchmark::State& state)
+// Runs query (which answers the hits it found) for each blade in turn, at
+// the detail range(0); the share of hits among perBlade a blade.
+template <typename Query>
+void RunOverBlades(benchmark::State& state, double perBlade, Query query)
 {
     LoadedOval oval(Folder(state.range(0)));
     if (oval.Track() == nullptr) {
         state.SkipWithError("no oval");
         return;
     }
-    const bool together = state.range(1) != 0;
     const std::vector<sBladeQueries> blades = MakeBlades(*oval.Track());
     u32 hits = 0;
     size_t next = 0;
     for (auto _ : state) {
-        const sBladeQueries& blade = blades[next];
+        hits += query(blades[next]);
         next = next + 1 == blades.size() ? 0 : next + 1;
+    }
+    benchmark::DoNotOptimize(hits);
+    state.counters["hit_share"] = static_cast<double>(hits) / (perBlade * static_cast<double>(state.iterations()));
+}
+
+// range(0): the detail; range(1): 1 for the eight rays together, 0 for
+// one by one.
+void BladeSweep(benchmark::State& state)
+{
+    const bool together = state.range(1) != 0;
+    RunOverBlades(state, 1.0, [together](const sBladeQueries& blade) {
         float best = 3.0e38f;
         u32 triangle = 0;
         bool hit = false;
@@ -115,10 +126,8 @@ void BladeSweep(benchmark::State& state)
                 hit = blade.grid->RayCast(ray, best, triangle) || hit;
             }
         }
-        hits += hit ? 1u : 0u;
-    }
-    benchmark::DoNotOptimize(hits);
-    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+        return hit ? 1u : 0u;
+    });
 }
 BENCHMARK(BladeSweep)
     ->ArgNames({"detail", "together"})
@@ -128,25 +137,15 @@ BENCHMARK(BladeSweep)
 // range(0): the detail.
 void BladeGroundProbes(benchmark::State& state)
 {
-    LoadedOval oval(Folder(state.range(0)));
-    if (oval.Track() == nullptr) {
-        state.SkipWithError("no oval");
-        return;
-    }
-    const std::vector<sBladeQueries> blades = MakeBlades(*oval.Track());
-    u32 hits = 0;
-    size_t next = 0;
-    for (auto _ : state) {
-        const sBladeQueries& blade = blades[next];
-        next = next + 1 == blades.size() ? 0 : next + 1;
+    RunOverBlades(state, 3.0, [](const sBladeQueries& blade) {
+        u32 hits = 0;
         for (const FsRay& probe : blade.probes) {
             float t = 3.0e38f;
             u32 triangle = 0;
             hits += blade.grid->RayCastWithin(probe, t, triangle, blade.reach) ? 1u : 0u;
         }
-    }
-    benchmark::DoNotOptimize(hits);
-    state.counters["hit_share"] = static_cast<double>(hits) / (3.0 * static_cast<double>(state.iterations()));
+        return hits;
+    });
 }
 BENCHMARK(BladeGroundProbes)->ArgName("detail")->Arg(1)->Arg(8)->Unit(benchmark::kNanosecond);
 
