@@ -245,15 +245,17 @@ void CompareOnRandomQueries(const qcTriangleGrid& grid, Random& random, u32 rays
     // Groups of rays as a body's sweep casts them: the nearest hit over all,
     // ties to the earlier ray; two of them the same ray, so that ties occur.
     // Most gather about a point on a triangle, some about a point anywhere
-    // (often nothing near any of them); some groups are smaller, and some
-    // have a ray from beyond the grids' range.
+    // (often nothing near any of them); some groups are smaller, some have a
+    // ray from beyond the grids' range, and some are long enough that more
+    // triangles lie near them all than the group can test together.
     for (u32 n = 0; n < rays / 8 && failures < 5; ++n) {
         FsRay group[8];
         const FcVector base = n % 3 == 0 ? anywhere() : onTriangle(triangles[random.Below(count)]);
+        const bool wide = n % 11 == 4;
         for (FsRay& ray : group) {
             ray.direction = random.Direction();
             ray.origin = base + random.Direction() * random.Uniform(0, 2) - ray.direction * random.Uniform(0, 1);
-            ray.length = random.Uniform(0.5f, 3.0f);
+            ray.length = wide ? random.Uniform(20.0f, 200.0f) : random.Uniform(0.5f, 3.0f);
         }
         group[5] = group[2];
         if (n % 7 == 0) {
