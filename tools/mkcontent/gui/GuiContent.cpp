@@ -45,6 +45,20 @@ void Hue(float h, float& r, float& g, float& b)
     b = 0.55f + 0.45f * std::cos(t + 2.094f);
 }
 
+// Whether an icon's mark covers (u, v), both from -0.5 to 0.5 over a square:
+// a bar, a ring or a cross by the row.
+bool IconMark(u32 row, float u, float v)
+{
+    switch (row % 3) {
+    case 0:
+        return std::fabs(v) < 0.08f && std::fabs(u) < 0.3f;
+    case 1:
+        return std::fabs(std::sqrt(u * u + v * v) - 0.25f) < 0.06f;
+    default:
+        return (std::fabs(u - v) < 0.07f || std::fabs(u + v) < 0.07f) && std::fmax(std::fabs(u), std::fabs(v)) < 0.3f;
+    }
+}
+
 // An icon: a rounded tile in the row's hue with a mark that differs by the
 // row (a bar, a ring or a cross), so neighbouring rows are told apart.
 std::vector<u32> Icon(u32 row)
@@ -61,19 +75,7 @@ std::vector<u32> Icon(u32 row)
                 argb.push_back(Argb(1.0f, 0.1f, 0.1f, 0.12f));
                 continue;
             }
-            bool mark = false;
-            switch (row % 3) {
-            case 0:
-                mark = std::fabs(v) < 0.08f && std::fabs(u) < 0.3f;
-                break;
-            case 1:
-                mark = std::fabs(std::sqrt(u * u + v * v) - 0.25f) < 0.06f;
-                break;
-            default:
-                mark = (std::fabs(u - v) < 0.07f || std::fabs(u + v) < 0.07f) && corner < 0.3f;
-                break;
-            }
-            argb.push_back(mark ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(1.0f, r * 0.8f, g * 0.8f, b * 0.8f));
+            argb.push_back(IconMark(row, u, v) ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(1.0f, r * 0.8f, g * 0.8f, b * 0.8f));
         }
     }
     return argb;
@@ -179,19 +181,7 @@ std::vector<u32> TileIcon(u32 row)
             }
             // The mark is drawn square, on the height of the shown part.
             const float mu = u * kTileSide / kTileShown;
-            bool mark = false;
-            switch (row % 3) {
-            case 0:
-                mark = std::fabs(v) < 0.08f && std::fabs(mu) < 0.3f;
-                break;
-            case 1:
-                mark = std::fabs(std::sqrt(mu * mu + v * v) - 0.25f) < 0.06f;
-                break;
-            default:
-                mark = (std::fabs(mu - v) < 0.07f || std::fabs(mu + v) < 0.07f) && std::fmax(std::fabs(mu), std::fabs(v)) < 0.3f;
-                break;
-            }
-            argb.push_back(mark ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(1.0f, r * 0.8f, g * 0.8f, b * 0.8f));
+            argb.push_back(IconMark(row, mu, v) ? Argb(1.0f, 1.0f, 1.0f, 1.0f) : Argb(1.0f, r * 0.8f, g * 0.8f, b * 0.8f));
         }
     }
     return argb;
