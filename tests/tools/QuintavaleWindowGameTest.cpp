@@ -129,6 +129,8 @@ shot profile
 tap Return
 wait sound 1
 tap Return until box 18
+# The notice comes up as the keyboard fades out, by the game's clock.
+seconds 1
 shot autosave
 tap Return
 wait shown 1
