@@ -11,6 +11,7 @@
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
+#include "services/resource/FiResource.h"
 
 #include <algorithm>
 
@@ -302,7 +303,9 @@ TEST_F(ConsoleDeviceFrame, CloseReleasesWhatOpenMadeAndKeepsTheTvTexture)
 TEST_F(ConsoleDeviceFrame, AnOpenThatFailsSaysWhyAndReleasesWhatItMade)
 {
     // A physical heap too small for the in-game screens' texture, made
-    // before the device (so the device keeps it).
+    // before the device (so the device keeps it). What earlier tests left
+    // cached by name has its texels in the heap that goes.
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
     FcPhysicalHeap::DestroyInstance();
     ASSERT_NE(FcPhysicalHeap::CreateInstance(4096, 1), nullptr);
     fcGraphicsDeviceXbox* device = MakeDevice("recording");
@@ -319,6 +322,7 @@ TEST_F(ConsoleDeviceFrame, AnOpenThatFailsSaysWhyAndReleasesWhatItMade)
     EXPECT_NE(FcPhysicalHeap::GetInstance(), nullptr);
 
     // Without a heap the device makes one, and keeps it once open.
+    FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
     FcPhysicalHeap::DestroyInstance();
     EXPECT_TRUE(device->Open()) << device->GetLastError();
     EXPECT_TRUE(device->Close());

@@ -19,6 +19,7 @@
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
 #include "platform/kernel/VideoStandard.h"
+#include "services/resource/FiResource.h"
 
 #include <cfloat>
 #include <cmath>
@@ -641,6 +642,9 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
     // A heap made by an Open that failed goes again; once open, it stays for
     // the rest of the run.
     if (!open && m_madePhysicalHeap) {
+        // What the failed open loaded stays cached by name with its texels
+        // in this heap: it goes with it, or a later load would find it.
+        FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
         FcPhysicalHeap::DestroyInstance();
     }
     m_madePhysicalHeap = false;
