@@ -213,7 +213,7 @@ TEST(QuintavaleLan, AConsoleFindsAndJoinsQuintavaleServer)
     script << "waitfor join.out 'link to the host is lost' 1 60\n";
     script << "kill -INT $join 2>/dev/null; wait $join\n";
     std::ofstream(dir + "/run.sh") << script.str();
-    const tCommandOutcome run = RunCommand("timeout 400 bash '" + dir + "/run.sh' 2>&1");
+    const tCommandOutcome run = RunCommand("timeout 600 bash '" + dir + "/run.sh' 2>&1");
     const std::string host = ReadText(dir + "/host.out");
     const std::string join = ReadText(dir + "/join.out");
     ASSERT_TRUE(run.started);

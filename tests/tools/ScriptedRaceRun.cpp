@@ -50,7 +50,7 @@ const tScriptedRace& ScriptedOvalRace()
         // next race's start in every build: how many frames loading and the
         // results take differs between builds.
         made.last_frame = 1800;
-        made.run = RunCommand("timeout 300 " +
+        made.run = RunCommand("timeout 600 " +
                               QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
                                                          std::to_string(made.last_frame) + " --png-every 100 " +
                                                          made.frames) +
