@@ -159,7 +159,7 @@ sVoiceRun SpeakAcrossARace(const std::string& name, const sLossyLink* lossy)
         }
         script << " --port " << port << " --discovery-port " << port + 1 << " --host-port " << hostPort
                << " --host-discovery-port " << hostPort + 1 << " --loss " << lossy->loss << " --reorder 0 --seed "
-               << lossy->seed << " --data-only --deadline 600 > proxy.out 2>&1 &\nproxy=$!\n"
+               << lossy->seed << " --deadline 600 > proxy.out 2>&1 &\nproxy=$!\n"
                << "waitfor proxy.out 'netsoak proxy: ready' 60\n";
     }
     script << console("a", "127.0.0.41", " --voice-capture-file 0=" + dir + "/a.wav");
