@@ -22,10 +22,10 @@ void WritePadScript(const std::string& dir)
     std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
 }
 
-std::string QuintavaleCommand(const std::string& dir, const std::string& arguments)
+std::string QuintavaleCommand(const std::string& dir, const std::string& arguments, const std::string& graphics)
 {
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
-           "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+           "/bin/quintavale --graphics " + graphics + " --audio recording --pads scripted --pad-script " + dir +
            "/pads.txt --language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " +
            dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
 }
