@@ -50,7 +50,9 @@ const tScriptedRace& ScriptedOvalRace()
         // next race's start in every build: how many frames loading and the
         // results take differs between builds.
         made.last_frame = 1800;
-        made.run = RunCommand("timeout 300 " +
+        // The limit only stops a program that hangs: a loaded machine has
+        // taken more than 300 s for this run under the sanitizers.
+        made.run = RunCommand("timeout 600 " +
                               QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
                                                          std::to_string(made.last_frame) + " --png-every 100 " +
                                                          made.frames) +
