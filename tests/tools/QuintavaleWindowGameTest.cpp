@@ -634,7 +634,7 @@ TEST(QuintavaleWindowChampionship, TheFirstEventRacedItsNoticesAndTheEventListWi
     CheckPowerOn(scratch);
     const platform::PngImage before = CheckShot(scratch, "events", {Title("championship")});
     CheckTape(scratch, "events", before);
-    EXPECT_EQ(CountHudPixels(CropImage(before, 74, 376, 22, 22)), 0u) << scratch << "/events.png";
+    EXPECT_EQ(CountHudPixels(CropImage(before, 77, 378, 16, 18)), 0u) << scratch << "/events.png";
     CheckTape(scratch, "races", CheckShot(scratch, "races", {Title("the event's races")}), 200);
     CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100}});
     CheckShot(scratch, "notice", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
@@ -643,7 +643,7 @@ TEST(QuintavaleWindowChampionship, TheFirstEventRacedItsNoticesAndTheEventListWi
     // The first event's medal marked on its tile's top left corner, in the
     // warm colours the tile's own lacks (the mark spins: a few columns of it
     // when it is seen edge on).
-    EXPECT_GE(CountHudPixels(CropImage(events, 74, 376, 22, 22)), 10u) << scratch << "/events_after.png";
+    EXPECT_GE(CountHudPixels(CropImage(events, 77, 378, 16, 18)), 10u) << scratch << "/events_after.png";
 
     // The profile saved with the event attempted, its medal and the pilot
     // (the one right of the first on the tape).
