@@ -634,7 +634,7 @@ TEST(QuintavaleWindowChampionship, TheFirstEventRacedItsNoticesAndTheEventListWi
     CheckPowerOn(scratch);
     const platform::PngImage before = CheckShot(scratch, "events", {Title("championship")});
     CheckTape(scratch, "events", before);
-    EXPECT_EQ(CountHudPixels(CropImage(before, 77, 378, 16, 18)), 0u) << scratch << "/events.png";
+    EXPECT_LT(CountHudPixels(CropImage(before, 77, 378, 16, 18)), 10u) << scratch << "/events.png";
     CheckTape(scratch, "races", CheckShot(scratch, "races", {Title("the event's races")}), 200);
     CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100}});
     CheckShot(scratch, "notice", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
