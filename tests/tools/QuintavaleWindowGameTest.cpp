@@ -99,15 +99,15 @@ tPictureCheck Title(const char* what)
 }
 
 // The tape across the lower part with its tiles (that many pixels of their
-// amber outlines: a tape of one entry has one tile), its entry's name in
-// white above them.
+// amber outlines: a tape of one entry has one tile; a tape full of tiles
+// shows less of its blue), its entry's name in white above them.
 void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window,
-               std::size_t tileOutlines = 500)
+               std::size_t tileOutlines = 500, double blue = 0.6)
 {
     if (window.width != kWindowWidth) {
         return;
     }
-    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
+    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), blue) << scratch << "/" << name << ".png";
     EXPECT_GE(CountTileOutlinePixels(CropImage(window, 40, 370, 220, 40)), tileOutlines)
         << scratch << "/" << name << ".png";
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
@@ -633,13 +633,13 @@ TEST(QuintavaleWindowChampionship, TheFirstEventRacedItsNoticesAndTheEventListWi
 
     CheckPowerOn(scratch);
     const platform::PngImage before = CheckShot(scratch, "events", {Title("championship")});
-    CheckTape(scratch, "events", before);
+    CheckTape(scratch, "events", before, 500, 0.4);
     EXPECT_LT(CountHudPixels(CropImage(before, 77, 378, 16, 18)), 10u) << scratch << "/events.png";
     CheckTape(scratch, "races", CheckShot(scratch, "races", {Title("the event's races")}), 200);
     CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100}});
     CheckShot(scratch, "notice", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
     const platform::PngImage events = CheckShot(scratch, "events_after", {Title("championship")});
-    CheckTape(scratch, "events_after", events);
+    CheckTape(scratch, "events_after", events, 500, 0.4);
     // The first event's medal marked on its tile's top left corner, in the
     // warm colours the tile's own lacks (the mark spins: a few columns of it
     // when it is seen edge on).
