@@ -296,7 +296,7 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     host.Wait("race players 3 ready 3", 40).Right().A();
     // At the finish the post-race menu (the race's end held while it
     // shows), closed with B once the leaving guest's player watches.
-    host.Wait("race state 9", 5).A();
+    host.Wait("race state 9", 1).A();
     host.Wait("race post-race menu", 1).Wait("race watching 1", 5).B();
     const std::vector<std::pair<std::string, std::string>> consoles = {
         {"host", host.text}, {"a", LeavingGuestPads(2)}, {"b", GuestPads(3)}};
