@@ -200,7 +200,9 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
             // The watchers again at the next look: a script that opens the
             // menu and then waits for another console's player to leave the
             // race sees it even when it left before.
-            m_watching = ~0u;
+            if (m_postRace != 0) {
+                m_watching = ~0u;
+            }
         }
         const u8 replayMenu = menus->replay_save_open | menus->replay_exit_open;
         if (replayMenu != m_replayMenu) {
