@@ -371,6 +371,11 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
         EXPECT_EQ(Count(run->trace, "race post-race item "), 1u) << run->trace;
         EXPECT_EQ(Count(run->trace, "race confirm\n"), run == &leaverRun ? 1u : 0u) << run->trace;
     }
+    // It stays in the lobby screen it raced from until its host goes.
+    const size_t exitAt = leaverRun.trace.find("race post-race menu closed\n");
+    const std::string afterExit = exitAt == std::string::npos ? "" : leaverRun.trace.substr(exitAt);
+    const size_t nextScreen = afterExit.find("\nscreen ");
+    EXPECT_EQ(afterExit.substr(nextScreen + 1, 10), "screen 16\n") << leaverRun.trace;
     EXPECT_EQ(FirstResults(out["a"]), "") << out["a"];
     EXPECT_EQ(Count(otherRun.trace, "race post-race menu"), 0u) << otherRun.trace;
     // The same places on the host and the staying guest, each of their
