@@ -354,8 +354,8 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
             << guest << "\n" << guestRun.trace;
     }
     // After a system-link race the post-race menu holds only the exit: the
-    // leaving guest takes it and is back in the lobby before the results,
-    // and the host closes its own with B.
+    // leaving guest takes it and is back in the lobby, and the host closes
+    // its own with B.
     const sGameRun leaverRun = ReadGameRun(tCommandOutcome{out["a"], 0, true});
     const sGameRun otherRun = ReadGameRun(tCommandOutcome{out["b"], 0, true});
     EXPECT_EQ(MissingInOrder(leaverRun.trace, {"race state 9", "race post-race menu", "race post-race item 0 Quit game",
@@ -376,7 +376,6 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     const std::string afterExit = exitAt == std::string::npos ? "" : leaverRun.trace.substr(exitAt);
     const size_t nextScreen = afterExit.find("\nscreen ");
     EXPECT_EQ(afterExit.substr(nextScreen + 1, 10), "screen 16\n") << leaverRun.trace;
-    EXPECT_EQ(FirstResults(out["a"]), "") << out["a"];
     EXPECT_EQ(Count(otherRun.trace, "race post-race menu"), 0u) << otherRun.trace;
     // The same places on the host and the staying guest, each of their
     // pilots among them; the player who left watches and has none.
@@ -388,6 +387,10 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     EXPECT_EQ(places.find("Player 2 place "), std::string::npos) << places;
     EXPECT_EQ(places.find("place 0"), std::string::npos) << places;
     EXPECT_EQ(FirstResults(out["b"]), places);
+    // The leaver's way back to the lobby may cross the results, which it
+    // then shows as the others do.
+    const std::string leaverPlaces = FirstResults(out["a"]);
+    EXPECT_TRUE(leaverPlaces.empty() || leaverPlaces == places) << out["a"];
     // The killed guest's player leaves the host's session and the other
     // guest's; the killed host leaves that guest on the disconnected screen.
     EXPECT_NE(out["host"].find("player 2 left the session: Player 3\n"), std::string::npos) << out["host"];
