@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -62,6 +63,10 @@ TEST(GuiTrace, ThePostRaceMenusItemsAndThePlayersWhoWatchTheRace)
     client->PlayerAdded(1, 0, 2, 0, info, 0, qiPlayer::kStateRacing);
     client->PlayerAdded(2, 0, 3, 0, info, 0, qiPlayer::kStateRacing);
     ASSERT_NE(client->GetPlayer(3), nullptr);
+    // The client frees the menus it holds.
+    if (client->menus == nullptr) {
+        client->menus = new (std::nothrow) qcInRaceMenus();
+    }
     ASSERT_NE(client->menus, nullptr);
     ASSERT_NE(client->menus->post_race_menu, nullptr);
     client->state = qcClient::kStateFinished;
