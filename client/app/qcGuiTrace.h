@@ -55,6 +55,8 @@ private:
     bool m_confirm = false;
     u8 m_postRace = 0;
     u8 m_replayMenu = 0;
+    std::string m_menuItem;
+    std::string m_friends;
     static constexpr u32 kVolumes = 3;
     float m_volumes[kVolumes] = {-1.0f, -1.0f, -1.0f};
 };

@@ -126,12 +126,11 @@ TEST_F(QvonlineSocial, RequestsAnswersPresenceAndInvitationsShowInTheFriendFlags
     EXPECT_EQ(FriendsOf(cat).size(), 0u);
     EXPECT_EQ(Post(ann, "/v1/friends/request", {{"port", 0}, {"user_id", cat.account.userId}}).status, 204);
     EXPECT_EQ(FriendsOf(cat).size(), 0u);
-    // The administrator sees each side's rows, blocks too; a name is a
-    // value, never part of the query.
+    // The administrator sees each side's rows: Cat's block, and no request
+    // left on Ann's side; a name is a value, never part of the query.
     const std::string database = "sqlite:" + (*s_folder / "service.sqlite");
     const std::string ids[] = {std::to_string(ann.account.userId), std::to_string(ben.account.userId)};
-    EXPECT_EQ(Admin(database, "admin friends FriendAnn"),
-              "FriendBen " + ids[1] + " friend\nFriendCat " + std::to_string(cat.account.userId) + " request-sent\n");
+    EXPECT_EQ(Admin(database, "admin friends FriendAnn"), "FriendBen " + ids[1] + " friend\n");
     EXPECT_EQ(Admin(database, "admin friends FriendCat"), "FriendAnn " + ids[0] + " blocked\n");
     int status = -1;
     EXPECT_EQ(Admin(database, "admin friends \"FriendAnn' OR '1'='1\"", &status),
@@ -245,7 +244,7 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
     EXPECT_EQ(Admin(database, "admin board 7 2"), expected.substr(0, expected.find("rank 3")));
     EXPECT_EQ(Admin(database, "admin board 6"), "");
     for (const char* args : {"admin board 0", "admin board x", "admin board 7 0", "admin board 7 1001",
-                             "admin board 4294967296", "admin board '7 OR 1=1'", "admin board 7 -1"}) {
+                             "admin board 4294967296", "admin board '7 OR 1=1'", "admin board 7 2x"}) {
         int status = -1;
         const std::string said = Admin(database, args, &status);
         EXPECT_EQ(status, 1) << args << ": " << said;
