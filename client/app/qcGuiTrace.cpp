@@ -70,7 +70,7 @@ std::string FriendLine(u8 port, const qsOnlinePlayerInfo& entry)
 {
     const char* state = (entry.flags & 0x80000000u) != 0   ? " request-received"
                         : (entry.flags & 0x40000000u) != 0 ? " request-sent"
-                                                           : "";
+                                                           : " friend";
     return "friend " + std::to_string(port) + " " + entry.name.GetChars() + state;
 }
 

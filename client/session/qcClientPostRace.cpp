@@ -21,6 +21,7 @@ namespace {
 
 // A best lap a leaderboard takes: above 0 and below 12000 s.
 constexpr float kLapLimit = 12000.0f;
+constexpr u32 kBestRating = 2147483647u;
 constexpr float kSpeedLimit = 10000.0f;
 
 bool Merge(float& stored, float value, bool smaller)
@@ -103,6 +104,9 @@ void qcClient::WriteOnlineStats()
         // Without a valid best lap the row would carry the best rating of
         // the board: it is not written.
         if (row.lap_time > 0.0f && row.lap_time < kLapLimit) {
+            // The board ranks by rating: the faster the best lap (in
+            // hundredths, truncated), the higher.
+            row.reserved2 = kBestRating - static_cast<u32>(row.lap_time * 100.0f);
             kept.Add(row);
         }
     }

@@ -539,6 +539,9 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     EXPECT_EQ(client->stats_state, 2u);
     ASSERT_EQ(online.written.count, 1u);
     EXPECT_FLOAT_EQ(online.written[0].lap_time, 61.5f);
+    // Its rating ranks it on the board: the largest value less the best
+    // lap in hundredths.
+    EXPECT_EQ(online.written[0].reserved2, 2147483647u - 6150u);
     client->HandlePostRaceInput();
     EXPECT_EQ(client->stats_state, 3u);
     // Now A opens the post-race menu for the presser.
