@@ -56,13 +56,22 @@ void qcClient::BeginOnlineStats()
     // it (it would count as board 0).
     const bool listed = FrontEndTrackTable::Get().FindByName(track_name, track);
     const FcArray<qsOnlinePlayerInfo>* signedIn = online != nullptr ? online->GetLoggedOnPlayers() : nullptr;
+    // A network race's results can reach this console a frame or two ahead
+    // of its own pilot's last lap: until that lap is counted the work waits
+    // (state 0, asked again next frame) rather than ending with no row.
+    bool lapPending = false;
     for (u8 p = 0; p < kPlayerSlots && listed && signedIn != nullptr; ++p) {
         const qcClientPlayer* player = players[p];
-        if (player == nullptr || finished[p] == 0 || player->lap_data.lap_count != static_cast<s32>(lap_count)) {
+        if (player == nullptr || finished[p] == 0) {
             continue;
         }
+        const s32 laps = player->lap_data.lap_count;
         for (u32 i = 0; i < signedIn->count; ++i) {
             if ((*signedIn)[i].user_id == 0 || (*signedIn)[i].user_id != UserIdOf(*player)) {
+                continue;
+            }
+            if (laps != static_cast<s32>(lap_count)) {
+                lapPending = lapPending || laps < static_cast<s32>(lap_count);
                 continue;
             }
             qsLeaderboardRow row;
@@ -73,6 +82,11 @@ void qcClient::BeginOnlineStats()
             stats_rows.Add(row);
             stats_players.Add(p);
         }
+    }
+    if (lapPending) {
+        stats_rows.count = 0;
+        stats_players.count = 0;
+        return;
     }
     if (stats_rows.count == 0) {
         stats_state = 3;

@@ -520,6 +520,14 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     entry.user_id = 7;
     online.players.Add(entry);
 
+    // The results came ahead of the pilot's last lap: nothing is read or
+    // ended until the lap is counted.
+    online.accept_read = true;
+    player.lap_data.lap_count = 1;
+    client->BeginOnlineStats();
+    EXPECT_EQ(client->stats_state, 0u);
+    EXPECT_EQ(client->stats_rows.count, 0u);
+    player.lap_data.lap_count = 2;
     online.accept_read = false;
     client->BeginOnlineStats();
     EXPECT_EQ(client->stats_state, 0u);
