@@ -239,6 +239,12 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
     const qcOverlayMenu* top = client.menus != nullptr && client.menus->menu_state != nullptr
                                    ? TopOverlayMenu(*client.menus->menu_state)
                                    : nullptr;
+    // Each overlay menu that opens tells the friends again: a script waits
+    // for them there, whenever they came.
+    if (top != m_topMenu) {
+        m_topMenu = top;
+        m_friends.clear();
+    }
     const std::string item = top != nullptr ? MenuItemLine(*top) : std::string();
     if (item != m_menuItem) {
         m_menuItem = item;

@@ -294,16 +294,17 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     ReadyInTheSelectScreen(c, 3);
     HoldTheThrottle(c);
     // Out of the race, out of the session to the online menu. Bob's
-    // friend request arrives: accepted from the friends entry, whose options
-    // open on the friends list; its actions for a request begin with
+    // friend request accepted from the friends entry (three to the right of
+    // the join entry), whose options open on the friends list; its actions for a request begin with
     // accepting it (the confirmation opens on cancel). Back to the menu,
     // and on to the online records (the last entry) of the race's track.
     ExitTheRace(c);
     c.Pause(20).B();
     c.Wait(On(qcGUI::kScreenMultiplayerSelect), 20).B();
-    c.Wait(On(qcGUI::kScreenOnlineMenu), 20);
-    c.Wait("friend 0 Bob request-received", 10).Right(3).A();
-    c.Wait("menu item Friends", 10).A();
+    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineMenu), 20).Right(3).A();
+    // The options tell the friends as they open, or once the request comes.
+    c.Wait("menu item Friends", 10);
+    c.Wait("friend 0 Bob request-received", 10).A();
     c.Wait("race menu 3", 10).Down();
     c.Wait("menu item Accept friend request", 10).A();
     c.Wait("race menu 6", 10).Down();
