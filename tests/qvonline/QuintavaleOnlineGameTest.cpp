@@ -8,7 +8,11 @@
 // optimatch (skill, track, players) lists it and joins it from the browser;
 // all three players are ready in the host's lobby. The host starts the race:
 // each console loads the track, its pilot drives the two laps to the
-// results, and each writes its player's row of the track's board.
+// results, and each writes its player's row of the track's board, which the
+// service's administrator lists fastest first. B and C leave the race; back
+// in the lobby B asks C as a friend from the players met; C leaves the
+// session for the online menu, accepts from its friends list and opens the
+// online records of the track, which show the board's rows in its order.
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
@@ -443,9 +447,6 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     EXPECT_EQ(friendsOfCarol.substr(0, 4), "Bob ") << friendsOfCarol;
     EXPECT_NE(friendsOfCarol.find(" friend\n"), std::string::npos) << friendsOfCarol;
 
-    {
-        std::ofstream("/tmp/onlinerecords-run.txt") << dump();
-    }
     // Closed as a window is: each ends with status 0 (what it printed last
     // tells why not).
     for (GameConsole* console : {&consoleC, &consoleB, &consoleA}) {
