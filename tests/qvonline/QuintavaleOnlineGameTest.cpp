@@ -316,7 +316,9 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Wait("friend 0 Bob friend", 10).B();
     c.Wait("race menu 1", 10).B();
     c.Wait("race menu 0", 10).Right().A();
-    c.Wait(On(qcGUI::kScreenOnlineTrackRecord), 20);
+    // The records' tape opens on the oval, which keeps no board; the race's
+    // track is the next.
+    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineTrackRecord), 20).Right();
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
