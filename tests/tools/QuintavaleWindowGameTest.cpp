@@ -113,6 +113,28 @@ void CheckTape(const std::string& scratch, const std::string& name, const platfo
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 
+// That many steps right along a tape, each heard before the next.
+std::string Right(int steps)
+{
+    std::string text;
+    for (int i = 0; i < steps; ++i) {
+        text += "tap Right\nwait sound\nframes 3\n";
+    }
+    return text;
+}
+
+// From the main menu, a quick race set up and started: the pilot and its
+// gears, the first track, the fewest laps, the AI's skill, the intro
+// skipped; with shots, the set-up's screens shot on the way.
+std::string QuickRaceStart(bool shots)
+{
+    const auto shot = [shots](const char* name) { return shots ? std::string("shot ") + name + "\n" : std::string(); };
+    return "tap Return\nwait shown 4\n" + shot("pilot") + "tap Return until screen 9\nwait shown 9\n" + shot("track") +
+           "tap Return\nwait sound 1\nframes 2\n" + shot("laps") +
+           "tap Return\nwait sound 1\nframes 2\ntap Return\nwait race state 6 within 300\n"
+           "tap Return until race state 7 within 120\n";
+}
+
 // Power-on to the main menu: the region's last film skipped with Enter as
 // it starts (the short ones before it play out: after a skip the films take
 // no key for a while, and say nothing when), the title, a new profile on
@@ -142,23 +164,7 @@ shot menu
 // AI's skill; the intro skipped, the throttle held to the finish; the
 // results, the replay left through its menu without a save; back from the
 // race set-up to the main menu, and the window closed.
-const std::string kQuickRace = R"(
-tap Return
-wait shown 4
-shot pilot
-tap Return until screen 9
-wait shown 9
-shot track
-tap Return
-wait sound 1
-frames 2
-shot laps
-tap Return
-wait sound 1
-frames 2
-tap Return
-wait race state 6 within 300
-tap Return until race state 7 within 120
+const std::string kQuickRace = QuickRaceStart(true) + R"(
 hold space
 wait race lap 1 within 300
 shot race
@@ -192,19 +198,7 @@ close
 // Then the gallery (the main menu's fifth entry): the images, a category
 // opened, a picture in the viewer, back out to the gallery, along to its
 // last entry, the credits, scrolled a while; the window closed.
-const std::string kGallery = R"(
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+const std::string kGallery = Right(4) + R"(
 tap Return
 wait shown 19
 shot gallery
@@ -227,21 +221,7 @@ wait sound
 frames 3
 tap BackSpace
 wait shown 19
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+)" + Right(5) + R"(
 tap Return
 wait shown 26
 seconds 6
@@ -255,16 +235,7 @@ close
 // second joins and chooses one, each gears' choice made ready once the
 // blade's view has turned to it (a second of the game's clock), on to the
 // lobby; the window closed.
-const std::string kSplitScreen = R"(
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+const std::string kSplitScreen = Right(3) + R"(
 tap Return
 wait shown 10
 shot multiplayer
@@ -294,20 +265,7 @@ close
 // out; back to the main menu and into the gallery: a film played to its end
 // (the list comes back), the saved replay played a while and left through
 // its exit menu (back on the replays), the record tables; the window closed.
-const std::string kGalleryReplay = R"(
-tap Return
-wait shown 4
-tap Return until screen 9
-wait shown 9
-tap Return
-wait sound 1
-frames 2
-tap Return
-wait sound 1
-frames 2
-tap Return
-wait race state 6 within 300
-tap Return until race state 7 within 120
+const std::string kGalleryReplay = QuickRaceStart(false) + R"(
 wait race state 10 within 300
 frames 10
 tap Escape
@@ -326,23 +284,10 @@ tap BackSpace
 wait shown 4
 tap BackSpace
 wait shown 1
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+)" + Right(4) + R"(
 tap Return
 wait shown 19
-tap Right
-wait sound
-frames 3
+)" + Right(1) + R"(
 tap Return
 wait shown 22
 frames 3
@@ -356,9 +301,7 @@ frames 5
 shot films_again
 tap BackSpace
 wait shown 19
-tap Right
-wait sound
-frames 3
+)" + Right(1) + R"(
 tap Return
 wait shown 17
 frames 5
@@ -381,9 +324,7 @@ tap Return
 wait shown 17 within 120
 tap BackSpace
 wait shown 19
-tap Right
-wait sound
-frames 3
+)" + Right(1) + R"(
 tap Return
 wait shown 23
 frames 5
@@ -398,15 +339,10 @@ close
 // the replay saved where it was to be left); back on the event list, each
 // unlock notice dismissed in turn, the list shot once the last has gone;
 // the window closed.
-const std::string kChampionship = R"(
-tap Right
-wait sound
-frames 3
+const std::string kChampionship = Right(1) + R"(
 tap Return
 wait shown 4
-tap Right
-wait sound
-frames 3
+)" + Right(1) + R"(
 tap Return until screen 20
 wait shown 20
 shot events
