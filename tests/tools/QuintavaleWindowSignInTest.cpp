@@ -7,14 +7,17 @@
 // window ends it cleanly.
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/ServiceProcess.h"
+#include "tests/support/XwdScreen.h"
 #include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 #include "tests/tools/WindowRunSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,15 +92,15 @@ TEST(QuintavaleWindowSignIn, AWrongPassCodeThenTheRightOneTypedOnTheKeyboardReac
     const std::string scratch = ScratchFolder("quintavale-window-signin");
     qvtest::ServiceProcess service;
     ASSERT_TRUE(service.Start("127.0.0.1", "sqlite:" + scratch + "/service.sqlite", scratch)) << service.Log();
-    const qvtest::AccountTool accounts(scratch + "/accounts.json");
-    ASSERT_EQ(accounts.Create("Wendy", service.Url()).size(), 64u) << service.Log();
+    const qvtest::AccountTool list(scratch + "/accounts.json");
+    ASSERT_EQ(list.Create("Wendy", service.Url()).size(), 64u) << service.Log();
     int status = -1;
-    const std::string set = accounts.Run("set-pass-code Wendy", "", "left-trigger x y right-trigger", &status);
+    const std::string set = list.Run("set-pass-code Wendy", "", "left-trigger x y right-trigger", &status);
     ASSERT_EQ(status, 0) << set;
 
     std::string trace;
     if (!RunRoad(scratch, SignInSteps(), trace,
-                 " --trace-online --online-service " + service.Url() + " --online-accounts " + accounts.File())) {
+                 " --trace-online --online-service " + service.Url() + " --online-accounts " + list.File())) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     EXPECT_EQ(MissingInOrder(trace, {"screen 1", "screen 10", "screen 0", "box 0 4 Wrong pass code", "screen 12"}),
@@ -113,13 +116,27 @@ TEST(QuintavaleWindowSignIn, AWrongPassCodeThenTheRightOneTypedOnTheKeyboardReac
     const std::string log = service.Log();
     EXPECT_EQ(Occurrences("POST /v1/passcode/check 200", log), 2u) << log;
 
-    // The screens as drawn in the window: the account's row in the first
-    // port's list, the panel with its four entries, the notice over the
-    // screen, the online menu.
-    CheckShot(scratch, "accounts", {});
-    CheckShot(scratch, "passcode", {});
-    CheckShot(scratch, "wrong", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
-    CheckShot(scratch, "online", {});
+    // The screens as drawn in the window. The first port's panel: the
+    // account's name between the amber arrows of its list; then its four
+    // entries, each a white disc in an amber slot (the keys pressed never
+    // shown). The notice's line over the screen, which dims behind it (the
+    // next panel's "No controller" fades). The online menu's tiles along the
+    // tape, which the sign-in screen lacks.
+    const platform::PngImage accounts =
+        CheckShot(scratch, "accounts", {{"the account's name", 120, 105, 100, 30, &CountWhiteTextPixels, 40},
+                                        {"the list's arrows", 120, 105, 100, 30, &CountTileOutlinePixels, 150}});
+    EXPECT_LT(CountTileOutlinePixels(CropImage(accounts, 40, 370, 340, 50)), 50u) << scratch << "/accounts.png";
+    std::vector<tPictureCheck> slots;
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        slots.push_back({"an entry's disc", 60 + 56 * slot, 98, 54, 54, &CountWhiteTextPixels, 400});
+        slots.push_back({"an entry's slot", 60 + 56 * slot, 98, 54, 54, &CountTileOutlinePixels, 800});
+    }
+    CheckShot(scratch, "passcode", slots);
+    const platform::PngImage wrong =
+        CheckShot(scratch, "wrong", {{"the notice's line", 200, 208, 240, 24, &CountWhiteTextPixels, 300}});
+    EXPECT_LT(CountWhiteTextPixels(CropImage(wrong, 336, 80, 260, 90)), 20u) << scratch << "/wrong.png";
+    CheckShot(scratch, "online", {{"the menu's title", 60, 20, 200, 30, &CountWhiteTextPixels, 60},
+                                  {"the tape's tiles", 40, 370, 340, 50, &CountTileOutlinePixels, 2000}});
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }
