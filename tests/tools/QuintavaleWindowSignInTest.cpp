@@ -117,14 +117,13 @@ TEST(QuintavaleWindowSignIn, AWrongPassCodeThenTheRightOneTypedOnTheKeyboardReac
     EXPECT_EQ(Occurrences("POST /v1/passcode/check 200", log), 2u) << log;
 
     // The screens as drawn in the window. The first port's panel: the
-    // account's name between the amber arrows of its list; then its four
-    // entries, each a white disc in an amber slot (the keys pressed never
-    // shown). The notice's line over the screen, which dims behind it (the
-    // next panel's "No controller" fades). The online menu's tiles along the
-    // tape, which the sign-in screen lacks.
+    // account's name (between its list's arrows, which pulse from nothing),
+    // no tiles below; then its four entries, each a white disc in an amber
+    // slot (the keys pressed never shown). The notice's line over the
+    // screen, which dims behind it (the next panel's "No controller" fades).
+    // The online menu's tiles along the tape.
     const platform::PngImage accounts =
-        CheckShot(scratch, "accounts", {{"the account's name", 120, 105, 100, 30, &CountWhiteTextPixels, 40},
-                                        {"the list's arrows", 120, 105, 100, 30, &CountTileOutlinePixels, 150}});
+        CheckShot(scratch, "accounts", {{"the account's name", 120, 105, 100, 30, &CountWhiteTextPixels, 40}});
     EXPECT_LT(CountTileOutlinePixels(CropImage(accounts, 40, 370, 340, 50)), 50u) << scratch << "/accounts.png";
     std::vector<tPictureCheck> slots;
     for (std::uint32_t slot = 0; slot < 4; ++slot) {
