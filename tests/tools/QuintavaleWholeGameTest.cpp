@@ -173,12 +173,12 @@ TEST(QuintavaleWholeGame, EveryScreenAConsoleReachesIsEnteredOnOneRoadFromPowerO
     // no room for a profile or a replay. The later --graphics wins over the
     // headless one. System link and the online game wire the network on
     // ports of this run's own: others that run beside it may hold the
-    // default ones. The road ends near frame 3650 in every build (the
+    // default ones. The road ends near frame 4080 in every build (the
     // frames count 40 ms each).
     const int port = FreeUdpPortPair();
     const sGameRun run = ReadGameRun(RunCommand(
         "timeout 600 env QV_ONLINE_BACKEND=scripted " +
-        GameCommand(dir, 1, 4000,
+        GameCommand(dir, 1, 4400,
                     " --graphics recording --autopilot --trace-states --save-free-blocks 10 --net-port " +
                         std::to_string(port) + " --net-discovery-port " + std::to_string(port + 1)) +
         " 2>&1"));
