@@ -1,0 +1,144 @@
+// The online service failing a console that plays from power-on, headless
+// on a scripted pad: signed in and on the online menu, the console loses
+// qvonline (killed outright); its error screen tells of the lost connection,
+// and cancelled it leads back to the logon screen. The console closes with
+// status 0, its profile save and its account list as they were.
+#include "gui/qcGUI.h"
+#include "platform/settings/PlatformSettings.h"
+#include "screens/progress/qcProfileWrapper.h"
+#include "screens/progress/qcProgress.h"
+#include "screens/progress/qsProgressDatabase.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/storage/FiStorageDevice.h"
+#include "tests/qvonline/AccountTool.h"
+#include "tests/qvonline/GameConsole.h"
+#include "tests/support/FreePortPair.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+using namespace qvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A profile saved in the drive folder as the profile screen saves one: its
+// name and a championship event attempted.
+bool SaveProfile(const std::string& saves, const char* name)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool had = settings.Has("save-dir");
+    const std::string before = settings.Get("save-dir", "");
+    settings.Set("save-dir", saves);
+    auto record = std::make_unique<qsProgressDatabase>();
+    qcProgress::ResetProgressDatabase(*record);
+    record->SetProfileName(FcUnicodeString::FromString(FcString(name)));
+    record->event_attempted[3] = true;
+    qcProfileWrapper* profile = qcProfileWrapper::Create();
+    TcDeviceHolder<FiStorageDevice> storage;
+    bool written = profile != nullptr && storage.Create("FStorageDeviceXbox");
+    if (written) {
+        profile->CaptureFromDatabase(*record);
+        const u32 marker = qcProfileWrapper::kProfileMarker;
+        written = storage->BeginSave(qcProfileWrapper::kVolume, record->profile_name, FcString("icon/championship.ico"),
+                                     FiStorageDevice::kKindGame, profile, &marker, sizeof marker);
+        float progress = 0.0f;
+        u32 status = FiStorageDevice::kSaveInProgress;
+        while (written && status == FiStorageDevice::kSaveInProgress) {
+            status = storage->ContinueSave(progress);
+        }
+        written = written && status == FiStorageDevice::kSaveDone;
+    }
+    if (profile != nullptr) {
+        profile->Destroy();
+    }
+    storage.Destroy();
+    if (had) {
+        settings.Set("save-dir", before);
+    } else {
+        settings.Unset("save-dir");
+    }
+    return written;
+}
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string()] = ReadFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// The data port pair of the session and the discovery's, apart.
+void FreePorts(int& port, int& discovery)
+{
+    port = FreeUdpPortPair();
+    discovery = FreeUdpPortPair();
+    while (discovery >= port - 1 && discovery <= port + 1) {
+        discovery = FreeUdpPortPair();
+    }
+}
+
+const std::string kLost = "box text The connection to the online service was lost.";
+
+} // namespace
+
+TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheLogonScreen)
+{
+    TempFolder folder("quintavale-online-failures");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.24", "sqlite:" + (folder / "service.sqlite"), folder.Path())) << service.Log();
+    AccountTool list(folder / "accounts.json");
+    ASSERT_EQ(list.Create("Dana", service.Url()).size(), 64u) << service.Log();
+
+    GameConsole console(folder, "console");
+    const std::string saves = console.Folder() + "/u";
+    ASSERT_TRUE(SaveProfile(saves, "ACE"));
+    const auto savesBefore = FilesUnder(saves);
+    const std::string accountsBefore = ReadFile(list.File());
+
+    // The space warning taken, "ACE" loaded, the online entry; Dana signs
+    // in. Once the service is lost the error screen's question is
+    // cancelled.
+    tsPadScript script = SkipFilmsAndStart(1);
+    script.Wait("box 18 15", 20).A().Pause(30).A().Pause(10).A();
+    FromTheMainMenuToTheLogonScreen(script);
+    SignIn(script);
+    script.Wait(kLost, 30).B();
+    int port = 0;
+    int discovery = 0;
+    FreePorts(port, discovery);
+    ASSERT_TRUE(console.Start(script, "127.0.0.8", port, discovery, service.Url(), list.File()));
+    const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
+    ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineMenu), 240)) << dump();
+
+    ASSERT_EQ(service.Stop(SIGKILL), -1);
+    ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineLogon), 120, 2)) << dump();
+    const std::string trace = console.Trace();
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenMainMenu), On(qcGUI::kScreenOnlineLogon),
+                                     On(qcGUI::kScreenOnlineMenu), On(qcGUI::kScreenReboot), "box 14", kLost,
+                                     On(qcGUI::kScreenOnlineLogon)}),
+              "")
+        << trace;
+    const int status = console.Stop();
+    const std::string output = console.Output();
+    EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+
+    // Nothing lost: the save as it was written, still loading as "ACE"; the
+    // account list as it was.
+    EXPECT_EQ(FilesUnder(saves), savesBefore);
+    qcProfileWrapper* ace = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(console.Folder(), u"ACE", ace));
+    ace->Destroy();
+    EXPECT_EQ(ReadFile(list.File()), accountsBefore);
+}
