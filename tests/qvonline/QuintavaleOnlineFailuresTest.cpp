@@ -3,6 +3,7 @@
 // qvonline (killed outright); its error screen tells of the lost connection,
 // and cancelled it leads back to the logon screen. The console closes with
 // status 0, its profile save and its account list as they were.
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "gui/qcGUI.h"
 #include "platform/settings/PlatformSettings.h"
 #include "screens/progress/qcProfileWrapper.h"
@@ -44,9 +45,10 @@ bool SaveProfile(const std::string& saves, const char* name)
     bool written = profile != nullptr && storage.Create("FStorageDeviceXbox");
     if (written) {
         profile->CaptureFromDatabase(*record);
-        const u32 marker = qcProfileWrapper::kProfileMarker;
+        FcMemoryOutputArchive extra;
+        extra.Nat32(qcProfileWrapper::kProfileMarker);
         written = storage->BeginSave(qcProfileWrapper::kVolume, record->profile_name, FcString("icon/championship.ico"),
-                                     FiStorageDevice::kKindGame, profile, &marker, sizeof marker);
+                                     FiStorageDevice::kKindGame, profile, extra.Data(), extra.Size());
         float progress = 0.0f;
         u32 status = FiStorageDevice::kSaveInProgress;
         while (written && status == FiStorageDevice::kSaveInProgress) {
