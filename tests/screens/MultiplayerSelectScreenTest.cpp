@@ -247,7 +247,7 @@ TEST_F(MultiplayerSelect, ARefusalShowsTheNoticeAndLeavesByTheGame)
         qsScreenHandOver::sJoinUserIds.count = 0;
         qsScreenHandOver::sJoinControllers.Add(0);
         qsScreenHandOver::sJoinPorts.Add(0);
-        qsScreenHandOver::sJoinUserIds.Add(userId);
+        qsScreenHandOver::sJoinUserIds.Add(0);
         qsScreenHandOver::sJoinListsApplied = false;
         History(c.history);
         screen->OnEnter(nullptr);
