@@ -1,8 +1,10 @@
 // The online service failing a console that plays from power-on, headless
-// on a scripted pad: signed in and on the online menu, the console loses
-// qvonline (killed outright); its error screen tells of the lost connection,
-// and cancelled it leads back to the logon screen. The console closes with
-// status 0, its profile save and its account list as they were.
+// on a scripted pad. Signed in and on the online menu, the console loses
+// qvonline (killed outright): its error screen tells of the lost connection,
+// and cancelled it leads back to the logon screen; the console closes with
+// status 0, its profile save and its account list as they were. A service
+// that wants a newer game refuses the sign-in: the error screen offers the
+// update, which the console then names.
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "gui/qcGUI.h"
 #include "platform/settings/PlatformSettings.h"
@@ -17,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace qvtest;
 
@@ -92,6 +96,18 @@ void FreePorts(int& port, int& discovery)
 
 const std::string kLost = "box text The connection to the online service was lost.";
 
+// Waits until the console's output holds the text (at most `seconds`).
+bool OutputHolds(const GameConsole& console, const std::string& text, int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (console.Output().find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheLogonScreen)
@@ -143,4 +159,39 @@ TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheL
     ASSERT_TRUE(LoadSavedProfile(console.Folder(), u"ACE", ace));
     ace->Destroy();
     EXPECT_EQ(ReadFile(list.File()), accountsBefore);
+}
+
+TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
+{
+    TempFolder folder("quintavale-online-update");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string updates = "https://updates.invalid/quintavale";
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.25", "sqlite:" + (folder / "service.sqlite"), folder.Path(),
+                              {"--min-title-version", "2", "--update-url", updates}))
+        << service.Log();
+    AccountTool list(folder / "accounts.json");
+    ASSERT_EQ(list.Create("Eve", service.Url()).size(), 64u) << service.Log();
+
+    // Eve's sign-in is refused; the error screen's remedy taken.
+    const std::string update = "box text A game update is required to play online.";
+    tsPadScript script = ToTheLogonScreen();
+    script.A().Pause(10).A().Pause(10).A();
+    script.Wait(update, 30).A();
+    int port = 0;
+    int discovery = 0;
+    FreePorts(port, discovery);
+    GameConsole console(folder, "console");
+    ASSERT_TRUE(console.Start(script, "127.0.0.9", port, discovery, service.Url(), list.File()));
+    const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
+    ASSERT_TRUE(console.WaitFor(update, 240)) << dump();
+    EXPECT_TRUE(OutputHolds(console, "the update: " + updates + "\n", 60)) << dump();
+    const std::string trace = console.Trace();
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), "box 14", update}), "")
+        << trace;
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineMenu)}), On(qcGUI::kScreenOnlineMenu)) << trace;
+    const int status = console.Stop();
+    const std::string output = console.Output();
+    EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    EXPECT_EQ(service.Stop(), 0);
 }
