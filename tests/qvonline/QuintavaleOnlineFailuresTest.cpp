@@ -94,7 +94,10 @@ void FreePorts(int& port, int& discovery)
     }
 }
 
-const std::string kLost = "box text The connection to the online service was lost.";
+// The error screen's question and the start of its text (the box's lines
+// are joined as they wrap).
+const std::string kQuestion = "box 14 12 Online";
+const std::string kLost = "box text The connection to the online service was";
 
 // Waits until the console's output holds the text (at most `seconds`).
 bool OutputHolds(const GameConsole& console, const std::string& text, int seconds)
@@ -144,7 +147,7 @@ TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheL
     ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineLogon), 120, 2)) << dump();
     const std::string trace = console.Trace();
     EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenMainMenu), On(qcGUI::kScreenOnlineLogon),
-                                     On(qcGUI::kScreenOnlineMenu), On(qcGUI::kScreenReboot), "box 14", kLost,
+                                     On(qcGUI::kScreenOnlineMenu), On(qcGUI::kScreenReboot), kQuestion, kLost,
                                      On(qcGUI::kScreenOnlineLogon)}),
               "")
         << trace;
@@ -174,7 +177,7 @@ TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
     ASSERT_EQ(list.Create("Eve", service.Url()).size(), 64u) << service.Log();
 
     // Eve's sign-in is refused; the error screen's remedy taken.
-    const std::string update = "box text A game update is required to play online.";
+    const std::string update = "box text A game update is required";
     tsPadScript script = ToTheLogonScreen();
     script.A().Pause(10).A().Pause(10).A();
     script.Wait(update, 30).A();
@@ -184,10 +187,10 @@ TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
     GameConsole console(folder, "console");
     ASSERT_TRUE(console.Start(script, "127.0.0.9", port, discovery, service.Url(), list.File()));
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
-    ASSERT_TRUE(console.WaitFor(update, 240)) << dump();
+    ASSERT_TRUE(console.WaitFor(kQuestion, 240)) << dump();
     EXPECT_TRUE(OutputHolds(console, "the update: " + updates + "\n", 60)) << dump();
     const std::string trace = console.Trace();
-    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), "box 14", update}), "")
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), kQuestion, update}), "")
         << trace;
     EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineMenu)}), On(qcGUI::kScreenOnlineMenu)) << trace;
     const int status = console.Stop();

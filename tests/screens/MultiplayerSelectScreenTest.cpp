@@ -460,8 +460,8 @@ TEST_F(MultiplayerSelect, AnOnlineGameShowsTheOthersAsNotSignedIn)
 TEST_F(MultiplayerSelect, SignedInPlayersJoinUnderTheirAccountsNames)
 {
     // Rider holds the account on port 0 with a guest on port 2 (the same
-    // user id); Vega signed in on port 1. Port 1 was handed over by the
-    // menu, port 2 joins here.
+    // user id); Vega signed in on port 1. The menu hands the three over;
+    // the guest backs out and joins again here.
     gui->race_settings.online = 1;
     gui->system_link = false;
     online.logged_on = true;
@@ -484,18 +484,27 @@ TEST_F(MultiplayerSelect, SignedInPlayersJoinUnderTheirAccountsNames)
         info.user_id = account.user_id;
         info.guest = account.guest;
         online.players.Add(info);
+        if (account.port != 0) {
+            qsScreenHandOver::sJoinControllers.Add(account.port);
+            qsScreenHandOver::sJoinPorts.Add(account.port);
+            qsScreenHandOver::sJoinUserIds.Add(account.user_id);
+        }
     }
-    qsScreenHandOver::sJoinControllers.Add(1);
-    qsScreenHandOver::sJoinPorts.Add(1);
-    qsScreenHandOver::sJoinUserIds.Add(0x2222);
     Enter(3, 2, 0x1111);
+    const auto expectNames = [&](const char* when) {
+        const char* shown[] = {"Rider", "Vega", "Rider (Guest 1)"};
+        for (u32 c = 0; c < 3; ++c) {
+            const qcClientPlayer* player = client->local_players[c].player;
+            ASSERT_NE(player, nullptr) << when << " " << c;
+            EXPECT_EQ(player->profile.name, FcString(shown[c])) << when << " " << c;
+        }
+    };
+    expectNames("handed over");
+    Back(2);
+    Frames(1);
+    ASSERT_EQ(client->local_players[2].player, nullptr);
     EXPECT_EQ(Accept(2), 0);
     Frames(1);
-    const char* shown[] = {"Rider", "Vega", "Rider (Guest 1)"};
-    for (u32 c = 0; c < 3; ++c) {
-        const qcClientPlayer* player = client->local_players[c].player;
-        ASSERT_NE(player, nullptr) << c;
-        EXPECT_EQ(player->profile.name, FcString(shown[c])) << c;
-    }
+    expectNames("joined again");
     GetLocalisedStringRegistry().map = texts;
 }
