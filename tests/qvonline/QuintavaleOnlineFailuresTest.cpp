@@ -151,6 +151,8 @@ TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheL
                                      On(qcGUI::kScreenOnlineLogon)}),
               "")
         << trace;
+    // "ACE" loaded: no load-failed notice.
+    EXPECT_EQ(trace.find("box 18 14"), std::string::npos) << trace;
     const int status = console.Stop();
     const std::string output = console.Output();
     EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
