@@ -30,8 +30,8 @@ std::vector<u32> Corner(u32 side)
             const float u = 1.0f - (static_cast<float>(x) + 0.5f) / static_cast<float>(side);
             const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
             const float r = std::sqrt(u * u + v * v);
-            const float rim = SmoothStep(0.24f, 0.3f, r);
-            const float alpha = (0.8f + 0.2f * rim) * (1.0f - SmoothStep(0.37f, 0.44f, r));
+            const float rim = SmoothStep(0.38f, 0.43f, r);
+            const float alpha = (0.8f + 0.2f * rim) * (1.0f - SmoothStep(0.45f, 0.5f, r));
             argb.push_back(Argb(alpha, 0.06f + 0.3f * rim, 0.08f + 0.38f * rim, 0.18f + 0.52f * rim));
         }
     }
