@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(FrameCornerTexture, IsClearOverTheBorderOuterHalfAndOpaqueInside)
 {
     ScopedContentVolume content(GeneratedContentFolder());
@@ -56,6 +58,50 @@ TEST(FrameCornerTexture, IsClearOverTheBorderOuterHalfAndOpaqueInside)
     }
     EXPECT_TRUE(topRim);
     EXPECT_TRUE(leftRim);
+}
+
+// The accent texture the in-race menus draw over two of their frame's
+// corners (and the gallery card's panel): it must keep to the same inner
+// half of the border with its rim on the frame's rim, or the accents stick
+// out past the frame they stand on.
+TEST(FrameCornerTexture, AccentKeepsToTheFrameAndLightsItsRim)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    sTexels frame;
+    sTexels accent;
+    ASSERT_TRUE(LoadTexels("graphics/gui/corner.fab", frame));
+    ASSERT_TRUE(LoadTexels("graphics/gui/corner2.fab", accent));
+    ASSERT_EQ(accent.width, frame.width);
+    ASSERT_EQ(accent.height, frame.height);
+    const u32 w = accent.width;
+    const u32 h = accent.height;
+    for (u32 y = 0; y < h; ++y) {
+        for (u32 x = 0; x < w; ++x) {
+            if (x < w / 2 || y < h / 2) {
+                ASSERT_TRUE(accent.Clear(x, y)) << "the border's outer half at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_GE(accent.Alpha(w - 1, h - 1), 192) << "the inside corner";
+    // Scanning in from the outer edge along the stretched column and row,
+    // the first lit texel of each texture: the rims meet within a texel.
+    auto firstLit = [](const sTexels& t, bool alongColumn) {
+        for (u32 i = 0; i < t.height; ++i) {
+            const u32 x = alongColumn ? t.width - 1 : i;
+            const u32 y = alongColumn ? i : t.height - 1;
+            if (t.Alpha(x, y) >= 192 && t.At(x, y, 0) > 128) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    for (const bool column : {true, false}) {
+        const int f = firstLit(frame, column);
+        const int a = firstLit(accent, column);
+        ASSERT_GE(f, 0);
+        ASSERT_GE(a, 0) << (column ? "column" : "row");
+        EXPECT_LE(std::abs(f - a), 1) << (column ? "column" : "row");
+    }
 }
 
 TEST(TitleBandTexture, FillsTheTopOfTheBarAndIsClearBelow)

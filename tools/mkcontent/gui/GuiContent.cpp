@@ -109,15 +109,18 @@ std::vector<u32> Ding()
 }
 
 // A panel corner: outer texel (0, 0) transparent, the inside (1, 1)
-// opaque, in the given tint; rim lit at the edge.
-std::vector<u32> PanelCorner(float r, float g, float b, float inside)
+// opaque, in the given tint; rim lit at the edge. reach is the share of the
+// texture, from the inside, that the panel covers: the frame accents drawn
+// over a frame's corners use half, so they keep to the inner half of the
+// border with their rim on the frame corner's rim.
+std::vector<u32> PanelCorner(float r, float g, float b, float inside, float reach = 1.0f)
 {
     std::vector<u32> argb;
     for (u32 y = 0; y < kSide; ++y) {
         for (u32 x = 0; x < kSide; ++x) {
             const float u = 1.0f - (static_cast<float>(x) + 0.5f) / kSide;
             const float v = 1.0f - (static_cast<float>(y) + 0.5f) / kSide;
-            const float d = std::sqrt(u * u + v * v);
+            const float d = std::sqrt(u * u + v * v) / reach;
             const float a = d > 0.95f ? 0.0f : (d > 0.8f ? 1.0f : inside);
             const float lit = d > 0.8f ? 1.0f : 0.6f;
             argb.push_back(Argb(a, r * lit, g * lit, b * lit));
@@ -445,7 +448,7 @@ bool WriteTextureRows(const std::string& dir)
 bool WriteWidgetTextures(const std::string& dir)
 {
     const float amber[3] = {1.0f, 205.0f / 255.0f, 41.0f / 255.0f};
-    bool ok = Write(dir, "graphics/gui/corner2.fab", PanelCorner(0.35f, 0.45f, 0.7f, 0.85f));
+    bool ok = Write(dir, "graphics/gui/corner2.fab", PanelCorner(0.35f, 0.45f, 0.7f, 0.85f, 0.5f));
     ok = Write(dir, "graphics/gui/cursor.fab", PanelCorner(amber[0], amber[1], amber[2], 0.3f)) && ok;
     ok = Write(dir, "graphics/gui/dark_corner.fab", PanelCorner(0.05f, 0.06f, 0.1f, 0.9f)) && ok;
     ok = Write(dir, "graphics/gui/tape_menu.fab", Band(0.2f, 0.3f, 0.55f, 0.2f, 0.9f)) && ok;
