@@ -3,11 +3,13 @@
 #include "client/app/qsClientLaunchOptions.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
+#include "gui/qcOverlayMenu.h"
 #include "gui/qiScreen.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "server/race/qiClientOnlineManager.h"
@@ -132,16 +134,28 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
     // what a hosting console's script waits for before it starts the race.
     u32 players = 0;
     u32 ready = 0;
+    u32 watching = 0;
     for (u32 slot = 0; slot < qcClient::kPlayerSlots; ++slot) {
         if (const qcClientPlayer* player = client.GetPlayer(slot)) {
             players += 1;
             ready += player->state == qiPlayer::kStateReady ? 1 : 0;
+            watching += qiPlayer::TakesPart(player->state) ? 0 : 1;
         }
     }
     if (players != m_players || ready != m_ready) {
         m_players = players;
         m_ready = ready;
         Print(frame, "race players " + std::to_string(players) + " ready " + std::to_string(ready));
+    }
+    // During a race, how many of the session's players watch it (retired,
+    // or left for the lobby): all that another console shows of a player
+    // who leaves before the results.
+    const bool racing = client.state == qcClient::kStateRacing || client.state == qcClient::kStateFinished;
+    if (racing && watching != m_watching) {
+        m_watching = watching;
+        Print(frame, "race watching " + std::to_string(watching));
+    } else if (!racing) {
+        m_watching = 0;
     }
     // A script waits for laps rather than counting frames.
     const qcClientPlayer* first = client.local_players[0].player;
@@ -176,6 +190,19 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         if (menus->post_race_open != m_postRace) {
             m_postRace = menus->post_race_open;
             Print(frame, m_postRace != 0 ? "race post-race menu" : "race post-race menu closed");
+            // What the menu offers (a network race offers only the exit),
+            // one line an item with its id.
+            const qcOverlayMenu* menu = menus->post_race_menu != nullptr ? menus->post_race_menu->menu : nullptr;
+            for (u32 i = 0; m_postRace != 0 && menu != nullptr && i < menu->items.count; ++i) {
+                const qsOverlayMenuItem& item = menu->items[i];
+                Print(frame, "race post-race item " + std::to_string(item.id) + " " + item.label.GetChars());
+            }
+            // The watchers again at the next look: a script that opens the
+            // menu and then waits for another console's player to leave the
+            // race sees it even when it left before.
+            if (m_postRace != 0) {
+                m_watching = ~0u;
+            }
         }
         const u8 replayMenu = menus->replay_save_open | menus->replay_exit_open;
         if (replayMenu != m_replayMenu) {

@@ -22,10 +22,10 @@ public:
     // Compares the GUI with what it saw last and prints the changes.
     void Observe(const qcGUI& gui, u64 frame);
     // The same for the race: the client session's state, its players and
-    // how many of them are ready, the first local player's laps (each with
+    // how many of them are ready (and during a race how many watch it), the first local player's laps (each with
     // the time of the lap just ended), the online statistics' step, pause
-    // and resume (with the pausing player), the menu state, the confirmation, the post-race and replay
-    // menus, and each sound category's level.
+    // and resume (with the pausing player), the menu state, the confirmation, the post-race menu (with
+    // its items) and the replay menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
     // A line a screen has traced of what it shows and the GUI's state does
     // not tell (an online table's rows): printed with the next observation's
@@ -48,6 +48,7 @@ private:
     u32 m_clientState = 0;
     u32 m_players = 0;
     u32 m_ready = 0;
+    u32 m_watching = 0;
     s32 m_lap = 0;
     u32 m_stats = 0;
     bool m_paused = false;

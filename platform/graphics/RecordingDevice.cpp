@@ -127,9 +127,14 @@ SurfaceHandle RecordingDevice::GetTextureSurface(TextureHandle texture)
     auto it = m_objects.find(texture);
     SurfaceHandle handle = 0;
     if (it != m_objects.end() && it->second.texture) {
-        Object surface = it->second;
-        surface.texture = false;
-        surface.texels.clear();
+        // The surface names the texture's size and format, not its texels:
+        // copying them would cost a whole texture on every call (render
+        // targets are asked for theirs several times a frame).
+        Object surface;
+        surface.width = it->second.width;
+        surface.height = it->second.height;
+        surface.format = it->second.format;
+        surface.levels = it->second.levels;
         handle = NewObject(surface);
     }
     if (m_logging) Log(Format("GetTextureSurface %u -> %u", texture, handle));

@@ -1,10 +1,21 @@
 // The GUI trace's lines that a script driving the game from outside waits
-// on: a screen entered, and the end of its fade-in, once per entry.
+// on: a screen entered, and the end of its fade-in, once per entry; in a
+// race the post-race menu and the players who watch.
+#include "QuietServerConnection.h"
+
 #include "client/app/qcGuiTrace.h"
+#include "client/menus/PostRaceMenus.h"
+#include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsPopupMenu.h"
+#include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
+#include "server/race/qiPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <sstream>
 #include <string>
 
 TEST(GuiTrace, TellsOnceWhenEachEntryOfAScreenTakesInput)
@@ -34,4 +45,56 @@ TEST(GuiTrace, TellsOnceWhenEachEntryOfAScreenTakesInput)
     const std::string lines = testing::internal::GetCapturedStdout();
     gui.current_screen = nullptr;
     EXPECT_EQ(lines, "gui 0 screen 1\ngui 2 shown 1\ngui 6 shown 1\ngui 7 screen 19\ngui 7 shown 19\n");
+}
+
+// In a race: the post-race menu's items as it opens, and how many of the
+// session's players watch the race (retired, or gone to the lobby), told
+// again once the menu is open so that a script that opens it and then waits
+// for another console's player to leave sees one who left before.
+TEST(GuiTrace, ThePostRaceMenusItemsAndThePlayersWhoWatchTheRace)
+{
+    qcClient* client = qcClient::Create();
+    tQuietServerConnection server;
+    client->server = &server;
+    client->Start(nullptr);
+    client->ConnectToServer(0);
+    qsPlayerInfo info;
+    info.name = "Pilot";
+    client->PlayerAdded(1, 0, 2, 0, info, 0, qiPlayer::kStateRacing);
+    client->PlayerAdded(2, 0, 3, 0, info, 0, qiPlayer::kStateRacing);
+    ASSERT_NE(client->GetPlayer(3), nullptr);
+    // The client frees the menus it holds.
+    if (client->menus == nullptr) {
+        client->menus = new (std::nothrow) qcInRaceMenus();
+    }
+    ASSERT_NE(client->menus, nullptr);
+    ASSERT_NE(client->menus->post_race_menu, nullptr);
+    client->state = qcClient::kStateFinished;
+    qcGuiTrace trace;
+    testing::internal::CaptureStdout();
+    trace.ObserveRace(*client, 0);
+    client->GetPlayer(3)->state = qiPlayer::kStateSpectator;
+    trace.ObserveRace(*client, 1);
+    trace.ObserveRace(*client, 2);
+    // A network race's menu: the exit alone.
+    BuildPostRaceMenu(*client->menus->post_race_menu, true, true);
+    client->menus->post_race_open = 1;
+    trace.ObserveRace(*client, 3);
+    trace.ObserveRace(*client, 4);
+    // Out of the race nobody is counted.
+    client->state = qcClient::kStateLobby;
+    client->GetPlayer(2)->state = qiPlayer::kStateLobby;
+    trace.ObserveRace(*client, 5);
+    std::istringstream printed(testing::internal::GetCapturedStdout());
+    std::string kept;
+    for (std::string line; std::getline(printed, line);) {
+        if (line.find(" race watching ") != std::string::npos || line.find(" race post-race ") != std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    EXPECT_EQ(kept, "gui 1 race watching 1\ngui 3 race post-race menu\ngui 3 race post-race item 0 " +
+                        std::string(PopupMenuText("paused_exit").GetChars()) + "\ngui 4 race watching 1\n");
+    client->server = nullptr;
+    client->Stop();
+    client->Destroy();
 }

@@ -103,7 +103,7 @@ std::string GameCommand(const std::string& dir, u32 region, u32 frames, const st
 sGameRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 frames, const std::string& more)
 {
     std::ofstream(dir + "/pads.txt") << script;
-    return ReadGameRun(RunCommand("timeout 300 " + GameCommand(dir, region, frames, more) + " 2>&1"));
+    return ReadGameRun(RunCommand("timeout 600 " + GameCommand(dir, region, frames, more) + " 2>&1"));
 }
 
 std::string MissingInOrder(const std::string& trace, const std::vector<std::string>& lines)

@@ -65,7 +65,11 @@ TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
     script.A();
     script.Wait("box 20 4 Gallery opened", 40).A();
     script.Wait("box 20 4 New event", 40).A();
-    const sGameRun first = RunGame(dir, 4, script.text, 2400, " --autopilot");
+    // Both runs are told by their traces and the saved profile, no picture
+    // is looked at: the draw calls are recorded, not rasterised (the later
+    // --graphics holds).
+    const std::string graphics = " --graphics recording";
+    const sGameRun first = RunGame(dir, 4, script.text, 2400, " --autopilot" + graphics);
     ASSERT_EQ(first.outcome.status, 0) << first.outcome.output;
     EXPECT_EQ(MissingInOrder(first.trace, {"screen 18", "box 18 4 Autosave", "screen 1", "screen 4", "screen 20",
                                            "race state 8", "race state 9", "race state 10", "race state 2",
@@ -87,7 +91,7 @@ TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
 
     // The second run loads "ACE": the event list opens on the new event,
     // not on the first one's track.
-    const sGameRun second = RunGame(dir, 4, ToTheEventList(false).text, 700);
+    const sGameRun second = RunGame(dir, 4, ToTheEventList(false).text, 700, graphics);
     ASSERT_EQ(second.outcome.status, 0) << second.outcome.output;
     EXPECT_EQ(MissingInOrder(second.trace, {"screen 18", "screen 1", "screen 4", "screen 20"}), "") << second.trace;
     EXPECT_EQ(second.trace.find("box 18 14"), std::string::npos) << second.trace;

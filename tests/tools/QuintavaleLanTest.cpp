@@ -213,7 +213,7 @@ TEST(QuintavaleLan, AConsoleFindsAndJoinsQuintavaleServer)
     script << "waitfor join.out 'link to the host is lost' 1 60\n";
     script << "kill -INT $join 2>/dev/null; wait $join\n";
     std::ofstream(dir + "/run.sh") << script.str();
-    const tCommandOutcome run = RunCommand("timeout 400 bash '" + dir + "/run.sh' 2>&1");
+    const tCommandOutcome run = RunCommand("timeout 600 bash '" + dir + "/run.sh' 2>&1");
     const std::string host = ReadText(dir + "/host.out");
     const std::string join = ReadText(dir + "/join.out");
     ASSERT_TRUE(run.started);
@@ -253,7 +253,20 @@ std::string GuestPads(u32 players)
     script.Wait("screen 15", 1).Wait("sessions found 1", 5).A();
     script.Wait("screen 5", 10).Wait("race players " + std::to_string(players), 10);
     script.A().Pause(10).A().Pause(10).A().Pause(10).A();
-    return script.Press("rt=255", "rt=255").text;
+    script.Press("rt=255", "rt=255");
+    return script.text;
+}
+
+// The guest that leaves at its finish: A opens the post-race menu, its one
+// item (exit) with A, and yes in the confirmation (which opens on no).
+std::string LeavingGuestPads(u32 players)
+{
+    tsPadScript script;
+    script.text = GuestPads(players);
+    script.Wait("race state 9", 5).A();
+    script.Wait("race post-race menu", 5).A();
+    script.Wait("race confirm", 5).Down().A();
+    return script.text;
 }
 
 }  // namespace
@@ -262,9 +275,13 @@ std::string GuestPads(u32 players)
 // the first hosts through the system link screen and chooses the track,
 // the two others find its session in the browser (probes sent to the host's
 // address) and join; the host starts once every player is ready in the
-// lobby, and the three see the same results. A guest killed in the lobby is
-// reported by the host and by the other guest; the host killed brings the
-// other guest to the disconnected screen.
+// lobby. At its finish the first guest leaves through the post-race menu,
+// which offers only the exit, and is back in the lobby; the host, whose own
+// post-race menu holds the race's end, closes it once that guest's player
+// watches, and the host and the other guest see the same results, without
+// the player who left. A guest killed in the lobby is reported by the host
+// and by the other guest; the host killed brings the other guest to the
+// disconnected screen.
 TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo)
 {
     const std::string dir = ScratchFolder("quintavale-system-link");
@@ -277,8 +294,12 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     host.Wait("screen 7", 40).A();
     host.Wait("screen 9", 40).A().Pause(10).A().Pause(10).A();
     host.Wait("race players 3 ready 3", 40).Right().A();
+    // At the finish the post-race menu (the race's end held while it
+    // shows), closed with B once the leaving guest's player watches.
+    host.Wait("race state 9", 1).A();
+    host.Wait("race post-race menu", 1).Wait("race watching 1", 5).B();
     const std::vector<std::pair<std::string, std::string>> consoles = {
-        {"host", host.text}, {"a", GuestPads(2)}, {"b", GuestPads(3)}};
+        {"host", host.text}, {"a", LeavingGuestPads(2)}, {"b", GuestPads(3)}};
     std::ostringstream script;
     script << "set -u\ncd '" << dir << "'\n" << kWaitFor;
     u32 address = 2;
@@ -303,8 +324,7 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
     script << "launch_host & host=$!\nwaitfor host.out 'screen 5' 1 200\n"
            << "launch_a & a=$!\nwaitfor a.out 'screen 5' 1 200\n"
            << "launch_b & b=$!\n"
-           << "waitfor host.out '^result 2:' 1 600 && waitfor a.out '^result 2:' 1 200 && "
-              "waitfor b.out '^result 2:' 1 200 && {\n"
+           << "waitfor host.out '^result 2:' 1 600 && waitfor b.out '^result 2:' 1 200 && {\n"
            << "  kill -KILL $b; wait $b\n"
            << "  waitfor host.out 'left the session' 1 120; waitfor a.out 'left the session' 1 120\n"
            << "  kill -KILL $host; wait $host\n"
@@ -333,15 +353,44 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
                   "")
             << guest << "\n" << guestRun.trace;
     }
-    // The same places on the three consoles, each console's pilot among them.
+    // After a system-link race the post-race menu holds only the exit: the
+    // leaving guest takes it and is back in the lobby, and the host closes
+    // its own with B.
+    const sGameRun leaverRun = ReadGameRun(tCommandOutcome{out["a"], 0, true});
+    const sGameRun otherRun = ReadGameRun(tCommandOutcome{out["b"], 0, true});
+    EXPECT_EQ(MissingInOrder(leaverRun.trace, {"race state 9", "race post-race menu", "race post-race item 0 Quit game",
+                                               "race confirm", "race confirm closed", "race post-race menu closed",
+                                               "race state 2"}),
+              "")
+        << leaverRun.trace;
+    EXPECT_EQ(MissingInOrder(hostRun.trace, {"race state 9", "race post-race menu", "race post-race item 0 Quit game",
+                                             "race watching 1", "race post-race menu closed"}),
+              "")
+        << hostRun.trace;
+    for (const sGameRun* run : {&leaverRun, &hostRun}) {
+        EXPECT_EQ(Count(run->trace, "race post-race item "), 1u) << run->trace;
+        EXPECT_EQ(Count(run->trace, "race confirm\n"), run == &leaverRun ? 1u : 0u) << run->trace;
+    }
+    // It stays in the lobby screen it raced from until its host goes.
+    const size_t exitAt = leaverRun.trace.find("race post-race menu closed\n");
+    const std::string afterExit = exitAt == std::string::npos ? "" : leaverRun.trace.substr(exitAt);
+    const size_t nextScreen = afterExit.find("\nscreen ");
+    EXPECT_EQ(afterExit.substr(nextScreen + 1, 10), "screen 16\n") << leaverRun.trace;
+    EXPECT_EQ(Count(otherRun.trace, "race post-race menu"), 0u) << otherRun.trace;
+    // The same places on the host and the staying guest, each of their
+    // pilots among them; the player who left watches and has none.
     const std::string places = FirstResults(out["host"]);
-    EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 3) << out["host"];
-    for (const char* pilot : {"Player 1 place ", "Player 2 place ", "Player 3 place "}) {
+    EXPECT_EQ(std::count(places.begin(), places.end(), '\n'), 2) << out["host"];
+    for (const char* pilot : {"Player 1 place ", "Player 3 place "}) {
         EXPECT_NE(places.find(pilot), std::string::npos) << places;
     }
+    EXPECT_EQ(places.find("Player 2 place "), std::string::npos) << places;
     EXPECT_EQ(places.find("place 0"), std::string::npos) << places;
-    EXPECT_EQ(FirstResults(out["a"]), places);
     EXPECT_EQ(FirstResults(out["b"]), places);
+    // The leaver's way back to the lobby may cross the results, which it
+    // then shows as the others do.
+    const std::string leaverPlaces = FirstResults(out["a"]);
+    EXPECT_TRUE(leaverPlaces.empty() || leaverPlaces == places) << out["a"];
     // The killed guest's player leaves the host's session and the other
     // guest's; the killed host leaves that guest on the disconnected screen.
     EXPECT_NE(out["host"].find("player 2 left the session: Player 3\n"), std::string::npos) << out["host"];

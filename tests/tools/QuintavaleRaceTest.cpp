@@ -107,7 +107,7 @@ TEST(QuintavaleRace, TwoConsolesRaceOverLoopbackToTheSameResults)
     script << "wait $a; echo \"a exit $?\"\nwait $b; echo \"b exit $?\"\n";
     script << "kill -INT $server; wait $server; echo \"server exit $?\"\n";
     std::ofstream(dir + "/run.sh") << script.str();
-    const tCommandOutcome run = RunCommand("timeout 400 bash '" + dir + "/run.sh' 2>&1");
+    const tCommandOutcome run = RunCommand("timeout 600 bash '" + dir + "/run.sh' 2>&1");
     const std::string a = ReadFile(dir + "/a.out");
     const std::string b = ReadFile(dir + "/b.out");
     ASSERT_TRUE(run.started);

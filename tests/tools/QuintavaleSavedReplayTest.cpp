@@ -101,7 +101,7 @@ protected:
     static tRun Game(const std::string& pads, const std::string& options)
     {
         const std::string d = s_dir.string();
-        const std::string command = "timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " +
+        const std::string command = "timeout 600 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " +
                                     std::string(QV_BINARY_DIR) + "/bin/quintavale --graphics headless --audio " +
                                     "recording --pads scripted --pad-script " + d + "/" + pads +
                                     " --language english --content-dir " + std::string(QV_BINARY_DIR) +

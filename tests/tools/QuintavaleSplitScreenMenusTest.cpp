@@ -122,10 +122,12 @@ TEST(QuintavaleSplitScreenMenus, FourPadsFromTheMainMenuThroughTheLobbyToARaceAn
     pads.Wait("screen 9", 40).A().Pause(10).A().Pause(10).A();
     pads.Wait("screen 7", 40).Right().A();
     std::ofstream(dir + "/pads.txt") << pads.text;
-    const tCommandOutcome run =
-        RunCommand("timeout 900 " +
-                   QuintavaleCommand(dir, "--region 1 --trace-gui --autopilot --save-free-blocks 100 --frames 3300") +
-                   " 2>&1");
+    // The screens and the race are told by the traces, no picture is
+    // looked at: the draw calls are recorded, not rasterised.
+    const tCommandOutcome run = RunCommand(
+        "timeout 900 " +
+        QuintavaleCommand(dir, "--region 1 --trace-gui --autopilot --save-free-blocks 100 --frames 3300", "recording") +
+        " 2>&1");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string trace = GuiTrace(run.output);
     EXPECT_EQ(MissingInOrder(trace, {"screen 2", "screen 18", "screen 1", "screen 10", "screen 5", "screen 7",

@@ -36,9 +36,11 @@ TEST(QuintavaleSplitScreen, FourPlayersKeepFourViewsInTheSecondRace)
     std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n0 insert 1 pad\n1 state 0 rt=255 a=255\n"
                                         "1 state 1 rt=255 a=255\n";
     // Two one-lap races of eight with their replays (the second one's results
-    // need about 3,600 frames).
-    const tCommandOutcome run =
-        RunCommand("timeout 900 " + QuintavaleCommand(dir, "--race oval --laps 1 --players 4 --frames 4000") + " 2>&1");
+    // need about 3,600 frames). No picture is looked at: the views are
+    // counted by the client, and drawn (and compared) by the frames' tests.
+    const tCommandOutcome run = RunCommand(
+        "timeout 900 " + QuintavaleCommand(dir, "--race oval --laps 1 --players 4 --frames 4000", "recording") +
+        " 2>&1");
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> views = LinesStartingWith(run.output, "race views: ");

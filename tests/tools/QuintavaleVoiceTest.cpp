@@ -159,7 +159,7 @@ sVoiceRun SpeakAcrossARace(const std::string& name, const sLossyLink* lossy)
         }
         script << " --port " << port << " --discovery-port " << port + 1 << " --host-port " << hostPort
                << " --host-discovery-port " << hostPort + 1 << " --loss " << lossy->loss << " --reorder 0 --seed "
-               << lossy->seed << " --data-only --deadline 600 > proxy.out 2>&1 &\nproxy=$!\n"
+               << lossy->seed << " --deadline 600 > proxy.out 2>&1 &\nproxy=$!\n"
                << "waitfor proxy.out 'netsoak proxy: ready' 60\n";
     }
     script << console("a", "127.0.0.41", " --voice-capture-file 0=" + dir + "/a.wav");
@@ -209,17 +209,19 @@ TEST(QuintavaleVoice, ASentenceSpokenOnOneConsoleIsRecordedOnTheOther)
 
 // B (the listener) reaches the host through the proxy, A directly: the voice
 // crosses the bad link once, as between a hosting console and one that
-// joined it. Sends of 0.2 s travel in one datagram each, so a drop takes ten
-// frames at once, which B hides as well as it can. The sentence makes only
-// some 25 sends, and which datagrams carry voice depends on timing, so the
-// figure spreads widely from run to run whatever the seed: 0.49 to 0.95,
-// mostly 0.7 to 0.9, over 18 runs with B or A behind the proxy (0.59 to 0.71
-// in 4 runs while the gaps were silent). The test asks for what every run
-// keeps with a margin: the sentence, clearly more than another one. How well
-// a lost send is hidden is measured without the network's chance
-// (VoiceEngine tests). QV_VOICE_SEED=N runs the proxy with another seed,
-// QV_VOICE_PROXIED names the consoles behind it ("ab": both, when the voice
-// crosses it twice).
+// joined it. The proxy loses connection requests and acceptances as it loses
+// data frames: a joining console asks again until it is accepted. Sends of
+// 0.2 s travel in one datagram each, so a drop takes ten frames at once,
+// which B hides as well as it can. The sentence makes only some 25 sends,
+// and which datagrams carry voice depends on timing, so the figure spreads
+// widely from run to run whatever the seed: 0.49 to 0.95, mostly 0.7 to 0.9,
+// over 18 runs with B or A behind the proxy (0.59 to 0.71 in 4 runs while
+// the gaps were silent). The test asks for what every run keeps with a
+// margin: the sentence, clearly more than another one. How well a lost send
+// is hidden is measured without the network's chance (VoiceEngine tests).
+// QV_VOICE_SEED=N runs the proxy with another seed, QV_VOICE_PROXIED names
+// the consoles behind it ("ab": both, when the voice crosses it twice, and
+// the margin over another sentence may not hold).
 TEST(QuintavaleVoiceLoss, ASentenceStillComesThroughALinkThatDropsAFifthOfItsDatagrams)
 {
     const char* seed = std::getenv("QV_VOICE_SEED");

@@ -99,18 +99,40 @@ tPictureCheck Title(const char* what)
 }
 
 // The tape across the lower part with its tiles (that many pixels of their
-// amber outlines: a tape of one entry has one tile), its entry's name in
-// white above them.
+// amber outlines: a tape of one entry has one tile; a tape full of tiles
+// shows less of its blue), its entry's name in white above them.
 void CheckTape(const std::string& scratch, const std::string& name, const platform::PngImage& window,
-               std::size_t tileOutlines = 500)
+               std::size_t tileOutlines = 500, double blue = 0.6)
 {
     if (window.width != kWindowWidth) {
         return;
     }
-    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), 0.6) << scratch << "/" << name << ".png";
+    EXPECT_GT(TapeBlueFraction(CropImage(window, 150, 330, 480, 100)), blue) << scratch << "/" << name << ".png";
     EXPECT_GE(CountTileOutlinePixels(CropImage(window, 40, 370, 220, 40)), tileOutlines)
         << scratch << "/" << name << ".png";
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
+}
+
+// That many steps right along a tape, each heard before the next.
+std::string Right(int steps)
+{
+    std::string text;
+    for (int i = 0; i < steps; ++i) {
+        text += "tap Right\nwait sound\nframes 3\n";
+    }
+    return text;
+}
+
+// From the main menu, a quick race set up and started: the pilot and its
+// gears, the first track, the fewest laps, the AI's skill, the intro
+// skipped; with shots, the set-up's screens shot on the way.
+std::string QuickRaceStart(bool shots)
+{
+    const auto shot = [shots](const char* name) { return shots ? std::string("shot ") + name + "\n" : std::string(); };
+    return "tap Return\nwait shown 4\n" + shot("pilot") + "tap Return until screen 9\nwait shown 9\n" + shot("track") +
+           "tap Return\nwait sound 1\nframes 2\n" + shot("laps") +
+           "tap Return\nwait sound 1\nframes 2\ntap Return\nwait race state 6 within 300\n"
+           "tap Return until race state 7 within 120\n";
 }
 
 // Power-on to the main menu: the region's last film skipped with Enter as
@@ -142,23 +164,7 @@ shot menu
 // AI's skill; the intro skipped, the throttle held to the finish; the
 // results, the replay left through its menu without a save; back from the
 // race set-up to the main menu, and the window closed.
-const std::string kQuickRace = R"(
-tap Return
-wait shown 4
-shot pilot
-tap Return until screen 9
-wait shown 9
-shot track
-tap Return
-wait sound 1
-frames 2
-shot laps
-tap Return
-wait sound 1
-frames 2
-tap Return
-wait race state 6 within 300
-tap Return until race state 7 within 120
+const std::string kQuickRace = QuickRaceStart(true) + R"(
 hold space
 wait race lap 1 within 300
 shot race
@@ -192,19 +198,7 @@ close
 // Then the gallery (the main menu's fifth entry): the images, a category
 // opened, a picture in the viewer, back out to the gallery, along to its
 // last entry, the credits, scrolled a while; the window closed.
-const std::string kGallery = R"(
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+const std::string kGallery = Right(4) + R"(
 tap Return
 wait shown 19
 shot gallery
@@ -227,21 +221,7 @@ wait sound
 frames 3
 tap BackSpace
 wait shown 19
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+)" + Right(5) + R"(
 tap Return
 wait shown 26
 seconds 6
@@ -255,16 +235,7 @@ close
 // second joins and chooses one, each gears' choice made ready once the
 // blade's view has turned to it (a second of the game's clock), on to the
 // lobby; the window closed.
-const std::string kSplitScreen = R"(
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
-tap Right
-wait sound
-frames 3
+const std::string kSplitScreen = Right(3) + R"(
 tap Return
 wait shown 10
 shot multiplayer
@@ -286,6 +257,119 @@ shot select
 tap Return
 wait shown 7
 shot lobby
+close
+)";
+
+// Then a quick race the AI drives (--autopilot), its replay saved from the
+// replay menu's first entry, yes on its question, the save's box waited
+// out; back to the main menu and into the gallery: a film played to its end
+// (the list comes back), the saved replay played a while and left through
+// its exit menu (back on the replays), the record tables; the window closed.
+const std::string kGalleryReplay = QuickRaceStart(false) + R"(
+wait race state 10 within 300
+frames 10
+tap Escape
+wait race replay menu
+frames 2
+tap Return
+wait race confirm
+frames 2
+tap Down
+frames 2
+tap Return
+wait box 9 11 within 120
+wait sound 1 within 120
+frames 5
+tap BackSpace
+wait shown 4
+tap BackSpace
+wait shown 1
+)" + Right(4) + R"(
+tap Return
+wait shown 19
+)" + Right(1) + R"(
+tap Return
+wait shown 22
+frames 3
+shot films
+tap Return
+wait film start gallery/movies/laps within 30
+frames 3
+shot film
+wait film end gallery/movies/laps within 60
+frames 5
+shot films_again
+tap BackSpace
+wait shown 19
+)" + Right(1) + R"(
+tap Return
+wait shown 17
+frames 5
+shot replays
+tap Return
+wait race state 11 within 120
+frames 20
+shot replay
+tap Escape
+wait race replay menu
+frames 2
+tap Down
+frames 2
+tap Return
+wait race confirm
+frames 2
+tap Down
+frames 2
+tap Return
+wait shown 17 within 120
+tap BackSpace
+wait shown 19
+)" + Right(1) + R"(
+tap Return
+wait shown 23
+frames 5
+shot records
+close
+)";
+
+// Then the championship (the main menu's second entry): the pilot right of
+// the first, its gears, the event list; the first event's race, which the AI
+// drives (--autopilot), and its replay played to its end (a menu's first
+// press, taken a frame or two after the menu opens, was at times lost, and
+// the replay saved where it was to be left); back on the event list, each
+// unlock notice dismissed in turn, the list shot once the last has gone;
+// the window closed.
+const std::string kChampionship = Right(1) + R"(
+tap Return
+wait shown 4
+)" + Right(1) + R"(
+tap Return until screen 20
+wait shown 20
+shot events
+tap Return
+wait sound 1
+frames 5
+shot races
+tap Return
+wait race state 6 within 300
+tap Return until race state 7 within 120
+wait race state 8
+seconds 3
+shot race
+wait race state 2 within 600
+wait box text Blades within 120
+frames 5
+shot notice
+tap Return
+wait box text Circuit I
+frames 5
+tap Return
+wait box text Films
+frames 5
+tap Return
+wait sound 1
+frames 10
+shot events_after
 close
 )";
 
@@ -418,6 +502,94 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
     CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
                                   {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000}});
     CheckShot(scratch, "lobby", {Title("the lobby")});
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowGalleryReplay, AFilmASavedReplayAndTheRecordsWithTheKeyboard)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-gallery-replay");
+    std::string log;
+    if (!RunRoad(scratch, kGalleryReplay, log, " --autopilot")) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 4", "screen 9", "race state 8", "race state 10",
+                                   "race replay menu", "race confirm", "race state 2", "box 9 11", "screen 1",
+                                   "screen 19", "screen 22", "film start gallery/movies/laps",
+                                   "film end gallery/movies/laps", "screen 19", "screen 17", "race state 11",
+                                   "race replay menu", "race confirm", "race state 2", "shown 17", "screen 19",
+                                   "screen 23"}),
+              "")
+        << log;
+    CheckPowerOn(scratch);
+    CheckTape(scratch, "films", CheckShot(scratch, "films", {Title("films")}));
+    // The film's waves over the whole window, the list hidden behind them:
+    // no title, no tiles.
+    const platform::PngImage film =
+        CheckShot(scratch, "film", {{"the film's waves", 0, 60, 640, 240, &CountBluePixels, 640 * 240 * 4 / 10}});
+    EXPECT_LT(CountWhiteTextPixels(CropImage(film, 60, 20, 200, 30)), 20u) << scratch << "/film.png";
+    EXPECT_LT(CountTileOutlinePixels(CropImage(film, 40, 370, 220, 40)), 100u) << scratch << "/film.png";
+    // Once it has ended, the list again.
+    CheckTape(scratch, "films_again", CheckShot(scratch, "films_again", {Title("films")}));
+    // The one replay saved in the run: one tile, its track, date and length.
+    CheckTape(scratch, "replays",
+              CheckShot(scratch, "replays",
+                        {Title("replays"), {"the replay's line", 40, 350, 300, 20, &CountWhiteTextPixels, 150}}),
+              200);
+    // The replay plays the track, its panel at the bottom.
+    const platform::PngImage replay =
+        CheckShot(scratch, "replay", {{"the replay's panel", 270, 395, 370, 60, &CountWhiteTextPixels, 100}});
+    EXPECT_GE(Summarise(replay).colours, 256u) << scratch << "/replay.png";
+    // The best laps' table above the tracks' tape.
+    CheckTape(scratch, "records",
+              CheckShot(scratch, "records",
+                        {Title("records"), {"the table's rows", 180, 60, 210, 100, &CountWhiteTextPixels, 600}}));
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowChampionship, TheFirstEventRacedItsNoticesAndTheEventListWithTheKeyboard)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-championship");
+    std::string log;
+    if (!RunRoad(scratch, kChampionship, log, " --autopilot")) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 4", "screen 20", "race state 8", "race state 10",
+                                   "race state 2", "box 20 4 Gallery opened",
+                                   "box 20 4 New event", "box 20 4 Gallery opened"}),
+              "")
+        << log;
+    // One race only: the list stays after the notices.
+    const std::size_t finished = log.find("race state 9");
+    ASSERT_NE(finished, std::string::npos) << log;
+    EXPECT_EQ(log.find("race state 9", finished + 1), std::string::npos) << log;
+
+    CheckPowerOn(scratch);
+    const platform::PngImage before = CheckShot(scratch, "events", {Title("championship")});
+    CheckTape(scratch, "events", before, 500, 0.4);
+    EXPECT_LT(CountHudPixels(CropImage(before, 77, 378, 16, 18)), 10u) << scratch << "/events.png";
+    CheckTape(scratch, "races", CheckShot(scratch, "races", {Title("the event's races")}), 200);
+    CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100}});
+    CheckShot(scratch, "notice", {{"the notice's text", 120, 200, 400, 70, &CountWhiteTextPixels, 300}});
+    const platform::PngImage events = CheckShot(scratch, "events_after", {Title("championship")});
+    CheckTape(scratch, "events_after", events, 500, 0.4);
+    // The first event's medal marked on its tile's top left corner, in the
+    // warm colours the tile's own lacks (the mark spins: a few columns of it
+    // when it is seen edge on).
+    EXPECT_GE(CountHudPixels(CropImage(events, 77, 378, 16, 18)), 10u) << scratch << "/events_after.png";
+
+    // The profile saved with the event attempted, its medal and the pilot
+    // (the one right of the first on the tape).
+    qcProfileWrapper* profile = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(scratch, u"PLAYER", profile)) << log;
+    EXPECT_TRUE(profile->event_attempted[0]);
+    EXPECT_FALSE(profile->event_attempted[1]);
+    EXPECT_GE(profile->cup_medals[0][0], 1u);
+    EXPECT_EQ(profile->current_player, 2u);
+    profile->Destroy();
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }

@@ -22,10 +22,10 @@ void WritePadScript(const std::string& dir)
     std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n1 state 0 rt=255 a=255\n";
 }
 
-std::string QuintavaleCommand(const std::string& dir, const std::string& arguments)
+std::string QuintavaleCommand(const std::string& dir, const std::string& arguments, const std::string& graphics)
 {
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
-           "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+           "/bin/quintavale --graphics " + graphics + " --audio recording --pads scripted --pad-script " + dir +
            "/pads.txt --language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " +
            dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
 }
@@ -50,7 +50,9 @@ const tScriptedRace& ScriptedOvalRace()
         // next race's start in every build: how many frames loading and the
         // results take differs between builds.
         made.last_frame = 1800;
-        made.run = RunCommand("timeout 300 " +
+        // The limit only stops a program that hangs: a loaded machine has
+        // taken more than 300 s for this run under the sanitizers.
+        made.run = RunCommand("timeout 600 " +
                               QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
                                                          std::to_string(made.last_frame) + " --png-every 100 " +
                                                          made.frames) +

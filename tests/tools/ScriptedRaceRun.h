@@ -16,8 +16,12 @@ std::string ScratchFolder(const std::string& name);
 void WritePadScript(const std::string& dir);
 
 // The game's command line with devices every machine has, the drives in
-// dir, the pad script of dir and the states traced, then arguments.
-std::string QuintavaleCommand(const std::string& dir, const std::string& arguments);
+// dir, the pad script of dir and the states traced, then arguments. The
+// graphics backend draws headless by default; a run that looks at no
+// picture asks for "recording", which keeps every draw call the game makes
+// but rasterises none (most of a headless frame's processor time).
+std::string QuintavaleCommand(const std::string& dir, const std::string& arguments,
+                              const std::string& graphics = "headless");
 
 // One headless one-lap race of four blades on the oval, the pad's pilot among
 // them, run to the replay after it and into the next race: its output (the

@@ -115,14 +115,17 @@ void SoakProxy::Drain(platform::DatagramSocket* in, Carry carry)
 void SoakProxy::Pass(sDirection& d, const std::uint8_t* data, std::size_t size)
 {
     u8 type = 0;
-    if (m_settings.data_only &&
-        (!ReadSystemLinkPacketType(data, static_cast<u32>(size), type) || type != kSystemLinkData)) {
+    const bool control = !ReadSystemLinkPacketType(data, static_cast<u32>(size), type) || type != kSystemLinkData;
+    if (m_settings.data_only && control) {
         d.out->SendTo(data, size, d.to);
         ++d.counts.carried;
         return;
     }
     if (Chance(m_settings.loss)) {
         ++d.counts.dropped;
+        if (control) {
+            ++d.counts.dropped_control;
+        }
         return;
     }
     if (!d.holding && Chance(m_settings.reorder)) {

@@ -50,6 +50,8 @@ public:
     struct sCounts {
         std::uint64_t carried = 0;
         std::uint64_t dropped = 0;
+        // Of those dropped, the requests, acceptances and refusals.
+        std::uint64_t dropped_control = 0;
         std::uint64_t reordered = 0;
     };
 

@@ -18,9 +18,10 @@ void Stop(int)
 
 void PrintCounts(const char* way, std::uint32_t client, const SoakProxy::sCounts& counts)
 {
-    std::printf("netsoak proxy: %s %s: %llu carried, %llu dropped, %llu held back\n", way,
+    std::printf("netsoak proxy: %s %s: %llu carried, %llu dropped (%llu not data frames), %llu held back\n", way,
                 platform::FormatIpv4(client).c_str(), static_cast<unsigned long long>(counts.carried),
-                static_cast<unsigned long long>(counts.dropped), static_cast<unsigned long long>(counts.reordered));
+                static_cast<unsigned long long>(counts.dropped), static_cast<unsigned long long>(counts.dropped_control),
+                static_cast<unsigned long long>(counts.reordered));
 }
 
 } // namespace

@@ -242,14 +242,19 @@ bool WriteWithThumbnail(const std::string& dir, const std::string& image, const 
     return WriteTextureFile(dir, ("gallery/thumbnails/" + thumb).c_str(), kThumb, kThumb, p.Tile()) && ok;
 }
 
+// Four seconds at 25 frames a second, the waves crossing once a second: long
+// enough to be watched (and its frame seen in a window) before the list
+// comes back.
 bool WriteGalleryFilm(const std::string& dir, const char* name, float hue)
 {
+    constexpr u32 kFrames = 100;
     std::vector<std::vector<u32>> frames;
-    for (u32 f = 0; f < 8; ++f) {
+    for (u32 f = 0; f < kFrames; ++f) {
         std::vector<u32> argb;
         for (u32 y = 0; y < 36; ++y) {
             for (u32 x = 0; x < 48; ++x) {
-                const float wave = 0.5f + 0.5f * std::sin((static_cast<float>(x) / 48.0f + f / 8.0f) * 6.2831853f);
+                const float wave =
+                    0.5f + 0.5f * std::sin((static_cast<float>(x) / 48.0f + static_cast<float>(f) / 25.0f) * 6.2831853f);
                 argb.push_back(Argb(1.0f, hue * wave, 0.3f * wave, (1.0f - hue) * wave + 0.1f));
             }
         }

@@ -72,6 +72,12 @@ const sTextLine kText[] = {
     {"gui_none", "None", "Aucune", "Keine", "Ninguna", "Nessuna"},
     {"gui_number_racers", "Racers", "Concurrents", "Fahrer", "Pilotos", "Piloti"},
     {"gui_time_of_day", "Time of day", "Heure", "Tageszeit", "Hora del d\xED" "a", "Ora del giorno"},
+    {"time_of_day_morning", "Morning", "Matin", "Morgen", "Ma\xF1" "ana", "Mattina"},
+    {"time_of_day_afternoon", "Afternoon", "Apr\xE8" "s-midi", "Nachmittag", "Tarde", "Pomeriggio"},
+    {"time_of_day_evening", "Evening", "Soir", "Abend", "Anochecer", "Sera"},
+    {"time_of_day_night", "Night", "Nuit", "Nacht", "Noche", "Notte"},
+    {"gui_next_target", "Next target", "Prochain objectif", "N\xE4" "chstes Ziel", "Siguiente objetivo", "Prossimo obiettivo"},
+    {"gui_laps", "Laps", "Tours", "Runden", "Vueltas", "Giri"},
     {"event_hidden", "Hidden event", "\xC9preuve cach\xE9" "e", "Verborgene Veranstaltung", "Prueba oculta", "Evento nascosto"},
     // The championship's events.
     {"event_hot_lap_1", "Hot Lap I", "Tour chrono I", "Hot Lap I", "Vuelta r\xE1pida I", "Giro veloce I"},
