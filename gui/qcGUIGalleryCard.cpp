@@ -12,6 +12,7 @@
 #include "gui/qiWidget.h"
 #include "services/resource/FiResource.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -130,15 +131,18 @@ bool qcGUIGalleryCard::Draw(u32 width, u32 height)
     DrawFadeBar(170.0f, 60.0f, 150.0f, 30.0f, 1.0f, 1.0f);
     DrawSelectorArrows(kAmber, 340.0f, 65.0f, 200.0f, 20.0f, 1.0f, true, true);
 
-    // A widget panel with wrapped text inside it.
-    m_panel->DrawFrame(60.0f, 140.0f, 200.0f, 70.0f);
+    // A widget panel with wrapped text inside it, as tall as the lines: the
+    // frame's rim lies half its border past the box, so a box shorter than
+    // the text puts the rim over the last line.
     FcArray<FcString> lines;
     WordWrap(FcString("Word wrap keeps every word whole across the lines of a panel."), lines, font, 190,
              FcString(" "));
+    const float lineStep = font->height + 2.0f;
+    m_panel->DrawFrame(60.0f, 140.0f, 200.0f, std::fmax(70.0f, 10.0f + lineStep * static_cast<float>(lines.count)));
     float y = 145.0f;
     for (const FcString& line : lines) {
         font->DrawText(65.0f, y, line.GetChars(), 0);
-        y += font->height + 2.0f;
+        y += lineStep;
     }
     font->Flush();
 

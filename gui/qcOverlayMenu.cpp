@@ -778,7 +778,9 @@ void qcOverlayMenu::Draw(float f)
         const qsOverlayMenuItem& item = items[i];
         if (text_only == 0 && i == selected) {
             const float black[3] = {0.0f, 0.0f, 0.0f};
-            DrawQuad(black, L - 12.0f, y + 4.0f, width + 28.0f, H - 4.0f, 0.6f * a, nullptr);
+            // 12 pixels out on both sides: inside the frame, whose panel
+            // reaches half its border (15 pixels) past the box.
+            DrawQuad(black, L - 12.0f, y + 4.0f, width + 24.0f, H - 4.0f, 0.6f * a, nullptr);
             const float p = std::fabs(std::cos(static_cast<float>(FcFrameClock::Global().application_total % 1000) *
                                                2.0f * std::numbers::pi_v<float> / 1000.0f));
             DrawFadedQuad(0, static_cast<FiTextureImage*>(cursor.Get()), x0 - 4.0f * (1.0f - p),

@@ -5,7 +5,6 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/time/FcFrameClock.h"
-#include "gui/GuiDrawing.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
@@ -19,6 +18,7 @@
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/bars/qcTitleWidget.h"
 #include "widgets/menus/qcPlayerMenuWidget.h"
+#include "widgets/menus/qcTapeMenuWidget.h"
 #include "widgets/options/qcToggleWidget.h"
 
 #include <cmath>
@@ -912,8 +912,6 @@ void qcMultiplayerSelectScreen::DrawScrollArrows()
     }
     const u32 t = FcFrameClock::Global().application_total;
     const float o = (1.0f - std::fabs(std::cos(static_cast<float>(t % 1000) * 0.0062831859f))) * 4.0f;
-    static constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
-    constexpr float kArrow = 16.0f;
     for (u32 c = 0; c < kControllers; ++c) {
         const qsLocalPlayer& record = client->local_players[c];
         if (record.controller == nullptr || GetJoinState(c) != kChoosingPilot) {
@@ -921,8 +919,8 @@ void qcMultiplayerSelectScreen::DrawScrollArrows()
         }
         const u32 panel = PanelOf(PortOf(record));
         const float y = kPanelY[panel] + 45.0f;
-        DrawSelectorArrows(kWhite, kPanelX[panel] - 24.0f - o, y, kArrow, kArrow, 1.0f, true, false);
-        DrawSelectorArrows(kWhite, kPanelX[panel] + 230.0f + o, y, kArrow, kArrow, 1.0f, false, true);
+        qcTapeMenuWidget::DrawScrollArrow(kPanelX[panel] - 24.0f - o, y, false);
+        qcTapeMenuWidget::DrawScrollArrow(kPanelX[panel] + 230.0f + o, y, true);
     }
 }
 

@@ -53,6 +53,37 @@ protected:
                                  [this] { world->Pads(); });
     }
     static void Compare(const platform::PngImage& drawn, const char* name) { CompareScreenPicture(drawn, name); }
+    // The select screen entered with four pads: port 0 chooses its pilot,
+    // port 1 its gears, port 2 is ready and port 3 has not joined.
+    qcMultiplayerSelectScreen* EnterFourPanels()
+    {
+        world->UsePads("0 insert 0\n0 insert 1\n0 insert 2\n0 insert 3\n");
+        auto* screen = Install<qcMultiplayerSelectScreen>(qcGUI::kScreenMultiplayerSelect);
+        screen->title->show_status = false;
+        gui->locked_port = 0;
+        qsScreenHandOver::sJoinControllers.Add(0);
+        qsScreenHandOver::sJoinPorts.Add(0);
+        qsScreenHandOver::sJoinUserIds.Add(0);
+        qsScreenHandOver::sJoinListsApplied = false;
+        gui->history.count = 0;
+        for (const u32 s : {1u, 10u, 5u}) {
+            gui->history.Add(s);
+        }
+        screen->OnEnter(nullptr);
+        screen->Update(kPictureStep, 1, 1.0f);
+        for (u32 c = 1; c < 3; ++c) {
+            screen->OnAccept(static_cast<int>(c), &client->local_players[c]);
+            screen->Update(kPictureStep, 1, 1.0f);
+        }
+        screen->OnAccept(1, &client->local_players[1]);
+        screen->OnAccept(2, &client->local_players[2]);
+        screen->OnAccept(2, &client->local_players[2]);
+        EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(0), 3u);
+        EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(1), 4u);
+        EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(2), 5u);
+        EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(3), 2u);
+        return screen;
+    }
 
     qcGUI* gui = nullptr;
     qcClient* client = nullptr;
@@ -72,33 +103,53 @@ TEST_F(MultiplayerPictures, SelectScreenWithFourPanelsInFourStates)
     if (!OpenWithMedia()) {
         return;
     }
-    world->UsePads("0 insert 0\n0 insert 1\n0 insert 2\n0 insert 3\n");
-    auto* screen = Install<qcMultiplayerSelectScreen>(qcGUI::kScreenMultiplayerSelect);
-    screen->title->show_status = false;
-    gui->locked_port = 0;
-    qsScreenHandOver::sJoinControllers.Add(0);
-    qsScreenHandOver::sJoinPorts.Add(0);
-    qsScreenHandOver::sJoinUserIds.Add(0);
-    qsScreenHandOver::sJoinListsApplied = false;
-    gui->history.count = 0;
-    for (const u32 s : {1u, 10u, 5u}) {
-        gui->history.Add(s);
-    }
-    screen->OnEnter(nullptr);
-    screen->Update(kPictureStep, 1, 1.0f);
-    // Port 1 chooses gears, port 2 is ready, port 3 has not joined.
-    for (u32 c = 1; c < 3; ++c) {
-        screen->OnAccept(static_cast<int>(c), &client->local_players[c]);
-        screen->Update(kPictureStep, 1, 1.0f);
-    }
-    screen->OnAccept(1, &client->local_players[1]);
-    screen->OnAccept(2, &client->local_players[2]);
-    screen->OnAccept(2, &client->local_players[2]);
-    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(0), 3u);
-    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(1), 4u);
-    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(2), 5u);
-    EXPECT_EQ(qcMultiplayerSelectScreen::GetJoinState(3), 2u);
+    auto* screen = EnterFourPanels();
     Compare(Draw(*screen, 20), "multiplayer_select.png");
+}
+
+// The title bar over the top-left panel and the gears toggles over their
+// panels leave each pilot's name, at the panel's top right, as the pilot
+// menu alone draws it: every pixel of the name's white is white on the
+// screen too.
+TEST_F(MultiplayerPictures, SelectScreenLeavesEveryPilotNameInSight)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* screen = EnterFourPanels();
+    const platform::PngImage whole = Draw(*screen, 20);
+    const platform::PngImage menus = DrawWidgetFrame(static_cast<fcGraphicsDeviceXbox*>(m_device), [&] {
+        for (qiWidget* widget : screen->widgets) {
+            widget->Render(kPictureStep, 1, 1.0f);
+        }
+    });
+    ASSERT_EQ(whole.argb.size(), 640u * 480u);
+    ASSERT_EQ(menus.argb.size(), 640u * 480u);
+    auto white = [](u32 argb, u32 least) {
+        return ((argb >> 16) & 0xFFu) >= least && ((argb >> 8) & 0xFFu) >= least && (argb & 0xFFu) >= least;
+    };
+    // Ports 0 to 2 have pilot menus: choosing the pilot under the title bar,
+    // choosing gears and ready under their toggles.
+    for (u32 port = 0; port < 3; ++port) {
+        const u32 px = static_cast<u32>(qcMultiplayerSelectScreen::kPanelX[port]);
+        const u32 py = static_cast<u32>(qcMultiplayerSelectScreen::kPanelY[port]);
+        u32 name = 0;
+        u32 covered = 0;
+        for (u32 y = py; y < py + 28; ++y) {
+            for (u32 x = px + 100; x < px + 268; ++x) {
+                if (!white(menus.argb[y * 640 + x], 240)) {
+                    continue;
+                }
+                ++name;
+                if (!white(whole.argb[y * 640 + x], 232)) {
+                    ++covered;
+                }
+            }
+        }
+        EXPECT_GT(name, 40u) << "port " << port << ": no name drawn";
+        EXPECT_EQ(covered, 0u) << "port " << port << ": " << covered << " of the name's " << name
+                               << " pixels covered";
+    }
 }
 
 TEST_F(MultiplayerPictures, LobbyWithFivePlayersAndVoiceIcons)

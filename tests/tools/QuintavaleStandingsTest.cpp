@@ -22,8 +22,8 @@ tRgb At(const platform::PngImage& picture, unsigned x, unsigned y)
     return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
 }
 
-// The board down to the fourth row's lower rim (the engine smoke below
-// varies from run to run by a step or two).
+// The board and a band of the race below its fourth row (the engine smoke
+// further down varies from run to run by a step or two).
 constexpr unsigned kBoardBottom = 222;
 
 // The inside of a row's frame: the corner art's dark blue.
@@ -46,15 +46,18 @@ TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
     ASSERT_TRUE(picture.ReadFile(race.frames + "/frame_001000.png", error)) << error;
     ASSERT_EQ(picture.width, 640u);
     ASSERT_EQ(picture.height, 480u);
-    // Rows one to four at 640 x 480: the safe area's top (35) + 10 + 20, then
-    // a row every 46 pixels; the board is over the picture, so a column at
-    // the row's gap between the name and the best lap reads the art.
+    // Rows one to four at 640 x 480, progressive: the safe area's top (24)
+    // + 10 + 20 is the first row's middle, then a row every 46 pixels. The
+    // frame keeps within ten pixels of that line, so the sample takes the
+    // middle itself, at the gap between the name and the best lap, where
+    // only the art lies.
+    constexpr unsigned kFirstRow = 24 + 10 + 20;
     for (unsigned row = 0; row < 4; ++row) {
-        const unsigned y = 65 + row * 46;
+        const unsigned y = kFirstRow + row * 46;
         EXPECT_TRUE(IsRowInside(At(picture, 330, y))) << "row " << row + 1;
     }
     // Below the fourth row the race picture shows through.
-    EXPECT_FALSE(IsRowInside(At(picture, 600, 65 + 4 * 46)));
+    EXPECT_FALSE(IsRowInside(At(picture, 600, kFirstRow + 4 * 46)));
     // The board as kept: the part of the frame it covers (the race under
     // it is held to the one step elsewhere; the smoke further down varies
     // from run to run by a step or two).

@@ -106,7 +106,9 @@ TEST_F(InfoPictures, BladeStatisticsBars)
     ASSERT_NE(shown, nullptr);
     low.SetStatistics({1, 1, 1, 1, 1, 1});
     shown->SetStatistics({9, 5, 1, 7, 3, 6});
-    shown->x = 60.0f;
+    // The labels start at the safe area's left whatever x is (the screen
+    // keeps x at 0); 20 shows the whole frame with the labels inside it.
+    shown->x = 20.0f;
     // Three bars played, the fourth sweeping up.
     qcBladeStatisticsWidget::RestartBarAnimation();
     while (qcBladeStatisticsWidget::GetAnimation().current_bar < 3) {

@@ -4,16 +4,16 @@
 // picture shows in its top 64 x 48, inside the outline, and is clear below,
 // or the picture hangs out of its tile over the hints. The split-screen
 // select's panels carry white text: the pilot's name at the panel's top
-// right and the empty slot's prompts in its middle.
-#include "core/objectfile/FcBinaryObjectReader.h"
-#include "graphics/xbox/device/fcTextureXbox.h"
+// right and the empty slot's prompts in its middle. The scroll arrows that a
+// tape, a panel's pilot menu and the session browser's rows draw are arrows
+// on clear ground, white for the drawers' amber tint.
 #include "gui/GuiTextureTable.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "tests/widgets/TexelSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,39 +21,6 @@ namespace {
 
 constexpr u32 kTile = 64;
 constexpr u32 kShown = 48;
-
-// A generated texture's texels, blue, green, red, alpha.
-struct sTexels {
-    u32 width = 0;
-    u32 height = 0;
-    std::vector<u8> bytes;
-
-    u8 At(u32 x, u32 y, u32 channel) const { return bytes[(static_cast<size_t>(y) * width + x) * 4 + channel]; }
-    u8 Alpha(u32 x, u32 y) const { return At(x, y, 3); }
-    bool Clear(u32 x, u32 y) const { return Alpha(x, y) < 8; }
-    bool Opaque(u32 x, u32 y) const { return Alpha(x, y) > 247; }
-};
-
-bool Load(const std::string& name, sTexels& out)
-{
-    FiObject* loaded = LoadBinaryObjectFile(name.c_str(), FiTextureImage::GetStaticClass());
-    fcTextureXbox* texture = CastObject<fcTextureXbox>(loaded);
-    if (texture == nullptr) {
-        if (loaded != nullptr) {
-            loaded->Destroy();
-        }
-        return false;
-    }
-    const fsTexture& t = texture->texture;
-    out.width = t.GetWidth();
-    out.height = t.GetHeight();
-    const size_t size = static_cast<size_t>(out.width) * out.height * 4;
-    if (t.byte_count >= size) {
-        out.bytes.assign(t.texels, t.texels + size);
-    }
-    texture->Destroy();
-    return out.bytes.size() == size;
-}
 
 // Every texel below the shown part is clear: "" or where one is not.
 std::string ClearBelowShown(const sTexels& t)
@@ -90,7 +57,7 @@ TEST_F(MenuTileTextures, EveryTilePictureFillsTheShownPartAndNothingBelowIt)
     ASSERT_GT(pictures.size(), 90u);
     for (const std::string& name : pictures) {
         sTexels t;
-        ASSERT_TRUE(Load(name, t)) << name;
+        ASSERT_TRUE(LoadTexels(name, t)) << name;
         ASSERT_EQ(t.width, kTile) << name;
         ASSERT_EQ(t.height, kTile) << name;
         EXPECT_EQ(ClearBelowShown(t), "") << name;
@@ -108,7 +75,7 @@ TEST_F(MenuTileTextures, TheMarksOverATileStayInsideIt)
     }
     for (const u32 row : rows) {
         sTexels t;
-        ASSERT_TRUE(Load(GetGuiTexturePath(row), t)) << row;
+        ASSERT_TRUE(LoadTexels(GetGuiTexturePath(row), t)) << row;
         ASSERT_EQ(t.width, kTile) << row;
         ASSERT_EQ(t.height, kTile) << row;
         EXPECT_EQ(ClearBelowShown(t), "") << GetGuiTexturePath(row);
@@ -118,7 +85,7 @@ TEST_F(MenuTileTextures, TheMarksOverATileStayInsideIt)
 TEST_F(MenuTileTextures, TheOutlineFramesTheShownPartAndTheHighlightStandsRoundIt)
 {
     sTexels outline;
-    ASSERT_TRUE(Load(GetGuiTexturePath(21), outline));
+    ASSERT_TRUE(LoadTexels(GetGuiTexturePath(21), outline));
     ASSERT_EQ(outline.width, kTile);
     ASSERT_EQ(outline.height, kTile);
     EXPECT_EQ(ClearBelowShown(outline), "");
@@ -138,7 +105,7 @@ TEST_F(MenuTileTextures, TheOutlineFramesTheShownPartAndTheHighlightStandsRoundI
     // The tape draws the highlight 6 pixels left of and 8 above the tile,
     // at its own size: as far again right and below centres it on the tile.
     sTexels glow;
-    ASSERT_TRUE(Load(GetGuiTexturePath(22), glow));
+    ASSERT_TRUE(LoadTexels(GetGuiTexturePath(22), glow));
     EXPECT_EQ(glow.width, kTile + 12);
     EXPECT_EQ(glow.height, kShown + 16);
     EXPECT_TRUE(glow.Clear(6 + kTile / 2, 8 + kShown / 2));
@@ -156,7 +123,7 @@ TEST_F(MenuTileTextures, TheSplitScreenPanelsLeaveRoomForTheirWhiteTexts)
     for (u32 row = 5; row <= 17; ++row) {
         const char* name = GetGuiTexturePath(row);
         sTexels t;
-        ASSERT_TRUE(Load(name, t)) << name;
+        ASSERT_TRUE(LoadTexels(name, t)) << name;
         ASSERT_GE(t.width, 64u) << name;
         ASSERT_GE(t.height, 32u) << name;
         const u32 right = t.width * 265 / 268;
@@ -174,6 +141,46 @@ TEST_F(MenuTileTextures, TheSplitScreenPanelsLeaveRoomForTheirWhiteTexts)
                 }
             }
         }
+    }
+}
+
+TEST_F(MenuTileTextures, TheScrollArrowsAreArrowsPointingTheirWay)
+{
+    for (const bool right : {false, true}) {
+        const char* name = GetGuiTexturePath(right ? 190 : 189);
+        sTexels t;
+        ASSERT_TRUE(LoadTexels(name, t)) << name;
+        ASSERT_EQ(t.width, t.height) << name;
+        ASSERT_GE(t.width, 16u) << name;
+        const u32 w = t.width;
+        // x counted from the arrow's base towards its tip.
+        auto at = [&](u32 along) { return right ? along : w - 1 - along; };
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {w - 1, 0u}, {0u, w - 1}, {w - 1, w - 1}}) {
+            EXPECT_TRUE(t.Clear(x, y)) << name << " at the corner (" << x << ", " << y << ")";
+        }
+        // The centre line is drawn from the base nearly to the tip, in a
+        // plain light grey, and clear beyond both.
+        for (u32 y : {w / 2 - 1, w / 2}) {
+            for (u32 along = w / 4; along <= w * 2 / 3; ++along) {
+                EXPECT_TRUE(t.Opaque(at(along), y)) << name << " at (" << at(along) << ", " << y << ")";
+            }
+            EXPECT_TRUE(t.Clear(at(w / 10), y)) << name << " behind the base";
+            EXPECT_TRUE(t.Clear(at(w - 1 - w / 10), y)) << name << " beyond the tip";
+        }
+        for (u32 c = 0; c < 3; ++c) {
+            EXPECT_GE(t.At(at(w / 2), w / 2, c), 240) << name << " channel " << c;
+        }
+        // Tall at the base, narrow at the tip.
+        auto drawn = [&](u32 x) {
+            u32 n = 0;
+            for (u32 y = 0; y < w; ++y) {
+                n += t.Opaque(x, y) ? 1u : 0u;
+            }
+            return n;
+        };
+        EXPECT_GT(drawn(at(w * 3 / 10)), w / 3) << name;
+        EXPECT_LT(drawn(at(w * 7 / 10)), w / 8) << name;
+        EXPECT_GT(drawn(at(w * 7 / 10)), 0u) << name;
     }
 }
 

@@ -137,6 +137,19 @@ qcTapeMenuWidget::qcTapeMenuWidget()
 
 qcTapeMenuWidget::~qcTapeMenuWidget() = default;
 
+void qcTapeMenuWidget::DrawScrollArrow(float x, float y, bool second)
+{
+    qcGUIMediaManager* media = GetGUIMediaManager();
+    if (media == nullptr) {
+        return;
+    }
+    const u32 icon = second ? kRightArrowIcon : kLeftArrowIcon;
+    float w = 0.0f;
+    float h = 0.0f;
+    IconSize(icon, w, h);
+    media->DrawIcon(icon, x, y, w, h, 1.0f, kAmber[0], kAmber[1], kAmber[2], 0);
+}
+
 float qcTapeMenuWidget::HomeX()
 {
     return SafeLeft() + 14.0f;
@@ -590,19 +603,11 @@ void qcTapeMenuWidget::Render(float, int, float fade)
         (1.0f - std::fabs(std::cos(2.0f * std::numbers::pi_v<float> *
                                    static_cast<float>(FcFrameClock::Global().application_total % 1000) / 1000.0f))) *
         4.0f;
-    if (qcGUIMediaManager* media = GetGUIMediaManager()) {
-        float aw = 0.0f;
-        float ah = 0.0f;
-        if (tape_x < left) {
-            IconSize(kLeftArrowIcon, aw, ah);
-            media->DrawIcon(kLeftArrowIcon, SafeLeft() + 6.0f - o, rowY, aw, ah, 1.0f, kAmber[0], kAmber[1],
-                            kAmber[2], 0);
-        }
-        if (ex - 2.0f > right) {
-            IconSize(kRightArrowIcon, aw, ah);
-            media->DrawIcon(kRightArrowIcon, SafeRight() - 62.0f + o, rowY, aw, ah, 1.0f, kAmber[0], kAmber[1],
-                            kAmber[2], 0);
-        }
+    if (tape_x < left) {
+        DrawScrollArrow(SafeLeft() + 6.0f - o, rowY, false);
+    }
+    if (ex - 2.0f > right) {
+        DrawScrollArrow(SafeRight() - 62.0f + o, rowY, true);
     }
 
     // The description, at most two lines.

@@ -80,6 +80,9 @@ public:
     // The widow rule: a single word on the second line pulls the end of the
     // first line down with it.
     static void BalanceLines(FcUnicodeString& first, FcUnicodeString& second);
+    // A scroll arrow at its texture's size in the GUI's amber: the left one,
+    // or with second the right one.
+    static void DrawScrollArrow(float x, float y, bool second);
     // Returns the width drawn.
     float DrawEntry(u32 i, float x, float y, float alpha, bool isSelected, float scaleX, float scaleY);
 

@@ -109,15 +109,18 @@ std::vector<u32> Ding()
 }
 
 // A panel corner: outer texel (0, 0) transparent, the inside (1, 1)
-// opaque, in the given tint; rim lit at the edge.
-std::vector<u32> PanelCorner(float r, float g, float b, float inside)
+// opaque, in the given tint; rim lit at the edge. reach is the share of the
+// texture, from the inside, that the panel covers: the frame accents drawn
+// over a frame's corners use half, so they keep to the inner half of the
+// border with their rim on the frame corner's rim.
+std::vector<u32> PanelCorner(float r, float g, float b, float inside, float reach = 1.0f)
 {
     std::vector<u32> argb;
     for (u32 y = 0; y < kSide; ++y) {
         for (u32 x = 0; x < kSide; ++x) {
             const float u = 1.0f - (static_cast<float>(x) + 0.5f) / kSide;
             const float v = 1.0f - (static_cast<float>(y) + 0.5f) / kSide;
-            const float d = std::sqrt(u * u + v * v);
+            const float d = std::sqrt(u * u + v * v) / reach;
             const float a = d > 0.95f ? 0.0f : (d > 0.8f ? 1.0f : inside);
             const float lit = d > 0.8f ? 1.0f : 0.6f;
             argb.push_back(Argb(a, r * lit, g * lit, b * lit));
@@ -135,6 +138,38 @@ std::vector<u32> Band(float r, float g, float b, float a0, float a1)
             const float t = (static_cast<float>(x) + 0.5f) / kSide;
             const float shade = 0.8f + 0.2f * std::sin(static_cast<float>(y) / kSide * 3.14159265f);
             argb.push_back(Argb(a0 + (a1 - a0) * t, r * shade, g * shade, b * shade));
+        }
+    }
+    return argb;
+}
+
+// The title and footer bars' band. The bars draw it 70 pixels high (the
+// volume bars 90) and stack their texts on its top: the band fills the top
+// 33 of its 64 rows, 36 pixels of the 70 (the line the sign-in text centres
+// on), and the rows below are clear, so a bar leaves what stands under its
+// top line (the panels' texts) in sight. Its left column is stretched along
+// the bar and the texture as stored is the bar's rounded end.
+constexpr u32 kBandWidth = 32;
+constexpr u32 kBandHeight = 64;
+constexpr u32 kBandRows = 33;
+
+std::vector<u32> TitleBand()
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kBandHeight; ++y) {
+        for (u32 x = 0; x < kBandWidth; ++x) {
+            if (y >= kBandRows) {
+                argb.push_back(0);
+                continue;
+            }
+            const float u = (static_cast<float>(x) + 0.5f) / kBandWidth;
+            const float v = (static_cast<float>(y) + 0.5f) / kBandRows;
+            // Straight to 0.4, then half an ellipse; soft along its edge.
+            const float du = std::fmax(0.0f, u - 0.4f) / 0.58f;
+            const float dv = (v - 0.5f) / 0.5f;
+            const float edge = 1.0f - SmoothStep(0.9f, 1.0f, std::sqrt(du * du + dv * dv));
+            const float shade = 0.8f + 0.2f * std::sin(v * 3.14159265f);
+            argb.push_back(Argb((0.95f - 0.3f * du) * edge, 0.08f * shade, 0.1f * shade, 0.2f * shade));
         }
     }
     return argb;
@@ -285,6 +320,40 @@ std::vector<u32> TileMedal(u32 frame, float r, float g, float b)
     return argb;
 }
 
+// A scroll arrow: a filled triangle pointing left or right on clear
+// ground, white with a grey rim, for the drawers tint it with the GUI's
+// amber. Each texel's cover is sampled four by four, so the edges are soft.
+bool InArrow(float u, float v, bool right, float grow)
+{
+    const float along = right ? u : 1.0f - u;
+    const float base = 0.22f - grow;
+    const float tip = 0.82f + grow;
+    const float half = (0.32f + grow) * (tip - along) / (tip - base);
+    return along >= base && along <= tip && std::fabs(v - 0.5f) <= half;
+}
+
+std::vector<u32> ScrollArrow(bool right)
+{
+    std::vector<u32> argb;
+    for (u32 y = 0; y < kSide; ++y) {
+        for (u32 x = 0; x < kSide; ++x) {
+            float outer = 0.0f;
+            float inner = 0.0f;
+            for (u32 sy = 0; sy < 4; ++sy) {
+                for (u32 sx = 0; sx < 4; ++sx) {
+                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.0f) / kSide;
+                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.0f) / kSide;
+                    outer += InArrow(u, v, right, 0.0f) ? 1.0f / 16.0f : 0.0f;
+                    inner += InArrow(u, v, right, -0.05f) ? 1.0f / 16.0f : 0.0f;
+                }
+            }
+            const float c = 0.55f + 0.45f * inner;
+            argb.push_back(outer > 0.0f ? Argb(outer, c, c, c) : 0u);
+        }
+    }
+    return argb;
+}
+
 // The split-screen panels, drawn at 268 x 145: a pilot's portrait (a
 // figure on the row's hue) or the blank panel of an empty slot. The top
 // band stays plain, for the pilot's name at the panel's top right, and the
@@ -363,6 +432,8 @@ bool WriteTextureRows(const std::string& dir)
         } else if (row >= 34 && row <= 36) {
             argb = TileBadge(row);
             width = height = kTileSide;
+        } else if (row == kLeftArrow || row == kRightArrow) {
+            argb = ScrollArrow(row == kRightArrow);
         } else if (tile) {
             argb = TileIcon(row);
             width = height = kTileSide;
@@ -377,11 +448,11 @@ bool WriteTextureRows(const std::string& dir)
 bool WriteWidgetTextures(const std::string& dir)
 {
     const float amber[3] = {1.0f, 205.0f / 255.0f, 41.0f / 255.0f};
-    bool ok = Write(dir, "graphics/gui/corner2.fab", PanelCorner(0.35f, 0.45f, 0.7f, 0.85f));
+    bool ok = Write(dir, "graphics/gui/corner2.fab", PanelCorner(0.35f, 0.45f, 0.7f, 0.85f, 0.5f));
     ok = Write(dir, "graphics/gui/cursor.fab", PanelCorner(amber[0], amber[1], amber[2], 0.3f)) && ok;
     ok = Write(dir, "graphics/gui/dark_corner.fab", PanelCorner(0.05f, 0.06f, 0.1f, 0.9f)) && ok;
     ok = Write(dir, "graphics/gui/tape_menu.fab", Band(0.2f, 0.3f, 0.55f, 0.2f, 0.9f)) && ok;
-    ok = Write(dir, "graphics/gui/title_back.fab", Band(0.08f, 0.1f, 0.2f, 0.95f, 0.6f)) && ok;
+    ok = WriteTextureFile(dir, "graphics/gui/title_back.fab", kBandWidth, kBandHeight, TitleBand()) && ok;
     ok = Write(dir, "graphics/gui/highlight.fab", Band(amber[0], amber[1], amber[2], 0.7f, 0.1f)) && ok;
     ok = Write(dir, "graphics/gui/controller_config_background.fab", Band(0.1f, 0.15f, 0.25f, 0.9f, 0.9f)) && ok;
     return ok;

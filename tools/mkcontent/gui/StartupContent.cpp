@@ -16,10 +16,12 @@ namespace {
 
 // A frame's rounded corner: the frames put texel (0, 0) at the frame's
 // outer corner and (1, 1) inside, stretch the u = 1 and v = 1 lines along
-// the edges and fill the middle with texel (1, 1), all drawn white. So it is
-// clear at the outer corner and edge, a lit rim follows the quarter circle
-// about (1, 1), and within it the panel is a dark, slightly see-through blue
-// that light text reads on.
+// the edges and fill the middle with texel (1, 1), all drawn white. The
+// frame is drawn 30 pixels outside its rectangle, but its lit rim and panel
+// stay in the inner half of that border and the outer half is clear: a
+// widget that insets its rectangle by 15 pixels (the toggle) keeps its
+// whole frame inside its own box, off the texts above it. Within the rim
+// the panel is a dark, slightly see-through blue that light text reads on.
 std::vector<u32> Corner(u32 side)
 {
     std::vector<u32> argb;
@@ -28,8 +30,8 @@ std::vector<u32> Corner(u32 side)
             const float u = 1.0f - (static_cast<float>(x) + 0.5f) / static_cast<float>(side);
             const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(side);
             const float r = std::sqrt(u * u + v * v);
-            const float rim = SmoothStep(0.68f, 0.78f, r);
-            const float alpha = (0.8f + 0.2f * rim) * (1.0f - SmoothStep(0.86f, 0.98f, r));
+            const float rim = SmoothStep(0.38f, 0.43f, r);
+            const float alpha = (0.8f + 0.2f * rim) * (1.0f - SmoothStep(0.45f, 0.5f, r));
             argb.push_back(Argb(alpha, 0.06f + 0.3f * rim, 0.08f + 0.38f * rim, 0.18f + 0.52f * rim));
         }
     }
