@@ -104,8 +104,8 @@ public:
 
     DeviceCounters Counters() const override { return m_counters; }
     // Storage given to vertex and index buffers so far: each may cost the
-    // driver an allocation. Streamed data takes one a frame for each kind
-    // (more while a frame outgrows them), kept data one each time it is sent.
+    // driver an allocation. Streamed data takes storage only while its
+    // buffers are first used or outgrown; kept data each time it is sent.
     std::uint64_t BufferStores() const
     {
         return m_keptStores + m_vertexStream.Stores() + m_indexStream.Stores();
@@ -338,7 +338,7 @@ private:
 
     GLuint m_vertexArray = 0;
     // What is sent a draw (vertices decoded or given, index lists not kept)
-    // goes through one buffer of each kind a frame.
+    // goes through one buffer of each kind a frame, the frames taking turns.
     GlStreamBuffer m_vertexStream{GL_ARRAY_BUFFER, std::size_t{256} << 10};
     GlStreamBuffer m_indexStream{GL_ELEMENT_ARRAY_BUFFER, std::size_t{64} << 10};
     std::uint64_t m_keptStores = 0;

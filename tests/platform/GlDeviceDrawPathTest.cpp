@@ -329,8 +329,8 @@ TEST_F(GlDeviceDrawPath, AKeptIndexListRewrittenInPlaceDrawsItsNewTriangles)
 
 // A frame's draws share one vertex and one index buffer, each draw at its
 // own offset: every draw shows its own vertices and indices, also across a
-// frame that outgrows the buffer, and a frame that fits gives the driver
-// one new storage of each kind.
+// frame that outgrows the buffer. Frames take turns over a few buffers:
+// once each has storage large enough, a frame asks the driver for none.
 TEST_F(GlDeviceDrawPath, AFrameStreamsItsDrawsThroughOneBufferOfEachKind)
 {
     auto* device = dynamic_cast<GlDevice*>(m_device.get());
@@ -350,10 +350,11 @@ TEST_F(GlDeviceDrawPath, AFrameStreamsItsDrawsThroughOneBufferOfEachKind)
     const std::uint16_t quad[4] = {0, 1, 2, 3};
     std::vector<std::vector<Vertex>> given(kCells);
     auto colourOf = [](std::uint32_t frame, std::uint32_t cell) {
-        return 0xFF000000u | (cell * 16 + 8) << 16 | (255 - cell * 16) << 8 | (frame * 90 + 40);
+        return 0xFF000000u | (cell * 16 + 8) << 16 | (255 - cell * 16) << 8 | (frame * 60 + 40);
     };
-    std::uint64_t stores[2] = {};
-    for (std::uint32_t frame = 0; frame < 2; ++frame) {
+    constexpr std::uint32_t kFrames = GlStreamBuffer::kFrames + 1;
+    std::uint64_t stores[kFrames] = {};
+    for (std::uint32_t frame = 0; frame < kFrames; ++frame) {
         SCOPED_TRACE(frame);
         const std::uint64_t before = device->BufferStores();
         m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
@@ -389,7 +390,11 @@ TEST_F(GlDeviceDrawPath, AFrameStreamsItsDrawsThroughOneBufferOfEachKind)
         m_device->Present();
         stores[frame] = device->BufferStores() - before;
     }
-    // The first frame grows its vertex buffer once; the next fits in it.
+    // The first frame grows its vertex buffer once; the other buffers start
+    // at that size, and the first buffer's next turn fits in it.
     EXPECT_EQ(stores[0], 3u);
-    EXPECT_EQ(stores[1], 2u);
+    for (std::uint32_t frame = 1; frame < GlStreamBuffer::kFrames; ++frame) {
+        EXPECT_EQ(stores[frame], 2u) << frame;
+    }
+    EXPECT_EQ(stores[GlStreamBuffer::kFrames], 0u);
 }
