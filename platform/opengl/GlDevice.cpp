@@ -121,7 +121,6 @@ bool GlDevice::Init(std::string& error)
     m_viewport[3] = static_cast<std::int32_t>(h);
 
     glGenVertexArrays(1, &m_vertexArray);
-    glGenBuffers(1, &m_vertexBuffer);
     glGenSamplers(kTextureStages, m_samplers);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -171,10 +170,8 @@ GlDevice::~GlDevice()
         glDeleteBuffers(1, &entry.second.buffer);
     }
     glDeleteSamplers(kTextureStages, m_samplers);
-    glDeleteBuffers(1, &m_vertexBuffer);
-    if (m_indexBuffer != 0) {
-        glDeleteBuffers(1, &m_indexBuffer);
-    }
+    m_vertexStream.Release();
+    m_indexStream.Release();
     glDeleteVertexArrays(1, &m_vertexArray);
     glFinish();
 }
@@ -184,6 +181,8 @@ void GlDevice::Present()
     ++m_presents;
     ++m_counters.writes;
     DropIdleDecoded();
+    m_vertexStream.EndFrame();
+    m_indexStream.EndFrame();
     std::swap(m_buffers[0], m_buffers[1]);
     if (m_context->IsWindow()) {
         const Storage& shown = m_storages[m_buffers[1]];

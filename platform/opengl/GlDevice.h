@@ -3,6 +3,7 @@
 #include "platform/graphics/GlContext.h"
 #include "platform/graphics/GlShaderSource.h"
 #include "platform/graphics/GraphicsDevice.h"
+#include "platform/opengl/GlStreamBuffer.h"
 
 #include <epoxy/gl.h>
 
@@ -81,7 +82,7 @@ public:
     void LoadVertexProgram(std::uint32_t slot, const std::uint32_t* words, std::uint32_t instructions) override;
     void SelectVertexProgram(std::uint32_t slot, const VertexAttributeFormat* format) override;
     void SetStreamSource(std::uint32_t stream, const void* data, std::uint32_t count, std::uint32_t stride) override;
-    // Each draw decodes the streams into a buffer of its own.
+    // Each draw decodes the streams and copies them into the frame's buffer.
     bool CopiesStreamsAtDraw() const override { return true; }
     void RunPushBuffer(const std::uint16_t* indices, std::uint32_t count) override;
     void DrawIndexedStreams(PrimitiveType type, const std::uint16_t* indices, std::uint32_t count) override;
@@ -102,6 +103,13 @@ public:
     bool IsEvenField() override { return m_evenField; }
 
     DeviceCounters Counters() const override { return m_counters; }
+    // Storage given to vertex and index buffers so far: each may cost the
+    // driver an allocation. Streamed data takes storage only while its
+    // buffers are first used or outgrown; kept data each time it is sent.
+    std::uint64_t BufferStores() const
+    {
+        return m_keptStores + m_vertexStream.Stores() + m_indexStream.Stores();
+    }
 
     bool ReadColour(SurfaceHandle surface, std::vector<std::uint32_t>& argb) override;
     bool ReadDepth(SurfaceHandle surface, std::vector<float>& depth) override;
@@ -310,7 +318,6 @@ private:
     static constexpr std::uint32_t kFirstCustomProgram = 0x10000;
     std::map<std::vector<std::uint32_t>, std::uint32_t> m_customNumbers;
     std::vector<std::string> m_customBodies;
-    GLuint m_indexBuffer = 0;
     // Index lists of a kept size keep their buffer too, with a copy of the
     // indices and the highest of them: a static surface drawn again (every
     // frame, by every view) sends no indices and skips their checking.
@@ -330,7 +337,11 @@ private:
     KeptIndices* FindKeptIndices(const std::uint16_t* indices, std::uint32_t count, bool& matched);
 
     GLuint m_vertexArray = 0;
-    GLuint m_vertexBuffer = 0;
+    // What is sent a draw (vertices decoded or given, index lists not kept)
+    // goes through one buffer of each kind a frame, the frames taking turns.
+    GlStreamBuffer m_vertexStream{GL_ARRAY_BUFFER, std::size_t{256} << 10};
+    GlStreamBuffer m_indexStream{GL_ELEMENT_ARRAY_BUFFER, std::size_t{64} << 10};
+    std::uint64_t m_keptStores = 0;
     GLuint m_copyTexture = 0;
     std::uint32_t m_copySize[2] = {0, 0};
     PixelFormat m_copyFormat = PixelFormat::Unknown;

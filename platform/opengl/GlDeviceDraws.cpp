@@ -211,6 +211,7 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
     if (!PrepareDraw()) {
         return;
     }
+    std::size_t vertexOffset = 0;
     if (decoded != nullptr) {
         glBindBuffer(GL_ARRAY_BUFFER, decoded->buffer);
         if (!decodedValid) {
@@ -218,11 +219,10 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
                          m_streamFloats.data(), GL_STATIC_DRAW);
             decoded->source.assign(source, source + sourceBytes);
             m_counters.vertex_bytes += m_streamFloats.size() * sizeof(float);
+            ++m_keptStores;
         }
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_streamFloats.size() * sizeof(float)),
-                     m_streamFloats.data(), GL_STREAM_DRAW);
+        vertexOffset = m_vertexStream.Append(m_streamFloats.data(), m_streamFloats.size() * sizeof(float));
         m_counters.vertex_bytes += m_streamFloats.size() * sizeof(float);
     }
     for (GLuint input = 0; input < kVertexInputs; ++input) {
@@ -232,8 +232,9 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
     for (std::uint32_t u = 0; u < usedCount; ++u) {
         glEnableVertexAttribArray(used[u]);
         glVertexAttribPointer(used[u], 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(u * 4 * sizeof(float))));
+                              reinterpret_cast<const void*>(vertexOffset + u * 4 * sizeof(float)));
     }
+    std::size_t indexOffset = 0;
     if (kept != nullptr) {
         if (kept->buffer == 0) {
             glGenBuffers(1, &kept->buffer);
@@ -245,17 +246,14 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
             kept->indices.assign(indices, indices + count);
             kept->highest = highest;
             m_counters.index_bytes += count * sizeof(std::uint16_t);
+            ++m_keptStores;
         }
     } else {
-        if (m_indexBuffer == 0) {
-            glGenBuffers(1, &m_indexBuffer);
-        }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint16_t)), indices,
-                     GL_STREAM_DRAW);
+        indexOffset = m_indexStream.Append(indices, count * sizeof(std::uint16_t));
         m_counters.index_bytes += count * sizeof(std::uint16_t);
     }
-    glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(indexOffset));
     ++m_counters.draws;
     ++m_counters.writes;
     m_counters.vertices += vertices;
@@ -313,9 +311,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
     if (!PrepareDraw()) {
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<std::size_t>(drawn) * layout.stride), bytes,
-                 GL_STREAM_DRAW);
+    const std::size_t base = m_vertexStream.Append(bytes, static_cast<std::size_t>(drawn) * layout.stride);
     m_counters.vertex_bytes += static_cast<std::uint64_t>(drawn) * layout.stride;
     for (GLuint input = 0; input < kVertexInputs; ++input) {
         glDisableVertexAttribArray(input);
@@ -325,7 +321,7 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
         if (element.input >= 8 || element.offset + ElementSize(element.type) > layout.stride) {
             continue;
         }
-        const void* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(element.offset));
+        const void* offset = reinterpret_cast<const void*>(base + element.offset);
         glEnableVertexAttribArray(element.input);
         if (element.type == VertexElementType::Colour) {
             glVertexAttribPointer(element.input, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,

@@ -326,3 +326,75 @@ TEST_F(GlDeviceDrawPath, AKeptIndexListRewrittenInPlaceDrawsItsNewTriangles)
     EXPECT_EQ(wrongLeft, 0u);
     EXPECT_EQ(wrongRight, 0u);
 }
+
+// A frame's draws share one vertex and one index buffer, each draw at its
+// own offset: every draw shows its own vertices and indices, also across a
+// frame that outgrows the buffer. Frames take turns over a few buffers:
+// once each has storage large enough, a frame asks the driver for none.
+TEST_F(GlDeviceDrawPath, AFrameStreamsItsDrawsThroughOneBufferOfEachKind)
+{
+    auto* device = dynamic_cast<GlDevice*>(m_device.get());
+    ASSERT_NE(device, nullptr);
+    VertexLayout layout;
+    layout.elements[0] = {0, VertexElementType::Float2, 0};
+    layout.elements[1] = {2, VertexElementType::Colour, 8};
+    layout.count = 2;
+    layout.stride = sizeof(Vertex);
+    // Sixteen cells of 8 x 8 tile the target. The even cells are given
+    // vertices, a quad as two triangles followed by thousands of empty ones
+    // (48 KB a draw, so that the first frame outgrows its buffer); the odd
+    // ones are streams with short index lists, which are not kept.
+    constexpr std::uint32_t kCell = 8;
+    constexpr std::uint32_t kCells = (kSide / kCell) * (kSide / kCell);
+    constexpr std::size_t kPadding = 4002;
+    const std::uint16_t quad[4] = {0, 1, 2, 3};
+    std::vector<std::vector<Vertex>> given(kCells);
+    auto colourOf = [](std::uint32_t frame, std::uint32_t cell) {
+        return 0xFF000000u | (cell * 16 + 8) << 16 | (255 - cell * 16) << 8 | (frame * 60 + 40);
+    };
+    constexpr std::uint32_t kFrames = GlStreamBuffer::kFrames + 1;
+    std::uint64_t stores[kFrames] = {};
+    for (std::uint32_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::uint64_t before = device->BufferStores();
+        m_device->Clear(kClearColour, 0xFF000000u, 1.0f, 0);
+        for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+            const float x = static_cast<float>(cell % (kSide / kCell) * kCell);
+            const float y = static_cast<float>(cell / (kSide / kCell) * kCell);
+            const float s = static_cast<float>(kCell);
+            const std::uint32_t c = colourOf(frame, cell);
+            const Vertex corners[4] = {{x, y, c}, {x + s, y, c}, {x + s, y + s, c}, {x, y + s, c}};
+            std::vector<Vertex>& vertices = given[cell];
+            if (cell % 2 == 0) {
+                vertices = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+                vertices.resize(vertices.size() + kPadding, Vertex{0.0f, 0.0f, 0xFFFFFFFFu});
+                m_device->DrawVertices(PrimitiveType::TriangleList, vertices.data(),
+                                       static_cast<std::uint32_t>(vertices.size()), layout);
+            } else {
+                vertices.assign(corners, corners + 4);
+                m_device->SetStreamSource(0, vertices.data(), 4, sizeof(Vertex));
+                m_device->DrawIndexedStreams(PrimitiveType::QuadList, quad, 4);
+            }
+        }
+        std::vector<std::uint32_t> pixels;
+        ASSERT_TRUE(m_device->ReadColour(m_device->GetBackBuffer(), pixels));
+        ASSERT_EQ(pixels.size(), std::size_t{kSide} * kSide);
+        std::uint32_t wrong = 0;
+        for (std::uint32_t y = 0; y < kSide; ++y) {
+            for (std::uint32_t x = 0; x < kSide; ++x) {
+                const std::uint32_t cell = y / kCell * (kSide / kCell) + x / kCell;
+                wrong += pixels[y * kSide + x] != colourOf(frame, cell);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        m_device->Present();
+        stores[frame] = device->BufferStores() - before;
+    }
+    // The first frame grows its vertex buffer once; the other buffers start
+    // at that size, and the first buffer's next turn fits in it.
+    EXPECT_EQ(stores[0], 3u);
+    for (std::uint32_t frame = 1; frame < GlStreamBuffer::kFrames; ++frame) {
+        EXPECT_EQ(stores[frame], 2u) << frame;
+    }
+    EXPECT_EQ(stores[GlStreamBuffer::kFrames], 0u);
+}

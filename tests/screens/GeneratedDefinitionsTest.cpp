@@ -137,15 +137,22 @@ TEST_F(GeneratedDefinitionsTest, EveryChampionshipTrackRacesToItsResults)
     const std::string scratch = std::string(tmp != nullptr ? tmp : "/tmp") + "/championship-races-" +
                                 std::to_string(::getpid());
     // The longest of them (raridaza) reaches its results between frames
-    // 1,500 and 2,000.
+    // 1,500 and 2,000; --frames only bounds a race that never ends. The run
+    // ends at its first result line instead: a termination signal ends the
+    // game as closing its window does, so its exit status still tells a
+    // clean end from a failure.
     for (u32 track : tracks) {
         const std::string id = qcProgress::TrackIdTable[track];
         SCOPED_TRACE(id);
+        const std::string fifo = scratch + "/output-" + id;
         const tCommandOutcome run = RunCommand(
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS timeout 600 " + std::string(QV_BINARY_DIR) +
+            "mkdir -p " + scratch + " && rm -f " + fifo + " && mkfifo " + fifo +
+            " && { env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS timeout 600 " + std::string(QV_BINARY_DIR) +
             "/bin/quintavale --graphics recording --audio recording --language english --content-dir " +
             QV_BINARY_DIR + "/content --cache-dir " + scratch + "/z --save-dir " + scratch + "/u --temp-dir " +
-            scratch + "/t --fixed-step --trace-states --race " + id + " --laps 1 --pads none --frames 2400 2>&1");
+            scratch + "/t --fixed-step --trace-states --race " + id + " --laps 1 --pads none --frames 2400 > " + fifo +
+            " 2>&1 & pid=$!; awk -v pid=$pid '{ print } /^result / && !sent { sent = 1; system(\"kill -TERM \" pid) }' < " +
+            fifo + "; wait $pid; }");
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("\nresult "), std::string::npos) << run.output.substr(0, 4000);
     }
