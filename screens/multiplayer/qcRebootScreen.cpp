@@ -120,6 +120,11 @@ bool qcRebootScreen::OnMessageBoxConfirm()
     }
     if (!servers_busy) {
         online->ResolveLogonError(true);
+        // On the console the remedy left the game for the update or the
+        // dashboard; here it is only told on standard error, so the player
+        // goes on as after cancel rather than stay before an empty screen.
+        online->ResolveLogonError(false);
+        GoOn(false);
         return true;
     }
     online->ResolveLogonError(false);

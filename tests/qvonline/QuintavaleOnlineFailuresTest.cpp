@@ -191,8 +191,12 @@ TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
     ASSERT_TRUE(console.WaitFor(kQuestion, 240)) << dump();
     EXPECT_TRUE(OutputHolds(console, "the update: " + updates + "\n", 60)) << dump();
+    // The update is only told here: the player is back on the logon screen.
+    EXPECT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineLogon), 60, 2)) << dump();
     const std::string trace = console.Trace();
-    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), kQuestion, update}), "")
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), kQuestion, update,
+                                     On(qcGUI::kScreenOnlineLogon)}),
+              "")
         << trace;
     EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineMenu)}), On(qcGUI::kScreenOnlineMenu)) << trace;
     const int status = console.Stop();

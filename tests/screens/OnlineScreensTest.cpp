@@ -401,14 +401,21 @@ TEST_F(RebootBoxes, WhereTheAnswersLead)
 {
     Text("live_err_servers_too_busy", "Too busy");
     Text("live_err_message_waiting", "Message waiting");
-    // A on the remedy leaves through the service; A on "too busy" pops.
+    // A on the remedy asks the service to leave for it, which this
+    // platform only tells; the player then goes on as after cancel (here
+    // to the logon screen) rather than stay before an empty screen. A on
+    // "too busy" pops.
     online.error = FcString("Update");
     online.remedy = true;
+    s_link = true;
+    gui->race_settings.online = 1;
     auto* screen = Enter({1, 0, 14});
+    gui->race_settings.online = 1;
     screen->Update(0.01f, qcGUI::kShown, 1.0f);
     EXPECT_TRUE(screen->OnMessageBoxConfirm());
-    EXPECT_EQ(online.resolves, (std::vector<bool>{true}));
+    EXPECT_EQ(online.resolves, (std::vector<bool>{true, false}));
     EXPECT_EQ(gui->message_box, nullptr);
+    EXPECT_EQ(History(), (std::vector<u32>{1, 0, 14, 0}));
     online.error = FcString("Too busy");
     online.resolves.clear();
     screen = Enter({1, 0, 14});
