@@ -201,8 +201,10 @@ public:
     void ClearReplaySaveRequest();
     bool ListSavedProfiles(FcArray<FcUnicodeString>& names, FcUnicodeString& damaged) const;
     int ReadSaveHeader(const FcUnicodeString& name) const;
-    // The name a player is shown under in online and split-screen games.
-    FcString& GetPlayerDisplayName(FcString& out, u32 playerId) const;
+    // The name a player is shown under in online and split-screen games: the
+    // signed-in account on that port with that user id (a holder's guests
+    // share its id, so the port tells them apart), or the local profile's.
+    FcString& GetPlayerDisplayName(FcString& out, u32 port, u64 userId) const;
 
     FcArray<qiScreen*> screens;
     qiScreen* current_screen = nullptr;

@@ -134,13 +134,13 @@ bool qcGUI::ListSavedProfiles(FcArray<FcUnicodeString>& names, FcUnicodeString& 
     return qcGUIStorage::ListSavedProfiles(GetStorage(), names, damaged);
 }
 
-FcString& qcGUI::GetPlayerDisplayName(FcString& out, u32 playerId) const
+FcString& qcGUI::GetPlayerDisplayName(FcString& out, u32 port, u64 userId) const
 {
     FcString name;
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (race_settings.online != 0 && online != nullptr && !local_names && online->IsLoggedOn()) {
         for (const qsOnlinePlayerInfo& player : *online->GetLoggedOnPlayers()) {
-            if (player.user_id == playerId) {
+            if (player.user_id == userId && player.port == port) {
                 name = qcGUIStorage::FormatOnlineName(player.name, player.guest);
             }
         }

@@ -108,7 +108,7 @@ std::unique_ptr<Library> CreateLibrary(const OnlineSettings& settings)
         return std::make_unique<NoneLibrary>();
     }
     if (settings.backend == "scripted") {
-        return std::make_unique<ScriptedLibrary>();
+        return ScriptedLibrary::StandIn();
     }
     if (settings.backend == "http") {
         return std::make_unique<HttpLibrary>(settings);

@@ -86,21 +86,60 @@ Code ScriptedLibrary::Begin(const std::string& kind, Task** task)
     if (sequences != m_sequences.end() && !sequences->second.empty()) {
         made->codes = std::move(sequences->second.front());
         sequences->second.pop_front();
+    } else if (auto standing = standing_codes.find(kind); standing != standing_codes.end()) {
+        made->codes = standing->second;
     }
     *task = made.get();
     m_tasks.push_back(std::move(made));
     return answer;
 }
 
+std::unique_ptr<ScriptedLibrary> ScriptedLibrary::StandIn()
+{
+    auto library = std::make_unique<ScriptedLibrary>();
+    const struct {
+        const char* name;
+        std::uint64_t id;
+    } accounts[] = {{"Player", 1}, {"Busy", 2}};
+    for (const auto& account : accounts) {
+        AccountRecord record;
+        record.user_id = account.id;
+        std::strncpy(record.name, account.name, sizeof(record.name) - 1);
+        library->accounts.push_back(record);
+    }
+    library->refused_sign_ins[2] = kServersTooBusy;
+    // What the service answers when a request of each kind is done. The
+    // friends' and mute lists' services run for as long as the sign-in.
+    library->standing_codes = {
+        {"signin", {kRunning, kConnected}}, {"change", {kRunning, kChangeDone}},
+        {"silent", {kRunning, kConnected}}, {"enum", {kResultsReady, kRunning}},
+    };
+    for (const char* kind : {"passcode", "feedback", "create", "update", "delete", "muteread", "write", "read",
+                             "enumerate", "userreq", "upload", "download", "search", "probe"}) {
+        library->standing_codes[kind] = {kRunning, kDone};
+    }
+    // The console's setting: no automatic sign-in at power-on.
+    library->config_value = 4;
+    library->keep_log = false;
+    return library;
+}
+
+void ScriptedLibrary::Note(std::string line)
+{
+    if (keep_log) {
+        log.push_back(std::move(line));
+    }
+}
+
 Code ScriptedLibrary::Start()
 {
-    log.push_back("Start");
+    Note("Start");
     return start_answer;
 }
 
 Code ScriptedLibrary::CleanUp()
 {
-    log.push_back("CleanUp");
+    Note("CleanUp");
     return clean_up_answer;
 }
 
@@ -108,10 +147,10 @@ Code ScriptedLibrary::Pump(Task* task)
 {
     ScriptedTask* held = AsScripted(Find(task));
     if (held == nullptr) {
-        log.push_back("Pump ?");
+        Note("Pump ?");
         return kUnexpected;
     }
-    log.push_back("Pump " + held->kind);
+    Note("Pump " + held->kind);
     if (held->codes.empty()) {
         return kRunning;
     }
@@ -126,7 +165,7 @@ bool ScriptedLibrary::Close(Task* task)
 {
     for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
         if (it->get() == task) {
-            log.push_back("Close " + AsScripted(task)->kind);
+            Note("Close " + AsScripted(task)->kind);
             m_tasks.erase(it);
             return true;
         }
@@ -136,7 +175,7 @@ bool ScriptedLibrary::Close(Task* task)
 
 Code ScriptedLibrary::ReadAcceptedInvite(InviteRecord* out)
 {
-    log.push_back("ReadAcceptedInvite");
+    Note("ReadAcceptedInvite");
     if (!has_invite) {
         return kFailure;
     }
@@ -146,7 +185,7 @@ Code ScriptedLibrary::ReadAcceptedInvite(InviteRecord* out)
 
 int ScriptedLibrary::ListAccounts(AccountRecord* out, int max)
 {
-    log.push_back("ListAccounts");
+    Note("ListAccounts");
     if (list_accounts_fails) {
         return -1;
     }
@@ -166,8 +205,15 @@ Code ScriptedLibrary::SignIn(const AccountRecord (&ports)[kPorts], const std::ui
         line += std::string(" ") + (ports[p].user_id != 0 ? ports[p].name : "-");
         last_request[p] = ports[p];
     }
-    log.push_back(line);
-    return Begin("signin", task);
+    Note(line);
+    const Code answer = Begin("signin", task);
+    for (int p = 0; p < kPorts && *task != nullptr; ++p) {
+        auto refused = refused_sign_ins.find(ports[p].user_id);
+        if (ports[p].user_id != 0 && refused != refused_sign_ins.end()) {
+            AsScripted(*task)->codes = {kRunning, refused->second};
+        }
+    }
+    return answer;
 }
 
 Code ScriptedLibrary::ChangeSignIn(const AccountRecord (&ports)[kPorts], Task** task)
@@ -177,13 +223,13 @@ Code ScriptedLibrary::ChangeSignIn(const AccountRecord (&ports)[kPorts], Task** 
         line += std::string(" ") + (ports[p].user_id != 0 ? ports[p].name : "-");
         last_request[p] = ports[p];
     }
-    log.push_back(line);
+    Note(line);
     return Begin("change", task);
 }
 
 bool ScriptedLibrary::ReadSignedInUsers(AccountRecord (&out)[kPorts])
 {
-    log.push_back("ReadSignedInUsers");
+    Note("ReadSignedInUsers");
     if (!signed_in_users_readable) {
         return false;
     }
@@ -196,7 +242,7 @@ bool ScriptedLibrary::ReadSignedInUsers(AccountRecord (&out)[kPorts])
 
 Code ScriptedLibrary::ReadChangeResults(Code (&out)[kPorts])
 {
-    log.push_back("ReadChangeResults");
+    Note("ReadChangeResults");
     std::copy_n(change_results, kPorts, out);
     return 0;
 }
@@ -207,7 +253,7 @@ Code ScriptedLibrary::SilentSignIn(const std::uint32_t* services, int count, Tas
     for (int i = 0; i < count; ++i) {
         line += (i == 0 ? " " : ",") + std::to_string(services[i]);
     }
-    log.push_back(line);
+    Note(line);
     // The silent sign-in signs in the first account that has no pass code.
     for (int p = 0; p < kPorts; ++p) {
         last_request[p] = AccountRecord();
@@ -223,7 +269,7 @@ Code ScriptedLibrary::SilentSignIn(const std::uint32_t* services, int count, Tas
 
 Code ScriptedLibrary::CheckPassCode(std::uint64_t userId, const std::uint8_t (&presses)[4], Task** task)
 {
-    log.push_back("CheckPassCode " + std::to_string(userId));
+    Note("CheckPassCode " + std::to_string(userId));
     std::copy_n(presses, 4, last_presses);
     return Begin("passcode", task);
 }
@@ -239,13 +285,13 @@ ePassCodeAnswer ScriptedLibrary::ReadPassCodeAnswer(Task* task, std::uint32_t* w
 
 Code ScriptedLibrary::StartTitleUpdate(std::uint32_t argument)
 {
-    log.push_back("StartTitleUpdate " + std::to_string(argument));
+    Note("StartTitleUpdate " + std::to_string(argument));
     return 0;
 }
 
 bool ScriptedLibrary::ReadConfigValue(std::uint32_t index, std::uint32_t* value)
 {
-    log.push_back("ReadConfigValue " + std::to_string(index));
+    Note("ReadConfigValue " + std::to_string(index));
     if (!config_readable) {
         return false;
     }
@@ -255,32 +301,32 @@ bool ScriptedLibrary::ReadConfigValue(std::uint32_t index, std::uint32_t* value)
 
 void ScriptedLibrary::ReadPeripheralPorts(std::uint32_t* mics, std::uint32_t* phones)
 {
-    log.push_back("ReadPeripheralPorts");
+    Note("ReadPeripheralPorts");
     *mics = microphones;
     *phones = headphones;
 }
 
 Code ScriptedLibrary::PublishPresence(std::uint32_t port, std::uint32_t flags, const SessionId& session)
 {
-    log.push_back("PublishPresence " + std::to_string(port) + " " + Hex32(flags) + " " + HexOf(session));
+    Note("PublishPresence " + std::to_string(port) + " " + Hex32(flags) + " " + HexOf(session));
     return 0;
 }
 
 Code ScriptedLibrary::StartFriends(Task** task)
 {
-    log.push_back("StartFriends");
+    Note("StartFriends");
     return Begin("friends", task);
 }
 
 Code ScriptedLibrary::StartMuteList(Task** task)
 {
-    log.push_back("StartMuteList");
+    Note("StartMuteList");
     return Begin("mutes", task);
 }
 
 Code ScriptedLibrary::SendFeedback(std::uint32_t port, std::uint64_t userId, std::uint32_t kind, Task** task)
 {
-    log.push_back("SendFeedback " + std::to_string(port) + " " + std::to_string(userId) + " " + std::to_string(kind));
+    Note("SendFeedback " + std::to_string(port) + " " + std::to_string(userId) + " " + std::to_string(kind));
     return Begin("feedback", task);
 }
 
@@ -301,7 +347,7 @@ Code ScriptedLibrary::CreateSession(const SessionSlots& slots, int count, const 
             line += std::to_string(a.integer);
         }
     }
-    log.push_back(line);
+    Note(line);
     return Begin("create", task);
 }
 
@@ -316,13 +362,13 @@ Code ScriptedLibrary::UpdateSession(const SessionId& id, const SessionSlots& slo
             line += " " + Hex32(attributes[i].id) + "=" + std::to_string(attributes[i].integer);
         }
     }
-    log.push_back(line);
+    Note(line);
     return Begin("update", task);
 }
 
 Code ScriptedLibrary::DeleteSession(const SessionId& id, Task** task)
 {
-    log.push_back("DeleteSession " + HexOf(id));
+    Note("DeleteSession " + HexOf(id));
     return Begin("delete", task);
 }
 
@@ -342,7 +388,7 @@ Code ScriptedLibrary::ReadCreatedSession(Task* task, SessionId* id, SessionKey* 
         key->fill(m_nextSessionByte);
         ++m_nextSessionByte;
     }
-    log.push_back("ReadCreatedSession " + HexOf(*id));
+    Note("ReadCreatedSession " + HexOf(*id));
     return 0;
 }
 
@@ -353,20 +399,20 @@ int ScriptedLibrary::RegisterKey(const SessionId& id, const SessionKey& /*key*/)
         answer = register_answers.front();
         register_answers.pop_front();
     }
-    log.push_back("RegisterKey " + HexOf(id) + " -> " + std::to_string(answer));
+    Note("RegisterKey " + HexOf(id) + " -> " + std::to_string(answer));
     return answer;
 }
 
 int ScriptedLibrary::UnregisterKey(const SessionId& id)
 {
-    log.push_back("UnregisterKey " + HexOf(id));
+    Note("UnregisterKey " + HexOf(id));
     return 0;
 }
 
 int ScriptedLibrary::ListenForProbes(const SessionId& id, const void* /*data*/, std::uint16_t size,
                                      std::uint32_t bitRate, std::uint32_t flags)
 {
-    log.push_back("Listen " + HexOf(id) + " " + std::to_string(flags) + " " + std::to_string(size) + " " +
+    Note("Listen " + HexOf(id) + " " + std::to_string(flags) + " " + std::to_string(size) + " " +
                   std::to_string(bitRate));
     return 0;
 }
@@ -389,20 +435,20 @@ std::uint32_t ScriptedLibrary::QueryNotification(std::uint32_t port, std::uint32
 
 Code ScriptedLibrary::RequestFriend(std::uint32_t port, std::uint64_t userId)
 {
-    log.push_back("RequestFriend " + std::to_string(port) + " " + std::to_string(userId));
+    Note("RequestFriend " + std::to_string(port) + " " + std::to_string(userId));
     return Answer("friend-request");
 }
 
 Code ScriptedLibrary::AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
 {
-    log.push_back("AnswerFriendRequest " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
+    Note("AnswerFriendRequest " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
                   std::to_string(answer));
     return Answer("friend-answer");
 }
 
 Code ScriptedLibrary::RemoveFriend(std::uint32_t port, const FriendRecord& who)
 {
-    log.push_back("RemoveFriend " + std::to_string(port) + " " + std::to_string(who.user_id));
+    Note("RemoveFriend " + std::to_string(port) + " " + std::to_string(who.user_id));
     return Answer("friend-remove");
 }
 
@@ -424,7 +470,7 @@ std::string InviteLine(const char* call, std::uint32_t port, const SessionId& se
 Code ScriptedLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
                                  const FriendRecord* records, int count)
 {
-    log.push_back(InviteLine("SendInvite", port, session, invited, records, count));
+    Note(InviteLine("SendInvite", port, session, invited, records, count));
     last_invite.assign(records, records + count);
     last_invited = invited;
     return Answer("invite");
@@ -433,7 +479,7 @@ Code ScriptedLibrary::SendInvite(std::uint32_t port, const SessionId& session, s
 Code ScriptedLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
                                    const FriendRecord* records, int count)
 {
-    log.push_back(InviteLine("RevokeInvite", port, session, invited, records, count));
+    Note(InviteLine("RevokeInvite", port, session, invited, records, count));
     last_invite.assign(records, records + count);
     last_invited = invited;
     return Answer("revoke");
@@ -441,14 +487,14 @@ Code ScriptedLibrary::RevokeInvite(std::uint32_t port, const SessionId& session,
 
 Code ScriptedLibrary::AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
 {
-    log.push_back("AnswerInvite " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
+    Note("AnswerInvite " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
                   std::to_string(answer));
     return Answer("invite-answer");
 }
 
 Code ScriptedLibrary::JoinOtherTitle(std::uint32_t port, const FriendRecord& who)
 {
-    log.push_back("JoinOtherTitle " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
+    Note("JoinOtherTitle " + std::to_string(port) + " " + std::to_string(who.user_id) + " " +
                   Hex32(who.title_id));
     return Answer("join-other");
 }
@@ -467,13 +513,13 @@ bool ScriptedLibrary::TitleName(std::uint32_t titleId, std::uint32_t /*language*
 
 Code ScriptedLibrary::StartFriendEnumeration(std::uint32_t port, Task** task)
 {
-    log.push_back("StartFriendEnumeration " + std::to_string(port));
+    Note("StartFriendEnumeration " + std::to_string(port));
     return Begin("enum", task);
 }
 
 Code ScriptedLibrary::FinishFriendEnumeration(std::uint32_t port, Task* task)
 {
-    log.push_back("FinishFriendEnumeration " + std::to_string(port));
+    Note("FinishFriendEnumeration " + std::to_string(port));
     ScriptedTask* held = AsScripted(Find(task));
     if (held == nullptr) {
         return kUnexpected;
@@ -504,7 +550,7 @@ int ScriptedLibrary::ReadFriends(std::uint32_t port, FriendRecord* out, int max)
 
 Code ScriptedLibrary::StartMuteRead(std::uint32_t port, Task** task)
 {
-    log.push_back("StartMuteRead " + std::to_string(port));
+    Note("StartMuteRead " + std::to_string(port));
     return Begin("muteread", task);
 }
 
@@ -520,19 +566,19 @@ int ScriptedLibrary::ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max
 
 Code ScriptedLibrary::AddMute(std::uint32_t port, std::uint64_t userId)
 {
-    log.push_back("AddMute " + std::to_string(port) + " " + std::to_string(userId));
+    Note("AddMute " + std::to_string(port) + " " + std::to_string(userId));
     return Answer("mute-add");
 }
 
 Code ScriptedLibrary::RemoveMute(std::uint32_t port, std::uint64_t userId)
 {
-    log.push_back("RemoveMute " + std::to_string(port) + " " + std::to_string(userId));
+    Note("RemoveMute " + std::to_string(port) + " " + std::to_string(userId));
     return Answer("mute-remove");
 }
 
 Code ScriptedLibrary::WriteStats(int rows, const StatsRequest* requests, Task** task)
 {
-    log.push_back("WriteStats " + std::to_string(rows));
+    Note("WriteStats " + std::to_string(rows));
     last_write.clear();
     for (int i = 0; i < rows; ++i) {
         last_write.emplace_back(requests[i].values, requests[i].values + requests[i].count);
@@ -547,7 +593,7 @@ Code ScriptedLibrary::ReadStats(int rows, const StatsRequest* requests, Task** t
         line += " " + std::to_string(requests[i].user_id) + "/" + std::to_string(requests[i].leaderboard) + "/" +
                 std::to_string(requests[i].count);
     }
-    log.push_back(line);
+    Note(line);
     return Begin("read", task);
 }
 
@@ -580,7 +626,7 @@ Code ScriptedLibrary::EnumerateBoard(const std::uint64_t* pivot, std::uint32_t f
                                      std::uint32_t leaderboard, int statCount, const std::uint16_t* /*ids*/,
                                      Task** task)
 {
-    log.push_back("EnumerateBoard " + (pivot != nullptr ? std::to_string(*pivot) : std::string("-")) + " " +
+    Note("EnumerateBoard " + (pivot != nullptr ? std::to_string(*pivot) : std::string("-")) + " " +
                   std::to_string(firstRank) + " " + std::to_string(count) + " " + std::to_string(leaderboard) +
                   " " + std::to_string(statCount));
     return Begin("enumerate", task);
@@ -606,13 +652,13 @@ int ScriptedLibrary::ReadBoardResults(Task* task, int max, BoardUser* users, Sta
 
 Code ScriptedLibrary::UserStatsRequest(std::uint64_t userId, std::uint32_t value, Task** task)
 {
-    log.push_back("UserStatsRequest " + std::to_string(userId) + " " + std::to_string(value));
+    Note("UserStatsRequest " + std::to_string(userId) + " " + std::to_string(value));
     return Begin("userreq", task);
 }
 
 Code ScriptedLibrary::StartUpload(Task* write, Task** task)
 {
-    log.push_back(std::string("StartUpload") + (Find(write) != nullptr ? "" : " ?"));
+    Note(std::string("StartUpload") + (Find(write) != nullptr ? "" : " ?"));
     return Begin("upload", task);
 }
 
@@ -628,7 +674,7 @@ std::uint32_t ScriptedLibrary::TransferProgress(Task* task)
 
 Code ScriptedLibrary::StartDownload(const char* name, Task** task)
 {
-    log.push_back(std::string("StartDownload ") + name);
+    Note(std::string("StartDownload ") + name);
     return Begin("download", task);
 }
 
@@ -649,7 +695,7 @@ Code ScriptedLibrary::StartSearch(std::uint32_t procedure, std::uint32_t maxResu
     for (int i = 0; i < count; ++i) {
         line += " " + (parameters[i].type == kNoValue ? std::string("none") : std::to_string(parameters[i].value));
     }
-    log.push_back(line);
+    Note(line);
     return Begin("search", task);
 }
 
@@ -673,7 +719,7 @@ Code ScriptedLibrary::RequestProbes(int count, const ProbeTarget* targets, std::
         std::copy_n(targets[i].session_id, id.size(), id.begin());
         line += " " + HexOf(id);
     }
-    log.push_back(line);
+    Note(line);
     const Code answer = Begin("probe", task);
     if (*task != nullptr) {
         ScriptedTask* held = AsScripted(*task);

@@ -18,8 +18,19 @@ namespace platform::online {
 // results, the configuration value, created sessions, key registration
 // answers and the tick clock are set by the test; every call is written
 // to the log as one line "call arguments".
+//
+// Set up as the stand-in service (StandIn), it lets a console play online
+// without a service: its accounts sign in and its requests finish, finding
+// nothing.
 class ScriptedLibrary : public Library {
 public:
+    // The stand-in service: "Player" signs in, "Busy" is turned away as
+    // though the servers were too busy; every request finishes at its second
+    // pump (searches, boards and reads find nothing); the console's
+    // automatic sign-in is off; nothing is logged, so that it runs for as
+    // long as the console does.
+    static std::unique_ptr<ScriptedLibrary> StandIn();
+
     // Task kinds: "signin", "change", "silent", "passcode", "friends",
     // "mutes", "feedback", "create", "update", "delete".
     void QueueTask(const std::string& kind, std::vector<Code> codes) { m_sequences[kind].push_back(std::move(codes)); }
@@ -79,7 +90,15 @@ public:
     std::map<SessionId, ProbeResult> probe_results;
     int probe_polls = 1;
 
+    // The codes a task answers when none are queued for its kind; a kind
+    // without them runs on.
+    std::map<std::string, std::vector<Code>> standing_codes;
+    // Accounts, by user id, whose sign-in the service turns away with that
+    // code (at the sign-in task's second pump).
+    std::map<std::uint64_t, Code> refused_sign_ins;
+
     std::vector<std::string> log;
+    bool keep_log = true;
     // The log lines that start with the prefix.
     std::vector<std::string> LogOf(const std::string& prefix) const;
     // The presses the last pass-code check was handed.
@@ -167,6 +186,7 @@ private:
     Task* Find(Task* task) const;
     // The next answer queued for a call answered at once (0 when none).
     Code Answer(const std::string& kind);
+    void Note(std::string line);
 
     std::map<std::string, std::deque<std::vector<Code>>> m_sequences;
     std::map<std::string, std::deque<Code>> m_startAnswers;

@@ -13,8 +13,9 @@ class qiScreen;
 class qcClientWiring {
 public:
     static constexpr u32 kScreenMultiplayerMenu = qcGUI::kScreenMultiplayerMenu;
-    // The dialog state of the notice that the wiring could not be made.
-    static constexpr int kDialogNoWiring = 20;
+    // The dialog state of the notice that the wiring could not be made: one
+    // whose A the GUI routes to the screen's dismissal.
+    static constexpr int kDialogNoWiring = 16;
 
     // The application's client (null without an application or client).
     static qcClient* Client();

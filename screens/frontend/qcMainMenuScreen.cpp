@@ -242,9 +242,9 @@ void qcMainMenuScreen::AddLocalPlayer()
     if (client == nullptr || p_gui == nullptr) {
         return;
     }
-    FcString name;
-    p_gui->GetPlayerDisplayName(name, static_cast<u32>(controller_index));
     const u64 id = qcProgress::GetOnlineUserIdForPort(accept_port);
+    FcString name;
+    p_gui->GetPlayerDisplayName(name, static_cast<u32>(controller_index), id);
     u8 idBytes[8];
     std::memcpy(idBytes, &id, sizeof(idBytes));
     client->AddLocalPlayer(true, static_cast<u8>(controller_index), 0, name, idBytes, 0);

@@ -22,7 +22,17 @@ bool qcNetworkWiring::Rebuild(qcClientApp* app, u32 mode)
     }
     app->DestroyClient();
     app->network_mode = mode;
-    return app->CreateClient();
+    if (app->CreateClient()) {
+        return true;
+    }
+    // A network wiring can fail (its ports held by another program): without
+    // a client no pad reaches the menus, so the local wiring, which needs no
+    // network, takes its place.
+    if (mode != qcClientApp::kModeLocal) {
+        app->network_mode = qcClientApp::kModeLocal;
+        app->CreateClient();
+    }
+    return false;
 }
 
 void qcNetworkWiring::DropRegisteredSession()

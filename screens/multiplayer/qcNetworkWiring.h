@@ -17,7 +17,8 @@ class qcNetworkWiring {
 public:
     // The wiring in that mode: nothing when it is in it already, else
     // destroyed, the mode set and built again. False without an application
-    // or when the new wiring cannot be made.
+    // or when the new wiring cannot be made, the local wiring then in its
+    // place.
     static bool Rebuild(qcClientApp* app, u32 mode);
     // Unregisters the online session when one is registered (nothing
     // without the online manager).

@@ -3,6 +3,7 @@
 #include "client/app/qcClientApp.h"
 #include "gui/qcGUI.h"
 #include "gui/qsLocalPlayer.h"
+#include "screens/base/qcClientWiring.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/base/tcScreenAction.h"
 #include "server/race/qiClientOnlineManager.h"
@@ -105,12 +106,34 @@ bool qcSystemLinkScreen::OnBack(int controller, qsLocalPlayer* record)
     return true;
 }
 
+bool qcSystemLinkScreen::Wire(qcClientApp* app, u32 mode)
+{
+    if (app == nullptr || qcNetworkWiring::Rebuild(app, mode)) {
+        return true;
+    }
+    qcClientWiring::ShowNoWiringNotice(*this);
+    return false;
+}
+
+bool qcSystemLinkScreen::OnMessageBoxDismiss()
+{
+    if (dialog_state != qcClientWiring::kDialogNoWiring) {
+        return qcScreenBase::OnMessageBoxDismiss();
+    }
+    // The notice that the network could not be set up: the player stays
+    // here to try again or go back.
+    CloseMessageBox();
+    return true;
+}
+
 bool qcSystemLinkScreen::JoinSystemLinkGame()
 {
     qcClientApp* app = GetClientApp();
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (!qcNetworkWiring::HasRemoteServer(app)) {
-        qcNetworkWiring::Rebuild(app, qcClientApp::kModeJoining);
+        if (!Wire(app, qcClientApp::kModeJoining)) {
+            return true;
+        }
         SetNetworkFlags(true);
         if (online != nullptr) {
             online->ClearRecentPlayers();
@@ -126,7 +149,9 @@ bool qcSystemLinkScreen::JoinSystemLinkGame()
 bool qcSystemLinkScreen::HostSystemLinkGame()
 {
     qcClientApp* app = GetClientApp();
-    qcNetworkWiring::Rebuild(app, qcClientApp::kModeHosting);
+    if (!Wire(app, qcClientApp::kModeHosting)) {
+        return true;
+    }
     SetNetworkFlags(true);
     if (qiClientOnlineManager* online = GetClientOnlineManager()) {
         online->ClearRecentPlayers();

@@ -3,6 +3,7 @@
 #include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
+class qcClientApp;
 class qcTapeMenuWidget;
 
 // The choice of a game between consoles on the local network: join one
@@ -32,6 +33,7 @@ public:
     bool OnBack(int controller, qsLocalPlayer* record) override;
     void OnEnter(qcGUIVideoQueue* videos) override;
     void OnLeave(qcGUIVideoQueue* videos) override {}
+    bool OnMessageBoxDismiss() override;
 
     // The entries' handlers.
     bool JoinSystemLinkGame();
@@ -41,5 +43,9 @@ public:
 
 private:
     void SetNetworkFlags(bool on);
+    // The wiring rebuilt in mode; when it cannot be made (the network's
+    // ports held by another program, say) the notice over the local
+    // wiring, and false.
+    bool Wire(qcClientApp* app, u32 mode);
     bool m_ownsWidgets = true;
 };

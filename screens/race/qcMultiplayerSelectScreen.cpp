@@ -434,7 +434,7 @@ void qcMultiplayerSelectScreen::ApplyJoinLists(qcClient& client)
         }
         FcString name;
         if (p_gui != nullptr) {
-            p_gui->GetPlayerDisplayName(name, port);
+            p_gui->GetPlayerDisplayName(name, port, qsScreenHandOver::sJoinUserIds[i]);
         }
         u8 id[8];
         IdBytes(qsScreenHandOver::sJoinUserIds[i], id);
@@ -638,7 +638,7 @@ int qcMultiplayerSelectScreen::OnAccept(int controller, qsLocalPlayer* record)
         }
         FcString name;
         if (p_gui != nullptr) {
-            p_gui->GetPlayerDisplayName(name, port);
+            p_gui->GetPlayerDisplayName(name, port, userId);
         }
         u8 id[8];
         IdBytes(userId, id);

@@ -170,7 +170,7 @@ void qcMultiplayerSelectScreenPS2::OnEnter(qcGUIVideoQueue* videos)
         if (client != nullptr && client->local_players[i].player == nullptr) {
             FcString name;
             if (p_gui != nullptr) {
-                p_gui->GetPlayerDisplayName(name, i);
+                p_gui->GetPlayerDisplayName(name, i, 0);
             }
             const u8 noId[8] = {};
             client->AddLocalPlayer(true, static_cast<u8>(i), 0, name, noId, 0);

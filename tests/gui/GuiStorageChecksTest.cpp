@@ -200,26 +200,40 @@ public:
 
 TEST_F(GuiStorageChecks, OnlineGuestsAndSplitScreenNames)
 {
+    // A holder's guests sign in under the holder's user id: the port tells
+    // them apart.
     tcGuests online;
     qsOnlinePlayerInfo host;
     host.name = FcString("Rider");
     host.user_id = 5;
+    host.port = 0;
     online.players.Add(host);
     host.guest = 2;
-    host.user_id = 6;
+    host.port = 1;
     online.players.Add(host);
     qiClientOnlineManager* saved = GetClientOnlineManager();
     SetClientOnlineManager(&online);
     GetLocalisedStringRegistry().Set(FcString("online_guest"), FcString("Guest "));
     gui->race_settings.online = 1;
+    const struct {
+        u32 port;
+        u64 user_id;
+        const char* name;
+    } cases[] = {
+        {1, 5, "Rider (Guest 2)"},
+        {0, 5, "Rider"},
+        {2, 5, ""},
+        {0, 9, ""},
+        {5, 0, ""},
+    };
     FcString name;
-    EXPECT_EQ(gui->GetPlayerDisplayName(name, 6), FcString("Rider (Guest 2)"));
-    EXPECT_EQ(gui->GetPlayerDisplayName(name, 5), FcString("Rider"));
-    EXPECT_EQ(gui->GetPlayerDisplayName(name, 9), FcString(""));
+    for (const auto& c : cases) {
+        EXPECT_EQ(gui->GetPlayerDisplayName(name, c.port, c.user_id), FcString(c.name)) << c.port << " " << c.user_id;
+    }
     // Local names: the profile's name, whoever is online.
     gui->local_names = true;
     gui->profile_player_name = FcUnicodeString::FromString(FcString("Ada"));
-    EXPECT_EQ(gui->GetPlayerDisplayName(name, 6), FcString("Ada"));
+    EXPECT_EQ(gui->GetPlayerDisplayName(name, 1, 5), FcString("Ada"));
     SetClientOnlineManager(saved);
 }
 

@@ -16,7 +16,7 @@
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
-#include "tests/qvonline/ServiceProcess.h"
+#include "tests/qvonline/GameConsole.h"
 #include "tests/support/FreePortPair.h"
 #include "tests/tools/GameRunSupport.h"
 
@@ -35,99 +35,6 @@
 using namespace qvtest;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::string On(u32 screen)
-{
-    return "screen " + std::to_string(screen);
-}
-
-// A console from power-on: its pad script, its drives and its output in a
-// folder of its own, the GUI and the race states traced.
-class GameConsole {
-public:
-    GameConsole(const TempFolder& folder, std::string name) : m_dir(folder / name), m_log(folder / (name + ".out"))
-    {
-        std::filesystem::create_directories(m_dir);
-    }
-
-    // The session's data on `port`, its probes on the next port; the system
-    // link's discovery, which an online game leaves unused, out of their way.
-    bool Start(const tsPadScript& pads, const std::string& address, int port, int discovery, const std::string& service,
-               const std::string& accounts)
-    {
-        std::ofstream(m_dir + "/pads.txt") << pads.text;
-        const std::string bin = QV_BINARY_DIR;
-        // Each frame sleeps a little, so that three consoles and the service
-        // do not spin two processors between them while they wait on one
-        // another; the frame limit is only a last stop far beyond the run.
-        const std::vector<std::string> args = {
-            "--graphics", "recording", "--audio", "recording", "--pads", "scripted", "--pad-script",
-            m_dir + "/pads.txt", "--language", "english", "--region", "1", "--content-dir", bin + "/content",
-            "--cache-dir", m_dir + "/z", "--save-dir", m_dir + "/u", "--temp-dir", m_dir + "/t", "--fixed-step",
-            "--frame-sleep-ms", "2", "--frames", "200000", "--trace-gui", "--trace-states", "--trace-online",
-            "--autopilot", "--save-free-blocks", "100", "--network", "udp", "--net-grace-ms", "8000",
-            "--net-address", address, "--net-port",
-            std::to_string(port), "--net-discovery-port", std::to_string(discovery), "--online-service", service,
-            "--online-accounts", accounts, "--voice", "scripted"};
-        return m_process.Start(BinaryPath("quintavale"), args, m_log);
-    }
-
-    // The GUI trace so far, one line each without its frame.
-    std::string Trace() const { return ReadGameRun(tCommandOutcome{ReadFile(m_log), 0, true}).trace; }
-
-    // Waits until the trace holds the line `count` times (at most
-    // `seconds`): whether it did.
-    bool WaitFor(const std::string& line, int seconds, size_t count = 1)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        for (;;) {
-            const std::string trace = "\n" + Trace();
-            size_t found = 0;
-            for (size_t at = trace.find("\n" + line + "\n"); at != std::string::npos;
-                 at = trace.find("\n" + line + "\n", at + 1)) {
-                ++found;
-            }
-            if (found >= count) {
-                return true;
-            }
-            if (Clock::now() > end || !m_process.Running()) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-    int Stop() { return m_process.Stop(SIGTERM, 30000); }
-    std::string Output() const { return ReadFile(m_log); }
-
-private:
-    std::string m_dir;
-    std::string m_log;
-    ChildProcess m_process;
-};
-
-// From power-on to the online logon screen: the films skipped, no room for
-// a profile (going on without one), the main menu's multiplayer entry and
-// the multiplayer menu's online entry.
-tsPadScript ToTheLogonScreen()
-{
-    tsPadScript script = SkipFilmsAndStart(1);
-    script.Wait("box 18 15", 20).A().Pause(30).Right().A();
-    script.Wait(On(qcGUI::kScreenMainMenu), 30).Right(3).A();
-    script.Wait(On(qcGUI::kScreenMultiplayerMenu), 30).Right(2).A();
-    script.Wait(On(qcGUI::kScreenOnlineLogon), 30);
-    return script;
-}
-
-// On the logon screen, the pad's port chooses the first account, which has
-// no pass code, and signs in.
-void SignIn(tsPadScript& script)
-{
-    script.A().Pause(10).A().Pause(10).A();
-    script.Wait(On(qcGUI::kScreenOnlineMenu), 30);
-}
 
 // The pilot, the gears and ready on the select screen, once the console's
 // own player is in the session.
@@ -294,7 +201,10 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Pause(20).Right().A().Pause(10).Right(track).A();
     c.Pause(20).Right().A().Pause(10).Right(2).A();
     c.Pause(20).Right().A();
-    c.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 10).A();
+    // The search can end before the browser's fade-in does, and a press
+    // during the fade is not heard: 1.2 s of the game's clock after the
+    // search, both are over.
+    c.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 10).Pause(30).A();
     ReadyInTheSelectScreen(c, 3);
     HoldTheThrottle(c);
     // Out of the race, out of the session to the online menu. Bob's

@@ -35,7 +35,7 @@ TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsAndThePassCodeLock)
     const std::string graceRecovery = tool.Create("Grace", first.Url());
     const std::string henryRecovery = tool.Create("Henry", second.Url());
     ASSERT_EQ(graceRecovery.size(), 64u) << first.Log();
-    tool.Run("set-pass-code Grace", "", "left right y white", &status);
+    tool.Run("set-pass-code Grace", "", "left right y right-trigger", &status);
     ASSERT_EQ(status, 0);
     const TestAccount grace = tool.Read("Grace");
     const TestAccount henry = tool.Read("Henry");
@@ -46,7 +46,7 @@ TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsAndThePassCodeLock)
         const nlohmann::json check = PassCodeCheck(i % 2 ? second.Url() : first.Url(), grace, {1, 1, 1, 1});
         EXPECT_EQ(check.value("result", ""), answers[i]) << "try " << i + 1 << ": " << check;
     }
-    EXPECT_EQ(PassCodeCheck(second.Url(), grace, {3, 4, 6, 8}).value("result", ""), "locked");
+    EXPECT_EQ(PassCodeCheck(second.Url(), grace, {3, 4, 6, 10}).value("result", ""), "locked");
 
     // An account made through one process signs in through the other; a
     // session advertised through one is found through the other.

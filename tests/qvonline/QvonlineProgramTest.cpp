@@ -31,6 +31,12 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     ASSERT_EQ(aliceRecovery.size(), 64u) << tool.Run("list");
     ASSERT_EQ(bobRecovery.size(), 64u);
     int status = -1;
+    // Black and white are refused: the game's panel cannot enter them.
+    for (const char* code : {"up black x y", "white down x y"}) {
+        const std::string said = tool.Run("set-pass-code Bob", "", code, &status);
+        EXPECT_EQ(status, 1) << code;
+        EXPECT_NE(said.find("cannot enter"), std::string::npos) << said;
+    }
     tool.Run("set-pass-code Bob", "", "up down x y", &status);
     ASSERT_EQ(status, 0);
     struct stat info {};

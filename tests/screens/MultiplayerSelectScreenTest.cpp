@@ -4,6 +4,7 @@
 // the online game's players who did not sign in.
 #include "screens/base/qcClientWiring.h"
 #include "screens/race/qcMultiplayerSelectScreen.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/screens/MultiplayerTestSupport.h"
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/menus/qcPlayerMenuWidget.h"
@@ -45,9 +46,9 @@ protected:
         }
         MultiplayerTest::TearDown();
     }
-    // The menu's hand-over of controller 0 on port 0, the screen entered and
-    // its first frames.
-    void Enter(u32 pads, u32 frames = 1)
+    // The menu's hand-over of controller 0 on port 0 (with the user id the
+    // menu found for it), the screen entered and its first frames.
+    void Enter(u32 pads, u32 frames = 1, u64 userId = 0)
     {
         std::string script;
         for (u32 p = 0; p < pads; ++p) {
@@ -57,7 +58,7 @@ protected:
         gui->locked_port = 0;
         qsScreenHandOver::sJoinControllers.Add(0);
         qsScreenHandOver::sJoinPorts.Add(0);
-        qsScreenHandOver::sJoinUserIds.Add(0);
+        qsScreenHandOver::sJoinUserIds.Add(userId);
         qsScreenHandOver::sJoinListsApplied = false;
         History({1, 10, 5});
         screen->OnEnter(nullptr);
@@ -454,4 +455,56 @@ TEST_F(MultiplayerSelect, AnOnlineGameShowsTheOthersAsNotSignedIn)
     EXPECT_EQ(Accept(2), 1);
     EXPECT_EQ(Accept(3), 1);
     EXPECT_EQ(server.Count("add"), adds);
+}
+
+TEST_F(MultiplayerSelect, SignedInPlayersJoinUnderTheirAccountsNames)
+{
+    // Rider holds the account on port 0 with a guest on port 2 (the same
+    // user id); Vega signed in on port 1. The menu hands the three over;
+    // the guest backs out and joins again here.
+    gui->race_settings.online = 1;
+    gui->system_link = false;
+    online.logged_on = true;
+    const auto texts = GetLocalisedStringRegistry().map;
+    GetLocalisedStringRegistry().Set(FcString("online_guest"), FcString("Guest "));
+    const struct {
+        const char* name;
+        u32 port;
+        u64 user_id;
+        u32 guest;
+    } accounts[] = {
+        {"Rider", 0, 0x1111, 0},
+        {"Vega", 1, 0x2222, 0},
+        {"Rider", 2, 0x1111, 1},
+    };
+    for (const auto& account : accounts) {
+        qsOnlinePlayerInfo info;
+        info.name = FcString(account.name);
+        info.port = account.port;
+        info.user_id = account.user_id;
+        info.guest = account.guest;
+        online.players.Add(info);
+        if (account.port != 0) {
+            qsScreenHandOver::sJoinControllers.Add(account.port);
+            qsScreenHandOver::sJoinPorts.Add(account.port);
+            qsScreenHandOver::sJoinUserIds.Add(account.user_id);
+        }
+    }
+    Enter(3, 2, 0x1111);
+    const auto expectNames = [&](const char* when) {
+        const char* shown[] = {"Rider", "Vega", "Rider (Guest 1)"};
+        for (u32 c = 0; c < 3; ++c) {
+            const qcClientPlayer* player = client->local_players[c].player;
+            ASSERT_NE(player, nullptr) << when << " " << c;
+            EXPECT_EQ(player->profile.name, FcString(shown[c])) << when << " " << c;
+        }
+    };
+    expectNames("handed over");
+    Back(2);
+    Frames(1);
+    ASSERT_EQ(client->local_players[2].player, nullptr);
+    EXPECT_EQ(Accept(2), 0);
+    Frames(1);
+    expectNames("joined again");
+    GetLocalisedStringRegistry().map = texts;
 }

@@ -9,6 +9,8 @@
 #include "screens/multiplayer/qcSystemLinkScreen.h"
 #include "gui/qcDisplayMaps.h"
 #include "platform/kernel/FakeCycleSource.h"
+#include "platform/net/DatagramSocket.h"
+#include "screens/base/qcClientWiring.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -114,6 +116,54 @@ TEST_F(SystemLinkScreen, WithoutOnlineManagerTheWiringAndPushesStillHappen)
     EXPECT_TRUE(screen->JoinSystemLinkGame());
     EXPECT_EQ(app->network_mode, qcClientApp::kModeJoining);
     EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenSessionBrowser);
+}
+
+// Another program holding the network's data port: neither choice can wire
+// its network. The console keeps a local client (without one no pad reaches
+// the menus), stays on the screen and tells the player; the notice closed,
+// the same choice succeeds once the port is free.
+TEST_F(SystemLinkScreen, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAndTellsThePlayer)
+{
+    const struct {
+        bool (qcSystemLinkScreen::*choose)();
+        u32 mode;
+        u32 next;
+    } cases[] = {{&qcSystemLinkScreen::JoinSystemLinkGame, qcClientApp::kModeJoining, qcGUI::kScreenSessionBrowser},
+                 {&qcSystemLinkScreen::HostSystemLinkGame, qcClientApp::kModeHosting,
+                  qcGUI::kScreenMultiplayerSelect}};
+    UsePads("0 insert 0\n");
+    Step();
+    for (const auto& c : cases) {
+        auto* screen = Show<qcSystemLinkScreen>({1, 10, 11});
+        screen->OnEnter(gui->video_queue);
+        auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
+        ASSERT_TRUE(holder->Bind(platform::NetEndpoint{platform::kNetAnyAddress,
+                                                       platform::NetSettings::kDefaultDataPort},
+                                 false));
+        const u32 clears = online.recent_clears;
+        EXPECT_TRUE((screen->*c.choose)());
+        EXPECT_EQ(app->network_mode, qcClientApp::kModeLocal) << c.mode;
+        EXPECT_NE(app->GetClient(), nullptr) << c.mode;
+        EXPECT_EQ(online.recent_clears, clears) << c.mode;
+        EXPECT_EQ(History(), (std::vector<u32>{1, 10, 11})) << c.mode;
+        ASSERT_NE(gui->message_box, nullptr) << c.mode;
+        EXPECT_EQ(screen->dialog_state, qcClientWiring::kDialogNoWiring);
+        // The pad's A, as the GUI routes it, closes the notice.
+        gui->SetInputRecords(records);
+        gui->locked_record = nullptr;
+        records[0].yoke.menu_a.pressed = 1;
+        records[0].yoke.menu_a.changed = 1;
+        gui->Update(1.0f / 60.0f);
+        records[0].yoke.menu_a = FsInputControlState();
+        EXPECT_EQ(gui->message_box, nullptr) << c.mode;
+        EXPECT_EQ(screen->dialog_state, 0) << c.mode;
+        EXPECT_EQ(History(), (std::vector<u32>{1, 10, 11})) << c.mode;
+
+        holder.reset();
+        EXPECT_TRUE((screen->*c.choose)());
+        EXPECT_EQ(app->network_mode, c.mode);
+        EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(c.next));
+    }
 }
 
 class SessionBrowserList : public SessionBrowser {

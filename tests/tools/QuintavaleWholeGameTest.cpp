@@ -5,12 +5,14 @@
 // oval (two laps, the fewest the menus offer) the AI drives to its results
 // and replay (whose save, with no room on the drive, opens the choice of a
 // replay to overwrite), the championship's event list, split screen to its
-// lobby, the system link's browser and hosting, the online sign-in, and
-// back to the main menu. Every screen of the GUI's table that a single
-// console can reach is entered; nothing is drawn (the recording graphics
-// backend) so that the one race stays cheap.
+// lobby, the system link's browser and hosting, the online sign-in (a
+// player turned away, then one signed in), the online menu's match screen
+// and records, and back to the main menu. Every screen of the GUI's table
+// that a single console can reach is entered; nothing is drawn (the
+// recording graphics backend) so that the one race stays cheap.
 #include "client/app/qcGuiTrace.h"
 #include "gui/qcGUI.h"
+#include "tests/support/FreePortPair.h"
 #include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
@@ -41,14 +43,6 @@ const std::set<u32> kOutOfReach = {
     // No entry of the main menu pushes it: split screen goes through the
     // multiplayer select screen.
     qcGUI::kScreenMultiplayerSelectSplit,
-    // They need a signed-in player: the stand-in online service has no
-    // accounts and its sign-in never ends.
-    qcGUI::kScreenOnlineMenu,
-    qcGUI::kScreenOnlineMatch,
-    qcGUI::kScreenOnlineTrackRecord,
-    // It tells of an error of the online service, which the stand-in never
-    // has.
-    qcGUI::kScreenReboot,
     // It tells of a lost peer: one console has none.
     qcGUI::kScreenDisconnected,
 };
@@ -123,8 +117,7 @@ void Championship(tsPadScript& script)
 }
 
 // Multiplayer: split screen's pilot and gears to its lobby and back; system
-// link's browser (joining) and hosting, each left; the online sign-in, its
-// new-account row's notice, and back to the main menu.
+// link's browser (joining) and hosting, each left.
 void Multiplayer(tsPadScript& script)
 {
     script.Wait(On(qcGUI::kScreenMainMenu), kSettle).Right(2).A();
@@ -138,9 +131,28 @@ void Multiplayer(tsPadScript& script)
     script.Wait(On(qcGUI::kScreenSystemLink), kSettle).Right().A();
     script.Wait(On(qcGUI::kScreenMultiplayerSelect), kSettle).B();
     script.Wait(On(qcGUI::kScreenSystemLink), kSettle).B();
+}
+
+// Online, against the stand-in service: on the sign-in screen the
+// new-account row's question; "Busy", whom the service turns away as too
+// busy (the error screen's "continue" leads back); "Player" signs in. The
+// online menu's match screen and its online records, each left; back on the
+// sign-in screen, where the signed-in port is ready again, two B's leave it
+// idle and the third asks whether to sign out: A signs out, and on to the
+// main menu.
+void Online(tsPadScript& script)
+{
     script.Wait(On(qcGUI::kScreenMultiplayerMenu), kSettle).Right().A();
-    script.Wait(On(qcGUI::kScreenOnlineLogon), kSettle).A().Pause(10).A();
-    script.Wait("box 0 12", 10).A().Pause(10).B().Pause(10).B();
+    script.Wait(On(qcGUI::kScreenOnlineLogon), kSettle).A().Pause(10).Down(2).A();
+    script.Wait("box 0 12", 10).A().Pause(10).Up().A().Pause(10).A();
+    script.Wait(On(qcGUI::kScreenReboot), kSettle).A();
+    script.Wait(On(qcGUI::kScreenOnlineLogon), kSettle).A().Pause(10).A().Pause(10).A();
+    script.Wait(On(qcGUI::kScreenOnlineMenu), kSettle).A();
+    script.Wait(On(qcGUI::kScreenOnlineMatch), kSettle).B();
+    script.Wait(On(qcGUI::kScreenOnlineMenu), kSettle).Left().A();
+    script.Wait(On(qcGUI::kScreenOnlineTrackRecord), kSettle).B();
+    script.Wait(On(qcGUI::kScreenOnlineMenu), kSettle).B();
+    script.Wait(On(qcGUI::kScreenOnlineLogon), kSettle).B().Pause(10).B().Pause(10).B().Pause(10).A();
     script.Wait(On(qcGUI::kScreenMultiplayerMenu), kSettle).B();
 }
 
@@ -155,14 +167,20 @@ TEST(QuintavaleWholeGame, EveryScreenAConsoleReachesIsEnteredOnOneRoadFromPowerO
     QuickRace(script);
     Championship(script);
     Multiplayer(script);
+    Online(script);
     std::ofstream(dir + "/pads.txt") << script.text;
-    // The stand-in online service lets the sign-in screen be entered; 10
-    // free blocks leave no room for a profile or a replay. The later
-    // --graphics wins over the headless one. The road ends near frame 3650
-    // in every build (the frames count 40 ms each).
+    // The stand-in online service signs its players in; 10 free blocks leave
+    // no room for a profile or a replay. The later --graphics wins over the
+    // headless one. System link and the online game wire the network on
+    // ports of this run's own: others that run beside it may hold the
+    // default ones. The road ends near frame 4080 in every build (the
+    // frames count 40 ms each).
+    const int port = FreeUdpPortPair();
     const sGameRun run = ReadGameRun(RunCommand(
         "timeout 600 env QV_ONLINE_BACKEND=scripted " +
-        GameCommand(dir, 1, 4000, " --graphics recording --autopilot --trace-states --save-free-blocks 10") +
+        GameCommand(dir, 1, 4400,
+                    " --graphics recording --autopilot --trace-states --save-free-blocks 10 --net-port " +
+                        std::to_string(port) + " --net-discovery-port " + std::to_string(port + 1)) +
         " 2>&1"));
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
 
@@ -188,8 +206,14 @@ TEST(QuintavaleWholeGame, EveryScreenAConsoleReachesIsEnteredOnOneRoadFromPowerO
                               On(qcGUI::kScreenMultiplayerMenu), On(qcGUI::kScreenMultiplayerSelect),
                               On(qcGUI::kScreenLobby), On(qcGUI::kScreenSystemLink),
                               On(qcGUI::kScreenSessionBrowser), On(qcGUI::kScreenMultiplayerSelect),
-                              On(qcGUI::kScreenSystemLink), On(qcGUI::kScreenOnlineLogon), "box 0 12",
-                              On(qcGUI::kScreenMultiplayerMenu), On(qcGUI::kScreenMainMenu)}),
+                              On(qcGUI::kScreenSystemLink), On(qcGUI::kScreenMultiplayerMenu),
+                              On(qcGUI::kScreenOnlineLogon), "box 0 12", On(qcGUI::kScreenReboot),
+                              "box text The online service is too busy.",
+                              On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenOnlineMenu),
+                              On(qcGUI::kScreenOnlineMatch), On(qcGUI::kScreenOnlineMenu),
+                              On(qcGUI::kScreenOnlineTrackRecord), On(qcGUI::kScreenOnlineMenu),
+                              On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenMultiplayerMenu),
+                              On(qcGUI::kScreenMainMenu)}),
               "")
         << run.trace;
     // One race only, and no peer lost on the way.

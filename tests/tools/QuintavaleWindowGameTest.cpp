@@ -23,36 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A part of a window picture and the least number of pixels of a kind in it.
-struct tPictureCheck {
-    const char* what;
-    std::uint32_t x, y, width, height;
-    std::size_t (*count)(const platform::PngImage&);
-    std::size_t least;
-};
-
-// Checks each part of the shot NAME; the picture (empty on a failure to
-// read it) for more checks.
-platform::PngImage CheckShot(const std::string& scratch, const std::string& name,
-                             const std::vector<tPictureCheck>& checks)
-{
-    const platform::PngImage window =
-        WindowPicture(scratch, name, kWindowScreenWidth, kWindowScreenHeight, kWindowWidth, kWindowHeight);
-    if (window.width != kWindowWidth) {
-        ADD_FAILURE() << "no picture " << name;
-        return window;
-    }
-    // Never blank: a drawn screen, not a cleared window.
-    const tPictureSummary summary = Summarise(window);
-    EXPECT_GE(summary.colours, 16u) << scratch << "/" << name << ".png";
-    EXPECT_GT(summary.litFraction, 0.01) << scratch << "/" << name << ".png";
-    for (const tPictureCheck& check : checks) {
-        EXPECT_GE(check.count(CropImage(window, check.x, check.y, check.width, check.height)), check.least)
-            << check.what << ", " << scratch << "/" << name << ".png";
-    }
-    return window;
-}
-
 // Pixels of a picture's greens (the viewer's track seen from above), the
 // blues of the films' cards and the orange of the credits' headings.
 std::size_t CountGreenPixels(const platform::PngImage& picture)
@@ -113,16 +83,6 @@ void CheckTape(const std::string& scratch, const std::string& name, const platfo
     EXPECT_GE(CountWhiteTextPixels(CropImage(window, 40, 328, 240, 20)), 40u) << scratch << "/" << name << ".png";
 }
 
-// That many steps right along a tape, each heard before the next.
-std::string Right(int steps)
-{
-    std::string text;
-    for (int i = 0; i < steps; ++i) {
-        text += "tap Right\nwait sound\nframes 3\n";
-    }
-    return text;
-}
-
 // From the main menu, a quick race set up and started: the pilot and its
 // gears, the first track, the fewest laps, the AI's skill, the intro
 // skipped; with shots, the set-up's screens shot on the way.
@@ -134,30 +94,6 @@ std::string QuickRaceStart(bool shots)
            "tap Return\nwait sound 1\nframes 2\ntap Return\nwait race state 6 within 300\n"
            "tap Return until race state 7 within 120\n";
 }
-
-// Power-on to the main menu: the region's last film skipped with Enter as
-// it starts (the short ones before it play out: after a skip the films take
-// no key for a while, and say nothing when), the title, a new profile on
-// the on-screen keyboard ("done" is where its cursor starts; refused until
-// the keyboard has faded in) and its auto-save notice.
-const std::string kPowerOn = R"(
-wait film start videos/eu_intro
-tap Return
-wait shown 2
-shot title
-tap Return
-wait shown 18
-shot profile
-tap Return
-wait sound 1
-tap Return until box 18
-# The notice comes up as the keyboard fades out, by the game's clock.
-seconds 1
-shot autosave
-tap Return
-wait shown 1
-shot menu
-)";
 
 // Then a quick race: the pilot (a silent choice) and its gears, the first
 // track, the fewest laps the lap menu offers (two, its first entry), the
@@ -198,7 +134,7 @@ close
 // Then the gallery (the main menu's fifth entry): the images, a category
 // opened, a picture in the viewer, back out to the gallery, along to its
 // last entry, the credits, scrolled a while; the window closed.
-const std::string kGallery = Right(4) + R"(
+const std::string kGallery = StepsRight(4) + R"(
 tap Return
 wait shown 19
 shot gallery
@@ -221,7 +157,7 @@ wait sound
 frames 3
 tap BackSpace
 wait shown 19
-)" + Right(5) + R"(
+)" + StepsRight(5) + R"(
 tap Return
 wait shown 26
 seconds 6
@@ -235,7 +171,7 @@ close
 // second joins and chooses one, each gears' choice made ready once the
 // blade's view has turned to it (a second of the game's clock), on to the
 // lobby; the window closed.
-const std::string kSplitScreen = Right(3) + R"(
+const std::string kSplitScreen = StepsRight(3) + R"(
 tap Return
 wait shown 10
 shot multiplayer
@@ -284,10 +220,10 @@ tap BackSpace
 wait shown 4
 tap BackSpace
 wait shown 1
-)" + Right(4) + R"(
+)" + StepsRight(4) + R"(
 tap Return
 wait shown 19
-)" + Right(1) + R"(
+)" + StepsRight(1) + R"(
 tap Return
 wait shown 22
 frames 3
@@ -301,7 +237,7 @@ frames 5
 shot films_again
 tap BackSpace
 wait shown 19
-)" + Right(1) + R"(
+)" + StepsRight(1) + R"(
 tap Return
 wait shown 17
 frames 5
@@ -324,7 +260,7 @@ tap Return
 wait shown 17 within 120
 tap BackSpace
 wait shown 19
-)" + Right(1) + R"(
+)" + StepsRight(1) + R"(
 tap Return
 wait shown 23
 frames 5
@@ -339,10 +275,10 @@ close
 // the replay saved where it was to be left); back on the event list, each
 // unlock notice dismissed in turn, the list shot once the last has gone;
 // the window closed.
-const std::string kChampionship = Right(1) + R"(
+const std::string kChampionship = StepsRight(1) + R"(
 tap Return
 wait shown 4
-)" + Right(1) + R"(
+)" + StepsRight(1) + R"(
 tap Return until screen 20
 wait shown 20
 shot events
@@ -372,25 +308,6 @@ frames 10
 shot events_after
 close
 )";
-
-// Runs the steps from power-on; false (the test skipped) without the
-// window tools. The GUI's road (the trace without the frames) in trace.
-bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
-             const std::string& options = "")
-{
-    const tCommandOutcome run = RunWindowSteps(scratch, kPowerOn + steps,
-                                               WindowGameCommand(scratch, "--trace-gui --trace-frames" + options));
-    if (WindowToolsMissing(run)) {
-        return false;
-    }
-    trace = ReadGameRun({ReadText(scratch + "/program.log"), 0, true}).trace;
-    EXPECT_NE(run.output.find("window found"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output << trace;
-    // Closing the window ends the game cleanly.
-    EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
-    return true;
-}
 
 // The screens of the road to the main menu.
 void CheckPowerOn(const std::string& scratch)

@@ -1,6 +1,7 @@
 #include "tests/tools/WindowRunSupport.h"
 
 #include "tests/support/XwdScreen.h"
+#include "tests/tools/GameRunSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,30 @@ std::size_t CountPixels(const platform::PngImage& picture, Test test)
     }
     return count;
 }
+
+// Power-on to the main menu: the region's last film skipped with Enter as
+// it starts (the short ones before it play out: after a skip the films take
+// no key for a while, and say nothing when), the title, a new profile on
+// the on-screen keyboard ("done" is where its cursor starts; refused until
+// the keyboard has faded in) and its auto-save notice.
+const std::string kPowerOn = R"(
+wait film start videos/eu_intro
+tap Return
+wait shown 2
+shot title
+tap Return
+wait shown 18
+shot profile
+tap Return
+wait sound 1
+tap Return until box 18
+# The notice comes up as the keyboard fades out, by the game's clock.
+seconds 1
+shot autosave
+tap Return
+wait shown 1
+shot menu
+)";
 
 } // namespace
 
@@ -111,4 +136,50 @@ platform::PngImage WindowPicture(const std::string& scratch, const std::string& 
         CropImage(screen, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height);
     EXPECT_TRUE(window.Write(scratch + "/" + name + ".png", error)) << error;
     return window;
+}
+
+platform::PngImage CheckShot(const std::string& scratch, const std::string& name,
+                             const std::vector<tPictureCheck>& checks)
+{
+    const platform::PngImage window =
+        WindowPicture(scratch, name, kWindowScreenWidth, kWindowScreenHeight, kWindowWidth, kWindowHeight);
+    if (window.width != kWindowWidth) {
+        ADD_FAILURE() << "no picture " << name;
+        return window;
+    }
+    // Never blank: a drawn screen, not a cleared window.
+    const tPictureSummary summary = Summarise(window);
+    EXPECT_GE(summary.colours, 16u) << scratch << "/" << name << ".png";
+    EXPECT_GT(summary.litFraction, 0.01) << scratch << "/" << name << ".png";
+    for (const tPictureCheck& check : checks) {
+        EXPECT_GE(check.count(CropImage(window, check.x, check.y, check.width, check.height)), check.least)
+            << check.what << ", " << scratch << "/" << name << ".png";
+    }
+    return window;
+}
+
+std::string StepsRight(int steps)
+{
+    std::string text;
+    for (int i = 0; i < steps; ++i) {
+        text += "tap Right\nwait sound\nframes 3\n";
+    }
+    return text;
+}
+
+bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
+             const std::string& options)
+{
+    const tCommandOutcome run = RunWindowSteps(scratch, kPowerOn + steps,
+                                               WindowGameCommand(scratch, "--trace-gui --trace-frames" + options));
+    if (WindowToolsMissing(run)) {
+        return false;
+    }
+    trace = ReadGameRun({ReadText(scratch + "/program.log"), 0, true}).trace;
+    EXPECT_NE(run.output.find("window found"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output << trace;
+    // Closing the window ends the game cleanly.
+    EXPECT_EQ(run.output.find("no close message sent"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << run.output;
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The window is 640 × 480, centred on the 800 × 600 screen.
 constexpr std::uint32_t kWindowScreenWidth = 800;
@@ -57,3 +58,29 @@ bool WindowToolsMissing(const tCommandOutcome& run);
 // scratch/NAME.xwd; kept as scratch/NAME.png for a person to look at.
 platform::PngImage WindowPicture(const std::string& scratch, const std::string& name, std::uint32_t screenWidth,
                                  std::uint32_t screenHeight, std::uint32_t width, std::uint32_t height);
+
+// A part of a window picture and the least number of pixels of a kind in it.
+struct tPictureCheck {
+    const char* what;
+    std::uint32_t x, y, width, height;
+    std::size_t (*count)(const platform::PngImage&);
+    std::size_t least;
+};
+
+// Checks each part of the shot NAME of the window on the session's screen;
+// the picture (empty on a failure to read it) for more checks.
+platform::PngImage CheckShot(const std::string& scratch, const std::string& name,
+                             const std::vector<tPictureCheck>& checks);
+
+// Steps of window_session.sh: that many steps right along a tape, each heard
+// before the next.
+std::string StepsRight(int steps);
+
+// Plays the steps from power-on (through the films, the title, a new profile
+// and its auto-save notice to the main menu, shot on the way as title,
+// profile, autosave and menu), the GUI and the frames traced, options added
+// to the game's command line; false (the test skipped) without the window
+// tools. The GUI's road (the trace without the frames) in trace. Expects the
+// window found, every step played and the game ended by itself with status 0.
+bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
+             const std::string& options = "");

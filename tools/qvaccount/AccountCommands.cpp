@@ -145,11 +145,16 @@ int AccountCommands::SetPassCode(const std::string& name)
     const bool clear = words.size() == 1 && SameName(words[0], "none");
     if (!clear) {
         if (words.size() != 4)
-            return Failed("give four buttons (up down left right x y black white left-trigger right-trigger) or none");
+            return Failed("give four buttons (up down left right x y left-trigger right-trigger) or none");
         for (const auto& word : words) {
             const int value = ButtonValue(word);
             if (value == 0)
                 return Failed("not a pass-code button: " + word);
+            // The game's pass-code panel enters neither: black adds nothing and
+            // white clears the entry, so such a code could never sign in.
+            if (value == ButtonValue("black") || value == ButtonValue("white"))
+                return Failed("the game cannot enter " + word + " in a pass code: use up down left right x y "
+                              "left-trigger right-trigger");
             presses.push_back(value);
         }
     }

@@ -1,0 +1,202 @@
+// The online service failing a console that plays from power-on, headless
+// on a scripted pad. Signed in and on the online menu, the console loses
+// qvonline (killed outright): its error screen tells of the lost connection,
+// and cancelled it leads back to the logon screen; the console closes with
+// status 0, its profile save and its account list as they were. A service
+// that wants a newer game refuses the sign-in: the error screen offers the
+// update, which the console then names.
+#include "core/archive/FcMemoryOutputArchive.h"
+#include "gui/qcGUI.h"
+#include "platform/settings/PlatformSettings.h"
+#include "screens/progress/qcProfileWrapper.h"
+#include "screens/progress/qcProgress.h"
+#include "screens/progress/qsProgressDatabase.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/storage/FiStorageDevice.h"
+#include "tests/qvonline/AccountTool.h"
+#include "tests/qvonline/GameConsole.h"
+#include "tests/support/FreePortPair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+
+using namespace qvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A profile saved in the drive folder as the profile screen saves one: its
+// name and a championship event attempted.
+bool SaveProfile(const std::string& saves, const char* name)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool had = settings.Has("save-dir");
+    const std::string before = settings.Get("save-dir", "");
+    settings.Set("save-dir", saves);
+    auto record = std::make_unique<qsProgressDatabase>();
+    qcProgress::ResetProgressDatabase(*record);
+    record->SetProfileName(FcUnicodeString::FromString(FcString(name)));
+    record->event_attempted[3] = true;
+    qcProfileWrapper* profile = qcProfileWrapper::Create();
+    TcDeviceHolder<FiStorageDevice> storage;
+    bool written = profile != nullptr && storage.Create("FStorageDeviceXbox");
+    if (written) {
+        profile->CaptureFromDatabase(*record);
+        FcMemoryOutputArchive extra;
+        extra.Nat32(qcProfileWrapper::kProfileMarker);
+        written = storage->BeginSave(qcProfileWrapper::kVolume, record->profile_name, FcString("icon/championship.ico"),
+                                     FiStorageDevice::kKindGame, profile, extra.Data(), extra.Size());
+        float progress = 0.0f;
+        u32 status = FiStorageDevice::kSaveInProgress;
+        while (written && status == FiStorageDevice::kSaveInProgress) {
+            status = storage->ContinueSave(progress);
+        }
+        written = written && status == FiStorageDevice::kSaveDone;
+    }
+    if (profile != nullptr) {
+        profile->Destroy();
+    }
+    storage.Destroy();
+    if (had) {
+        settings.Set("save-dir", before);
+    } else {
+        settings.Unset("save-dir");
+    }
+    return written;
+}
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string()] = ReadFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// The data port pair of the session and the discovery's, apart.
+void FreePorts(int& port, int& discovery)
+{
+    port = FreeUdpPortPair();
+    discovery = FreeUdpPortPair();
+    while (discovery >= port - 1 && discovery <= port + 1) {
+        discovery = FreeUdpPortPair();
+    }
+}
+
+// The error screen's question and the start of its text (the box's lines
+// are joined as they wrap).
+const std::string kQuestion = "box 14 12 Online";
+const std::string kLost = "box text The connection to the online service was";
+
+// Waits until the console's output holds the text (at most `seconds`).
+bool OutputHolds(const GameConsole& console, const std::string& text, int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (console.Output().find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheLogonScreen)
+{
+    TempFolder folder("quintavale-online-failures");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.24", "sqlite:" + (folder / "service.sqlite"), folder.Path())) << service.Log();
+    AccountTool list(folder / "accounts.json");
+    ASSERT_EQ(list.Create("Dana", service.Url()).size(), 64u) << service.Log();
+
+    GameConsole console(folder, "console");
+    const std::string saves = console.Folder() + "/u";
+    ASSERT_TRUE(SaveProfile(saves, "ACE"));
+    const auto savesBefore = FilesUnder(saves);
+    const std::string accountsBefore = ReadFile(list.File());
+
+    // The space warning taken, "ACE" loaded, the online entry; Dana signs
+    // in. Once the service is lost the error screen's question is
+    // cancelled.
+    tsPadScript script = SkipFilmsAndStart(1);
+    script.Wait("box 18 15", 20).A().Pause(30).A().Pause(10).A();
+    FromTheMainMenuToTheLogonScreen(script);
+    SignIn(script);
+    script.Wait(kLost, 30).B();
+    int port = 0;
+    int discovery = 0;
+    FreePorts(port, discovery);
+    ASSERT_TRUE(console.Start(script, "127.0.0.8", port, discovery, service.Url(), list.File()));
+    const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
+    ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineMenu), 240)) << dump();
+
+    ASSERT_EQ(service.Stop(SIGKILL), -1);
+    ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineLogon), 120, 2)) << dump();
+    const std::string trace = console.Trace();
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenMainMenu), On(qcGUI::kScreenOnlineLogon),
+                                     On(qcGUI::kScreenOnlineMenu), On(qcGUI::kScreenReboot), kQuestion, kLost,
+                                     On(qcGUI::kScreenOnlineLogon)}),
+              "")
+        << trace;
+    // "ACE" loaded: no load-failed notice.
+    EXPECT_EQ(trace.find("box 18 14"), std::string::npos) << trace;
+    const int status = console.Stop();
+    const std::string output = console.Output();
+    EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+
+    // Nothing lost: the save as it was written, still loading as "ACE"; the
+    // account list as it was.
+    EXPECT_EQ(FilesUnder(saves), savesBefore);
+    qcProfileWrapper* ace = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(console.Folder(), u"ACE", ace));
+    ace->Destroy();
+    EXPECT_EQ(ReadFile(list.File()), accountsBefore);
+}
+
+TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
+{
+    TempFolder folder("quintavale-online-update");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string updates = "https://updates.invalid/quintavale";
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.25", "sqlite:" + (folder / "service.sqlite"), folder.Path(),
+                              {"--min-title-version", "2", "--update-url", updates}))
+        << service.Log();
+    AccountTool list(folder / "accounts.json");
+    ASSERT_EQ(list.Create("Eve", service.Url()).size(), 64u) << service.Log();
+
+    // Eve's sign-in is refused; the error screen's remedy taken.
+    const std::string update = "box text A game update is required";
+    tsPadScript script = ToTheLogonScreen();
+    script.A().Pause(10).A().Pause(10).A();
+    script.Wait(update, 30).A();
+    int port = 0;
+    int discovery = 0;
+    FreePorts(port, discovery);
+    GameConsole console(folder, "console");
+    ASSERT_TRUE(console.Start(script, "127.0.0.9", port, discovery, service.Url(), list.File()));
+    const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
+    ASSERT_TRUE(console.WaitFor(kQuestion, 240)) << dump();
+    EXPECT_TRUE(OutputHolds(console, "the update: " + updates + "\n", 60)) << dump();
+    const std::string trace = console.Trace();
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), kQuestion, update}), "")
+        << trace;
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineMenu)}), On(qcGUI::kScreenOnlineMenu)) << trace;
+    const int status = console.Stop();
+    const std::string output = console.Output();
+    EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
