@@ -182,7 +182,11 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     // met open on the newest, Carol; a friend request asked for and
     // confirmed (the confirmation opens on cancel).
     b.Pause(20).A();
-    b.Wait("menu item Friends", 10).Down(2).A();
+    // One step at a time, each on the menu's answer: a second press in the
+    // frames the menu takes to move is not heard.
+    b.Wait("menu item Friends", 10).Down();
+    b.Wait("menu item Appear offline", 10).Down();
+    b.Wait("menu item Players", 10).A();
     b.Wait("race menu 2", 10).Down();
     b.Wait("menu item Send friend request", 10).A();
     b.Wait("race menu 6", 10).Down();
