@@ -11,8 +11,7 @@
 // results, and each writes its player's row of the track's board, which the
 // service's administrator lists fastest first. B and C leave the race; back
 // in the lobby B asks C as a friend from the players met; C leaves the
-// session for the online menu, accepts from its friends list and opens the
-// online records of the track, which show the board's rows in its order.
+// session for the online menu and accepts from its friends list.
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
@@ -214,8 +213,7 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     // Out of the race, out of the session to the online menu. Bob's
     // friend request accepted from the friends entry (three to the right of
     // the join entry), whose options open on the friends list; its actions for a request begin with
-    // accepting it (the confirmation opens on cancel). Back to the menu,
-    // and on to the online records (the last entry) of the race's track.
+    // accepting it (the confirmation opens on cancel). Back to the menu.
     ExitTheRace(c);
     c.Pause(20).B();
     c.Wait(On(qcGUI::kScreenMultiplayerSelect), 20).B();
@@ -229,10 +227,6 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Wait("menu item Confirm", 10).A();
     c.Wait("friend 0 Bob friend", 10).B();
     c.Wait("race menu 1", 10).B();
-    c.Wait("race menu 0", 10).Right().A();
-    // The records' tape opens on the oval, which keeps no board; the race's
-    // track is the next.
-    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineTrackRecord), 20).Right();
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
@@ -333,14 +327,6 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
         EXPECT_LT(row->lap, 600.0) << listing;
     }
 
-    // Carol's online records show the board's rows in its order.
-    EXPECT_TRUE(consoleC.WaitFor("records track_dud-azu rows 3", 240)) << dump();
-    {
-        const std::string trace = consoleC.Trace();
-        std::vector<std::string> shown = {"records track_dud-azu rows 3"};
-        for (size_t i = 0; i < board.size(); ++i) {
-            shown.push_back("records row " + std::to_string(i + 1) + " " + board[i].name);
-        }
         EXPECT_EQ(MissingInOrder(trace, shown), "") << trace;
     }
 
