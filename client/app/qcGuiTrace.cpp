@@ -13,6 +13,8 @@
 #include "gui/qiScreen.h"
 #include "platform/input/ScriptedPadCalls.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qsOnlinePlayerInfo.h"
+#include "server/race/qsRecentPlayerRing.h"
 #include "server/race/qsSessionSearchResult.h"
 #include "server/race/qiPlayer.h"
 #include "services/sound/FiSoundDevice.h"
@@ -24,6 +26,54 @@
 namespace {
 
 std::vector<std::string> s_notes;
+
+// The overlay menu on top of the menu state's: the confirmation over the
+// lists over the options.
+const qcOverlayMenu* TopOverlayMenu(const qsInGameMenuState& state)
+{
+    switch (state.state) {
+    case qsInGameMenuState::kConfirm:
+        return state.confirm_menu;
+    case qsInGameMenuState::kPlayersList:
+    case qsInGameMenuState::kFriendsList:
+    case qsInGameMenuState::kFeedbackList:
+        return state.list_menu;
+    case qsInGameMenuState::kOptions:
+        return state.options_menu;
+    default:
+        return nullptr;
+    }
+}
+
+// "menu item LABEL", with the player a selector shows after it.
+std::string MenuItemLine(const qcOverlayMenu& menu)
+{
+    if (menu.selected >= menu.items.count) {
+        return std::string();
+    }
+    const qsOverlayMenuItem& item = menu.items[menu.selected];
+    std::string line = std::string("menu item ") + item.label.GetChars();
+    if (item.kind == qsOverlayMenuItem::kPlayerList) {
+        if (const qsOnlinePlayerInfo* entry = menu.GetSelectedListEntry(menu.selected)) {
+            line += std::string(" ") + entry->name.GetChars();
+        }
+    } else if (item.kind == qsOverlayMenuItem::kRecentPlayers || item.kind == qsOverlayMenuItem::kRecentPlayer) {
+        if (const qsRecentPlayer* player = menu.GetSelectedRecentPlayer(item.id)) {
+            line += std::string(" ") + player->name.GetChars();
+        }
+    }
+    return line;
+}
+
+// A friend of the port's account as its list shows it: a friend, a request
+// it received, one it sent.
+std::string FriendLine(u8 port, const qsOnlinePlayerInfo& entry)
+{
+    const char* state = (entry.flags & 0x80000000u) != 0   ? " request-received"
+                        : (entry.flags & 0x40000000u) != 0 ? " request-sent"
+                                                           : " friend";
+    return "friend " + std::to_string(port) + " " + entry.name.GetChars() + state;
+}
 
 } // namespace
 
@@ -208,6 +258,43 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         if (replayMenu != m_replayMenu) {
             m_replayMenu = replayMenu;
             Print(frame, m_replayMenu != 0 ? "race replay menu" : "race replay menu closed");
+        }
+    }
+    // The overlay menus' chosen item and the signed-in account's friends:
+    // what a script walks the online lists by.
+    const qcOverlayMenu* top = client.menus != nullptr && client.menus->menu_state != nullptr
+                                   ? TopOverlayMenu(*client.menus->menu_state)
+                                   : nullptr;
+    // Each overlay menu that opens tells the friends again: a script waits
+    // for them there, whenever they came.
+    if (top != m_topMenu) {
+        m_topMenu = top;
+        m_friends.clear();
+    }
+    const std::string item = top != nullptr ? MenuItemLine(*top) : std::string();
+    if (item != m_menuItem) {
+        m_menuItem = item;
+        if (!item.empty()) {
+            Print(frame, item);
+        }
+    }
+    // The menu state keeps each port's list as the service reports it.
+    if (client.menus != nullptr && client.menus->menu_state != nullptr) {
+        std::vector<std::string> lines;
+        for (u8 port = 0; port < qsInGameMenuState::kPorts; ++port) {
+            for (const qsOnlinePlayerInfo& entry : client.menus->menu_state->port_entries[port].friend_list) {
+                lines.push_back(FriendLine(port, entry));
+            }
+        }
+        std::string all;
+        for (const std::string& line : lines) {
+            all += line + "\n";
+        }
+        if (all != m_friends) {
+            m_friends = all;
+            for (const std::string& line : lines) {
+                Print(frame, line);
+            }
         }
     }
     if (FiSoundDevice* sound = GetSoundDevice()) {

@@ -7,6 +7,7 @@
 
 class qcClient;
 class qcGUI;
+class qcOverlayMenu;
 class qiScreen;
 class qcMessageWidget;
 
@@ -56,6 +57,9 @@ private:
     bool m_confirm = false;
     u8 m_postRace = 0;
     u8 m_replayMenu = 0;
+    std::string m_menuItem;
+    const qcOverlayMenu* m_topMenu = nullptr;
+    std::string m_friends;
     static constexpr u32 kVolumes = 3;
     float m_volumes[kVolumes] = {-1.0f, -1.0f, -1.0f};
 };

@@ -138,6 +138,24 @@ void qsInGameMenuState::OpenCablePrompt()
     cable_menu->Layout();
 }
 
+namespace {
+
+// Whether two friend lists show the same friends in the same states.
+bool SameFriends(const FcArray<qsOnlinePlayerInfo>& a, const FcArray<qsOnlinePlayerInfo>& b)
+{
+    if (a.count != b.count) {
+        return false;
+    }
+    for (u32 i = 0; i < a.count; ++i) {
+        if (a[i].user_id != b[i].user_id || a[i].flags != b[i].flags || !(a[i].name == b[i].name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void qsInGameMenuState::RefreshFriendLists()
 {
     qiClientOnlineManager* online = GetClientOnlineManager();
@@ -146,8 +164,11 @@ void qsInGameMenuState::RefreshFriendLists()
     }
     for (u8 port = 0; port < kPorts; ++port) {
         // A layout sends the selection back to the first item: only when
-        // the list changed.
-        if (online->GetFriendList(port, &port_entries[port].friend_list) && list_menu != nullptr) {
+        // the list changed, not with each batch the service sends again
+        // (the cursor would jump away under the player's press).
+        FcArray<qsOnlinePlayerInfo>& list = port_entries[port].friend_list;
+        const FcArray<qsOnlinePlayerInfo> before = list;
+        if (online->GetFriendList(port, &list) && list_menu != nullptr && !SameFriends(before, list)) {
             list_menu->Layout();
         }
     }

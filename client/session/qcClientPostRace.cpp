@@ -21,6 +21,7 @@ namespace {
 
 // A best lap a leaderboard takes: above 0 and below 12000 s.
 constexpr float kLapLimit = 12000.0f;
+constexpr u32 kBestRating = 2147483647u;
 constexpr float kSpeedLimit = 10000.0f;
 
 bool Merge(float& stored, float value, bool smaller)
@@ -55,13 +56,22 @@ void qcClient::BeginOnlineStats()
     // it (it would count as board 0).
     const bool listed = FrontEndTrackTable::Get().FindByName(track_name, track);
     const FcArray<qsOnlinePlayerInfo>* signedIn = online != nullptr ? online->GetLoggedOnPlayers() : nullptr;
+    // A network race's results can reach this console a frame or two ahead
+    // of its own pilot's last lap: until that lap is counted the work waits
+    // (state 0, asked again next frame) rather than ending with no row.
+    bool lapPending = false;
     for (u8 p = 0; p < kPlayerSlots && listed && signedIn != nullptr; ++p) {
         const qcClientPlayer* player = players[p];
-        if (player == nullptr || finished[p] == 0 || player->lap_data.lap_count != static_cast<s32>(lap_count)) {
+        if (player == nullptr || finished[p] == 0) {
             continue;
         }
+        const s32 laps = player->lap_data.lap_count;
         for (u32 i = 0; i < signedIn->count; ++i) {
             if ((*signedIn)[i].user_id == 0 || (*signedIn)[i].user_id != UserIdOf(*player)) {
+                continue;
+            }
+            if (laps != static_cast<s32>(lap_count)) {
+                lapPending = lapPending || laps < static_cast<s32>(lap_count);
                 continue;
             }
             qsLeaderboardRow row;
@@ -72,6 +82,11 @@ void qcClient::BeginOnlineStats()
             stats_rows.Add(row);
             stats_players.Add(p);
         }
+    }
+    if (lapPending) {
+        stats_rows.count = 0;
+        stats_players.count = 0;
+        return;
     }
     if (stats_rows.count == 0) {
         stats_state = 3;
@@ -103,6 +118,9 @@ void qcClient::WriteOnlineStats()
         // Without a valid best lap the row would carry the best rating of
         // the board: it is not written.
         if (row.lap_time > 0.0f && row.lap_time < kLapLimit) {
+            // The board ranks by rating: the faster the best lap (in
+            // hundredths, truncated), the higher.
+            row.reserved2 = kBestRating - static_cast<u32>(row.lap_time * 100.0f);
             kept.Add(row);
         }
     }

@@ -520,6 +520,14 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     entry.user_id = 7;
     online.players.Add(entry);
 
+    // The results came ahead of the pilot's last lap: nothing is read or
+    // ended until the lap is counted.
+    online.accept_read = true;
+    player.lap_data.lap_count = 1;
+    client->BeginOnlineStats();
+    EXPECT_EQ(client->stats_state, 0u);
+    EXPECT_EQ(client->stats_rows.count, 0u);
+    player.lap_data.lap_count = 2;
     online.accept_read = false;
     client->BeginOnlineStats();
     EXPECT_EQ(client->stats_state, 0u);
@@ -539,6 +547,9 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     EXPECT_EQ(client->stats_state, 2u);
     ASSERT_EQ(online.written.count, 1u);
     EXPECT_FLOAT_EQ(online.written[0].lap_time, 61.5f);
+    // Its rating ranks it on the board: the largest value less the best
+    // lap in hundredths.
+    EXPECT_EQ(online.written[0].reserved2, 2147483647u - 6150u);
     client->HandlePostRaceInput();
     EXPECT_EQ(client->stats_state, 3u);
     // Now A opens the post-race menu for the presser.

@@ -344,6 +344,27 @@ TEST_F(OverlayMenusTest, RemovingTheLastFriendReturnsToTheOptions)
     EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 7, 11, 2}));
 }
 
+// The service sends the same friends again and again: the cursor stays on
+// the action the player moved to; a real change lays the list out anew.
+TEST_F(OverlayMenusTest, TheSameFriendsAgainKeepTheCursor)
+{
+    lib->friends[0] = {FriendRecord(kEve, "Eve", kRequest)};
+    SignIn();
+    SeatPlayers();
+    OpenOptions(0, kAdaPlayer);
+    State().OpenFriendsList(*client);
+    Step();
+    qcOverlayMenu& menu = *State().list_menu;
+    menu.selected = 1;
+    online.friends.ports[0].changed = true;
+    Step();
+    EXPECT_EQ(State().list_menu->selected, 1u);
+    online.friends.ports[0].count = 0;
+    online.friends.ports[0].changed = true;
+    Step();
+    EXPECT_EQ(State().list_menu->selected, 0u);
+}
+
 // The feedback list: only when the owner has a race player, never about
 // oneself; its items in their order; a confirmed complaint is sent; while
 // it is on its way the list takes no input.

@@ -8,7 +8,10 @@
 // optimatch (skill, track, players) lists it and joins it from the browser;
 // all three players are ready in the host's lobby. The host starts the race:
 // each console loads the track, its pilot drives the two laps to the
-// results, and each writes its player's row of the track's board.
+// results, and each writes its player's row of the track's board, which the
+// service's administrator lists fastest first. B and C leave the race; back
+// in the lobby B asks C as a friend from the players met; C leaves the
+// session for the online menu and accepts from its friends list.
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
@@ -18,11 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace qvtest;
@@ -64,6 +70,56 @@ u32 OptimatchTrackChoice(const char* nameKey)
         }
     }
     return 0;
+}
+
+// Out of the race once the statistics are written: the post-race menu's
+// exit, and yes on the confirmation (which opens on no); back in the lobby.
+void ExitTheRace(tsPadScript& script)
+{
+    script.Wait("race stats 3", 10).A();
+    script.Wait("race post-race menu", 5).A();
+    script.Wait("race confirm", 5).Down().A();
+    script.Wait("shown " + std::to_string(qcGUI::kScreenLobby), 20);
+}
+
+// A row of the service's board as its administrator lists it.
+struct sBoardRow {
+    std::string name;
+    double lap = 0.0;
+};
+
+std::vector<sBoardRow> BoardRows(const std::string& listing)
+{
+    std::vector<sBoardRow> rows;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string rank, user, id, lap, speed, rating;
+        sBoardRow row;
+        u32 number = 0;
+        if (words >> rank >> number >> user >> row.name >> id >> lap >> row.lap >> speed && rank == "rank" &&
+            number == rows.size() + 1 && lap == "lap") {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// The lap times the console traced as its first player's laps ended.
+std::vector<double> TracedLaps(const std::string& trace)
+{
+    std::vector<double> laps;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double time = 0.0;
+        int lap = 0;
+        if (std::sscanf(line.c_str(), "race lap %d %lf", &lap, &time) == 2 && lap > 0 && time > 0.0) {
+            laps.push_back(time);
+        }
+    }
+    return laps;
 }
 
 } // namespace
@@ -108,6 +164,10 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     a.Wait(On(qcGUI::kScreenRaceSelect), 40).Right(2).A().Pause(10).A().Pause(10).A();
     // Once all three are ready the lobby's start entry, beside the track's.
     a.Wait("race players 3 ready 3", 40).Right().A();
+    // After the race: the session goes back to the lobby once both guests
+    // have left the race.
+    a.Wait("race stats 3", 10);
+    a.Wait("shown " + std::to_string(qcGUI::kScreenLobby), 10);
 
     // B: a quick match, which joins the first session found.
     tsPadScript b = ToTheLogonScreen();
@@ -116,6 +176,20 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     b.Wait(On(qcGUI::kScreenOnlineMatch), 30).A();
     ReadyInTheSelectScreen(b, 2);
     HoldTheThrottle(b);
+    ExitTheRace(b);
+    // In the lobby its one entry, friends and players: the options' players
+    // met open on the newest, Carol; a friend request asked for and
+    // confirmed (the confirmation opens on cancel).
+    b.Pause(20).A();
+    // One step at a time, each on the menu's answer: a second press in the
+    // frames the menu takes to move is not heard.
+    b.Wait("menu item Friends", 10).Down();
+    b.Wait("menu item Appear offline", 10).Down();
+    b.Wait("menu item Players", 10).A();
+    b.Wait("race menu 2", 10).Down();
+    b.Wait("menu item Send friend request", 10).A();
+    b.Wait("race menu 6", 10).Down();
+    b.Wait("menu item Confirm", 10).A();
 
     // C: an optimatch for skill 2, the host's track and at least two
     // players; the list's first session joined.
@@ -130,9 +204,29 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Pause(20).Right().A().Pause(10).Right(track).A();
     c.Pause(20).Right().A().Pause(10).Right(2).A();
     c.Pause(20).Right().A();
-    c.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 10).A();
+    // The search can end before the browser's fade-in does, and a press
+    // during the fade is not heard: 1.2 s of the game's clock after the
+    // search, both are over.
+    c.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 10).Pause(30).A();
     ReadyInTheSelectScreen(c, 3);
     HoldTheThrottle(c);
+    // Out of the race, out of the session to the online menu. Bob's
+    // friend request accepted from the friends entry (three to the right of
+    // the join entry), whose options open on the friends list; its actions for a request begin with
+    // accepting it (the confirmation opens on cancel). Back to the menu.
+    ExitTheRace(c);
+    c.Pause(20).B();
+    c.Wait(On(qcGUI::kScreenMultiplayerSelect), 20).B();
+    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineMenu), 20).Right(3).A();
+    // The options tell the friends as they open, or once the request comes.
+    c.Wait("menu item Friends", 10);
+    c.Wait("friend 0 Bob request-received", 10).A();
+    c.Wait("race menu 3", 10).Down();
+    c.Wait("menu item Accept friend request", 10).A();
+    c.Wait("race menu 6", 10).Down();
+    c.Wait("menu item Confirm", 10).A();
+    c.Wait("friend 0 Bob friend", 10).B();
+    c.Wait("race menu 1", 10).B();
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
@@ -209,6 +303,51 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
         ++writes;
     }
     EXPECT_EQ(writes, 3u) << log;
+
+    // The rows reached the track's board: each pilot once, with a lap time
+    // the pilot's console drove.
+    // The board of a track is its number + 1, as the records screen asks.
+    const qsTrackDisplayInfo* raced = qcDisplayMaps::FindTrack("dud-azu");
+    ASSERT_NE(raced, nullptr);
+    const std::string listing = Admin(database, "admin board " + std::to_string(raced->track_number + 1));
+    const std::vector<sBoardRow> board = BoardRows(listing);
+    ASSERT_EQ(board.size(), 3u) << listing;
+    // Ranked by the rating, which the best lap gives: fastest first.
+    EXPECT_LE(board[0].lap, board[1].lap) << listing;
+    EXPECT_LE(board[1].lap, board[2].lap) << listing;
+    const std::pair<const char*, GameConsole*> pilots[] = {{"Alice", &consoleA}, {"Bob", &consoleB},
+                                                            {"Carol", &consoleC}};
+    for (const auto& [name, console] : pilots) {
+        const auto row = std::find_if(board.begin(), board.end(), [&](const sBoardRow& r) { return r.name == name; });
+        ASSERT_NE(row, board.end()) << name << "\n" << listing;
+        const std::vector<double> laps = TracedLaps(console->Trace());
+        EXPECT_TRUE(std::any_of(laps.begin(), laps.end(), [&](double lap) { return std::abs(lap - row->lap) < 0.002; }))
+            << name << " " << row->lap << "\n" << console->Trace();
+        EXPECT_GT(row->lap, 5.0) << listing;
+        EXPECT_LT(row->lap, 600.0) << listing;
+    }
+
+        EXPECT_EQ(MissingInOrder(trace, shown), "") << trace;
+    }
+
+    // Bob asked Carol from the players met, Carol accepted: each one's
+    // friends list, and the service's rows, show the other as a friend.
+    EXPECT_TRUE(consoleB.WaitFor("friend 0 Carol friend", 240)) << dump();
+    EXPECT_EQ(MissingInOrder(consoleB.Trace(), {"race menu 2", "menu item Send friend request",
+                                                "menu item Confirm", "friend 0 Carol request-sent",
+                                                "friend 0 Carol friend"}),
+              "")
+        << consoleB.Trace();
+    EXPECT_EQ(MissingInOrder(consoleC.Trace(), {"friend 0 Bob request-received", "menu item Accept friend request",
+                                                "menu item Confirm", "friend 0 Bob friend"}),
+              "")
+        << consoleC.Trace();
+    const std::string friendsOfBob = Admin(database, "admin friends Bob");
+    const std::string friendsOfCarol = Admin(database, "admin friends Carol");
+    EXPECT_EQ(friendsOfBob.substr(0, 6), "Carol ") << friendsOfBob;
+    EXPECT_NE(friendsOfBob.find(" friend\n"), std::string::npos) << friendsOfBob;
+    EXPECT_EQ(friendsOfCarol.substr(0, 4), "Bob ") << friendsOfCarol;
+    EXPECT_NE(friendsOfCarol.find(" friend\n"), std::string::npos) << friendsOfCarol;
 
     // Closed as a window is: each ends with status 0 (what it printed last
     // tells why not).

@@ -126,6 +126,16 @@ TEST_F(QvonlineSocial, RequestsAnswersPresenceAndInvitationsShowInTheFriendFlags
     EXPECT_EQ(FriendsOf(cat).size(), 0u);
     EXPECT_EQ(Post(ann, "/v1/friends/request", {{"port", 0}, {"user_id", cat.account.userId}}).status, 204);
     EXPECT_EQ(FriendsOf(cat).size(), 0u);
+    // The administrator sees each side's rows: Cat's block, and no request
+    // left on Ann's side; a name is a value, never part of the query.
+    const std::string database = "sqlite:" + (*s_folder / "service.sqlite");
+    const std::string ids[] = {std::to_string(ann.account.userId), std::to_string(ben.account.userId)};
+    EXPECT_EQ(Admin(database, "admin friends FriendAnn"), "FriendBen " + ids[1] + " friend\n");
+    EXPECT_EQ(Admin(database, "admin friends FriendCat"), "FriendAnn " + ids[0] + " blocked\n");
+    int status = -1;
+    EXPECT_EQ(Admin(database, "admin friends \"FriendAnn' OR '1'='1\"", &status),
+              "qvonline admin: no user FriendAnn' OR '1'='1\n");
+    EXPECT_EQ(status, 1);
 
     // Removing ends it both ways.
     EXPECT_EQ(Call("DELETE", s_service->Url() + "/v1/friends/" + std::to_string(ben.account.userId) + "?port=0", "",
@@ -219,6 +229,27 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
     EXPECT_EQ(top.body["rows"][0]["name"], "Racer0");
     EXPECT_DOUBLE_EQ(top.body["rows"][0]["lap_time"].get<double>(), 60.0);
     EXPECT_DOUBLE_EQ(top.body["rows"][0]["top_speed"].get<double>(), 200.5);
+    // The administrator lists the board in the consoles' order, as many
+    // rows as asked for; a board or count out of range is refused.
+    const std::string database = "sqlite:" + (*s_folder / "service.sqlite");
+    std::string expected;
+    for (int i = 0; i < 5; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "rank %d user Racer%d %llu lap %d.000 speed %d.500 rating %d\n", i + 1, i,
+                      static_cast<unsigned long long>(racers[static_cast<std::size_t>(i)].account.userId), 60 + i,
+                      200 - i, 1000 - 10 * i);
+        expected += line;
+    }
+    EXPECT_EQ(Admin(database, "admin board 7"), expected);
+    EXPECT_EQ(Admin(database, "admin board 7 2"), expected.substr(0, expected.find("rank 3")));
+    EXPECT_EQ(Admin(database, "admin board 6"), "");
+    for (const char* args : {"admin board 0", "admin board x", "admin board 7 0", "admin board 7 1001",
+                             "admin board 4294967296", "admin board '7 OR 1=1'", "admin board 7 2x"}) {
+        int status = -1;
+        const std::string said = Admin(database, args, &status);
+        EXPECT_EQ(status, 1) << args << ": " << said;
+        EXPECT_EQ(said.find("rank"), std::string::npos) << args;
+    }
 
     // An attachment goes up under the service's name and comes down to another console.
     const HttpAnswer write = Post(racers[1], "/v1/stats/write",

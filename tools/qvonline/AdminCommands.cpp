@@ -3,6 +3,7 @@
 #include "tools/qvonline/AccountHandlers.h"
 #include "tools/qvonline/JsonFields.h"
 #include "tools/qvonline/RequestReader.h"
+#include "tools/qvonline/SocialHandlers.h"
 #include "tools/qvonline/SqliteConnection.h"
 
 #include <algorithm>
@@ -21,6 +22,18 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "qvonline admin: %s\n", message.c_str());
     return 1;
+}
+
+// The most rows one board listing prints.
+constexpr long long kMaxBoardRows = 1000;
+
+// A whole decimal number within [min, max].
+bool NumberOf(const std::string& text, long long min, long long max, long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) && *end == 0 && value >= min &&
+           value <= max;
 }
 
 // A title id in decimal or 0x hexadecimal, up to 32 bits.
@@ -50,6 +63,10 @@ int AdminCommands::Run(const std::vector<std::string>& args)
         return Message(*db, arg(2), arg(3));
     if (what == "sessions" && args.size() == 2)
         return Sessions(*db);
+    if (what == "board" && (args.size() == 3 || args.size() == 4))
+        return Board(*db, arg(2), args.size() == 4 ? arg(3) : "100");
+    if (what == "friends" && args.size() == 3)
+        return Friends(*db, arg(2));
     if (what == "title" && args.size() == 4)
         return Title(*db, arg(2), arg(3));
     if (what == "title-name" && args.size() == 5)
@@ -168,6 +185,58 @@ int AdminCommands::Sessions(DbConnection& db)
                     static_cast<long long>(row[4].AsInt() + row[5].AsInt()), static_cast<long long>(row[6].AsInt()),
                     static_cast<long long>(row[7].AsInt()), static_cast<long long>(row[9].AsInt()),
                     row[8].text.c_str(), static_cast<long long>(ServiceCore::Now() - row[10].AsInt()));
+    }
+    return 0;
+}
+
+int AdminCommands::Board(DbConnection& db, const std::string& board, const std::string& count)
+{
+    long long id = 0;
+    long long rows = 0;
+    if (!NumberOf(board, 1, 0xffffffffll, id))
+        return Fail("admin board: LEADERBOARD is a whole number from 1 to 4294967295, not '" + board + "'");
+    if (!NumberOf(count, 1, kMaxBoardRows, rows))
+        return Fail("admin board: COUNT is a whole number from 1 to " + std::to_string(kMaxBoardRows) + ", not '" +
+                    count + "'");
+    // The board's order as the consoles page it: rating, then the earlier
+    // row, then the user.
+    DbRows found;
+    if (!db.Exec("SELECT (SELECT name FROM users u WHERE u.user_id = s.user_id), s.user_id, "
+                 "CAST(ROUND(s.lap_time * 1000) AS BIGINT), CAST(ROUND(s.top_speed * 1000) AS BIGINT), s.rating "
+                 "FROM stats s WHERE s.leaderboard = $1 ORDER BY s.rating DESC, s.updated_at, s.user_id LIMIT $2",
+                 {DbValue::Int(id), DbValue::Int(rows)}, &found))
+        return Fail(db.LastError());
+    long long rank = 1;
+    for (const auto& row : found) {
+        const long long lap = static_cast<long long>(row[2].AsInt());
+        const long long speed = static_cast<long long>(row[3].AsInt());
+        std::printf("rank %lld user %s %llu lap %lld.%03lld speed %lld.%03lld rating %lld\n", rank++,
+                    row[0].text.c_str(), static_cast<unsigned long long>(row[1].AsId()), lap / 1000, lap % 1000,
+                    speed / 1000, speed % 1000, static_cast<long long>(row[4].AsInt()));
+    }
+    return 0;
+}
+
+int AdminCommands::Friends(DbConnection& db, const std::string& name)
+{
+    std::uint64_t userId = 0;
+    if (!FindUser(db, name, userId))
+        return Fail("no user " + name);
+    DbRows rows;
+    if (!db.Exec("SELECT (SELECT name FROM users u WHERE u.user_id = f.other_id), f.other_id, f.state FROM friends f "
+                 "WHERE f.user_id = $1 ORDER BY f.created_at, f.other_id LIMIT $2",
+                 {DbValue::Int(static_cast<std::int64_t>(userId)),
+                  DbValue::Int(static_cast<std::int64_t>(SocialHandlers::kMaxFriends) * 2)},
+                 &rows))
+        return Fail(db.LastError());
+    for (const auto& row : rows) {
+        const std::int64_t state = row[2].AsInt();
+        const char* said = state == SocialHandlers::kFriends           ? "friend"
+                           : state == SocialHandlers::kRequestSent     ? "request-sent"
+                           : state == SocialHandlers::kRequestReceived ? "request-received"
+                           : state == SocialHandlers::kBlocked         ? "blocked"
+                                                                       : "unknown";
+        std::printf("%s %llu %s\n", row[0].text.c_str(), static_cast<unsigned long long>(row[1].AsId()), said);
     }
     return 0;
 }

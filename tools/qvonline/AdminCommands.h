@@ -21,6 +21,8 @@ private:
     int UserFlag(DbConnection& db, const std::string& name, const std::string& flag);
     int Message(DbConnection& db, const std::string& name, const std::string& text);
     int Sessions(DbConnection& db);
+    int Board(DbConnection& db, const std::string& board, const std::string& count);
+    int Friends(DbConnection& db, const std::string& name);
     int Title(DbConnection& db, const std::string& title, const std::string& version);
     int TitleName(DbConnection& db, const std::string& title, const std::string& language, const std::string& name);
     int Backup(DbConnection& db, const std::string& file);
