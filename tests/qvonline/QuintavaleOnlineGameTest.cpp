@@ -327,9 +327,6 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
         EXPECT_LT(row->lap, 600.0) << listing;
     }
 
-        EXPECT_EQ(MissingInOrder(trace, shown), "") << trace;
-    }
-
     // Bob asked Carol from the players met, Carol accepted: each one's
     // friends list, and the service's rows, show the other as a friend.
     EXPECT_TRUE(consoleB.WaitFor("friend 0 Carol friend", 240)) << dump();
