@@ -273,7 +273,9 @@ close
 // drives (--autopilot), and its replay played to its end (a menu's first
 // press, taken a frame or two after the menu opens, was at times lost, and
 // the replay saved where it was to be left); back on the event list, each
-// unlock notice dismissed in turn, the list shot once the last has gone;
+// unlock notice dismissed in turn (the first shot a second of the game's
+// clock after it opens, once its fade-in is over, as a count of frames is
+// not on a fast machine), the list shot once the last has gone;
 // the window closed.
 const std::string kChampionship = StepsRight(1) + R"(
 tap Return
@@ -294,7 +296,7 @@ seconds 3
 shot race
 wait race state 2 within 600
 wait box text Blades within 120
-frames 5
+seconds 1
 shot notice
 tap Return
 wait box text Circuit I
