@@ -335,6 +335,8 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
                                                 "friend 0 Carol friend"}),
               "")
         << consoleB.Trace();
+    // Carol's list may tell the friendship a poll after Bob's.
+    EXPECT_TRUE(consoleC.WaitFor("friend 0 Bob friend", 240)) << dump();
     EXPECT_EQ(MissingInOrder(consoleC.Trace(), {"friend 0 Bob request-received", "menu item Accept friend request",
                                                 "menu item Confirm", "friend 0 Bob friend"}),
               "")
