@@ -9,6 +9,7 @@
 #include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
 #include "gui/qsLocalPlayer.h"
+#include "screens/base/qcClientWiring.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/base/tcScreenAction.h"
@@ -223,6 +224,26 @@ bool qcOnlineMenuScreen::OnBack(int controller, qsLocalPlayer* record)
     return true;
 }
 
+bool qcOnlineMenuScreen::Wire(qcClientApp* app, u32 mode)
+{
+    if (app == nullptr || qcNetworkWiring::Rebuild(app, mode)) {
+        return true;
+    }
+    qcClientWiring::ShowNoWiringNotice(*this);
+    return false;
+}
+
+bool qcOnlineMenuScreen::OnMessageBoxDismiss()
+{
+    if (dialog_state != qcClientWiring::kDialogNoWiring) {
+        return qcScreenBase::OnMessageBoxDismiss();
+    }
+    // The notice that the network could not be set up: the player stays on
+    // the menu to try again or sign out.
+    CloseMessageBox();
+    return true;
+}
+
 bool qcOnlineMenuScreen::JoinGame()
 {
     qiClientOnlineManager* online = GetClientOnlineManager();
@@ -232,7 +253,9 @@ bool qcOnlineMenuScreen::JoinGame()
     }
     qcClientApp* app = GetClientApp();
     if (!qcNetworkWiring::HasRemoteServer(app)) {
-        qcNetworkWiring::Rebuild(app, qcClientApp::kModeJoining);
+        if (!Wire(app, qcClientApp::kModeJoining)) {
+            return true;
+        }
         if (p_gui != nullptr) {
             p_gui->race_settings.online = 1;
             p_gui->system_link = false;
@@ -255,7 +278,9 @@ bool qcOnlineMenuScreen::Host(u32 publicSlots)
     if (registering) {
         return false;
     }
-    qcNetworkWiring::Rebuild(GetClientApp(), qcClientApp::kModeHosting);
+    if (!Wire(GetClientApp(), qcClientApp::kModeHosting)) {
+        return true;
+    }
     if (p_gui != nullptr) {
         p_gui->race_settings.online = 1;
         p_gui->system_link = false;

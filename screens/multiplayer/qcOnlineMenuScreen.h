@@ -4,6 +4,7 @@
 #include "screens/base/qcScreenBase.h"
 
 class qcClient;
+class qcClientApp;
 class qcFooterWidget;
 class qcTapeMenuWidget;
 class qcTitleWidget;
@@ -36,6 +37,7 @@ public:
     bool OnBack(int controller, qsLocalPlayer* record) override;
     void OnEnter(qcGUIVideoQueue* videos) override;
     void OnLeave(qcGUIVideoQueue* videos) override {}
+    bool OnMessageBoxDismiss() override;
 
     // The entries' actions.
     bool JoinGame();
@@ -62,6 +64,9 @@ public:
 
 private:
     bool Host(u32 publicSlots);
+    // Wires the network for the choice; when it cannot be made (its ports
+    // held), tells the player and keeps the local wiring.
+    bool Wire(qcClientApp* app, u32 mode);
     void ShowOnly(qiWidget* widget);
     bool m_ownsWidgets = true;
 };

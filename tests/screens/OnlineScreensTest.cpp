@@ -5,6 +5,8 @@
 #include "client/menus/qsInGameMenuState.h"
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcMessageWidget.h"
+#include "platform/net/DatagramSocket.h"
+#include "screens/base/qcClientWiring.h"
 #include "screens/multiplayer/qcOnlineMatchScreen.h"
 #include "screens/multiplayer/qcOnlineMenuScreen.h"
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
@@ -169,6 +171,51 @@ TEST_F(OnlineMenuWithPads, JoinAndPendingHostAndEntryResets)
     EXPECT_EQ(online.unregisters, 1u);
     EXPECT_FALSE(menu->registering);
     EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenOnlineMatch);
+}
+
+// Another program holding the network's data port: neither joining nor
+// hosting can wire its network. The console keeps a local client (without
+// one no pad reaches the menus), registers nothing, stays on the menu and
+// tells the player; the notice closed, the same choice goes on once the
+// port is free.
+TEST_F(OnlineMenuWithPads, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAndTellsThePlayer)
+{
+    const struct {
+        u32 entry;
+        u32 mode;
+    } cases[] = {{0, qcClientApp::kModeJoining}, {1, qcClientApp::kModeHosting}};
+    for (const auto& c : cases) {
+        Show<qcOnlineMenuScreen>({1, 0, 12});
+        menu->OnEnter(gui->video_queue);
+        auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
+        ASSERT_TRUE(holder->Bind(
+            platform::NetEndpoint{platform::kNetAnyAddress, platform::NetSettings::kDefaultDataPort}, false));
+        Press(c.entry, 0);
+        EXPECT_EQ(app->network_mode, qcClientApp::kModeLocal) << c.mode;
+        EXPECT_NE(app->GetClient(), nullptr) << c.mode;
+        EXPECT_TRUE(online.registrations.empty()) << c.mode;
+        EXPECT_FALSE(menu->registering) << c.mode;
+        EXPECT_EQ(History(), (std::vector<u32>{1, 0, 12})) << c.mode;
+        ASSERT_NE(gui->message_box, nullptr) << c.mode;
+        EXPECT_EQ(menu->dialog_state, qcClientWiring::kDialogNoWiring);
+        // The pad's A, as the GUI routes it, closes the notice.
+        gui->SetInputRecords(records);
+        gui->locked_record = nullptr;
+        records[0].yoke.menu_a.pressed = 1;
+        records[0].yoke.menu_a.changed = 1;
+        gui->Update(1.0f / 60.0f);
+        records[0].yoke.menu_a = FsInputControlState();
+        EXPECT_EQ(gui->message_box, nullptr) << c.mode;
+        EXPECT_EQ(menu->dialog_state, 0) << c.mode;
+        EXPECT_EQ(History(), (std::vector<u32>{1, 0, 12})) << c.mode;
+
+        holder.reset();
+        Press(c.entry, 0);
+        EXPECT_EQ(app->network_mode, c.mode);
+        EXPECT_EQ(gui->message_box, nullptr) << c.mode;
+        online.registrations.clear();
+        menu->registering = false;
+    }
 }
 
 TEST_F(OnlineMatch, QuickMatchAndOptimatchRequests)
