@@ -80,6 +80,15 @@ void qcClientWiring::ShowNoWiringNotice(qiScreen& screen)
     screen.dialog_state = kDialogNoWiring;
 }
 
+bool qcClientWiring::CloseNoWiringNotice(qiScreen& screen)
+{
+    if (screen.dialog_state != kDialogNoWiring) {
+        return false;
+    }
+    screen.CloseMessageBox();
+    return true;
+}
+
 void qcClientWiring::GoBackToMenu(qiScreen& screen)
 {
     if (screen.p_gui == nullptr) {

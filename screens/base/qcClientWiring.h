@@ -40,4 +40,7 @@ public:
     // Back to the multiplayer menu, or to it pushed when it is not in the
     // history.
     static void GoBackToMenu(qiScreen& screen);
+    // For screens where the player stays to try again: closes the notice
+    // when it is the one showing; false for any other box.
+    static bool CloseNoWiringNotice(qiScreen& screen);
 };

@@ -8,6 +8,7 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
+#include "screens/base/qcClientWiring.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputController.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -32,6 +33,15 @@ bool qcNetworkWiring::Rebuild(qcClientApp* app, u32 mode)
         app->network_mode = qcClientApp::kModeLocal;
         app->CreateClient();
     }
+    return false;
+}
+
+bool qcNetworkWiring::RebuildOrTell(qiScreen& screen, qcClientApp* app, u32 mode)
+{
+    if (app == nullptr || Rebuild(app, mode)) {
+        return true;
+    }
+    qcClientWiring::ShowNoWiringNotice(screen);
     return false;
 }
 

@@ -8,6 +8,7 @@ class qcClientApp;
 class qcGUI;
 class qcGUIVideoQueue;
 class qcTapeMenuWidget;
+class qiScreen;
 struct qsLocalPlayer;
 
 // What the multiplayer screens share of the client's network wiring and of
@@ -20,6 +21,10 @@ public:
     // or when the new wiring cannot be made, the local wiring then in its
     // place.
     static bool Rebuild(qcClientApp* app, u32 mode);
+    // Rebuild for a player's choice on a screen: when the wiring cannot be
+    // made (its ports held by another program), the screen shows the
+    // no-wiring notice. True without an application, as nothing is to wire.
+    static bool RebuildOrTell(qiScreen& screen, qcClientApp* app, u32 mode);
     // Unregisters the online session when one is registered (nothing
     // without the online manager).
     static void DropRegisteredSession();

@@ -224,24 +224,11 @@ bool qcOnlineMenuScreen::OnBack(int controller, qsLocalPlayer* record)
     return true;
 }
 
-bool qcOnlineMenuScreen::Wire(qcClientApp* app, u32 mode)
-{
-    if (app == nullptr || qcNetworkWiring::Rebuild(app, mode)) {
-        return true;
-    }
-    qcClientWiring::ShowNoWiringNotice(*this);
-    return false;
-}
-
 bool qcOnlineMenuScreen::OnMessageBoxDismiss()
 {
-    if (dialog_state != qcClientWiring::kDialogNoWiring) {
-        return qcScreenBase::OnMessageBoxDismiss();
-    }
     // The notice that the network could not be set up: the player stays on
     // the menu to try again or sign out.
-    CloseMessageBox();
-    return true;
+    return qcClientWiring::CloseNoWiringNotice(*this) || qcScreenBase::OnMessageBoxDismiss();
 }
 
 bool qcOnlineMenuScreen::JoinGame()
@@ -253,7 +240,7 @@ bool qcOnlineMenuScreen::JoinGame()
     }
     qcClientApp* app = GetClientApp();
     if (!qcNetworkWiring::HasRemoteServer(app)) {
-        if (!Wire(app, qcClientApp::kModeJoining)) {
+        if (!qcNetworkWiring::RebuildOrTell(*this, app, qcClientApp::kModeJoining)) {
             return true;
         }
         if (p_gui != nullptr) {
@@ -278,7 +265,7 @@ bool qcOnlineMenuScreen::Host(u32 publicSlots)
     if (registering) {
         return false;
     }
-    if (!Wire(GetClientApp(), qcClientApp::kModeHosting)) {
+    if (!qcNetworkWiring::RebuildOrTell(*this, GetClientApp(), qcClientApp::kModeHosting)) {
         return true;
     }
     if (p_gui != nullptr) {

@@ -4,7 +4,6 @@
 #include "screens/base/qcScreenBase.h"
 
 class qcClient;
-class qcClientApp;
 class qcFooterWidget;
 class qcTapeMenuWidget;
 class qcTitleWidget;
@@ -64,9 +63,6 @@ public:
 
 private:
     bool Host(u32 publicSlots);
-    // Wires the network for the choice; when it cannot be made (its ports
-    // held), tells the player and keeps the local wiring.
-    bool Wire(qcClientApp* app, u32 mode);
     void ShowOnly(qiWidget* widget);
     bool m_ownsWidgets = true;
 };

@@ -11,6 +11,7 @@
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
+#include "screens/base/qcClientWiring.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/base/tcScreenAction.h"
@@ -313,8 +314,9 @@ bool qcSessionBrowserScreen::Refresh()
     scroll = scroll_target = kListTop;
     selection_row = 0;
     qcClientApp* app = GetClientApp();
-    if (!qcNetworkWiring::HasRemoteServer(app)) {
-        qcNetworkWiring::Rebuild(app, qcClientApp::kModeJoining);
+    if (!qcNetworkWiring::HasRemoteServer(app) &&
+        !qcNetworkWiring::RebuildOrTell(*this, app, qcClientApp::kModeJoining)) {
+        return true;
     }
     if (searching) {
         return true;
@@ -331,12 +333,15 @@ bool qcSessionBrowserScreen::Refresh()
 
 bool qcSessionBrowserScreen::HostGame()
 {
+    if (p_gui != nullptr && IsSystemLink() &&
+        !qcNetworkWiring::RebuildOrTell(*this, GetClientApp(), qcClientApp::kModeHosting)) {
+        return true;
+    }
     browser_state = kSearching;
     if (p_gui == nullptr) {
         return true;
     }
     if (IsSystemLink()) {
-        qcNetworkWiring::Rebuild(GetClientApp(), qcClientApp::kModeHosting);
         p_gui->race_settings.online = 1;
         p_gui->PushScreen(kMultiplayerSelect, true);
     } else {
@@ -344,6 +349,13 @@ bool qcSessionBrowserScreen::HostGame()
         p_gui->PushScreen(kOnlineMenu, true);
     }
     return true;
+}
+
+bool qcSessionBrowserScreen::OnMessageBoxDismiss()
+{
+    // The notice that the network could not be set up: the list stays for
+    // another try or B.
+    return qcClientWiring::CloseNoWiringNotice(*this) || qcScreenBase::OnMessageBoxDismiss();
 }
 
 int qcSessionBrowserScreen::OnAccept(int controller, qsLocalPlayer* record)

@@ -50,6 +50,7 @@ public:
     bool OnDirection(int direction, int controller, qsLocalPlayer* record) override;
     int OnAccept(int controller, qsLocalPlayer* record) override;
     bool OnBack(int controller, qsLocalPlayer* record) override;
+    bool OnMessageBoxDismiss() override;
     void OnEnter(qcGUIVideoQueue* videos) override;
     void OnLeave(qcGUIVideoQueue* videos) override;
 

@@ -106,24 +106,11 @@ bool qcSystemLinkScreen::OnBack(int controller, qsLocalPlayer* record)
     return true;
 }
 
-bool qcSystemLinkScreen::Wire(qcClientApp* app, u32 mode)
-{
-    if (app == nullptr || qcNetworkWiring::Rebuild(app, mode)) {
-        return true;
-    }
-    qcClientWiring::ShowNoWiringNotice(*this);
-    return false;
-}
-
 bool qcSystemLinkScreen::OnMessageBoxDismiss()
 {
-    if (dialog_state != qcClientWiring::kDialogNoWiring) {
-        return qcScreenBase::OnMessageBoxDismiss();
-    }
     // The notice that the network could not be set up: the player stays
     // here to try again or go back.
-    CloseMessageBox();
-    return true;
+    return qcClientWiring::CloseNoWiringNotice(*this) || qcScreenBase::OnMessageBoxDismiss();
 }
 
 bool qcSystemLinkScreen::JoinSystemLinkGame()
@@ -131,7 +118,7 @@ bool qcSystemLinkScreen::JoinSystemLinkGame()
     qcClientApp* app = GetClientApp();
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (!qcNetworkWiring::HasRemoteServer(app)) {
-        if (!Wire(app, qcClientApp::kModeJoining)) {
+        if (!qcNetworkWiring::RebuildOrTell(*this, app, qcClientApp::kModeJoining)) {
             return true;
         }
         SetNetworkFlags(true);
@@ -149,7 +136,7 @@ bool qcSystemLinkScreen::JoinSystemLinkGame()
 bool qcSystemLinkScreen::HostSystemLinkGame()
 {
     qcClientApp* app = GetClientApp();
-    if (!Wire(app, qcClientApp::kModeHosting)) {
+    if (!qcNetworkWiring::RebuildOrTell(*this, app, qcClientApp::kModeHosting)) {
         return true;
     }
     SetNetworkFlags(true);

@@ -3,7 +3,6 @@
 #include "gui/qcGUI.h"
 #include "screens/base/qcScreenBase.h"
 
-class qcClientApp;
 class qcTapeMenuWidget;
 
 // The choice of a game between consoles on the local network: join one
@@ -43,9 +42,5 @@ public:
 
 private:
     void SetNetworkFlags(bool on);
-    // The wiring rebuilt in mode; when it cannot be made (the network's
-    // ports held by another program, say) the notice over the local
-    // wiring, and false.
-    bool Wire(qcClientApp* app, u32 mode);
     bool m_ownsWidgets = true;
 };

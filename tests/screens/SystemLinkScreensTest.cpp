@@ -244,6 +244,48 @@ TEST_F(SessionBrowserList, TwelveResultsScrollTenRowsEased)
     EXPECT_FLOAT_EQ(screen->scroll_target, 55.0f);
 }
 
+// The browser's refresh and system link's host from the browser meet a
+// data port held by another program: the notice over the local wiring, no
+// search started and no screen pushed; with the port free, the host goes on.
+TEST_F(SessionBrowserList, ARefreshOrHostWhoseNetworkCannotBeSetUpTellsThePlayer)
+{
+    UsePads("0 insert 0\n");
+    Step();
+    auto* screen = EnterBrowser(true, false);
+    online.search_active = false;
+    Frames(*screen, 1);
+    app->DestroyClient();
+    app->network_mode = qcClientApp::kModeLocal;
+    ASSERT_TRUE(app->CreateClient());
+    auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
+    ASSERT_TRUE(holder->Bind(
+        platform::NetEndpoint{platform::kNetAnyAddress, platform::NetSettings::kDefaultDataPort}, false));
+    const u32 searches = online.search_starts;
+    for (bool (qcSessionBrowserScreen::*choose)() : {&qcSessionBrowserScreen::Refresh, &qcSessionBrowserScreen::HostGame}) {
+        EXPECT_TRUE((screen->*choose)());
+        EXPECT_EQ(app->network_mode, qcClientApp::kModeLocal);
+        EXPECT_NE(app->GetClient(), nullptr);
+        EXPECT_EQ(online.search_starts, searches);
+        EXPECT_EQ(History(), (std::vector<u32>{1, 10, 11, 15}));
+        ASSERT_NE(gui->message_box, nullptr);
+        EXPECT_EQ(screen->dialog_state, qcClientWiring::kDialogNoWiring);
+        // The pad's A, as the GUI routes it, closes the notice; the browser stays.
+        gui->SetInputRecords(records);
+        gui->locked_record = nullptr;
+        records[0].yoke.menu_a.pressed = 1;
+        records[0].yoke.menu_a.changed = 1;
+        gui->Update(1.0f / 60.0f);
+        records[0].yoke.menu_a = FsInputControlState();
+        EXPECT_EQ(gui->message_box, nullptr);
+        EXPECT_EQ(screen->dialog_state, 0);
+        EXPECT_EQ(History(), (std::vector<u32>{1, 10, 11, 15}));
+    }
+    holder.reset();
+    EXPECT_TRUE(screen->HostGame());
+    EXPECT_EQ(app->network_mode, qcClientApp::kModeHosting);
+    EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenMultiplayerSelect);
+}
+
 TEST_F(SessionBrowserList, AdvertisedValuesAreReadWithBounds)
 {
     qsSessionSearchResult result;
