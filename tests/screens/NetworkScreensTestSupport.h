@@ -6,6 +6,7 @@
 // and whose calls it records.
 #include "client/app/qcClientApp.h"
 #include "client/session/qcClient.h"
+#include "platform/net/DatagramSocket.h"
 #include "platform/settings/PlatformSettings.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "server/race/qiClientOnlineManager.h"
@@ -13,6 +14,7 @@
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/screens/FrontEndTestSupport.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +177,26 @@ protected:
         gui->transition = qcGUI::kShown;
         gui->fade = 1.0f;
         return screen;
+    }
+    // Another program holding the network's data port, for as long as the
+    // socket lives.
+    static std::unique_ptr<platform::DatagramSocket> HoldDataPort()
+    {
+        auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
+        EXPECT_TRUE(holder->Bind(
+            platform::NetEndpoint{platform::kNetAnyAddress, platform::NetSettings::kDefaultDataPort}, false));
+        return holder;
+    }
+    // The first pad's A for one frame, as the GUI routes it (to the box over
+    // the screen first).
+    void PressAThroughTheGUI()
+    {
+        gui->SetInputRecords(records);
+        gui->locked_record = nullptr;
+        records[0].yoke.menu_a.pressed = 1;
+        records[0].yoke.menu_a.changed = 1;
+        gui->Update(1.0f / 60.0f);
+        records[0].yoke.menu_a = FsInputControlState();
     }
     static void Text(const char* key, const char* text)
     {

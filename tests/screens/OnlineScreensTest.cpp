@@ -5,7 +5,6 @@
 #include "client/menus/qsInGameMenuState.h"
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcMessageWidget.h"
-#include "platform/net/DatagramSocket.h"
 #include "screens/base/qcClientWiring.h"
 #include "screens/multiplayer/qcOnlineMatchScreen.h"
 #include "screens/multiplayer/qcOnlineMenuScreen.h"
@@ -187,9 +186,7 @@ TEST_F(OnlineMenuWithPads, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAn
     for (const auto& c : cases) {
         Show<qcOnlineMenuScreen>({1, 0, 12});
         menu->OnEnter(gui->video_queue);
-        auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
-        ASSERT_TRUE(holder->Bind(
-            platform::NetEndpoint{platform::kNetAnyAddress, platform::NetSettings::kDefaultDataPort}, false));
+        auto holder = HoldDataPort();
         Press(c.entry, 0);
         EXPECT_EQ(app->network_mode, qcClientApp::kModeLocal) << c.mode;
         EXPECT_NE(app->GetClient(), nullptr) << c.mode;
@@ -199,12 +196,7 @@ TEST_F(OnlineMenuWithPads, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAn
         ASSERT_NE(gui->message_box, nullptr) << c.mode;
         EXPECT_EQ(menu->dialog_state, qcClientWiring::kDialogNoWiring);
         // The pad's A, as the GUI routes it, closes the notice.
-        gui->SetInputRecords(records);
-        gui->locked_record = nullptr;
-        records[0].yoke.menu_a.pressed = 1;
-        records[0].yoke.menu_a.changed = 1;
-        gui->Update(1.0f / 60.0f);
-        records[0].yoke.menu_a = FsInputControlState();
+        PressAThroughTheGUI();
         EXPECT_EQ(gui->message_box, nullptr) << c.mode;
         EXPECT_EQ(menu->dialog_state, 0) << c.mode;
         EXPECT_EQ(History(), (std::vector<u32>{1, 0, 12})) << c.mode;

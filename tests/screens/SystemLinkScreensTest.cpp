@@ -9,7 +9,6 @@
 #include "screens/multiplayer/qcSystemLinkScreen.h"
 #include "gui/qcDisplayMaps.h"
 #include "platform/kernel/FakeCycleSource.h"
-#include "platform/net/DatagramSocket.h"
 #include "screens/base/qcClientWiring.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
@@ -136,10 +135,7 @@ TEST_F(SystemLinkScreen, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAndT
     for (const auto& c : cases) {
         auto* screen = Show<qcSystemLinkScreen>({1, 10, 11});
         screen->OnEnter(gui->video_queue);
-        auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
-        ASSERT_TRUE(holder->Bind(platform::NetEndpoint{platform::kNetAnyAddress,
-                                                       platform::NetSettings::kDefaultDataPort},
-                                 false));
+        auto holder = HoldDataPort();
         const u32 clears = online.recent_clears;
         EXPECT_TRUE((screen->*c.choose)());
         EXPECT_EQ(app->network_mode, qcClientApp::kModeLocal) << c.mode;
@@ -149,12 +145,7 @@ TEST_F(SystemLinkScreen, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAndT
         ASSERT_NE(gui->message_box, nullptr) << c.mode;
         EXPECT_EQ(screen->dialog_state, qcClientWiring::kDialogNoWiring);
         // The pad's A, as the GUI routes it, closes the notice.
-        gui->SetInputRecords(records);
-        gui->locked_record = nullptr;
-        records[0].yoke.menu_a.pressed = 1;
-        records[0].yoke.menu_a.changed = 1;
-        gui->Update(1.0f / 60.0f);
-        records[0].yoke.menu_a = FsInputControlState();
+        PressAThroughTheGUI();
         EXPECT_EQ(gui->message_box, nullptr) << c.mode;
         EXPECT_EQ(screen->dialog_state, 0) << c.mode;
         EXPECT_EQ(History(), (std::vector<u32>{1, 10, 11})) << c.mode;
@@ -257,9 +248,7 @@ TEST_F(SessionBrowserList, ARefreshOrHostWhoseNetworkCannotBeSetUpTellsThePlayer
     app->DestroyClient();
     app->network_mode = qcClientApp::kModeLocal;
     ASSERT_TRUE(app->CreateClient());
-    auto holder = platform::OpenDatagramSocket(platform::NetSettings::Backend::Memory);
-    ASSERT_TRUE(holder->Bind(
-        platform::NetEndpoint{platform::kNetAnyAddress, platform::NetSettings::kDefaultDataPort}, false));
+    auto holder = HoldDataPort();
     const u32 searches = online.search_starts;
     for (bool (qcSessionBrowserScreen::*choose)() : {&qcSessionBrowserScreen::Refresh, &qcSessionBrowserScreen::HostGame}) {
         EXPECT_TRUE((screen->*choose)());
@@ -270,12 +259,7 @@ TEST_F(SessionBrowserList, ARefreshOrHostWhoseNetworkCannotBeSetUpTellsThePlayer
         ASSERT_NE(gui->message_box, nullptr);
         EXPECT_EQ(screen->dialog_state, qcClientWiring::kDialogNoWiring);
         // The pad's A, as the GUI routes it, closes the notice; the browser stays.
-        gui->SetInputRecords(records);
-        gui->locked_record = nullptr;
-        records[0].yoke.menu_a.pressed = 1;
-        records[0].yoke.menu_a.changed = 1;
-        gui->Update(1.0f / 60.0f);
-        records[0].yoke.menu_a = FsInputControlState();
+        PressAThroughTheGUI();
         EXPECT_EQ(gui->message_box, nullptr);
         EXPECT_EQ(screen->dialog_state, 0);
         EXPECT_EQ(History(), (std::vector<u32>{1, 10, 11, 15}));
