@@ -89,14 +89,17 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     return files;
 }
 
-// The data port pair of the session and the discovery's, apart.
-void FreePorts(int& port, int& discovery)
+// Starts the console on its address with the session's data port pair and
+// the discovery's apart, against the service with the account list.
+bool StartConsole(GameConsole& console, const tsPadScript& script, const std::string& address,
+                  const ServiceProcess& service, const AccountTool& list)
 {
-    port = FreeUdpPortPair();
-    discovery = FreeUdpPortPair();
+    const int port = FreeUdpPortPair();
+    int discovery = FreeUdpPortPair();
     while (discovery >= port - 1 && discovery <= port + 1) {
         discovery = FreeUdpPortPair();
     }
+    return console.Start(script, address, port, discovery, service.Url(), list.File());
 }
 
 // The error screen's question and the start of its text (the box's lines
@@ -141,10 +144,7 @@ TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheL
     FromTheMainMenuToTheLogonScreen(script);
     SignIn(script);
     script.Wait(kLost, 30).B();
-    int port = 0;
-    int discovery = 0;
-    FreePorts(port, discovery);
-    ASSERT_TRUE(console.Start(script, "127.0.0.8", port, discovery, service.Url(), list.File()));
+    ASSERT_TRUE(StartConsole(console, script, "127.0.0.8", service, list));
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
     ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineMenu), 240)) << dump();
 
@@ -188,11 +188,8 @@ TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
     tsPadScript script = ToTheLogonScreen();
     script.A().Pause(10).A().Pause(10).A();
     script.Wait(update, 30).A();
-    int port = 0;
-    int discovery = 0;
-    FreePorts(port, discovery);
     GameConsole console(folder, "console");
-    ASSERT_TRUE(console.Start(script, "127.0.0.9", port, discovery, service.Url(), list.File()));
+    ASSERT_TRUE(StartConsole(console, script, "127.0.0.9", service, list));
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
     ASSERT_TRUE(console.WaitFor(kQuestion, 240)) << dump();
     EXPECT_TRUE(OutputHolds(console, "the update: " + updates + "\n", 60)) << dump();
@@ -244,11 +241,8 @@ TEST(QuintavaleOnlineFailures, AFullServiceTellsTheThirdConsoleItIsBusyAndContin
         script.Wait(busy, 60).A();
         script.Wait("shown " + std::to_string(qcGUI::kScreenOnlineLogon), 10).A().Pause(10).A().Pause(10).A();
     }
-    int port = 0;
-    int discovery = 0;
-    FreePorts(port, discovery);
     GameConsole console(folder, "console");
-    ASSERT_TRUE(console.Start(script, "127.0.0.10", port, discovery, service.Url(), list.File()));
+    ASSERT_TRUE(StartConsole(console, script, "127.0.0.10", service, list));
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
     const auto poll = [&](const std::string& token) {
         return Call("GET", service.Url() + "/v1/events?after=0", "", Bearer(token)).status;
