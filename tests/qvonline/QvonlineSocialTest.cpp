@@ -317,14 +317,16 @@ TEST_F(QvonlineSocial, AWrittenRatingMustBeTheOneItsLapGives)
         long long rating;
         bool accepted;
     } cases[] = {
-        // A lap of 612 frames at 60 Hz, as the game holds it: 1020
+        // A lap of 10.2 s as the game holds it, in a float: 1020
         // hundredths in float, 1019 in double.
-        {"the game's float rating", 612 / 60.0f, RatingOf(1020), true},
-        {"the same lap worked out in double", 612 / 60.0f, RatingOf(1019), true},
-        {"a hundredth better than either", 612 / 60.0f, RatingOf(1018), false},
-        {"a hundredth worse than either", 612 / 60.0f, RatingOf(1021), false},
-        {"a lap as the online run drives one", 47.266666f, RatingOf(4726), true},
-        {"the same lap claiming the top", 47.266666f, 2147483647LL, false},
+        {"the game's float rating", 10.2f, RatingOf(1020), true},
+        {"the same lap worked out in double", 10.2f, RatingOf(1019), true},
+        {"a hundredth better than either", 10.2f, RatingOf(1018), false},
+        {"a hundredth worse than either", 10.2f, RatingOf(1021), false},
+        // A best lap the service sent back in thousandths, which the game
+        // reads into a float and writes again with the next race's row.
+        {"a best lap read back", 47.267f, RatingOf(4726), true},
+        {"the same lap claiming the top", 47.267f, 2147483647LL, false},
         {"a whole-second lap", 61.5f, RatingOf(6150), true},
         {"a small rating for it", 61.5f, 900, false},
         {"the fastest lap taken", 0.001, 2147483647LL, true},
