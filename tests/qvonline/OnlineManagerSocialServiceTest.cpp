@@ -146,7 +146,8 @@ TEST(OnlineManagerService, FriendsPresenceBoardsAndAnAttachmentBetweenTwoConsole
     row.leaderboard = 3;
     row.lap_time = 61.5f;
     row.top_speed = 200.0f;
-    row.reserved2 = 900;
+    // The rating the game gives the lap: the largest less its hundredths.
+    row.reserved2 = 2147483647u - 6150u;
     written.Add(row);
     ASSERT_TRUE(a.manager.WriteStats(&written));
     ASSERT_TRUE(FramesUntil(a, b, [&] {

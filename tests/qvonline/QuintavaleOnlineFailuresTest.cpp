@@ -4,7 +4,9 @@
 // and cancelled it leads back to the logon screen; the console closes with
 // status 0, its profile save and its account list as they were. A service
 // that wants a newer game refuses the sign-in: the error screen offers the
-// update, which the console then names.
+// update, which the console then names. A service full of consoles answers
+// a third that it is too busy: once a console signs out, the player's
+// "continue" signs it in.
 #include "core/archive/FcMemoryOutputArchive.h"
 #include "gui/qcGUI.h"
 #include "platform/settings/PlatformSettings.h"
@@ -15,6 +17,8 @@
 #include "services/storage/FiStorageDevice.h"
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/GameConsole.h"
+#include "tests/qvonline/ServiceAccounts.h"
+#include "tests/qvonline/ServiceHttp.h"
 #include "tests/support/FreePortPair.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace qvtest;
 
@@ -84,14 +89,17 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     return files;
 }
 
-// The data port pair of the session and the discovery's, apart.
-void FreePorts(int& port, int& discovery)
+// Starts the console on its address with the session's data port pair and
+// the discovery's apart, against the service with the account list.
+bool StartConsole(GameConsole& console, const tsPadScript& script, const std::string& address,
+                  const ServiceProcess& service, const AccountTool& list)
 {
-    port = FreeUdpPortPair();
-    discovery = FreeUdpPortPair();
+    const int port = FreeUdpPortPair();
+    int discovery = FreeUdpPortPair();
     while (discovery >= port - 1 && discovery <= port + 1) {
         discovery = FreeUdpPortPair();
     }
+    return console.Start(script, address, port, discovery, service.Url(), list.File());
 }
 
 // The error screen's question and the start of its text (the box's lines
@@ -136,10 +144,7 @@ TEST(QuintavaleOnlineFailures, TheServiceKilledUnderTheOnlineMenuLeadsBackToTheL
     FromTheMainMenuToTheLogonScreen(script);
     SignIn(script);
     script.Wait(kLost, 30).B();
-    int port = 0;
-    int discovery = 0;
-    FreePorts(port, discovery);
-    ASSERT_TRUE(console.Start(script, "127.0.0.8", port, discovery, service.Url(), list.File()));
+    ASSERT_TRUE(StartConsole(console, script, "127.0.0.8", service, list));
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
     ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineMenu), 240)) << dump();
 
@@ -183,11 +188,8 @@ TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
     tsPadScript script = ToTheLogonScreen();
     script.A().Pause(10).A().Pause(10).A();
     script.Wait(update, 30).A();
-    int port = 0;
-    int discovery = 0;
-    FreePorts(port, discovery);
     GameConsole console(folder, "console");
-    ASSERT_TRUE(console.Start(script, "127.0.0.9", port, discovery, service.Url(), list.File()));
+    ASSERT_TRUE(StartConsole(console, script, "127.0.0.9", service, list));
     const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
     ASSERT_TRUE(console.WaitFor(kQuestion, 240)) << dump();
     EXPECT_TRUE(OutputHolds(console, "the update: " + updates + "\n", 60)) << dump();
@@ -199,6 +201,82 @@ TEST(QuintavaleOnlineFailures, AServiceThatWantsANewerGameOffersTheUpdate)
               "")
         << trace;
     EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineMenu)}), On(qcGUI::kScreenOnlineMenu)) << trace;
+    const int status = console.Stop();
+    const std::string output = console.Output();
+    EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+TEST(QuintavaleOnlineFailures, AFullServiceTellsTheThirdConsoleItIsBusyAndContinueSignsItInOnceThereIsRoom)
+{
+    TempFolder folder("quintavale-online-busy");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.27", "sqlite:" + (folder / "service.sqlite"), folder.Path(),
+                              {"--max-consoles", "2"}))
+        << service.Log();
+    // Two consoles hold the service's places, signed in as a console's
+    // sign-in does: only the third needs to be a game.
+    std::vector<TestAccount> accounts;
+    std::vector<std::string> holders;
+    for (const char* name : {"Gail", "Hugo"}) {
+        accounts.push_back(CreateAccount(service.Url(), name));
+        ASSERT_NE(accounts.back().userId, 0u) << service.Log();
+        holders.push_back(SignIn(service.Url(), accounts.back(), "127.0.0.1" + std::to_string(holders.size() + 1)));
+        ASSERT_FALSE(holders.back().empty()) << service.Log();
+    }
+    AccountTool list(folder / "accounts.json");
+    ASSERT_EQ(list.Create("Finn", service.Url()).size(), 64u) << service.Log();
+
+    // Finn signs in and hears that the service is busy. The player waits a
+    // little before each "continue", which leads back to the logon screen
+    // to sign in again; while the service is still full (the room freed
+    // late on a loaded machine) the same question comes back, and the
+    // player goes on the same way.
+    const std::string busy = "box text The online service is too busy.";
+    constexpr int kTries = 4;
+    tsPadScript script = ToTheLogonScreen();
+    script.A().Pause(10).A().Pause(10).A();
+    for (int i = 0; i < kTries; ++i) {
+        script.Wait(busy, 60).A();
+        script.Wait("shown " + std::to_string(qcGUI::kScreenOnlineLogon), 10).A().Pause(10).A().Pause(10).A();
+    }
+    GameConsole console(folder, "console");
+    ASSERT_TRUE(StartConsole(console, script, "127.0.0.10", service, list));
+    const auto dump = [&] { return console.Output() + "--- service\n" + service.Log(); };
+    const auto poll = [&](const std::string& token) {
+        return Call("GET", service.Url() + "/v1/events?after=0", "", Bearer(token)).status;
+    };
+    // The holders keep being heard from while the game starts, as polling
+    // consoles are: a console silent for long gives its place up.
+    bool asked = false;
+    for (int i = 0; i < 120 && !asked; ++i) {
+        asked = OutputHolds(console, busy, 2);
+        for (const std::string& token : holders) {
+            ASSERT_EQ(poll(token), 200) << service.Log();
+        }
+    }
+    ASSERT_TRUE(asked) << dump();
+
+    // Gail signs out: a place is free.
+    EXPECT_EQ(Call("POST", service.Url() + "/v1/signout", "", Bearer(holders[0])).status, 204) << service.Log();
+    ASSERT_TRUE(console.WaitFor(On(qcGUI::kScreenOnlineMenu), 120)) << dump();
+    const std::string trace = console.Trace();
+    EXPECT_EQ(MissingInOrder(trace, {On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenReboot), kQuestion, busy,
+                                     On(qcGUI::kScreenOnlineLogon), On(qcGUI::kScreenOnlineMenu)}),
+              "")
+        << trace;
+    // Finn took Gail's place beside Hugo, whose sign-in stands; Gail's token
+    // ended with her sign-out.
+    EXPECT_EQ(poll(holders[1]), 200);
+    EXPECT_EQ(poll(holders[0]), 401);
+    // Both places are taken again: Gail, coming back, finds it busy.
+    const HttpAnswer again = Call("POST", service.Url() + "/v1/signin",
+                                  SignInBody({PortEntry(0, accounts[0])}).dump(), "", "127.0.0.11");
+    EXPECT_EQ(again.status, 503) << again.text;
+    const std::string log = service.Log();
+    EXPECT_NE(log.find("POST /v1/signin 503"), std::string::npos) << log;
+    EXPECT_NE(log.find("POST /v1/signin 200", log.find("POST /v1/signin 503")), std::string::npos) << log;
     const int status = console.Stop();
     const std::string output = console.Output();
     EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);

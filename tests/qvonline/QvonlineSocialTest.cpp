@@ -13,6 +13,13 @@ using namespace qvtest;
 
 namespace {
 
+// The rating the game sends with a lap: the largest less the lap in
+// hundredths.
+long long RatingOf(int hundredths)
+{
+    return 2147483647LL - hundredths;
+}
+
 class QvonlineSocial : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -203,14 +210,14 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
                                                   {"leaderboard", board},
                                                   {"lap_time", 60.0 + i},
                                                   {"top_speed", 200.5 - i},
-                                                  {"rating", 1000 - 10 * i}}}}});
+                                                  {"rating", RatingOf(6000 + 100 * i)}}}}});
         ASSERT_EQ(write.status, 200) << write.text;
         EXPECT_EQ(write.body["rows"][0]["attachment_wanted"], true);
     }
     // A worse write keeps the best and asks for nothing.
     const HttpAnswer worse = Post(racers[0], "/v1/stats/write",
                                   {{"rows", {{{"port", 0}, {"leaderboard", board}, {"lap_time", 90.0},
-                                              {"top_speed", 100.0}, {"rating", 5}}}}});
+                                              {"top_speed", 100.0}, {"rating", RatingOf(9000)}}}}});
     ASSERT_EQ(worse.status, 200);
     EXPECT_EQ(worse.body["rows"][0]["attachment_wanted"], false);
 
@@ -235,9 +242,9 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
     std::string expected;
     for (int i = 0; i < 5; ++i) {
         char line[160];
-        std::snprintf(line, sizeof line, "rank %d user Racer%d %llu lap %d.000 speed %d.500 rating %d\n", i + 1, i,
+        std::snprintf(line, sizeof line, "rank %d user Racer%d %llu lap %d.000 speed %d.500 rating %lld\n", i + 1, i,
                       static_cast<unsigned long long>(racers[static_cast<std::size_t>(i)].account.userId), 60 + i,
-                      200 - i, 1000 - 10 * i);
+                      200 - i, RatingOf(6000 + 100 * i));
         expected += line;
     }
     EXPECT_EQ(Admin(database, "admin board 7"), expected);
@@ -254,7 +261,7 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
     // An attachment goes up under the service's name and comes down to another console.
     const HttpAnswer write = Post(racers[1], "/v1/stats/write",
                                   {{"rows", {{{"port", 0}, {"leaderboard", 8}, {"lap_time", 61.0},
-                                              {"top_speed", 150.0}, {"rating", 10}}}}});
+                                              {"top_speed", 150.0}, {"rating", RatingOf(6100)}}}}});
     const std::string upload = write.body["rows"][0].value("upload_id", "");
     ASSERT_FALSE(upload.empty());
     const std::string url = s_service->Url() + "/v1/attachments/";
@@ -296,6 +303,69 @@ TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
     }
     EXPECT_EQ(Post(racers[0], "/v1/stats/write", {{"rows", five}}).status, 400);
     EXPECT_EQ(Post(racers[0], "/v1/stats/enumerate", {{"leaderboard", 8}, {"count", 0}}).status, 400);
+}
+
+// The rating must be the one the lap gives: the game works it out in
+// single precision, and sends its float lap, which a double holds exactly.
+TEST_F(QvonlineSocial, AWrittenRatingMustBeTheOneItsLapGives)
+{
+    const tcConsole racer = Console("Rater", "127.0.0.17");
+    ASSERT_FALSE(racer.token.empty());
+    const struct {
+        const char* what;
+        double lap;
+        long long rating;
+        bool accepted;
+    } cases[] = {
+        // A lap of 10.2 s as the game holds it, in a float: 1020
+        // hundredths in float, 1019 in double.
+        {"the game's float rating", 10.2f, RatingOf(1020), true},
+        {"the same lap worked out in double", 10.2f, RatingOf(1019), true},
+        {"a hundredth better than either", 10.2f, RatingOf(1018), false},
+        {"a hundredth worse than either", 10.2f, RatingOf(1021), false},
+        // A best lap the service sent back in thousandths, which the game
+        // reads into a float and writes again with the next race's row.
+        {"a best lap read back", 47.267f, RatingOf(4726), true},
+        {"the same lap claiming the top", 47.267f, 2147483647LL, false},
+        {"a whole-second lap", 61.5f, RatingOf(6150), true},
+        {"a small rating for it", 61.5f, 900, false},
+        {"the fastest lap taken", 0.001, 2147483647LL, true},
+        {"the slowest lap taken", 11999.999f, RatingOf(1199999), true},
+        {"the slowest lap with a rating past it", 11999.999f, RatingOf(1200000), false},
+    };
+    int board = 20;
+    for (const auto& c : cases) {
+        // A board of its own each: the best kept from one row never hides
+        // the next.
+        ++board;
+        const HttpAnswer answer =
+            Post(racer, "/v1/stats/write",
+                 {{"rows", {{{"port", 0}, {"leaderboard", board}, {"lap_time", c.lap}, {"top_speed", 10.0},
+                             {"rating", c.rating}}}}});
+        if (c.accepted) {
+            EXPECT_EQ(answer.status, 200) << c.what << ": " << answer.text;
+        } else {
+            EXPECT_EQ(answer.status, 400) << c.what << ": " << answer.text;
+            EXPECT_EQ(answer.body.value("field", ""), "rows[0].rating") << c.what;
+            // Nothing of the refused row was kept.
+            const HttpAnswer read = Post(racer, "/v1/stats/read",
+                                         {{"rows", {{{"user_id", racer.account.userId}, {"leaderboard", board}}}}});
+            ASSERT_EQ(read.status, 200) << read.text;
+            EXPECT_EQ(read.body["rows"][0]["found"], false) << c.what;
+        }
+    }
+    // One bad row refuses the whole write.
+    const HttpAnswer mixed =
+        Post(racer, "/v1/stats/write",
+             {{"rows", {{{"port", 0}, {"leaderboard", 40}, {"lap_time", 61.5}, {"top_speed", 1.0},
+                         {"rating", RatingOf(6150)}},
+                        {{"port", 0}, {"leaderboard", 41}, {"lap_time", 61.5}, {"top_speed", 1.0}, {"rating", 1}}}}});
+    EXPECT_EQ(mixed.status, 400);
+    EXPECT_EQ(mixed.body.value("field", ""), "rows[1].rating");
+    const HttpAnswer read = Post(racer, "/v1/stats/read",
+                                 {{"rows", {{{"user_id", racer.account.userId}, {"leaderboard", 40}}}}});
+    ASSERT_EQ(read.status, 200) << read.text;
+    EXPECT_EQ(read.body["rows"][0]["found"], false);
 }
 
 TEST_F(QvonlineSocial, SessionKeysGoOnlyToConsolesWithASignedInPlayer)

@@ -48,6 +48,19 @@ bool Real(JsonFields& fields, const nlohmann::json& object, const char* name, do
     return true;
 }
 
+// The game ranks a lap by the largest rating less the lap in hundredths,
+// truncated. It works that out in single precision, which may end a step
+// away from double's (0.29 s: 29 hundredths in float, 28 in double); the
+// lap comes as the double of its float, so either reading is the formula.
+bool FollowsRatingFormula(double lap, std::uint64_t rating)
+{
+    constexpr std::uint64_t kBestRating = 2147483647;
+    const float single = static_cast<float>(lap);
+    const auto inSingle = static_cast<std::uint64_t>(single * 100.0f);
+    const auto inDouble = static_cast<std::uint64_t>(lap * 100.0);
+    return rating == kBestRating - inSingle || rating == kBestRating - inDouble;
+}
+
 // Rank of a (board, rating, time, user): 1 + the rows before it.
 bool RankOf(DbConnection& db, std::int64_t board, std::int64_t rating, std::int64_t updated, std::uint64_t user,
             std::int64_t& rank)
@@ -111,6 +124,12 @@ HttpResponse StatsHandlers::Write(const HttpRequest& request)
         Real(rows[i], body.at("rows").at(i), "top_speed", 0.0, 10000.0, wanted[i].speed);
         if (!fields.Ok())
             return Refuse(fields);
+        // A rating the lap does not give would rank the row where no lap
+        // puts it.
+        if (!FollowsRatingFormula(body.at("rows").at(i).at("lap_time").get<double>(), wanted[i].rating)) {
+            rows[i].Fail(rows[i].PathOf("rating"), rows[i].PathOf("rating") + " is not the rating its lap_time gives");
+            return Refuse(fields);
+        }
     }
     ConsoleCall call(m_core, request);
     if (!call.Ok())
