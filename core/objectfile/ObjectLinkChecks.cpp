@@ -4,6 +4,7 @@
 #include "core/objectfile/FcObjectReadList.h"
 #include "core/string/FcString.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -37,6 +38,12 @@ bool CheckReadLinks(const FcObjectReadList& objects, FcString& reason)
     for (u32 c = 0; c < s_checkCount; ++c) {
         classes[c] = s_checks[c].staticClass();
     }
+    // A file holds many objects of few classes: which checks apply is
+    // worked out once a class (a small direct-mapped table), not walked up
+    // each object's class chain for every check.
+    constexpr u32 kClassSlots = 64;
+    const FiClass* slotClass[kClassSlots] = {};
+    u32 slotChecks[kClassSlots] = {};
     const u32 count = objects.GetCount();
     FcString why;
     for (u32 i = 0; i < count; ++i) {
@@ -44,8 +51,24 @@ bool CheckReadLinks(const FcObjectReadList& objects, FcString& reason)
         if (!entry.created || entry.object == nullptr) {
             continue;
         }
+        const FiClass* objectClass = entry.object->GetClass();
+        const u32 slot = static_cast<u32>(reinterpret_cast<uintptr_t>(objectClass) >> 4) % kClassSlots;
+        if (slotClass[slot] != objectClass || objectClass == nullptr) {
+            u32 checks = 0;
+            for (u32 c = 0; c < s_checkCount; ++c) {
+                if (entry.object->IsA(classes[c])) {
+                    checks |= 1u << c;
+                }
+            }
+            slotClass[slot] = objectClass;
+            slotChecks[slot] = checks;
+        }
+        const u32 checks = slotChecks[slot];
+        if (checks == 0) {
+            continue;
+        }
         for (u32 c = 0; c < s_checkCount; ++c) {
-            if (entry.object->IsA(classes[c]) && !s_checks[c].check(*entry.object, count, why)) {
+            if ((checks & (1u << c)) != 0 && !s_checks[c].check(*entry.object, count, why)) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%u", i + 1);
                 reason = FcString("object ") + number + " (" + entry.object->GetClass()->GetName() + "): " + why;
