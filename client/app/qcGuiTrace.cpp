@@ -309,6 +309,13 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
                 if (!invitation.empty()) {
                     lines.push_back(invitation);
                 }
+                // Whether the friend plays in this console's session, as
+                // the friends list judges it when it offers an invitation.
+                qiClientOnlineManager* online = GetClientOnlineManager();
+                if (online != nullptr && (entry.flags & 0xC0000000u) == 0) {
+                    lines.push_back("friend " + std::to_string(port) + " " + entry.name.GetChars() +
+                                    (online->IsCurrentSessionOf(&entry) ? " in-this-session" : " outside-this-session"));
+                }
             }
         }
         std::string all;
