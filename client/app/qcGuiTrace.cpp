@@ -75,6 +75,16 @@ std::string FriendLine(u8 port, const qsOnlinePlayerInfo& entry)
     return "friend " + std::to_string(port) + " " + entry.name.GetChars() + state;
 }
 
+// A game invitation between the port's account and a friend, on a line of
+// its own after the friend's: one received, one sent; empty when none.
+std::string InvitationLine(u8 port, const qsOnlinePlayerInfo& entry)
+{
+    const char* state = (entry.flags & 0x08000000u) != 0   ? " invitation-received"
+                        : (entry.flags & 0x04000000u) != 0 ? " invitation-sent"
+                                                           : nullptr;
+    return state != nullptr ? "friend " + std::to_string(port) + " " + entry.name.GetChars() + state : std::string();
+}
+
 } // namespace
 
 void qcGuiTrace::Note(const std::string& text)
@@ -232,6 +242,17 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
             m_menuState = state;
             Print(frame, "race menu " + std::to_string(state));
         }
+        // The notice's kind as it shows (2 a friend request, 4 a game
+        // invitation): a script opens the friends list on it.
+        const qsInGameMenuState* menuState = menus->menu_state;
+        const u32 notice =
+            menuState != nullptr && state == qsInGameMenuState::kNotice ? menuState->notice_kind : 0;
+        if (notice != m_notice) {
+            m_notice = notice;
+            if (notice != 0) {
+                Print(frame, "race notice " + std::to_string(notice));
+            }
+        }
         const bool confirm = menus->IsConfirmShown();
         if (confirm != m_confirm) {
             m_confirm = confirm;
@@ -284,6 +305,17 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         for (u8 port = 0; port < qsInGameMenuState::kPorts; ++port) {
             for (const qsOnlinePlayerInfo& entry : client.menus->menu_state->port_entries[port].friend_list) {
                 lines.push_back(FriendLine(port, entry));
+                const std::string invitation = InvitationLine(port, entry);
+                if (!invitation.empty()) {
+                    lines.push_back(invitation);
+                }
+                // Whether the friend plays in this console's session, as
+                // the friends list judges it when it offers an invitation.
+                qiClientOnlineManager* online = GetClientOnlineManager();
+                if (online != nullptr && (entry.flags & 0xC0000000u) == 0) {
+                    lines.push_back("friend " + std::to_string(port) + " " + entry.name.GetChars() +
+                                    (online->IsCurrentSessionOf(&entry) ? " in-this-session" : " outside-this-session"));
+                }
             }
         }
         std::string all;

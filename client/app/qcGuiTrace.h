@@ -25,7 +25,7 @@ public:
     // The same for the race: the client session's state, its players and
     // how many of them are ready (and during a race how many watch it), the first local player's laps (each with
     // the time of the lap just ended), the online statistics' step, pause
-    // and resume (with the pausing player), the menu state, the confirmation, the post-race menu (with
+    // and resume (with the pausing player), the menu state, the notice it shows, the confirmation, the post-race menu (with
     // its items) and the replay menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
     // A line a screen has traced of what it shows and the GUI's state does
@@ -54,6 +54,7 @@ private:
     u32 m_stats = 0;
     bool m_paused = false;
     u32 m_menuState = 0;
+    u32 m_notice = 0;
     bool m_confirm = false;
     u8 m_postRace = 0;
     u8 m_replayMenu = 0;

@@ -1,16 +1,19 @@
 // The GUI trace's lines that a script driving the game from outside waits
 // on: a screen entered, and the end of its fade-in, once per entry; in a
-// race the post-race menu and the players who watch.
+// race the post-race menu and the players who watch; the online notice and
+// the friends' invitations.
 #include "QuietServerConnection.h"
 
 #include "client/app/qcGuiTrace.h"
 #include "client/menus/PostRaceMenus.h"
 #include "client/menus/qcInRaceMenus.h"
+#include "client/menus/qsInGameMenuState.h"
 #include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
 #include "server/race/qiPlayer.h"
+#include "server/race/qsOnlinePlayerInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,69 @@ TEST(GuiTrace, ThePostRaceMenusItemsAndThePlayersWhoWatchTheRace)
     EXPECT_EQ(kept, "gui 1 race watching 1\ngui 3 race post-race menu\ngui 3 race post-race item 0 " +
                         std::string(PopupMenuText("paused_exit").GetChars()) + "\ngui 4 race watching 1\n");
     client->server = nullptr;
+    client->Stop();
+    client->Destroy();
+}
+
+// The online notice as it shows (its kind once, however long it shows) and
+// a friend's game invitation, received or sent, on a line of its own after
+// the friend's: what a script opens the friends list on.
+TEST(GuiTrace, TheNoticeAndTheFriendsInvitations)
+{
+    qcClient* client = qcClient::Create();
+    client->Start(nullptr);
+    if (client->menus == nullptr) {
+        client->menus = new (std::nothrow) qcInRaceMenus();
+    }
+    ASSERT_NE(client->menus, nullptr);
+    qsInGameMenuState* state = client->menus->menu_state;
+    ASSERT_NE(state, nullptr);
+    struct sFriend {
+        const char* name;
+        u32 flags;
+    };
+    const sFriend friends[] = {{"Ann", 0x13u}, {"Ben", 0x08000003u}, {"Cid", 0x04000003u}, {"Dot", 0x80000000u}};
+    for (const sFriend& entry : friends) {
+        qsOnlinePlayerInfo info;
+        info.name = entry.name;
+        info.user_id = entry.flags;
+        info.flags = entry.flags;
+        state->port_entries[1].friend_list.Add(info);
+    }
+    qcGuiTrace trace;
+    testing::internal::CaptureStdout();
+    trace.ObserveRace(*client, 0);
+    // A game invitation's notice over two frames, gone, then a friend
+    // request's.
+    state->notice_kind = qsInGameMenuState::kNoticeGameInvite;
+    state->state = qsInGameMenuState::kNotice;
+    trace.ObserveRace(*client, 1);
+    trace.ObserveRace(*client, 2);
+    state->state = qsInGameMenuState::kIdle;
+    trace.ObserveRace(*client, 3);
+    state->notice_kind = qsInGameMenuState::kNoticeFriendRequest;
+    state->state = qsInGameMenuState::kNotice;
+    trace.ObserveRace(*client, 4);
+    state->state = qsInGameMenuState::kIdle;
+    std::istringstream printed(testing::internal::GetCapturedStdout());
+    std::string kept;
+    for (std::string line; std::getline(printed, line);) {
+        // Whether a friend plays in this session is the online service's
+        // to say: left out.
+        const bool friendLine = line.find(" friend ") != std::string::npos &&
+                                line.find("-this-session") == std::string::npos;
+        if (friendLine || line.find(" race notice ") != std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    EXPECT_EQ(kept, "gui 0 friend 1 Ann friend\n"
+                    "gui 0 friend 1 Ben friend\n"
+                    "gui 0 friend 1 Ben invitation-received\n"
+                    "gui 0 friend 1 Cid friend\n"
+                    "gui 0 friend 1 Cid invitation-sent\n"
+                    "gui 0 friend 1 Dot request-received\n"
+                    "gui 1 race notice 4\n"
+                    "gui 4 race notice 2\n");
     client->Stop();
     client->Destroy();
 }

@@ -100,4 +100,11 @@ void SignIn(tsPadScript& script)
     script.Wait(On(qcGUI::kScreenOnlineMenu), 30);
 }
 
+void ReadyForTheLobby(tsPadScript& script, u32 players)
+{
+    script.Wait(On(qcGUI::kScreenMultiplayerSelect), 10).Wait("race players " + std::to_string(players), 10);
+    script.A().Pause(10).A().Pause(10).A().Pause(10).A();
+    script.Wait(On(qcGUI::kScreenLobby), 10);
+}
+
 } // namespace qvtest

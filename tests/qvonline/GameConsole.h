@@ -53,4 +53,8 @@ void FromTheMainMenuToTheLogonScreen(tsPadScript& script);
 // no pass code, and signs in.
 void SignIn(tsPadScript& script);
 
+// The pilot, the gears and ready on the select screen, once the console's
+// own player is in the session: `players` in it then.
+void ReadyForTheLobby(tsPadScript& script, u32 players);
+
 } // namespace qvtest

@@ -1,0 +1,186 @@
+// A friendship and a game invitation as two players make them: qvonline
+// with an account each for two quintavale consoles, headless from power-on
+// on scripted pads that wait for the GUI's trace before each press. A hosts
+// a public game, B's quick match joins it. In the lobby B asks A as a friend
+// from the players met; A sees the notice and accepts from its friends
+// list. B leaves the session for the online menu; A invites B from its
+// friends list; B sees the invitation's notice, accepts it from its friends
+// list, and the session browser looks A's session up by its id.
+#include "gui/qcGUI.h"
+#include "tests/qvonline/AccountTool.h"
+#include "tests/qvonline/GameConsole.h"
+#include "tests/support/FreePortPair.h"
+#include "tests/tools/GameRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace qvtest;
+
+namespace {
+
+// How many times the service's log holds the request's answer line.
+size_t Answered(const std::string& log, const std::string& request)
+{
+    size_t count = 0;
+    for (size_t at = log.find(request); at != std::string::npos; at = log.find(request, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// One step at a time, each on the overlay menu's answer: a second press in
+// the frames the menu takes to move is not heard.
+void Confirm(tsPadScript& script)
+{
+    script.Wait("race menu 6", 10).Down();
+    script.Wait("menu item Confirm", 10).A();
+}
+
+} // namespace
+
+TEST(QuintavaleOnlineInvite, AFriendRequestFromThePlayersMetAndAnInvitationBackIntoTheSession)
+{
+    TempFolder folder("quintavale-online-invite");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.27", database, folder.Path())) << service.Log();
+    AccountTool listA(folder / "a-accounts.json");
+    AccountTool listB(folder / "b-accounts.json");
+    ASSERT_EQ(listA.Create("Alice", service.Url()).size(), 64u) << service.Log();
+    ASSERT_EQ(listB.Create("Bob", service.Url()).size(), 64u);
+    const int port = FreeUdpPortPair();
+    int discovery = FreeUdpPortPair();
+    while (discovery >= port - 1 && discovery <= port + 1) {
+        discovery = FreeUdpPortPair();
+    }
+
+    // A: signed in, hosts a public game and waits in the lobby, whose tape
+    // opens on the track entry: the friends entry is the fourth (track,
+    // start, AI, friends).
+    tsPadScript a = ToTheLogonScreen();
+    SignIn(a);
+    a.Pause(30).Right().A();
+    ReadyForTheLobby(a, 1);
+    // Bob's request: the notice, then the friends list, whose actions for
+    // a request begin with accepting it.
+    a.Wait("race players 2 ready 2", 40).Wait("race notice 2", 10).Right(3).A();
+    a.Wait("menu item Friends", 10).A();
+    a.Wait("race menu 3", 10).Wait("friend 0 Bob request-received", 10).Down();
+    a.Wait("menu item Accept friend request", 10).A();
+    Confirm(a);
+    a.Wait("friend 0 Bob friend", 10).B();
+    a.Wait("race menu 1", 10).B();
+    // Once Bob has left the session, and the service has told so: the
+    // friends list again, whose first action for a friend outside the
+    // session is the invitation (an open list does not add it when the
+    // friend leaves meanwhile).
+    a.Wait("race players 1 ready 1", 10).Pause(20).A();
+    a.Wait("menu item Friends", 10).Wait("friend 0 Bob outside-this-session", 10).A();
+    a.Wait("race menu 3", 10).Wait("friend 0 Bob friend", 10).Down();
+    a.Wait("menu item Invite to game", 10).A();
+    Confirm(a);
+    a.Wait("friend 0 Bob invitation-sent", 10).B();
+    a.Wait("race menu 1", 10).B();
+
+    // B: a quick match, which joins the first session found.
+    tsPadScript b = ToTheLogonScreen();
+    SignIn(b);
+    b.Pause(30).A();
+    b.Wait(On(qcGUI::kScreenOnlineMatch), 30).A();
+    ReadyForTheLobby(b, 2);
+    // Its one lobby entry, friends and players: the players met open on
+    // the newest, Bob himself, Alice next; a friend request asked for and
+    // confirmed (the confirmation opens on cancel).
+    b.Pause(20).A();
+    b.Wait("menu item Friends", 10).Down();
+    b.Wait("menu item Appear offline", 10).Down();
+    b.Wait("menu item Players", 10).A();
+    b.Wait("race menu 2", 10).Wait("menu item  Bob", 10).Right();
+    b.Wait("menu item  Alice", 10).Down();
+    b.Wait("menu item Send friend request", 10).A();
+    Confirm(b);
+    // Back to the lobby once Alice has answered, out of the session to the
+    // online menu.
+    b.Wait("friend 0 Alice friend", 10).B();
+    b.Wait("race menu 1", 10).B();
+    b.Wait("race menu 0", 10).Pause(20).B();
+    b.Wait(On(qcGUI::kScreenMultiplayerSelect), 20).B();
+    // Alice's invitation: the notice, then the friends entry (three to the
+    // right of the join entry) and its list, where accepting the invitation
+    // comes after the actions for a friend in a game (join her game, mute,
+    // remove), one step at a time.
+    b.Wait("shown " + std::to_string(qcGUI::kScreenOnlineMenu), 20);
+    b.Wait("race notice 4", 10).Right(3).A();
+    b.Wait("menu item Friends", 10).A();
+    b.Wait("race menu 3", 10).Wait("friend 0 Alice invitation-received", 10).Down();
+    for (const char* item : {"Join game", "Mute", "Remove friend"}) {
+        b.Wait(std::string("menu item ") + item, 10).Down();
+    }
+    b.Wait("menu item Join", 10).A();
+    Confirm(b);
+    // The session browser looks the invitation's session up.
+    b.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 30);
+
+    GameConsole consoleA(folder, "a");
+    GameConsole consoleB(folder, "b");
+    const auto dump = [&] {
+        return "--- a\n" + consoleA.Output() + "--- b\n" + consoleB.Output() + "--- service\n" + service.Log();
+    };
+    ASSERT_TRUE(consoleA.Start(a, "127.0.0.2", port, discovery, service.Url(), listA.File()));
+    ASSERT_TRUE(consoleA.WaitFor(On(qcGUI::kScreenLobby), 240)) << dump();
+    std::string sessions;
+    for (int i = 0; i < 100 && sessions.find("players 1 name \"Alice\"") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = Admin(database, "admin sessions");
+    }
+    ASSERT_NE(sessions.find(" host 127.0.0.2:0 public 1/8"), std::string::npos) << sessions;
+    ASSERT_TRUE(consoleB.Start(b, "127.0.0.3", port, discovery, service.Url(), listB.File()));
+
+    // The friendship, in both lists and in the service's rows.
+    ASSERT_TRUE(consoleA.WaitFor("friend 0 Bob friend", 600)) << dump();
+    ASSERT_TRUE(consoleB.WaitFor("friend 0 Alice friend", 240)) << dump();
+    EXPECT_EQ(MissingInOrder(consoleA.Trace(), {"race players 2 ready 2", "race notice 2", "race menu 3",
+                                                "friend 0 Bob request-received", "menu item Accept friend request",
+                                                "menu item Confirm", "friend 0 Bob friend"}),
+              "")
+        << consoleA.Trace();
+    const std::string friendsOfAlice = Admin(database, "admin friends Alice");
+    const std::string friendsOfBob = Admin(database, "admin friends Bob");
+    EXPECT_EQ(friendsOfAlice.substr(0, 4), "Bob ") << friendsOfAlice;
+    EXPECT_NE(friendsOfAlice.find(" friend\n"), std::string::npos) << friendsOfAlice;
+    EXPECT_EQ(friendsOfBob.substr(0, 6), "Alice ") << friendsOfBob;
+    EXPECT_NE(friendsOfBob.find(" friend\n"), std::string::npos) << friendsOfBob;
+
+    // Alice's invitation reached Bob, who accepted it from his list: the
+    // browser found her session by its id.
+    ASSERT_TRUE(consoleB.WaitFor("sessions found 1", 600, 2)) << dump();
+    EXPECT_EQ(MissingInOrder(consoleA.Trace(), {"friend 0 Bob friend", "race players 1 ready 1", "race menu 3",
+                                                "menu item Invite to game", "menu item Confirm",
+                                                "friend 0 Bob invitation-sent"}),
+              "")
+        << consoleA.Trace();
+    EXPECT_EQ(MissingInOrder(consoleB.Trace(),
+                             {On(qcGUI::kScreenLobby), "menu item Send friend request", "menu item Confirm",
+                              On(qcGUI::kScreenOnlineMenu), "race notice 4", "friend 0 Alice invitation-received",
+                              "menu item Join", "menu item Confirm", On(qcGUI::kScreenSessionBrowser),
+                              "sessions found 1"}),
+              "")
+        << consoleB.Trace();
+    const std::string log = service.Log();
+    EXPECT_EQ(Answered(log, "POST /v1/invites 200"), 1u) << log;
+    EXPECT_EQ(Answered(log, "POST /v1/invites/answer 204"), 1u) << log;
+    // The quick match's search, then the invitation's look-up.
+    EXPECT_EQ(Answered(log, "POST /v1/sessions/search 200"), 2u) << log;
+
+    for (GameConsole* console : {&consoleB, &consoleA}) {
+        const int status = console->Stop();
+        const std::string output = console->Output();
+        EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    }
+    EXPECT_EQ(service.Stop(), 0);
+}
