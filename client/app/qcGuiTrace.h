@@ -29,8 +29,8 @@ public:
     // its items) and the replay menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
     // A line a screen has traced of what it shows and the GUI's state does
-    // not tell (an online table's rows): printed with the next observation's
-    // frame, and only when the GUI is traced.
+    // not tell (the online records' tape entry and table rows): printed
+    // with the next observation's frame, and only when the GUI is traced.
     static void Note(const std::string& text);
     // The lines of one change, without the frame (for the tests).
     static std::string ScreenLine(s32 index);

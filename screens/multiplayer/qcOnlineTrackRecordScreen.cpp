@@ -106,7 +106,13 @@ void qcOnlineTrackRecordScreen::FollowSelectedTrack()
     if (online_records == nullptr) {
         return;
     }
-    if (const qsTrackDisplayInfo* info = SelectedTrack(Tape())) {
+    // The entry the table follows, known track or not: a folder the
+    // display map does not know has no board, and nothing is asked for it.
+    const qcTapeMenuWidget* tape = Tape();
+    if (const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr) {
+        qcGuiTrace::Note(std::string("records tape ") + TapeEntryKeyText(*entry).GetChars());
+    }
+    if (const qsTrackDisplayInfo* info = SelectedTrack(tape)) {
         online_records->SetTrack(info->track_number);
         showing_records = true;
     } else {
@@ -243,8 +249,13 @@ void qcOnlineTrackRecordScreen::Update(float dt, int state, float fade)
 void qcOnlineTrackRecordScreen::TraceShownRows()
 {
     const qsTrackDisplayInfo* track = SelectedTrack(Tape());
-    if (online_records == nullptr || !showing_records || track == nullptr || !online_records->page_ready ||
-        online_records->page_pending) {
+    if (online_records == nullptr || !showing_records || track == nullptr) {
+        // No table: the next one shown is told, even when it is the last
+        // one's again.
+        traced_rows.clear();
+        return;
+    }
+    if (!online_records->page_ready || online_records->page_pending) {
         return;
     }
     const u32 shown = online_records->GetShownRowCount();

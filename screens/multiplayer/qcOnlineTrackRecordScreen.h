@@ -67,7 +67,8 @@ private:
     // The title and the hints of a view; nothing for a view without texts.
     void ShowViewTexts(u32 view);
     // The table follows the selected entry: its track when the display map
-    // knows it, else an empty table.
+    // knows it, else an empty table. The entry's id is traced ("records
+    // tape ID"), so that a script can tell where the tape stands.
     void FollowSelectedTrack();
     // The rows the table shows, traced once each time they change (the
     // track, their count, each row's rank and name).

@@ -11,7 +11,8 @@
 // results, and each writes its player's row of the track's board, which the
 // service's administrator lists fastest first. B and C leave the race; back
 // in the lobby B asks C as a friend from the players met; C leaves the
-// session for the online menu and accepts from its friends list.
+// session for the online menu, accepts from its friends list and opens the
+// online records of the track, which show the board's rows in its order.
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -70,6 +72,31 @@ u32 OptimatchTrackChoice(const char* nameKey)
         }
     }
     return 0;
+}
+
+// The online records' tape lists the disc's tracks but the strips: the
+// known ones by their icon, highest first, then the folders the display map
+// does not know (they share the generic icon and keep no board). It opens
+// on its last entry, and each right goes one entry towards the first: the
+// presses from there to the track.
+u32 RecordsTapeRightsTo(const char* id)
+{
+    const qsTrackDisplayInfo* track = qcDisplayMaps::FindTrack(id);
+    if (track == nullptr) {
+        return 0;
+    }
+    u32 rights = 0;
+    for (const auto& folder : std::filesystem::directory_iterator(std::string(QV_BINARY_DIR) + "/content/tracks")) {
+        const std::string name = folder.path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!folder.is_directory() || lower.find("strip") != std::string::npos) {
+            continue;
+        }
+        const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(name.c_str());
+        rights += (info != nullptr ? info->icon : qcDisplayMaps::kGenericTrackIcon) < track->icon ? 1 : 0;
+    }
+    return rights;
 }
 
 // Out of the race once the statistics are written: the post-race menu's
@@ -213,7 +240,8 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     // Out of the race, out of the session to the online menu. Bob's
     // friend request accepted from the friends entry (three to the right of
     // the join entry), whose options open on the friends list; its actions for a request begin with
-    // accepting it (the confirmation opens on cancel). Back to the menu.
+    // accepting it (the confirmation opens on cancel). Back to the menu,
+    // and on to the online records (the last entry) of the race's track.
     ExitTheRace(c);
     c.Pause(20).B();
     c.Wait(On(qcGUI::kScreenMultiplayerSelect), 20).B();
@@ -227,6 +255,12 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Wait("menu item Confirm", 10).A();
     c.Wait("friend 0 Bob friend", 10).B();
     c.Wait("race menu 1", 10).B();
+    c.Wait("race menu 0", 10).Right().A();
+    // The records' tape opens past the race's track, on a folder without a
+    // board (the service is asked nothing for it).
+    const u32 rights = RecordsTapeRightsTo("dud-azu");
+    ASSERT_GT(rights, 0u);
+    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineTrackRecord), 20).Right(rights);
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
@@ -325,6 +359,17 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
             << name << " " << row->lap << "\n" << console->Trace();
         EXPECT_GT(row->lap, 5.0) << listing;
         EXPECT_LT(row->lap, 600.0) << listing;
+    }
+
+    // Carol's online records show the board's rows in its order.
+    EXPECT_TRUE(consoleC.WaitFor("records track_dud-azu rows 3", 240)) << dump();
+    {
+        const std::string trace = consoleC.Trace();
+        std::vector<std::string> shown = {"records tape dud-azu", "records track_dud-azu rows 3"};
+        for (size_t i = 0; i < board.size(); ++i) {
+            shown.push_back("records row " + std::to_string(i + 1) + " " + board[i].name);
+        }
+        EXPECT_EQ(MissingInOrder(trace, shown), "") << trace;
     }
 
     // Bob asked Carol from the players met, Carol accepted: each one's

@@ -72,6 +72,18 @@ protected:
         }
     }
     u32 Requests() const { return online.started[tsStatsOnline::kRead] + online.started[tsStatsOnline::kEnumerate]; }
+    // The "records" lines the GUI trace prints at its next look (frame 7).
+    std::string TracedRecords(qcGuiTrace& trace)
+    {
+        testing::internal::CaptureStdout();
+        trace.Observe(*gui, 7);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::string lines;
+        for (size_t at = out.find("gui 7 records"); at != std::string::npos; at = out.find("gui 7 records", at + 1)) {
+            lines += out.substr(at, out.find('\n', at) + 1 - at);
+        }
+        return lines;
+    }
     std::string TitleText() const { return Narrow(screen->Title()->text); }
     std::string SelectedTag() const { return Narrow(Selected(*screen->Tape()).tag); }
 
@@ -331,23 +343,63 @@ TEST_F(OnlineRecordsTest, TheTracedRowsFollowWhatTheTableShows)
     qcGuiTrace trace;
     const auto observed = [&](u32 frames) {
         Frames(frames);
-        testing::internal::CaptureStdout();
-        trace.Observe(*gui, 7);
-        const std::string out = testing::internal::GetCapturedStdout();
-        std::string lines;
-        for (size_t at = out.find("gui 7 records"); at != std::string::npos; at = out.find("gui 7 records", at + 1)) {
-            lines += out.substr(at, out.find('\n', at) + 1 - at);
-        }
-        return lines;
+        return TracedRecords(trace);
     };
-    // Nothing while the page loads; the rows once; nothing more while they
-    // stay; the new ones once the board has changed and is read again.
-    EXPECT_EQ(observed(2), "");
+    // The entry first; nothing more while the page loads; the rows once;
+    // nothing more while they stay; the new ones once the board has
+    // changed and is read again.
+    EXPECT_EQ(observed(2), "gui 7 records tape dud-azu\n");
     EXPECT_EQ(observed(6),
               "gui 7 records track_dud-azu rows 2\ngui 7 records row 1 rider1\ngui 7 records row 2 rider2\n");
     EXPECT_EQ(observed(6), "");
     online.board_size = 1;
     Enter();
-    EXPECT_EQ(observed(6), "gui 7 records track_dud-azu rows 1\ngui 7 records row 1 rider1\n");
+    EXPECT_EQ(observed(6),
+              "gui 7 records tape dud-azu\ngui 7 records track_dud-azu rows 1\ngui 7 records row 1 rider1\n");
+    options.trace_gui = traced;
+}
+
+// The tape opens on its last entry, where the folders the display map does
+// not know sort (they have no board): the trace names each entry the table
+// follows, and the service is asked only for a known track's board.
+TEST_F(OnlineRecordsTest, TheTracedTapeEntryTellsWhichBoardIsAskedFor)
+{
+    qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    const bool traced = options.trace_gui;
+    options.trace_gui = true;
+    MakeFolders("tracks", {"raridaza", "oval", "dud-azu"});
+    online.board_size = 3;
+    qcGuiTrace trace;
+    Enter();
+    EXPECT_EQ(TracedRecords(trace), "gui 7 records tape oval\n");
+    EXPECT_EQ(Requests(), 0u);
+    // Right goes up the tape to the known tracks and round to the start;
+    // left back. Each entry asks for its board once, the unknown none.
+    const struct {
+        int direction;
+        const char* tape;
+        u32 requests;
+    } presses[] = {
+        {qcGUI::kRight, "dud-azu", 1},  {qcGUI::kRight, "raridaza", 1}, {qcGUI::kRight, "oval", 0},
+        {qcGUI::kLeft, "raridaza", 1},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.tape);
+        const u32 before = Requests();
+        ASSERT_TRUE(screen->OnDirection(p.direction, 0, &records[0]));
+        EXPECT_EQ(Requests() - before, p.requests);
+        EXPECT_EQ(screen->showing_records, p.requests != 0);
+        Frames(6);
+        std::string expected = std::string("gui 7 records tape ") + p.tape + "\n";
+        if (p.requests != 0) {
+            const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(FcString(p.tape));
+            ASSERT_NE(info, nullptr);
+            expected += std::string("gui 7 records ") + info->name_key.GetChars() + " rows 3\n";
+            for (u32 rank = 1; rank <= 3; ++rank) {
+                expected += "gui 7 records row " + std::to_string(rank) + " rider" + std::to_string(rank) + "\n";
+            }
+        }
+        EXPECT_EQ(TracedRecords(trace), expected);
+    }
     options.trace_gui = traced;
 }
