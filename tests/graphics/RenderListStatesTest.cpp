@@ -122,6 +122,20 @@ std::map<u32, u32> StatesNow(const platform::RecordingDevice& rec)
     return states;
 }
 
+// The shared camera at eye looking at target (a field of view of 1.2, near
+// 0.5, far 1000) over the device's viewport.
+bool LookFrom(fcGraphicsDeviceXbox& device, const FcVector& eye, const FcVector& target)
+{
+    FsCameraFrame frame;
+    if (!FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, eye, target, 1.2f)) {
+        return false;
+    }
+    FsViewport viewport = device.GetViewport();
+    viewport.near = 0.5f;
+    viewport.far = 1000.0f;
+    return FcCameraState::Global.Set(frame, viewport);
+}
+
 class RenderListStates : public ConsoleDeviceTest {
 protected:
     void SetUp() override
@@ -131,12 +145,7 @@ protected:
         ASSERT_NE(m_device, nullptr);
         m_rec = Recording(m_device);
         ASSERT_NE(m_rec, nullptr);
-        FsCameraFrame frame;
-        ASSERT_TRUE(FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, FcVector{0, 5, 0}, FcVector{0, 5, 10}, 1.2f));
-        FsViewport viewport = m_device->GetViewport();
-        viewport.near = 0.5f;
-        viewport.far = 1000.0f;
-        ASSERT_TRUE(FcCameraState::Global.Set(frame, viewport));
+        ASSERT_TRUE(LookFrom(*m_device, FcVector{0, 5, 0}, FcVector{0, 5, 10}));
     }
     void TearDown() override
     {
@@ -583,12 +592,7 @@ protected:
         ASSERT_NE(m_device, nullptr);
         ASSERT_TRUE(m_device->BeginFrame());
         // Above the water looking along it, a little down.
-        FsCameraFrame frame;
-        ASSERT_TRUE(FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, FcVector{0, 5, 0}, FcVector{0, 2, 20}, 1.2f));
-        FsViewport viewport = m_device->GetViewport();
-        viewport.near = 0.5f;
-        viewport.far = 1000.0f;
-        ASSERT_TRUE(FcCameraState::Global.Set(frame, viewport));
+        ASSERT_TRUE(LookFrom(*m_device, FcVector{0, 5, 0}, FcVector{0, 2, 20}));
     }
     void TearDown() override
     {

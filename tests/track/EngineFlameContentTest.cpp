@@ -101,6 +101,8 @@ struct tFlameList {
             list->Destroy();
         }
     }
+    // The inner, outer and afterburner flames.
+    bool Loaded() const { return list != nullptr && list->scenes.count == 3; }
     fcSoftModelXbox* Flame(u32 i) const
     {
         return CastObject<fcSoftModelXbox>(qcEngineConeModelItem::FindFirstModel(list->scenes.items[i]));
@@ -114,9 +116,8 @@ TEST(EngineFlameContent, EachFlameIsBrightAtTheNozzleAndTapersToAClearPoint)
 {
     ScopedContentVolume content(GeneratedContentFolder());
     tFlameList flames;
-    ASSERT_NE(flames.list, nullptr);
     // Inner, outer, afterburner: each longer than the one before.
-    ASSERT_EQ(flames.list->scenes.count, 3u);
+    ASSERT_TRUE(flames.Loaded());
     float previousLength = 0.0f;
     for (u32 i = 0; i < flames.list->scenes.count; ++i) {
         SCOPED_TRACE(i);
@@ -167,8 +168,7 @@ TEST(EngineFlameContent, EachFlameCarriesTheFourJitterTargetsMovingItsTipNotItsN
 {
     ScopedContentVolume content(GeneratedContentFolder());
     tFlameList flames;
-    ASSERT_NE(flames.list, nullptr);
-    ASSERT_EQ(flames.list->scenes.count, 3u);
+    ASSERT_TRUE(flames.Loaded());
     for (u32 i = 0; i < flames.list->scenes.count; ++i) {
         SCOPED_TRACE(i);
         fcSoftModelXbox* model = flames.Flame(i);
@@ -302,8 +302,7 @@ TEST_F(EngineFlamePixels, EachJitterTargetChangesHowTheFlameIsDrawn)
 {
     ScopedContentVolume content(GeneratedContentFolder());
     tFlameList flames;
-    ASSERT_NE(flames.list, nullptr);
-    ASSERT_EQ(flames.list->scenes.count, 3u);
+    ASSERT_TRUE(flames.Loaded());
     for (u32 i = 0; i < flames.list->scenes.count; ++i) {
         SCOPED_TRACE(i);
         fcSoftModelXbox* model = flames.Flame(i);
