@@ -268,6 +268,13 @@ TEST(EngineFlameContent, EveryBladeCarriesItsConesAtTheHullsTailSizedToIt)
 
 namespace {
 
+// A preview whose instance fades as the cone model item's inner flame does.
+class tFadedPreview : public fcModelPreview {
+public:
+    float GetOpacity() const override { return opacity; }
+    float opacity = 1.0f;
+};
+
 class EngineFlamePixels : public ConsoleDeviceTest {
 protected:
     void SetUp() override
@@ -278,10 +285,11 @@ protected:
     }
 
     // The flame from the side, a little from above, over black.
-    std::vector<u32> Draw(fiModelXbox& model)
+    std::vector<u32> Draw(fiModelXbox& model, float opacity = 1.0f)
     {
         platform::PngImage image;
-        fcModelPreview preview;
+        tFadedPreview preview;
+        preview.opacity = opacity;
         EXPECT_TRUE(preview.SetCamera(*device, model, 1.5708f, 1.2f));
         preview.Draw(*device, model, 0xFF000000u);
         EXPECT_TRUE(ReadShownPicture(*device, image));
@@ -298,7 +306,7 @@ u32 LitPixels(const std::vector<u32>& argb)
 
 } // namespace
 
-TEST_F(EngineFlamePixels, EachJitterTargetChangesHowTheFlameIsDrawn)
+TEST_F(EngineFlamePixels, EachJitterTargetChangesHowTheFlameIsDrawnAndTheOpacityFadesIt)
 {
     ScopedContentVolume content(GeneratedContentFolder());
     tFlameList flames;
@@ -319,7 +327,9 @@ TEST_F(EngineFlamePixels, EachJitterTargetChangesHowTheFlameIsDrawn)
             EXPECT_GT(changed, 200u);
             model->SetMorphWeight(crc, 0.0f);
         }
-        // With every weight back at 0 the flame is as it was.
+        // With every weight back at 0 the flame is as it was; the item's
+        // opacity fades it out.
         EXPECT_EQ(Draw(*model), rest);
+        EXPECT_EQ(LitPixels(Draw(*model, 0.0f)), 0u);
     }
 }
