@@ -5,9 +5,9 @@
 
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/text/CrcOfName.h"
-#include "blades/qcCharacter.h"
 #include "graphics/xbox/resources/fcShaderXbox.h"
 #include "graphics/xbox/resources/fcSoftModelXbox.h"
 #include "graphics/xbox/resources/fcSurfaceXbox.h"
