@@ -22,6 +22,7 @@ void RewindRingIndex(TcProxyRing<T, N>& ring)
     }
 }
 class FiShader;
+class fiShaderXbox;
 class qcClient;
 class qcClientTrack;
 class qiPlayer;
@@ -103,6 +104,10 @@ private:
     // The hull of the ghost's character in the ghost shader, put into the
     // first empty model item of the ghost's avatar.
     void DressGhost(u32 blade);
+    // The ghost's pilot in a copy of the ghost passes whose vertex shaders
+    // run the skinned program.
+    void DressGhostPilot(fiShaderXbox* shader);
+    static constexpr u32 kSkinnedProgram = 5;
 
     qsReplayFrameRing m_rings[2] = {qsReplayFrameRing(1), qsReplayFrameRing(1)};
     qsReplayFrameRing* m_recording = &m_rings[0];

@@ -1,12 +1,17 @@
 // The ghost's proxy and its look: the ghost is its character's blade drawn
-// in the ghost shader, so it reads as a translucent, glowing copy of the
-// player's own blade.
+// in the ghost shader, pilot and all, so it reads as a translucent, glowing
+// copy of the player's own blade.
 #include "client/replay/qcTimeTrial.h"
 
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
+#include "blades/qcCharacter.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/text/CrcOfName.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcSoftModelXbox.h"
+#include "graphics/xbox/resources/fcSurfaceXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "graphics/xbox/resources/fiShaderXbox.h"
 #include "scene/items/models/FcModelItem.h"
@@ -133,4 +138,43 @@ void qcTimeTrial::DressGhost(u32 blade)
     }
     // The glow follows the channel the time trial refreshes every frame.
     place->glow_channel.crc = CrcOfName("glow");
+    DressGhostPilot(shader);
+}
+
+void qcTimeTrial::DressGhostPilot(fiShaderXbox* shader)
+{
+    qcCharacter* pilot = m_ghost->p_character;
+    if (pilot == nullptr) {
+        return;
+    }
+    // The pilot's body, a skinned model of the ghost's own proxy, goes
+    // through the same passes in the skinned program, so that it is as
+    // see-through and glows as the hull does. The copy is held by the
+    // body's surfaces alone and goes with the last of them.
+    fcShaderXbox* skinned = CastObject<fcShaderXbox>(shader) != nullptr
+                                ? static_cast<fcShaderXbox*>(static_cast<FiObject*>(shader)->Clone())
+                                : nullptr;
+    if (skinned == nullptr) {
+        return;
+    }
+    if (!skinned->CopiedWhole()) {
+        skinned->Destroy();
+        return;
+    }
+    for (fiShaderXbox* pass = skinned; pass != nullptr; pass = pass->p_next_shader) {
+        fcShaderXbox* x = CastObject<fcShaderXbox>(pass);
+        if (fcVertexShader* vs = x != nullptr ? CastObject<fcVertexShader>(x->p_vertex_shader) : nullptr) {
+            vs->program = kSkinnedProgram;
+        }
+    }
+    skinned->AddReference();
+    for (u32 m = 0; m < pilot->models.Count(); ++m) {
+        fcSoftModelXbox* body = CastObject<fcSoftModelXbox>(pilot->models[m]);
+        for (u32 i = 0; body != nullptr && i < body->surfaces.count; ++i) {
+            if (fcSurfaceXbox* surface = body->surfaces.items[i]) {
+                surface->SetShader(skinned);
+            }
+        }
+    }
+    skinned->ReleaseReference();
 }

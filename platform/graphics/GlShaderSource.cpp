@@ -142,7 +142,9 @@ const char* const kBackgroundBody = R"(
 // surface; the second colour carries, for the sun's highlight, eight times
 // the difference between the view direction mirrored in the surface and
 // the direction toward the sun (register 29), clamped and packed as a
-// colour: its length squared grows with the angle between the two.
+// colour, its world x and z in red and green (beside the ripple map's du
+// and dv, which the pixel program adds to them) and y in blue: its length
+// squared grows with the angle between the two.
 const char* const kWaterGridBody = R"(
     vec4 pos = vec4(v0.x, 0.0, v0.y, 1.0);
     p = vec4(dot(pos, c[4]), dot(pos, c[5]), dot(pos, c[6]), dot(pos, c[7]));
@@ -154,7 +156,7 @@ const char* const kWaterGridBody = R"(
     float cosine = len > 0.0 ? clamp(toEye.y / len, 0.0, 1.0) : 1.0;
     vec3 mirrored = len > 0.0 ? vec3(-toEye.x, toEye.y, -toEye.z) / len : vec3(0.0, 1.0, 0.0);
     vD0 = vec4(c[19].rgb, 1.0);
-    vD1 = vec4(0.5 + 0.5 * clamp((mirrored - c[29].xyz) * 8.0, -1.0, 1.0), 1.0);
+    vD1 = vec4(0.5 + 0.5 * clamp((mirrored.xzy - c[29].xzy) * 8.0, -1.0, 1.0), 1.0);
     vT0 = vec4(ripple, 0.0, 1.0);
     vT1 = vec4(0.5 * (p.w + p.x), 0.5 * (p.w - p.y), 0.0, p.w);
     vT2 = vec4(0.0);

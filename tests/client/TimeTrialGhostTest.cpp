@@ -1,12 +1,18 @@
 // The time-trial ghost as the session makes and shows it: the shared ghost
 // shader held while any time trial lives, the ghost proxy made from the
-// generated blade content in that shader, the ghost put on and taken off a
-// client track, and the frames of its ring reaching the proxy.
+// generated blade content in that shader (pilot and all), its glow reaching
+// the back buffer's glow mask (drawn headless), the ghost put on and taken
+// off a client track, and the frames of its ring reaching the proxy.
 #include "blades/BladeProxyFiles.h"
 #include "blades/qcBladeProxy.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/text/CrcOfName.h"
+#include "graphics/xbox/resources/fcGlowPixelShader.h"
+#include "graphics/xbox/resources/fcModelPreview.h"
+#include "graphics/xbox/resources/fcPixelShader.h"
+#include "graphics/xbox/resources/fcShaderXbox.h"
+#include "graphics/xbox/resources/fcVertexShader.h"
 #include "graphics/xbox/resources/fiModelXbox.h"
 #include "graphics/xbox/resources/fiShaderXbox.h"
 #include "scene/items/models/FcModelItem.h"
@@ -15,6 +21,7 @@
 #include "scene/nodes/FiSceneNode.h"
 #include "server/race/sLapData.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
+#include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "track/effects/qcWaterTrail.h"
 #include "track/qcClientTrack.h"
@@ -81,6 +88,30 @@ void DriveLap(qcTimeTrial& trial, float& clock, float lapTime)
     }
     clock = start + lapTime;
     trial.CompleteLap(lapTime, StateAt(0.0f), clock);
+}
+
+// The ghost's two passes in the vertex program given: the see-through
+// colour, blended over what is behind, then the glow mask, added, through a
+// glow pixel shader.
+void ExpectGhostPasses(const fiShaderXbox* first, u32 program)
+{
+    SCOPED_TRACE(program);
+    const fcShaderXbox* colour = CastObject<fcShaderXbox>(first);
+    ASSERT_NE(colour, nullptr);
+    const fcShaderXbox* mask = CastObject<fcShaderXbox>(colour->p_next_shader);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->p_next_shader, nullptr);
+    EXPECT_EQ(colour->src_blend, fcShaderXbox::kBlendSourceAlpha);
+    EXPECT_EQ(colour->dest_blend, fcShaderXbox::kBlendInvSourceAlpha);
+    EXPECT_EQ(mask->src_blend, fcShaderXbox::kBlendSourceAlpha);
+    EXPECT_EQ(mask->dest_blend, fcShaderXbox::kBlendOne);
+    EXPECT_NE(CastObject<fcPixelShader>(colour->p_pixel_shader), nullptr);
+    EXPECT_NE(CastObject<fcGlowPixelShader>(mask->p_pixel_shader), nullptr);
+    for (const fcShaderXbox* pass : {colour, mask}) {
+        const fcVertexShader* vs = CastObject<fcVertexShader>(pass->p_vertex_shader);
+        ASSERT_NE(vs, nullptr);
+        EXPECT_EQ(vs->program, program);
+    }
 }
 
 }  // namespace
@@ -160,14 +191,20 @@ TEST(TimeTrialGhost, TheGhostProxyIsItsCharactersBladeInTheGhostShader)
                 EXPECT_EQ(hull->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
             }
         }
-        // Its pilot keeps the skinned pass its body is drawn with.
+        // Its pilot goes through a copy of the ghost passes in the skinned
+        // program: see-through, then the glow mask.
         ASSERT_NE(ghost->p_character, nullptr);
         ASSERT_EQ(ghost->p_character->models.Count(), 1u);
         const fiModelXbox* body = CastObject<fiModelXbox>(ghost->p_character->models[0]);
         ASSERT_NE(body, nullptr);
+        ASSERT_NE(body->surfaces.count, 0u);
+        const fiShaderXbox* pilotPass = body->surfaces.items[0]->p_shader;
+        EXPECT_NE(pilotPass, qcTimeTrial::GetGhostShader());
+        ExpectGhostPasses(pilotPass, 5);
         for (u32 i = 0; i < body->surfaces.count; ++i) {
-            EXPECT_NE(body->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
+            EXPECT_EQ(body->surfaces.items[i]->p_shader, pilotPass);
         }
+        ExpectGhostPasses(CastObject<fiShaderXbox>(qcTimeTrial::GetGhostShader()), 6);
         // The ghost's hull is its own copy: the same blade loaded for a
         // racer keeps its hull's own passes.
         FcString error;
@@ -180,6 +217,12 @@ TEST(TimeTrialGhost, TheGhostProxyIsItsCharactersBladeInTheGhostShader)
         for (u32 i = 0; own != nullptr && i < own->surfaces.count; ++i) {
             EXPECT_NE(own->surfaces.items[i]->p_shader, nullptr);
             EXPECT_NE(own->surfaces.items[i]->p_shader, qcTimeTrial::GetGhostShader());
+        }
+        const fiModelXbox* racerBody = CastObject<fiModelXbox>(racer->p_character->models[0]);
+        ASSERT_NE(racerBody, nullptr);
+        EXPECT_NE(racerBody, body);
+        for (u32 i = 0; i < racerBody->surfaces.count; ++i) {
+            EXPECT_NE(racerBody->surfaces.items[i]->p_shader, pilotPass);
         }
         racer->Destroy();
         // Made again, the old ghost goes and the new one takes its place.
@@ -324,4 +367,88 @@ TEST(TimeTrialGhost, TheSessionsLapRecordCrossesAtTheProxysNewestTimePlusItsCloc
         player->Destroy();
         trial->Destroy();
     }
+}
+
+namespace {
+
+// A preview whose instance glows as the ghost's model items do.
+class tGlowingPreview : public fcModelPreview {
+public:
+    float GetGlow() const override { return glow; }
+    float glow = 0.0f;
+};
+
+class TimeTrialGhostPixels : public ConsoleDeviceTest {
+protected:
+    void SetUp() override
+    {
+        device = OpenDevice("headless");
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->BeginFrame());
+    }
+
+    // The model over a clear of colour (its alpha, the glow mask, 0), the
+    // back buffer read with its alpha.
+    std::vector<u32> Draw(fiModelXbox& model, float glow, u32 colour)
+    {
+        tGlowingPreview preview;
+        preview.glow = glow;
+        EXPECT_TRUE(preview.SetCamera(*device, model, 0.6f, 1.4f));
+        preview.Draw(*device, model, colour);
+        std::vector<u32> argb;
+        EXPECT_TRUE(device->GetPlatformDevice()->ReadColour(device->back_buffer, argb));
+        return argb;
+    }
+
+    fcGraphicsDeviceXbox* device = nullptr;
+};
+
+} // namespace
+
+TEST_F(TimeTrialGhostPixels, TheGhostAndItsPilotAreSeeThroughAndTheirGlowFillsTheMask)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    qcTimeTrial* trial = NewTrial();
+    qcClientPlayer* player = static_cast<qcClientPlayer*>(qcClientPlayer::Create());
+    ASSERT_NE(player, nullptr);
+    player->profile.character = 3;
+    trial->p_player = player;
+    ASSERT_TRUE(trial->CreateGhostProxy());
+    qcBladeProxy* ghost = trial->GetGhostProxy();
+    const std::vector<FcModelItem*> shown = ShownModelItems(ghost->p_avatar, ghost->p_character);
+    ASSERT_EQ(shown.size(), 1u);
+    fiModelXbox* hull = CastObject<fiModelXbox>(shown[0]->GetModel());
+    ASSERT_NE(ghost->p_character, nullptr);
+    fiModelXbox* body = CastObject<fiModelXbox>(ghost->p_character->models[0]);
+    ASSERT_NE(hull, nullptr);
+    ASSERT_NE(body, nullptr);
+    constexpr u32 kDark = 0x00102030u, kLight = 0x00C0A080u;
+    for (fiModelXbox* model : {hull, body}) {
+        SCOPED_TRACE(model == hull ? "hull" : "pilot");
+        const std::vector<u32> dark = Draw(*model, 0.0f, kDark);
+        const std::vector<u32> light = Draw(*model, 0.0f, kLight);
+        const std::vector<u32> glowing = Draw(*model, 100.0f, kDark);
+        ASSERT_EQ(dark.size(), glowing.size());
+        ASSERT_EQ(dark.size(), light.size());
+        u32 covered = 0, seeThrough = 0, masked = 0, unmasked = 0, recoloured = 0;
+        for (size_t i = 0; i < dark.size(); ++i) {
+            if ((dark[i] & 0xFFFFFFu) == kDark) {
+                continue;
+            }
+            ++covered;
+            // What is behind shows through the ghost.
+            seeThrough += (dark[i] & 0xFFFFFFu) != (light[i] & 0xFFFFFFu) ? 1 : 0;
+            // Without glow its mask stays low; with the time trial's glow it
+            // is full, and the colour is the same.
+            unmasked += (dark[i] >> 24) < 0x80u ? 1 : 0;
+            masked += (glowing[i] >> 24) == 0xFFu ? 1 : 0;
+            recoloured += (dark[i] & 0xFFFFFFu) != (glowing[i] & 0xFFFFFFu) ? 1 : 0;
+        }
+        EXPECT_GT(covered, 2000u);
+        EXPECT_EQ(seeThrough, covered);
+        EXPECT_EQ(unmasked, covered);
+        EXPECT_EQ(masked, covered);
+        EXPECT_EQ(recoloured, 0u);
+    }
+    trial->Destroy();
 }

@@ -122,6 +122,20 @@ std::map<u32, u32> StatesNow(const platform::RecordingDevice& rec)
     return states;
 }
 
+// The shared camera at eye looking at target (a field of view of 1.2, near
+// 0.5, far 1000) over the device's viewport.
+bool LookFrom(fcGraphicsDeviceXbox& device, const FcVector& eye, const FcVector& target)
+{
+    FsCameraFrame frame;
+    if (!FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, eye, target, 1.2f)) {
+        return false;
+    }
+    FsViewport viewport = device.GetViewport();
+    viewport.near = 0.5f;
+    viewport.far = 1000.0f;
+    return FcCameraState::Global.Set(frame, viewport);
+}
+
 class RenderListStates : public ConsoleDeviceTest {
 protected:
     void SetUp() override
@@ -131,12 +145,7 @@ protected:
         ASSERT_NE(m_device, nullptr);
         m_rec = Recording(m_device);
         ASSERT_NE(m_rec, nullptr);
-        FsCameraFrame frame;
-        ASSERT_TRUE(FsCameraFrame::LookAt(frame, FcVector{0, 1, 0}, FcVector{0, 5, 0}, FcVector{0, 5, 10}, 1.2f));
-        FsViewport viewport = m_device->GetViewport();
-        viewport.near = 0.5f;
-        viewport.far = 1000.0f;
-        ASSERT_TRUE(FcCameraState::Global.Set(frame, viewport));
+        ASSERT_TRUE(LookFrom(*m_device, FcVector{0, 5, 0}, FcVector{0, 5, 10}));
     }
     void TearDown() override
     {
@@ -569,3 +578,86 @@ TEST_F(RenderListStates, FlareVisibilityTestsThroughTheDevice)
 }
 
 } // namespace
+
+namespace {
+
+// The water pass drawn headless over black: no sky to reflect and a black
+// water colour, so that what shows is the sun's highlight alone.
+class WaterHighlightPixels : public ConsoleDeviceTest {
+protected:
+    void SetUp() override
+    {
+        m_saved = FcCameraState::Global;
+        m_device = OpenDevice("headless");
+        ASSERT_NE(m_device, nullptr);
+        ASSERT_TRUE(m_device->BeginFrame());
+        // Above the water looking along it, a little down.
+        ASSERT_TRUE(LookFrom(*m_device, FcVector{0, 5, 0}, FcVector{0, 2, 20}));
+    }
+    void TearDown() override
+    {
+        FcCameraState::Global = m_saved;
+        FcSceneRenderer::Get().ReleaseWater();
+        ConsoleDeviceTest::TearDown();
+    }
+
+    std::vector<u32> Draw(float strength)
+    {
+        tSurface surface(FlatSurface(0.0f, ColourShader({0, 0, 0}, {0, 0, 0}, {0, 0, 0})));
+        surface->type_tag |= kRenderWater;
+        FcTriangle at;
+        at.transform.scaling = FcVector{200.0f, 1.0f, 200.0f};
+        const FsRenderEntry entries[] = {{surface.get(), nullptr, &at, 0, 0, kEntryStatic}};
+        FsRenderEnvironment environment;
+        environment.second[0] = 0.3f; // ripple scale
+        environment.second[1] = strength;
+        environment.second[2] = 1.0f;  // ripple speed
+        environment.second_flag = 1;   // opaque water
+        environment.second[7] = 1.0f;  // a white sun
+        environment.second[8] = 1.0f;
+        environment.second[9] = 1.0f;
+        // The sun low ahead: its reflection lies on the water in view.
+        const float light[6] = {1, 1, 1, 0.0f, std::sin(0.3f), std::cos(0.3f)};
+        FsLightingSet lighting;
+        lighting.global_constants = light;
+        m_device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth | platform::kClearStencil,
+                                             0xFF000000u, 1.0f, 0);
+        FcSceneRenderer::Get().SetViewRecord(nullptr);
+        FcSceneRenderer::Get().RenderOpaque(entries, 1, lighting, environment);
+        platform::PngImage image;
+        EXPECT_TRUE(ReadShownPicture(*m_device, image));
+        return image.argb;
+    }
+
+    fcGraphicsDeviceXbox* m_device = nullptr;
+    FcCameraState m_saved;
+};
+
+u32 Lit(const std::vector<u32>& argb)
+{
+    return static_cast<u32>(std::count_if(argb.begin(), argb.end(), [](u32 p) { return (p & 0xFFFFFFu) > 0x101010u; }));
+}
+
+} // namespace
+
+// On calm water the highlight is the sun's smooth reflection; the ripples
+// break it up as they do the reflection, from one ripple frame to the next,
+// and a strength at the calm limit leaves it as on calm water.
+TEST_F(WaterHighlightPixels, TheRipplesBendTheSunsHighlight)
+{
+    ScopedContentVolume content(GeneratedContentFolder());
+    const std::vector<u32> calm = Draw(0.0f);
+    const std::vector<u32> barely = Draw(0.01f);
+    const std::vector<u32> rippled = Draw(1.0f);
+    EXPECT_EQ(FcSceneRenderer::Get().GetRippleTextureCount(), 17u);
+    ASSERT_EQ(calm.size(), rippled.size());
+    EXPECT_GT(Lit(calm), 500u);
+    EXPECT_GT(Lit(rippled), 500u);
+    EXPECT_EQ(barely, calm);
+    u32 moved = 0;
+    for (size_t i = 0; i < calm.size(); ++i) {
+        const s32 a = static_cast<s32>(calm[i] & 0xFFu), b = static_cast<s32>(rippled[i] & 0xFFu);
+        moved += std::abs(a - b) > 16 ? 1 : 0;
+    }
+    EXPECT_GT(moved, Lit(calm) / 4);
+}

@@ -96,34 +96,48 @@ CombinerProgram Show(CombinerInput colour, CombinerInput alpha)
 // the fresnel share that stage 3's ramp gives for the view's angle, plus the
 // sun's highlight, tinted by the sun colour (constant 1): the second vertex
 // colour is the scaled difference between the mirrored view and the
-// direction toward the sun, and (1 - its length squared)^4 is a small soft
-// disc about the sun's reflection. Opacity runs from constant 3's alpha
-// looking straight down to 1 where the water mirrors everything.
-CombinerProgram Water()
+// direction toward the sun (its world x and z in red and green, y in blue),
+// and (1 - its length squared)^4 is a small soft disc about the sun's
+// reflection. On rippled water the ripple's slope (stage 0's signed du and
+// dv, along world x and z) times constant 4 tilts that difference first, so
+// that the highlight breaks up with the waves as the reflection does.
+// Opacity runs from constant 3's alpha looking straight down to 1 where
+// the water mirrors everything.
+CombinerProgram Water(bool ripples)
 {
     CombinerProgram p;
-    p.stage_count = 5;
-    p.stages[0].colour.a = Colour(Reg::Specular, InputMapping::ExpandNormal);
-    p.stages[0].colour.b = Colour(Reg::Specular, InputMapping::ExpandNormal);
-    p.stages[0].colour.ab_dot = true;
-    p.stages[0].colour.ab_output = Reg::R0;
+    const u32 first = ripples ? 1 : 0;
+    p.stage_count = first + 5;
+    const CombinerInput difference = Colour(Reg::Specular, InputMapping::ExpandNormal);
+    if (ripples) {
+        p.stages[0].colour.a = difference;
+        p.stages[0].colour.b = One();
+        p.stages[0].colour.c = Colour(Reg::Texture0, InputMapping::SignedIdentity);
+        p.stages[0].colour.d = Colour(Reg::Constant4);
+        p.stages[0].colour.sum_output = Reg::R0;
+    }
+    const CombinerInput tilted = ripples ? Colour(Reg::R0, InputMapping::SignedIdentity) : difference;
+    p.stages[first].colour.a = tilted;
+    p.stages[first].colour.b = tilted;
+    p.stages[first].colour.ab_dot = true;
+    p.stages[first].colour.ab_output = Reg::R0;
     p.stages[0].alpha.a = Alpha(Reg::Texture3);
     p.stages[0].alpha.b = Alpha(Reg::Constant3, InputMapping::UnsignedInvert);
     p.stages[0].alpha.c = Alpha(Reg::Constant3);
     p.stages[0].alpha.d = One();
     p.stages[0].alpha.sum_output = Reg::R1;
-    p.stages[1].colour.a = Colour(Reg::R0, InputMapping::UnsignedInvert);
-    p.stages[1].colour.b = One();
-    p.stages[1].colour.ab_output = Reg::R0;
-    for (u32 i = 2; i < 4; ++i) {
+    p.stages[first + 1].colour.a = Colour(Reg::R0, InputMapping::UnsignedInvert);
+    p.stages[first + 1].colour.b = One();
+    p.stages[first + 1].colour.ab_output = Reg::R0;
+    for (u32 i = first + 2; i < first + 4; ++i) {
         p.stages[i].colour.a = Colour(Reg::R0);
         p.stages[i].colour.b = Colour(Reg::R0);
         p.stages[i].colour.ab_output = Reg::R0;
     }
-    p.stages[4].colour.a = Colour(Reg::R0);
-    p.stages[4].colour.b = Colour(Reg::Constant1);
-    p.stages[4].colour.ab_output = Reg::R0;
-    p.stages[4].colour.scale = CombinerScale::Two;
+    p.stages[first + 4].colour.a = Colour(Reg::R0);
+    p.stages[first + 4].colour.b = Colour(Reg::Constant1);
+    p.stages[first + 4].colour.ab_output = Reg::R0;
+    p.stages[first + 4].colour.scale = CombinerScale::Two;
     p.final_combiner.a = Colour(Reg::Texture3);
     p.final_combiner.b = Colour(Reg::Texture1);
     p.final_combiner.c = Colour(Reg::Constant2);
@@ -600,8 +614,8 @@ PixelShaderTable::PixelShaderTable()
         {kAddedLayer, AddedLayer()},
         {kMaskTextured, MaskOnly(true)},
         {kMaskDiffuse, MaskOnly(false)},
-        {kWaterFlat, Water()},
-        {kWaterRipples, Water()},
+        {kWaterFlat, Water(false)},
+        {kWaterRipples, Water(true)},
     };
     for (const auto& entry : entries) {
         m_programs[entry.index] = entry.program;

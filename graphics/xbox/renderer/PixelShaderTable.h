@@ -80,7 +80,9 @@ public:
     // alpha from c3's opacity to 1 by the same ramp.
     static constexpr u32 kWaterFlat = 40;
     // Rippled water: the same, its stage 1 read through the bump map of
-    // stage 0 (the distortion lies in the lookup).
+    // stage 0 (the distortion lies in the lookup), and the highlight's
+    // difference tilted by stage 0's slope times c4 before its length is
+    // taken.
     static constexpr u32 kWaterRipples = 32;
 
     // The surface programs of the table above.

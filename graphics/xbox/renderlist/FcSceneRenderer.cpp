@@ -739,6 +739,11 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     for (u32 i = 0; i < 4; ++i) {
         RenderStateCache::Instance().SetPixelConstant(i, pixelConstants[i]);
     }
+    // How far the ripples' slope tilts the highlight: with the strength and
+    // the zoom, as the reflection's bump.
+    const float tilt = std::clamp(strength * p * p, 0.0f, 1.0f);
+    const float tiltConstant[4] = {tilt, tilt, 0.0f, 0.0f};
+    RenderStateCache::Instance().SetPixelConstant(4, tiltConstant);
     // The reflection is no texture resource: bound by its handle, and the
     // stage cache told that stage 1 shows something of its own.
     fcTextureStageCache::Get().Forget();

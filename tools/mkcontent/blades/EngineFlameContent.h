@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class fcModelXbox;
+class fcSoftModelXbox;
 class fcShaderXbox;
 class qcScenes;
 
@@ -25,11 +25,17 @@ struct sFlameShape {
 // when memory runs out.
 fcShaderXbox* MakeAdditiveTexturedShader(u32 size, const std::vector<u32>& texels);
 
+// The names of a flame model's morph targets, in their order: the cone
+// model items weigh each at random every frame, so the flames flicker.
+constexpr u32 kFlameMorphTargets = 4;
+extern const char* const kFlameMorphNames[kFlameMorphTargets];
+
 // A flame model: three crossed ribbons through the axis (each bright along
 // its middle, clear at its edges, tapering to the tip) around a faint
-// tapered shell, all in one additive surface over a soft flame texture.
-// Null when memory runs out.
-fcModelXbox* MakeFlameModel(const sFlameShape& shape);
+// tapered shell, all in one additive surface over a soft flame texture that
+// carries its colours and fading, and four morph targets that narrow it,
+// stretch its tip and sway the tip two ways. Null when memory runs out.
+fcSoftModelXbox* MakeFlameModel(const sFlameShape& shape);
 
 // The half width of a flame at t (0 the nozzle, 1 the tip) as a part of its
 // nozzle radius: full at the nozzle, tapering to a point.

@@ -12,6 +12,7 @@
 #include "graphics/xbox/resources/fcVertexShader.h"
 #include "scene/items/models/FcModelItem.h"
 #include "sim/catalogue/qcBladeCatalogue.h"
+#include "tools/mkcontent/common/PackedNormal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,18 +45,6 @@ struct sBytes {
         bytes.push_back(static_cast<u8>(h >> 8));
     }
 };
-
-u32 PackSigned(float v, u32 bits)
-{
-    const float largest = static_cast<float>((1u << (bits - 1)) - 1);
-    const float c = std::clamp(v, -1.0f, 1.0f);
-    return static_cast<u32>(static_cast<s32>(std::lround(c * largest))) & ((1u << bits) - 1);
-}
-
-u32 PackNormal(const FcVector& n)
-{
-    return PackSigned(n.x, 11) | PackSigned(n.y, 11) << 11 | PackSigned(n.z, 10) << 22;
-}
 
 // Each bone's box spans from the bone to its child (or sits on the bone at
 // the ends), thick by the bone's part of the body.

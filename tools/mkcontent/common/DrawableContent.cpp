@@ -25,6 +25,7 @@
 #include "sim/track/qcTrackSegment.h"
 #include "tools/mkcontent/blades/BladeTemplates.h"
 #include "tools/mkcontent/common/ContentFiles.h"
+#include "tools/mkcontent/common/PackedNormal.h"
 
 #include "tools/mkcontent/tracks/TrackCatalogue.h"
 
@@ -69,20 +70,6 @@ struct tVertexWriter {
     }
     void Byte(u8 b) { bytes.push_back(b); }
 };
-
-u32 PackSigned(float v, u32 bits)
-{
-    const float largest = static_cast<float>((1u << (bits - 1)) - 1);
-    const float c = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-    const s32 n = static_cast<s32>(std::lround(c * largest));
-    return static_cast<u32>(n) & ((1u << bits) - 1);
-}
-
-// x and y in 11 bits, z in 10, each signed and normalised.
-u32 PackNormal(const FcVector& n)
-{
-    return PackSigned(n.x, 11) | PackSigned(n.y, 11) << 11 | PackSigned(n.z, 10) << 22;
-}
 
 FcVector Normalised(const FcVector& v)
 {
