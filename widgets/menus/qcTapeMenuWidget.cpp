@@ -262,10 +262,12 @@ void qcTapeMenuWidget::Sort(u32 mode)
         const s64 value = (static_cast<s64>(a.state) - b.state) * 1000 + static_cast<s64>(b.icon) - a.icon;
         return value < 0;
     };
+    // Stable, so entries that sort alike (folders sharing an icon) keep the
+    // order they were added in, however long the list.
     if (mode == 0) {
-        std::sort(list.begin(), list.end(), byTitle);
+        std::stable_sort(list.begin(), list.end(), byTitle);
     } else {
-        std::sort(list.begin(), list.end(), byState);
+        std::stable_sort(list.begin(), list.end(), byState);
     }
     for (u32 i = 0; i < entries.count; ++i) {
         *EntryFromNewest(i) = list[i];
