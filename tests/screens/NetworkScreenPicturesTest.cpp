@@ -37,6 +37,13 @@ protected:
         app->display_mode.height = 480;
         app->display_mode.safe_left = 32;
         qcScreenBase::SetClientApp(app);
+        // The online menu's hosting wires the in-process network: the UDP
+        // data port may be held by a program another test runs meanwhile,
+        // and the picture would show the notice that says so.
+        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+        m_hadNetwork = settings.Has("network");
+        m_network = settings.Get("network", "");
+        settings.Set("network", "memory");
     }
     void TearDown() override
     {
@@ -48,6 +55,12 @@ protected:
         SetClientOnlineManager(nullptr);
         qsScreenHandOver::Reset();
         GetLocalisedStringRegistry().map = m_texts;
+        platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+        if (m_hadNetwork) {
+            settings.Set("network", m_network);
+        } else {
+            settings.Unset("network");
+        }
         GuiPicturesTest::TearDown();
     }
     template <typename Screen>
@@ -103,6 +116,8 @@ protected:
 
 private:
     FcMap<u32, FcString> m_texts;
+    bool m_hadNetwork = false;
+    std::string m_network;
     tcClockScope m_clock;
 };
 
