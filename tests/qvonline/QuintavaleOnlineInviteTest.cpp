@@ -125,6 +125,8 @@ TEST(QuintavaleOnlineInvite, AFriendRequestFromThePlayersMetAndAnInvitationBackI
     Confirm(b);
     // The session browser looks the invitation's session up.
     b.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 30);
+    // Back in the session: its select screen, ready, the lobby.
+    ReadyForTheLobby(b, 2);
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
@@ -159,6 +161,15 @@ TEST(QuintavaleOnlineInvite, AFriendRequestFromThePlayersMetAndAnInvitationBackI
     // Alice's invitation reached Bob, who accepted it from his list: the
     // browser found her session by its id.
     ASSERT_TRUE(consoleB.WaitFor("sessions found 1", 600, 2)) << dump();
+    // Bob is back in Alice's session: both ready in the lobby, 2 of 8.
+    EXPECT_TRUE(consoleA.WaitFor("race players 2 ready 2", 240, 2)) << dump();
+    EXPECT_TRUE(consoleB.WaitFor(On(qcGUI::kScreenLobby), 240, 2)) << dump();
+    sessions.clear();
+    for (int i = 0; i < 100 && sessions.find("public 2/8") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = Admin(database, "admin sessions");
+    }
+    EXPECT_NE(sessions.find(" host 127.0.0.2:0 public 2/8"), std::string::npos) << sessions;
     EXPECT_EQ(MissingInOrder(consoleA.Trace(), {"friend 0 Bob friend", "race players 1 ready 1", "race menu 3",
                                                 "menu item Invite to game", "menu item Confirm",
                                                 "friend 0 Bob invitation-sent"}),

@@ -279,6 +279,15 @@ void fcNetworkDeviceClientXbox::HandleSession(const u8* bytes, u32 size)
     }
 }
 
+bool fcNetworkDeviceClientXbox::OpensWithAcceptance(fcNetworkMessageReader& reader)
+{
+    const u32 at = reader.Tell();
+    u8 first = 0;
+    const bool accepting = reader.Get(&first) && first == kSystemLinkAccepted;
+    reader.Seek(at);
+    return accepting;
+}
+
 void fcNetworkDeviceClientXbox::HandleFrame(const u8* bytes, u32 size)
 {
     if (!m_connected) {
@@ -287,6 +296,13 @@ void fcNetworkDeviceClientXbox::HandleFrame(const u8* bytes, u32 size)
     fcNetworkMessageReader reader(bytes, size);
     FsSystemLinkFrameHeader header;
     if (!header.Read(reader, FsSystemLinkFrameHeader::kHostToClient)) {
+        return;
+    }
+    if (!m_accepted && header.reliable && !OpensWithAcceptance(reader)) {
+        // The host's first reliable frame to a new link opens with the
+        // acceptance. Any other before it is a link the host still keeps
+        // for this address (a session left moments ago): taking its
+        // sequence would have the acceptance refused as old.
         return;
     }
     if (!m_channel.Receive(header, GetEngineTimeMs())) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class FcNetworkReceiveQueue;
+class fcNetworkMessageReader;
 class fcSystemLinkClientXbox;
 
 // "FNetworkDeviceXbox": the module of the system-link devices.
@@ -92,6 +93,9 @@ private:
     void DeleteTransport();
     void ReleaseQueue();
     void HandleFrame(const u8* bytes, u32 size);
+    // Whether the frame's first message (the reader is left where it was)
+    // is the host's acceptance of this link.
+    static bool OpensWithAcceptance(fcNetworkMessageReader& reader);
     void HandleSession(const u8* bytes, u32 size);
     void CheckKeepaliveAndTimeout(u32 now);
     // Until the host accepts this console, its request goes out again at a
