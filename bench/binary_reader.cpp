@@ -9,6 +9,7 @@
 #include "core/object/ClassRegistration.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
+#include "core/objectfile/ObjectLinkChecks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +46,12 @@ public:
     FcPOD32Array<bnItem*> items;
 };
 
+// An item whose links a load checks (as scene nodes' are): its p_shared
+// chain must end.
+class bnCheckedItem : public bnItem {
+    FC_DECLARE_CLASS(bnCheckedItem);
+};
+
 FC_DEFINE_CLASS(bnItem, FiObject, GetBenchObjectModule)
 {
     FC_FIELD(id);
@@ -61,7 +68,25 @@ FC_DEFINE_CLASS(bnRoot, FiObject, GetBenchObjectModule)
     FC_FIELD(items);
 }
 
+FC_DEFINE_CLASS(bnCheckedItem, bnItem, GetBenchObjectModule) {}
+
 namespace {
+
+bool CheckSharedChainEnds(const FiObject& object, u32 limit, FcString& reason)
+{
+    const bnItem* self = static_cast<const bnItem*>(&object);
+    u32 steps = 0;
+    for (const bnItem* shared = self->p_shared; shared != nullptr; shared = shared->p_shared) {
+        if (shared == self || ++steps > limit) {
+            reason = "p_shared: the chain comes back round";
+            return false;
+        }
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool kSharedChainChecked =
+    RegisterObjectLinkCheck(&bnCheckedItem::GetStaticClass, CheckSharedChainEnds);
 
 constexpr u32 kItems = 200000;
 constexpr u32 kSamplesPerItem = 16;
@@ -106,16 +131,13 @@ void DestroyTree(bnRoot* root)
 }
 
 // Every eighth item refers to a shared item written earlier (a back
-// reference); the kinds repeat, the names do not.
-const std::vector<u8>& LargeFile()
+// reference); the kinds repeat, the names do not. The items are made by
+// make: of a class without link checks, or of one with them.
+std::vector<u8> MakeLargeFile(bnItem* (*make)())
 {
-    static std::vector<u8> bytes;
-    if (!bytes.empty()) {
-        return bytes;
-    }
     bnRoot* root = bnRoot::Create();
     for (u32 i = 0; i < kItems; ++i) {
-        bnItem* item = bnItem::Create();
+        bnItem* item = make();
         item->name = ("item_" + std::to_string(i)).c_str();
         item->id = i;
         item->weight = static_cast<float>(i) * 0.5f;
@@ -134,13 +156,23 @@ const std::vector<u8>& LargeFile()
         std::abort();
     }
     DestroyTree(root);
-    bytes = std::move(out.bytes);
+    return std::move(out.bytes);
+}
+
+const std::vector<u8>& LargeFile()
+{
+    static const std::vector<u8> bytes = MakeLargeFile([]() -> bnItem* { return bnItem::Create(); });
     return bytes;
 }
 
-void LoadLargeFile(benchmark::State& state)
+const std::vector<u8>& LargeLinkCheckedFile()
 {
-    const std::vector<u8>& bytes = LargeFile();
+    static const std::vector<u8> bytes = MakeLargeFile([]() -> bnItem* { return bnCheckedItem::Create(); });
+    return bytes;
+}
+
+void LoadFile(benchmark::State& state, const std::vector<u8>& bytes)
+{
     for (auto _ : state) {
         FcMemoryInputFile file(bytes.data(), static_cast<u32>(bytes.size()));
         bnRoot* root = CastObject<bnRoot>(ReadBinaryObject(&file, bnRoot::GetStaticClass()));
@@ -162,7 +194,21 @@ void LoadLargeFile(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * (kItems + 1), benchmark::Counter::kIsRate);
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
 }
+
+void LoadLargeFile(benchmark::State& state)
+{
+    LoadFile(state, LargeFile());
+}
 BENCHMARK(LoadLargeFile)->Unit(benchmark::kMillisecond);
+
+// The same file with every item of a class whose links are checked after
+// the read: against LoadLargeFile, what the checks cost when they apply
+// (the pass visits only the objects of checked classes).
+void LoadLargeLinkCheckedFile(benchmark::State& state)
+{
+    LoadFile(state, LargeLinkCheckedFile());
+}
+BENCHMARK(LoadLargeLinkCheckedFile)->Unit(benchmark::kMillisecond);
 
 // What a load costs before its first record: the header, the string table
 // noted and the class table resolved.

@@ -345,9 +345,11 @@ FC_RECORD_HEADER_INLINE bool FcBinaryObjectReader::ReadRecord(FiClass* expected,
     }
     // Room for every record the file declares was reserved when it opened.
     // An object the plain class object made is of that very class: whether
-    // it owes a PostLoad is known without asking it.
+    // it owes a PostLoad and whether its links are checked are known without
+    // asking it.
     const bool added = created && !record.entry->finds_instances
-                           ? m_objects.AddKnown(record.object, record.fill && record.entry->c->HasPostLoad(), true)
+                           ? m_objects.AddKnown(record.object, record.fill && record.entry->c->HasPostLoad(), true,
+                                                record.entry->link_checked)
                            : m_objects.Add(record.object, record.fill, created);
     if (!added) {
         Fail("out of memory for the objects read");

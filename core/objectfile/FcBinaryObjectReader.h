@@ -147,6 +147,7 @@ private:
         u32 step_count = 0;
         bool planned = false;    // the field steps are made
         bool finds_instances = true; // the class may hold live instances by name
+        bool link_checked = false;   // objects of the class itself have link checks
         const FiClass* fits_for = nullptr; // the expected class last asked about,
         bool fits_known = false;           // if any,
         bool fits = false;                 // and whether the class fits it

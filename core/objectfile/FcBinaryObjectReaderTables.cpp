@@ -10,6 +10,7 @@
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "core/objectfile/BinaryObjectFormat.h"
+#include "core/objectfile/ObjectLinkChecks.h"
 
 #include <typeinfo>
 
@@ -263,6 +264,7 @@ bool FcBinaryObjectReader::ReadTables(u32 stringTableOffset, u32 tablesSize)
         // The plain class object keeps no index of its instances (a class
         // object of a class derived from it may).
         m_classes.items[i].finds_instances = c == nullptr || typeid(*c) != typeid(FcClass);
+        m_classes.items[i].link_checked = HasObjectLinkChecks(c);
         m_classes.count = i + 1;
         m_classNames.items[i] = nameIndex;
         m_classNames.count = i + 1;

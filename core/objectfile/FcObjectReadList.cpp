@@ -4,6 +4,7 @@
 #include "core/object/FiClass.h"
 #include "core/object/fields/FcFieldDescriptor.h"
 #include "core/objectfile/FcObjectLoadScope.h"
+#include "core/objectfile/ObjectLinkChecks.h"
 
 #include <algorithm>
 
@@ -74,16 +75,33 @@ bool FcObjectReadList::Add(FiObject* object, bool filled, bool created)
     // round after the read need not touch it again.
     const FiClass* c = object != nullptr ? object->GetClass() : nullptr;
     const bool due = filled && object != nullptr && (c == nullptr || c->HasPostLoad());
-    return AddKnown(object, due, created);
+    bool linkChecked = false;
+    if (created && object != nullptr) {
+        if (c != m_lastClass) {
+            m_lastClass = c;
+            m_lastClassChecked = HasObjectLinkChecks(c);
+        }
+        linkChecked = m_lastClassChecked;
+    }
+    return AddKnown(object, due, created, linkChecked);
 }
 
-bool FcObjectReadList::AddGrowing(FiObject* object, bool due, bool created)
+bool FcObjectReadList::AddGrowing(FiObject* object, bool due, bool created, bool linkChecked)
 {
     if (m_entries.Add(Entry{object, due, created && object != nullptr, 0}) == nullptr) {
         return false;
     }
+    if (linkChecked && created && object != nullptr && !NoteLinkChecked(m_entries.count - 1)) {
+        --m_entries.count;
+        return false;
+    }
     m_due += due ? 1 : 0;
     return true;
+}
+
+bool FcObjectReadList::NoteLinkChecked(u32 index)
+{
+    return m_linkChecked.Add(index) != nullptr;
 }
 
 void FcObjectReadList::Complete(FiObject* result, FcObjectLoadScope& scope)

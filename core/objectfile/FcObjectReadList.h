@@ -32,13 +32,17 @@ public:
     // False when memory ran out (the entry is then not added).
     bool Add(FiObject* object, bool filled, bool created);
     // As Add, for a caller that knows already whether the object owes a
-    // PostLoad (filled, and its class has one): no look at the object.
-    bool AddKnown(FiObject* object, bool due, bool created)
+    // PostLoad (filled, and its class has one) and whether its class has
+    // link checks (HasObjectLinkChecks): no look at the object.
+    bool AddKnown(FiObject* object, bool due, bool created, bool linkChecked)
     {
         if (m_entries.count == m_entries.capacity) {
             // Out of line, so that what a reader that reserved the room
             // inlines is this step alone.
-            return AddGrowing(object, due, created);
+            return AddGrowing(object, due, created, linkChecked);
+        }
+        if (linkChecked && created && object != nullptr && !NoteLinkChecked(m_entries.count)) {
+            return false;
         }
         // Written in place: an entry built aside and copied in costs a
         // stalled load per object.
@@ -59,6 +63,11 @@ public:
         return number != 0 && number <= m_entries.count ? m_entries.items[number - 1].object : nullptr;
     }
     const Entry& GetEntry(u32 index) const { return m_entries[index]; }
+    // The entries (0-based, in list order) of the objects made here whose
+    // class has link checks: the only ones the check after the read looks
+    // at, so that it need not visit every object again.
+    u32 GetLinkCheckedCount() const { return m_linkChecked.count; }
+    u32 GetLinkChecked(u32 k) const { return m_linkChecked[k]; }
     // The reader set a reference that held before (null, an object from
     // elsewhere or one it read) to the object of entry number (0: null).
     // Inline: every reference a reader sets comes through here.
@@ -87,6 +96,7 @@ public:
     {
         m_entries.FreeItems();
         m_displaced.FreeItems();
+        m_linkChecked.FreeItems();
         m_due = 0;
     }
 
@@ -95,7 +105,9 @@ private:
     // rare, and NoteReference stays small enough to be inline.
     void NoteDisplaced(FiObject* object);
     // AddKnown when the entries are full: they grow first.
-    bool AddGrowing(FiObject* object, bool due, bool created);
+    bool AddGrowing(FiObject* object, bool due, bool created, bool linkChecked);
+    // Out of line: most classes have no link checks.
+    bool NoteLinkChecked(u32 index);
     void DiscardUnreferenced(const FiObject* result, FcObjectLoadScope& scope);
 
     FcArray<Entry> m_entries;
@@ -104,6 +116,12 @@ private:
     u32 m_due = 0;
     // Objects whose slots the reader filled again with another.
     FcArray<FiObject*> m_displaced;
+    // Entries whose objects the link checks look at, in list order.
+    FcArray<u32> m_linkChecked;
+    // Whether the class Add met last has link checks: a file's objects come
+    // in runs of one class.
+    const FiClass* m_lastClass = nullptr;
+    bool m_lastClassChecked = false;
 };
 
 // True when c is the expected class or derives from it; any class fits when

@@ -29,9 +29,23 @@ bool RegisterObjectLinkCheck(FiClass* (*staticClass)(), tObjectLinkCheck check)
     return true;
 }
 
+bool HasObjectLinkChecks(const FiClass* c)
+{
+    if (c == nullptr) {
+        return false;
+    }
+    for (u32 i = 0; i < s_checkCount; ++i) {
+        const FiClass* checked = s_checks[i].staticClass();
+        if (c == checked || c->IsDerivedFrom(checked)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CheckReadLinks(const FcObjectReadList& objects, FcString& reason)
 {
-    if (s_checkCount == 0) {
+    if (s_checkCount == 0 || objects.GetLinkCheckedCount() == 0) {
         return true;
     }
     FiClass* classes[kMaxLinkChecks];
@@ -45,8 +59,10 @@ bool CheckReadLinks(const FcObjectReadList& objects, FcString& reason)
     const FiClass* slotClass[kClassSlots] = {};
     u32 slotChecks[kClassSlots] = {};
     const u32 count = objects.GetCount();
+    const u32 checked = objects.GetLinkCheckedCount();
     FcString why;
-    for (u32 i = 0; i < count; ++i) {
+    for (u32 k = 0; k < checked; ++k) {
+        const u32 i = objects.GetLinkChecked(k);
         const FcObjectReadList::Entry& entry = objects.GetEntry(i);
         if (!entry.created || entry.object == nullptr) {
             continue;

@@ -22,7 +22,12 @@ using tObjectLinkCheck = bool (*)(const FiObject& object, u32 limit, FcString& r
 // of the classes derived from it (from a static initialiser). Always true.
 bool RegisterObjectLinkCheck(FiClass* (*staticClass)(), tObjectLinkCheck check);
 
-// Runs the checks on every object the reader made; false with the object's
-// number (the one back references use, in either form), its class and the
-// reason when one refuses.
+// True when a registered check applies to objects of class c (null: none
+// does). Readers ask it as they make each object, while the object is fresh,
+// so that the pass after the read touches only the objects it checks.
+bool HasObjectLinkChecks(const FiClass* c);
+
+// Runs the checks on every object the reader made whose class has one (the
+// list's link-checked entries); false with the object's number (the one back
+// references use, in either form), its class and the reason when one refuses.
 bool CheckReadLinks(const FcObjectReadList& objects, FcString& reason);
