@@ -75,6 +75,18 @@ void AddObstacles(qtAIObstacleList& list, qcTrackSegment& segment)
     }
 }
 
+// Of two standing blades, by how far each one's front is ahead of the
+// blade's front: one still ahead comes before one already reached; of those
+// ahead the nearest, of those reached the last reached.
+bool PassesFirst(float candidate, float current)
+{
+    const bool candidateAhead = candidate > 0.0f;
+    if (candidateAhead != (current > 0.0f)) {
+        return candidateAhead;
+    }
+    return candidateAhead ? candidate < current : candidate > current;
+}
+
 }  // namespace
 
 bool CollectObstacles(qtAIObstacleList& list, qcBladeSim& blade)
@@ -141,8 +153,12 @@ void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
         qcAIAvoidanceKnowledge::sMeasure& measure = record.measure;
         const qcAISegment* section = body->cursor.p_segment;
         const float brake = other != nullptr ? other->yoke.brake.value : 0.0f;
+        const bool held = other != nullptr && other->held_last_step;
+        const bool idle = other != nullptr && !held && (other->ai_flags & qcBladeSim::kAIDrives) == 0 &&
+                          other->yoke.throttle.value == 0.0f && brake == 0.0f && other->yoke.steer.value == 0.0f;
         if (!(measure.known && measure.section == section && measure.position == body->position &&
-              measure.velocity == body->velocity && measure.brake == brake)) {
+              measure.velocity == body->velocity && measure.brake == brake && measure.held == held &&
+              measure.idle == idle)) {
             measure.flags = 0;
             if (section != nullptr && section->planes.count >= qcAISegment::kPlaneCount) {
                 if (section->planes[qcAISegment::kSideU1].Distance(body->position) < kNearWall) {
@@ -156,10 +172,19 @@ void CollectBodyObstacles(qtAIObstacleList& list, qcBladeSim& blade)
                 measure.flags |= kObstacleBraking;
             }
             measure.speed = body->velocity.Length();
+            // A blade held at the start is about to go: it is not in the way.
+            if (other != nullptr && measure.speed < kStandingSpeed && !held) {
+                measure.flags |= kObstacleStandingBlade;
+            }
+            if (idle) {
+                measure.flags |= kObstacleIdleBlade;
+            }
             measure.section = section;
             measure.position = body->position;
             measure.velocity = body->velocity;
             measure.brake = brake;
+            measure.held = held;
+            measure.idle = idle;
             measure.known = true;
         }
         record.flags = measure.flags;
@@ -180,6 +205,16 @@ void SortObstacles(qtAIObstacleList& list)
         }
         list[j] = record;
     }
+}
+
+float StandingPassOffset(const qcAISegment& section, float t, float y, float centre, float margin)
+{
+    constexpr float kFar = 1.0e6f;
+    float lo[2] = {-kFar, y};
+    float hi[2] = {kFar, y};
+    section.ClampLateralOffset(t, lo, margin);
+    section.ClampLateralOffset(t, hi, margin);
+    return centre - lo[0] > hi[0] - centre ? lo[0] : hi[0];
 }
 
 float ComputeSwerveSteepness(const qtAIObstacleList& list, float lapDistance, float side, float offset)
@@ -225,14 +260,22 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
 
     bool firstPass = true;
     bool took = true;
+    float standingFrontAhead = 0.0f;
     while (took) {
         took = false;
         for (qcAIAvoidanceKnowledge* record : list) {
             if (firstPass) {
                 record->flags &= static_cast<u8>(~kObstacleTaken);
             }
-            if (!(start < record->max_z && lookDistance > record->min_z) || record == &own ||
-                (record->flags & kObstacleTaken) != 0) {
+            // A standing blade is measured round the lap: the grid lies
+            // just past the start line, and a blade short of the line must
+            // see one standing there. What moves is compared as it is, as
+            // the field's tactics expect.
+            const bool inReach = (record->flags & kObstacleStandingBlade) != 0
+                                     ? WrapHalfLap(record->max_z - start, lap) > 0.0f &&
+                                           WrapHalfLap(record->min_z - lookDistance, lap) < 0.0f
+                                     : start < record->max_z && lookDistance > record->min_z;
+            if (!inReach || record == &own || (record->flags & kObstacleTaken) != 0) {
                 continue;
             }
             const float ahead = WrapHalfLap(record->min_z - start, lap);
@@ -260,7 +303,13 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
                 take = left < Larger(g1, spanRight) && right > Smaller(e1, spanLeft) &&
                        record->max_y > Smaller(c1, spanBottom) && record->min_y < Larger(h1, spanTop);
             } else {
-                take = left < spanRight && right > spanLeft && record->max_y > spanBottom && record->min_y < spanTop;
+                // A standing blade is met at the blade's own height too: the
+                // line's height alone misses a blade that hovers below a
+                // line laid at the floor.
+                const bool stands = (record->flags & kObstacleStandingBlade) != 0;
+                take = left < spanRight && right > spanLeft &&
+                       record->max_y > (stands ? Smaller(c1, spanBottom) : spanBottom) &&
+                       record->min_y < (stands ? Larger(h1, spanTop) : spanTop);
             }
             if (!take) {
                 continue;
@@ -271,6 +320,24 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
             spanTop = Larger(spanTop, record->max_y);
             result.count += 1;
             result.nearest = Smaller(result.nearest, ahead);
+            // The standing blade to pass next: the nearest whose front is
+            // still ahead of the blade's; one alongside gives way to the
+            // next in a row of them, so the blade can cross over in time.
+            const float frontAhead = WrapHalfLap(record->max_z - own.max_z, lap);
+            const bool standingBlade = (record->flags & kObstacleStandingBlade) != 0;
+            if (standingBlade && frontAhead > 0.0f && own.min_x < record->max_x + kPassClearance * u &&
+                own.max_x > record->min_x - kPassClearance * u) {
+                if (ahead < result.standing_blocking) {
+                    result.standing_blocking = Larger(ahead, 0.0f);
+                    result.blocking_centre = centre;
+                }
+            }
+            if (standingBlade && (!result.standing || PassesFirst(frontAhead, standingFrontAhead))) {
+                standingFrontAhead = frontAhead;
+                result.standing = true;
+                result.standing_ahead = ahead;
+                result.standing_centre = centre;
+            }
             record->flags |= kObstacleTaken;
             took = true;
         }

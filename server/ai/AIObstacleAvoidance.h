@@ -4,6 +4,7 @@
 #include "core/containers/FcArray.h"
 #include "sim/ai/qcAIAvoidanceKnowledge.h"
 
+class qcAISegment;
 class qcBladeSim;
 class qcTrackSegment;
 class qiRigidBodySim;
@@ -23,6 +24,15 @@ inline constexpr u8 kObstacleNearWallU0 = 0x1;
 inline constexpr u8 kObstacleNearWallU1 = 0x2;
 inline constexpr u8 kObstacleBraking = 0x4;
 inline constexpr u8 kObstacleTaken = 0x8;
+// A blade that stands (slower than kStandingSpeed): one left on the grid
+// or stopped, which the field must pass rather than follow.
+inline constexpr u8 kObstacleStandingBlade = 0x10;
+// A blade a player drives who touches no control (no throttle, brake or
+// steer): one who has left the pad, whatever speed a push has given it.
+inline constexpr u8 kObstacleIdleBlade = 0x20;
+inline constexpr float kStandingSpeed = 5.0f;
+// World units across the track a blade keeps from a standing one it passes.
+inline constexpr float kPassClearance = 3.0f;
 
 // Switches of the default switch set.
 inline constexpr u32 kSwitchNoStaticObstacles = 0x80000;
@@ -43,6 +53,17 @@ struct qsAIAvoidanceResult {
     float brake = 0.0f;
     float gap = 0.0f;
     s32 side = 0;  // the side passed on: -1 left, +1 right, 0 none
+    // The standing blade to pass next among those taken (the nearest whose
+    // front is ahead of the blade's, else the last reached): how far ahead
+    // it starts (track units) and its centre's lateral offset.
+    bool standing = false;
+    float standing_ahead = 0.0f;
+    float standing_centre = 0.0f;
+    // The nearest standing blade taken whose front is ahead and that the
+    // blade is not yet clear of across the track by kPassClearance: how far
+    // ahead it starts (the largest float when none) and its centre.
+    float standing_blocking = 3.40282347e38f;
+    float blocking_centre = 0.0f;
 };
 
 // The body's own record: its box (the placement's track extent) as it is now.
@@ -74,6 +95,11 @@ void SortObstacles(qtAIObstacleList& list);
 // (the right on equal gaps) and measures the swerve.
 qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, float& x, float& y, float slope,
                                    float lookDistance);
+
+// The target lateral offset past a standing blade centred at centre: the
+// wall on the side of the road with more room, margin world units off it,
+// measured t along section.
+float StandingPassOffset(const qcAISegment& section, float t, float y, float centre, float margin);
 
 // The steepest swerve the taken obstacles ask for on a side (-1 left, +1
 // right): the largest |edge - o| / h x 2 over the taken records that do not

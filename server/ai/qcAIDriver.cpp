@@ -46,6 +46,43 @@ constexpr float kBaseDelay = 0.2f;
 constexpr float kLookAhead = 500.0f;
 constexpr float kWallLookAhead = 200.0f;
 constexpr float kWallMargin = 20.0f;
+// The wall margin (world units) of the target past a standing blade.
+constexpr float kStandingPassMargin = 4.0f;
+constexpr float kFarOffset = 1.0e6f;
+// Behind a standing blade in its way, this close (world units), the blade
+// creeps while it steers round: at speed it would carry the other along.
+constexpr float kCreepDistance = 15.0f;
+constexpr float kCreepSpeed = 4.0f;
+// The angle (radians) a creeping blade turns from the track, and its steer
+// for each radian off it.
+constexpr float kCreepHeading = 1.25f;
+constexpr float kCreepHeadingGain = 3.0f;
+// A blade this far behind (world units) and faster than a standing one
+// holds a creeping blade back from its lane.
+constexpr float kLaneWatchBehind = 80.0f;
+// Held up this long (seconds), a blade creeps on through.
+constexpr float kPatience = 5.0f;
+// A blade slower than this (world units a second), or one whose pilot is
+// idle, this close ahead in line sets the speed: its own, more by the gain
+// for each unit of gap beyond the least. An idle blade is followed even when
+// a push has set it going: pushing it on would carry it off.
+constexpr float kSlowBladeSpeed = 20.0f;
+constexpr float kFollowDistance = 30.0f;
+constexpr float kFollowGap = 8.0f;
+constexpr float kFollowGain = 1.0f;
+constexpr float kFollowBrakeGain = 0.2f;
+// Within this distance (world units) of a standing blade to pass, the
+// blade passes it with care.
+constexpr float kCautionDistance = 400.0f;
+// Not yet clear of it: at most this speed for each world unit of distance
+// to it.
+constexpr float kPassSpeedPerUnit = 0.5f;
+// The steer past a standing blade: per world unit off the target, and per
+// world unit a second across the road.
+constexpr float kPassSteerGain = 0.25f;
+constexpr float kPassSteerDamping = 0.1f;
+// Slower than this the table's steer holds: the blade would spin round.
+constexpr float kPassSteerSpeed = 15.0f;
 constexpr float kRejoinLineError = 20.0f;
 constexpr float kFreeRejoinSlope = 0.17633f;  // tan 10 degrees
 constexpr float kWayClearGap = 4.0f;
@@ -109,6 +146,10 @@ const qcAIDriver::sCountField qcAIDriver::kCountFields[] = {
     {"obstacle brakes", &sCounts::obstacle_brakes},
     {"rejoin limits", &sCounts::rejoin_limits},
     {"wall clearances", &sCounts::wall_clearances},
+    {"standing passes", &sCounts::standing_passes},
+    {"standing creeps", &sCounts::standing_creeps},
+    {"power starts dropped", &sCounts::power_starts_dropped},
+    {"slow follows", &sCounts::slow_follows},
     {"reversed", &sCounts::reversed},
     {"heading corrections", &sCounts::heading_corrections},
     {"launch holds", &sCounts::launch_holds},
@@ -323,9 +364,11 @@ void qcAIDriver::CountAvoidance()
     m_counts.passes_right += avoidance.side > 0 ? 1 : 0;
 }
 
-void qcAIDriver::CheckStuck(qcBladeSim& sim, float dt)
+void qcAIDriver::CheckStuck(qcBladeSim& sim, float dt, bool waiting)
 {
-    if (m_stuckTimer == -1.0f) {
+    // Waiting behind a blade in line, or creeping round a standing one, is
+    // not being stuck: a respawn would drop the blade into the line.
+    if (m_stuckTimer == -1.0f || waiting) {
         m_stuckPosition = sim.position;
         m_stuckTimer = kStuckPeriod;
         return;
@@ -339,6 +382,107 @@ void qcAIDriver::CheckStuck(qcBladeSim& sim, float dt)
         }
         m_stuckPosition = sim.position;
     }
+}
+
+float qcAIDriver::FollowSpeed(const qcBladeSim& sim) const
+{
+    const qcAIAvoidanceKnowledge& own = sim.avoidance;
+    const float lap = CurrentLapLength();
+    float speed = kFarOffset;
+    for (const qcAIAvoidanceKnowledge* record : m_obstacles) {
+        const bool slow = record->speed < kSlowBladeSpeed || (record->flags & kObstacleIdleBlade) != 0;
+        if (record == &own || !slow || !record->measure.known ||
+            !(record->min_x < own.max_x && record->max_x > own.min_x)) {
+            continue;
+        }
+        const float gap = WrapHalfLap(record->min_z - own.max_z, lap) / TrackDistanceScale;
+        if (gap > -kFollowGap && gap < kFollowDistance) {
+            speed = Smaller(speed, Larger(0.0f, record->speed + (gap - kFollowGap) * kFollowGain));
+        }
+    }
+    return speed;
+}
+
+bool qcAIDriver::LaneComesUpBehind(const qcBladeSim& sim, float x) const
+{
+    const qcAIAvoidanceKnowledge& own = sim.avoidance;
+    const float lap = CurrentLapLength();
+    const float left = Smaller(own.min_x, x - (own.max_x - own.min_x) * 0.5f);
+    const float right = Larger(own.max_x, x + (own.max_x - own.min_x) * 0.5f);
+    for (const qcAIAvoidanceKnowledge* record : m_obstacles) {
+        if (record == &own || !(record->speed > kStandingSpeed)) {
+            continue;
+        }
+        const float behind = WrapHalfLap(own.min_z - record->max_z, lap);
+        if (behind > -(own.max_z - own.min_z) && behind < kLaneWatchBehind * TrackDistanceScale &&
+            record->min_x < right && record->max_x > left) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qcAIDriver::sSlowBladePlan qcAIDriver::PlanAroundSlowBlades(const qcBladeSim& sim, const qsAIAvoidanceResult& avoidance,
+                                                            bool passStanding, float speed, float dt, float x,
+                                                            qcYoke& working)
+{
+    sSlowBladePlan plan;
+    plan.creep = passStanding && avoidance.standing_blocking < kCreepDistance * TrackDistanceScale;
+    const float follow = FollowSpeed(sim);
+    plan.following = follow < kSlowBladeSpeed;
+    // Held up for long, the blade goes on at a creep whatever is in the way:
+    // standing blades across the whole road leave it no way round.
+    m_heldUpTime = (plan.creep || plan.following) && speed < kCreepSpeed ? m_heldUpTime + dt : 0.0f;
+    const bool patient = m_heldUpTime < kPatience;
+    if (plan.creep) {
+        // Round a standing blade just ahead at a creep, out into the other
+        // lane only once nothing comes up it from behind.
+        m_targetSpeed = patient && LaneComesUpBehind(sim, x) ? 0.0f : Smaller(m_targetSpeed, kCreepSpeed);
+        m_counts.standing_creeps += 1;
+    } else if (follow < m_targetSpeed) {
+        // A slow blade just ahead in line is followed, not pushed.
+        m_targetSpeed = patient ? follow : Smaller(m_targetSpeed, Larger(follow, kCreepSpeed));
+        m_counts.slow_follows += 1;
+    }
+    plan.cautious =
+        passStanding && !plan.creep && avoidance.standing_ahead < kCautionDistance * TrackDistanceScale;
+    if (plan.cautious && avoidance.standing_blocking < kFarOffset) {
+        // Towards a standing blade it is not yet clear of, the blade slows
+        // the nearer it comes, so that the steer can take it across.
+        const float most = avoidance.standing_blocking / TrackDistanceScale * kPassSpeedPerUnit;
+        m_targetSpeed = Smaller(m_targetSpeed, Larger(kCreepSpeed, most));
+    }
+    if (speed > m_targetSpeed && (plan.creep || plan.following || plan.cautious)) {
+        // The speed control hardly brakes at these speeds: a hover blade
+        // coasts on into the one ahead.
+        working.throttle.Update(0.0f);
+        working.brake.Update(Larger(working.brake.value, Smaller((speed - m_targetSpeed) * kFollowBrakeGain, 1.0f)));
+    }
+    return plan;
+}
+
+float qcAIDriver::SteerAroundStanding(const sSlowBladePlan& plan, const sHeading& heading, const qcAISegment& section,
+                                      float o, float x, float speed, float dt, float steer) const
+{
+    if (plan.cautious && speed > kPassSteerSpeed) {
+        // Past a standing blade the steer follows where the blade is and
+        // how fast it crosses the road: the table's prediction of the drift
+        // out of a bend is a few units out, as much as the room to pass.
+        // Slower, the table's steer holds: this one would spin the blade.
+        const float across =
+            m_lastOffsetKnown && dt > 0.0f ? (o - m_lastOffset) * kTrackUnitsToWorld / dt : 0.0f;
+        return Clamp((x - o) * kTrackUnitsToWorld * kPassSteerGain - across * kPassSteerDamping, -1.0f, 1.0f);
+    }
+    if (plan.creep && m_targetSpeed > 0.0f && section.planes.count > qcAISegment::kStart) {
+        // At a creep the table's short look-ahead asks for little steer:
+        // the blade turns out of the standing blade's way to a set angle
+        // from the track and holds it; turned further it would spin.
+        const FcVector& along = section.planes[qcAISegment::kStart].n;
+        const float towardsLeft = std::atan2(heading.forward.Cross(along).y, heading.forward.Dot(along));
+        const float wanted = x < o ? kCreepHeading : -kCreepHeading;
+        return Clamp((towardsLeft - wanted) * kCreepHeadingGain, -1.0f, 1.0f);
+    }
+    return steer;
 }
 
 void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& input)
@@ -445,16 +589,32 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     }
 
     // 17. Clear of the walls a little ahead.
+    const bool passStanding = avoidance.standing && !switches.Contains(kSwitchNoWallClearance);
     if (!switches.Contains(kSwitchNoWallClearance)) {
         qcAISegment* from = left.cursor.p_segment != nullptr ? left.cursor.p_segment : sim.cursor.p_segment;
         qsAISegmentCursor cursor;
         const float t = FindAISegmentAtDistance(cursor, from, WrapLap(d + kWallLookAhead * TrackDistanceScale));
         if (cursor.p_segment != nullptr && cursor.p_segment->HasGeometry()) {
             float offsets[2] = {x, y};
-            m_counts.wall_clearances += cursor.p_segment->ClampLateralOffset(t, offsets, kWallMargin) ? 1 : 0;
+            float margin = kWallMargin;
+            if (passStanding) {
+                // A standing blade is passed on the side of the road with
+                // more room, near that wall: on a road narrower than twice
+                // the margin the full margin holds every target on the
+                // middle, into a blade standing a little off it.
+                margin = kStandingPassMargin;
+                // Just behind one in line, round that one first.
+                const bool close = avoidance.standing_blocking < kCreepDistance * TrackDistanceScale;
+                const float centre = close ? avoidance.blocking_centre : avoidance.standing_centre;
+                offsets[0] = StandingPassOffset(*cursor.p_segment, t, y, centre, margin);
+                m_counts.standing_passes += 1;
+            }
+            m_counts.wall_clearances += cursor.p_segment->ClampLateralOffset(t, offsets, margin) ? 1 : 0;
             x = offsets[0];
         }
     }
+
+    const sSlowBladePlan plan = PlanAroundSlowBlades(sim, avoidance, passStanding, speed, dt, x, working);
 
     // 18. The steer.
     bool reversed = false;
@@ -470,7 +630,12 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
         m_counts.heading_corrections += corrected != steer ? 1 : 0;
         steer = corrected;
     }
+    if (!reversed) {
+        steer = SteerAroundStanding(plan, heading, *section, o, x, speed, dt, steer);
+    }
     working.steer.Update(steer);
+    m_lastOffset = o;
+    m_lastOffsetKnown = true;
 
     // 19-22. Gestures.
     if (!switches.Contains(kSwitchNoTactics)) {
@@ -491,6 +656,11 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
     if (!(start_delay < 0.0f)) {
         m_counts.launch_holds += 1;
         start_delay -= dt;
+        if (!(start_delay > 0.0f) && plan.creep && sim.power_uses != 0) {
+            // No power start into a blade standing just ahead.
+            sim.power_uses = 0;
+            m_counts.power_starts_dropped += 1;
+        }
         working.throttle.Update(0.0f);
         working.steer.Update(0.0f);
         working.brake.Update(0.0f);
@@ -534,6 +704,6 @@ void qcAIDriver::Think(qcBladeSim& sim, const qsSimFrame& frame, const qcYoke& i
 
     // 29. Not getting anywhere: back onto the track.
     if ((sim.ai_flags & qcBladeSim::kAIDrives) != 0) {
-        CheckStuck(sim, dt);
+        CheckStuck(sim, dt, plan.creep || plan.following);
     }
 }

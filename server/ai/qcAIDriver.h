@@ -105,6 +105,10 @@ public:
         u32 obstacle_brakes = 0;    // steps whose swerve asked for brake
         u32 rejoin_limits = 0;      // steps where the rejoin limit moved the target
         u32 wall_clearances = 0;    // steps where the walls moved the target
+        u32 standing_passes = 0;    // steps passing a standing blade on the roomier side
+        u32 standing_creeps = 0;    // steps creeping round a standing blade close ahead
+        u32 power_starts_dropped = 0;  // power starts given up behind a standing blade
+        u32 slow_follows = 0;       // steps following a slow blade just ahead
         u32 reversed = 0;           // steps with reversed predictions
         u32 heading_corrections = 0;
         u32 launch_holds = 0;       // steps held by the launch delay
@@ -168,13 +172,38 @@ private:
     {
         return index < kSampledLines ? m_lineSamplers[index][where] : m_spareSamplers[where];
     }
-    void CheckStuck(qcBladeSim& sim, float dt);
+    void CheckStuck(qcBladeSim& sim, float dt, bool waiting);
+    // Whether a blade faster than a standing one comes up behind, within
+    // the lane from the blade to the target offset x.
+    bool LaneComesUpBehind(const qcBladeSim& sim, float x) const;
+    // The speed a slow blade just ahead in line allows (a large value when
+    // there is none).
+    float FollowSpeed(const qcBladeSim& sim) const;
+    // What a slow or standing blade ahead asks of the blade this step: it
+    // creeps round a standing one just ahead, follows a slow one in line, or
+    // passes a standing one with care; the target speed, and the pedals when
+    // it must slow, follow.
+    struct sSlowBladePlan {
+        bool creep = false;
+        bool following = false;
+        bool cautious = false;
+    };
+    sSlowBladePlan PlanAroundSlowBlades(const qcBladeSim& sim, const qsAIAvoidanceResult& avoidance, bool passStanding,
+                                        float speed, float dt, float x, qcYoke& working);
+    // The steer of the plan, or steer as it came.
+    float SteerAroundStanding(const sSlowBladePlan& plan, const sHeading& heading, const qcAISegment& section, float o,
+                              float x, float speed, float dt, float steer) const;
     void CountAvoidance();
 
     qsAIGestureState m_gestures;
     qtAIObstacleList m_obstacles;
     qsAITacticState m_tactics;
     float m_steeringError = 0.0f;
+    // The lateral offset of the last step, for the rate across the road.
+    float m_lastOffset = 0.0f;
+    bool m_lastOffsetKnown = false;
+    // How long the blade has been held up behind slow or standing blades.
+    float m_heldUpTime = 0.0f;
     float m_startValue = 0.0f;
     float m_targetSpeed = kInitialTargetSpeed;
     qcYoke m_yoke;

@@ -22,8 +22,10 @@ struct qcAIAvoidanceKnowledge {
     float speed = 0.0f;
     float speed_factor = 0.0f;
     // A moving body's flags and speed as last measured, and what from: its
-    // section, place, velocity and brake. Every AI driver measures every
-    // body once a step; a body that has not moved since gives the same.
+    // section, place, velocity, brake, whether it was held at the start and
+    // whether its pilot touched no control.
+    // Every AI driver measures every body once a step; a body that has not
+    // moved since gives the same.
     struct sMeasure {
         bool known = false;
         u8 flags = 0;
@@ -32,6 +34,8 @@ struct qcAIAvoidanceKnowledge {
         FcVector position;
         FcVector velocity;
         float brake = 0.0f;
+        bool held = false;
+        bool idle = false;
     };
     sMeasure measure;
 };

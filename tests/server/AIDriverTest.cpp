@@ -779,6 +779,170 @@ TEST_F(AIAvoidanceTest, ClosenessScalesWithTheSpeedsAndIsHeldAtTwo)
     EXPECT_NEAR(x, (1.0f - 2.0f) * 2.0f * kU + 2.0f * kU - 19.0f * kU, 1e-6f);
 }
 
+// A standing blade is met where a moving one is not: across the start line
+// (the grid lies just past it) and at the blade's own height when the line
+// is laid lower.
+TEST_F(AIAvoidanceTest, AStandingBladeIsSeenAcrossTheStartLineAndAtTheBladesOwnHeight)
+{
+    struct Case {
+        const char* what;
+        bool standing;
+        bool across_the_line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"moving, across the start line: not ahead", false, true, false},
+        {"standing, across the start line: ahead", true, true, true},
+        {"moving, above the line's height: missed", false, false, false},
+        {"standing, above the line's height: met", true, false, true},
+    };
+    const float lap = CurrentLapLength();
+    ASSERT_GT(lap, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Far enough ahead to be judged at the line's height, not by the
+        // corridor from the blade to its target.
+        qcAIAvoidanceKnowledge box = Box(100.0f, 6.0f, -1.0f, 1.0f);
+        box.flags = c.standing ? kObstacleStandingBlade : 0;
+        float lookDistance = d + ObstacleLookAhead();
+        if (c.across_the_line) {
+            // The blade 50 units short of the line, the box 50 past it.
+            const float shift = lap - d - 50.0f * kU;
+            blade->avoidance.min_z += shift;
+            blade->avoidance.max_z += shift;
+            box.min_z = box.min_z + shift - lap;
+            box.max_z = box.max_z + shift - lap;
+            lookDistance += shift;
+        } else {
+            // The blade hovers 4 units above its line; the box is at the
+            // blade's height, clear of the line's.
+            blade->cursor.offset_y = 4.0f * kU;
+            box.min_y = 3.0f * kU;
+            box.max_y = 5.0f * kU;
+        }
+        qtAIObstacleList list;
+        list.Add(&box);
+        float x = 0.0f;
+        float y = 0.0f;
+        const qsAIAvoidanceResult result = AvoidObstacles(list, *blade, x, y, kAvoidanceSlope, lookDistance);
+        EXPECT_EQ(result.count, c.taken ? 1u : 0u);
+        EXPECT_EQ(result.standing, c.taken && c.standing);
+        blade->avoidance = Box(0.0f, 4.0f, -2.0f, 2.0f);
+        blade->cursor.offset_y = 0.0f;
+    }
+}
+
+// Of the standing blades taken, the one to pass next is the nearest whose
+// front is still ahead of the blade's; the one in the way is the nearest
+// ahead that the blade is not yet 3 units clear of across the track.
+TEST_F(AIAvoidanceTest, TheStandingBladeToPassNextAndTheOneInTheWay)
+{
+    // The blade's box spans -2..2 across and d - 2 .. d + 2 along.
+    qcAIAvoidanceKnowledge alongside = Box(-3.0f, 4.0f, 4.0f, 6.0f);  // its front 1 unit behind the blade's
+    qcAIAvoidanceKnowledge near = Box(40.0f, 4.0f, -4.5f, -2.5f);     // ahead, 0.5 units clear: in the way
+    qcAIAvoidanceKnowledge far = Box(80.0f, 4.0f, 5.5f, 7.5f);        // ahead, 3.5 units clear: not
+    for (qcAIAvoidanceKnowledge* record : {&alongside, &near, &far}) {
+        record->flags = kObstacleStandingBlade;
+    }
+    const auto centre = [](const qcAIAvoidanceKnowledge& r) { return (r.min_x + r.max_x) * 0.5f; };
+    struct Case {
+        const char* what;
+        std::vector<qcAIAvoidanceKnowledge*> records;
+        const qcAIAvoidanceKnowledge* next;
+        const qcAIAvoidanceKnowledge* blocking;
+    };
+    const Case cases[] = {
+        {"the nearest ahead, not the one alongside", {&far, &alongside, &near}, &near, &near},
+        {"one ahead before one alongside", {&alongside, &far}, &far, nullptr},
+        {"only one alongside", {&alongside}, &alongside, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float x = 0.0f;
+        const qsAIAvoidanceResult result = Avoid(c.records, x);
+        ASSERT_TRUE(result.standing);
+        EXPECT_NEAR(result.standing_centre, centre(*c.next), 1e-6f);
+        EXPECT_NEAR(result.standing_ahead, c.next->min_z - (d - 2.0f * kU), 1e-6f);
+        if (c.blocking == nullptr) {
+            EXPECT_GT(result.standing_blocking, 1.0e30f);
+        } else {
+            EXPECT_NEAR(result.standing_blocking, c.blocking->min_z - (d - 2.0f * kU), 1e-6f);
+            EXPECT_NEAR(result.blocking_centre, centre(*c.blocking), 1e-6f);
+        }
+    }
+}
+
+// A standing blade is passed on the side of the road with more room, the
+// target the margin off that wall.
+TEST_F(AIAvoidanceTest, AStandingBladeIsPassedOnTheRoomierSide)
+{
+    const qcAISegment* section = blade->cursor.p_segment;
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->HasGeometry());
+    const float t = blade->cursor.t;
+    float left[2] = {-1.0f, 0.0f};
+    float right[2] = {1.0f, 0.0f};
+    section->ClampLateralOffset(t, left, 4.0f);
+    section->ClampLateralOffset(t, right, 4.0f);
+    ASSERT_LT(left[0], right[0]);
+    const float middle = (left[0] + right[0]) * 0.5f;
+    struct Case {
+        const char* what;
+        float centre;
+        float target;
+    };
+    const Case cases[] = {
+        {"left of the middle: the right", middle - 4.0f * kU, right[0]},
+        {"right of the middle: the left", middle + 4.0f * kU, left[0]},
+        {"on the middle: the right", middle, right[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(StandingPassOffset(*section, t, 0.0f, c.centre, 4.0f), c.target, 1e-6f);
+    }
+}
+
+// A blade is flagged standing when it is slower than 5 units a second and
+// not held at the start, and idle when a player drives it and touches no
+// control; a change of either is measured again though the blade has not
+// moved.
+TEST_F(AIDriverRaceTest, TheStandingAndIdleFlags)
+{
+    StartOval(3);
+    qcBladeSim& own = *blades[1];
+    qcBladeSim& human = *blades[0];
+    qcBladeSim& ai = *blades[2];
+    ASSERT_EQ(human.ai_flags & qcBladeSim::kAIDrives, 0u);
+    ASSERT_NE(ai.ai_flags & qcBladeSim::kAIDrives, 0u);
+    struct Case {
+        const char* what;
+        qcBladeSim* other;
+        float speed;
+        bool held;
+        float throttle;
+        bool standing;
+        bool idle;
+    };
+    const Case cases[] = {
+        {"a player's blade standing, no control touched", &human, 0.0f, false, 0.0f, true, true},
+        {"held at the start", &human, 0.0f, true, 0.0f, false, false},
+        {"pushed along at 60, no control touched", &human, 60.0f, false, 0.0f, false, true},
+        {"just under 5, on the throttle", &human, 4.9f, false, 0.5f, true, false},
+        {"an AI blade standing", &ai, 0.0f, false, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.other->velocity = {0.0f, 0.0f, c.speed};
+        c.other->held_last_step = c.held;
+        c.other->yoke.Reset();
+        c.other->yoke.throttle.value = c.throttle;
+        qtAIObstacleList list;
+        CollectBodyObstacles(list, own);
+        EXPECT_EQ((c.other->avoidance.flags & kObstacleStandingBlade) != 0, c.standing);
+        EXPECT_EQ((c.other->avoidance.flags & kObstacleIdleBlade) != 0, c.idle);
+    }
+}
+
 TEST_F(AIDriverRaceTest, TheAIBladesGetTheirLaunchDelaysAndPowerStartsOnTheGrid)
 {
     qsRaceSettings settings = Event("oval", 8, 3);
@@ -966,3 +1130,129 @@ TEST(AIStaticObstacles, TheLookAheadTakesTheRecordsOfTheSegmentsItReaches)
         segment->Destroy();
     }
 }
+
+// Human blades left standing on the grid, as a player who never touches the
+// controls leaves one: the AI blades go round them at the start, and when
+// the field comes round again, rather than carrying them off.
+struct StandingCase {
+    const char* track;
+    u32 humans;
+};
+
+std::string StandingCaseName(const ::testing::TestParamInfo<StandingCase>& info)
+{
+    std::string name = info.param.track;
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name + "_" + std::to_string(info.param.humans);
+}
+
+class AIStandingBladesTest : public AIDriverRaceTest, public ::testing::WithParamInterface<StandingCase> {
+protected:
+    void SetUp() override
+    {
+        AIDriverRaceTest::SetUp();
+        StartHostRace(GetParam().humans, Event(GetParam().track, 8, 3));
+        for (u32 h = 0; h < GetParam().humans; ++h) {
+            start.push_back(server->GetPlayer(h)->blade->position);
+        }
+        moved.assign(GetParam().humans, 0.0f);
+        fastest.assign(GetParam().humans, 0.0f);
+    }
+    // Steps on, keeping how far each standing blade has got from its place
+    // and, once it has settled from its place on the grid, its top speed.
+    void Race(int steps)
+    {
+        for (int step = 0; step < steps; ++step) {
+            Step();
+            ++stepped;
+            for (u32 h = 0; h < GetParam().humans; ++h) {
+                const qcBladeSim& blade = *server->GetPlayer(h)->blade;
+                moved[h] = std::fmax(moved[h], (blade.position - start[h]).Length());
+                if (stepped > kSettled) {
+                    fastest[h] = std::fmax(fastest[h], blade.velocity.Length());
+                }
+            }
+        }
+    }
+    bool AllAIFinished() const
+    {
+        for (u32 i = GetParam().humans; i < 8; ++i) {
+            if (server->GetPlayer(i)->finished == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Let go at the end of the countdown (about 2.4 s in), a blade settles
+    // by 5 s (it slides about 2 units as it does).
+    static constexpr int kSettled = 300;
+    int stepped = 0;
+    std::vector<FcVector> start;
+    std::vector<float> moved;
+    std::vector<float> fastest;
+};
+
+// With room to pass (one standing blade at the back of the grid, or one
+// there and one at the front, on a road 20 units wide or more), each moves
+// less than 10 world units over the start and the field's first time round
+// (30 s).
+class AIStandingBladesWithRoomTest : public AIStandingBladesTest {};
+
+TEST_P(AIStandingBladesWithRoomTest, AreGoneRoundAtTheStartAndWhenTheFieldComesRound)
+{
+    Race(1800);
+    for (u32 h = 0; h < GetParam().humans; ++h) {
+        EXPECT_LT(moved[h], 10.0f) << "standing blade " << h;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TracksAndGrids, AIStandingBladesWithRoomTest,
+                         ::testing::Values(StandingCase{"oval", 1}, StandingCase{"oval", 2},
+                                           StandingCase{"ridgeway", 1}, StandingCase{"ridgeway", 2}),
+                         StandingCaseName);
+
+// The AI blade on the grid just behind a standing one gives up its power
+// start: fired, it would drive straight into it.
+TEST_F(AIDriverRaceTest, NoPowerStartIntoABladeStandingJustAhead)
+{
+    StartHostRace(2, Event("oval", 8, 3));
+    // Player 1 takes the front place, player 3 the place behind it.
+    qcBladeSim& front = *server->GetPlayer(1)->blade;
+    qcBladeSim& behind = *server->GetPlayer(3)->blade;
+    ASSERT_EQ(behind.power_uses, 1u);
+    const FcVector start = front.position;
+    bool boosted = false;
+    for (int step = 0; step < 600; ++step) {
+        Step();
+        boosted = boosted || behind.power_move == qcBladeSim::kPowerBoost;
+    }
+    EXPECT_EQ(DriverOf(&behind)->GetCounts().power_starts_dropped, 1u);
+    EXPECT_FALSE(boosted);
+    EXPECT_LT((front.position - start).Length(), 10.0f);
+}
+
+// Three or four standing blades close the road across the front of the grid:
+// there is no way round them. The blades behind wait, then make their way
+// through at a crawl, parting them: over the start (15 s) none is knocked
+// faster than 40 units a second (90 mph, a seventh of racing speed) or
+// further than 100 units, and the AI blades all finish the race.
+class AIStandingBladesAcrossTheRoadTest : public AIStandingBladesTest {};
+
+TEST_P(AIStandingBladesAcrossTheRoadTest, AreNudgedThroughAtACrawlAndTheRaceEnds)
+{
+    Race(900);
+    for (u32 h = 0; h < GetParam().humans; ++h) {
+        EXPECT_LT(fastest[h], 40.0f) << "standing blade " << h;
+        EXPECT_LT(moved[h], 100.0f) << "standing blade " << h;
+    }
+    for (int lap = 0; lap < 100 && !AllAIFinished(); ++lap) {
+        Race(120);
+    }
+    EXPECT_TRUE(AllAIFinished());
+}
+
+INSTANTIATE_TEST_SUITE_P(TracksAndGrids, AIStandingBladesAcrossTheRoadTest,
+                         ::testing::Values(StandingCase{"oval", 3}, StandingCase{"oval", 4},
+                                           StandingCase{"ridgeway", 3}, StandingCase{"ridgeway", 4}),
+                         StandingCaseName);

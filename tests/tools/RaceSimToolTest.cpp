@@ -169,10 +169,11 @@ TEST(RaceSimTool, ThreeLapsOfEightAIBladesToTheResultsOnEachTrack)
 // leave room to be far off the line (rejoin limits); every tactic is
 // entered. The race is the same again with the same arguments, and every
 // blade finishes. Obstacle brakes stay 0: the default switch set turns them
-// off; "nothing to avoid" and the strip finish belong to the strip.
+// off; "nothing to avoid" and the strip finish belong to the strip. The seed
+// is one whose race takes every branch (not every seed's does).
 TEST(RaceSimTool, FiveLapsOnTheRidgewayUseTheWholeAI)
 {
-    const std::string arguments = "--track ridgeway --laps 5 --blades 8 --seed 1";
+    const std::string arguments = "--track ridgeway --laps 5 --blades 8 --seed 6";
     const Outcome run = RunRaceSim(arguments);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string& out = run.output;
