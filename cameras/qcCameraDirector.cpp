@@ -652,6 +652,19 @@ qiProxy* PickRandomBlade(const qsCameraRoster& roster, qiProxy* exclude, bool fi
     return nullptr;
 }
 
+qiProxy* PickAnyBlade(const qsCameraRoster& roster)
+{
+    qiProxy* candidates[qsCameraRoster::kMaxPlayers];
+    u32 count = 0;
+    const u32 players = roster.player_count < qsCameraRoster::kMaxPlayers ? roster.player_count : qsCameraRoster::kMaxPlayers;
+    for (u32 i = 0; i < players; ++i) {
+        if (roster.players[i].exists && roster.players[i].blade != nullptr) {
+            candidates[count++] = roster.players[i].blade;
+        }
+    }
+    return count != 0 ? candidates[FcRandomGenerator::Shared().NextU32() % count] : nullptr;
+}
+
 namespace {
 
 qiProxy* FindNearest(const qsCameraRoster& roster, qiProxy* self, bool ahead)

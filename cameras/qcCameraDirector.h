@@ -240,6 +240,8 @@ struct qsCameraRoster {
 // player or no exclude; when filtering for humans (kind 0) finds none, a
 // computer blade instead. Null when none fits.
 qiProxy* PickRandomBlade(const qsCameraRoster& roster, qiProxy* exclude, bool filter, u32 kind);
+// A random blade of the roster, finished or not; null when it has none.
+qiProxy* PickAnyBlade(const qsCameraRoster& roster);
 // The blade nearest ahead of (behind) self along the lap of length
 // the lap, across the start line too; null when none, or with a single
 // player.

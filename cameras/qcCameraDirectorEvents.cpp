@@ -260,6 +260,12 @@ void qcCameraDirector::StartRandomReplayShot(qsShotState& state)
             }
         }
     }
+    if (followed == nullptr) {
+        // At the recording's end every blade has finished, so none is picked:
+        // follow a finished one. A shot on no blade stands at the track's
+        // origin, under its floor, and is chosen again every frame.
+        followed = PickAnyBlade(roster);
+    }
     qiCameraProvider* provider = followed != nullptr ? GetProxyCameraProvider(followed) : this;
     s32 list = 5;
     if ((FcRandomGenerator::Shared().NextU32() & 3u) < 2u) {

@@ -4,6 +4,10 @@
 #include "cameras/items/qsCameraContext.h"
 #include "cameras/shots/qsShotState.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/ai/qsAISegmentCursor.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 
 #include <cmath>
 
@@ -16,6 +20,53 @@ void SetFirstFieldOfView(FcEnvelope& envelope, float value)
     if (envelope.keyframes.count != 0) {
         envelope.keyframes[0].value = value;
     }
+}
+
+// Across the road, and above its floor, the eye keeps this share of the AI
+// section's width and height.
+constexpr float kSideShare = 0.08f;
+constexpr float kFloorShare = 0.1f;
+
+// The eye brought back into the road where a shot has put it inside a wall
+// or under the floor (the road's cross-section is the AI section's; above
+// the section's height the eye may stand over the walls). The eye as it was
+// off the track or without sections.
+FcVector KeptInTheRoad(const FcVector& eye)
+{
+    const qcCommonTrack* track = qcCommonTrack::GetCurrent();
+    const qcTrackSegment* first = track != nullptr ? track->GetFirstSegment() : nullptr;
+    qsAISegmentCursor cursor;
+    cursor.p_segment = first != nullptr ? first->GetFirstAISegment() : nullptr;
+    if (cursor.p_segment == nullptr) {
+        return eye;
+    }
+    const float t = FindNearestAISegment(eye, cursor);
+    if (cursor.p_segment == nullptr || !cursor.p_segment->HasGeometry()) {
+        return eye;
+    }
+    float offsets[2];
+    float along = t;
+    cursor.Update(eye, offsets, along);
+    float fractions[2];
+    cursor.p_segment->OffsetsToFractions(offsets[0], offsets[1], along, fractions);
+    float across = fractions[0];
+    float below = fractions[1];  // 1 at the floor, 0 at the section's top
+    const bool inside = below > 0.0f;
+    bool moved = false;
+    if (below > 1.0f - kFloorShare) {
+        below = 1.0f - kFloorShare;
+        moved = true;
+    }
+    if (inside && (across < kSideShare || across > 1.0f - kSideShare)) {
+        across = across < kSideShare ? kSideShare : 1.0f - kSideShare;
+        moved = true;
+    }
+    if (!moved) {
+        return eye;
+    }
+    FcVector kept;
+    cursor.p_segment->EvaluatePoint(across, below, along, kept);
+    return kept;
 }
 
 } // namespace
@@ -41,7 +92,7 @@ void qcGeneratedCam::GetViewTransform(FsCameraFrame& out, const qsCameraContext*
     const FcTransform& world = *GetTransform();
     const FcMatrix3x3& r = world.rotation;
 
-    const FcVector eye = world.translation + (motion.camera_position + motion.dolly_offset) * r;
+    const FcVector eye = KeptInTheRoad(world.translation + (motion.camera_position + motion.dolly_offset) * r);
     FcMatrix3x3 orientation;
     orientation.SetFromAngles(motion.yaw.value, motion.pitch.value, -motion.roll.value);
     if (IsCameraShakeOn()) {

@@ -65,9 +65,13 @@ TEST_F(CameraLinks, TheShotFilterPassesFinishedBladesOver)
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(PickRandomBlade(roster, nullptr, false, 0), blades[1]);
     }
-    // With everyone finished there is no blade to pick.
+    // With everyone finished there is no blade to pick, but any blade is
+    // one of them.
     track->camera_race.finished[1] = true;
     EXPECT_EQ(PickRandomBlade(qsCameraRoster::FromTrack(track), nullptr, false, 0), nullptr);
+    const qiProxy* any = PickAnyBlade(qsCameraRoster::FromTrack(track));
+    EXPECT_TRUE(any == blades[0] || any == blades[1] || any == blades[2]);
+    EXPECT_EQ(PickAnyBlade(qsCameraRoster{}), nullptr);
 }
 
 TEST_F(CameraLinks, ReferenceUpIsTheGroundUnderTheBlade)

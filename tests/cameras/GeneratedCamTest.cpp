@@ -5,7 +5,9 @@
 #include "cameras/qcCameraDirector.h"
 #include "cameras/shots/qsShotState.h"
 #include "graphics/camera/FsCameraFrame.h"
+#include "sim/track/qcCommonTrack.h"
 #include "tests/cameras/CameraTestSupport.h"
+#include "tests/sim/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,40 @@ TEST(GeneratedCam, ThePoseIsTakenInTheNodesAxes)
         rig.item->GetViewTransform(frame, &context);
         ExpectNear(frame.position, FcVector{10.0f, 2.0f, 0.0f} - axes.Row(2) * 10.0f, 1e-4f, "eye");
     }
+}
+
+// A shot that puts the eye inside a wall or under the floor has it brought
+// back into the road (8 % of its width off the wall, 10 % of its height
+// over the floor); above the road's height, or within it, the eye stays.
+// The straight test track's road is x 0..2 and y 0..1.
+TEST(GeneratedCam, TheEyeIsKeptInsideTheRoad)
+{
+    qcCommonTrack* previous = qcCommonTrack::GetCurrent();
+    qcCommonTrack* track = MakeStraightTrack(4, 1);
+    qcCommonTrack::SetCurrent(track);
+    const struct Case {
+        const char* what;
+        FcVector eye;
+        FcVector kept;
+    } cases[] = {
+        {"within the road", {1.0f, 0.5f, 15.0f}, {1.0f, 0.5f, 15.0f}},
+        {"inside the left wall", {-1.0f, 0.5f, 15.0f}, {0.16f, 0.5f, 15.0f}},
+        {"inside the right wall", {2.5f, 0.5f, 15.0f}, {1.84f, 0.5f, 15.0f}},
+        {"under the floor", {1.0f, -0.5f, 15.0f}, {1.0f, 0.1f, 15.0f}},
+        {"over the wall's side, above the road", {-1.0f, 3.0f, 15.0f}, {-1.0f, 3.0f, 15.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BladeRig<qcGeneratedCam> rig(c.eye);
+        qsShotState state;
+        qsCameraContext context;
+        context.shot_state = &state;
+        FsCameraFrame frame;
+        rig.item->GetViewTransform(frame, &context);
+        ExpectNear(frame.position, c.kept, 1e-4f, "eye");
+    }
+    qcCommonTrack::SetCurrent(previous);
+    track->Destroy();
 }
 
 TEST(GeneratedCam, ShakeFollowsTheSettingButRollAlwaysApplies)

@@ -30,6 +30,30 @@ std::vector<Frame> RecordRace(u32 frames, u32 blades, float step)
     return out;
 }
 
+// The five fixed track cameras the random track shots need, in a scene
+// root the caller destroys.
+FcSceneNode* AddTrackCameras(StagedDirector& director)
+{
+    FcSceneNode* root = FcSceneNode::Create();
+    for (const char* name : {"CAM_FlyOver", "CAM_NoseCross", "CAM_BackCross", "CAM_FlySide", "CAM_LeftShoulder"}) {
+        qcFixedCam* camera = qcFixedCam::Create();
+        camera->SetName(FcString(name));
+        FiSceneNode::AddItem(root, camera);
+        director.track_cameras.Set(camera->type, camera);
+    }
+    return root;
+}
+
+// At track time t, with the running shot past its five seconds: the
+// director starts a new random shot.
+void StartNextShotAt(StagedDirector& director, float t)
+{
+    director.track_time = t;
+    director.shot_state.elapsed = 6.0f;
+    const float frame[] = {0.0f};
+    director.UpdateEventDriven(frame, director.shot_state, &director);
+}
+
 } // namespace
 
 TEST(ReplayEvents, OvertakesOfOneBladeCloserThanThreeSecondsAreOneEvent)
@@ -210,13 +234,7 @@ TEST(ReplayEvents, EarlyInARecordingBladeShotsComeFromThePreLiftOffList)
     StagedDirector director;
     DirectedBlade blades[2];
     director.SetPlayers({&blades[0], &blades[1]}, {0, 2});
-    FcSceneNode* root = FcSceneNode::Create();
-    for (const char* name : {"CAM_FlyOver", "CAM_NoseCross", "CAM_BackCross", "CAM_FlySide", "CAM_LeftShoulder"}) {
-        qcFixedCam* camera = qcFixedCam::Create();
-        camera->SetName(FcString(name));
-        FiSceneNode::AddItem(root, camera);
-        director.track_cameras.Set(camera->type, camera);
-    }
+    FcSceneNode* root = AddTrackCameras(director);
     RecordedFrames recording;
     recording.earliest = 100.0f;
     director.source = &recording;
@@ -259,33 +277,58 @@ TEST(ReplayEvents, ANewTrackClearsThePendingEvent)
     EXPECT_EQ(director.mode, u32(qcCameraDirector::kPreRace));
 }
 
+namespace {
+
+// A director playing a recording 50 s in, event-driven, with the track
+// cameras its random track shots need.
+struct ReplayShots {
+    explicit ReplayShots(std::vector<qiProxy*> blades)
+    {
+        director.SetPlayers(blades, std::vector<u32>(blades.size(), 2));
+        root = AddTrackCameras(director);
+        director.source = &recording;
+        director.playback_time = 50.0f;
+        director.shot_state.mode = director.mode = qcCameraDirector::kEventDriven;
+        RestartRandom(5);
+    }
+    ~ReplayShots() { root->Destroy(); }
+    ReplayShots(const ReplayShots&) = delete;
+    ReplayShots& operator=(const ReplayShots&) = delete;
+
+    StagedDirector director;
+    RecordedFrames recording;
+    FcSceneNode* root = nullptr;
+};
+
+} // namespace
+
+// At a recording's end every blade has finished: the random shots still
+// follow one of them (a shot on none stood at the track's origin).
+TEST(ReplayEvents, WithEveryBladeFinishedTheShotsStillFollowOne)
+{
+    DirectedBlade blades[2];
+    ReplayShots replay({&blades[0], &blades[1]});
+    replay.director.roster.players[0].finished = true;
+    replay.director.roster.players[1].finished = true;
+    for (int shot = 0; shot < 20; ++shot) {
+        StartNextShotAt(replay.director, static_cast<float>(shot));
+        EXPECT_NE(replay.director.shot_state.list, -1);
+        EXPECT_TRUE(replay.director.shot_state.target == &blades[0] ||
+                    replay.director.shot_state.target == &blades[1]);
+    }
+}
+
 // Between events the followed blade holds for 30 s of track time, then
 // another blade is drawn; each random shot between keeps to it.
 TEST(ReplayEvents, TheFollowedBladeChangesEveryThirtySeconds)
 {
-    StagedDirector director;
     DirectedBlade blades[3];
-    director.SetPlayers({&blades[0], &blades[1], &blades[2]}, {2, 2, 2});
-    FcSceneNode* root = FcSceneNode::Create();
-    for (const char* name : {"CAM_FlyOver", "CAM_NoseCross", "CAM_BackCross", "CAM_FlySide", "CAM_LeftShoulder"}) {
-        qcFixedCam* camera = qcFixedCam::Create();
-        camera->SetName(FcString(name));
-        FiSceneNode::AddItem(root, camera);
-        director.track_cameras.Set(camera->type, camera);
-    }
-    RecordedFrames recording;
-    director.source = &recording;
-    director.playback_time = 50.0f;
-    director.shot_state.mode = director.mode = qcCameraDirector::kEventDriven;
-    RestartRandom(5);
+    ReplayShots replay({&blades[0], &blades[1], &blades[2]});
+    StagedDirector& director = replay.director;
     std::vector<std::pair<int, qiProxy*>> changes;
     qiProxy* followed = nullptr;
     for (int t = 0; t <= 90; ++t) {
-        director.track_time = static_cast<float>(t);
-        // Every shot has run past its five seconds: a new random shot.
-        director.shot_state.elapsed = 6.0f;
-        const float frame[] = {0.0f};
-        director.UpdateEventDriven(frame, director.shot_state, &director);
+        StartNextShotAt(director, static_cast<float>(t));
         if (director.shot_state.target != nullptr && director.shot_state.target != followed) {
             followed = director.shot_state.target;
             changes.emplace_back(t, followed);
@@ -299,5 +342,4 @@ TEST(ReplayEvents, TheFollowedBladeChangesEveryThirtySeconds)
     for (size_t i = 1; i < changes.size(); ++i) {
         EXPECT_NE(changes[i].second, changes[i - 1].second);
     }
-    root->Destroy();
 }
