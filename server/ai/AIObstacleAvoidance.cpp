@@ -271,7 +271,8 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
             // just past the start line, and a blade short of the line must
             // see one standing there. What moves is compared as it is, as
             // the field's tactics expect.
-            const bool inReach = (record->flags & kObstacleStandingBlade) != 0
+            const bool stands = (record->flags & kObstacleStandingBlade) != 0;
+            const bool inReach = stands
                                      ? WrapHalfLap(record->max_z - start, lap) > 0.0f &&
                                            WrapHalfLap(record->min_z - lookDistance, lap) < 0.0f
                                      : start < record->max_z && lookDistance > record->min_z;
@@ -306,7 +307,6 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
                 // A standing blade is met at the blade's own height too: the
                 // line's height alone misses a blade that hovers below a
                 // line laid at the floor.
-                const bool stands = (record->flags & kObstacleStandingBlade) != 0;
                 take = left < spanRight && right > spanLeft &&
                        record->max_y > (stands ? Smaller(c1, spanBottom) : spanBottom) &&
                        record->min_y < (stands ? Larger(h1, spanTop) : spanTop);
@@ -320,23 +320,23 @@ qsAIAvoidanceResult AvoidObstacles(qtAIObstacleList& list, qcBladeSim& blade, fl
             spanTop = Larger(spanTop, record->max_y);
             result.count += 1;
             result.nearest = Smaller(result.nearest, ahead);
-            // The standing blade to pass next: the nearest whose front is
-            // still ahead of the blade's; one alongside gives way to the
-            // next in a row of them, so the blade can cross over in time.
-            const float frontAhead = WrapHalfLap(record->max_z - own.max_z, lap);
-            const bool standingBlade = (record->flags & kObstacleStandingBlade) != 0;
-            if (standingBlade && frontAhead > 0.0f && own.min_x < record->max_x + kPassClearance * u &&
-                own.max_x > record->min_x - kPassClearance * u) {
-                if (ahead < result.standing_blocking) {
+            if (stands) {
+                // The standing blade to pass next: the nearest whose front
+                // is still ahead of the blade's; one alongside gives way to
+                // the next in a row of them, so the blade can cross over in
+                // time.
+                const float frontAhead = WrapHalfLap(record->max_z - own.max_z, lap);
+                if (frontAhead > 0.0f && own.min_x < record->max_x + kPassClearance * u &&
+                    own.max_x > record->min_x - kPassClearance * u && ahead < result.standing_blocking) {
                     result.standing_blocking = Larger(ahead, 0.0f);
                     result.blocking_centre = centre;
                 }
-            }
-            if (standingBlade && (!result.standing || PassesFirst(frontAhead, standingFrontAhead))) {
-                standingFrontAhead = frontAhead;
-                result.standing = true;
-                result.standing_ahead = ahead;
-                result.standing_centre = centre;
+                if (!result.standing || PassesFirst(frontAhead, standingFrontAhead)) {
+                    standingFrontAhead = frontAhead;
+                    result.standing = true;
+                    result.standing_ahead = ahead;
+                    result.standing_centre = centre;
+                }
             }
             record->flags |= kObstacleTaken;
             took = true;
