@@ -106,6 +106,7 @@ wait race lap 1 within 300
 shot race
 wait race state 9 within 300
 release space
+frames 30
 shot results
 wait race state 10 within 120
 frames 10
@@ -354,7 +355,8 @@ TEST(QuintavaleWindowGame, FromPowerOnThroughAQuickRaceBackToTheMainMenuAndClose
         CheckShot(scratch, "race", {{"the speed dial", 470, 320, 160, 150, &CountHudPixels, 100},
                                     {"position and laps", 30, 15, 260, 60, &CountHudPixels, 100}});
     EXPECT_GE(Summarise(race).colours, 256u) << scratch << "/race.png";
-    // (At the finish the board holds at least the player's own row.)
+    // (Half a second after the finish the board holds at least its first
+    // row; its rows fade in a quarter of a second each.)
     CheckShot(scratch, "results", {{"the board's rows", 60, 35, 540, 130, &CountWhiteTextPixels, 100}});
     CheckShot(scratch, "replay", {{"the replay's panel", 270, 395, 370, 60, &CountWhiteTextPixels, 100}});
     CheckShot(scratch, "replay_menu", {{"the replay menu", 200, 190, 240, 100, &CountWhiteTextPixels, 150}});
