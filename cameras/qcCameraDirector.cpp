@@ -153,14 +153,9 @@ bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* co
         break;
     }
 
-    context.camera = state->camera;
-    context.target = state->target;
-    context.second_target = state->second_target;
-    context.duration = state->duration;
+    context.TakeShot(*state);
     context.target_blade = AsBladeProxy(state->target);
     context.second_target_blade = AsBladeProxy(state->second_target);
-    context.shot_state = state;
-    context.elapsed = state->elapsed;
     context.dt = dt;
 
     qiCameraItem* camera = context.camera;
@@ -171,6 +166,7 @@ bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* co
     if (camera != nullptr) {
         camera->GetViewTransform(out, &context);
         framed = true;
+        KeepHiddenTime(*state, out.position, dt);
 
         // One velocity record for every view: with several views the camera
         // changes between calls and the velocity keeps its last value.

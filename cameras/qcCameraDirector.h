@@ -201,7 +201,22 @@ public:
     ListenerMotion listener_motion;
 
 private:
+    // The random replay shots placed along the track: the list they come
+    // from, and how many of them are tried for one that sees its blade.
+    static constexpr s32 kRandomTrackShots = 5;
+    static constexpr u32 kTrackShotTries = 4;
     void StartRandomReplayShot(qsShotState& state);
+    // Whether the state plays a shot of the track's generated camera on a
+    // blade (whose eye the track may hide it from).
+    static bool IsTrackShotOnABlade(const qsShotState& state);
+    // Whether the eye of the state's freshly begun track shot on a blade
+    // sees it; true for any other shot.
+    bool SeesItsBlade(qsShotState& state);
+    // Adds dt to the state's hidden time while the track stands between the
+    // eye and the blade of a track shot that gives way when its blade is
+    // hidden (a random replay shot, or a shot after the finish); clears it
+    // otherwise. An event's shot waits for its blade to come into view.
+    void KeepHiddenTime(qsShotState& state, const FcVector& eye, float dt) const;
     bool IsHumanPlayer(u32 player) const;
     qiProxy* PlayerBlade(u32 player) const;
 

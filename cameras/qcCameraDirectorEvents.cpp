@@ -1,10 +1,14 @@
 // The director's event-driven mode (replays), apart from the rest of the
 // director for its size.
 #include "cameras/CameraLinks.h"
+#include "cameras/TrackSightLine.h"
+#include "cameras/items/qcGeneratedCam.h"
+#include "cameras/items/qsCameraContext.h"
 #include "cameras/events/qiReplayFrameSource.h"
 #include "cameras/qcCameraDirector.h"
 #include "cameras/qsCameraRace.h"
 #include "core/random/FcRandomGenerator.h"
+#include "graphics/camera/FsCameraFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,10 +271,21 @@ void qcCameraDirector::StartRandomReplayShot(qsShotState& state)
         followed = PickAnyBlade(roster);
     }
     qiCameraProvider* provider = followed != nullptr ? GetProxyCameraProvider(followed) : this;
-    s32 list = 5;
+    s32 list = kRandomTrackShots;
+    bool started = false;
     if ((FcRandomGenerator::Shared().NextU32() & 3u) < 2u) {
-        state.StartRandom(5, followed, followed, provider, &track_shot_usage);
-    } else {
+        // A shot placed along the track can stand behind a bend's wall or
+        // crest from its blade: the least used others are tried, then the
+        // blade's own cameras.
+        for (u32 i = 0; i < kTrackShotTries && !started; ++i) {
+            started = state.StartRandom(kRandomTrackShots, followed, followed, provider, &track_shot_usage) &&
+                      SeesItsBlade(state);
+        }
+        if (!started) {
+            state.Reset();
+        }
+    }
+    if (!started) {
         qiReplayFrameSource* source = GetReplaySource();
         if (source != nullptr && GetPlaybackTime() < source->GetEarliestTime() + 3.0f) {
             // Early in a recording the blades have not lifted off yet.
@@ -284,6 +299,34 @@ void qcCameraDirector::StartRandomReplayShot(qsShotState& state)
     if (trace) {
         std::fprintf(stderr, "director random shot list %d on player %u (playback %.2f)\n", list,
                      GetBladePlayerIndex(AsBladeProxy(followed)), GetPlaybackTime());
+    }
+}
+
+bool qcCameraDirector::IsTrackShotOnABlade(const qsShotState& state)
+{
+    return state.camera != nullptr && state.target != nullptr &&
+           state.camera->GetName() == FcString(qcGeneratedCam::kTrackName);
+}
+
+bool qcCameraDirector::SeesItsBlade(qsShotState& state)
+{
+    if (!IsTrackShotOnABlade(state)) {
+        return true;
+    }
+    qsCameraContext look = context;
+    look.TakeShot(state);
+    FsCameraFrame eye;
+    state.camera->GetViewTransform(eye, &look);
+    return !TrackHidesPoint(eye.position, GetProxyPosition(state.target));
+}
+
+void qcCameraDirector::KeepHiddenTime(qsShotState& state, const FcVector& eye, float dt) const
+{
+    const bool givesWay = mode == kPostRace || (mode == kEventDriven && state.list == kRandomTrackShots);
+    if (givesWay && IsTrackShotOnABlade(state) && TrackHidesPoint(eye, GetProxyPosition(state.target))) {
+        state.hidden_time += dt;
+    } else {
+        state.hidden_time = 0.0f;
     }
 }
 

@@ -29,12 +29,12 @@ constexpr float kFloorShare = 0.1f;
 
 // The eye brought back into the road where a shot has put it inside a wall
 // or under the floor (the road's cross-section is the AI section's; above
-// the section's height the eye may stand over the walls). The eye as it was
-// off the track or without sections.
+// the walls' top the eye may stand over them). The eye as it was off the
+// track or without sections.
 FcVector KeptInTheRoad(const FcVector& eye)
 {
     const qcCommonTrack* track = qcCommonTrack::GetCurrent();
-    const qcTrackSegment* first = track != nullptr ? track->GetFirstSegment() : nullptr;
+    qcTrackSegment* first = track != nullptr ? track->GetFirstSegment() : nullptr;
     qsAISegmentCursor cursor;
     cursor.p_segment = first != nullptr ? first->GetFirstAISegment() : nullptr;
     if (cursor.p_segment == nullptr) {
@@ -51,7 +51,11 @@ FcVector KeptInTheRoad(const FcVector& eye)
     cursor.p_segment->OffsetsToFractions(offsets[0], offsets[1], along, fractions);
     float across = fractions[0];
     float below = fractions[1];  // 1 at the floor, 0 at the section's top
-    const bool inside = below > 0.0f;
+    // The walls rise above the AI section: up to their top (the highest
+    // point of the nearest segment's box) an eye beyond them is in a wall.
+    FcVector probe = eye;
+    const qcTrackSegment* segment = qcTrackSegment::FindNearestSegment(first, probe);
+    const bool inside = below > 0.0f || (segment != nullptr && eye.y < segment->bounding_box.ymax);
     bool moved = false;
     if (below > 1.0f - kFloorShare) {
         below = 1.0f - kFloorShare;
@@ -92,7 +96,8 @@ void qcGeneratedCam::GetViewTransform(FsCameraFrame& out, const qsCameraContext*
     const FcTransform& world = *GetTransform();
     const FcMatrix3x3& r = world.rotation;
 
-    const FcVector eye = KeptInTheRoad(world.translation + (motion.camera_position + motion.dolly_offset) * r);
+    const FcVector placed = world.translation + (motion.camera_position + motion.dolly_offset) * r;
+    const FcVector eye = KeptInTheRoad(placed);
     FcMatrix3x3 orientation;
     orientation.SetFromAngles(motion.yaw.value, motion.pitch.value, -motion.roll.value);
     if (IsCameraShakeOn()) {
@@ -106,5 +111,14 @@ void qcGeneratedCam::GetViewTransform(FsCameraFrame& out, const qsCameraContext*
     } else {
         SetFirstFieldOfView(field_of_view, fov);
     }
-    FsCameraFrame::LookAt(out, orientation.Row(1), eye, eye + orientation.Row(2), fov);
+    // An eye brought back into the road looks at the shot's look point from
+    // where it now stands (its turn was worked out from where it was put).
+    FcVector ahead = eye + orientation.Row(2);
+    if (!(eye == placed)) {
+        const FcVector toLook = motion.look_point_world - eye;
+        if (toLook.Length() > 1e-3f) {
+            ahead = motion.look_point_world;
+        }
+    }
+    FsCameraFrame::LookAt(out, orientation.Row(1), eye, ahead, fov);
 }

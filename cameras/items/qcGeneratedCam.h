@@ -12,6 +12,7 @@ class qcGeneratedCam : public qiCameraItem {
 
 public:
     static constexpr const char* kType = "CAM_Generated";
+    static constexpr const char* kTrackName = "CAM_GeneratedTrack";
     static constexpr float kDefaultFieldOfView = 1.2f;
 
     qcGeneratedCam();

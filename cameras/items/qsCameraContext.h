@@ -31,4 +31,8 @@ struct qsCameraContext {
     float dt = 0.0f;
     qcBladeProxy* focus = nullptr;
     qcBladeProxy* leader = nullptr;
+
+    // Takes the shot the state plays: its camera, targets, duration, the
+    // state itself and how long it has run.
+    void TakeShot(qsShotState& state);
 };

@@ -177,6 +177,7 @@ bool qsShotState::Step(u32 direction, bool wrap, qiCameraProvider* provider)
 void qsShotState::Begin(s32 begun_list, s32 begun_shot)
 {
     elapsed = 0.0f;
+    hidden_time = 0.0f;
     motion.phase = 0.0f;
     qcCameraDirector* director = Director();
     // A negative list is no list: it must not reach the lists' index.
@@ -212,6 +213,9 @@ bool qsShotState::IsOver() const
         return true;
     }
     if (target != nullptr && !camera->IsUsableFor(target)) {
+        return true;
+    }
+    if (hidden_time > kLongestHidden) {
         return true;
     }
     if (duration > 0.0f) {

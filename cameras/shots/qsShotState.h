@@ -53,6 +53,8 @@ public:
     // and block loaded, the camera told, and the generated camera settled.
     // With (-1, -1) it only clears the elapsed time and the phase.
     void Begin(s32 list, s32 shot);
+    // Over: no camera, a camera the target has left, the duration run out,
+    // or the target hidden for longer than kLongestHidden.
     bool IsOver() const;
     // One frame: true when the state changed shot or was reset.
     bool Advance(float dt, qiCameraProvider* provider);
@@ -77,6 +79,11 @@ public:
     u32 remembered = 0;
     // The director's mode when the state was last reset.
     u32 mode = 0;
+    // How long the track has stood between the eye and the target of a
+    // random track shot (the director keeps it); past kLongestHidden the
+    // shot is over.
+    static constexpr float kLongestHidden = 0.5f;
+    float hidden_time = 0.0f;
 
 private:
     void UpdateMotion(float dt, bool first);

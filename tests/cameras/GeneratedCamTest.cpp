@@ -6,6 +6,7 @@
 #include "cameras/shots/qsShotState.h"
 #include "graphics/camera/FsCameraFrame.h"
 #include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 #include "tests/cameras/CameraTestSupport.h"
 #include "tests/sim/TrackTestSupport.h"
 
@@ -58,13 +59,19 @@ TEST(GeneratedCam, ThePoseIsTakenInTheNodesAxes)
 
 // A shot that puts the eye inside a wall or under the floor has it brought
 // back into the road (8 % of its width off the wall, 10 % of its height
-// over the floor); above the road's height, or within it, the eye stays.
-// The straight test track's road is x 0..2 and y 0..1.
+// over the floor), looking at the shot's look point from there; above the
+// walls' top, or within the road, the eye stays and looks where the shot
+// turned it. The straight test track's road is x 0..2 and y 0..1 (the AI
+// sections' height); its walls are made to rise to y 4 here.
 TEST(GeneratedCam, TheEyeIsKeptInsideTheRoad)
 {
     qcCommonTrack* previous = qcCommonTrack::GetCurrent();
     qcCommonTrack* track = MakeStraightTrack(4, 1);
+    for (qcTrackSegment* segment : track->segments) {
+        segment->bounding_box.ymax = 4.0f;
+    }
     qcCommonTrack::SetCurrent(track);
+    const FcVector look{1.0f, 0.5f, 25.0f};
     const struct Case {
         const char* what;
         FcVector eye;
@@ -74,17 +81,22 @@ TEST(GeneratedCam, TheEyeIsKeptInsideTheRoad)
         {"inside the left wall", {-1.0f, 0.5f, 15.0f}, {0.16f, 0.5f, 15.0f}},
         {"inside the right wall", {2.5f, 0.5f, 15.0f}, {1.84f, 0.5f, 15.0f}},
         {"under the floor", {1.0f, -0.5f, 15.0f}, {1.0f, 0.1f, 15.0f}},
-        {"over the wall's side, above the road", {-1.0f, 3.0f, 15.0f}, {-1.0f, 3.0f, 15.0f}},
+        {"in the wall over the road's height", {-1.0f, 3.0f, 15.0f}, {0.16f, 3.0f, 15.0f}},
+        {"over the wall's top", {-1.0f, 5.0f, 15.0f}, {-1.0f, 5.0f, 15.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BladeRig<qcGeneratedCam> rig(c.eye);
         qsShotState state;
+        state.motion.look_point_world = look;
         qsCameraContext context;
         context.shot_state = &state;
         FsCameraFrame frame;
         rig.item->GetViewTransform(frame, &context);
         ExpectNear(frame.position, c.kept, 1e-4f, "eye");
+        const FcVector toLook = look - c.kept;
+        const FcVector expected = c.kept == c.eye ? FcVector{0.0f, 0.0f, 1.0f} : toLook * (1.0f / toLook.Length());
+        ExpectNear(frame.forward, expected, 1e-4f, "forward");
     }
     qcCommonTrack::SetCurrent(previous);
     track->Destroy();

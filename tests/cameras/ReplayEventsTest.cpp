@@ -2,12 +2,19 @@
 // frames and merged, the blades whose events count, the choice of the
 // pending event, the scan's frame count, and the trails at fast playback.
 #include "cameras/items/qcFixedCam.h"
+#include "cameras/items/qcGeneratedCam.h"
+#include "graphics/camera/FsCameraFrame.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 #include "tests/cameras/CameraTestSupport.h"
 #include "tests/cameras/DirectorTestSupport.h"
+#include "tests/sim/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -342,4 +349,82 @@ TEST(ReplayEvents, TheFollowedBladeChangesEveryThirtySeconds)
     for (size_t i = 1; i < changes.size(); ++i) {
         EXPECT_NE(changes[i].second, changes[i - 1].second);
     }
+}
+
+// Two blades over (or under) the straight test track's floor (y 0, x 0..2),
+// 35 units along it, in a replay whose director has the track's generated
+// camera; the track is current while the rig lives.
+struct TrackShotRig {
+    explicit TrackShotRig(float height) : previous(qcCommonTrack::GetCurrent()), track(MakeStraightTrack(8, 1))
+    {
+        qcCommonTrack::SetCurrent(track);
+        for (DirectedBlade& blade : blades) {
+            blade.position = {1.0f, height, 35.0f};
+            blade.cursor.p_segment = track->segments[3]->GetFirstAISegment();
+            blade.cursor.t = 0.5f;
+            blade.cursor.lap_distance = 35.0f * TrackDistanceScale;
+        }
+        replay = std::make_unique<ReplayShots>(std::vector<qiProxy*>{&blades[0], &blades[1]});
+        generated = qcGeneratedCam::Create();
+        generated->SetName(FcString(qcGeneratedCam::kTrackName));
+        FiSceneNode::AddItem(replay->root, generated);
+        replay->director.track_cameras.Set(generated->type, generated);
+    }
+    ~TrackShotRig()
+    {
+        replay.reset();
+        qcCommonTrack::SetCurrent(previous);
+        track->Destroy();
+    }
+    TrackShotRig(const TrackShotRig&) = delete;
+    TrackShotRig& operator=(const TrackShotRig&) = delete;
+
+    qcCommonTrack* previous;
+    qcCommonTrack* track;
+    DirectedBlade blades[2];
+    std::unique_ptr<ReplayShots> replay;
+    qcGeneratedCam* generated = nullptr;
+};
+
+// A random track shot whose eye the track hides its blade from gives way to
+// another track shot, and when none sees it, to the blade's own cameras: a
+// blade over the floor is in sight of every track shot, one under it of
+// none.
+TEST(ReplayEvents, RandomTrackShotsKeepTheirBladeInSight)
+{
+    const struct Case {
+        float height;
+        std::set<s32> lists;
+    } cases[] = {{0.5f, {3, 5}}, {-2.0f, {3}}};
+    for (const Case& c : cases) {
+        TrackShotRig rig(c.height);
+        std::set<s32> lists;
+        for (int shot = 0; shot < 40; ++shot) {
+            StartNextShotAt(rig.replay->director, static_cast<float>(shot));
+            lists.insert(rig.replay->director.shot_state.list);
+        }
+        EXPECT_EQ(lists, c.lists) << "blade at height " << c.height;
+    }
+}
+
+// After the finish, a track shot whose blade the track hides for over half
+// a second is over: the list moves on to its next shot.
+TEST(ReplayEvents, AfterTheFinishATrackShotOnAHiddenBladeMovesOn)
+{
+    TrackShotRig rig(-2.0f);
+    StagedDirector& director = rig.replay->director;
+    director.shot_state.mode = director.mode = qcCameraDirector::kPostRace;
+    // A generated shot of the track on the blade (list 5, shot 1).
+    ASSERT_TRUE(director.shot_state.StartShot(5, 1, &rig.blades[0], &rig.blades[0], &director, false));
+    ASSERT_EQ(director.shot_state.camera, rig.generated);
+    const float frame[] = {0.08f};
+    FsCameraFrame view;
+    std::vector<s32> shots;
+    for (int i = 0; i < 10; ++i) {
+        director.UpdateView(frame, 0, nullptr, view);
+        shots.push_back(director.shot_state.shot);
+    }
+    // Hidden from the first frame: after 0.48 s it plays on, after 0.56 s
+    // the next shot starts, with its own half second.
+    EXPECT_EQ(shots, (std::vector<s32>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
 }

@@ -254,12 +254,7 @@ int main(int argc, char** argv)
                 state.StartShot(kTrackShots, 1, &proxy, &proxy, &director, true);
             }
             qsCameraContext shot;
-            shot.camera = state.camera;
-            shot.target = state.target;
-            shot.second_target = state.second_target;
-            shot.duration = state.duration;
-            shot.shot_state = &state;
-            shot.elapsed = state.elapsed;
+            shot.TakeShot(state);
             shot.dt = dt;
             FsCameraFrame generated;
             if (state.camera != nullptr) {
