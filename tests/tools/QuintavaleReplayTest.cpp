@@ -4,6 +4,7 @@
 // the next race begins.
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ReferencePicture.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,26 @@ TEST(QuintavaleReplay, TheLastRaceReplayShowsTheBladesWhereTheRecordingPutsThem)
             EXPECT_LT(row, 440);
         }
     }
+}
+
+// The replay's last kept picture (before the next race begins) shows the
+// field on the road: at a recording's end every blade has finished, and a
+// shot on none once stood under the track's floor. Kept as a reference
+// picture (QV_UPDATE_GOLDEN=1 writes it).
+TEST(QuintavaleReplay, TheReplaysLastPictureIsKept)
+{
+    const tScriptedRace& race = ScriptedOvalRace();
+    ASSERT_TRUE(race.run.started);
+    ASSERT_EQ(race.run.status, 0) << race.run.output;
+    const unsigned start = LastFrameBeforeState(race.run.output, 10, 1);
+    const unsigned end = LastFrameBeforeState(race.run.output, 2, 2);
+    ASSERT_GT(end, start + 100) << race.run.output;
+    platform::PngImage picture;
+    std::string error;
+    ASSERT_TRUE(picture.ReadFile(race.frames + KeptPictureAtOrBefore(end), error)) << error;
+    EXPECT_GT(ProgressBarRow(picture), 0) << "the replay's panel";
+    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/quintavale_replay_end.png";
+    EXPECT_EQ(CompareWithReference(picture, reference), "");
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
     const tScriptedRace& race = ScriptedOvalRace();
     ASSERT_TRUE(race.run.started);
     ASSERT_EQ(race.run.status, 0) << race.run.output;
-    // Frame 1000 of the one-lap race of four: the field is in, the board
-    // fully revealed and held a while before the replay.
+    // The last picture kept (one every 100 frames) before the replay of the
+    // one-lap race of four: the field is in, the board fully revealed and
+    // held a while. When that is depends on the intro's shots.
+    const unsigned last = LastFrameBeforeState(race.run.output, 10, 1);
+    ASSERT_GE(last, 100u) << race.run.output;
     platform::PngImage picture;
     std::string error;
-    ASSERT_TRUE(picture.ReadFile(race.frames + "/frame_001000.png", error)) << error;
+    ASSERT_TRUE(picture.ReadFile(race.frames + KeptPictureAtOrBefore(last), error)) << error;
     ASSERT_EQ(picture.width, 640u);
     ASSERT_EQ(picture.height, 480u);
     // Rows one to four at 640 x 480, progressive: the safe area's top (24)
@@ -65,6 +68,6 @@ TEST(QuintavaleStandings, TheFinishedRaceShowsEveryFinishersRowBeforeTheReplay)
     board.width = picture.width;
     board.height = kBoardBottom;
     board.argb.assign(picture.argb.begin(), picture.argb.begin() + static_cast<long>(picture.width * kBoardBottom));
-    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/quintavale_standings_1000.png";
+    const std::string reference = std::string(QV_SOURCE_DIR) + "/tests/tools/reference/quintavale_standings.png";
     EXPECT_EQ(CompareWithReference(board, reference), "");
 }

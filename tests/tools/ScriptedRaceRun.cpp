@@ -1,8 +1,10 @@
 #include "tests/tools/ScriptedRaceRun.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,11 +55,36 @@ const tScriptedRace& ScriptedOvalRace()
         // The limit only stops a program that hangs: a loaded machine has
         // taken more than 300 s for this run under the sanitizers.
         made.run = RunCommand("timeout 600 " +
-                              QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --frames " +
+                              QuintavaleCommand(dir, "--race oval --laps 1 --blades 4 --trace-frames --frames " +
                                                          std::to_string(made.last_frame) + " --png-every 100 " +
                                                          made.frames) +
                               " 2>&1");
         return made;
     }();
     return race;
+}
+
+unsigned LastFrameBeforeState(const std::string& output, int state, unsigned nth)
+{
+    const std::string wanted = "client state " + std::to_string(state);
+    std::istringstream lines(output);
+    std::string line;
+    unsigned drawn = 0;
+    unsigned seen = 0;
+    while (std::getline(lines, line)) {
+        unsigned frame = 0;
+        if (std::sscanf(line.c_str(), "frame %u drawn", &frame) == 1) {
+            drawn = frame;
+        } else if (line == wanted && ++seen == nth) {
+            return drawn;
+        }
+    }
+    return 0;
+}
+
+std::string KeptPictureAtOrBefore(unsigned frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06u.png", frame / 100 * 100);
+    return name;
 }

@@ -25,8 +25,8 @@ std::string QuintavaleCommand(const std::string& dir, const std::string& argumen
 
 // One headless one-lap race of four blades on the oval, the pad's pilot among
 // them, run to the replay after it and into the next race: its output (the
-// states traced) and every 300th frame as frames/frame_NNNNNN.png, kept until
-// the process ends. Run once per process, by the first test that asks (the
+// states and the frames traced) and every 100th frame as
+// frames/frame_NNNNNN.png, kept until the process ends. Run once per process, by the first test that asks (the
 // tests that look at it look at different things).
 struct tScriptedRace {
     tCommandOutcome run;
@@ -35,3 +35,11 @@ struct tScriptedRace {
     ~tScriptedRace();
 };
 const tScriptedRace& ScriptedOvalRace();
+
+// The last frame drawn before the nth (from 1) "client state STATE" line of
+// a run traced with --trace-frames; 0 when there is none. When the states
+// come depends on the intro's shots, which the content can change.
+unsigned LastFrameBeforeState(const std::string& output, int state, unsigned nth);
+// The file name under the frames folder ("/frame_NNNNNN.png") of the last
+// picture kept (one every 100 frames) at or before frame.
+std::string KeptPictureAtOrBefore(unsigned frame);

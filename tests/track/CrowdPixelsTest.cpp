@@ -64,9 +64,11 @@ TEST_F(CrowdPixels, TheUprightStandWithItsFlagsMatchesItsPicture)
     ASSERT_NE(m.crowd_records[0].crowd_model, nullptr);
 
     // In front of the stand, a little above, looking at its middle.
-    const FcVector stand = m.crowd_records[0].quad_placement.transform.translation;
+    const FcTransform& placement = m.crowd_records[0].quad_placement.transform;
+    const FcVector stand = placement.translation;
+    const FcVector eye = stand + placement.rotation.Row(2) * 26.0f + placement.rotation.Row(0) * 6.0f + FcVector{0, 4, 0};
     FsCameraFrame camera;
-    ASSERT_TRUE(FsCameraFrame::LookAt(camera, {0, 1, 0}, stand + FcVector{6.0f, 4.0f, 26.0f}, stand, 1.2f));
+    ASSERT_TRUE(FsCameraFrame::LookAt(camera, {0, 1, 0}, eye, stand, 1.2f));
     m.UpdateVisibility(camera);
     m.Update(0.35f); // the flags take up their orientations
     m.UpdateVisibility(camera);

@@ -913,8 +913,12 @@ bool WriteDrawableContent(const std::string& dir)
 
 fcShaderXbox* MakeCheckerShader(const FcColour& diffuse, u32 side, u32 cells, u32 a, u32 b)
 {
-    return MakePass(6, PixelShaderTable::kTextureTimesDiffuse, diffuse, 1.0f,
-                    MakeMippedTexture(6, side, Checker(side, cells, a, b)), 1, 0);
+    return MakePictureShader(diffuse, side, Checker(side, cells, a, b));
+}
+
+fcShaderXbox* MakePictureShader(const FcColour& diffuse, u32 side, const std::vector<u32>& argb)
+{
+    return MakePass(6, PixelShaderTable::kTextureTimesDiffuse, diffuse, 1.0f, MakeMippedTexture(6, side, argb), 1, 0);
 }
 
 fcModelXbox* MakeBoxesModel(const std::vector<sColouredBox>& boxes)

@@ -39,6 +39,8 @@ fcModelXbox* MakeBladeHull(unsigned blade);
 // A textured, lit shader over a checker of two colours (side texels, cells
 // squares a side), multiplied by diffuse.
 fcShaderXbox* MakeCheckerShader(const FcColour& diffuse, u32 side, u32 cells, u32 a, u32 b);
+// The same pass over a picture of side x side texels (ARGB, row by row).
+fcShaderXbox* MakePictureShader(const FcColour& diffuse, u32 side, const std::vector<u32>& argb);
 // A model of boxes, each its own surface in its colour.
 struct sColouredBox {
     FcVector lo;

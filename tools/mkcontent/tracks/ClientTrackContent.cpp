@@ -105,7 +105,7 @@ bool AddClientTrack(const std::string& dir, const char* trackName, qcTrackContai
     }
     track->p_scene = BuildTrackScene(b, *common);
     AddTrackCameras(b, track->p_scene, *common);
-    AddCrowdMarkers(b, track->p_scene, SegmentCentre(*common, 0), track->crowds);
+    AddCrowdMarkers(b, track->p_scene, *common, track->crowds);
     const u32 half = common->segments.count / 2;
     for (u32 at : {0u, half}) {
         qcSkyNode* sky = BuildSky(b, SegmentCentre(*common, at));

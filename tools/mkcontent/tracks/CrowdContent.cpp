@@ -7,11 +7,17 @@
 #include "scene/items/lights/FcLensFlareItem.h"
 #include "scene/nodes/FcAnimationNode.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "sim/ai/qcAISegment.h"
+#include "sim/track/qcCommonTrack.h"
+#include "sim/track/qcTrackSegment.h"
 #include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/common/DrawableContent.h"
 #include "tools/mkcontent/common/SceneBuilder.h"
 #include "track/crowds/qcCrowdEffectsData.h"
 #include "track/crowds/qcCrowdItem.h"
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -46,6 +52,37 @@ fcModelXbox* MakeCrowdModel(float width, float depth)
     boxes.push_back({{width * 0.5f - 0.1f, 0.0f, depth * 0.5f - 0.1f}, {width * 0.5f, 0.1f, depth * 0.5f},
                      {0.3f, 0.3f, 0.3f}});
     return MakeBoxesModel(boxes);
+}
+
+// The stands' picture: rows of spectators, each two texels wide and three
+// high (a head over a shirt), on the dark seats, in shirts of six colours
+// drawn by a fixed hash so that neighbours differ. The quads repeat it every
+// 16 or so units, so a spectator is about half a unit wide.
+std::vector<u32> CrowdPicture(u32 side)
+{
+    const u32 shirts[6] = {0xFFD03030u, 0xFF3060D0u, 0xFFE0C030u, 0xFF30A050u, 0xFFE8E8E8u, 0xFFD070C0u};
+    const u32 skins[3] = {0xFFE8C0A0u, 0xFFB08060u, 0xFF704830u};
+    const u32 seat = 0xFF303038u;
+    std::vector<u32> argb(side * side, seat);
+    for (u32 y = 0; y + 3 < side; y += 4) {
+        for (u32 x = 0; x + 1 < side; x += 2) {
+            u32 h = (x * 73856093u) ^ (y * 19349663u);
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            if (h % 7 == 0) {
+                continue;  // an empty seat
+            }
+            const u32 shirt = shirts[h % 6];
+            const u32 skin = skins[(h >> 8) % 3];
+            argb[y * side + x] = skin;
+            argb[(y + 1) * side + x] = shirt;
+            argb[(y + 1) * side + x + 1] = shirt;
+            argb[(y + 2) * side + x] = shirt;
+            argb[(y + 2) * side + x + 1] = shirt;
+        }
+    }
+    return argb;
 }
 
 // A pole with a cloth at its top, in the cloth's colour.
@@ -86,16 +123,37 @@ FiSceneNode* MakeFlareScene()
 
 } // namespace
 
-void AddCrowdMarkers(SceneBuilder& b, FiSceneNode* root, const FcVector& centre, FcPOD32Array<qcCrowdItem*>& crowds)
+void AddCrowdMarkers(SceneBuilder& b, FiSceneNode* root, const qcCommonTrack& track, FcPOD32Array<qcCrowdItem*>& crowds)
 {
-    if (root == nullptr) {
+    const qcTrackSegment* first = track.GetFirstSegment();
+    const qcAISegment* section = first != nullptr ? first->GetFirstAISegment() : nullptr;
+    if (root == nullptr || section == nullptr || !section->HasGeometry()) {
         return;
     }
-    // Upright: a wall of spectators 30 wide and 6 high, seen from +z.
-    FiSceneNode* upright = b.Node(root, centre + FcVector{0.0f, 3.0f, -40.0f}, 0.0f, {30.0f, 6.0f, 1.0f});
+    // The road's two wall feet across the middle of the first section, and
+    // the walls' top (the segment's box holds its walls).
+    FcVector left;
+    FcVector right;
+    section->EvaluatePoint(0.0f, 1.0f, 0.5f, left);
+    section->EvaluatePoint(1.0f, 1.0f, 0.5f, right);
+    FcVector side{right.x - left.x, 0.0f, right.z - left.z};
+    const float width = std::sqrt(side.x * side.x + side.z * side.z);
+    side = width > 1e-4f ? side * (1.0f / width) : FcVector{1.0f, 0.0f, 0.0f};
+    const FcVector forward{-side.z, 0.0f, side.x};
+    const float top = first->bounding_box.ymax;
+    // The heading that turns a stand's +z (the side it is seen from) along
+    // the given direction.
+    const auto facing = [](const FcVector& d) { return std::atan2(d.x, d.z); };
+    const FcVector toRoadFromRight = side * -1.0f;
+
+    // Upright: a wall of spectators 30 wide and 6 high, its foot a unit over
+    // the wall's top, 5 units out.
+    const FcVector uprightAt{right.x + side.x * 5.0f, top + 4.0f, right.z + side.z * 5.0f};
+    FiSceneNode* upright = b.Node(root, uprightAt, facing(toRoadFromRight), {30.0f, 6.0f, 1.0f});
     AddMarker(b, upright, crowds);
-    // Sloped: a stand rising away from the track, its +z raised 40 degrees.
-    FiSceneNode* sloped = b.Node(root, centre + FcVector{45.0f, 4.0f, 0.0f}, -1.5707964f, {24.0f, 10.0f, 1.0f});
+    // Sloped: across the road, rising away from it, its +z raised 40 degrees.
+    const FcVector slopedAt{left.x - side.x * 8.0f, top + 5.0f, left.z - side.z * 8.0f};
+    FiSceneNode* sloped = b.Node(root, slopedAt, facing(side), {24.0f, 10.0f, 1.0f});
     if (sloped != nullptr) {
         FcMatrix3x3 tilt;
         tilt.SetRotationX(-0.6981317f);
@@ -106,9 +164,11 @@ void AddCrowdMarkers(SceneBuilder& b, FiSceneNode* root, const FcVector& centre,
         }();
     }
     AddMarker(b, sloped, crowds);
-    // Riding on an animation node (a stand that the scene may move).
-    FcAnimationNode* ride = b.Node<FcAnimationNode>(root, centre + FcVector{-45.0f, 2.0f, 0.0f});
-    FiSceneNode* riding = b.Node(ride, {}, 1.5707964f, {12.0f, 4.0f, 1.0f});
+    // Riding on an animation node (a stand that the scene may move), beyond
+    // the upright one.
+    const FcVector ridingAt{uprightAt.x + forward.x * 30.0f, top + 3.0f, uprightAt.z + forward.z * 30.0f};
+    FcAnimationNode* ride = b.Node<FcAnimationNode>(root, ridingAt);
+    FiSceneNode* riding = b.Node(ride, {}, facing(toRoadFromRight), {12.0f, 4.0f, 1.0f});
     AddMarker(b, riding, crowds);
 }
 
@@ -119,7 +179,7 @@ bool WriteCrowdResources(const std::string& dir, const char* trackName, FcString
         error = "out of memory for the crowd resources";
         return false;
     }
-    fcShaderXbox* shader = MakeCheckerShader({1.0f, 1.0f, 1.0f}, 32, 8, 0xFFC03030u, 0xFF3050B0u);
+    fcShaderXbox* shader = MakePictureShader({1.0f, 1.0f, 1.0f}, 64, CrowdPicture(64));
     data->p_shader = shader;
     if (shader != nullptr) {
         auto* pixels = static_cast<fcPixelShader*>(shader->p_pixel_shader);

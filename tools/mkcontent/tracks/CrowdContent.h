@@ -8,12 +8,14 @@
 
 class FiSceneNode;
 class SceneBuilder;
+class qcCommonTrack;
 class qcCrowdItem;
 
-// Crowd markers beside the stands of a generated track, near centre: an
-// upright stand, a sloped one, and one that rides on an animation node.
-// Each is added to the scene and to crowds.
-void AddCrowdMarkers(SceneBuilder& b, FiSceneNode* root, const FcVector& centre, FcPOD32Array<qcCrowdItem*>& crowds);
+// Crowd markers beside the start of a generated track, beyond its walls and
+// raised over them, each facing the road: an upright stand on one side, a
+// sloped one on the other, and one that rides on an animation node further
+// on. Each is added to the scene and to crowds.
+void AddCrowdMarkers(SceneBuilder& b, FiSceneNode* root, const qcCommonTrack& track, FcPOD32Array<qcCrowdItem*>& crowds);
 
 // "graphics/sfx/tracks/<track>/crowd_resources.fab": the quads' shader and
 // texture, two crowd models, two flag models and the camera-flash flare
