@@ -2,7 +2,7 @@
 // the software renderer: the end of 3D (halving, blur, speed-blur feedback,
 // glow, glare streaks, metering image, in-game screen copy) and the
 // composite of one full-screen view with metering, over a frame of the post
-// card's scene. The frame's own start (BeginFrame, which waits for the
+// card's scene; and the composites of four split-screen views. The frame's own start (BeginFrame, which waits for the
 // previous frame) is measured apart. The chain's halves and two of its
 // passes are measured on their own too: LP_NUM_THREADS=0 keeps the
 // software renderer on the calling thread, so that CPU time is comparable
@@ -94,6 +94,28 @@ void CompositeOnly(benchmark::State& state)
     });
 }
 
+// The composites of four split-screen views, each a quarter of the display
+// reading its copies of the inputs. Split screen sets no speed blur, and the
+// composite then leaves out its speed-blur step (and that step's sample);
+// argument 1 gives the views a speed blur, for comparison.
+void SplitScreenComposites(benchmark::State& state)
+{
+    FsPostProcessSettings settings = BenchSettings();
+    settings.speed_blur = state.range(0) != 0 ? 0.3f : 0.0f;
+    RunFrames(state, [&](fcGraphicsDeviceXbox& device) {
+        for (s32 i = 0; i < 4; ++i) {
+            FsViewport view;
+            view.width = 320;
+            view.height = 240;
+            view.x = (i % 2) * view.width;
+            view.y = (i / 2) * view.height;
+            device.SetViewport(view);
+            device.PostProcess(settings);
+        }
+        device.SetViewport(FsViewport{});
+    });
+}
+
 // The scene halved into the half view (the two-tap kernel at 320 x 240).
 void HalveScene(benchmark::State& state)
 {
@@ -119,5 +141,6 @@ void QuarterFilter(benchmark::State& state)
 BENCHMARK(PostChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(End3DOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CompositeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SplitScreenComposites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HalveScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QuarterFilter)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -59,6 +59,18 @@ TEST(PixelProgramSampling, TheBuiltInProgramsSampleTheStagesTheyRead)
     }
 }
 
+TEST(PixelProgramSampling, TheCompositeWithoutSpeedBlurLeavesTheFeedbackUnread)
+{
+    const PixelShaderTable& table = PixelShaderTable::Instance();
+    EXPECT_EQ(table.GetComposite(true), table.Get(PixelShaderTable::kComposite));
+    ASSERT_NE(table.GetComposite(false), nullptr);
+    // As the composite draws: no stage moved by another's sample.
+    platform::PixelProgramState state;
+    state.bumped = 0;
+    EXPECT_EQ(CombinerSampledStages(*table.GetComposite(true), state), 0xFu);
+    EXPECT_EQ(CombinerSampledStages(*table.GetComposite(false), state), 0xDu);
+}
+
 TEST(PixelProgramSampling, KernelsReadAsManyStagesAsTheyHaveTaps)
 {
     const struct {
@@ -279,12 +291,12 @@ protected:
     }
 
     // The composite of a view, with settings that use every input.
-    void Composite(s32 x, s32 y, s32 width, s32 height)
+    void Composite(s32 x, s32 y, s32 width, s32 height, float speedBlur = 0.5f)
     {
         FsPostProcessSettings settings;
         settings.default_exposure = 1.3f;
         settings.default_sky_exposure = 1.0f;
-        settings.speed_blur = 0.5f;
+        settings.speed_blur = speedBlur;
         settings.defocus = 0.4f;
         settings.glare_colour = FcColour{0.3f, 0.2f, 0.1f};
         FsViewport viewport;
@@ -502,6 +514,48 @@ TEST_F(PostSampling, PartViewsCompositeWhatTheyWouldFromTheOriginals)
     Composite(0, 0, 320, 240);
     Composite(0, 0, 640, 240);
     EXPECT_EQ(rows(Read(m_console->back_buffer_texture), 0, 240), twice);
+}
+
+// A view without speed blur (split screen's) is composited without the
+// speed-blur step: the same pixels, to the bit, as the whole program draws,
+// whole or part of the display and from the originals or the copies. A
+// speed blur of less than half a step is none at 8 bits; one step is kept.
+TEST_F(PostSampling, AViewWithoutSpeedBlurCompositesTheSamePixelsWithoutItsStep)
+{
+    m_console = OpenDevice("headless");
+    ASSERT_NE(m_console, nullptr);
+    const struct {
+        s32 x, y, width, height;
+        float speed_blur;
+    } cases[] = {
+        {0, 0, 640, 480, 0.0f},    {0, 240, 640, 240, 0.0f},   {320, 0, 320, 240, 0.0f},
+        {0, 0, 640, 480, 0.0015f}, {320, 240, 320, 240, 0.0015f}, {0, 0, 640, 480, 1.0f / 255.0f},
+    };
+    std::vector<u32> wholeWithout;
+    std::vector<u32> wholeWithOneStep;
+    for (const auto& c : cases) {
+        std::vector<u32> pictures[2];
+        for (u32 always = 0; always < 2; ++always) {
+            // The feedback differs from the blurred scene, so that a step
+            // that weighed it would show.
+            for (u32 target : {2u, fcGraphicsDeviceXbox::kGlowPostTarget}) {
+                Fill(m_console->post_targets[target]);
+            }
+            FillWhole(m_console->post_targets[3], 0xC0F08020u);
+            FillWhole(m_console->back_buffer_texture, 0);
+            m_console->composite_speed_blur_always = always != 0;
+            Composite(c.x, c.y, c.width, c.height, c.speed_blur);
+            pictures[always] = Read(m_console->back_buffer_texture);
+        }
+        m_console->composite_speed_blur_always = false;
+        EXPECT_TRUE(pictures[0] == pictures[1])
+            << c.width << "x" << c.height << " at " << c.x << "," << c.y << ", speed blur " << c.speed_blur;
+        if (c.width == 640) {
+            (c.speed_blur == 0.0f ? wholeWithout : wholeWithOneStep) = pictures[0];
+        }
+    }
+    // One step of speed blur shows the feedback: that view keeps the step.
+    EXPECT_FALSE(wholeWithout == wholeWithOneStep);
 }
 
 } // namespace

@@ -233,6 +233,9 @@ public:
     FsViewport viewport;
     fsViewRecord view_states[kViewRecords];
     float post_settings[2] = {0.0f, 0.0f};
+    // The composite keeps its speed-blur step without speed blur too (tests
+    // compare the two programs).
+    bool composite_speed_blur_always = false;
     u8 in_primitives = 0;
     // Half the display: the scene halved at the start of the end of 3D,
     // made at its first call.

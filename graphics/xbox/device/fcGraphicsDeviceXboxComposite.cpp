@@ -203,8 +203,8 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
         Cache().SetTextureStageState(stage, TextureStageState::MipFilter, platform::FilterNone);
         SetStageAddress(stage, platform::AddressClamp);
     }
-    PixelShaderTable::Instance().Select(PixelShaderTable::kComposite);
     const float sb = settings.speed_blur;
+    Cache().SetPixelProgram(PixelShaderTable::Instance().GetComposite(composite_speed_blur_always || platform::Quantise(sb) != 0.0f));
     const float df = settings.defocus;
     const FcColour& glare = settings.glare_colour;
     SetPixelConstant(0, sb, sb, sb, 1.0f);

@@ -334,6 +334,19 @@ CombinerProgram Composite()
     return p;
 }
 
+// The composite without its second step: with the speed blur (c0) at 0 that
+// step's weight a is 0, and C (1 - 0) + T1 0 is C.
+CombinerProgram CompositeWithoutSpeedBlur()
+{
+    CombinerProgram p = Composite();
+    p.stages[0].alpha = CombinerProgram{}.stages[0].alpha;
+    p.stages[1] = p.stages[2];
+    p.stages[2] = p.stages[3];
+    p.stages[3] = CombinerProgram{}.stages[3];
+    p.stage_count = 3;
+    return p;
+}
+
 // Zero's alpha: 0.
 CombinerInput Nothing()
 {
@@ -621,6 +634,7 @@ PixelShaderTable::PixelShaderTable()
         m_programs[entry.index] = entry.program;
         m_defined[entry.index] = true;
     }
+    m_compositeWithoutSpeedBlur = CompositeWithoutSpeedBlur();
     for (u32 taps = 1; taps <= platform::kTextureStages; ++taps) {
         for (u32 alpha = 0; alpha < 2; ++alpha) {
             for (u32 signs = 0; signs < 16; ++signs) {
@@ -648,6 +662,11 @@ bool PixelShaderTable::Select(u32 index) const
     }
     RenderStateCache::Instance().SetPixelProgram(program);
     return true;
+}
+
+const CombinerProgram* PixelShaderTable::GetComposite(bool speedBlur) const
+{
+    return speedBlur ? &m_programs[kComposite] : &m_compositeWithoutSpeedBlur;
 }
 
 const CombinerProgram* PixelShaderTable::GetFilterKernel(u32 negativeTaps, bool sampleAlpha, u32 tapCount) const

@@ -124,6 +124,11 @@ public:
     // 0), so that they cost no samples.
     const platform::CombinerProgram* GetFilterKernel(u32 negativeTaps, bool sampleAlpha,
                                                      u32 tapCount = platform::kTextureStages) const;
+    // Program 13, or without its speed-blur step for a view whose speed
+    // blur is 0 at 8 bits (split screen's views): that step then keeps the
+    // colour as it is, to the bit, and leaving it out saves the feedback's
+    // sample at every pixel.
+    const platform::CombinerProgram* GetComposite(bool speedBlur) const;
 
 private:
     PixelShaderTable();
@@ -132,4 +137,5 @@ private:
     bool m_defined[kEntries] = {};
     // By tap count - 1, alpha sampling and signs.
     platform::CombinerProgram m_kernels[platform::kTextureStages][2][16];
+    platform::CombinerProgram m_compositeWithoutSpeedBlur;
 };
