@@ -5,6 +5,7 @@
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(QuintavaleFrames, AFixedStepRaceDrawsTheSameFramesInEveryBuild)
     fs::remove_all(dir);
 }
 
-// The race at its start (the countdown's 3 over the grid) at the default
+// The race at its start (the countdown over the grid) at the default
 // picture size and at the size --window asks for: the picture is drawn at
 // that size with square pixels, the HUD laid out over the whole of it.
 TEST(QuintavaleFrames, TheRaceStartIsDrawnAtThePictureSizeAskedFor)
@@ -252,4 +253,30 @@ TEST(QuintavaleFrames, TheRaceStartIsDrawnAtThePictureSizeAskedFor)
         EXPECT_EQ(CompareWithReference(picture, Reference(c.reference)), "");
         fs::remove_all(dir);
     }
+}
+
+// The replay's last kept picture (before the next race begins) at the size
+// --window asks for: a one-lap race of four, its replay run to its end.
+// (The same picture at 640 x 480 is the scripted race's.)
+TEST(QuintavaleFrames, TheReplaysLastPictureIsDrawnAtThePictureSizeAskedFor)
+{
+    const std::string dir = Scratch("quintavale-replay-end");
+    const std::string frames = dir + "/frames";
+    fs::create_directories(frames);
+    const tCommandOutcome run = RunCommand(
+        "timeout 600 " +
+        Quintavale(dir, 1,
+                   "--race oval --laps 1 --blades 4 --trace-frames --frames 1700 --png-every 100 " + frames +
+                       " --window 1024x768") +
+        " 2>&1");
+    ASSERT_TRUE(run.started);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const unsigned start = LastFrameBeforeState(run.output, 10, 1);
+    const unsigned end = LastFrameBeforeState(run.output, 2, 2);
+    ASSERT_GT(end, start + 100) << run.output;
+    const platform::PngImage picture = ReadPicture(frames + KeptPictureAtOrBefore(end));
+    ASSERT_EQ(picture.width, 1024u);
+    ASSERT_EQ(picture.height, 768u);
+    EXPECT_EQ(CompareWithReference(picture, Reference("quintavale_replay_end_1024x768.png")), "");
+    fs::remove_all(dir);
 }
