@@ -1,6 +1,7 @@
 #include "cameras/TrackSightLine.h"
 
 #include "core/maths/FsRay.h"
+#include "sim/geometry/GeometryTests.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
 #include "sim/track/qsTrackContact.h"
@@ -10,18 +11,6 @@ namespace {
 // The ray stops this far short of the point (a blade's origin lies within
 // its hull, and its floor just below).
 constexpr float kShortOfPoint = 1.0f;
-
-// Whether the segment from a to b passes within the sphere.
-bool PassesThrough(const FcVector& a, const FcVector& b, const FcVector& centre, float radius)
-{
-    const FcVector ab = b - a;
-    const float lengthSquared = ab.Dot(ab);
-    float t = lengthSquared > 0.0f ? (centre - a).Dot(ab) / lengthSquared : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const FcVector nearest = a + ab * t;
-    const FcVector off = centre - nearest;
-    return off.Dot(off) <= radius * radius;
-}
 
 } // namespace
 
@@ -38,8 +27,7 @@ bool TrackHidesPoint(const FcVector& eye, const FcVector& point)
     const FcVector end = ray.PointAt(reach);
     for (u32 i = 0; i < track->segments.count; ++i) {
         qcTrackSegment* segment = track->segments[i];
-        if (segment == nullptr ||
-            !PassesThrough(eye, end, segment->bounding_sphere.position, segment->bounding_sphere.radius)) {
+        if (segment == nullptr || !SegmentHitsSphere(eye, end, segment->bounding_sphere)) {
             continue;
         }
         qsTrackContact contact;

@@ -53,15 +53,21 @@ FcVector KeptInTheRoad(const FcVector& eye)
     float below = fractions[1];  // 1 at the floor, 0 at the section's top
     // The walls rise above the AI section: up to their top (the highest
     // point of the nearest segment's box) an eye beyond them is in a wall.
-    FcVector probe = eye;
-    const qcTrackSegment* segment = qcTrackSegment::FindNearestSegment(first, probe);
-    const bool inside = below > 0.0f || (segment != nullptr && eye.y < segment->bounding_box.ymax);
+    // The segment is looked for only for an eye beside the road.
+    const auto withinTheWalls = [&] {
+        if (below > 0.0f) {
+            return true;
+        }
+        FcVector probe = eye;
+        const qcTrackSegment* segment = qcTrackSegment::FindNearestSegment(first, probe);
+        return segment != nullptr && eye.y < segment->bounding_box.ymax;
+    };
     bool moved = false;
     if (below > 1.0f - kFloorShare) {
         below = 1.0f - kFloorShare;
         moved = true;
     }
-    if (inside && (across < kSideShare || across > 1.0f - kSideShare)) {
+    if ((across < kSideShare || across > 1.0f - kSideShare) && withinTheWalls()) {
         across = across < kSideShare ? kSideShare : 1.0f - kSideShare;
         moved = true;
     }
