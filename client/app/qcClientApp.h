@@ -136,7 +136,7 @@ public:
     bool StartFonts();
     void StopFonts();
     bool StartPreamble();
-    void StopPreamble() {}
+    void StopPreamble();
     bool PreCacheGameData();
     void StopPreCache() {}
     bool LoadStartupResources();

@@ -421,6 +421,14 @@ bool qcClientApp::StartPreamble()
     return false;
 }
 
+void qcClientApp::StopPreamble()
+{
+    // The text belongs to this run of the application: a later one in the
+    // same process (a test's, or a restart) starts from an empty table, as a
+    // fresh program does, and never reads this run's language.
+    GetLocalisedStringRegistry().map.Clear();
+}
+
 bool qcClientApp::PreCacheGameData()
 {
     qcHardDiskCache cache;

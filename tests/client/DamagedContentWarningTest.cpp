@@ -317,6 +317,9 @@ TEST(DamagedContentWarning, ADamagedLanguageFileGivesWayToEnglish)
         EXPECT_NE(said.find("warning: text/french.csv: damaged, going on without it ("), std::string::npos) << said;
         EXPECT_NE(said.find(v.reason), std::string::npos) << said;
         EXPECT_STREQ(GetLocalisedStringRegistry().Lookup(FcString("menu_start")).GetChars(), "Start");
+        // The stage's stop leaves no text behind for what runs next.
+        app->StopPreamble();
+        EXPECT_STREQ(GetLocalisedStringRegistry().Lookup(FcString("menu_start")).GetChars(), "menu_start");
         app->Destroy();
     }
     ForgetContentWarnings();
