@@ -170,6 +170,9 @@ void qcClientOnlineManagerXbox::FullReset()
     }
     logged_on_players.count = 0;
     offline_players.count = 0;
+    // The sessions found, with their keys and addresses, are the signed-in
+    // player's: none stays readable after the sign-out.
+    search_results = FcArray<qsSessionSearchResult>();
     if (voice.active) {
         ReleaseVoice();
     }

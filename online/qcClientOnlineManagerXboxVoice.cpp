@@ -9,6 +9,7 @@
 #include "server/race/qiVoiceSession.h"
 #include "services/sound/fcSoundDeviceXbox.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace platform::voice;
@@ -100,12 +101,11 @@ s32 qcClientOnlineManagerXbox::StartVoice()
         voice.Release();
     }
     ReadPlayerVolumes();
+    // Without a sound output voice still runs: the talkers, their mutes and
+    // the players list need none; the engine says what it cannot play.
     auto* device = dynamic_cast<fcSoundDeviceXbox*>(GetSoundDevice());
-    if (device == nullptr || device->GetAudioEngine() == nullptr) {
-        return static_cast<s32>(kFailure);
-    }
-    s32 code = m_voiceEngineMaker ? voice.Start(m_voiceEngineMaker(), this)
-                                  : voice.Start(device->GetAudioEngine(), this);
+    void* audio = device != nullptr ? device->GetAudioEngine() : nullptr;
+    s32 code = m_voiceEngineMaker ? voice.Start(m_voiceEngineMaker(), this) : voice.Start(audio, this);
     if (code < 0) {
         Trace("voice start", code);
         return code;
@@ -117,6 +117,9 @@ s32 qcClientOnlineManagerXbox::StartVoice()
     voice_packets.SetCapacity(kSendCount);
     voice_send_timer = 0.0f;
     volume_restore_timer = 0.0f;
+    if (TraceOn()) {
+        std::fprintf(stderr, "online: voice active\n");
+    }
     return 0;
 }
 

@@ -40,11 +40,9 @@ Code qcOnlineMatchSearch::StartMatch(s64 players, s64 skill, s64 track)
     SearchParameter values[3];
     const s64 given[3] = {players, skill, track};
     for (int i = 0; i < 3; ++i) {
-        if (given[i] == std::numeric_limits<s64>::max()) {
-            values[i].type = kNoValue;
-        } else {
-            values[i].value = given[i];
-        }
+        // An absent value keeps the largest value in its field too.
+        values[i].type = given[i] == std::numeric_limits<s64>::max() ? kNoValue : 0;
+        values[i].value = given[i];
     }
     return Start(kMatchProcedure, 3, values);
 }

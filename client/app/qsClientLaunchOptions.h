@@ -36,6 +36,9 @@ struct qsClientLaunchOptions {
     std::string race_mode = "race";
     // Local pilots in split-screen views (1-4), each on its own pad.
     u32 race_players = 1;
+    // The main menu's multiplayer entry goes straight to the two-player
+    // split-screen select (index 6) instead of the multiplayer menu (10).
+    bool two_player_select = false;
     // The AI drives the local players' blades in the races the menus start
     // while the pads work the menus (a scripted run that wins).
     bool autopilot = false;

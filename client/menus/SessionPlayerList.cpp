@@ -5,6 +5,7 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "client/session/qiClientApplication.h"
+#include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
@@ -149,6 +150,13 @@ void DrawSessionPlayerList(qsInGameMenuState& state, qcClient& client)
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
     const float width = device != nullptr ? static_cast<float>(device->GetWidth()) : 640.0f;
     const float height = device != nullptr ? static_cast<float>(device->GetHeight()) : 480.0f;
+    // A view's viewport left behind would cut the panel: the whole display.
+    if (device != nullptr) {
+        FsViewport whole;
+        whole.width = static_cast<s32>(width);
+        whole.height = static_cast<s32>(height);
+        device->SetViewport(whole);
+    }
     FcFont* nameFont = fonts.Get(1);
     if (nameFont != nullptr) {
         nameFont->Flush();

@@ -298,7 +298,6 @@ void qcClient::Stop()
 void qcClient::ConnectToServer(u8 connection)
 {
     own_connection = connection;
-    sConnectedToServer = 1;
     SetConnectionEstablished(true);
     if (server != nullptr) {
         server->ConnectClient(connection, this);

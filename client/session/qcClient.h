@@ -79,8 +79,9 @@ public:
     void ConnectToServer(u8 connection) override;
     // Set once a client has reached a race server; the remote connection
     // clears it whenever it starts connecting to a session (the
-    // disconnected screen tells a lost server from one never reached).
-    static inline u8 sConnectedToServer = 0;
+    // disconnected screen tells a lost server from one never reached). It is
+    // the remote connection's own flag, not a copy that would stay set.
+    static inline u8& sConnectedToServer = g_connectionEstablished;
     // Leaves the race (if any) and goes back to the front end: state 1.
     void ResetToFrontEnd() override;
     // The loading screen's art, the logo, the portraits and the in-race menus

@@ -3,6 +3,7 @@
 #include "blades/qcBladeProxy.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qiClientApplication.h"
 #include "client/session/qsViewLayout.h"
 
 qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissing)
@@ -10,12 +11,17 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
     qsOverlayPlan plan;
     plan.controller_prompt = controllerMissing;
     const u32 state = client.state;
+    // Over the front end's screens the online menus and notices are drawn in
+    // every client state: a guest's lobby is state 3.
+    const bool frontEnd = client.app != nullptr && client.app->IsFrontEndActive();
     if ((state == qcClient::kStateLobby || state == qcClient::kStateWaiting) && client.restart_event &&
         !client.local_server && client.server != nullptr) {
         plan.lobby_wait = true;
+        plan.in_race_menus = frontEnd && !controllerMissing;
         return plan;
     }
     if (state == qcClient::kStateWaiting) {
+        plan.in_race_menus = frontEnd && !controllerMissing;
         return plan;
     }
     // The pause menus belong to the in-race menu code; while paused nothing

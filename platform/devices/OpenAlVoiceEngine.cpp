@@ -11,33 +11,76 @@ namespace {
 constexpr std::size_t kStreamBuffers = 10;
 constexpr ALCsizei kCaptureSamples = voice::kSampleRate / 2;
 
+// The capture devices asked for, by port: the setting "voice-port"
+// ("N=DEVICE,..."), else port 0's default device. "" names the default.
+bool WantedDevice(std::uint32_t port, std::string& device)
+{
+    bool any = false;
+    for (std::uint32_t p = 0; p < voice::kLocalPorts; ++p) {
+        any = any || !voice::PortValue("voice-port", p).empty();
+    }
+    const std::string value = voice::PortValue("voice-port", port);
+    device = value == "default" ? std::string() : value;
+    return any ? !value.empty() : port == 0;
+}
+
+ALCdevice* OpenCaptureDevice(const std::string& device)
+{
+    return alcCaptureOpenDevice(device.empty() ? nullptr : device.c_str(), voice::kSampleRate, AL_FORMAT_MONO16,
+                                kCaptureSamples);
+}
+
+std::uint32_t ProbeCommunicators()
+{
+    std::uint32_t ports = 0;
+    for (std::uint32_t port = 0; port < voice::kLocalPorts; ++port) {
+        std::string device;
+        if (!WantedDevice(port, device)) {
+            continue;
+        }
+        if (ALCdevice* open = OpenCaptureDevice(device)) {
+            alcCaptureCloseDevice(open);
+            ports |= 1u << port;
+        }
+    }
+    return ports;
+}
+
 const bool g_entered = [] {
     voice::SetOpenAlEngineMaker(&OpenAlVoiceEngine::Create);
+    voice::SetOpenAlCommunicatorProbe(&ProbeCommunicators);
     return true;
 }();
 
 }  // namespace
 
 std::unique_ptr<voice::Engine> OpenAlVoiceEngine::Create(const voice::EngineParameters& parameters,
-                                                         std::string& error)
+                                                         std::string& /*error*/)
 {
     std::unique_ptr<OpenAlVoiceEngine> engine(new OpenAlVoiceEngine(parameters));
-    bool any = false;
+    // Voice runs without its devices too (the talkers, their mutes and the
+    // players list need no sound): what is missing is said once here.
+    std::string missing;
     for (std::uint32_t port = 0; port < voice::kLocalPorts; ++port) {
-        const std::string device = voice::PortValue("voice-port", port);
-        if (!device.empty()) {
-            engine->m_ports[port].wanted = true;
-            engine->m_ports[port].device = device == "default" ? std::string() : device;
-            any = true;
+        std::string device;
+        if (!WantedDevice(port, device)) {
+            continue;
+        }
+        engine->m_ports[port].wanted = true;
+        engine->m_ports[port].device = device;
+        if (ALCdevice* open = OpenCaptureDevice(device)) {
+            alcCaptureCloseDevice(open);
+        } else {
+            missing += (missing.empty() ? "" : ", ") + std::string("port ") + std::to_string(port) + " (" +
+                       (device.empty() ? std::string("the default device") : "\"" + device + "\"") + ")";
         }
     }
-    if (!any) {
-        engine->m_ports[0].wanted = true;
+    if (!missing.empty()) {
+        std::fprintf(stderr, "voice: no capture device for %s: nothing is captured there\n", missing.c_str());
     }
     engine->m_context = alcGetCurrentContext();
     if (engine->m_context == nullptr) {
-        error = "no OpenAL sound output to play voice through";
-        return nullptr;
+        std::fprintf(stderr, "voice: no OpenAL sound output: the others' voices are not played\n");
     }
     return engine;
 }
@@ -54,8 +97,7 @@ OpenAlVoiceEngine::~OpenAlVoiceEngine()
 
 void OpenAlVoiceEngine::OpenCapture(CapturePort& port)
 {
-    port.open = alcCaptureOpenDevice(port.device.empty() ? nullptr : port.device.c_str(), voice::kSampleRate,
-                                     AL_FORMAT_MONO16, kCaptureSamples);
+    port.open = OpenCaptureDevice(port.device);
     if (port.open != nullptr) {
         alcCaptureStart(port.open);
     }
@@ -125,6 +167,9 @@ OpenAlVoiceEngine::Stream* OpenAlVoiceEngine::FindStream(const voice::TalkerId& 
 
 void OpenAlVoiceEngine::TalkerAdded(const voice::TalkerId& id)
 {
+    if (m_context == nullptr) {
+        return;  // nothing to play through
+    }
     auto stream = std::make_unique<Stream>();
     stream->id = id;
     alGetError();

@@ -18,7 +18,9 @@ namespace platform {
 // disconnected one is closed (the communicator is pulled), a missing one is
 // opened again (plugged). Remote talkers play through the sound output's
 // OpenAL context (the current one), one streaming source each, heard only
-// when a port or the speakers hear them.
+// when a port or the speakers hear them. Without a capture device or a
+// sound output the engine runs all the same (the talkers, their mutes and
+// priorities work) and says at its start which is missing.
 class OpenAlVoiceEngine final : public voice::Engine {
 public:
     static std::unique_ptr<voice::Engine> Create(const voice::EngineParameters& parameters, std::string& error);

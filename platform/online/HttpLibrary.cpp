@@ -29,6 +29,11 @@ namespace {
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 constexpr long kConnectTimeoutMs = 3000;
 constexpr long kRequestTimeoutMs = 10000;
+// A 429's wait: without one named, a second; beyond five seconds, or after
+// three tries, the request fails as "servers too busy".
+constexpr long long kDefaultRetryMs = 1000;
+constexpr long long kLongestRetryWaitMs = 5000;
+constexpr int kMostRetries = 3;
 constexpr int kFailedPollsLost = 3;
 constexpr std::uint32_t kLongestRefreshMs = 60000;
 
@@ -266,6 +271,14 @@ void HttpLibrary::Perform()
         task->easy = nullptr;
         Finish(*task, status, failed);
     }
+    // Requests the service asked to wait for go again once their wait is up.
+    for (std::size_t i = 0; i < m_tasks.size(); ++i) {
+        HttpTask& waiting = *m_tasks[i];
+        if (waiting.retry_pending && static_cast<std::int32_t>(TickCount() - waiting.retry_at_ms) >= 0) {
+            waiting.retry_pending = false;
+            Send(waiting);
+        }
+    }
     // The library's own requests go once answered.
     for (std::size_t i = 0; i < m_tasks.size();) {
         if (m_tasks[i]->internal && m_tasks[i]->code != kRunning) {
@@ -292,6 +305,21 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
                        : kind == eKind::kCreate || kind == eKind::kUpdate || kind == eKind::kDelete
                            ? eCall::kSession
                            : eCall::kConsole;
+    // Too many requests: the service says how long to wait; the request goes
+    // again then (its body kept for it), a few times at most, and fails as
+    // "servers too busy" only when the wait is too long or the tries are up.
+    if (!transportFailed && status == 429 && kind != eKind::kEvents && kind != eKind::kTitle &&
+        task.retries < kMostRetries) {
+        const long long wait = HttpResponseReader::ReadRetryAfterMs(answer);
+        const long long ms = wait < 0 ? kDefaultRetryMs : std::max<long long>(wait, 1);
+        if (ms <= kLongestRetryWaitMs) {
+            task.retries += 1;
+            task.retry_pending = true;
+            task.retry_at_ms = TickCount() + static_cast<std::uint32_t>(ms);
+            task.code = kRunning;
+            return;
+        }
+    }
     // Credentials and pass codes are no longer needed.
     sodium_memzero(task.body.data(), task.body.size());
     if (kind == eKind::kTitle) {
@@ -304,7 +332,12 @@ void HttpLibrary::Finish(HttpTask& task, long status, bool transportFailed)
         if (ok) {
             m_failedPolls = 0;
             std::uint32_t messages = 0;
-            HttpResponseReader::ReadEvents(answer, m_pollIntervalMs, m_eventCursor, messages, why);
+            std::uint32_t friendPorts = 0;
+            std::uint32_t mutePorts = 0;
+            if (HttpResponseReader::ReadEvents(answer, m_pollIntervalMs, m_eventCursor, messages, friendPorts,
+                                               mutePorts, why)) {
+                RefreshCaches(friendPorts, mutePorts);
+            }
         } else if (!transportFailed && (status == 401 || status == 409) && m_signInTask != nullptr) {
             m_signInTask->code = status == 401 ? kConnectionLost : kSignedInElsewhere;
         } else if (++m_failedPolls >= kFailedPollsLost && m_signInTask != nullptr) {

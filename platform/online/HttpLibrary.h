@@ -115,12 +115,18 @@ private:
     // Asks the service for a title's name unless it is known or asked.
     void AskTitleName(std::uint32_t titleId, std::uint32_t language);
     void FinishTitleName(const HttpTask& task, long status, bool transportFailed);
-    // The library's own request that needs no answer.
-    void Fire(const char* method, const std::string& path, std::string body);
+    // A social call that the player's choice waits on: sent now, its answer
+    // awaited (bounded by the request's time-out) so that a refusal reaches
+    // the caller as its code.
+    Code Call(const char* method, const std::string& path, std::string body);
     std::uint32_t PortOf(std::uint64_t userId) const;
     void Perform();
     void Finish(HttpTask& task, long status, bool transportFailed);
     void PollEvents();
+    // The ports whose lists the event poll said changed: each list is read
+    // again into the caches (the notices, the friends, the mutes), unless a
+    // read of it is already on its way.
+    void RefreshCaches(std::uint32_t friendPorts, std::uint32_t mutePorts);
     void RefreshSession();
     const LocalAccount* AccountOf(std::uint64_t userId) const;
     std::vector<HttpRequestWriter::sPort> PortsOf(const AccountRecord (&ports)[kPorts]);

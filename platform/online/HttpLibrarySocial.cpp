@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint32_t kFriendRequestPending = 0x80000000u;
 constexpr std::uint32_t kInviteReceived = 0x08000000u;
+// Longer than the request's own time-out (10 s).
+constexpr std::uint32_t kCallLimitMs = 12000;
 
 std::string Json(std::initializer_list<std::pair<const char*, std::uint64_t>> members)
 {
@@ -39,6 +41,15 @@ std::string InviteBody(std::uint32_t port, const SessionId& session, const Frien
            "\",\"ids\":[" + ids + "]}";
 }
 
+// Moved of total bytes as 0-99 (an unknown total is 0).
+std::uint32_t TransferPercent(curl_off_t moved, curl_off_t total)
+{
+    if (total <= 0 || moved <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(std::min<curl_off_t>(99, moved * 100 / total));
+}
+
 std::string CacheDrive()
 {
     return HostPaths::DriveFolder('z');
@@ -46,10 +57,60 @@ std::string CacheDrive()
 
 } // namespace
 
-void HttpLibrary::Fire(const char* method, const std::string& path, std::string body)
+Code HttpLibrary::Call(const char* method, const std::string& path, std::string body)
 {
     HttpTask* task = Begin(eKind::kSocialCall, method, path, std::move(body));
-    task->internal = true;
+    // The request carries its own time-out; this bound only guards a
+    // transfer libcurl never ends.
+    const std::uint32_t started = TickCount();
+    while (task->code == kRunning && (task->easy != nullptr || task->retry_pending) && m_multi != nullptr &&
+           TickCount() - started < kCallLimitMs) {
+        Perform();
+        if (task->code == kRunning) {
+            m_curl->multiPoll(m_multi, nullptr, 0, 20, nullptr);
+        }
+    }
+    Code code = task->code == kRunning ? kConnectionLost : task->code;
+    // An invitation the service sent to nobody (none of them a friend any
+    // longer) was refused.
+    if (code >= 0 && path == "/invites" && HttpSocialReader::ReadSentCount(task->response) == 0) {
+        code = kFailure;
+    }
+    if (code < 0) {
+        std::fprintf(stderr, "online: %s %s was refused (0x%08X)\n", method, path.c_str(),
+                     static_cast<unsigned>(code));
+    }
+    Close(task);
+    return code;
+}
+
+void HttpLibrary::RefreshCaches(std::uint32_t friendPorts, std::uint32_t mutePorts)
+{
+    for (std::uint32_t port = 0; port < kPorts; ++port) {
+        const std::uint32_t bit = 1u << port;
+        if ((friendPorts & bit) == 0 && (mutePorts & bit) == 0) {
+            continue;
+        }
+        bool friendsAsked = false;
+        bool mutesAsked = false;
+        for (const auto& held : m_tasks) {
+            const auto kind = static_cast<eKind>(held->kind);
+            if (held->port == port && held->easy != nullptr) {
+                friendsAsked = friendsAsked || kind == eKind::kFriends;
+                mutesAsked = mutesAsked || kind == eKind::kMuteRead;
+            }
+        }
+        if ((friendPorts & bit) != 0 && !friendsAsked) {
+            HttpTask* task = Begin(eKind::kFriends, "GET", "/friends?port=" + std::to_string(port), std::string());
+            task->port = port;
+            task->internal = true;
+        }
+        if ((mutePorts & bit) != 0 && !mutesAsked) {
+            HttpTask* task = Begin(eKind::kMuteRead, "GET", "/mutes?port=" + std::to_string(port), std::string());
+            task->port = port;
+            task->internal = true;
+        }
+    }
 }
 
 std::uint32_t HttpLibrary::PortOf(std::uint64_t userId) const
@@ -130,7 +191,8 @@ Code HttpLibrary::PumpSocial(HttpTask& task)
     if (task.finishing && task.easy == nullptr) {
         return task.code < 0 ? task.code : kDone;
     }
-    if (task.code == kRunning && task.easy == nullptr && static_cast<std::int32_t>(TickCount() - task.again_ms) >= 0) {
+    if (task.code == kRunning && task.easy == nullptr && !task.retry_pending &&
+        static_cast<std::int32_t>(TickCount() - task.again_ms) >= 0) {
         Send(task);
     }
     return task.code == kResultsReady ? kRunning : task.code;
@@ -148,20 +210,17 @@ std::uint32_t HttpLibrary::QueryNotification(std::uint32_t port, std::uint32_t k
 
 Code HttpLibrary::RequestFriend(std::uint32_t port, std::uint64_t userId)
 {
-    Fire("POST", "/friends/request", Json({{"port", port}, {"user_id", userId}}));
-    return 0;
+    return Call("POST", "/friends/request", Json({{"port", port}, {"user_id", userId}}));
 }
 
 Code HttpLibrary::AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
 {
-    Fire("POST", "/friends/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
-    return 0;
+    return Call("POST", "/friends/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
 }
 
 Code HttpLibrary::RemoveFriend(std::uint32_t port, const FriendRecord& who)
 {
-    Fire("DELETE", "/friends/" + std::to_string(who.user_id) + "?port=" + std::to_string(port), std::string());
-    return 0;
+    return Call("DELETE", "/friends/" + std::to_string(who.user_id) + "?port=" + std::to_string(port), std::string());
 }
 
 Code HttpLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
@@ -170,8 +229,7 @@ Code HttpLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::
     if (invited == 0) {
         return 0;
     }
-    Fire("POST", "/invites", InviteBody(port, session, records, count));
-    return 0;
+    return Call("POST", "/invites", InviteBody(port, session, records, count));
 }
 
 Code HttpLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
@@ -180,14 +238,12 @@ Code HttpLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std
     if (invited == 0) {
         return 0;
     }
-    Fire("POST", "/invites/revoke", InviteBody(port, session, records, count));
-    return 0;
+    return Call("POST", "/invites/revoke", InviteBody(port, session, records, count));
 }
 
 Code HttpLibrary::AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
 {
-    Fire("POST", "/invites/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
-    return 0;
+    return Call("POST", "/invites/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
 }
 
 Code HttpLibrary::JoinOtherTitle(std::uint32_t /*port*/, const FriendRecord& who)
@@ -307,14 +363,12 @@ int HttpLibrary::ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max)
 
 Code HttpLibrary::AddMute(std::uint32_t port, std::uint64_t userId)
 {
-    Fire("PUT", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
-    return 0;
+    return Call("PUT", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
 }
 
 Code HttpLibrary::RemoveMute(std::uint32_t port, std::uint64_t userId)
 {
-    Fire("DELETE", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
-    return 0;
+    return Call("DELETE", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
 }
 
 Code HttpLibrary::WriteStats(int rows, const StatsRequest* requests, Task** task)
@@ -403,7 +457,24 @@ Code HttpLibrary::StartUpload(Task* write, Task** task)
 std::uint32_t HttpLibrary::TransferProgress(Task* task)
 {
     HttpTask* held = Held(task);
-    return held != nullptr && held->code == kDone ? 100 : 0;
+    if (held == nullptr) {
+        return 0;
+    }
+    if (held->code == kDone) {
+        return 100;
+    }
+    if (held->easy == nullptr || held->code != kRunning) {
+        return 0;
+    }
+    // On the way: the bytes moved of those announced, short of 100 until
+    // the answer is in.
+    const bool upload = static_cast<eKind>(held->kind) == eKind::kUpload;
+    curl_off_t moved = 0;
+    curl_off_t total = 0;
+    m_curl->easyGetinfo(held->easy, upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &moved);
+    m_curl->easyGetinfo(held->easy, upload ? CURLINFO_CONTENT_LENGTH_UPLOAD_T : CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                        &total);
+    return TransferPercent(moved, total);
 }
 
 Code HttpLibrary::StartDownload(const char* name, Task** task)

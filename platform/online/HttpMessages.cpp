@@ -339,6 +339,15 @@ bool HttpResponseReader::ReadPassCode(std::string_view body, ePassCodeAnswer& an
 bool HttpResponseReader::ReadEvents(std::string_view body, std::uint32_t& pollIntervalMs,
                                     std::uint32_t (&last)[kPorts], std::uint32_t& messagePorts, std::string& why)
 {
+    std::uint32_t friendPorts = 0;
+    std::uint32_t mutePorts = 0;
+    return ReadEvents(body, pollIntervalMs, last, messagePorts, friendPorts, mutePorts, why);
+}
+
+bool HttpResponseReader::ReadEvents(std::string_view body, std::uint32_t& pollIntervalMs,
+                                    std::uint32_t (&last)[kPorts], std::uint32_t& messagePorts,
+                                    std::uint32_t& friendPorts, std::uint32_t& mutePorts, std::string& why)
+{
     const json read = Parse(body);
     if (!read.is_object()) {
         why = "the answer is no JSON object";
@@ -357,6 +366,8 @@ bool HttpResponseReader::ReadEvents(std::string_view body, std::uint32_t& pollIn
         return false;
     }
     messagePorts = 0;
+    friendPorts = 0;
+    mutePorts = 0;
     for (const json& port : *ports) {
         std::uint64_t number = 0;
         std::uint64_t highest = 0;
@@ -379,10 +390,27 @@ bool HttpResponseReader::ReadEvents(std::string_view body, std::uint32_t& pollIn
             }
             if (kind == "message") {
                 messagePorts |= 1u << number;
+            } else if (kind == "friends" || kind == "invite") {
+                friendPorts |= 1u << number;
+            } else if (kind == "mutes") {
+                mutePorts |= 1u << number;
             }
         }
     }
     return true;
+}
+
+long long HttpResponseReader::ReadRetryAfterMs(std::string_view body)
+{
+    const json read = Parse(body);
+    if (!read.is_object()) {
+        return -1;
+    }
+    const auto wait = read.find("retry_after_ms");
+    if (wait == read.end() || !wait->is_number_unsigned() || wait->get<std::uint64_t>() > 86400000u) {
+        return -1;
+    }
+    return static_cast<long long>(wait->get<std::uint64_t>());
 }
 
 bool HttpResponseReader::ReadAccounts(std::string_view text, LocalAccounts& out, std::string& why)

@@ -77,7 +77,14 @@ public:
     // The events' poll interval; messages waiting by port (bit per port).
     static bool ReadEvents(std::string_view body, std::uint32_t& pollIntervalMs, std::uint32_t (&last)[kPorts],
                            std::uint32_t& messagePorts, std::string& why);
+    // The same, with the ports whose friend list (friends, requests,
+    // presence, invitations) or mute list changed (bit per port).
+    static bool ReadEvents(std::string_view body, std::uint32_t& pollIntervalMs, std::uint32_t (&last)[kPorts],
+                           std::uint32_t& messagePorts, std::uint32_t& friendPorts, std::uint32_t& mutePorts,
+                           std::string& why);
     static bool ReadAccounts(std::string_view text, LocalAccounts& out, std::string& why);
+    // A 429's wait ("retry_after_ms"); -1 when the answer names none.
+    static long long ReadRetryAfterMs(std::string_view body);
     // The update's address in a 426 answer: an http(s) URL of printable
     // characters, else empty.
     static std::string ReadUpdateUrl(std::string_view body);

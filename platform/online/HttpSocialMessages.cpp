@@ -392,6 +392,19 @@ bool HttpSocialReader::ReadBoard(std::string_view body, std::vector<BoardUser>& 
     return true;
 }
 
+long long HttpSocialReader::ReadSentCount(std::string_view body)
+{
+    const json answer = Parse(body);
+    if (!answer.is_object()) {
+        return -1;
+    }
+    const auto sent = answer.find("sent");
+    if (sent == answer.end() || !sent->is_number_unsigned() || sent->get<std::uint64_t>() > 1000000) {
+        return -1;
+    }
+    return static_cast<long long>(sent->get<std::uint64_t>());
+}
+
 bool HttpSocialReader::ReadWrite(std::string_view body, std::string& upload, std::string& why)
 {
     const json answer = Parse(body);

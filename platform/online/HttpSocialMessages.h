@@ -30,6 +30,9 @@ public:
     // U+FFFD).
     static bool ReadTitleName(std::string_view body, std::uint32_t titleId, std::u16string& name, std::string& why);
     static constexpr std::size_t kMaxTitleNameBytes = 400;
+    // An invitation's answer: how many were sent; -1 when the answer names
+    // no count.
+    static long long ReadSentCount(std::string_view body);
     // A name made by the service for an attachment: 1 to 40 of [a-z0-9].
     static bool IsAttachmentName(std::string_view name);
 };

@@ -43,6 +43,11 @@ struct HttpTask : Task {
     std::uint32_t language = 0;
     // A friend enumeration asks again from this tick on.
     std::uint32_t again_ms = 0;
+    // A request the service asked to wait for (429) goes again from this
+    // tick on; how many times it has.
+    bool retry_pending = false;
+    std::uint32_t retry_at_ms = 0;
+    int retries = 0;
     bool finishing = false;
 
     ~HttpTask() override

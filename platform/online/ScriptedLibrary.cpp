@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace platform::online {
 
@@ -693,7 +694,12 @@ Code ScriptedLibrary::StartSearch(std::uint32_t procedure, std::uint32_t maxResu
 {
     std::string line = "StartSearch " + std::to_string(procedure) + " " + std::to_string(maxResults);
     for (int i = 0; i < count; ++i) {
-        line += " " + (parameters[i].type == kNoValue ? std::string("none") : std::to_string(parameters[i].value));
+        // An absent value carries the largest value in its field; anything
+        // else there is shown.
+        const bool none = parameters[i].type == kNoValue;
+        const bool plain = !none || parameters[i].value == std::numeric_limits<std::int64_t>::max();
+        line += " " + (none ? std::string("none") : std::to_string(parameters[i].value)) +
+                (plain ? std::string() : ":" + std::to_string(parameters[i].value));
     }
     Note(line);
     return Begin("search", task);

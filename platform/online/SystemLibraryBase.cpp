@@ -5,6 +5,7 @@
 #include "platform/net/ProbeListeners.h"
 #include "platform/net/SessionKeys.h"
 #include "platform/settings/PlatformSettings.h"
+#include "platform/voice/VoiceEngine.h"
 
 namespace platform::online {
 
@@ -76,8 +77,10 @@ bool SystemLibraryBase::ReadConfigValue(std::uint32_t index, std::uint32_t* valu
 
 void SystemLibraryBase::ReadPeripheralPorts(std::uint32_t* microphones, std::uint32_t* headphones)
 {
-    *microphones = 0;
-    *headphones = 0;
+    // A communicator is a headset: its microphone and its earpiece come
+    // together, there when the voice backend opens its capture device.
+    *microphones = voice::CommunicatorPorts();
+    *headphones = *microphones;
 }
 
 } // namespace platform::online

@@ -21,6 +21,7 @@ constexpr double kTalkingSeconds = 0.2;
 constexpr std::size_t kMaxPending = kSampleRate;
 
 EngineMaker s_openAlMaker = nullptr;
+CommunicatorProbe s_openAlProbe = nullptr;
 
 }  // namespace
 
@@ -330,6 +331,25 @@ std::unique_ptr<Engine> CreateEngine(const std::string& backend, const EnginePar
 bool IsVoiceBackendName(const std::string& name)
 {
     return name == "openal" || name == "scripted" || name == "none";
+}
+
+void SetOpenAlCommunicatorProbe(CommunicatorProbe probe)
+{
+    s_openAlProbe = probe;
+}
+
+std::uint32_t CommunicatorPorts()
+{
+    const std::string backend = PlatformSettings::Instance().Get("voice", "none");
+    std::uint32_t ports = 0;
+    if (backend == "openal") {
+        ports = s_openAlProbe != nullptr ? s_openAlProbe() : 0;
+    } else if (backend == "scripted") {
+        for (std::uint32_t port = 0; port < kLocalPorts; ++port) {
+            ports |= PortValue("voice-capture-file", port).empty() ? 0 : 1u << port;
+        }
+    }
+    return ports;
 }
 
 std::string PortValue(const std::string& setting, std::uint32_t port)

@@ -130,6 +130,13 @@ void SetOpenAlEngineMaker(EngineMaker maker);
 // "openal", "scripted" or "none".
 bool IsVoiceBackendName(const std::string& name);
 
+// The ports that have a communicator (bit N for port N), by the setting
+// "voice": the openal backend's ports whose capture device opens now, the
+// scripted backend's ports with a capture file; none otherwise.
+std::uint32_t CommunicatorPorts();
+using CommunicatorProbe = std::uint32_t (*)();
+void SetOpenAlCommunicatorProbe(CommunicatorProbe probe);
+
 // "N=VALUE[,N=VALUE]..." of a per-port setting: the port's value, or "".
 std::string PortValue(const std::string& setting, std::uint32_t port);
 

@@ -1,6 +1,7 @@
 #include "screens/frontend/qcMainMenuScreen.h"
 
 #include "client/app/qcClientApp.h"
+#include "client/app/qsClientLaunchOptions.h"
 #include "client/session/qcClient.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIStorage.h"
@@ -320,6 +321,15 @@ bool qcMainMenuScreen::OnMultiplayer()
     race.name = FcString(qcProgress::TrackIdTable[0]);
     race.wanted_players = 8;
     race.challenge = race.elimination = race.hot_lap = race.championship = 0;
+    if (qsClientLaunchOptions::Get().two_player_select) {
+        // Two players on this console, each in a half of the screen.
+        race.wanted_players = 2;
+        race.online = 0;
+        p_gui->system_link = false;
+        p_gui->PushScreen(qcGUI::kScreenMultiplayerSelectSplit, false);
+        p_gui->game_type = kMultiplayer;
+        return true;
+    }
     p_gui->PushScreen(qcGUI::kScreenMultiplayer, false);
     p_gui->game_type = kMultiplayer;
     return true;

@@ -5,13 +5,16 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/maths/FcMatrix3x3.h"
+#include "core/maths/FcTransform.h"
 #include "core/maths/ScalarHelpers.h"
 #include "core/random/FcRandom.h"
 #include "core/text/CrcOfName.h"
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FsPostProcessSettings.h"
+#include "graphics/interfaces/FsPrimitiveList.h"
 #include "graphics/twod/FcFont.h"
+#include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
@@ -366,6 +369,41 @@ void qcMultiplayerSelectScreenPS2::Update(float dt, int state, float fade)
     }
 }
 
+void qcMultiplayerSelectScreenPS2::DrawBackground(float width, float height)
+{
+    // A band behind each half's menu: near black at its top, a grey blue
+    // at its foot.
+    FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+    FsViewport whole;
+    whole.width = static_cast<s32>(width);
+    whole.height = static_cast<s32>(height);
+    batch.Begin(whole, FcTransform());
+    batch.SetState(FsPrimitiveList::kCullNone, nullptr, FsPrimitiveList::kTriangleList, FsPrimitiveList::kBlendAlpha);
+    const float bands[2][2] = {{0.2f * height, 0.5f * height}, {0.7f * height, height}};
+    for (const auto& band : bands) {
+        const float top = band[0];
+        const float foot = band[1];
+        const auto upper = [&](float x) {
+            batch.SetColour(0.015f, 0.015f, 0.02f, 1.0f);
+            batch.SetTexCoord(0.0f, 0.0f);
+            batch.AddVertex(x, top, 0.5f);
+        };
+        const auto lower = [&](float x) {
+            batch.SetColour(0.3f, 0.3f, 0.4f, 0.8f);
+            batch.SetTexCoord(0.0f, 0.0f);
+            batch.AddVertex(x, foot, 0.5f);
+        };
+        upper(0.0f);
+        lower(0.0f);
+        upper(width);
+        upper(width);
+        lower(0.0f);
+        lower(width);
+    }
+    batch.Flush();
+    batch.End();
+}
+
 void qcMultiplayerSelectScreenPS2::DrawHalf(u32 half, float dt, float width, float height)
 {
     qcGUIMediaManager* media = GetGUIMediaManager();
@@ -389,6 +427,9 @@ void qcMultiplayerSelectScreenPS2::PreRender(float dt, int, float)
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
     const float width = device != nullptr ? static_cast<float>(device->GetWidth()) : 640.0f;
     const float height = device != nullptr ? static_cast<float>(device->GetHeight()) : 480.0f;
+    if (device != nullptr) {
+        DrawBackground(width, height);
+    }
     bool darken[kHalves] = {};
     for (u32 half = 0; half < kHalves; ++half) {
         qcTapeMenuWidget* tape = player_menus[half];
@@ -408,10 +449,11 @@ void qcMultiplayerSelectScreenPS2::PreRender(float dt, int, float)
         rows.height = darken[0] && darken[1] ? static_cast<s32>(height) : static_cast<s32>(height / 2.0f);
         device->SetViewport(rows);
         FlushGameFonts(GetGameFonts());
+        // Blurred through and a quarter darker: a pilot not yet open.
         FsPostProcessSettings settings;
         settings.speed_blur = 0.2f;
-        settings.default_exposure = 1.0f;
-        settings.glow_persistence = 0.75f;
+        settings.defocus = 1.0f;
+        settings.default_exposure = 0.75f;
         device->End3D();
         device->PostProcess(settings);
         device->PostProcess(settings);

@@ -66,6 +66,8 @@ private:
     qcClient* Client() const;
     void UpdatePulse(float dt);
     void DrawHalf(u32 half, float dt, float width, float height);
+    // The two shaded bands behind the halves' menus.
+    static void DrawBackground(float width, float height);
     // A copy shares the tapes.
     bool m_ownsTapes = true;
 };

@@ -2,18 +2,14 @@
 
 FC_DEFINE_ABSTRACT_CLASS(qiJoiningClient, qiClientConnection, GetGameModule) {}
 
-namespace {
-
-bool s_connectionEstablished = false;
-
-}  // namespace
+u8 g_connectionEstablished = 0;
 
 bool IsConnectionEstablished()
 {
-    return s_connectionEstablished;
+    return g_connectionEstablished != 0;
 }
 
 void SetConnectionEstablished(bool established)
 {
-    s_connectionEstablished = established;
+    g_connectionEstablished = established ? 1 : 0;
 }

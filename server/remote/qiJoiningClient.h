@@ -19,6 +19,9 @@ public:
 };
 
 // Whether the host has accepted this console since the last connect attempt
-// (the disconnected screen tells a lost link from a refused one by it).
+// (the disconnected screen tells a lost link from a session never reached by
+// it). The client session reads and writes the same byte as its connected
+// flag, so that a new attempt clears what an earlier server set.
+extern u8 g_connectionEstablished;
 bool IsConnectionEstablished();
 void SetConnectionEstablished(bool established);

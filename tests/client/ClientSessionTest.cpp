@@ -94,6 +94,11 @@ TEST(ClientSession, ConnectingTellsALocalServerFromARemoteOne)
     EXPECT_TRUE(client->local_server);
     EXPECT_EQ(client->state, qiClientConnection::kStateLobby);
     EXPECT_TRUE(IsConnectionEstablished());
+    EXPECT_EQ(qcClient::sConnectedToServer, 1);
+    // A join that starts connecting to a session clears the flag the
+    // disconnected screen reads: a session never reached is no lost link.
+    SetConnectionEstablished(false);
+    EXPECT_EQ(qcClient::sConnectedToServer, 0);
     EXPECT_EQ(server->GetConnection(0), client.client);
     server->Shutdown();
     server->Destroy();

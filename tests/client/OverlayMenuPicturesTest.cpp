@@ -9,6 +9,9 @@
 
 #include "tests/graphics/GraphicsTestSupport.h"
 
+#include "client/menus/SessionPlayerList.h"
+#include "graphics/camera/FsViewport.h"
+#include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "services/resource/FcResourceClass.h"
@@ -53,7 +56,7 @@ protected:
     }
     // The menus are made in English and drawn by draw over the plain
     // picture, faded in.
-    platform::PngImage Draw(const std::function<void(qsInGameMenuState&)>& make)
+    platform::PngImage Draw(const std::function<void(qsInGameMenuState&)>& make, bool throughFrame = false)
     {
         return DrawOverPlainBackdrop(OpenDevice("headless"), [&] {
             tHudTexts text("text/english.csv");
@@ -66,7 +69,12 @@ protected:
             if (state.list_menu != nullptr) {
                 state.list_menu->fade = 1.0f;
             }
-            DrawOnlineOverlay(state, *client);
+            if (throughFrame) {
+                // The frame's own overlay pass, as the front end runs it.
+                client->DrawOverlays(qsDisplayMode{});
+            } else {
+                DrawOnlineOverlay(state, *client);
+            }
             state.CloseMenus(true);
         });
     }
@@ -96,6 +104,54 @@ TEST_F(OverlayMenuPictures, FriendsWithARequestAndAnInvitation)
         EXPECT_EQ(MenuItemIds(state.list_menu), (std::vector<s32>{0, 6, 8, 11, 2, 9, 10}));
     });
     CompareWithClientReference(drawn, "overlay_friends_request_invitation.png");
+}
+
+// A guest's lobby (client state 3) in the front end: the frame's overlay
+// pass draws the friends list as it does on the host.
+TEST_F(OverlayMenuPictures, GuestLobbyFrameDrawsTheFriendsList)
+{
+    SetFriendState(0, 0x80000000u);
+    SetFriendState(1, 0x08000000u | 0x10u | 0x1u);
+    client->state = qiClientConnection::kStateWaiting;
+    client->local_server = false;
+    const platform::PngImage drawn = Draw(
+        [this](qsInGameMenuState& state) {
+            state.Update(*client, 0.0f);
+            state.OpenFriendsList(*client);
+            state.list_menu->SetItemValue(1, 0);
+            state.list_menu->items[0].player_id = kMax;
+            RebuildFriendActions(state, *client, 0, *state.list_menu);
+            state.Update(*client, 0.0f);
+        },
+        true);
+    client->state = qiClientConnection::kStateLobby;
+    CompareWithClientReference(drawn, "overlay_friends_request_invitation.png");
+}
+
+// The session player panel lays its rows out over the whole display: a
+// viewport a view left behind is set back first.
+TEST_F(OverlayMenuPictures, SessionPlayerPanelSetsTheWholeDisplay)
+{
+    FsViewport after;
+    FsViewport whole;
+    Draw([&](qsInGameMenuState& state) {
+        FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+        ASSERT_NE(device, nullptr);
+        whole.width = static_cast<s32>(device->GetWidth());
+        whole.height = static_cast<s32>(device->GetHeight());
+        FsViewport corner;
+        corner.x = 10;
+        corner.y = 20;
+        corner.width = 100;
+        corner.height = 50;
+        device->SetViewport(corner);
+        DrawSessionPlayerList(state, *client);
+        after = device->GetViewport();
+    });
+    EXPECT_EQ(after.x, 0);
+    EXPECT_EQ(after.y, 0);
+    EXPECT_EQ(after.width, whole.width);
+    EXPECT_EQ(after.height, whole.height);
 }
 
 // The feedback about Remy, a player of another console.

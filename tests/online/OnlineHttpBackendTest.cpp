@@ -1,10 +1,13 @@
 #include "tests/online/HttpTestSupport.h"
 
 #include "platform/online/HttpLibrary.h"
+#include "platform/settings/PlatformSettings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
@@ -312,4 +315,102 @@ TEST(OnlineHttpBackend, FriendsInOtherGamesShowTheirGamesNames)
     EXPECT_EQ(asked("/v1/titles/1297285220"), 0);
     EXPECT_EQ(asked("/v1/titles/0"), 0);
     EXPECT_TRUE(t.manager.Shutdown());
+}
+
+// A 429 is waited for as long as the service says, then the request goes
+// again; a wait beyond the backend's bound fails the call as busy at once.
+// The call answers what the service finally said.
+TEST(OnlineHttpBackend, ATooManyAnswerIsWaitedForThenTriedAgain)
+{
+    tcAccountsFile accounts;
+    std::atomic<int> requests{0};
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (r.method == "POST" && r.target == "/v1/signin") {
+            return {200, Users("0")};
+        }
+        if (r.target.rfind("/v1/events", 0) == 0) {
+            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        }
+        if (r.target == "/v1/friends/request") {
+            return ++requests == 1 ? std::pair<int, std::string>{429, R"({"error":"rate_limited","retry_after_ms":150})"}
+                                   : std::pair<int, std::string>{204, ""};
+        }
+        if (r.target.rfind("/v1/mutes/5", 0) == 0) {
+            return {429, R"({"error":"rate_limited","retry_after_ms":60000})"};
+        }
+        if (r.target.rfind("/v1/mutes/6", 0) == 0) {
+            return {404, R"({"error":"not_found"})"};
+        }
+        return {204, ""};
+    });
+    const auto asked = [&](const std::string& prefix) {
+        return CountRequests(server,
+                             [&](const tcTinyHttpServer::sRequest& r) { return r.target.rfind(prefix, 0) == 0; });
+    };
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.SignInAda());
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
+
+    const u64 bo = 5, cy = 6;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(t.manager.RequestFriend(0, &bo));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(asked("/v1/friends/request"), 2);
+
+    EXPECT_FALSE(t.manager.MutePlayer(0, &bo));
+    EXPECT_EQ(asked("/v1/mutes/5"), 1);
+    EXPECT_FALSE(t.manager.MutePlayer(0, &cy));
+    EXPECT_TRUE(t.manager.Shutdown());
+}
+
+// A download on its way reports the share of its bytes come in (the body
+// stalls halfway), then 100 once it is in.
+TEST(OnlineHttpBackend, ATransferReportsItsProgressOnTheWay)
+{
+    tcAccountsFile accounts;
+    const std::string cache = accounts.path + ".cache";
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const std::string savedCache = settings.Get("cache-dir", "");
+    settings.Set("cache-dir", cache);
+    const std::string data(1000, 'q');
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (r.method == "POST" && r.target == "/v1/signin") {
+            return {200, Users("0")};
+        }
+        if (r.target.rfind("/v1/events", 0) == 0) {
+            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        }
+        if (r.target == "/v1/attachments/abc") {
+            return {200, data};
+        }
+        return {204, ""};
+    });
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.SignInAda());
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
+    server.stall_at = 500;
+    server.stall_ms = 600;
+    platform::online::Library* library = t.manager.GetLibrary();
+    platform::online::Task* task = nullptr;
+    ASSERT_EQ(library->StartDownload("abc", &task), 0);
+    std::vector<std::uint32_t> seen;
+    Code code = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((code = library->Pump(task)) == 0 && std::chrono::steady_clock::now() < end) {
+        const std::uint32_t progress = library->TransferProgress(task);
+        if (seen.empty() || seen.back() != progress) {
+            seen.push_back(progress);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 50u), seen.end()) << ::testing::PrintToString(seen);
+    for (std::uint32_t progress : seen) {
+        EXPECT_LT(progress, 100u);
+    }
+    EXPECT_EQ(code, kDone);
+    EXPECT_EQ(library->TransferProgress(task), 100u);
+    library->Close(task);
+    EXPECT_TRUE(t.manager.Shutdown());
+    settings.Set("cache-dir", savedCache);
+    std::filesystem::remove_all(cache);
 }

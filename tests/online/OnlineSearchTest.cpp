@@ -137,6 +137,21 @@ TEST(OnlineSearch, ASearchWhileOneRunsIsRefusedAndCancellingKeepsTheResults)
     EXPECT_TRUE(t.manager.CancelSessionSearch());
 }
 
+// Signing out forgets the sessions found, with their keys and addresses.
+TEST(OnlineSearch, ASignOutLeavesNoResultsBehind)
+{
+    tcSearch t;
+    t.lib->search_records = {Session(1, u"Ann", 1, 3, 2)};
+    t.lib->probe_results = {Probe(1, 3, 1)};
+    t.lib->QueueTask("search", {kDone});
+    qsSessionSearchRequest request = Any();
+    ASSERT_TRUE(t.manager.StartSessionSearch(&request));
+    t.RunSearch();
+    ASSERT_EQ(t.manager.GetSessionSearchResults()->count, 1u);
+    t.manager.Logoff();
+    EXPECT_EQ(t.manager.GetSessionSearchResults()->count, 0u);
+}
+
 TEST(OnlineSearch, ALookUpFindingNothingEndsWithAnEmptyList)
 {
     tcSearch t;

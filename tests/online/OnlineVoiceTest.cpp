@@ -292,7 +292,7 @@ TEST_F(OnlineVoice, OtherConsolesPacketsReachOnlyRegisteredTalkersAndLowerTheMus
     EXPECT_FLOAT_EQ(sound.Get()->GetVolume(1), 0.7f);
 }
 
-TEST_F(OnlineVoice, MasksByKeyAndNoVoiceWithoutTheSoundDevice)
+TEST_F(OnlineVoice, MasksByKeyAndVoiceWithoutTheSoundDevice)
 {
     StartWith({0});
     const FcArray<FcString>* names = on.manager.GetVoiceMaskNames();
@@ -311,16 +311,15 @@ TEST_F(OnlineVoice, MasksByKeyAndNoVoiceWithoutTheSoundDevice)
     EXPECT_FALSE(on.manager.IsVoiceActive());
     EXPECT_FLOAT_EQ(sound.Get()->GetVolume(2), 0.3f);
 
-    // Another sound device than the console's, or none: voice stays off and
-    // every operation answers no.
+    // No sound device: voice runs all the same (the talkers and their
+    // masks need none); nothing of the sound's levels is touched.
     SetSoundDevice(nullptr);
     on.manager.ResetVoice(false);
-    EXPECT_FALSE(on.manager.IsVoiceActive());
-    EXPECT_LT(on.manager.StartVoice(), 0);
+    EXPECT_TRUE(on.manager.IsVoiceActive());
+    EXPECT_EQ(on.manager.StartVoice(), 0);
     on.manager.RegisterTalkers(1);
-    EXPECT_FALSE(on.manager.SetVoiceMask(FcString("player_sun"), 0));
-    EXPECT_FALSE(on.manager.IsTalkerAudible(1, 0, 0));
-    EXPECT_FALSE(on.manager.IsLocalTalking(0));
-    on.manager.SetVoiceThroughSpeakers(1);
-    EXPECT_FALSE(on.manager.IsVoiceThroughSpeakers());
+    EXPECT_TRUE(on.manager.SetVoiceMask(FcString("player_sun"), 0));
+    Chat(20);
+    on.manager.Update(0.1f);
+    EXPECT_FLOAT_EQ(sound.Get()->GetVolume(2), 0.3f);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -113,15 +114,29 @@ private:
         const std::string answer = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n"
                                    "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
                                    body;
+        // A stall: the answer's head and the body's first stall_at bytes go
+        // out, then the rest after stall_ms.
+        const std::size_t first =
+            stall_ms > 0 && body.size() > stall_at ? answer.size() - body.size() + stall_at : answer.size();
         std::size_t sent = 0;
         while (sent < answer.size()) {
-            const ssize_t n = write(connection, answer.data() + sent, answer.size() - sent);
+            const std::size_t end = sent < first ? first : answer.size();
+            const ssize_t n = write(connection, answer.data() + sent, end - sent);
             if (n <= 0) {
                 return;
             }
             sent += static_cast<std::size_t>(n);
+            if (sent == first && first < answer.size()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms.load()));
+            }
         }
     }
+
+public:
+    std::atomic<std::size_t> stall_at{0};
+    std::atomic<int> stall_ms{0};
+
+private:
 
     Handler m_handler;
     int m_listen = -1;

@@ -29,8 +29,9 @@ bool GameConsole::Start(const tsPadScript& pads, const std::string& address, int
     const std::string bin = QV_BINARY_DIR;
     // Each frame sleeps a little, so that three consoles and the service
     // do not spin two processors between them while they wait on one
-    // another; the frame limit is only a last stop far beyond the run. The
-    // scripted voice makes voice active, as the options' players met need.
+    // another; the frame limit is only a last stop far beyond the run. Voice
+    // is left as a player finds it: on from the sign-in without a headset,
+    // which the options' players met need.
     const std::vector<std::string> args = {
         "--graphics", "recording", "--audio", "recording", "--pads", "scripted", "--pad-script",
         m_dir + "/pads.txt", "--language", "english", "--region", "1", "--content-dir", bin + "/content",
@@ -39,7 +40,7 @@ bool GameConsole::Start(const tsPadScript& pads, const std::string& address, int
         "--autopilot", "--save-free-blocks", "100", "--network", "udp", "--net-grace-ms", "8000",
         "--net-address", address, "--net-port",
         std::to_string(port), "--net-discovery-port", std::to_string(discovery), "--online-service", service,
-        "--online-accounts", accounts, "--voice", "scripted"};
+        "--online-accounts", accounts};
     return m_process.Start(BinaryPath("quintavale"), args, m_log);
 }
 

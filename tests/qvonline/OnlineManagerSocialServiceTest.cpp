@@ -268,3 +268,103 @@ TEST(OnlineManagerService, AFriendInAnotherGameShowsThatGamesNameInTheConsolesLa
     EXPECT_TRUE(b.manager.Shutdown());
     EXPECT_EQ(service.Stop(), 0);
 }
+
+// Every social call reports the service's answer: asking oneself or an
+// account that does not exist, answering a request that was withdrawn or an
+// invitation that is not there, removing one who already left the list,
+// inviting one who is no longer a friend (whose error is kept), and muting
+// or revoking after the account signed in on another console. Each answers
+// false; what the service accepted answers true.
+TEST(OnlineManagerService, RefusalsOfTheServiceAnswerFalse)
+{
+    TempFolder folder("online-refusals");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.23", "sqlite:" + (folder / "service.sqlite"), folder.Path())) << service.Log();
+    const tcAnnAndBen accounts(folder, service.Url());
+    ASSERT_TRUE(accounts.created);
+    const u64 ann = accounts.ann;
+    const u64 ben = accounts.ben;
+    tcConsole a(service.Url(), accounts.listA.File(), "127.0.0.2");
+    tcConsole b(service.Url(), accounts.listB.File(), "127.0.0.3");
+    ASSERT_NO_FATAL_FAILURE(SignInBoth(a, "Ann", b, "Ben")) << service.Log();
+
+    const u64 nobody = 0x7FFF0000ull;
+    EXPECT_FALSE(a.manager.RequestFriend(0, &ann));
+    EXPECT_FALSE(a.manager.RequestFriend(0, &nobody));
+
+    // Ann asks and withdraws before Ben's list hears of it: his answer finds
+    // no request.
+    ASSERT_TRUE(a.manager.RequestFriend(0, &ben));
+    FcArray<qsOnlinePlayerInfo> listOfA, listOfB;
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        return FriendIn(b.manager, listOfB, ann) != nullptr && FriendIn(a.manager, listOfA, ben) != nullptr;
+    })) << service.Log();
+    ASSERT_TRUE(a.manager.RemoveFriend(0, &ben));
+    EXPECT_FALSE(b.manager.AnswerFriendRequest(0, &ann, true, false));
+
+    // Friends now; Ben answers an invitation nobody sent.
+    ASSERT_TRUE(a.manager.RequestFriend(0, &ben));
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        const qsOnlinePlayerInfo* f = FriendIn(b.manager, listOfB, ann);
+        return f != nullptr && (f->flags & 0x80000000u) != 0;
+    })) << service.Log();
+    ASSERT_TRUE(b.manager.AnswerFriendRequest(0, &ann, true, false));
+    ASSERT_TRUE(FramesUntil(a, b, [&] {
+        const qsOnlinePlayerInfo* f = FriendIn(a.manager, listOfA, ben);
+        return f != nullptr && (f->flags & 0x80000000u) == 0 && (f->flags & 0x3u) != 0;
+    })) << service.Log();
+    EXPECT_FALSE(b.manager.AnswerGameInvite(0, &ann, true, false));
+
+    // Ben leaves Ann's list; her list has not heard yet: her removal and her
+    // invitation are refused, the invitation's error kept.
+    ASSERT_TRUE(b.manager.RemoveFriend(0, &ann));
+    EXPECT_FALSE(a.manager.RemoveFriend(0, &ben));
+    FcArray<qsOnlinePlayerInfo> invited;
+    invited.Add(*FriendIn(a.manager, listOfA, ben));
+    a.manager.last_error = 0;
+    EXPECT_FALSE(a.manager.SendGameInvite(0, invited));
+    EXPECT_LT(a.manager.last_error, 0);
+
+    // Ann signs in on a third console: the first one's calls are refused.
+    tcConsole c(service.Url(), accounts.listA.File(), "127.0.0.4");
+    ASSERT_TRUE(c.SignIn("Ann"));
+    ASSERT_TRUE(FramesUntil(c, b, [&] { return c.manager.IsLoggedOn(); })) << service.Log();
+    EXPECT_FALSE(a.manager.MutePlayer(0, &ben));
+    a.manager.last_error = 0;
+    EXPECT_FALSE(a.manager.RevokeGameInvite(0, invited));
+    EXPECT_LT(a.manager.last_error, 0);
+    EXPECT_TRUE(c.manager.MutePlayer(0, &ben));
+
+    a.manager.Shutdown();
+    EXPECT_TRUE(b.manager.Shutdown());
+    EXPECT_TRUE(c.manager.Shutdown());
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Neither console reads its friend list: the event poll alone brings Ben
+// the notice of Ann's request.
+TEST(OnlineManagerService, TheEventPollBringsNoticesWithoutFriendUpdates)
+{
+    TempFolder folder("online-event-notices");
+    ASSERT_FALSE(folder.Path().empty());
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.23", "sqlite:" + (folder / "service.sqlite"), folder.Path())) << service.Log();
+    const tcAnnAndBen accounts(folder, service.Url());
+    ASSERT_TRUE(accounts.created);
+    const u64 ben = accounts.ben;
+    tcConsole a(service.Url(), accounts.listA.File(), "127.0.0.2");
+    tcConsole b(service.Url(), accounts.listB.File(), "127.0.0.3");
+    ASSERT_TRUE(a.SignIn("Ann"));
+    ASSERT_TRUE(b.SignIn("Ben"));
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return a.manager.IsLoggedOn() && b.manager.IsLoggedOn(); }));
+    EXPECT_FALSE(b.manager.HasFriendRequestNotice(0));
+
+    ASSERT_TRUE(a.manager.RequestFriend(0, &ben));
+    EXPECT_TRUE(FramesUntil(a, b, [&] { return b.manager.HasFriendRequestNotice(0); })) << service.Log();
+    EXPECT_FALSE(b.manager.HasGameInviteNotice(0));
+
+    EXPECT_TRUE(a.manager.Shutdown());
+    EXPECT_TRUE(b.manager.Shutdown());
+    EXPECT_EQ(service.Stop(), 0);
+}

@@ -7,6 +7,7 @@
 // hears that the service is busy; the service killed, every signed-in
 // console tells of the lost connection within three of its poll intervals;
 // restarted with a higher --min-title-version, the game is told to update;
+// voice starts with a sign-in unless turned off, without its devices too;
 // restarted as it was, the accounts are still there, and an account signed
 // in on a second console ends it on the first, which shows the duplicate
 // sign-in's text. No secret reaches a database, a log or an account list.
@@ -131,8 +132,11 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
     // ticket, fails by himself.
     Console a(folder, "a");
     Console b(folder, "b");
-    ASSERT_TRUE(a.Start("127.0.0.2", service.Url(), listA.File(), "Alice,Bob", "Alice's race"));
-    ASSERT_TRUE(b.Start("127.0.0.3", service.Url(), listB.File(), "Carol"));
+    // Voice starts with the sign-in by default, without a capture device or
+    // a sound output too (each said); B turns it off.
+    ASSERT_TRUE(a.Start("127.0.0.2", service.Url(), listA.File(), "Alice,Bob", "Alice's race",
+                        {"--voice-port", "0=qv-no-such-capture"}));
+    ASSERT_TRUE(b.Start("127.0.0.3", service.Url(), listB.File(), "Carol", "", {"--voice", "none"}));
     ASSERT_TRUE(a.WaitFor("online: host state 4\n")) << a.Log() << service.Log();
     const auto advertised = Clock::now();
     EXPECT_NE(a.Log().find(kSignedIn), std::string::npos) << a.Log();
@@ -143,6 +147,11 @@ TEST(QuintavaleOnline, ConsolesSignInHostAndHearTheServiceErrors)
               std::string::npos)
         << sessions;
     ASSERT_TRUE(b.WaitFor(kSignedIn)) << b.Log() << service.Log();
+    EXPECT_NE(a.Log().find("online: voice active\n"), std::string::npos) << a.Log();
+    EXPECT_NE(a.Log().find("voice: no capture device for port 0 (\"qv-no-such-capture\")"), std::string::npos)
+        << a.Log();
+    EXPECT_NE(a.Log().find("voice: no OpenAL sound output"), std::string::npos) << a.Log();
+    EXPECT_EQ(b.Log().find("online: voice active\n"), std::string::npos) << b.Log();
 
     // A third console finds the service full: busy, and no remedy.
     {

@@ -384,3 +384,45 @@ TEST_F(QvonlineSocial, SessionKeysGoOnlyToConsolesWithASignedInPlayer)
     EXPECT_EQ(found.status, 403);
     EXPECT_EQ(found.text.find("session_key"), std::string::npos);
 }
+
+// A host's block hides its session from the blocked player's search, not
+// from another's; an account's friend requests (10 a minute) and feedback
+// reports (10 an hour) beyond the limit are answered 429 with the wait.
+TEST_F(QvonlineSocial, ABlockHidesTheHostsSessionAndPerAccountLimitsAnswer429)
+{
+    const tcConsole host = Console("BlockHost", "127.0.0.17");
+    const tcConsole blocked = Console("Blocked", "127.0.0.18");
+    const tcConsole other = Console("Unblocked", "127.0.0.19");
+    ASSERT_EQ(Post(host, "/v1/friends/answer", {{"port", 0}, {"user_id", blocked.account.userId}, {"answer", 2}}).status,
+              204);
+    ASSERT_EQ(Post(host, "/v1/sessions", nlohmann::json::parse(SessionBody(8, 0, "Blocking"))).status, 201);
+    const nlohmann::json any = {{"procedure", 3}, {"skill", nullptr}, {"track", nullptr}, {"min_players", nullptr}};
+    const auto lists = [&](const tcConsole& seeker) {
+        const HttpAnswer found = Post(seeker, "/v1/sessions/search", any);
+        EXPECT_EQ(found.status, 200) << found.text;
+        for (const auto& session : found.body.value("sessions", nlohmann::json::array())) {
+            if (session.value("attributes", nlohmann::json::object()).value("name", "") == "Blocking")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(lists(blocked));
+    EXPECT_TRUE(lists(other));
+
+    // Each request counts, whatever the service then answers.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Post(other, "/v1/friends/request", {{"port", 0}, {"user_id", 0x7FFF0000 + i}}).status, 404) << i;
+    }
+    HttpAnswer limited = Post(other, "/v1/friends/request", {{"port", 0}, {"user_id", host.account.userId}});
+    EXPECT_EQ(limited.status, 429) << limited.text;
+    EXPECT_GT(limited.body.value("retry_after_ms", 0), 0) << limited.text;
+    // Another account is not held back.
+    EXPECT_EQ(Post(blocked, "/v1/friends/request", {{"port", 0}, {"user_id", other.account.userId}}).status, 204);
+
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Post(other, "/v1/feedback", {{"port", 0}, {"user_id", 90 + i}, {"code", 1}}).status, 204) << i;
+    }
+    limited = Post(other, "/v1/feedback", {{"port", 0}, {"user_id", 99}, {"code", 2}});
+    EXPECT_EQ(limited.status, 429) << limited.text;
+    EXPECT_GT(limited.body.value("retry_after_ms", 0), 60000) << limited.text;
+}

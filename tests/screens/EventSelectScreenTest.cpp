@@ -2,6 +2,7 @@
 // and medal marks, the race list and the race it starts, the options popup,
 // and the screen entered after a race: the result as a medal, the unlock
 // notices, the profile save and the end of the championship.
+#include "client/input/qcXboxController.h"
 #include "client/menus/qsPopupMenu.h"
 #include "gui/qcOverlayMenu.h"
 #include "screens/race/qcEventSelectScreen.h"
@@ -324,6 +325,45 @@ TEST_F(EventScreenTest, PopupSwallowsDirectionsAndKeepsItsMenu)
     // Y while a notice is open does nothing.
     screen->dialog_state = 4;
     EXPECT_FALSE(screen->OnButtonY(0, nullptr));
+}
+
+// A in the popup: "change blade" pushes the single-player select, "change
+// options" the options menu; either way the popup closes and the race list
+// is the screen's level again.
+TEST_F(EventScreenTest, PopupAnswersPushTheSelectOrTheOptions)
+{
+    qcXboxController* pad = qcXboxController::Create();
+    ASSERT_NE(pad, nullptr);
+    records[0].controller = pad;
+    gui->SetInputRecords(records);
+    const struct {
+        u32 item;
+        s32 pushed;
+    } cases[] = {{1, qcGUI::kScreenOptionsMenu}, {0, qcGUI::kScreenSingleplayerSelect}};
+    for (const auto& c : cases) {
+        gui->history.count = 0;
+        for (u32 s : {1u, 4u, 20u}) {
+            gui->history.Add(s);
+        }
+        screen->OnEnter(nullptr);
+        screen->Tape()->ScrollTo(0);
+        screen->OnAccept(0, &records[0]);
+        ASSERT_TRUE(screen->OnButtonY(0, nullptr));
+        ASSERT_EQ(screen->menu_level, 2u);
+        // Without fonts here the menu has no size, and each update would lay
+        // it out again on its first item: a size as the game's fonts give.
+        screen->options_popup->menu->width = screen->options_popup->menu->height = 100.0f;
+        screen->options_popup->menu->selected = c.item;
+        records[0].yoke.menu_a.changed = 1;
+        records[0].yoke.menu_a.pressed = 1;
+        screen->Update(1.0f / 60.0f, qcGUI::kShown, 1.0f);
+        records[0].yoke.Reset();
+        EXPECT_EQ(gui->GetTopScreen(), c.pushed) << c.item;
+        EXPECT_EQ(screen->menu_level, 1u) << c.item;
+        EXPECT_EQ(screen->options_popup->value1, 0u) << c.item;
+    }
+    records[0].controller = nullptr;
+    pad->Destroy();
 }
 
 TEST_F(EventScreenTest, ARaceListOfNoEventFallsBackToTheEventList)

@@ -4,6 +4,7 @@
 // with B, and the save on leaving.
 #include "tests/screens/FrontEndTestSupport.h"
 
+#include "client/app/qsClientLaunchOptions.h"
 #include "screens/frontend/qcLocaleSelect.h"
 #include "screens/frontend/qcMainMenuScreen.h"
 #include "screens/frontend/qcOptionsMenuScreen.h"
@@ -52,6 +53,26 @@ TEST_F(MenuScreens, EachMainMenuEntrySetsItsGameAndScreen)
             EXPECT_STREQ(gui->race_settings.name.GetChars(), qcProgress::TrackIdTable[0]);
         }
     }
+}
+
+// Launched to reach the two-player split-screen select, the multiplayer
+// entry pushes it (index 6) for two players.
+TEST_F(MenuScreens, TheMultiplayerEntryLeadsToTheTwoPlayerSelectWhenChosen)
+{
+    struct tcChoice {
+        tcChoice() { qsClientLaunchOptions::Get().two_player_select = true; }
+        ~tcChoice() { qsClientLaunchOptions::Get().two_player_select = false; }
+    } chosen;
+    PutHistory(gui, {qcGUI::kScreenProfile, qcGUI::kScreenMainMenu});
+    Step();
+    gui->transition = qcGUI::kShown;
+    auto* menu = dynamic_cast<qcMainMenuScreen*>(gui->GetScreen(qcGUI::kScreenMainMenu));
+    ASSERT_NE(menu, nullptr);
+    menu->tape->ScrollTo(3);
+    EXPECT_EQ(menu->OnAccept(0, nullptr), 0);
+    EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcGUI::kScreenMultiplayerSelectSplit));
+    EXPECT_EQ(gui->race_settings.wanted_players, 2u);
+    EXPECT_EQ(gui->game_type, qcMainMenuScreen::kMultiplayer);
 }
 
 TEST_F(MenuScreens, TheUnloadQuestion)

@@ -242,6 +242,18 @@ int main(int argc, char** argv)
                          launch.race_players = static_cast<u32>(n);
                          return true;
                      });
+    options.AddValue("split-screen-select", "ROAD", "what the main menu's Multiplayer leads to: menu (the "
+                     "multiplayer menu: split screen, system link, online; the default) or two-player (the "
+                     "two-player split-screen select, top and bottom halves; system link and online are then not "
+                     "reached from the main menu)",
+                     [&](const std::string& value, std::string& why) {
+                         if (value != "menu" && value != "two-player") {
+                             why = "menu or two-player is wanted";
+                             return false;
+                         }
+                         launch.two_player_select = value == "two-player";
+                         return true;
+                     });
     options.AddValue("mode", "MODE", "race, timetrial, hotlap or elimination (default: race)",
                      [&](const std::string& value, std::string& why) {
                          if (value != "race" && value != "timetrial" && value != "hotlap" && value != "elimination") {
@@ -357,7 +369,8 @@ int main(int argc, char** argv)
         };
     };
     options.AddValue("voice", "BACKEND", "voice chat: openal (capture devices, the sound output), scripted "
-                     "(capture from WAV files, talkers written to WAV files) or none (the default)",
+                     "(capture from WAV files, talkers written to WAV files) or none (no voice); openal by default: without "
+                     "a capture device or a sound output it runs all the same, and says which is missing",
                      [](const std::string& value, std::string& why) {
                          if (!platform::voice::IsVoiceBackendName(value)) {
                              why = "openal, scripted or none is wanted";
@@ -406,6 +419,11 @@ int main(int argc, char** argv)
     }
     if (voiceSystemLink) {
         platform::PlatformSettings::Instance().Set("voice-system-link", "1");
+    }
+    // Voice starts with every sign-in, through the devices unless told
+    // otherwise (the environment's QV_VOICE counts as telling).
+    if (platform::PlatformSettings::Instance().Get("voice", "").empty()) {
+        platform::PlatformSettings::Instance().Set("voice", "openal");
     }
     if (launch.trace_online) {
         platform::PlatformSettings::Instance().Set("trace-online", "1");

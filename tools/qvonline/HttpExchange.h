@@ -28,6 +28,8 @@ struct HttpResponse {
     std::string body; // JSON, or empty for 204
     // The route for the log line (a pattern: no ids, never a secret).
     std::string route;
+    // A 429's wait in whole seconds (the Retry-After header); 0: none.
+    long retry_after_s = 0;
 };
 
 } // namespace qvonline

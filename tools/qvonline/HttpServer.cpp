@@ -38,6 +38,10 @@ MHD_Result Send(MHD_Connection* connection, const HttpResponse& answer)
     if (!answer.body.empty())
         MHD_add_response_header(response, "Content-Type", "application/json");
     MHD_add_response_header(response, "Cache-Control", "no-store");
+    if (answer.retry_after_s > 0) {
+        const std::string wait = std::to_string(answer.retry_after_s);
+        MHD_add_response_header(response, "Retry-After", wait.c_str());
+    }
     const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);
     return result;

@@ -7,7 +7,8 @@ namespace qvonline {
 
 ServiceCore::ServiceCore(Database& database, Secrets& secrets, const ServiceOptions& options)
     : m_database(database), m_secrets(secrets), m_options(options), m_signInLimit(10.0 / 60.0, 10.0),
-      m_creationLimit(5.0 / 3600.0, 5.0), m_consoleLimit(20.0, 50.0)
+      m_creationLimit(5.0 / 3600.0, 5.0), m_consoleLimit(20.0, 50.0), m_friendRequestLimit(10.0 / 60.0, 10.0),
+      m_feedbackLimit(10.0 / 3600.0, 10.0)
 {
     if (!options.rateLimits) {
         m_signInLimit.Disable();
@@ -45,6 +46,13 @@ HttpResponse ServiceCore::Error(int status, const std::string& word, const std::
     return Json(status, extra);
 }
 
+HttpResponse ServiceCore::TooMany(const std::string& message, std::int64_t retryAfterMs)
+{
+    HttpResponse answer = Error(429, "rate_limited", "", message, {{"retry_after_ms", retryAfterMs}});
+    answer.retry_after_s = static_cast<long>((retryAfterMs + 999) / 1000);
+    return answer;
+}
+
 HttpResponse ServiceCore::BadRequest(const ReadError& error)
 {
     return Error(400, "bad_request", error.field, error.message);
@@ -73,7 +81,7 @@ bool ServiceCore::LimitSignIn(const HttpRequest& request, HttpResponse& failure)
     std::int64_t retry = 0;
     if (m_signInLimit.Take(AddressKey(request), retry))
         return true;
-    failure = Error(429, "rate_limited", "", "too many sign-in requests from this address", {{"retry_after_ms", retry}});
+    failure = TooMany("too many sign-in requests from this address", retry);
     return false;
 }
 
@@ -82,8 +90,25 @@ bool ServiceCore::LimitAccountCreation(const HttpRequest& request, HttpResponse&
     std::int64_t retry = 0;
     if (m_creationLimit.Take(AddressKey(request), retry))
         return true;
-    failure = Error(429, "rate_limited", "", "too many accounts created from this address",
-                    {{"retry_after_ms", retry}});
+    failure = TooMany("too many accounts created from this address", retry);
+    return false;
+}
+
+bool ServiceCore::LimitFriendRequest(std::uint64_t userId, HttpResponse& failure)
+{
+    std::int64_t retry = 0;
+    if (m_friendRequestLimit.Take(std::to_string(userId), retry))
+        return true;
+    failure = TooMany("too many friend requests from this account", retry);
+    return false;
+}
+
+bool ServiceCore::LimitFeedback(std::uint64_t userId, HttpResponse& failure)
+{
+    std::int64_t retry = 0;
+    if (m_feedbackLimit.Take(std::to_string(userId), retry))
+        return true;
+    failure = TooMany("too many feedback reports from this account", retry);
     return false;
 }
 
@@ -99,7 +124,7 @@ bool ServiceCore::Console(const HttpRequest& request, DbConnection& db, ConsoleR
     console.tokenHash = Secrets::Sha256(token);
     std::int64_t retry = 0;
     if (!m_consoleLimit.Take(Secrets::Hex(console.tokenHash), retry)) {
-        failure = Error(429, "rate_limited", "", "too many requests from this console", {{"retry_after_ms", retry}});
+        failure = TooMany("too many requests from this console", retry);
         return false;
     }
     const std::int64_t now = Now();

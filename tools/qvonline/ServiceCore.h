@@ -60,12 +60,19 @@ public:
     static HttpResponse Error(int status, const std::string& word, const std::string& field, const std::string& message,
                               nlohmann::json extra = nlohmann::json::object());
     static HttpResponse BadRequest(const ReadError& error);
+    // A 429: its wait in the body (milliseconds) and the Retry-After header.
+    static HttpResponse TooMany(const std::string& message, std::int64_t retryAfterMs);
     static HttpResponse DatabaseFailure(DbConnection& db);
     static HttpResponse Unreachable();
 
     // Rate limits: false with the 429 to send.
     bool LimitSignIn(const HttpRequest& request, HttpResponse& failure);
     bool LimitAccountCreation(const HttpRequest& request, HttpResponse& failure);
+    // Per account, whatever the console, and kept with --no-rate-limits
+    // too (that option lifts the per-address and per-console limits): 10
+    // friend requests a minute, 10 feedback reports an hour.
+    bool LimitFriendRequest(std::uint64_t userId, HttpResponse& failure);
+    bool LimitFeedback(std::uint64_t userId, HttpResponse& failure);
 
     // The console of a "Bearer" token: false with the 401/409/429 to send.
     // A live token's expiry slides forward.
@@ -92,6 +99,8 @@ private:
     RateLimiter m_signInLimit;
     RateLimiter m_creationLimit;
     RateLimiter m_consoleLimit;
+    RateLimiter m_friendRequestLimit;
+    RateLimiter m_feedbackLimit;
 };
 
 } // namespace qvonline

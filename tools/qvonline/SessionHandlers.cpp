@@ -217,11 +217,16 @@ HttpResponse SessionHandlers::Search(const HttpRequest& request)
                           " FROM game_sessions WHERE session_id = $1 AND refreshed_at >= $2 AND title_id = $3",
                       {DbValue::Blob(search.sessionId), oldest, DbValue::Int(console.titleId)}, &rows);
     } else {
-        // Values not given match everything: flags in $4, $6, $8.
+        // Values not given match everything: flags in $4, $6, $8. A session
+        // whose host's account holder blocked one of the searcher's is left
+        // out (state 3 of the host's row about the searcher).
         ok = db->Exec(std::string("SELECT ") + kColumns +
                           " FROM game_sessions WHERE title_id = $1 AND refreshed_at >= $2 AND host_token <> $3 AND "
                           "public_open > 0 AND ($4 = 0 OR skill = $5) AND ($6 = 0 OR track = $7) AND ($8 = 0 OR "
-                          "players >= $9) ORDER BY players DESC, created_at DESC LIMIT 25",
+                          "players >= $9) AND NOT EXISTS (SELECT 1 FROM signins h JOIN friends f ON f.user_id = "
+                          "h.user_id WHERE h.token_hash = game_sessions.host_token AND f.state = 3 AND f.other_id IN "
+                          "(SELECT s.user_id FROM signins s WHERE s.token_hash = $3)) "
+                          "ORDER BY players DESC, created_at DESC LIMIT 25",
                       {DbValue::Int(console.titleId), oldest, DbValue::Blob(console.tokenHash),
                        DbValue::Int(search.hasSkill), DbValue::Int(search.skill), DbValue::Int(search.hasTrack),
                        DbValue::Int(search.track), DbValue::Int(search.hasMinPlayers), DbValue::Int(search.minPlayers)},

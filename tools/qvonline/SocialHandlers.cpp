@@ -155,6 +155,9 @@ HttpResponse SocialHandlers::RequestFriend(const HttpRequest& request)
     DbConnection& db = call.Db();
     if (other == me)
         return ServiceCore::Error(400, "bad_request", "user_id", "not yourself");
+    HttpResponse limited;
+    if (!m_core.LimitFriendRequest(me, limited))
+        return limited;
     DbRows known;
     if (!db.Exec("SELECT 1 FROM users WHERE user_id = $1", {Id(other)}, &known))
         return ServiceCore::DatabaseFailure(db);
@@ -393,6 +396,9 @@ HttpResponse SocialHandlers::Feedback(const HttpRequest& request)
     std::uint64_t me = 0;
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
+    HttpResponse limited;
+    if (!m_core.LimitFeedback(me, limited))
+        return limited;
     DbConnection& db = call.Db();
     const std::int64_t now = ServiceCore::Now();
     DbRows rows;
