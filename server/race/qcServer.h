@@ -63,6 +63,8 @@ public:
     static constexpr float kLaunchSpeed = 266.66666f;
     // World units the flying start moves the blades back.
     static constexpr float kFlyingStartBack = 400.0f;
+    // World units ahead of a flying start's place that set its heading.
+    static constexpr float kFlyingStartLook = 10.0f;
     // World units either side of the start line within which a crossing
     // counts.
     static constexpr float kCrossingWindow = 500.0f;

@@ -285,6 +285,63 @@ TEST_F(RaceServerLapTest, HotLapStartTargetsByMedalHeld)
     }
 }
 
+// A launched start (hot lap, time trial) moves the grid back into the bend
+// before the line: every blade there faces along the road, and once
+// launched it runs on down the road instead of into the wall.
+TEST_F(RaceServerLapTest, AFlyingStartFacesTheRoadAndRunsOnAlongIt)
+{
+    for (const bool hotLap : {true, false}) {
+        server->Shutdown();
+        server->Reset();
+        server->ConnectClient(0, &host);
+        qsRaceSettings settings = Event("dud-azu", hotLap ? 4 : 1, 1);
+        (hotLap ? settings.hot_lap : settings.time_trial) = 1;
+        StartHostRace(1, settings, qcServer::kStatePreStart);
+        common = qcCommonTrack::GetCurrent();
+        ASSERT_NE(common, nullptr);
+        const float lap = common->ai_track_length;
+        std::vector<float> before;
+        u32 blades = 0;
+        for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+            const qcServerPlayer* player = server->GetPlayer(i);
+            if (player == nullptr || player->blade == nullptr) {
+                continue;
+            }
+            ++blades;
+            const qcBladeSim& blade = *player->blade;
+            qsAISegmentCursor cursor = blade.cursor;
+            ASSERT_NE(cursor.p_segment, nullptr) << i;
+            const float offsets[2] = {cursor.offset_x, cursor.offset_y};
+            FcVector here;
+            FcVector ahead;
+            PointAtTrackDistance(cursor, WrapTrackDistance(cursor.lap_distance), offsets, here);
+            PointAtTrackDistance(cursor, WrapTrackDistance(cursor.lap_distance + 20.0f * TrackDistanceScale),
+                                 offsets, ahead);
+            FcVector road = ahead - here;
+            road.y = 0.0f;
+            road.Normalise();
+            FcVector nose;
+            FcQuaternion::RotateVector(nose, {0.0f, 0.0f, 1.0f}, blade.orientation);
+            nose.y = 0.0f;
+            nose.Normalise();
+            EXPECT_GT(nose.Dot(road), 0.98f) << "blade " << i << (hotLap ? " hot lap" : " time trial");
+            before.push_back(blade.cursor.lap_distance);
+        }
+        EXPECT_EQ(blades, hotLap ? 4u : 1u);
+        ASSERT_TRUE(StepUntil(qcServer::kStateRacing));
+        for (int k = 0; k < 600 && server->IsCountdownOpen(); ++k) {
+            Step();
+        }
+        for (int k = 0; k < 120; ++k) {
+            Step();
+        }
+        // Two seconds after the launch the human's blade (no input) has
+        // coasted well round the bend, not stopped in the wall.
+        const float covered = WrapTrackDistance(server->GetPlayer(0)->blade->cursor.lap_distance - before[0] + lap);
+        EXPECT_GT(covered, 250.0f * TrackDistanceScale) << (hotLap ? "hot lap" : "time trial");
+    }
+}
+
 TEST_F(RaceServerLapTest, EarlyEndWithoutAFinisherPlacesFromOne)
 {
     StartRace(4, 3);
