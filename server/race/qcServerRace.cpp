@@ -243,11 +243,14 @@ void qcServer::SendLapData(qcServerPlayer& player)
     lap.total_race_time = player.total_race_time;
     lap.lap_count = player.lap;
     lap.server_time = m_serverTime;
+    qiProgressDatabase* database = GetProgressDatabase();
+    // Every lap a human completes is a record candidate, the one that
+    // finishes the race (and places the player) too: a hot lap's only lap
+    // is that one. The flying start's first crossing is no lap.
+    if (database != nullptr && player.control_method == qiPlayer::kControlHuman && player.lap >= 1) {
+        database->AddLapTime(player.last_lap_time);
+    }
     if (player.final_place == 0) {
-        qiProgressDatabase* database = GetProgressDatabase();
-        if (database != nullptr && player.control_method == qiPlayer::kControlHuman) {
-            database->AddLapTime(player.last_lap_time);
-        }
         if (database != nullptr && m_settings.hot_lap != 0) {
             const u32 event = database->GetCurrentEventIndex();
             const u32 earned = database->MedalForHotLapTime(event, player.last_lap_time);

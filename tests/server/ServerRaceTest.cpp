@@ -259,6 +259,34 @@ TEST_F(RaceServerLapTest, HotLapTargetMovesFromSilverToGold)
     EXPECT_EQ(database.lap_times, (std::vector<float>{45.0f, 47.0f, 38.0f}));
 }
 
+// The record candidates are the laps a human completes: the lap that
+// finishes the race (a hot lap's only lap) among them, the flying start's
+// first crossing (no lap) and the AI's laps not.
+TEST_F(RaceServerLapTest, EveryCompletedHumanLapIsARecordCandidate)
+{
+    FakeProgressDatabase database;
+    SetProgressDatabase(&database);
+    StartRace(2, 2);
+    qcServerPlayer& human = *server->GetPlayer(0);
+    qcServerPlayer& ai = *server->GetPlayer(1);
+    database.lap_times.clear();
+    human.lap = 0;
+    human.last_lap_time = qcServer::kFirstCrossingLapTime;
+    server->SendLapData(human);
+    human.lap = 1;
+    human.last_lap_time = 14.5f;
+    server->SendLapData(human);
+    ai.lap = 1;
+    ai.last_lap_time = 13.0f;
+    server->SendLapData(ai);
+    // The last lap places the player before its lap data goes out.
+    human.lap = 2;
+    human.last_lap_time = 13.9f;
+    human.final_place = 1;
+    server->SendLapData(human);
+    EXPECT_EQ(database.lap_times, (std::vector<float>{14.5f, 13.9f}));
+}
+
 TEST_F(RaceServerLapTest, HotLapStartTargetsByMedalHeld)
 {
     struct Case {

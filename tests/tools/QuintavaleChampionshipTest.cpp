@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -54,6 +55,25 @@ std::string FirstEventFilm(const sGameRun& run)
     return "";
 }
 
+// Dud-Azu's place in the track list, and the holder of the player's own
+// record rows.
+constexpr u32 kDudAzu = 0;
+constexpr u32 kPlayerAchiever = 12;
+
+// The time of the last full lap in the trace's lap lines ("race lap N T").
+float LastLapTime(const sGameRun& run)
+{
+    float last = 0.0f;
+    for (const auto& [frame, line] : run.lines) {
+        int lap = 0;
+        float time = 0.0f;
+        if (std::sscanf(line.c_str(), "race lap %d %f", &lap, &time) == 2 && lap >= 1) {
+            last = time;
+        }
+    }
+    return last;
+}
+
 }  // namespace
 
 TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
@@ -87,6 +107,12 @@ TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
     EXPECT_TRUE(ace->event_attempted[0]);
     EXPECT_FALSE(ace->event_attempted[1]);
     EXPECT_EQ(ace->cup_medals[0][0], 3u) << "gold";
+    // The gold lap beats Dud-Azu's default rows: it heads the lap table as
+    // the player's own.
+    const float hotLap = LastLapTime(first);
+    ASSERT_GT(hotLap, 0.0f) << first.trace;
+    EXPECT_NEAR(ace->records[kDudAzu][0][0], hotLap, 0.0006f);
+    EXPECT_EQ(ace->achievers[kDudAzu][0][0], kPlayerAchiever) << first.trace;
     // The pilot right of the first on the tape.
     EXPECT_EQ(ace->current_player, 2u);
     ace->Destroy();
