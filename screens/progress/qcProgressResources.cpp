@@ -63,7 +63,7 @@ void qcProgressResources::Load()
     // The generated oval and ridgeway are the roads of Dud-Azu and Raridaza
     // under their working names: their laps race for the same tables.
     for (const auto& [name, track] : kSameRoads) {
-        FrontEndTrackTable::Get().Set(FcString(name), track);
+        FrontEndTrackTable::Get().SetSameRoad(FcString(name), track);
     }
     FcUnicodeString profile;
     const bool profileLoaded =

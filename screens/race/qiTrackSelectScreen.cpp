@@ -125,15 +125,21 @@ void qiTrackSelectScreen::ShowRecordsOfSelected()
     if (record_widget == nullptr) {
         return;
     }
-    // The selected track's own tables, found by its folder name in the
-    // front end's track table: a track without tables shows none, never
-    // the tables of the track shown before it.
+    // The selected track's own tables: a game track's by its display
+    // record, another by its folder name in the front end's track table (the
+    // generated tracks that are a game track's road). A track without tables
+    // shows none, never the tables of the track shown before it.
     const qcTapeMenuWidget* tape = Tape();
     const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
     FcString name = entry != nullptr ? TapeEntryKeyText(*entry) : FcString();
-    name.ToLower();
-    u32 track = 0;
-    if (entry != nullptr && FrontEndTrackTable::Get().FindByName(name, track) && track < qcProgress::kTrackCount) {
+    u32 track = qcProgress::kTrackCount;
+    if (const qsTrackDisplayInfo* info = entry != nullptr ? qcDisplayMaps::FindTrack(name) : nullptr) {
+        track = info->track_number;
+    } else if (entry != nullptr) {
+        name.ToLower();
+        FrontEndTrackTable::Get().FindRecordTables(name, track);
+    }
+    if (track < qcProgress::kTrackCount) {
         record_widget->SetTrack(track);
         has_records = true;
     } else {
