@@ -168,6 +168,9 @@ public:
     void CheckFinish(const bool lapFlags[kMaxPlayers]);
     void SendLapData(qcServerPlayer& player);
     void SendPlayerPosition(qcServerPlayer& player);
+    // The place a player is shown at: its final place once placed, else
+    // behind every placed player in the race order of those still running.
+    u32 RacePosition(const qcServerPlayer& player) const;
     void UpdateStandings();
     void EliminateLastPlayer();
     // Ends the race with results (the EndRace request, or player 0 retiring).

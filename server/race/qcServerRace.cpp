@@ -224,7 +224,7 @@ void qcServer::CheckFinish(const bool lapFlags[kMaxPlayers])
         if (!paused && lapFlags[i]) {
             SendLapData(*player);
         }
-        const u32 position = player->blade->race_position;
+        const u32 position = RacePosition(*player);
         if (position != player->last_sent_position) {
             player->last_sent_position = static_cast<u8>(position);
             SendPlayerPosition(*player);
@@ -263,7 +263,7 @@ void qcServer::SendLapData(qcServerPlayer& player)
                 }
             }
         }
-        lap.overall_position = static_cast<u8>(player.blade->race_position);
+        lap.overall_position = static_cast<u8>(RacePosition(player));
     } else {
         lap.overall_position = player.final_place;
     }
@@ -277,10 +277,34 @@ void qcServer::SendPlayerPosition(qcServerPlayer& player)
     if (player.final_place == 0 && player.blade == nullptr) {
         return;
     }
-    const u8 position =
-        player.final_place != 0 ? player.final_place : static_cast<u8>(player.blade->race_position);
+    const u8 position = static_cast<u8>(RacePosition(player));
     const u8 index = player.pid;
     ForEachConnection(true, [&](qiClientConnection& c, u32) { c.SetPlayerPosition(index, position); });
+}
+
+u32 qcServer::RacePosition(const qcServerPlayer& player) const
+{
+    if (player.final_place != 0 || player.blade == nullptr) {
+        return player.final_place;
+    }
+    // Every finisher is ahead of a racer still running, whatever the race
+    // order says: a finisher driving on round its slow-down lap counts a lap
+    // less once past a fifth of it, which put it behind the last racer on
+    // the run to the line (shown first while last). An eliminated player is
+    // placed from the back, behind; the racers still running keep their
+    // order among themselves.
+    u32 position = 1;
+    for (const qcServerPlayer* other : m_players) {
+        if (other == nullptr || other == &player || !IsRacer(other)) {
+            continue;
+        }
+        if (other->final_place != 0) {
+            position += IsOutOfRace(*other->blade) ? 0 : 1;
+        } else if (other->blade->race_position < player.blade->race_position) {
+            ++position;
+        }
+    }
+    return position;
 }
 
 void qcServer::EliminateLastPlayer()

@@ -131,6 +131,34 @@ TEST_F(RaceServerLapTest, LapDataAndPositionsGoToTheConsoles)
     EXPECT_TRUE(host.Saw("SetPlayerPosition 0 3"));
 }
 
+// A racer still running is behind every finisher, even where the race
+// order puts it first: the finishers drive on round their slow-down lap,
+// which counts one lap less once past a fifth of it.
+TEST_F(RaceServerLapTest, ARacerStillRunningIsShownBehindEveryFinisher)
+{
+    StartRace(3, 1);
+    qcServerPlayer& human = *server->GetPlayer(0);
+    for (u32 i = 1; i < 3; ++i) {
+        server->GetPlayer(i)->lap = 1;
+        server->UpdateStandings();
+    }
+    ASSERT_EQ(server->GetPlayer(1)->final_place, 1);
+    ASSERT_EQ(server->GetPlayer(2)->final_place, 2);
+    ASSERT_EQ(human.final_place, 0);
+    // The race order as the slow-down laps leave it.
+    human.blade->race_position = 1;
+    server->GetPlayer(1)->blade->race_position = 2;
+    server->GetPlayer(2)->blade->race_position = 3;
+    host.Clear();
+    server->SendPlayerPosition(human);
+    human.lap = 0;
+    human.last_lap_time = 20.0f;
+    server->SendLapData(human);
+    EXPECT_TRUE(host.Saw("SetPlayerPosition 0 3")) << "last, not first";
+    ASSERT_FALSE(host.laps.empty());
+    EXPECT_EQ(host.laps.back().overall_position, 3);
+}
+
 TEST_F(RaceServerLapTest, RaceIsDecidedOnceWhenTheHumanFinishes)
 {
     StartRace(3, 2);
