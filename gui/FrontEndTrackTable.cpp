@@ -43,10 +43,43 @@ bool FrontEndTrackTable::FindByName(const FcString& name, u32& index) const
     return false;
 }
 
+void FrontEndTrackTable::SetSameRoad(const FcString& name, u32 index)
+{
+    for (u32 i = 0; i < m_sameRoadCount; ++i) {
+        if (m_sameRoads[i].name == name) {
+            m_sameRoads[i].index = index;
+            return;
+        }
+    }
+    if (m_sameRoadCount < kSameRoads) {
+        m_sameRoads[m_sameRoadCount].name = name;
+        m_sameRoads[m_sameRoadCount].index = index;
+        ++m_sameRoadCount;
+    }
+}
+
+bool FrontEndTrackTable::FindRecordTables(const FcString& name, u32& index) const
+{
+    if (FindByName(name, index)) {
+        return true;
+    }
+    for (u32 i = 0; i < m_sameRoadCount; ++i) {
+        if (m_sameRoads[i].name == name) {
+            index = m_sameRoads[i].index;
+            return true;
+        }
+    }
+    return false;
+}
+
 void FrontEndTrackTable::Clear()
 {
     for (u32 i = 0; i < m_count; ++i) {
         m_entries[i] = sEntry{};
     }
     m_count = 0;
+    for (u32 i = 0; i < m_sameRoadCount; ++i) {
+        m_sameRoads[i] = sEntry{};
+    }
+    m_sameRoadCount = 0;
 }

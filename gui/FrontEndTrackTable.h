@@ -16,6 +16,12 @@ public:
     bool FindByIndex(u32 index, FcString& name) const;
     // The index of the track of that name; false when the table lacks it.
     bool FindByName(const FcString& name, u32& index) const;
+    // A track that is another's road under another name: it races for that
+    // track's record tables (and only those: no leaderboard, no lobby).
+    void SetSameRoad(const FcString& name, u32 index);
+    // The index of the record tables a track races for: its own, else those
+    // of the track whose road it is; false when it has none.
+    bool FindRecordTables(const FcString& name, u32& index) const;
     void Clear();
 
 private:
@@ -24,6 +30,9 @@ private:
         u32 index = 0;
     };
     static constexpr u32 kCapacity = 64;
+    static constexpr u32 kSameRoads = 8;
     sEntry m_entries[kCapacity];
     u32 m_count = 0;
+    sEntry m_sameRoads[kSameRoads];
+    u32 m_sameRoadCount = 0;
 };

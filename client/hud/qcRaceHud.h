@@ -197,6 +197,7 @@ public:
         u32 damage_red = 0;
         u32 power_lit = 0;
         u32 digits = 0;
+        float dial_speed = 0.0f;  // the speed the dial's digits show
         bool dial_drawn = false;
         bool map_drawn = false;
         bool rivals_drawn = false;

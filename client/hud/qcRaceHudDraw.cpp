@@ -170,6 +170,7 @@ void qcRaceHud::Draw(u32 viewIndex, const qsDisplayMode& displayMode, const FsVi
         report.damage_red = prepared.damage_red;
         report.power_lit = prepared.power_lit;
         report.digits = prepared.digits;
+        report.dial_speed = prepared.dial_speed;
         dialTexture = m_preparedTextures[viewIndex];
         m_preparedDials &= ~(1u << viewIndex);
     } else {

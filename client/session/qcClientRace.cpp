@@ -208,7 +208,7 @@ void qcClient::RaceInitialised(const qsServerKeyframe& keyframe, const FcArray<u
         // The front end's index of the track; one that names no track (no
         // name, no record lap) when the front end does not know it.
         u32 trackIndex = 0;
-        if (!FrontEndTrackTable::Get().FindByName(track_name, trackIndex)) {
+        if (!FrontEndTrackTable::Get().FindRecordTables(track_name, trackIndex)) {
             trackIndex = 0xFFFFFFFFu;
         }
         const bool networkGame = IsNetworkGame();
@@ -505,7 +505,7 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
     // the track when the front end knows it.
     u32 trackIndex = 0;
     qiProgressDatabase* progress = GetProgressDatabase();
-    if (progress != nullptr && FrontEndTrackTable::Get().FindByName(track_name, trackIndex)) {
+    if (progress != nullptr && FrontEndTrackTable::Get().FindRecordTables(track_name, trackIndex)) {
         for (u32 k = 0; k < n; ++k) {
             const qcClientPlayer* player = racing[k];
             if (player->control_method == qiPlayer::kControlHuman) {

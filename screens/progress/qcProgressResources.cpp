@@ -36,6 +36,10 @@ const bool kLoaderSet = [] {
     return true;
 }();
 
+// Tracks of the content that are another track's road under a working
+// name, with that track's index.
+constexpr std::pair<const char*, u32> kSameRoads[] = {{"oval", 0}, {"ridgeway", 3}};
+
 // Polls of a running save before it counts as stuck.
 constexpr u32 kSavePolls = 1000;
 
@@ -55,6 +59,11 @@ void qcProgressResources::Load()
     // An index names the same track in the client, the HUD and the records.
     for (u32 t = 0; t < qcProgress::kTrackCount; ++t) {
         FrontEndTrackTable::Get().Set(FcString(qcProgress::TrackIdTable[t]), t);
+    }
+    // The generated oval and ridgeway are the roads of Dud-Azu and Raridaza
+    // under their working names: their laps race for the same tables.
+    for (const auto& [name, track] : kSameRoads) {
+        FrontEndTrackTable::Get().SetSameRoad(FcString(name), track);
     }
     FcUnicodeString profile;
     const bool profileLoaded =

@@ -1,5 +1,6 @@
 #include "screens/race/qiTrackSelectScreen.h"
 
+#include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "screens/progress/qcProgress.h"
@@ -116,6 +117,36 @@ void qiTrackSelectScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuWidget*
     if (title != nullptr) {
         title->SetText(FcString("track_title"));
     }
+    ShowRecordsOfSelected();
+}
+
+void qiTrackSelectScreen::ShowRecordsOfSelected()
+{
+    if (record_widget == nullptr) {
+        return;
+    }
+    // The selected track's own tables: a game track's by its display
+    // record, another by its folder name in the front end's track table (the
+    // generated tracks that are a game track's road). A track without tables
+    // shows none, never the tables of the track shown before it.
+    const qcTapeMenuWidget* tape = Tape();
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    FcString name = entry != nullptr ? TapeEntryKeyText(*entry) : FcString();
+    u32 track = qcProgress::kTrackCount;
+    if (const qsTrackDisplayInfo* info = entry != nullptr ? qcDisplayMaps::FindTrack(name) : nullptr) {
+        track = info->track_number;
+    } else if (entry != nullptr) {
+        name.ToLower();
+        FrontEndTrackTable::Get().FindRecordTables(name, track);
+    }
+    if (track < qcProgress::kTrackCount) {
+        record_widget->SetTrack(track);
+        has_records = true;
+    } else {
+        record_widget->ResetView();
+        showing_records = false;
+        has_records = false;
+    }
 }
 
 void qiTrackSelectScreen::Update(float dt, int state, float fade)
@@ -156,16 +187,7 @@ bool qiTrackSelectScreen::OnDirection(int direction, int controller, qsLocalPlay
         return false;
     }
     const bool taken = tape->OnDirection(direction, controller, nullptr);
-    const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
-    const qsTrackDisplayInfo* info = entry != nullptr ? qcDisplayMaps::FindTrack(TapeEntryKeyText(*entry)) : nullptr;
-    if (record_widget != nullptr) {
-        if (info != nullptr) {
-            record_widget->SetTrack(info->track_number);
-        } else {
-            record_widget->ResetView();
-            showing_records = false;
-        }
-    }
+    ShowRecordsOfSelected();
     return taken;
 }
 
@@ -219,7 +241,7 @@ bool qiTrackSelectScreen::OnBack(int, qsLocalPlayer*)
 
 bool qiTrackSelectScreen::OnButtonY(int, const FsInputControlState*)
 {
-    if (IsOnline() || record_widget == nullptr) {
+    if (IsOnline() || record_widget == nullptr || !has_records) {
         return false;
     }
     if (!showing_records) {

@@ -32,6 +32,9 @@ public:
     void OnEnter(qcGUIVideoQueue* videos) override;
     bool OnButtonY(int controller, const FsInputControlState* record) override;
     virtual void BuildTrackList(qcTitleWidget* title, qcTapeMenuWidget* tape);
+    // The record widget follows the selected track; a track without record
+    // tables has none to show.
+    void ShowRecordsOfSelected();
 
     qcTapeMenuWidget* Tape() const;
     qcTitleWidget* Title() const;
@@ -45,6 +48,7 @@ public:
     FcArray<FcString> track_names;
     float records_alpha = 0.0f;
     bool showing_records = false;
+    bool has_records = false;
     qiTrackRecordWidget* record_widget = nullptr;
     qcRaceProfileSave profile_save;
 

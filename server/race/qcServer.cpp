@@ -442,7 +442,25 @@ void qcServer::FlyingStart()
         }
         FcVector point;
         PointAtTrackDistance(cursor, d, offsets, point);
-        PlaceBladeOnGrid(blade->orientation, point, *blade, m_playerCount, 0, false);
+        // The blade faces the road where it now stands: the grid place's
+        // heading lies along the start straight, and moved back into a bend
+        // it points into the wall, where the launch throws it.
+        FcVector ahead;
+        qsAISegmentCursor aheadCursor = cursor;
+        PointAtTrackDistance(aheadCursor, WrapTrackDistance(d + kFlyingStartLook * TrackDistanceScale), offsets,
+                             ahead);
+        FcQuaternion heading = blade->orientation;
+        FcVector forward = ahead - point;
+        forward.y = 0.0f;
+        if (forward.LengthSquared() > 1e-12f) {
+            forward.Normalise();
+            const FcVector up{0.0f, 1.0f, 0.0f};
+            FcVector side = up.Cross(forward);
+            side.Normalise();
+            heading.SetFromMatrix({side.x, side.y, side.z, up.x, up.y, up.z, forward.x, forward.y, forward.z});
+            heading.Normalise();
+        }
+        PlaceBladeOnGrid(heading, point, *blade, m_playerCount, 0, false);
     }
 }
 

@@ -63,6 +63,8 @@ public:
     static constexpr float kLaunchSpeed = 266.66666f;
     // World units the flying start moves the blades back.
     static constexpr float kFlyingStartBack = 400.0f;
+    // World units ahead of a flying start's place that set its heading.
+    static constexpr float kFlyingStartLook = 10.0f;
     // World units either side of the start line within which a crossing
     // counts.
     static constexpr float kCrossingWindow = 500.0f;
@@ -166,6 +168,9 @@ public:
     void CheckFinish(const bool lapFlags[kMaxPlayers]);
     void SendLapData(qcServerPlayer& player);
     void SendPlayerPosition(qcServerPlayer& player);
+    // The place a player is shown at: its final place once placed, else
+    // behind every placed player in the race order of those still running.
+    u32 RacePosition(const qcServerPlayer& player) const;
     void UpdateStandings();
     void EliminateLastPlayer();
     // Ends the race with results (the EndRace request, or player 0 retiring).

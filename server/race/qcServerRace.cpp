@@ -224,7 +224,7 @@ void qcServer::CheckFinish(const bool lapFlags[kMaxPlayers])
         if (!paused && lapFlags[i]) {
             SendLapData(*player);
         }
-        const u32 position = player->blade->race_position;
+        const u32 position = RacePosition(*player);
         if (position != player->last_sent_position) {
             player->last_sent_position = static_cast<u8>(position);
             SendPlayerPosition(*player);
@@ -243,11 +243,14 @@ void qcServer::SendLapData(qcServerPlayer& player)
     lap.total_race_time = player.total_race_time;
     lap.lap_count = player.lap;
     lap.server_time = m_serverTime;
+    qiProgressDatabase* database = GetProgressDatabase();
+    // Every lap a human completes is a record candidate, the one that
+    // finishes the race (and places the player) too: a hot lap's only lap
+    // is that one. The flying start's first crossing is no lap.
+    if (database != nullptr && player.control_method == qiPlayer::kControlHuman && player.lap >= 1) {
+        database->AddLapTime(player.last_lap_time);
+    }
     if (player.final_place == 0) {
-        qiProgressDatabase* database = GetProgressDatabase();
-        if (database != nullptr && player.control_method == qiPlayer::kControlHuman) {
-            database->AddLapTime(player.last_lap_time);
-        }
         if (database != nullptr && m_settings.hot_lap != 0) {
             const u32 event = database->GetCurrentEventIndex();
             const u32 earned = database->MedalForHotLapTime(event, player.last_lap_time);
@@ -260,7 +263,7 @@ void qcServer::SendLapData(qcServerPlayer& player)
                 }
             }
         }
-        lap.overall_position = static_cast<u8>(player.blade->race_position);
+        lap.overall_position = static_cast<u8>(RacePosition(player));
     } else {
         lap.overall_position = player.final_place;
     }
@@ -274,10 +277,34 @@ void qcServer::SendPlayerPosition(qcServerPlayer& player)
     if (player.final_place == 0 && player.blade == nullptr) {
         return;
     }
-    const u8 position =
-        player.final_place != 0 ? player.final_place : static_cast<u8>(player.blade->race_position);
+    const u8 position = static_cast<u8>(RacePosition(player));
     const u8 index = player.pid;
     ForEachConnection(true, [&](qiClientConnection& c, u32) { c.SetPlayerPosition(index, position); });
+}
+
+u32 qcServer::RacePosition(const qcServerPlayer& player) const
+{
+    if (player.final_place != 0 || player.blade == nullptr) {
+        return player.final_place;
+    }
+    // Every finisher is ahead of a racer still running, whatever the race
+    // order says: a finisher driving on round its slow-down lap counts a lap
+    // less once past a fifth of it, which put it behind the last racer on
+    // the run to the line (shown first while last). An eliminated player is
+    // placed from the back, behind; the racers still running keep their
+    // order among themselves.
+    u32 position = 1;
+    for (const qcServerPlayer* other : m_players) {
+        if (other == nullptr || other == &player || !IsRacer(other)) {
+            continue;
+        }
+        if (other->final_place != 0) {
+            position += IsOutOfRace(*other->blade) ? 0 : 1;
+        } else if (other->blade->race_position < player.blade->race_position) {
+            ++position;
+        }
+    }
+    return position;
 }
 
 void qcServer::EliminateLastPlayer()

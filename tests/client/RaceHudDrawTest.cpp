@@ -258,8 +258,10 @@ TEST(RaceHudDraw, DialRingsAndDigits)
         {0.99f, 0.0f, 0.0f, 48, 0, 8, 4},
         {0.5f, 0.8f, 100.0f, 24, 6, 2, 4},
         {2.0f, 0.5f, 12345.0f / 2.25f, 49, 4, 4, 5},
-        // Fully damaged: no rings, scrambled four-digit speed.
+        // Fully damaged: no rings; the digits still show the blade's speed
+        // (a scrambled number would read as thousands of miles an hour).
         {1.0f, 1.0f, 100.0f, 0, 0, 0, 4},
+        {0.0f, 1.0f, 0.0f, 0, 0, 0, 4},
     };
     for (const sCase& c : cases) {
         tDrawRace race;
@@ -273,6 +275,7 @@ TEST(RaceHudDraw, DialRingsAndDigits)
         EXPECT_EQ(r.damage_unlit, c.damageUnlit) << c.damage;
         EXPECT_EQ(r.damage_red, c.damageRed) << c.damage;
         EXPECT_EQ(r.digits, c.digits) << c.speed;
+        EXPECT_FLOAT_EQ(r.dial_speed, c.speed * 2.25f) << c.damage;
     }
     EXPECT_EQ(std::string(qcRaceHud::DialDigits(12345.0f).GetChars()), "12345");
     EXPECT_EQ(std::string(qcRaceHud::DialDigits(7.4f).GetChars()), "0007");

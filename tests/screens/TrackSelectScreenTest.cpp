@@ -1,11 +1,13 @@
 // The track carousel and the quick race set-up: the list from the disc and
 // the track display map, the way back to the lobby, the records, the three
 // stages of a quick race and the profile save after a race.
+#include "gui/FrontEndTrackTable.h"
 #include "gui/qcStatusBarWidget.h"
 #include "screens/progress/qcProgressDatabase.h"
 #include "screens/race/qcRaceSelectScreen.h"
 #include "screens/race/qcTrackSelectScreen.h"
 #include "tests/screens/RaceScreenTestSupport.h"
+#include "widgets/qiTrackRecordWidget.h"
 
 namespace {
 
@@ -147,6 +149,49 @@ TEST_F(TrackSelectTest, RecordsFadeAndYIsRefusedOnline)
     screen->OnEnter(nullptr);
     EXPECT_FALSE(screen->OnButtonY(0, nullptr));
     EXPECT_TRUE(screen->Tape()->hint_extra.IsEmpty());
+}
+
+// The record table follows the selected track from the moment the carousel
+// opens: a game track's own tables, a generated track that is a game track's
+// road the tables of that track, and a track without tables none (Y shows
+// nothing), never the tables the widget showed before.
+TEST_F(TrackSelectTest, TheRecordTableIsTheSelectedTracksOwn)
+{
+    MakeFolders("tracks", {"didazev", "oval", "mytrack"});
+    // The table as the front end's resources fill it; emptied again when
+    // this test filled it.
+    u32 index = 0;
+    const bool filled = FrontEndTrackTable::Get().FindRecordTables(FcString("oval"), index);
+    FrontEndTrackTable::Get().SetSameRoad(FcString("oval"), 0);
+    auto* screen = Install<qcTrackSelectScreen>(qcGUI::kScreenTrackSelect);
+    ASSERT_NE(screen->record_widget, nullptr);
+    screen->record_widget->SetTrack(12);
+    screen->OnEnter(nullptr);
+    qcTapeMenuWidget& tape = *screen->Tape();
+    const std::string opened = Narrow(tape.EntryFromNewest(tape.selected)->tag);
+    const struct {
+        const char* key;
+        bool tables;
+        u32 track;
+    } cases[] = {{"didazev", true, 6}, {"oval", true, 0}, {"mytrack", false, 0}};
+    for (const auto& c : cases) {
+        if (opened == c.key && c.tables) {
+            EXPECT_EQ(screen->record_widget->track, c.track) << "on opening " << c.key;
+        }
+    }
+    for (const auto& c : cases) {
+        SelectKey(tape, c.key);
+        screen->ShowRecordsOfSelected();
+        EXPECT_EQ(screen->OnButtonY(0, nullptr), c.tables) << c.key;
+        EXPECT_EQ(screen->showing_records, c.tables) << c.key;
+        if (c.tables) {
+            EXPECT_EQ(screen->record_widget->track, c.track) << c.key;
+        }
+        screen->showing_records = false;
+    }
+    if (!filled) {
+        FrontEndTrackTable::Get().Clear();
+    }
 }
 
 TEST_F(TrackSelectTest, ProfileSavedAfterTheRaceAndASlowSavePolledToItsEnd)

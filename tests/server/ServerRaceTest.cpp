@@ -131,6 +131,34 @@ TEST_F(RaceServerLapTest, LapDataAndPositionsGoToTheConsoles)
     EXPECT_TRUE(host.Saw("SetPlayerPosition 0 3"));
 }
 
+// A racer still running is behind every finisher, even where the race
+// order puts it first: the finishers drive on round their slow-down lap,
+// which counts one lap less once past a fifth of it.
+TEST_F(RaceServerLapTest, ARacerStillRunningIsShownBehindEveryFinisher)
+{
+    StartRace(3, 1);
+    qcServerPlayer& human = *server->GetPlayer(0);
+    for (u32 i = 1; i < 3; ++i) {
+        server->GetPlayer(i)->lap = 1;
+        server->UpdateStandings();
+    }
+    ASSERT_EQ(server->GetPlayer(1)->final_place, 1);
+    ASSERT_EQ(server->GetPlayer(2)->final_place, 2);
+    ASSERT_EQ(human.final_place, 0);
+    // The race order as the slow-down laps leave it.
+    human.blade->race_position = 1;
+    server->GetPlayer(1)->blade->race_position = 2;
+    server->GetPlayer(2)->blade->race_position = 3;
+    host.Clear();
+    server->SendPlayerPosition(human);
+    human.lap = 0;
+    human.last_lap_time = 20.0f;
+    server->SendLapData(human);
+    EXPECT_TRUE(host.Saw("SetPlayerPosition 0 3")) << "last, not first";
+    ASSERT_FALSE(host.laps.empty());
+    EXPECT_EQ(host.laps.back().overall_position, 3);
+}
+
 TEST_F(RaceServerLapTest, RaceIsDecidedOnceWhenTheHumanFinishes)
 {
     StartRace(3, 2);
@@ -259,6 +287,34 @@ TEST_F(RaceServerLapTest, HotLapTargetMovesFromSilverToGold)
     EXPECT_EQ(database.lap_times, (std::vector<float>{45.0f, 47.0f, 38.0f}));
 }
 
+// The record candidates are the laps a human completes: the lap that
+// finishes the race (a hot lap's only lap) among them, the flying start's
+// first crossing (no lap) and the AI's laps not.
+TEST_F(RaceServerLapTest, EveryCompletedHumanLapIsARecordCandidate)
+{
+    FakeProgressDatabase database;
+    SetProgressDatabase(&database);
+    StartRace(2, 2);
+    qcServerPlayer& human = *server->GetPlayer(0);
+    qcServerPlayer& ai = *server->GetPlayer(1);
+    database.lap_times.clear();
+    human.lap = 0;
+    human.last_lap_time = qcServer::kFirstCrossingLapTime;
+    server->SendLapData(human);
+    human.lap = 1;
+    human.last_lap_time = 14.5f;
+    server->SendLapData(human);
+    ai.lap = 1;
+    ai.last_lap_time = 13.0f;
+    server->SendLapData(ai);
+    // The last lap places the player before its lap data goes out.
+    human.lap = 2;
+    human.last_lap_time = 13.9f;
+    human.final_place = 1;
+    server->SendLapData(human);
+    EXPECT_EQ(database.lap_times, (std::vector<float>{14.5f, 13.9f}));
+}
+
 TEST_F(RaceServerLapTest, HotLapStartTargetsByMedalHeld)
 {
     struct Case {
@@ -282,6 +338,63 @@ TEST_F(RaceServerLapTest, HotLapStartTargetsByMedalHeld)
         settings.hot_lap = 1;
         StartHostRace(1, settings, qcServer::kStatePreStart);
         EXPECT_EQ(server->GetPlayer(0)->target_time, c.target) << "medal held " << c.held;
+    }
+}
+
+// A launched start (hot lap, time trial) moves the grid back into the bend
+// before the line: every blade there faces along the road, and once
+// launched it runs on down the road instead of into the wall.
+TEST_F(RaceServerLapTest, AFlyingStartFacesTheRoadAndRunsOnAlongIt)
+{
+    for (const bool hotLap : {true, false}) {
+        server->Shutdown();
+        server->Reset();
+        server->ConnectClient(0, &host);
+        qsRaceSettings settings = Event("dud-azu", hotLap ? 4 : 1, 1);
+        (hotLap ? settings.hot_lap : settings.time_trial) = 1;
+        StartHostRace(1, settings, qcServer::kStatePreStart);
+        common = qcCommonTrack::GetCurrent();
+        ASSERT_NE(common, nullptr);
+        const float lap = common->ai_track_length;
+        std::vector<float> before;
+        u32 blades = 0;
+        for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+            const qcServerPlayer* player = server->GetPlayer(i);
+            if (player == nullptr || player->blade == nullptr) {
+                continue;
+            }
+            ++blades;
+            const qcBladeSim& blade = *player->blade;
+            qsAISegmentCursor cursor = blade.cursor;
+            ASSERT_NE(cursor.p_segment, nullptr) << i;
+            const float offsets[2] = {cursor.offset_x, cursor.offset_y};
+            FcVector here;
+            FcVector ahead;
+            PointAtTrackDistance(cursor, WrapTrackDistance(cursor.lap_distance), offsets, here);
+            PointAtTrackDistance(cursor, WrapTrackDistance(cursor.lap_distance + 20.0f * TrackDistanceScale),
+                                 offsets, ahead);
+            FcVector road = ahead - here;
+            road.y = 0.0f;
+            road.Normalise();
+            FcVector nose;
+            FcQuaternion::RotateVector(nose, {0.0f, 0.0f, 1.0f}, blade.orientation);
+            nose.y = 0.0f;
+            nose.Normalise();
+            EXPECT_GT(nose.Dot(road), 0.98f) << "blade " << i << (hotLap ? " hot lap" : " time trial");
+            before.push_back(blade.cursor.lap_distance);
+        }
+        EXPECT_EQ(blades, hotLap ? 4u : 1u);
+        ASSERT_TRUE(StepUntil(qcServer::kStateRacing));
+        for (int k = 0; k < 600 && server->IsCountdownOpen(); ++k) {
+            Step();
+        }
+        for (int k = 0; k < 120; ++k) {
+            Step();
+        }
+        // Two seconds after the launch the human's blade (no input) has
+        // coasted well round the bend, not stopped in the wall.
+        const float covered = WrapTrackDistance(server->GetPlayer(0)->blade->cursor.lap_distance - before[0] + lap);
+        EXPECT_GT(covered, 250.0f * TrackDistanceScale) << (hotLap ? "hot lap" : "time trial");
     }
 }
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -52,6 +55,25 @@ std::string FirstEventFilm(const sGameRun& run)
     return "";
 }
 
+// Dud-Azu's place in the track list, and the holder of the player's own
+// record rows.
+constexpr u32 kDudAzu = 0;
+constexpr u32 kPlayerAchiever = 12;
+
+// The time of the last full lap in the trace's lap lines ("race lap N T").
+float LastLapTime(const sGameRun& run)
+{
+    float last = 0.0f;
+    for (const auto& [frame, line] : run.lines) {
+        int lap = 0;
+        float time = 0.0f;
+        if (std::sscanf(line.c_str(), "race lap %d %f", &lap, &time) == 2 && lap >= 1) {
+            last = time;
+        }
+    }
+    return last;
+}
+
 }  // namespace
 
 TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
@@ -85,6 +107,12 @@ TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
     EXPECT_TRUE(ace->event_attempted[0]);
     EXPECT_FALSE(ace->event_attempted[1]);
     EXPECT_EQ(ace->cup_medals[0][0], 3u) << "gold";
+    // The gold lap beats Dud-Azu's default rows: it heads the lap table as
+    // the player's own.
+    const float hotLap = LastLapTime(first);
+    ASSERT_GT(hotLap, 0.0f) << first.trace;
+    EXPECT_NEAR(ace->records[kDudAzu][0][0], hotLap, 0.0006f);
+    EXPECT_EQ(ace->achievers[kDudAzu][0][0], kPlayerAchiever) << first.trace;
     // The pilot right of the first on the tape.
     EXPECT_EQ(ace->current_player, 2u);
     ace->Destroy();
@@ -100,5 +128,39 @@ TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
     EXPECT_FALSE(firstFilm.empty()) << first.trace;
     EXPECT_FALSE(secondFilm.empty()) << second.trace;
     EXPECT_NE(firstFilm, secondFilm);
+    std::filesystem::remove_all(dir);
+}
+
+// The first event (the hot lap on Dud-Azu) as a player starts it: the grid
+// skipped with A as the intro starts and the throttle held from then on.
+// The flying start puts the blade in the bend before the line; it has to
+// face the road there, so the launch carries it on at speed, not into the
+// wall where it stood still with the speed at 0 to 28.
+TEST(QuintavaleChampionship, TheFirstEventWithTheGridSkippedRunsOnAtSpeed)
+{
+    const std::string dir = ScratchFolder("quintavale-hotlap-start");
+    tsPadScript script = ToTheEventList(true);
+    script.Wait("screen 20", 40).A();
+    script.n += 30;
+    script.A();
+    script.Wait("race state 6", 5).A();
+    script.text += std::to_string(script.n + 3) + " state 0 rt=255\n";
+    const sGameRun run = RunGame(dir, 4, script.text, 1500, " --trace-states --graphics recording");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 20", "race state 6", "race state 8"}), "") << run.trace;
+    ASSERT_NE(run.outcome.output.find("client intro skipped by a button"), std::string::npos) << run.outcome.output;
+    // Each whole second after the release, as the dial reads it.
+    std::istringstream lines(run.outcome.output);
+    std::string line;
+    u32 seconds = 0;
+    const std::regex speed("speed .* at ([0-9]+) s: ([0-9]+) mph");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, speed) && std::stoi(m[1]) <= 8) {
+            ++seconds;
+            EXPECT_GT(std::stoi(m[2]), 200) << line;
+        }
+    }
+    EXPECT_GE(seconds, 6u) << run.outcome.output;
     std::filesystem::remove_all(dir);
 }

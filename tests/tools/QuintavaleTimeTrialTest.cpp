@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,94 @@ TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsLapSavedAsARecord)
     for (u32 e = 0; e < qcProfileWrapper::kEvents; ++e) {
         EXPECT_FALSE(ace->event_attempted[e]) << e;
     }
+    ace->Destroy();
+    std::filesystem::remove_all(dir);
+}
+
+// The generated oval is Dud-Azu's road under its working name: its laps race
+// for Dud-Azu's table. A time trial on it from a new profile, its first
+// full lap, then the pause menu's exit: the lap heads the table in the
+// saved profile. After a restart the profile is loaded and a quick race on
+// the oval (the race results' road) adds its laps beside the trial's, which
+// the save kept.
+TEST(QuintavaleTimeTrial, OnTheOvalItsLapsEnterTheTableAndStayAfterARestart)
+{
+    const std::string dir = ScratchFolder("quintavale-oval-trial");
+    // From power-on to the main menu with a new profile "ACE", or with the
+    // saved one loaded.
+    const auto toTheMenu = [](bool newProfile) {
+        tsPadScript script = SkipFilmsAndStart(4);
+        script.Wait("screen 18", 20).A();
+        if (newProfile) {
+            script.n += 30;
+            script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
+            script.Wait("box 18 4", 10).A();
+        } else {
+            script.n += 20;
+            script.A();
+        }
+        return script;
+    };
+    // The time trial: the first pilot, its blade and gears; the carousel
+    // opens on the oval (a track without a film).
+    tsPadScript trial = toTheMenu(true);
+    trial.Wait("screen 1", 30).Right(2).A();
+    trial.Wait("screen 4", 40).A();
+    trial.n += 40;
+    trial.A();
+    trial.Wait("screen 8", 40).A();
+    trial.Wait("race lap 1", 10).Start();
+    trial.Wait("race pause 0", 10).Down(2).A();
+    trial.Wait("race confirm", 10).Down().A();
+    const sGameRun first = RunGame(dir, 4, trial.text, 1300, " --autopilot --graphics recording");
+    ASSERT_EQ(first.outcome.status, 0) << first.outcome.output;
+    EXPECT_EQ(MissingInOrder(first.trace, {"screen 8", "race state 8", "race lap 1", "race confirm", "race state 2"}),
+              "")
+        << first.trace;
+    const std::vector<float> trialLaps = LapTimes(first);
+    ASSERT_EQ(trialLaps.size(), 1u) << first.trace;
+    ASSERT_LT(trialLaps[0], kDefaultBestLap);
+    qcProfileWrapper* ace = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(dir, u"ACE", ace)) << first.trace;
+    EXPECT_NEAR(ace->records[kOvalTrack][0][0], trialLaps[0], kTracePrecision);
+    EXPECT_EQ(ace->achievers[kOvalTrack][0][0], kPlayerAchiever);
+    ace->Destroy();
+
+    // The quick race: the first pilot, the first track (the oval), the
+    // fewest laps and the AI's skill, the intro skipped; after the race its
+    // replay's menu exits (yes on the confirmation, which opens on no) to
+    // the race set-up, which saves the profile.
+    tsPadScript race = toTheMenu(false);
+    race.Wait("screen 1", 30).A();
+    race.Wait("screen 4", 40).A();
+    race.n += 40;
+    race.A();
+    race.Wait("screen 9", 40).A();
+    race.n += 10;
+    race.A();
+    race.n += 10;
+    race.A();
+    race.Wait("race state 6", 20).A();
+    race.Wait("race state 10", 30).Start();
+    race.Wait("race replay menu", 5).Down().A();
+    race.Wait("race confirm", 5).Down().A();
+    const sGameRun second = RunGame(dir, 4, race.text, 2400, " --autopilot --graphics recording");
+    ASSERT_EQ(second.outcome.status, 0) << second.outcome.output;
+    EXPECT_EQ(MissingInOrder(second.trace, {"screen 9", "race state 8", "race state 9", "race state 10",
+                                            "race confirm", "race state 2"}),
+              "")
+        << second.trace;
+    std::vector<float> laps = LapTimes(second);
+    ASSERT_GE(laps.size(), 2u) << second.trace;
+    laps.push_back(trialLaps[0]);
+    std::sort(laps.begin(), laps.end());
+    ASSERT_TRUE(LoadSavedProfile(dir, u"ACE", ace)) << second.trace;
+    // Every lap of both runs, quickest first, then the default rows.
+    for (u32 r = 0; r < laps.size(); ++r) {
+        EXPECT_NEAR(ace->records[kOvalTrack][0][r], laps[r], kTracePrecision) << r;
+        EXPECT_EQ(ace->achievers[kOvalTrack][0][r], kPlayerAchiever) << r;
+    }
+    EXPECT_FLOAT_EQ(ace->records[kOvalTrack][0][laps.size()], kDefaultBestLap);
     ace->Destroy();
     std::filesystem::remove_all(dir);
 }
