@@ -179,6 +179,8 @@ wait shown 10
 shot multiplayer
 tap Return
 wait shown 5
+frames 5
+shot join
 tap Return
 wait sound 1
 tap space
@@ -411,7 +413,8 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
 {
     const std::string scratch = ScratchFolder("quintavale-window-split");
     std::string log;
-    if (!RunRoad(scratch, kSplitScreen, log, " --keyboard-pads 2")) {
+    // No option: the keyboard alone is two pads once players choose.
+    if (!RunRoad(scratch, kSplitScreen, log)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 10", "screen 5", "race players 2 ready 0",
@@ -421,8 +424,16 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
     CheckPowerOn(scratch);
     CheckTape(scratch, "multiplayer", CheckShot(scratch, "multiplayer", {Title("multiplayer")}));
     // Two panels, each with its player's pilot.
+    // On entering, the player of the menus is in with a pilot, and the
+    // keyboard's other half has a panel of its own with its prompt ("Press
+    // Tab to join"; the panels without a pad say "NO CONTROLLER").
+    CheckShot(scratch, "join", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
+                                {"the second panel", 344, 84, 262, 150, &CountWhiteTextPixels, 50}});
+    // Two panels, each with its player's pilot, and at the bottom bar's
+    // right end what to do now that both are ready.
     CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
-                                  {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000}});
+                                  {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000},
+                                  {"the next step", 330, 406, 290, 30, &CountWhiteTextPixels, 60}});
     CheckShot(scratch, "lobby", {Title("the lobby")});
     if (!HasFailure()) {
         fs::remove_all(scratch);
