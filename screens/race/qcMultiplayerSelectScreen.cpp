@@ -341,9 +341,10 @@ bool qcMultiplayerSelectScreen::LeaveSession(bool hosting)
 
 void qcMultiplayerSelectScreen::OnEnter(qcGUIVideoQueue* videos)
 {
-    // Players join here: a keyboard without pads beside it is two pads, a
-    // half each, from now until the main menu comes back.
-    platform::GetPadCalls().ShareKeyboard(true);
+    // Split-screen players join here: the keyboard is two pads, a half
+    // each, from now until the main menu comes back. A network game keeps
+    // the whole keyboard for its one player (its Space the throttle).
+    platform::GetPadCalls().ShareKeyboard(!IsNetworkGame());
     if (videos != nullptr) {
         videos->Enqueue(true, FcString("videos/multiplay"), 1, 1);
     }
