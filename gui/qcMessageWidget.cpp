@@ -9,6 +9,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcStatusBarWidget.h"
@@ -292,15 +293,20 @@ void qcMessageWidget::Render(float dt, int state, float fade)
     }
 
     if (f3 != nullptr && kind != kProgress) {
-        std::string prompt = std::string("{a} ") + first_label.GetChars();
-        if (kind == kQuestion) {
-            prompt += std::string("     {b} ") + second_label.GetChars();
-        }
         const float promptY = y + static_cast<float>(height / 2) - FontHeight(f3);
-        f3->DrawText(x, promptY, prompt.c_str(), FcFont::kAlignCentre);
+        f3->DrawText(x, promptY, PromptText().GetChars(), FcFont::kAlignCentre);
     }
 
     if (bar != nullptr) {
         bar->Render(dt, state, fade);
     }
+}
+
+FcString qcMessageWidget::PromptText() const
+{
+    std::string prompt = std::string("{a} ") + first_label.GetChars();
+    if (kind == kQuestion) {
+        prompt += std::string("     {b} ") + second_label.GetChars();
+    }
+    return WithPromptButtonIcons(FcString(prompt.c_str()));
 }

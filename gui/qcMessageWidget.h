@@ -55,6 +55,9 @@ public:
     FcArray<FcString> lines;
     FcString first_label;
     FcString second_label;
+    // The answers' line as drawn: each button's icon and its label, the
+    // icons named as keys while the keyboard is the pad.
+    FcString PromptText() const;
     u32 icon = 0;
     u32 preview = 0;
     float elapsed = 0.0f;

@@ -9,6 +9,7 @@
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
+#include "gui/PromptButtons.h"
 #include "gui/qiWidget.h"
 #include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
@@ -470,7 +471,7 @@ void qcOverlayMenu::Layout()
     }
     if (!subtitle.IsEmpty()) {
         height += Height(f3);
-        wt = std::max(wt, Width(f3, subtitle));
+        wt = std::max(wt, Width(f3, ShownSubtitle()));
     }
     text_only = 1;
     const FcFont* icons = static_cast<const FcFont*>(icon_font.Get());
@@ -823,6 +824,11 @@ void qcOverlayMenu::Draw(float f)
         f3->colour[0] = f3->colour[1] = f3->colour[2] = 1.0f;
         f3->colour[3] = a;
         f3->scale = 1.0f;
-        f3->DrawText(centre_x, y + 8.0f, subtitle.GetChars(), FcFont::kAlignCentre);
+        f3->DrawText(centre_x, y + 8.0f, ShownSubtitle().GetChars(), FcFont::kAlignCentre);
     }
+}
+
+FcString qcOverlayMenu::ShownSubtitle() const
+{
+    return WithPromptButtonIcons(subtitle);
 }

@@ -97,6 +97,9 @@ public:
     u32 selected = 0;
     FcString title;
     FcString subtitle;
+    // The hint line as drawn: its button icons named as keys while the
+    // keyboard is the pad.
+    FcString ShownSubtitle() const;
     FcArray<qsOverlayMenuItem> items;
     u8 text_only = 1;
     float centre_x = 0.0f;

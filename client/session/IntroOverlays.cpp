@@ -10,6 +10,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/PromptButtons.h"
 #include "gui/qsGameFonts.h"
 #include "server/race/qiClientConnection.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -37,6 +38,12 @@ const char* IntroInstructionsKey(u32 clientState, s32 directorList)
     return directorList == kTrackOverviewList ? "replay_track_overview_instructions" : "replay_grid_instructions";
 }
 
+FcString IntroInstructionsText(u32 clientState, s32 directorList)
+{
+    const char* key = IntroInstructionsKey(clientState, directorList);
+    return key != nullptr ? WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString(key))) : FcString();
+}
+
 void DrawIntroInstructions(u32 clientState, bool leftAligned)
 {
     FiGraphicsDevice* device = GetApplicationGraphicsDevice();
@@ -49,7 +56,7 @@ void DrawIntroInstructions(u32 clientState, bool leftAligned)
     const qcCameraDirector* director = qcCameraDirector::Get();
     if (director != nullptr && font != nullptr) {
         const char* key = IntroInstructionsKey(clientState, director->shot_state.list);
-        const FcString text = key != nullptr ? GetLocalisedStringRegistry().Lookup(FcString(key)) : FcString();
+        const FcString text = IntroInstructionsText(clientState, director->shot_state.list);
         const bool centred = key != nullptr || !leftAligned;
         font->DrawText(centred ? width / 2.0f : 30.0f, height - 55.0f, text.GetChars(),
                        centred ? FcFont::kAlignCentre : 0u);
@@ -95,7 +102,8 @@ void DrawAttractOverlay(const qsDisplayMode& mode, FiTextureImage* logo)
     FcLocalisedStringRegistry& text = GetLocalisedStringRegistry();
     DrawTextCentred(large, screen.safe_bottom - 105.0f, text.Lookup(FcString("gui_demo")).GetChars());
     if (blink.on) {
-        DrawTextCentred(large, screen.safe_bottom - 70.0f, text.Lookup(FcString("gui_press_start")).GetChars());
+        DrawTextCentred(large, screen.safe_bottom - 70.0f,
+                        WithPromptButtons(text.Lookup(FcString("gui_press_start"))).GetChars());
     }
     FlushGameFonts(fonts);
     FcPrimitiveBatch::Get().End();

@@ -13,6 +13,9 @@ void DrawIntroInstructions(u32 clientState, bool leftAligned);
 // The text key of the intro's line: the overview's or the grid's in the
 // intro (state 6), none in other states.
 const char* IntroInstructionsKey(u32 clientState, s32 directorList);
+// The intro's line as drawn: the key's text, its button named as the player
+// sees it ("Press Enter to skip the grid" with the keyboard as the pad).
+FcString IntroInstructionsText(u32 clientState, s32 directorList);
 
 // The attract mode's frame: the logo at the top of the title-safe area,
 // "demo" near its bottom and, blinking every half second, "press start"

@@ -106,15 +106,17 @@ KeyboardPad::~KeyboardPad()
     Stop();
 }
 
-void KeyboardPad::Start()
+void KeyboardPad::Start(const KeyboardPad* sameWindow)
 {
     if (m_started) {
         return;
     }
+    const bool focus = sameWindow != nullptr ? sameWindow->HasFocus()
+                                             : SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ForgetKeys();
-        m_focus = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() != nullptr;
+        m_focus = focus;
     }
     SDL_AddEventWatch(&KeyboardPad::Watch, this);
     m_started = true;

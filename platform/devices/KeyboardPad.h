@@ -53,8 +53,9 @@ public:
     KeyboardPad& operator=(const KeyboardPad&) = delete;
 
     // Starts following the key and focus events; the focus starts as SDL
-    // has it (none without a video subsystem).
-    void Start();
+    // has it (none without a video subsystem), or as the other pad that
+    // follows the same window has it.
+    void Start(const KeyboardPad* sameWindow = nullptr);
     void Stop();
 
     bool HasFocus() const;

@@ -27,9 +27,10 @@ std::uint8_t Trigger(SDL_GameController* controller, SDL_GameControllerAxis axis
 
 SdlPadCalls::SdlPadCalls(std::uint32_t keyboardPads) : m_keyboardPads(keyboardPads == 2 ? 2 : 1) {}
 
-static std::uint32_t KeyboardPadsSetting()
+static std::uint32_t KeyboardPadsSetting(std::uint32_t unset)
 {
-    return PlatformSettings::Instance().Get("keyboard-pads", "1") == "2" ? 2 : 1;
+    const std::string value = PlatformSettings::Instance().Get("keyboard-pads", "");
+    return value == "2" ? 2 : value == "1" ? 1 : unset;
 }
 
 SdlPadCalls::~SdlPadCalls()
@@ -53,15 +54,34 @@ bool SdlPadCalls::Init()
         SDL_EventState(type, SDL_IGNORE);
     }
     if (m_keyboardPads == 0) {
-        m_keyboardPads = KeyboardPadsSetting();
-    }
-    // Split, the first pad is the right half only.
-    m_keyboards[0].SetLayout(m_keyboardPads == 2 ? KeyboardLayout::RightHalf : KeyboardLayout::Whole);
-    for (std::uint32_t i = 0; i < m_keyboardPads; ++i) {
-        m_keyboards[i].Start();
+        m_keyboardPads = KeyboardPadsSetting(kFollowShare);
     }
     m_started = true;
+    m_keyboards[0].Start();
+    SetSplit(m_keyboardPads == 2 || (m_keyboardPads == kFollowShare && m_split));
     return true;
+}
+
+void SdlPadCalls::SetSplit(bool split)
+{
+    m_split = split;
+    // Split, the first pad is the right half only; the second follows the
+    // keys from the split on (a key held or pressed before it is none of
+    // its own).
+    m_keyboards[0].SetLayout(split ? KeyboardLayout::RightHalf : KeyboardLayout::Whole);
+    if (split && m_started) {
+        m_keyboards[1].Start(&m_keyboards[0]);
+    } else {
+        m_keyboards[1].Stop();
+    }
+}
+
+void SdlPadCalls::ShareKeyboard(bool shared)
+{
+    // A number of keyboard pads given for good stays.
+    if ((m_keyboardPads == kFollowShare || (!m_started && m_keyboardPads == 0)) && shared != m_split) {
+        SetSplit(shared);
+    }
 }
 
 void SdlPadCalls::Release(Port& port)
@@ -144,9 +164,8 @@ void SdlPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& removed)
         ++port.generation;
         inserted |= 1u << free;
     }
-    for (std::uint32_t pad = 0; pad < m_keyboardPads; ++pad) {
-        FollowKeyboard(pad, inserted, removed);
-    }
+    FollowKeyboard(0, inserted, removed);
+    FollowKeyboard(1, inserted, removed);
 }
 
 void SdlPadCalls::FollowKeyboard(std::uint32_t pad, std::uint32_t& inserted, std::uint32_t& removed)
@@ -157,7 +176,8 @@ void SdlPadCalls::FollowKeyboard(std::uint32_t pad, std::uint32_t& inserted, std
         at = m_ports[i].keyboard == pad + 1 ? static_cast<int>(i) : at;
         free = free < 0 && !Occupied(m_ports[i]) ? static_cast<int>(i) : free;
     }
-    const bool focus = m_keyboards[pad].HasFocus();
+    // The second pad is there only while the keyboard is split.
+    const bool focus = m_keyboards[pad].HasFocus() && (pad == 0 || m_split);
     if (focus && at < 0 && free >= 0) {
         Port& port = m_ports[free];
         port.keyboard = pad + 1;
@@ -229,6 +249,17 @@ std::string SdlPadCalls::GetButtonLabel(PromptButton button)
         }
     }
     return keys.empty() ? std::string(PadButtonName(button)) : keys;
+}
+
+std::string SdlPadCalls::GetPortButtonLabel(PromptButton button, std::uint32_t port)
+{
+    if (port >= kPadPorts || !Occupied(m_ports[port])) {
+        return GetButtonLabel(button);
+    }
+    if (m_ports[port].keyboard != 0) {
+        return KeyboardPad::KeyName(m_keyboards[m_ports[port].keyboard - 1].GetLayout(), button);
+    }
+    return PadButtonName(button);
 }
 
 bool SdlPadCalls::GetState(PadHandle handle, PadState& state)

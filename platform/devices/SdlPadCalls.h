@@ -23,13 +23,14 @@ namespace platform {
 //
 // The keyboard (KeyboardPad) is one more pad: while the window has keyboard
 // focus it takes the lowest free port, and it is pulled out when the focus
-// goes. With the setting "keyboard-pads" at 2 (split-screen races of two
-// or more local players) the keyboard is two pads, its right half and then
-// its left half, each taking the lowest free port.
+// goes. Shared (ShareKeyboard, or the setting "keyboard-pads" at 2) the
+// keyboard is two pads, its right half and then its left half, each taking
+// the lowest free port; the right half keeps the whole keyboard's port.
 class SdlPadCalls final : public PadCalls {
 public:
     SdlPadCalls() = default;
-    // The number of keyboard pads (1 or 2); the setting's when not given.
+    // The number of keyboard pads, 1 or 2, for good; without it the
+    // setting's, and without a setting one until the keyboard is shared.
     explicit SdlPadCalls(std::uint32_t keyboardPads);
     ~SdlPadCalls() override;
     SdlPadCalls(const SdlPadCalls&) = delete;
@@ -46,6 +47,8 @@ public:
     bool SendRumble(PadHandle handle, PadRumble& request) override;
     // The keys when only keyboard pads are plugged in.
     std::string GetButtonLabel(PromptButton button) override;
+    std::string GetPortButtonLabel(PromptButton button, std::uint32_t port) override;
+    void ShareKeyboard(bool shared) override;
 
 private:
     struct Port {
@@ -65,9 +68,16 @@ private:
     // Each keyboard pad's port follows the window's focus.
     void FollowKeyboard(std::uint32_t pad, std::uint32_t& inserted, std::uint32_t& removed);
 
+    void SetSplit(bool split);
+
     Port m_ports[kPadPorts];
     bool m_started = false;
-    std::uint32_t m_keyboardPads = 0;  // 0: the setting's, read at Init
+    // 1 or 2 for good; 0: the setting's, read at Init; kFollowShare: as
+    // ShareKeyboard asks.
+    static constexpr std::uint32_t kFollowShare = 3;
+    std::uint32_t m_keyboardPads = 0;
+    // Whether the keyboard is two pads now.
+    bool m_split = false;
     KeyboardPad m_keyboards[2] = {KeyboardPad(KeyboardLayout::Whole), KeyboardPad(KeyboardLayout::LeftHalf)};
 };
 

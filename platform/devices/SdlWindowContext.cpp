@@ -123,6 +123,15 @@ void SdlWindowContext::ShowFrame(std::uint32_t framebuffer, std::uint32_t width,
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The device's scissor box and write masks are sized for its own
+    // frame; the window's copy and its bars answer to neither (a blit and a
+    // clear obey the scissor box: a window grown past the frame would show
+    // only the frame's old corner).
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // A window resized to another shape shows the whole frame at its own
     // shape, as large as fits, with black bars beside it: never squeezed.
     GLint x0 = 0;
@@ -150,6 +159,10 @@ void SdlWindowContext::ShowFrame(std::uint32_t framebuffer, std::uint32_t width,
     glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), x0, y1, x1, y0,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
+    if (scissor == GL_TRUE) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
     // Keep the window answering to its system.
     SDL_PumpEvents();

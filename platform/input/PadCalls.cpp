@@ -42,6 +42,13 @@ std::string PadCalls::GetButtonLabel(PromptButton button)
     return PadButtonName(button);
 }
 
+std::string PadCalls::GetPortButtonLabel(PromptButton button, std::uint32_t)
+{
+    return GetButtonLabel(button);
+}
+
+void PadCalls::ShareKeyboard(bool) {}
+
 void RegisterInputSettings()
 {
     PlatformSettings::Instance().Register(
@@ -57,7 +64,10 @@ void RegisterInputSettings()
     PlatformSettings::Instance().Register("pad-script", "file of pad insertions and states for the scripted pads",
                                           "FILE");
     PlatformSettings::Instance().Register(
-        "keyboard-pads", "1: the keyboard is one pad (the default); 2: its right and left halves are two", "N",
+        "keyboard-pads",
+        "1: the keyboard is always one pad; 2: its right and left halves are always two (unset: two halves on the "
+        "split-screen players' choice, one pad elsewhere)",
+        "N",
         [](const std::string& value, std::string& why) {
             if (value != "1" && value != "2") {
                 why = "1 or 2 is wanted";

@@ -92,6 +92,13 @@ public:
     // plugged in are the keyboard's ("Enter"; "Enter / Space" for its two
     // halves), else the pad's own name ("A", "START").
     virtual std::string GetButtonLabel(PromptButton button);
+    // What a prompt for the pad of one port calls the button: the key of
+    // the keyboard pad there, else as GetButtonLabel has it.
+    virtual std::string GetPortButtonLabel(PromptButton button, std::uint32_t port);
+    // Whether players may share the keyboard: shared, it is two pads, its
+    // right and left halves (where the keyboard is a pad at all and its
+    // number of pads was not set for good).
+    virtual void ShareKeyboard(bool shared);
 };
 
 // The pad's own name of a button ("A", "B", "X", "Y", "START", "BACK").

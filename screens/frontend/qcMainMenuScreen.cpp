@@ -8,6 +8,7 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qsLocalPlayer.h"
+#include "platform/input/PadCalls.h"
 #include "screens/base/ScreenInput.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/base/tcScreenAction.h"
@@ -138,6 +139,9 @@ bool qcMainMenuScreen::OnBack(int controller, qsLocalPlayer* record)
 
 void qcMainMenuScreen::OnEnter(qcGUIVideoQueue* videos)
 {
+    // One player again: the whole keyboard is one pad (its Space the
+    // throttle).
+    platform::GetPadCalls().ShareKeyboard(false);
     qcClientApp* app = GetClientApp();
     qiClientOnlineManager* online = GetClientOnlineManager();
     if (app != nullptr && (app->remote_server != nullptr || app->remote_clients != nullptr) &&

@@ -9,6 +9,7 @@
 #include "graphics/twod/FcFont.h"
 #include "gui/GameRegion.h"
 #include "gui/GuiSprites.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
@@ -90,7 +91,7 @@ void qcStartScreen::Render(float dt, int state, float fade)
     }
     if (prompt_visible && font != nullptr) {
         const FcUnicodeString text =
-            FcUnicodeString::FromString(GetLocalisedStringRegistry().Lookup(FcString("gui_press_start")));
+            FcUnicodeString::FromString(PromptText());
         const float bottom = metrics.display_mode.safe_bottom != 0 ? static_cast<float>(metrics.display_mode.safe_bottom)
                                                                     : static_cast<float>(metrics.height);
         font->DrawTextW(static_cast<float>(metrics.width) / 2.0f, bottom - 70.0f, text.GetChars(), 8);
@@ -151,4 +152,9 @@ bool qcStartScreen::StartAttractMode()
     }
     LeaveFrontEndForRace(p_gui);
     return app->client->PlayReplay(request);
+}
+
+FcString qcStartScreen::PromptText()
+{
+    return WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString("gui_press_start")));
 }

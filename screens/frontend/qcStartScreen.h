@@ -15,6 +15,8 @@ class qcStartScreen : public qcScreenBase {
     FC_DECLARE_CLASS(qcStartScreen);
 
 public:
+    // The blinking "press start" line, its button named as the player sees it.
+    static FcString PromptText();
     static constexpr float kAttractDelay = 60.0f;
     static constexpr float kBlinkTime = 0.5f;
 

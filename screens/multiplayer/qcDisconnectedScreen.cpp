@@ -4,6 +4,7 @@
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
 #include "client/session/qcClient.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -91,7 +92,8 @@ void qcDisconnectedScreen::OnEnter(qcGUIVideoQueue* videos)
     if (menu != nullptr) {
         if (qsTapeMenuEntry* entry = menu->EntryFromNewest(0)) {
             entry->title = Localised(qcClient::sConnectedToServer != 0 ? "multi_disconnected" : "multi_invalid_session_id");
-            entry->sub_title = Localised("multi_disconnected_sub");
+            entry->sub_title = FcUnicodeString::FromString(
+                WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString("multi_disconnected_sub"))));
         }
         // The tape shows the texts it was last given: the new caption too.
         menu->ScrollTo(0);

@@ -5,10 +5,15 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "core/time/FcFrameClock.h"
+#include "graphics/twod/FcFont.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
+#include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
+#include "gui/qsScreenMetrics.h"
+#include "platform/input/PadCalls.h"
 #include "screens/base/qcClientWiring.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "server/race/qiClientOnlineManager.h"
@@ -336,6 +341,10 @@ bool qcMultiplayerSelectScreen::LeaveSession(bool hosting)
 
 void qcMultiplayerSelectScreen::OnEnter(qcGUIVideoQueue* videos)
 {
+    // Split-screen players join here: the keyboard is two pads, a half
+    // each, from now until the main menu comes back. A network game keeps
+    // the whole keyboard for its one player (its Space the throttle).
+    platform::GetPadCalls().ShareKeyboard(!IsNetworkGame());
     if (videos != nullptr) {
         videos->Enqueue(true, FcString("videos/multiplay"), 1, 1);
     }
@@ -893,7 +902,7 @@ void qcMultiplayerSelectScreen::DrawPanels(float fade)
             qcPlayerMenuWidget::DrawNotLoggedOnPrompt(x, y, fade);
             break;
         case kPromptJoin:
-            qcPlayerMenuWidget::DrawJoinPrompt(x, y, fade);
+            qcPlayerMenuWidget::DrawJoinPrompt(x, y, fade, port);
             break;
         case kPromptNoSlots:
             qcPlayerMenuWidget::DrawNoSlotsPrompt(x, y, fade);
@@ -924,6 +933,25 @@ void qcMultiplayerSelectScreen::DrawScrollArrows()
     }
 }
 
+void qcMultiplayerSelectScreen::DrawNextStep(float fade)
+{
+    // The footer draws no second text: what to do once all are ready is
+    // drawn here, at the bar's right end, in the footer's font.
+    if (footer == nullptr || footer->sub_text.IsEmpty()) {
+        return;
+    }
+    FcFont* small = GetGameFonts().Get(3);
+    if (small == nullptr) {
+        return;
+    }
+    small->colour[0] = small->colour[1] = small->colour[2] = 1.0f;
+    small->colour[3] = fade;
+    const qsScreenMetrics& metrics = qsScreenMetrics::Get();
+    const float right = static_cast<float>(metrics.width) - static_cast<float>(metrics.display_mode.safe_left) - 14.0f;
+    small->DrawTextW(right, footer->y + 7.0f, footer->sub_text.GetChars(), FcFont::kAlignRight);
+    small->colour[3] = 1.0f;
+}
+
 void qcMultiplayerSelectScreen::Render(float dt, int state, float fade)
 {
     DrawPanels(fade);
@@ -945,7 +973,8 @@ void qcMultiplayerSelectScreen::Render(float dt, int state, float fade)
     }
     if (footer != nullptr) {
         footer->SetText(Localised("gui_button_back"));
-        footer->sub_text = FcUnicodeString::FromString(all_ready ? Localised("hud_continue") : FcString());
+        footer->sub_text = FcUnicodeString::FromString(all_ready ? WithPromptButtons(Localised("hud_continue")) : FcString());
         footer->Render(dt, state, fade);
+        DrawNextStep(fade);
     }
 }

@@ -118,6 +118,7 @@ private:
     void StartLobby(qcClient& client);
     void DrawPanels(float fade);
     void DrawScrollArrows();
+    void DrawNextStep(float fade);
 
     // A copy shares the widgets of the screen it was made from.
     bool m_ownsWidgets = true;

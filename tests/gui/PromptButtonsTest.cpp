@@ -48,7 +48,13 @@ TEST(PromptButtons, ButtonWordsReadAsTheKeysWhileTheKeyboardIsThePad)
         {true, "B Resume        Select A", "Backspace Resume        Select Enter"},
         // Only whole words in capitals: "Ask", "a" and "AB" stay.
         {true, "Ask a friend: AB, Abc!", "Ask a friend: AB, Abc!"},
+        {true, "Press \"A\" to continue, or \"B\" to go back",
+         "Press \"Enter\" to continue, or \"Backspace\" to go back"},
+        // Button icons become the keys; other markup and "{{" stay.
+        {true, "{b} Back        Select {A}", "Backspace Back        Select Enter"},
+        {true, "{start} {dpad-left} {{a}", "Escape {dpad-left} {{a}"},
         {false, "Press A to continue", "Press A to continue"},
+        {false, "{b} Back        Select {a}", "{b} Back        Select {a}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

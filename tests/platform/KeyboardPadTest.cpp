@@ -250,6 +250,81 @@ TEST_F(KeyboardPadTest, SplitInHalvesTheKeyboardIsTwoPadsEachDeafToTheOthersKeys
     pads.Shutdown();
 }
 
+// Without a number of keyboard pads set, the keyboard is one pad (Space its
+// throttle) until players may share it: then its halves are two pads, the
+// right half in the whole keyboard's port, the left half plugged into the
+// next, each prompt naming its own keys; unshared, the left half is pulled
+// out and the whole keyboard is back. A number set for good stays.
+TEST_F(KeyboardPadTest, SharedTheKeyboardSplitsIntoItsHalvesAndUnsharedIsWholeAgain)
+{
+    platform::SdlPadCalls pads;
+    ASSERT_TRUE(pads.Init());
+    std::uint32_t inserted = 0;
+    std::uint32_t removed = 0;
+    pads.GetChanges(inserted, removed);
+    const std::uint32_t before = pads.GetAttached();
+    Focus(true);
+    pads.GetChanges(inserted, removed);
+    ASSERT_EQ(std::popcount(inserted), 1);
+    const std::uint32_t whole = static_cast<std::uint32_t>(std::countr_zero(inserted));
+    const platform::PadHandle first = pads.Open(whole);
+    EXPECT_EQ(pads.GetButtonLabel(platform::PromptButton::Start), "Escape");
+    platform::PadState state;
+    Key(SDL_SCANCODE_SPACE, true);
+    ASSERT_TRUE(pads.GetState(first, state));
+    EXPECT_EQ(state.analog[platform::kPadRightTrigger], 255);
+    Key(SDL_SCANCODE_SPACE, false);
+    ASSERT_TRUE(pads.GetState(first, state));
+
+    pads.ShareKeyboard(true);
+    pads.GetChanges(inserted, removed);
+    EXPECT_EQ(removed, 0u);
+    ASSERT_EQ(std::popcount(inserted), 1);
+    EXPECT_EQ(inserted & (before | (1u << whole)), 0u);
+    const std::uint32_t left = static_cast<std::uint32_t>(std::countr_zero(inserted));
+    const platform::PadHandle second = pads.Open(left);
+    ASSERT_NE(second, 0u);
+    // The first pad keeps its port and handle, now the right half's.
+    Key(SDL_SCANCODE_SPACE, true);
+    Key(SDL_SCANCODE_RCTRL, true);
+    ASSERT_TRUE(pads.GetState(first, state));
+    EXPECT_EQ(state.analog[platform::kPadRightTrigger], 255);
+    EXPECT_EQ(state.analog[platform::kPadA], 0);
+    ASSERT_TRUE(pads.GetState(second, state));
+    EXPECT_EQ(state.analog[platform::kPadA], 255);
+    EXPECT_EQ(state.analog[platform::kPadRightTrigger], 0);
+    Key(SDL_SCANCODE_SPACE, false);
+    Key(SDL_SCANCODE_RCTRL, false);
+    EXPECT_EQ(pads.GetPortButtonLabel(platform::PromptButton::Start, whole), "Escape");
+    EXPECT_EQ(pads.GetPortButtonLabel(platform::PromptButton::Start, left), "Tab");
+    EXPECT_EQ(pads.GetButtonLabel(platform::PromptButton::A), "Enter / Space");
+
+    pads.ShareKeyboard(false);
+    pads.GetChanges(inserted, removed);
+    EXPECT_EQ(inserted, 0u);
+    EXPECT_EQ(removed, 1u << left);
+    EXPECT_FALSE(pads.GetState(second, state));
+    ASSERT_TRUE(pads.GetState(first, state));
+    Key(SDL_SCANCODE_SPACE, true);
+    ASSERT_TRUE(pads.GetState(first, state));
+    EXPECT_EQ(state.analog[platform::kPadRightTrigger], 255);
+    Key(SDL_SCANCODE_SPACE, false);
+    EXPECT_EQ(pads.GetButtonLabel(platform::PromptButton::A), "Enter");
+    pads.Shutdown();
+
+    // One pad for good: sharing changes nothing.
+    platform::SdlPadCalls one(1);
+    ASSERT_TRUE(one.Init());
+    Focus(true);
+    one.GetChanges(inserted, removed);
+    EXPECT_EQ(std::popcount(inserted), 1);
+    one.ShareKeyboard(true);
+    one.GetChanges(inserted, removed);
+    EXPECT_EQ(inserted, 0u);
+    EXPECT_EQ(one.GetButtonLabel(platform::PromptButton::A), "Enter");
+    one.Shutdown();
+}
+
 // Key events come between frames, the pad is read once a frame: a tap that
 // begins and ends between two reads is one press, and a key let go and
 // pressed again between two reads is a release then a press.

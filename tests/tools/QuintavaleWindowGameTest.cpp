@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,6 +179,8 @@ wait shown 10
 shot multiplayer
 tap Return
 wait shown 5
+frames 5
+shot join
 tap Return
 wait sound 1
 tap space
@@ -410,7 +413,8 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
 {
     const std::string scratch = ScratchFolder("quintavale-window-split");
     std::string log;
-    if (!RunRoad(scratch, kSplitScreen, log, " --keyboard-pads 2")) {
+    // No option: the keyboard alone is two pads once players choose.
+    if (!RunRoad(scratch, kSplitScreen, log)) {
         GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
     }
     EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 10", "screen 5", "race players 2 ready 0",
@@ -420,8 +424,16 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
     CheckPowerOn(scratch);
     CheckTape(scratch, "multiplayer", CheckShot(scratch, "multiplayer", {Title("multiplayer")}));
     // Two panels, each with its player's pilot.
+    // On entering, the player of the menus is in with a pilot, and the
+    // keyboard's other half has a panel of its own with its prompt ("Press
+    // Tab to join"; the panels without a pad say "NO CONTROLLER").
+    CheckShot(scratch, "join", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
+                                {"the second panel", 344, 84, 262, 150, &CountWhiteTextPixels, 50}});
+    // Two panels, each with its player's pilot, and at the bottom bar's
+    // right end what to do now that both are ready.
     CheckShot(scratch, "select", {{"the first panel", 34, 84, 262, 150, &CountPortraitPixels, 1000},
-                                  {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000}});
+                                  {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000},
+                                  {"the next step", 330, 406, 290, 30, &CountWhiteTextPixels, 60}});
     CheckShot(scratch, "lobby", {Title("the lobby")});
     if (!HasFailure()) {
         fs::remove_all(scratch);
@@ -511,6 +523,113 @@ TEST(QuintavaleWindowChampionship, TheFirstEventRacedItsNoticesAndTheEventListWi
     EXPECT_GE(profile->cup_medals[0][0], 1u);
     EXPECT_EQ(profile->current_player, 2u);
     profile->Destroy();
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+namespace {
+
+// The mean difference per channel of two pictures of one size.
+double MeanDifference(const platform::PngImage& a, const platform::PngImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.argb.empty()) {
+        return 255.0;
+    }
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.argb.size(); ++i) {
+        for (const int shift : {16, 8, 0}) {
+            sum += std::abs(static_cast<int>((a.argb[i] >> shift) & 0xFF) - static_cast<int>((b.argb[i] >> shift) & 0xFF));
+        }
+    }
+    return sum / (3.0 * static_cast<double>(a.argb.size()));
+}
+
+// The picture at half its size, each pixel the mean of four.
+platform::PngImage Halved(const platform::PngImage& picture)
+{
+    platform::PngImage half;
+    half.width = picture.width / 2;
+    half.height = picture.height / 2;
+    half.argb.resize(static_cast<std::size_t>(half.width) * half.height);
+    for (std::uint32_t y = 0; y < half.height; ++y) {
+        for (std::uint32_t x = 0; x < half.width; ++x) {
+            std::uint32_t mean = 0xFF000000u;
+            for (const int shift : {16, 8, 0}) {
+                std::uint32_t sum = 0;
+                for (std::uint32_t dy = 0; dy < 2; ++dy) {
+                    for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                        sum += (picture.argb[static_cast<std::size_t>(2 * y + dy) * picture.width + 2 * x + dx] >>
+                                shift) & 0xFF;
+                    }
+                }
+                mean |= ((sum + 2) / 4) << shift;
+            }
+            half.argb[static_cast<std::size_t>(y) * half.width + x] = mean;
+        }
+    }
+    return half;
+}
+
+// The main menu, its window grown to twice its size as a window manager's
+// maximise does, then a quick race set up on the grown window and, in the
+// race, the window made wider than the picture's shape.
+const std::string kResized = R"(
+seconds 1
+shot menu_small
+resize 1280 960
+seconds 0.5
+shot menu_big
+)" + QuickRaceStart(false) + R"(
+hold space
+wait race state 8 within 300
+resize 1200 600
+seconds 2
+shot race_wide
+release space
+close
+)";
+
+} // namespace
+
+TEST(QuintavaleWindowResize, AResizedWindowShowsTheWholePictureOnEveryLaterScreen)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-resize");
+    std::string log;
+    if (!RunRoad(scratch, kResized, log, "", "SCREEN=1280x1024")) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 4", "screen 9", "race state 8"}), "") << log;
+    // The menu before the resize, centred on the screen, and after it, the
+    // window over the screen's top left: the same picture at twice its size.
+    const platform::PngImage menu = WindowPicture(scratch, "menu_small", 1280, 1024, 640, 480);
+    platform::PngImage big = WindowPicture(scratch, "menu_big", 1280, 1024, 1280, 1024);
+    big = CropImage(big, 0, 0, 1280, 960);
+    ASSERT_EQ(big.height, 960u);
+    std::string error;
+    EXPECT_TRUE(big.Write(scratch + "/menu_big.png", error)) << error;
+    // The tape runs across the whole grown window's width, not only the
+    // corner the first size covered...
+    EXPECT_GT(TapeBlueFraction(CropImage(big, 960, 680, 320, 180)), 0.6) << scratch << "/menu_big.png";
+    // ...and, halved, its tape is the one the small window showed (the film
+    // behind the menu moves on; the selected tile's highlight pulses).
+    EXPECT_LT(MeanDifference(CropImage(Halved(big), 0, 320, 540, 140), CropImage(menu, 0, 320, 540, 140)), 6.0) << scratch << "/menu_small.png, " << scratch << "/menu_big.png";
+
+    // In the race, a window wider than the picture's shape shows the whole
+    // picture as large as fits (800 x 600), black bars beside it.
+    platform::PngImage wide = WindowPicture(scratch, "race_wide", 1280, 1024, 1280, 1024);
+    wide = CropImage(wide, 0, 0, 1200, 600);
+    ASSERT_EQ(wide.width, 1200u);
+    EXPECT_TRUE(wide.Write(scratch + "/race_wide.png", error)) << error;
+    EXPECT_LT(Summarise(CropImage(wide, 0, 0, 196, 600)).litFraction, 0.001) << scratch << "/race_wide.png";
+    EXPECT_LT(Summarise(CropImage(wide, 1004, 0, 196, 600)).litFraction, 0.001) << scratch << "/race_wide.png";
+    const platform::PngImage race = CropImage(wide, 200, 0, 800, 600);
+    EXPECT_GE(Summarise(race).colours, 256u) << scratch << "/race_wide.png";
+    EXPECT_GT(Summarise(race).litFraction, 0.2) << scratch << "/race_wide.png";
+    // The HUD where its layout puts it, scaled with the picture: the speed
+    // dial bottom right, the position and lap lines top left.
+    EXPECT_GE(CountHudPixels(CropImage(race, 590, 400, 200, 190)), 100u) << scratch << "/race_wide.png";
+    EXPECT_GE(CountHudPixels(CropImage(race, 35, 18, 325, 75)), 100u) << scratch << "/race_wide.png";
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }

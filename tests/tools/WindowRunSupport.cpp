@@ -168,10 +168,10 @@ std::string StepsRight(int steps)
 }
 
 bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
-             const std::string& options)
+             const std::string& options, const std::string& environment)
 {
-    const tCommandOutcome run = RunWindowSteps(scratch, kPowerOn + steps,
-                                               WindowGameCommand(scratch, "--trace-gui --trace-frames" + options));
+    const tCommandOutcome run = RunWindowSteps(
+        scratch, kPowerOn + steps, WindowGameCommand(scratch, "--trace-gui --trace-frames" + options), environment);
     if (WindowToolsMissing(run)) {
         return false;
     }

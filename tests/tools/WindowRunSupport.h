@@ -82,5 +82,6 @@ std::string StepsRight(int steps);
 // to the game's command line; false (the test skipped) without the window
 // tools. The GUI's road (the trace without the frames) in trace. Expects the
 // window found, every step played and the game ended by itself with status 0.
+// environment sets the runner's settings as for RunWindowSteps.
 bool RunRoad(const std::string& scratch, const std::string& steps, std::string& trace,
-             const std::string& options = "");
+             const std::string& options = "", const std::string& environment = "");

@@ -45,6 +45,9 @@
 #                        S seconds (a decimal) after the line the last wait
 #                        found: a film takes a key only a while after it
 #                        starts, and says nothing when
+#   resize W H           moves the window to the screen's top left corner
+#                        and makes it W x H, as a window manager's maximise
+#                        does
 #   close                asks the window to close as a window manager's close
 #                        button does (the WM_DELETE_WINDOW message; the
 #                        termination signal where python3 cannot send it)
@@ -283,6 +286,11 @@ if [ -n "$steps" ]; then
       shot)
         drawn_after_found 1 || true
         cp "$scratch/fb/Xvfb_screen0" "$scratch/$rest.xwd"
+        ;;
+      resize)
+        read -r width height <<<"$rest"
+        xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" "$width" "$height" 2>/dev/null ||
+          failed="the window could not be resized"
         ;;
       close)
         if ! command -v python3 >/dev/null || ! close_window "$window"; then

@@ -118,7 +118,7 @@ TEST_F(NavPictures, FourPlayerSlots)
     Compare(Frame([&] {
                 host.screen.Render(0.0f, 1, 1.0f);
                 qcPlayerMenuWidget::DrawNotLoggedOnPrompt(slots[2][0], slots[2][1], 1.0f);
-                qcPlayerMenuWidget::DrawJoinPrompt(slots[3][0], slots[3][1], 1.0f);
+                qcPlayerMenuWidget::DrawJoinPrompt(slots[3][0], slots[3][1], 1.0f, 3);
                 footer.Render(0.0f, 1, 1.0f);
             }),
             "player_slots.png");

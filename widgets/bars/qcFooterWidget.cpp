@@ -2,6 +2,7 @@
 
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "gui/PromptButtons.h"
 #include "gui/qsGameFonts.h"
 #include "gui/qsScreenMetrics.h"
 #include "services/resource/FiResource.h"
@@ -38,7 +39,7 @@ void qcFooterWidget::Render(float, int, float fade)
     DrawTextureQuad(0.0f, y, static_cast<float>(qsScreenMetrics::Get().width), y + static_cast<float>(height), corners,
                     fade, 1.0f, 1.0f, 1.0f, nullptr);
     if (!text.IsEmpty() && small != nullptr) {
-        small->DrawTextW(text_x, y + 7.0f, text.GetChars(), 0);
+        small->DrawTextW(text_x, y + 7.0f, WithPromptButtonIcons(text).GetChars(), 0);
     }
     for (u32 i : {2u, 3u}) {
         if (FcFont* f = fonts.Get(i)) {

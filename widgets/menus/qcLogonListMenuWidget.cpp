@@ -4,6 +4,7 @@
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/PromptButtons.h"
 #include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
@@ -61,7 +62,7 @@ void qcLogonListMenuWidget::Render(float, int, float fade)
         DrawMessage(text.Lookup("multi_no_controller"), FcString(), 1.0f, 1.0f, 1.0f, 1.0f, false);
         break;
     case kSelectAccount:
-        DrawMessage(text.Lookup("online_select_account"), FcString(), 1.0f, 1.0f, 1.0f, 1.0f, false);
+        DrawMessage(WithPromptButtons(text.Lookup("online_select_account")), FcString(), 1.0f, 1.0f, 1.0f, 1.0f, false);
         break;
     case kChoosing:
         if (hasRow) {

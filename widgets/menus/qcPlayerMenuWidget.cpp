@@ -4,6 +4,7 @@
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -38,15 +39,14 @@ void DrawSlotPanel(float x, float y, float alpha)
                   qcPlayerMenuWidget::kSlotWidth, qcPlayerMenuWidget::kSlotHeight, alpha, 1.0f, 1.0f, 1.0f);
 }
 
-// The localised key word-wrapped to the slot's width, centred on it.
-void DrawWrappedPrompt(FcFont* f, const char* key, float x, float y)
+// The text word-wrapped to the slot's width, centred on it.
+void DrawWrappedText(FcFont* f, const FcString& text, float x, float y)
 {
     if (f == nullptr) {
         return;
     }
     FcArray<FcString> lines;
-    WordWrap(GetLocalisedStringRegistry().Lookup(key), lines, f, static_cast<u32>(qcPlayerMenuWidget::kSlotWidth),
-             FcString(" "));
+    WordWrap(text, lines, f, static_cast<u32>(qcPlayerMenuWidget::kSlotWidth), FcString(" "));
     const float cx = x + qcPlayerMenuWidget::kSlotWidth / 2.0f;
     float ly = y + qcPlayerMenuWidget::kSlotHeight / 2.0f;
     if (lines.count >= 2) {
@@ -56,6 +56,11 @@ void DrawWrappedPrompt(FcFont* f, const char* key, float x, float y)
         f->DrawText(cx, ly, line.GetChars(), kCentred);
         ly += f->height;
     }
+}
+
+void DrawWrappedPrompt(FcFont* f, const char* key, float x, float y)
+{
+    DrawWrappedText(f, GetLocalisedStringRegistry().Lookup(key), x, y);
 }
 
 } // namespace
@@ -93,11 +98,18 @@ void qcPlayerMenuWidget::Render(float dt, int state, float fade)
     }
 }
 
-void qcPlayerMenuWidget::DrawJoinPrompt(float x, float y, float alpha)
+void qcPlayerMenuWidget::DrawJoinPrompt(float x, float y, float alpha, u32 port)
 {
     FcFont* f = PromptFont(alpha, false);
     DrawSlotPanel(x, y, alpha);
-    DrawWrappedPrompt(f, "multi_start_join", x, y);
+    DrawWrappedText(f, JoinPromptText(port), x, y);
+}
+
+FcString qcPlayerMenuWidget::JoinPromptText(u32 port)
+{
+    // The button of that port's own pad: each half of a shared keyboard
+    // joins with its own key.
+    return WithPortPromptButtons(GetLocalisedStringRegistry().Lookup("multi_start_join"), port);
 }
 
 void qcPlayerMenuWidget::DrawNoControllerPrompt(float x, float y, float alpha)

@@ -18,7 +18,9 @@ public:
     void Render(float dt, int state, float fade) override;
 
     // Prompts for a slot with its top-left corner at (x, y).
-    static void DrawJoinPrompt(float x, float y, float alpha);
+    // The join prompt of the pad in a port, naming that pad's button.
+    static void DrawJoinPrompt(float x, float y, float alpha, u32 port);
+    static FcString JoinPromptText(u32 port);
     static void DrawNoControllerPrompt(float x, float y, float alpha);
     static void DrawNotLoggedOnPrompt(float x, float y, float alpha);
     static void DrawNoSlotsPrompt(float x, float y, float alpha);

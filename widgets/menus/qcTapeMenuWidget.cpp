@@ -6,6 +6,7 @@
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
 #include "gui/GuiSprites.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcGUIVideoQueue.h"
@@ -579,7 +580,7 @@ void qcTapeMenuWidget::Render(float, int, float fade)
     if (f3 != nullptr) {
         const float hy = bottom - 32.0f;
         if (!hint_back.IsEmpty()) {
-            const FcUnicodeString t = FcUnicodeString(u"{b} ") + LocalisedNarrow(hint_back);
+            const FcUnicodeString t = WithPromptButtonIcons(FcUnicodeString(u"{b} ") + LocalisedNarrow(hint_back));
             f3->DrawTextW(left, hy, t.GetChars(), 0);
         }
         if (!hint_extra.IsEmpty()) {
@@ -590,7 +591,7 @@ void qcTapeMenuWidget::Render(float, int, float fade)
         const bool acceptable =
             current != nullptr && (current->state == qsTapeMenuEntry::kPlain || current->state == qsTapeMenuEntry::kNew);
         if (!hint_accept.IsEmpty() && (acceptable || always_accept_hint)) {
-            const FcUnicodeString t = LocalisedNarrow(hint_accept) + u" {a}";
+            const FcUnicodeString t = WithPromptButtonIcons(LocalisedNarrow(hint_accept) + u" {a}");
             f3->DrawTextW(right, hy, t.GetChars(), FcFont::kAlignRight);
         }
     }
