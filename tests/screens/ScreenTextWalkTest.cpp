@@ -1,0 +1,234 @@
+// Every screen of the GUI's table read as a player reads it, in each of the
+// five languages with the game's own fonts: entered, then walked through
+// every entry of its menus and every value of its options (left/right and
+// up/down until they come round again), with the boxes it opens. Each text
+// the fonts draw is watched: one that is a text key (the language file has
+// no text for it) or one that runs off the picture's edge fails the test.
+#include "client/input/qcInput.h"
+#include "client/input/qiInputController.h"
+#include "client/session/qcClient.h"
+#include "graphics/twod/FcTextWatch.h"
+#include "gui/qsLocalPlayer.h"
+#include "platform/input/ScriptedPadCalls.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/input/FiInputDevice.h"
+#include "tests/screens/ScreenPicturesSupport.h"
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLanguages[] = {"english", "french", "german", "spanish", "italian"};
+// Presses of one direction before a menu is taken to have come round.
+constexpr u32 kMostPresses = 16;
+// Frames after a press: menus slide and fade for about half a second.
+constexpr u32 kSettleFrames = 14;
+constexpr float kPicture[2] = {640.0f, 480.0f};
+// Glyph boxes are measured by line spacing, a little below the letters.
+constexpr float kEdgeSlack = 2.0f;
+
+std::string Narrow(const u16* text)
+{
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        out += *text < 0x100 ? static_cast<char>(*text) : '?';
+    }
+    return out;
+}
+
+// The text without its button markups ({a}, {x} ...).
+std::string WithoutMarkups(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(\{[A-Za-z0-9_]+\})"), " ");
+}
+
+class tcTextReader : public FcTextWatch {
+public:
+    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom,
+               float alpha) override
+    {
+        const std::string narrow = WithoutMarkups(Narrow(text));
+        if (alpha < 0.02f || narrow.find_first_not_of(" \n") == std::string::npos) {
+            return;
+        }
+        seen << narrow << "|";
+        std::istringstream words(narrow);
+        std::string word;
+        static const std::regex kKey("[a-z][a-z0-9]*(_[a-z0-9-]+)+");
+        while (words >> word) {
+            if (std::regex_match(word, kKey)) {
+                faults.insert(where + ": the key \"" + word + "\" in place of its text");
+            }
+        }
+        // Every track the game ships is named, never "not recognised".
+        if (narrow.find("This track is not recognised") != std::string::npos) {
+            faults.insert(where + ": a shipped track is not recognised");
+        }
+        const bool onPicture = right > 0.0f && left < kPicture[0] && bottom > 0.0f && top < kPicture[1];
+        if (onPicture && (left < -kEdgeSlack || right > kPicture[0] + kEdgeSlack || top < -kEdgeSlack ||
+                          bottom > kPicture[1] + kEdgeSlack)) {
+            std::ostringstream box;
+            box << where << ": \"" << narrow << "\" cut by the picture's edge (" << left << ", " << top << " to "
+                << right << ", " << bottom << ")";
+            faults.insert(box.str());
+        }
+    }
+
+    std::string where;
+    std::set<std::string> faults;
+    std::ostringstream seen;
+};
+
+class ScreenTextWalk : public ScreenPicturesTest {
+protected:
+    void TearDown() override
+    {
+        FcTextWatch::Set(nullptr);
+        if (m_set != nullptr) {
+            m_set->Destroy();
+        }
+        if (m_input.Get() != nullptr) {
+            SetInputDevice(nullptr);
+            m_input.Destroy();
+            platform::SetPadCalls(nullptr);
+        }
+        ScreenPicturesTest::TearDown();
+    }
+
+    // A pad in the first port, so that the pages of a player's controller
+    // show its buttons.
+    void PlugPad()
+    {
+        std::string error;
+        ASSERT_TRUE(m_pads.Parse("0 insert 0\n", error)) << error;
+        platform::SetPadCalls(&m_pads);
+        ASSERT_TRUE(m_input.Create("FInputDeviceXbox"));
+        ASSERT_TRUE(m_input->Init(nullptr));
+        SetInputDevice(m_input.Get());
+        m_set = qcInput::Create();
+        m_input->Update();
+        m_set->ScanDevices();
+        records[0].kind = qsLocalPlayer::kJoined;
+        records[0].controller = m_set->controllers.count != 0 ? m_set->controllers[0] : nullptr;
+        ASSERT_NE(records[0].controller, nullptr);
+        gui->SetInputRecords(records);
+    }
+
+    // The game's fonts for the language, as the program loads them.
+    static void LoadFonts(const char* language)
+    {
+        for (u32 i = 0; i < qsGameFonts::kCount; ++i) {
+            GetGameFonts().fonts[i] = LoadResource(FcFont::GetStaticClass(), GetGameFontFile(i, language));
+        }
+    }
+
+    // The screen and its open box drawn once after frames of their updates;
+    // the texts read, joined, so that a walk can tell when it came round.
+    std::string Read(qiScreen& screen, u32 frames)
+    {
+        reader.seen.str("");
+        for (u32 i = 0; i < frames; ++i) {
+            screen.Update(kPictureStep, 1, 1.0f);
+            if (gui->message_box != nullptr) {
+                gui->message_box->Update(kPictureStep, 1, 1.0f);
+            }
+        }
+        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
+        EXPECT_TRUE(device->BeginFrame());
+        FsViewport whole;
+        whole.width = static_cast<s32>(device->GetWidth());
+        whole.height = static_cast<s32>(device->GetHeight());
+        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+        screen.PreRender(kPictureStep, 1, 1.0f);
+        batch.Begin(whole, FcTransform());
+        screen.Render(kPictureStep, 1, 1.0f);
+        if (gui->message_box != nullptr) {
+            FlushGameFonts(GetGameFonts());
+            gui->message_box->Render(kPictureStep, 1, 1.0f);
+        }
+        FlushGameFonts(GetGameFonts());
+        batch.End();
+        device->EndFrame();
+        return reader.seen.str();
+    }
+
+    // Presses of the first direction until the screen comes back to what
+    // it showed first (or takes no more), each read; at each place the
+    // directions after it walk as well (pages, then their rows, then the
+    // values of a row).
+    void Walk(qiScreen& screen, const std::vector<int>& directions, u32 depth, const std::string& name)
+    {
+        if (depth >= directions.size()) {
+            return;
+        }
+        const int direction = directions[depth];
+        const std::string first = Read(screen, 1);
+        for (u32 press = 0; press < kMostPresses; ++press) {
+            const std::string where =
+                name + ", " + std::to_string(press + 1) + (direction == qcGUI::kDown ? " down" : " right");
+            reader.where = where;
+            if (!screen.OnDirection(direction, 0, gui->GetInputRecord(0))) {
+                break;
+            }
+            const std::string shown = Read(screen, kSettleFrames);
+            Walk(screen, directions, depth + 1, where);
+            if (shown == first) {
+                break;
+            }
+        }
+    }
+
+    tcTextReader reader;
+    qsLocalPlayer records[qcGUI::kLocalRecords];
+
+private:
+    platform::ScriptedPadCalls m_pads;
+    TcDeviceHolder<FiInputDevice> m_input;
+    qcInput* m_set = nullptr;
+};
+
+TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
+{
+    if (!OpenWithMedia()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    const u8 connected = qcClient::sConnectedToServer;
+    qcClient::sConnectedToServer = 0;
+    PlugPad();
+    FcTextWatch::Set(&reader);
+    for (const char* language : kLanguages) {
+        ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/") + language + ".csv")) << language;
+        LoadFonts(language);
+        for (u32 index = 0; index < qcGUI::kScreenCount; ++index) {
+            qiScreen* screen = gui->GetScreen(index);
+            if (screen == nullptr) {
+                continue;
+            }
+            const std::string name = std::string(language) + " " + qcGUI::kScreenClasses[index];
+            reader.where = name;
+            screen->OnEnter(gui->video_queue);
+            const u8 playing = gui->video_queue->playing;
+            if (index == qcGUI::kScreenStart) {
+                gui->video_queue->playing = 1;
+            }
+            Read(*screen, 20);
+            Walk(*screen, {qcGUI::kRight, qcGUI::kDown, qcGUI::kRight}, 0, name);
+            Walk(*screen, {qcGUI::kDown, qcGUI::kRight}, 0, name);
+            gui->video_queue->playing = playing;
+            screen->OnLeave(gui->video_queue);
+            gui->SetMessageBox(nullptr);
+        }
+    }
+    FcTextWatch::Set(nullptr);
+    qcClient::sConnectedToServer = connected;
+    std::string report;
+    for (const std::string& fault : reader.faults) {
+        report += fault + "\n";
+    }
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " texts a player should not meet:\n" << report;
+}
+
+}  // namespace
