@@ -1,7 +1,8 @@
 // Every screen of the GUI's table read as a player reads it, in each of the
 // five languages with the game's own fonts: entered, then walked through
 // every entry of its menus and every value of its options (left/right and
-// up/down until they come round again), with the boxes it opens. Each text
+// up/down until they come round again), with the boxes it opens, the
+// profile's on-screen keyboard and the replay's saving boxes. Each text
 // the fonts draw is watched: one that is a text key (the language file has
 // no text for it) or one that runs off the picture's edge fails the test.
 #include "client/input/qcInput.h"
@@ -12,7 +13,10 @@
 #include "platform/input/ScriptedPadCalls.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/input/FiInputDevice.h"
+#include "screens/frontend/qcProfileScreen.h"
+#include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/ScreenPicturesSupport.h"
+#include "widgets/entry/qcKeyboardWidget.h"
 
 #include <regex>
 #include <set>
@@ -87,6 +91,10 @@ protected:
     void TearDown() override
     {
         FcTextWatch::Set(nullptr);
+        if (gui != nullptr) {
+            gui->SetMessageBox(nullptr);
+            gui->storage_device = nullptr;
+        }
         if (m_set != nullptr) {
             m_set->Destroy();
         }
@@ -181,8 +189,52 @@ protected:
         }
     }
 
+    // The on-screen keyboard a new profile's name is typed on.
+    void ReadKeyboard(qcProfileScreen& screen, const std::string& name)
+    {
+        qcTapeMenuWidget* tape = screen.tape;
+        ASSERT_NE(tape, nullptr);
+        for (u32 i = 0; i < tape->GetCount(); ++i) {
+            tape->ScrollTo(i);
+            if (NarrowName(tape->EntryFromNewest(tape->selected)->tag) == "default_text") {
+                break;
+            }
+        }
+        ASSERT_EQ(screen.OnAccept(0, gui->GetInputRecord(0)), 0) << name;
+        ASSERT_NE(screen.keyboard, nullptr) << name;
+        reader.where = name + ", the keyboard";
+        Read(screen, kSettleFrames);
+        screen.OnBack(0, gui->GetInputRecord(0));
+    }
+
+    // The boxes of a replay's save over the replays: saving, and failed.
+    void ReadReplaySaveBoxes(const std::string& language)
+    {
+        qiScreen* screen = gui->GetScreen(qcGUI::kScreenReplaySelect);
+        ASSERT_NE(screen, nullptr);
+        gui->current_screen = screen;
+        for (const bool accepted : {true, false}) {
+            storage.accept_saves = accepted;
+            reader.where = language + (accepted ? " saving a replay" : " a replay's save failed");
+            qcGUIStorage::qsReplayHeader header;
+            header.track = "oval";
+            // Any object stands for the replay: the storage keeps no data,
+            // and the request destroys it when it ends.
+            gui->RequestReplaySave(qcMessageWidget::Create(), header);
+            gui->SaveReplay();
+            EXPECT_NE(gui->message_box, nullptr) << reader.where;
+            Read(*screen, kSettleFrames);
+            gui->SetMessageBox(nullptr);
+            gui->ClearReplaySaveRequest();
+            screen->dialog_state = 0;
+        }
+        gui->current_screen = nullptr;
+        storage.accept_saves = true;
+    }
+
     tcTextReader reader;
     qsLocalPlayer records[qcGUI::kLocalRecords];
+    tsMemoryStorage storage;
 
 private:
     platform::ScriptedPadCalls m_pads;
@@ -198,6 +250,7 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
     const u8 connected = qcClient::sConnectedToServer;
     qcClient::sConnectedToServer = 0;
     PlugPad();
+    gui->storage_device = &storage;
     FcTextWatch::Set(&reader);
     for (const char* language : kLanguages) {
         ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/") + language + ".csv")) << language;
@@ -218,9 +271,13 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
             Walk(*screen, {qcGUI::kRight, qcGUI::kDown, qcGUI::kRight}, 0, name);
             Walk(*screen, {qcGUI::kDown, qcGUI::kRight}, 0, name);
             gui->video_queue->playing = playing;
+            if (auto* profiles = dynamic_cast<qcProfileScreen*>(screen)) {
+                ReadKeyboard(*profiles, name);
+            }
             screen->OnLeave(gui->video_queue);
             gui->SetMessageBox(nullptr);
         }
+        ReadReplaySaveBoxes(std::string(language));
     }
     FcTextWatch::Set(nullptr);
     qcClient::sConnectedToServer = connected;
