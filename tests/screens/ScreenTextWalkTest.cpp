@@ -94,6 +94,10 @@ protected:
         if (gui != nullptr) {
             gui->SetMessageBox(nullptr);
             gui->storage_device = nullptr;
+            gui->SetInputRecords(nullptr);
+        }
+        for (qsLocalPlayer& record : records) {
+            record.controller = nullptr;
         }
         if (m_set != nullptr) {
             m_set->Destroy();
