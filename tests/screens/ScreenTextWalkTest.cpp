@@ -292,4 +292,36 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
     EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " texts a player should not meet:\n" << report;
 }
 
+// The controller page as a German player sees it (the longest words of
+// the five): its layout's name and every button's action in words, inside
+// the picture.
+TEST_F(ScreenTextWalk, TheControllerPageNamesItsActionsInGerman)
+{
+    if (!OpenWithMedia()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    PlugPad();
+    ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/german.csv")));
+    LoadFonts("german");
+    qiScreen* options = gui->GetScreen(qcGUI::kScreenOptionsMenu);
+    ASSERT_NE(options, nullptr);
+    for (qiWidget* widget : options->widgets) {
+        if (auto* title = CastObject<qcTitleWidget>(widget)) {
+            title->show_status = false;
+        }
+    }
+    options->OnEnter(gui->video_queue);
+    FcTextWatch::Set(&reader);
+    reader.where = "german controller page";
+    for (u32 i = 0; i < 2; ++i) {
+        ASSERT_TRUE(options->OnDirection(qcGUI::kRight, 0, gui->GetInputRecord(0)));
+    }
+    const platform::PngImage drawn = Draw(*options, 20);
+    FcTextWatch::Set(nullptr);
+    options->OnLeave(gui->video_queue);
+    EXPECT_NE(reader.seen.str().find("Bremse"), std::string::npos) << reader.seen.str();
+    EXPECT_TRUE(reader.faults.empty()) << *reader.faults.begin();
+    Compare(drawn, "options_controller_german.png");
+}
+
 }  // namespace
