@@ -18,7 +18,6 @@
 #include "tests/screens/ScreenPicturesSupport.h"
 #include "widgets/entry/qcKeyboardWidget.h"
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -43,10 +42,42 @@ std::string Narrow(const u16* text)
     return out;
 }
 
-// The text without its button markups ({a}, {x} ...).
+// The text without its button markups ({a}, {x} ...), each a blank.
 std::string WithoutMarkups(const std::string& text)
 {
-    return std::regex_replace(text, std::regex(R"(\{[A-Za-z0-9_]+\})"), " ");
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+        if (close != std::string::npos) {
+            out += ' ';
+            i = close;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A text key: lower-case letters and digits in words joined by '_' (a
+// track's words by '-' too), at least two words.
+bool IsKey(const std::string& word)
+{
+    if (word.empty() || word[0] < 'a' || word[0] > 'z' || word.back() == '_') {
+        return false;
+    }
+    bool joined = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == '_') {
+            if (word[i - 1] == '_') {
+                return false;
+            }
+            joined = true;
+        } else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+            return false;
+        }
+    }
+    return joined;
 }
 
 class tcTextReader : public FcTextWatch {
@@ -61,9 +92,8 @@ public:
         seen << narrow << "|";
         std::istringstream words(narrow);
         std::string word;
-        static const std::regex kKey("[a-z][a-z0-9]*(_[a-z0-9-]+)+");
         while (words >> word) {
-            if (std::regex_match(word, kKey)) {
+            if (IsKey(word)) {
                 faults.insert(where + ": the key \"" + word + "\" in place of its text");
             }
         }
