@@ -1,5 +1,7 @@
 #include "gui/qcDisplayMaps.h"
 
+#include "services/locale/FcLocalisedStringRegistry.h"
+
 namespace {
 
 struct sBladeRow {
@@ -130,6 +132,21 @@ void qcDisplayMaps::AddBladeDisplayInfo(const char* key, const char* playerName,
 const qsTrackDisplayInfo* qcDisplayMaps::FindTrack(const FcString& key)
 {
     return TrackMap().Find(key);
+}
+
+bool qcDisplayMaps::FindNamedTrack(const FcString& id, FcString& nameKey, FcString& sloganKey)
+{
+    FcString lower = id;
+    lower.ToLower();
+    const FcString name = FcString("track_") + lower;
+    const FcLocalisedStringRegistry& texts = GetLocalisedStringRegistry();
+    // The table answers a key it lacks with the key itself.
+    if (id.IsEmpty() || texts.Lookup(name) == name) {
+        return false;
+    }
+    nameKey = name;
+    sloganKey = name + "_slogan";
+    return true;
 }
 
 void qcDisplayMaps::SetTrackDisplayInfo(tTrackMap& map, const FcString& key, const qsTrackDisplayInfo& info)

@@ -64,6 +64,11 @@ public:
                                     const char* bladeName, const char* bladeSlogan, u32 character, u32 icon,
                                     u32 pilotPreview, u32 splitPortrait, u32 bladePreview);
     static const qsTrackDisplayInfo* FindTrack(const FcString& key);
+    // A track outside the map that the text files still name (the
+    // demonstration tracks shipped beside the championship's): true, with
+    // its name key "track_" + id and its slogan key; false for a folder
+    // nothing names.
+    static bool FindNamedTrack(const FcString& id, FcString& nameKey, FcString& sloganKey);
     static void SetTrackDisplayInfo(tTrackMap& map, const FcString& key, const qsTrackDisplayInfo& info);
     static void AddTrackDisplayInfo(const char* key, const char* name, const char* slogan, u32 icon,
                                     u32 trackNumber);

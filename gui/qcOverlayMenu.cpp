@@ -784,8 +784,12 @@ void qcOverlayMenu::Draw(float f)
             DrawQuad(black, L - 12.0f, y + 4.0f, width + 24.0f, H - 4.0f, 0.6f * a, nullptr);
             const float p = std::fabs(std::cos(static_cast<float>(FcFrameClock::Global().application_total % 1000) *
                                                2.0f * std::numbers::pi_v<float> / 1000.0f));
-            DrawFadedQuad(0, static_cast<FiTextureImage*>(cursor.Get()), x0 - 4.0f * (1.0f - p),
-                          H > 30.0f ? y : y - 4.0f, 32.0f, 32.0f, a, 1.0f, 1.0f, 1.0f);
+            // The cursor's arc no taller than the row it marks, centred on
+            // the row's bar and right in the gutter before the text: on a
+            // small font's rows it would cover the rows around it.
+            const float side = std::min(32.0f, std::max(H, 8.0f));
+            DrawFadedQuad(0, static_cast<FiTextureImage*>(cursor.Get()), x0 + 30.0f - side - 4.0f * (1.0f - p),
+                          std::floor(y + (H + 4.0f) * 0.5f - side * 0.5f), side, side, a, 1.0f, 1.0f, 1.0f);
         }
         if (itemFont != nullptr) {
             const float grey = item.enabled != 0 ? 1.0f : 0.5f;

@@ -19,6 +19,7 @@
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
+#include "platform/graphics/GlContext.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/settings/PlatformSettings.h"
 #include "server/race/qiClientOnlineManager.h"
@@ -222,6 +223,15 @@ void qcClientApp::NoGraphics(FiGraphicsDevice* device)
     const auto* console = CastObject<fcGraphicsDeviceXbox>(device);
     const std::string why = console != nullptr ? console->GetLastError() : std::string("no reason given");
     const std::string backend = platform::PlatformSettings::Instance().Get("graphics", "auto");
+    // With a display "auto" means a window: one that cannot open ends the run
+    // as the named backends do (only "--graphics headless" plays unseen).
+    if (backend == "auto" && platform::GlContext::CanOpenWindow()) {
+        std::fprintf(stderr, "quintavale: no window could be opened: %s (--graphics headless plays without one)\n",
+                     why.c_str());
+        exit_status = 1;
+        quit_requested = true;
+        return;
+    }
     if (backend == "window" || backend == "headless") {
         std::fprintf(stderr, "quintavale: --graphics %s: %s\n", backend.c_str(), why.c_str());
         exit_status = 1;

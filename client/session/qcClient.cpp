@@ -562,7 +562,12 @@ bool RenameGuest(FcString& name)
         }
         const u32 wordLength = static_cast<u32>(std::strlen(word));
         const u32 start = static_cast<u32>(at);
-        const FcString guest = GetLocalisedStringRegistry().Lookup("online_guest");
+        FcString guest = GetLocalisedStringRegistry().Lookup("online_guest");
+        // The text ends in the blank before a guest's number; the name keeps
+        // its own blank, so the text's is left out.
+        while (guest.GetLength() != 0 && guest.GetChars()[guest.GetLength() - 1] == ' ') {
+            guest = guest.Left(guest.GetLength() - 1);
+        }
         name = name.Left(start) + "(" + guest + name.Mid(start + wordLength, name.GetLength() - start - wordLength);
         return true;
     }

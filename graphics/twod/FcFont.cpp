@@ -7,6 +7,7 @@
 #include "graphics/interfaces/FsPrimitiveList.h"
 #include "graphics/interfaces/FsTexture.h"
 #include "graphics/textures/FtTextureReference.h"
+#include "graphics/twod/FcTextWatch.h"
 
 #include <cmath>
 
@@ -208,6 +209,12 @@ void FcFont::DrawTextW(float x, float y, const u16* text, u32 flags)
             x = std::floor(x);
             y = std::floor(y);
         }
+    }
+    if (FcTextWatch* watch = FcTextWatch::Get()) {
+        float w = 0.0f;
+        float h = 0.0f;
+        MeasureText(text, w, h);
+        watch->Drawn(*this, text, x, y, x + w, y + h, colour[3]);
     }
     const u16* cursor = text;
     u16 code = 0;

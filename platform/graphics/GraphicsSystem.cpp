@@ -48,7 +48,10 @@ std::unique_ptr<GraphicsSystem> GraphicsSystem::Create(const std::string& backen
             std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless, "
                                  "no window is shown\n", program_invocation_short_name);
         }
-        return backends.createGlGraphics(window, true);
+        // A window that a display was there for and that cannot be opened
+        // is an error, not a quiet switch to drawing headless: the player
+        // would see nothing while the game ran.
+        return backends.createGlGraphics(window, false);
     }
     if (backend == "window") {
         if (backends.createWindow == nullptr) {

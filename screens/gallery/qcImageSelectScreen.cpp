@@ -89,6 +89,9 @@ void qcImageSelectScreen::RebuildList()
     const qsProgressDatabase& record = qcProgress::GetProgressDatabase();
     const bool all = p_gui != nullptr && p_gui->unlock_all;
     const FcString folder = CurrentFolder();
+    // A picture is titled by its folder; one at the top level (folder "0")
+    // by the gallery's pictures, never by the folder's bare number.
+    const FcString itemTitle = folder_stack.count == 0 ? FcString("gui_gallery_image") : folder;
     for (u32 i = 0; i < table.category_count; ++i) {
         const qsGalleryCategory& c = table.categories[i];
         if (!(c.parent_id == folder)) {
@@ -105,7 +108,7 @@ void qcImageSelectScreen::RebuildList()
             continue;
         }
         const bool open = all || qcProgress::IsGalleryItemUnlocked(i, record);
-        tape.AddPictureEntry(FcString("gallery/thumbnails/") + item.thumb, &sViewImage, Wide(folder),
+        tape.AddPictureEntry(FcString("gallery/thumbnails/") + item.thumb, &sViewImage, Wide(itemTitle),
                              Wide(item.flavour_text), Wide(item.filename), FcString(),
                              open ? qsTapeMenuEntry::kPlain : qsTapeMenuEntry::kHidden);
     }

@@ -136,6 +136,7 @@ void qcOnlineMatchScreen::BuildMatchMenu()
     tape_widget->Clear();
     AddTapeMenuItem(*tape_widget, 114, &s_quick, "online_quickmatch", "online_quickmatch_sub", "", "", 3);
     AddTapeMenuItem(*tape_widget, 114, &s_settings, "online_optimatch", "online_optimatch_sub", "", "", 3);
+    tape_widget->ShowSelected();
 }
 
 bool qcOnlineMatchScreen::ShowOptiMatchSettings()

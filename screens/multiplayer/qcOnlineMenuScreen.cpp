@@ -175,6 +175,7 @@ void qcOnlineMenuScreen::OnEnter(qcGUIVideoQueue* videos)
                                      qcNetworkWiring::WideText("gui_gallery_online_record"),
                                      qcNetworkWiring::WideText("gui_gallery_online_record_sub"), FcUnicodeString(),
                                      FcString(), 3);
+        tape_widget->ShowSelected();
     }
     registering = false;
     if (qsScreenHandOver::sHostPending) {

@@ -162,6 +162,9 @@ void qcOnlineTrackRecordScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuW
         if (const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(id)) {
             AddTapeMenuItem(*tape, info->icon, nullptr, info->name_key.GetChars(), info->slogan_key.GetChars(),
                             id.GetChars(), video.GetChars(), qsTapeMenuEntry::kPlain);
+        } else if (FcString nameKey, sloganKey; qcDisplayMaps::FindNamedTrack(id, nameKey, sloganKey)) {
+            AddTapeMenuItem(*tape, qcDisplayMaps::kGenericTrackIcon, nullptr, nameKey.GetChars(), sloganKey.GetChars(),
+                            id.GetChars(), video.GetChars(), qsTapeMenuEntry::kPlain);
         } else {
             AddTapeMenuItem(*tape, qcDisplayMaps::kGenericTrackIcon, nullptr, id.GetChars(), kUnknownTrack,
                             id.GetChars(), video.GetChars(), qsTapeMenuEntry::kPlain);

@@ -85,6 +85,7 @@ void qcSystemLinkScreen::OnEnter(qcGUIVideoQueue* videos)
     menu->Clear();
     AddTapeMenuItem(*menu, kJoinPicture, &s_join, "multi_join_game", "multi_join_game_sub", "", "", 3);
     AddTapeMenuItem(*menu, kHostPicture, &s_host, "multi_host_sys_link_game", "multi_host_game_sub", "", "", 3);
+    menu->ShowSelected();
 }
 
 int qcSystemLinkScreen::OnAccept(int controller, qsLocalPlayer* record)

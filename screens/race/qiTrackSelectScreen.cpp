@@ -103,6 +103,9 @@ void qiTrackSelectScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuWidget*
             AddTapeMenuItem(*tape, info->icon, nullptr, info->name_key.GetChars(),
                             shown ? info->slogan_key.GetChars() : hiddenHint.GetChars(), folder.GetChars(),
                             video.GetChars(), shown ? qsTapeMenuEntry::kPlain : qsTapeMenuEntry::kHidden);
+        } else if (FcString nameKey, sloganKey; qcDisplayMaps::FindNamedTrack(folder, nameKey, sloganKey)) {
+            AddTapeMenuItem(*tape, qcDisplayMaps::kGenericTrackIcon, nullptr, nameKey.GetChars(), sloganKey.GetChars(),
+                            folder.GetChars(), video.GetChars(), qsTapeMenuEntry::kPlain);
         } else {
             AddTapeMenuItem(*tape, qcDisplayMaps::kGenericTrackIcon, nullptr, folder.GetChars(), kUnknownTrack,
                             folder.GetChars(), video.GetChars(), qsTapeMenuEntry::kPlain);

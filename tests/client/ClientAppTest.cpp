@@ -10,6 +10,7 @@
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "services/window/FiWindowDevice.h"
 #include "services/window/fcWindowDeviceXbox.h"
@@ -34,12 +35,17 @@ FcArray<FcString> Args(std::initializer_list<const char*> texts)
 
 // An application object made and destroyed as the runner would.
 struct tApp {
+    // Starting the application loads the console's language into the
+    // process's text table: put back as it was, so that a later test does
+    // not read texts where it expects keys.
+    FcMap<u32, FcString> texts = GetLocalisedStringRegistry().map;
     qcClientApp* app = qcClientApp::Create();
     ~tApp()
     {
         if (app != nullptr) {
             app->Destroy();
         }
+        GetLocalisedStringRegistry().map = texts;
     }
     qcClientApp* operator->() const { return app; }
 };

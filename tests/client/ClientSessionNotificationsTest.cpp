@@ -11,6 +11,7 @@
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiServerConnection.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "services/sound/FiSoundDevice.h"
 #include "tests/support/RecordingSoundDevice.h"
@@ -116,6 +117,16 @@ TEST(ClientSessionNotifications, GuestWordsAreTriedInOrderAndOnlyTheFirstRewritt
         FcString name = c.name;
         EXPECT_EQ(RenameGuest(name), std::string(c.name) != c.shown) << c.name;
         EXPECT_STREQ(name.GetChars(), c.shown);
+    }
+    // The language's word ends in the blank before the number (as the save
+    // names use it): the name keeps one blank, not two.
+    {
+        const FcMap<u32, FcString> saved = GetLocalisedStringRegistry().map;
+        GetLocalisedStringRegistry().Set(FcString("online_guest"), FcString("Gast "));
+        FcString name = "Ann(Guest 1)";
+        EXPECT_TRUE(RenameGuest(name));
+        EXPECT_STREQ(name.GetChars(), "Ann(Gast 1)");
+        GetLocalisedStringRegistry().map = saved;
     }
     // Another console's player is shown with the rewritten name, and a
     // change of its record keeps it.

@@ -139,8 +139,9 @@ TEST_F(GalleryScreens, PicturesBrowseFromTheRootAndBackToTheOpenedFolder)
     ASSERT_NE(images, nullptr);
     qcTapeMenuWidget& tape = *images->tape_widget;
     EXPECT_EQ(images->CurrentFolder(), FcString("0"));
-    // Sub-folders first, then the root's pictures (titled by their folder).
-    EXPECT_EQ(Titles(tape), (std::vector<std::string>{"pictures", "locked", "0"}));
+    // Sub-folders first, then the root's pictures: titled by their folder,
+    // at the root by the gallery's pictures rather than the root's "0".
+    EXPECT_EQ(Titles(tape), (std::vector<std::string>{"pictures", "locked", "gui_gallery_image"}));
     EXPECT_EQ(tape.entries[1].state, qsTapeMenuEntry::kHidden);
     EXPECT_EQ(tape.entries[2].tag, FcUnicodeString(u"poster.fab"));
     // The hidden folder refuses A.
@@ -189,7 +190,7 @@ TEST_F(GalleryScreens, APictureThatCannotBeLoadedKeepsTheList)
 {
     auto* images = Enter<qcImageSelectScreen>(kImages);
     qcTapeMenuWidget& tape = *images->tape_widget;
-    SelectTitle(tape, "0");
+    SelectTitle(tape, "gui_gallery_image");
     EXPECT_EQ(images->OnAccept(0, &records[0]), 1);
     EXPECT_EQ(images->viewer_state, 0);
     EXPECT_EQ(images->Image(), nullptr);

@@ -10,10 +10,13 @@
 #include "screens/multiplayer/qcOnlineMenuScreen.h"
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 #include "screens/multiplayer/qcRebootScreen.h"
+#include "screens/multiplayer/qcSystemLinkScreen.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
 #include "widgets/bars/qcFooterWidget.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 #include "widgets/qcOnlineTrackRecordWidget.h"
+
+#include <functional>
 
 namespace {
 
@@ -207,6 +210,52 @@ TEST_F(OnlineMenuWithPads, AChoiceWhoseNetworkCannotBeSetUpKeepsTheLocalWiringAn
         EXPECT_EQ(gui->message_box, nullptr) << c.mode;
         online.registrations.clear();
         menu->registering = false;
+    }
+}
+
+// The tapes filled on entry name their selected entry at once, not after a
+// first press; an earlier visit's caption (the records entry's, left when
+// the player went to the records) never stays over another entry.
+TEST_F(OnlineMenuWithPads, EachNetworkTapeNamesItsSelectedEntryOnEntry)
+{
+    struct sCase {
+        const char* name;
+        std::function<qcTapeMenuWidget*()> enter;
+    };
+    const sCase cases[] = {
+        {"system link",
+         [&] {
+             auto* screen = Show<qcSystemLinkScreen>({1, 10, 11});
+             screen->menu->text = u"gui_gallery_online_record";
+             screen->menu->sub_text = FcUnicodeString();
+             screen->OnEnter(gui->video_queue);
+             return screen->menu;
+         }},
+        {"online menu",
+         [&] {
+             auto* screen = Show<qcOnlineMenuScreen>({1, 0, 12});
+             screen->tape_widget->ScrollTo(4);
+             screen->OnEnter(gui->video_queue);
+             return screen->tape_widget;
+         }},
+        {"online match",
+         [&] {
+             auto* screen = Show<qcOnlineMatchScreen>({1, 0, 12, 13});
+             screen->tape_widget->text = u"gui_gallery_online_record";
+             screen->tape_widget->sub_text = FcUnicodeString();
+             screen->OnEnter(gui->video_queue);
+             return screen->tape_widget;
+         }},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        qcTapeMenuWidget* tape = c.enter();
+        ASSERT_NE(tape, nullptr);
+        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(tape->text.GetLength(), 0u);
+        EXPECT_EQ(NarrowName(tape->text), NarrowName(entry->title));
+        EXPECT_EQ(NarrowName(tape->sub_text), NarrowName(entry->sub_title));
     }
 }
 

@@ -61,6 +61,19 @@ TEST_F(TrackSelectTest, ListLeavesStripsOutAndMarksUnknownAndHiddenTracks)
         }
     }
     EXPECT_EQ(tape.hint_extra, FcString("gui_show_records"));
+    // A track outside the map that the language file names (the shipped
+    // oval) is listed under its name and slogan, not as unknown.
+    GetLocalisedStringRegistry().Set(FcString("track_oval"), FcString("Oval"));
+    screen->OnEnter(nullptr);
+    entries = Entries(tape);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"track_dezuze/dezuze/0", "track_dud-azu/dud-azu/3", "track_oval/oval/3"}));
+    for (const qsTapeMenuEntry& e : tape.entries) {
+        if (Narrow(e.tag) == "oval") {
+            EXPECT_EQ(Narrow(e.sub_title), "track_oval_slogan");
+            EXPECT_EQ(e.icon, 80u);
+        }
+    }
     // The hidden track refuses A: no name, no race.
     SelectKey(tape, "dezuze");
     EXPECT_EQ(screen->OnAccept(0, &records[0]), 1);

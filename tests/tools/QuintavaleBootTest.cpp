@@ -142,3 +142,30 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     EXPECT_EQ(fs::last_write_time(dataFiles[0]), damagedTime);
     EXPECT_EQ(fs::file_size(dataFiles[0]), damagedSize);
 }
+
+namespace {
+
+// A display is named but no window can open on it (no server answers):
+// the game says so and ends with status 1 rather than run on unseen;
+// "--graphics headless" is the way to play without a window.
+TEST(QuintavaleBoot, AWindowThatCannotOpenEndsTheRunWithItsReason)
+{
+    const std::string dir = ScratchFolder("quintavale-no-window");
+    std::ofstream(dir + "/pads.txt") << "";
+    // The headless command with the graphics left to "auto" and a display
+    // nothing listens on.
+    std::string command = GameCommand(dir, 1, 60);
+    const std::string headless = "--graphics headless";
+    command.replace(command.find(headless), headless.size(), "--graphics auto");
+    const size_t program = command.find(std::string(QV_BINARY_DIR) + "/bin/quintavale");
+    ASSERT_NE(program, std::string::npos) << command;
+    command = "env -u WAYLAND_DISPLAY -u QV_GRAPHICS DISPLAY=:9731 " + command.substr(program) + " 2>&1";
+    const tCommandOutcome outcome = RunCommand(command);
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("no window could be opened"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("--graphics headless"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("gui "), std::string::npos) << "the game ran on: " << outcome.output;
+}
+
+}  // namespace

@@ -191,14 +191,18 @@ TEST(Keyboard, HighlightSolidAfterAMoveThenPulsing)
     tsOwned<qcKeyboardWidget> kb;
     ASSERT_NE(kb->GetTexture(), nullptr);
     kb->alpha = 0.8f;
-    kb->pulse = 0.25f;
+    // The pulse runs between 0.4 and 1 of the alpha: at its low point the
+    // cursor is still seen.
     const struct {
         float idle;
+        float pulse;
         float highlight;
-    } cases[] = {{0.0f, 0.8f}, {0.149f, 0.8f}, {0.15f, 0.2f}, {2.0f, 0.2f}};
+    } cases[] = {{0.0f, 0.25f, 0.8f}, {0.149f, 0.25f, 0.8f}, {0.15f, 0.25f, 0.44f}, {2.0f, 0.25f, 0.44f},
+                 {2.0f, 0.0f, 0.32f}, {2.0f, 1.0f, 0.8f}};
     for (const auto& c : cases) {
         tcCaptureScope scope;
         kb->idle_time = c.idle;
+        kb->pulse = c.pulse;
         kb->DrawKey(FcString("A"), 10.0f, 20.0f, 40.0f, true);
         ASSERT_EQ(scope.device.draws.size(), 9u);  // cap, then the highlight twice
         EXPECT_FLOAT_EQ(scope.device.draws[0].vertices[0].a, 0.8f);

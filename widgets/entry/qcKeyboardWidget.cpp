@@ -104,7 +104,10 @@ void DrawKeyCap(const qiWidget& widget, const u16* label, float kx, float ky, fl
     pieces(GuiTexture(kKeyTexture), widget.alpha, kGuiAmber);
     if (highlighted) {
         static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
-        const float a = idleTime < qcKeyboardWidget::kSolidHighlight ? widget.alpha : pulse * widget.alpha;
+        // The pulse never takes the highlight away: at its low point the
+        // key under the cursor still stands out from the others.
+        const float pulsed = qcKeyboardWidget::kPulseFloor + (1.0f - qcKeyboardWidget::kPulseFloor) * pulse;
+        const float a = idleTime < qcKeyboardWidget::kSolidHighlight ? widget.alpha : pulsed * widget.alpha;
         pieces(GuiTexture(kKeyHighlightTexture), a, kWhite);
         pieces(GuiTexture(kKeyHighlightTexture), a, kWhite);
     }

@@ -21,6 +21,8 @@ public:
     static constexpr float kTextWidthLimit = 145.0f;
     // The highlight stays solid this long after a move, then pulses.
     static constexpr float kSolidHighlight = 0.15f;
+    // The pulsing highlight's least strength (of the widget's alpha).
+    static constexpr float kPulseFloor = 0.4f;
 
     qcKeyboardWidget();
     qcKeyboardWidget(const qcKeyboardWidget& other) = default;

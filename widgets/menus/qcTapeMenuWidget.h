@@ -70,6 +70,10 @@ public:
     void Sort(u32 mode);
     // Moves to the entry counted from the left, one press at a time.
     void ScrollTo(u32 index);
+    // The caption (text and sub-text) becomes the selected entry's; a
+    // hidden entry's is the hidden text. A tape filled anew calls it, so
+    // that its caption is never empty or an earlier entry's.
+    void ShowSelected();
 
     u32 GetCount() const { return entries.count; }
     // The entry with selection index i (0 the newest); null past the end.
@@ -107,7 +111,6 @@ public:
 
 private:
     void Added(const qsTapeMenuEntry& entry);
-    void ShowSelected();
     void QueueVideo(const FcString& video, bool onlyWhenIdle);
     void DrawBackground(float fade);
 };

@@ -7,6 +7,10 @@ namespace {
 // Each error says what happened and what the player can do about it; the
 // remedy itself (the account tool, an update) is offered by the screen.
 const sTextLine kText[] = {
+    // A guest signed in on an account's console: "Name (Guest 1)", the
+    // number after the blank; the words are the ones other consoles' names
+    // are read back with.
+    {"online_guest", "Guest ", "Invit\xE9 ", "Gast ", "Invitado ", "Ospite "},
     {"live_err_update_required", "A game update is required to play online.",
      "Une mise \xE0 jour du jeu est n\xE9" "cessaire pour jouer en ligne.",
      "F\xFCr das Online-Spiel ist ein Update des Spiels erforderlich.",

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ const sTextLine kText[] = {
     {"gui_hidden", "Hidden", "Cach\xE9", "Verborgen", "Oculto", "Nascosto"},
     {"gui_hidden_sub", "Keep racing to reveal it", "Continuez \xE0 courir pour le d\xE9" "couvrir", "Fahre weiter, um es aufzudecken", "Sigue corriendo para descubrirlo", "Continua a correre per scoprirlo"},
     {"track_title", "Choose a track", "Choisissez un circuit", "W\xE4hle eine Strecke", "Elige un circuito", "Scegli un circuito"},
+    {"gui_hide_records", "Hide records", "Masquer les records", "Rekorde ausblenden", "Ocultar r\xE9" "cords", "Nascondi record"},
     {"gui_show_records", "Records", "Records", "Rekorde", "R\xE9" "cords", "Record"},
     {"track_hidden_unlock_hint", "Win medals in the championship to open this track", "Gagnez des m\xE9" "dailles au championnat pour ouvrir ce circuit", "Gewinne Medaillen in der Meisterschaft, um diese Strecke zu \xF6" "ffnen", "Gana medallas en el campeonato para abrir este circuito", "Vinci medaglie nel campionato per aprire questo circuito"},
     {"lap_select_two", "Two laps", "Deux tours", "Zwei Runden", "Dos vueltas", "Due giri"},
@@ -131,6 +133,10 @@ constexpr const char* kTracks[] = {
     "reridaruvavizi7", "reridaruvavizi8",
 };
 
+// The demonstration tracks shipped beside the championship's: named like
+// them wherever a track's name is shown (menus, lobby, replays).
+constexpr const char* kDemoTracks[] = {"oval", "ridgeway", "strip"};
+
 // "zudo-dezia" shows as "Zudo-Dezia".
 std::string DisplayName(const char* id)
 {
@@ -196,7 +202,9 @@ bool AppendRaceSetupText(std::string& out, const std::string& language)
         made.Add(std::string("blade_") + blade[0], Template("blade"), name);
         made.Add(std::string("blade_") + blade[0] + "_slogan", Template("blade_slogan"), name);
     }
-    for (const char* track : kTracks) {
+    std::vector<const char*> tracks(std::begin(kTracks), std::end(kTracks));
+    tracks.insert(tracks.end(), std::begin(kDemoTracks), std::end(kDemoTracks));
+    for (const char* track : tracks) {
         const std::string name = DisplayName(track);
         made.AddSame(std::string("track_") + track, name);
         made.Add(std::string("track_") + track + "_slogan", Template("track_slogan"), name);

@@ -61,8 +61,8 @@ void MakeDidazevDesign(TrackDesign& design)
 const std::vector<CatalogueTrack>& TrackCatalogue()
 {
     static const std::vector<CatalogueTrack> tracks = {
-        {"oval", MakeOvalDesign, false},         {"strip", MakeStripDesign, false},
-        {"ridgeway", MakeRidgewayDesign, false}, {"dud-azu", MakeDudAzuDesign, true},
+        {"oval", MakeOvalDesign, true},         {"strip", MakeStripDesign, false},
+        {"ridgeway", MakeRidgewayDesign, true}, {"dud-azu", MakeDudAzuDesign, true},
         {"dud-azub", MakeDudAzubDesign, true},   {"raridaza", MakeRaridazaDesign, true},
         {"raridazb", MakeRaridazbDesign, true},  {"didazev", MakeDidazevDesign, true},
     };

@@ -10,7 +10,8 @@
 struct CatalogueTrack {
     const char* name;
     void (*design)(TrackDesign&);
-    // A championship track has a preview film "xbox/videos/<name>.xmv".
+    // A track offered in the menus (a championship track, the oval, the
+    // ridgeway) has a preview film "xbox/videos/<name>.xmv".
     bool preview;
 };
 const std::vector<CatalogueTrack>& TrackCatalogue();

@@ -1,0 +1,357 @@
+// Every screen of the GUI's table read as a player reads it, in each of the
+// five languages with the game's own fonts: entered, then walked through
+// every entry of its menus and every value of its options (left/right and
+// up/down until they come round again), with the boxes it opens, the
+// profile's on-screen keyboard and the replay's saving boxes. Each text
+// the fonts draw is watched: one that is a text key (the language file has
+// no text for it) or one that runs off the picture's edge fails the test.
+#include "client/input/qcInput.h"
+#include "client/input/qiInputController.h"
+#include "client/session/qcClient.h"
+#include "graphics/twod/FcTextWatch.h"
+#include "gui/qsLocalPlayer.h"
+#include "platform/input/ScriptedPadCalls.h"
+#include "services/device/TcDeviceHolder.h"
+#include "services/input/FiInputDevice.h"
+#include "screens/frontend/qcProfileScreen.h"
+#include "tests/screens/FrontEndTestSupport.h"
+#include "tests/screens/ScreenPicturesSupport.h"
+#include "widgets/entry/qcKeyboardWidget.h"
+
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLanguages[] = {"english", "french", "german", "spanish", "italian"};
+// Presses of one direction before a menu is taken to have come round.
+constexpr u32 kMostPresses = 16;
+// Frames after a press: menus slide and fade for about half a second.
+constexpr u32 kSettleFrames = 14;
+constexpr float kPicture[2] = {640.0f, 480.0f};
+// Glyph boxes are measured by line spacing, a little below the letters.
+constexpr float kEdgeSlack = 2.0f;
+
+std::string Narrow(const u16* text)
+{
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        out += *text < 0x100 ? static_cast<char>(*text) : '?';
+    }
+    return out;
+}
+
+// The text without its button markups ({a}, {x} ...), each a blank.
+std::string WithoutMarkups(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+        if (close != std::string::npos) {
+            out += ' ';
+            i = close;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A text key: lower-case letters and digits in words joined by '_' (a
+// track's words by '-' too), at least two words.
+bool IsKey(const std::string& word)
+{
+    if (word.empty() || word[0] < 'a' || word[0] > 'z' || word.back() == '_') {
+        return false;
+    }
+    bool joined = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == '_') {
+            if (word[i - 1] == '_') {
+                return false;
+            }
+            joined = true;
+        } else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+            return false;
+        }
+    }
+    return joined;
+}
+
+class tcTextReader : public FcTextWatch {
+public:
+    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom,
+               float alpha) override
+    {
+        const std::string narrow = WithoutMarkups(Narrow(text));
+        if (alpha < 0.02f || narrow.find_first_not_of(" \n") == std::string::npos) {
+            return;
+        }
+        seen << narrow << "|";
+        std::istringstream words(narrow);
+        std::string word;
+        while (words >> word) {
+            if (IsKey(word)) {
+                faults.insert(where + ": the key \"" + word + "\" in place of its text");
+            }
+        }
+        // Every track the game ships is named, never "not recognised".
+        if (narrow.find("This track is not recognised") != std::string::npos) {
+            faults.insert(where + ": a shipped track is not recognised");
+        }
+        const bool onPicture = right > 0.0f && left < kPicture[0] && bottom > 0.0f && top < kPicture[1];
+        if (onPicture && (left < -kEdgeSlack || right > kPicture[0] + kEdgeSlack || top < -kEdgeSlack ||
+                          bottom > kPicture[1] + kEdgeSlack)) {
+            std::ostringstream box;
+            box << where << ": \"" << narrow << "\" cut by the picture's edge (" << left << ", " << top << " to "
+                << right << ", " << bottom << ")";
+            faults.insert(box.str());
+        }
+    }
+
+    std::string where;
+    std::set<std::string> faults;
+    std::ostringstream seen;
+};
+
+class ScreenTextWalk : public ScreenPicturesTest {
+protected:
+    void TearDown() override
+    {
+        FcTextWatch::Set(nullptr);
+        if (gui != nullptr) {
+            gui->SetMessageBox(nullptr);
+            gui->storage_device = nullptr;
+            gui->SetInputRecords(nullptr);
+        }
+        for (qsLocalPlayer& record : records) {
+            record.controller = nullptr;
+        }
+        if (m_set != nullptr) {
+            m_set->Destroy();
+        }
+        if (m_input.Get() != nullptr) {
+            SetInputDevice(nullptr);
+            m_input.Destroy();
+            platform::SetPadCalls(nullptr);
+        }
+        ScreenPicturesTest::TearDown();
+    }
+
+    // A pad in the first port, so that the pages of a player's controller
+    // show its buttons.
+    void PlugPad()
+    {
+        std::string error;
+        ASSERT_TRUE(m_pads.Parse("0 insert 0\n", error)) << error;
+        platform::SetPadCalls(&m_pads);
+        ASSERT_TRUE(m_input.Create("FInputDeviceXbox"));
+        ASSERT_TRUE(m_input->Init(nullptr));
+        SetInputDevice(m_input.Get());
+        m_set = qcInput::Create();
+        m_input->Update();
+        m_set->ScanDevices();
+        records[0].kind = qsLocalPlayer::kJoined;
+        records[0].controller = m_set->controllers.count != 0 ? m_set->controllers[0] : nullptr;
+        ASSERT_NE(records[0].controller, nullptr);
+        gui->SetInputRecords(records);
+    }
+
+    // The game's fonts for the language, as the program loads them.
+    static void LoadFonts(const char* language)
+    {
+        for (u32 i = 0; i < qsGameFonts::kCount; ++i) {
+            GetGameFonts().fonts[i] = LoadResource(FcFont::GetStaticClass(), GetGameFontFile(i, language));
+        }
+    }
+
+    // The screen and its open box drawn once after frames of their updates;
+    // the texts read, joined, so that a walk can tell when it came round.
+    std::string Read(qiScreen& screen, u32 frames)
+    {
+        reader.seen.str("");
+        for (u32 i = 0; i < frames; ++i) {
+            screen.Update(kPictureStep, 1, 1.0f);
+            if (gui->message_box != nullptr) {
+                gui->message_box->Update(kPictureStep, 1, 1.0f);
+            }
+        }
+        auto* device = static_cast<fcGraphicsDeviceXbox*>(m_device);
+        EXPECT_TRUE(device->BeginFrame());
+        FsViewport whole;
+        whole.width = static_cast<s32>(device->GetWidth());
+        whole.height = static_cast<s32>(device->GetHeight());
+        FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();
+        screen.PreRender(kPictureStep, 1, 1.0f);
+        batch.Begin(whole, FcTransform());
+        screen.Render(kPictureStep, 1, 1.0f);
+        if (gui->message_box != nullptr) {
+            FlushGameFonts(GetGameFonts());
+            gui->message_box->Render(kPictureStep, 1, 1.0f);
+        }
+        FlushGameFonts(GetGameFonts());
+        batch.End();
+        device->EndFrame();
+        return reader.seen.str();
+    }
+
+    // Presses of the first direction until the screen comes back to what
+    // it showed first (or takes no more), each read; at each place the
+    // directions after it walk as well (pages, then their rows, then the
+    // values of a row).
+    void Walk(qiScreen& screen, const std::vector<int>& directions, u32 depth, const std::string& name)
+    {
+        if (depth >= directions.size()) {
+            return;
+        }
+        const int direction = directions[depth];
+        const std::string first = Read(screen, 1);
+        for (u32 press = 0; press < kMostPresses; ++press) {
+            const std::string where =
+                name + ", " + std::to_string(press + 1) + (direction == qcGUI::kDown ? " down" : " right");
+            reader.where = where;
+            if (!screen.OnDirection(direction, 0, gui->GetInputRecord(0))) {
+                break;
+            }
+            const std::string shown = Read(screen, kSettleFrames);
+            Walk(screen, directions, depth + 1, where);
+            if (shown == first) {
+                break;
+            }
+        }
+    }
+
+    // The on-screen keyboard a new profile's name is typed on.
+    void ReadKeyboard(qcProfileScreen& screen, const std::string& name)
+    {
+        qcTapeMenuWidget* tape = screen.tape;
+        ASSERT_NE(tape, nullptr);
+        for (u32 i = 0; i < tape->GetCount(); ++i) {
+            tape->ScrollTo(i);
+            if (NarrowName(tape->EntryFromNewest(tape->selected)->tag) == "default_text") {
+                break;
+            }
+        }
+        ASSERT_EQ(screen.OnAccept(0, gui->GetInputRecord(0)), 0) << name;
+        ASSERT_NE(screen.keyboard, nullptr) << name;
+        reader.where = name + ", the keyboard";
+        Read(screen, kSettleFrames);
+        screen.OnBack(0, gui->GetInputRecord(0));
+    }
+
+    // The boxes of a replay's save over the replays: saving, and failed.
+    void ReadReplaySaveBoxes(const std::string& language)
+    {
+        qiScreen* screen = gui->GetScreen(qcGUI::kScreenReplaySelect);
+        ASSERT_NE(screen, nullptr);
+        gui->current_screen = screen;
+        for (const bool accepted : {true, false}) {
+            storage.accept_saves = accepted;
+            reader.where = language + (accepted ? " saving a replay" : " a replay's save failed");
+            qcGUIStorage::qsReplayHeader header;
+            header.track = "oval";
+            // Any object stands for the replay: the storage keeps no data,
+            // and the request destroys it when it ends.
+            gui->RequestReplaySave(qcMessageWidget::Create(), header);
+            gui->SaveReplay();
+            EXPECT_NE(gui->message_box, nullptr) << reader.where;
+            Read(*screen, kSettleFrames);
+            gui->SetMessageBox(nullptr);
+            gui->ClearReplaySaveRequest();
+            screen->dialog_state = 0;
+        }
+        gui->current_screen = nullptr;
+        storage.accept_saves = true;
+    }
+
+    tcTextReader reader;
+    qsLocalPlayer records[qcGUI::kLocalRecords];
+    tsMemoryStorage storage;
+
+private:
+    platform::ScriptedPadCalls m_pads;
+    TcDeviceHolder<FiInputDevice> m_input;
+    qcInput* m_set = nullptr;
+};
+
+TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
+{
+    if (!OpenWithMedia()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    const u8 connected = qcClient::sConnectedToServer;
+    qcClient::sConnectedToServer = 0;
+    PlugPad();
+    gui->storage_device = &storage;
+    FcTextWatch::Set(&reader);
+    for (const char* language : kLanguages) {
+        ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/") + language + ".csv")) << language;
+        LoadFonts(language);
+        for (u32 index = 0; index < qcGUI::kScreenCount; ++index) {
+            qiScreen* screen = gui->GetScreen(index);
+            if (screen == nullptr) {
+                continue;
+            }
+            const std::string name = std::string(language) + " " + qcGUI::kScreenClasses[index];
+            reader.where = name;
+            screen->OnEnter(gui->video_queue);
+            const u8 playing = gui->video_queue->playing;
+            if (index == qcGUI::kScreenStart) {
+                gui->video_queue->playing = 1;
+            }
+            Read(*screen, 20);
+            Walk(*screen, {qcGUI::kRight, qcGUI::kDown, qcGUI::kRight}, 0, name);
+            Walk(*screen, {qcGUI::kDown, qcGUI::kRight}, 0, name);
+            gui->video_queue->playing = playing;
+            if (auto* profiles = dynamic_cast<qcProfileScreen*>(screen)) {
+                ReadKeyboard(*profiles, name);
+            }
+            screen->OnLeave(gui->video_queue);
+            gui->SetMessageBox(nullptr);
+        }
+        ReadReplaySaveBoxes(std::string(language));
+    }
+    FcTextWatch::Set(nullptr);
+    qcClient::sConnectedToServer = connected;
+    std::string report;
+    for (const std::string& fault : reader.faults) {
+        report += fault + "\n";
+    }
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " texts a player should not meet:\n" << report;
+}
+
+// The controller page as a German player sees it (the longest words of
+// the five): its layout's name and every button's action in words, inside
+// the picture.
+TEST_F(ScreenTextWalk, TheControllerPageNamesItsActionsInGerman)
+{
+    if (!OpenWithMedia()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    PlugPad();
+    ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/german.csv")));
+    LoadFonts("german");
+    qiScreen* options = gui->GetScreen(qcGUI::kScreenOptionsMenu);
+    ASSERT_NE(options, nullptr);
+    for (qiWidget* widget : options->widgets) {
+        if (auto* title = CastObject<qcTitleWidget>(widget)) {
+            title->show_status = false;
+        }
+    }
+    options->OnEnter(gui->video_queue);
+    FcTextWatch::Set(&reader);
+    reader.where = "german controller page";
+    for (u32 i = 0; i < 2; ++i) {
+        ASSERT_TRUE(options->OnDirection(qcGUI::kRight, 0, gui->GetInputRecord(0)));
+    }
+    const platform::PngImage drawn = Draw(*options, 20);
+    FcTextWatch::Set(nullptr);
+    options->OnLeave(gui->video_queue);
+    EXPECT_NE(reader.seen.str().find("Bremse"), std::string::npos) << reader.seen.str();
+    EXPECT_TRUE(reader.faults.empty()) << *reader.faults.begin();
+    Compare(drawn, "options_controller_german.png");
+}
+
+}  // namespace
