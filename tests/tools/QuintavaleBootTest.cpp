@@ -142,3 +142,46 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     EXPECT_EQ(fs::last_write_time(dataFiles[0]), damagedTime);
     EXPECT_EQ(fs::file_size(dataFiles[0]), damagedSize);
 }
+
+// A profile named with the unlock code, typed on the keyboard: the pilot and
+// the track listed first, both locked on a new profile, are taken with A and
+// the race starts on them.
+TEST(QuintavaleBoot, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTracks)
+{
+    const std::string dir = ScratchFolder("quintavale-unlock-code");
+    tsPadScript script = SkipFilmsAndStart(1);
+    // "create_profile"; the keyboard opens on "done" (bottom row, seventh
+    // column): up to G, then L A N T E R N S, then down to "done".
+    script.Wait("screen 18", 20).A();
+    script.n += 30;
+    script.Up(3);
+    script.Down().Left(5).A();   // L
+    script.Up().Left().A();      // A
+    script.Down().Right(3).A();  // N
+    script.Right(6).A();         // T
+    script.Up().Left(5).A();     // E
+    script.Down().Right(3).A();  // R
+    script.Left(4).A();          // N
+    script.Right(5).A();         // S
+    script.Down(2).A();          // done
+    script.Wait("box 18 4", 10).A();  // the auto-save notice
+    // Quick race: the first pilot, its blade and gears, the first track.
+    script.Wait("screen 1", 30).A();
+    script.Wait("screen 4", 40).A();
+    script.n += 40;
+    script.A();
+    script.Wait("screen 9", 40).A();
+    script.n += 10;
+    script.A();
+    script.n += 10;
+    script.A();
+    const sGameRun run = RunGame(dir, 1, script.text, 1500);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 18", "box 18 4 Autosave", "screen 1", "screen 4", "screen 9",
+                                         "race state 6"}),
+              "")
+        << run.trace;
+    qcProfileWrapper* saved = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(dir, u"LANTERNS", saved)) << run.trace;
+    saved->Destroy();
+}
