@@ -143,9 +143,9 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     EXPECT_EQ(fs::file_size(dataFiles[0]), damagedSize);
 }
 
-// A profile named with the unlock code, typed on the keyboard: the pilot and
-// the track listed first, both locked on a new profile, are taken with A and
-// the race starts on them.
+// A profile named with the unlock code, typed on the keyboard: a pilot and a
+// track that a new profile has locked are taken with A and the race starts
+// on them.
 TEST(QuintavaleBoot, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTracks)
 {
     const std::string dir = ScratchFolder("quintavale-unlock-code");
@@ -165,12 +165,24 @@ TEST(QuintavaleBoot, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTracks)
     script.Right(5).A();         // S
     script.Down(2).A();          // done
     script.Wait("box 18 4", 10).A();  // the auto-save notice
-    // Quick race: the first pilot, its blade and gears, the first track.
+    // Quick race. The tape opens on the last pilot in its order (locked
+    // ones first, then by icon); ten steps left is a locked pilot, with the
+    // code or without it. Then its blade and gears.
     script.Wait("screen 1", 30).A();
-    script.Wait("screen 4", 40).A();
+    script.Wait("screen 4", 40);
+    for (int i = 0; i < 10; ++i) {
+        script.Left().Pause(10);
+    }
+    script.A();
     script.n += 40;
     script.A();
-    script.Wait("screen 9", 40).A();
+    // The tracks likewise: six steps left is the first in the order, a
+    // locked one (the long oval).
+    script.Wait("screen 9", 40);
+    for (int i = 0; i < 6; ++i) {
+        script.Left().Pause(10);
+    }
+    script.A();
     script.n += 10;
     script.A();
     script.n += 10;
