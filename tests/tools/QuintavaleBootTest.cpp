@@ -67,7 +67,7 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     // The road's pictures (the frame after the traced one is the one drawn
     // then): the title screen over its film, the keyboard over the tape, the
     // main menu, the options with the sliders.
-    ComparePicture(dir + "/frames1", first.FrameOf("film start videos/loop") + 1, "boot_title.png");
+    ComparePicture(dir + "/frames1", first.FrameOf("shown 2") + 1, "boot_title.png");
     ComparePicture(dir + "/frames1", first.FrameOf("screen 18") + 48, "boot_keyboard.png");
     ComparePicture(dir + "/frames1", first.FrameOf("screen 1") + 25, "boot_main_menu.png");
     ComparePicture(dir + "/frames1", first.FrameOf("screen 25") + 40, "boot_options_sliders.png");
