@@ -216,7 +216,8 @@ TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainM
     ASSERT_EQ(listB.Create("Bob", service.Url()).size(), 64u);
     const TestAccount alice = listA.Read("Alice");
     const TestAccount bob = listB.Read("Bob");
-    // Friends before either game starts.
+    // Friends before either game starts; Bob signed in (online, in no
+    // game) until his console starts.
     const std::string aliceToken = SignIn(service.Url(), alice, "127.0.0.4");
     const std::string bobToken = SignIn(service.Url(), bob, "127.0.0.5");
     ASSERT_FALSE(aliceToken.empty()) << service.Log();
@@ -233,11 +234,20 @@ TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainM
         discovery = FreeUdpPortPair();
     }
 
-    // A: signed in, hosts a public game and waits in the lobby.
+    // A: signed in, hosts a public game and waits in the lobby, then invites
+    // Bob from its friends list (the lobby's fourth entry), one step at a
+    // time.
     tsPadScript a = ToTheLogonScreen();
     SignIn(a);
     a.Pause(30).Right().A();
     ReadyForTheLobby(a, 1);
+    a.Pause(40).Right(3).A();
+    a.Wait("menu item Friends", 10).A();
+    a.Wait("race menu 3", 10).Wait("friend 0 Bob", 10).Down();
+    a.Wait("menu item Invite to game", 10).A();
+    Confirm(a);
+    a.Wait("friend 0 Bob invitation-sent", 10).B();
+    a.Wait("race menu 1", 10).B();
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
     const auto dump = [&] {
@@ -255,9 +265,7 @@ TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainM
     ASSERT_NE(sessions.find(" host 127.0.0.2:0 public 1/8"), std::string::npos) << sessions;
 
     // Alice's invitation into that session; Bob accepts it outside the game.
-    const HttpAnswer invite =
-        post(aliceToken, "/v1/invites", {{"port", 0}, {"session_id", sessionId}, {"ids", {bob.userId}}});
-    ASSERT_EQ(invite.status, 200) << invite.text;
+    ASSERT_TRUE(consoleA.WaitFor("friend 0 Bob invitation-sent", 240)) << dump();
     int status = -1;
     const std::string accepted = listB.Run("accept-invite Bob", service.Url(), "", &status);
     ASSERT_EQ(status, 0) << accepted;
