@@ -146,7 +146,7 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
 // A profile named with the unlock code, typed on the keyboard: a pilot and a
 // track that a new profile has locked are taken with A and the race starts
 // on them.
-TEST(QuintavaleBoot, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTracks)
+TEST(QuintavaleUnlockCode, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTracks)
 {
     const std::string dir = ScratchFolder("quintavale-unlock-code");
     tsPadScript script = SkipFilmsAndStart(1);
