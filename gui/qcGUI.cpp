@@ -316,8 +316,16 @@ void qcGUI::Update(float dt)
     }
     if (current_screen != nullptr) {
         fade = Clamp01(fade);
+        const qiScreen* updated = current_screen;
         current_screen->Update(dt, static_cast<int>(transition), fade);
-        if (transition == kFadingIn && fade == 1.0f) {
+        if (current_screen != updated) {
+            // A screen entered at once from the old one's update (the logo
+            // handing over to the title): it fades in from black, from the
+            // next frame, not shown at the old screen's fade.
+            fade_accumulator = 0.0f;
+            second_fade_accumulator = 0.0f;
+            fade = 0.0f;
+        } else if (transition == kFadingIn && fade == 1.0f) {
             transition = kShown;
             fade_accumulator = 0.0f;
             second_fade_accumulator = 0.0f;
@@ -360,6 +368,16 @@ void qcGUI::Update(float dt)
     if (qcGUIMediaManager* media = GetGUIMediaManager()) {
         media->AdvanceClocks(dt);
     }
+}
+
+void qcGUI::DarkenPass()
+{
+    FlushGameFonts(GetGameFonts());
+    if (FiGraphicsDevice* device = GetApplicationGraphicsDevice()) {
+        device->End3D();
+        device->PostProcess(GuiBackdropSettings());
+    }
+    BeginGuiDraw();
 }
 
 void qcGUI::BeginGuiDraw()

@@ -140,6 +140,10 @@ public:
     // 3 in opaque white; EndGuiDraw flushes them and closes it.
     void BeginGuiDraw();
     void EndGuiDraw();
+    // Darkens and blurs what has been drawn so far, as behind a box: the
+    // fonts flushed, the 3D pass ended and post-processed with the
+    // backdrop record, then the 2D drawing opened again.
+    void DarkenPass();
 
     // Input routing, once a frame from Update.
     void DispatchScreenInput();

@@ -156,6 +156,7 @@ public:
     // The front end sets it at start-up; without one the stage takes English.
     using tLanguageMenu = FcString (*)(qcClientApp& app);
     static void SetLanguageMenu(tLanguageMenu menu) { s_languageMenu = menu; }
+    static tLanguageMenu GetLanguageMenu() { return s_languageMenu; }
     bool StartOnlineManager();
     void StopOnlineManager();
     // The launch options' online sign-in and hosting, once a frame.

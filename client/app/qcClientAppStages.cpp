@@ -409,18 +409,22 @@ bool qcClientApp::StartPreamble()
 {
     FcString language = GetLanguageName();
     FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
-    // English is the last resort, read below whatever it holds.
-    if (!(language == FcString("unknown")) && !(language == FcString("english")) &&
-        LoadUsableText(registry, FcString("text/") + language + ".csv")) {
+    if (!(language == FcString("unknown")) && LoadUsableText(registry, FcString("text/") + language + ".csv")) {
         return true;
     }
-    // A console with no language: the player chooses (English without a
-    // menu). A language whose file is missing falls back to English.
-    const bool ask = language == FcString("unknown") && s_languageMenu != nullptr;
-    language = ask ? s_languageMenu(*this) : FcString("english");
-    const FcString file = FcString("text/") + language + ".csv";
+    // A console with no language, or one whose text cannot be read: the
+    // player chooses. English is the last resort, without the menu or when
+    // the chosen file cannot be read either.
+    if (s_languageMenu != nullptr) {
+        language = s_languageMenu(*this);
+        if (!(language == FcString("english")) &&
+            LoadUsableText(registry, FcString("text/") + language + ".csv")) {
+            return true;
+        }
+    }
+    const FcString file("text/english.csv");
     if (registry.Load(file)) {
-        // The last resort: keys in place of what cannot be read.
+        // Keys in place of what cannot be read.
         if (!registry.GetLoadProblem().IsEmpty()) {
             std::fprintf(stderr, "warning: %s: keys will be shown in place of texts\n",
                          registry.GetLoadProblem().GetChars());

@@ -228,7 +228,13 @@ bool qcMainMenuScreen::OnMessageBoxConfirm()
             search = qsSessionSearchRequest();
             search.join_invitation = 1;
             search.auto_join = 1;
-            std::memcpy(search.session_id, &inviter.user_id, sizeof(search.session_id));
+            // The inviting game's session id rides in the pass-code and
+            // guest words of the record, low bytes first.
+            static_assert(sizeof(search.session_id) == 8);
+            std::memcpy(search.session_id, inviter.pass_code, 4);
+            for (u32 i = 0; i < 4; ++i) {
+                search.session_id[4 + i] = static_cast<u8>(inviter.guest >> (8 * i));
+            }
             if (p_gui != nullptr && RecordPort(p_gui->locked_record) >= 0) {
                 qsScreenHandOver::sStartPort = RecordPort(p_gui->locked_record);
             }

@@ -124,6 +124,13 @@ u32 qcOptionsMenuScreen::SelectedRow() const
     return fromFirst < kRows ? fromFirst : 0;
 }
 
+bool qcOptionsMenuScreen::IsMenuControllerPort(s32 port) const
+{
+    const s32 record = ControllerRecordForPort(port);
+    return record >= 0 && p_gui != nullptr && p_gui->locked_record != nullptr &&
+           p_gui->GetInputRecord(static_cast<u32>(record)) == p_gui->locked_record;
+}
+
 s32 qcOptionsMenuScreen::ControllerRecordForPort(s32 port) const
 {
     for (u32 i = 0; i < qcGUI::kLocalRecords; ++i) {
@@ -227,6 +234,7 @@ bool qcOptionsMenuScreen::OnSelect(u32 row)
                 qcProgress::GetPlayerSettings(record >= 0 ? static_cast<u32>(record) : 0, Record(), shown);
                 w->configuration = static_cast<s32>(shown.controller_config);
                 w->port = static_cast<u32>(current_value);
+                w->menu_controller = IsMenuControllerPort(current_value);
                 add(w);
             }
         }
@@ -318,9 +326,8 @@ void qcOptionsMenuScreen::OnSync(u32 row)
                 SetHints(false);
             }
             if (tape != nullptr) {
-                const s32 record = ControllerRecordForPort(static_cast<s32>(w->port));
-                const bool menuController = record >= 0 && p_gui != nullptr &&
-                                            p_gui->GetInputRecord(static_cast<u32>(record)) == p_gui->locked_record;
+                const bool menuController = IsMenuControllerPort(static_cast<s32>(w->port));
+                w->menu_controller = menuController;
                 tape->SetText(FcString(menuController ? "controller_config_current_player_one" : kOptions[row].title_key));
             }
         }

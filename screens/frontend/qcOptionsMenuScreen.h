@@ -80,6 +80,12 @@ public:
     qcTapeMenuWidget* tape = nullptr;
     qcTitleWidget* title = nullptr;
 
+    // The client's controller record whose controller sits on the port; -1
+    // when none does.
+    s32 ControllerRecordForPort(s32 port) const;
+    // The controller on the port is the one that took charge of the menus.
+    bool IsMenuControllerPort(s32 port) const;
+
 private:
     void SetHints(bool whileEditing);
     void StoreSettings(u32 row);
@@ -89,5 +95,4 @@ private:
     // Runs the started save to its end once the screen has faded out; a
     // failure is told over the screen below.
     void FinishSave();
-    s32 ControllerRecordForPort(s32 port) const;
 };

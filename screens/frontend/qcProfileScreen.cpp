@@ -194,6 +194,10 @@ void qcProfileScreen::OnEnter(qcGUIVideoQueue* videos)
     if (title != nullptr) {
         title->SetText(FcString("gui_profile_title"));
     }
+    // The title bar's icon is the profile's own, not the last game mode's.
+    if (p_gui != nullptr) {
+        p_gui->game_type = kTitleIcon;
+    }
     qcProgress::ResetProgressDatabase(qcProgress::GetProgressDatabase());
     ApplyPlayerSettings();
 }

@@ -35,6 +35,8 @@ public:
     static constexpr const char* kReservedPrefix = "REPLAY";
     // A profile whose name holds it opens everything.
     static constexpr const char* kUnlockCode = "LANTERNS";
+    // The GUI's title icon while the profiles are chosen.
+    static constexpr s32 kTitleIcon = 33;
     // Longest name kept (the keyboard's width limit stops well before).
     static constexpr u32 kNameLimit = 32;
     // Tape pictures.

@@ -154,10 +154,11 @@ u64 qcProgress::GetOnlineUserIdForPort(u32 port)
     if (online == nullptr) {
         return 0;
     }
-    const FcArray<qsOnlinePlayerInfo>& players = *online->GetLoggedOnPlayers();
-    if (players.count == 0) {
+    const FcArray<qsOnlinePlayerInfo>* list = online->GetLoggedOnPlayers();
+    if (list == nullptr || list->count == 0) {
         return 0;
     }
+    const FcArray<qsOnlinePlayerInfo>& players = *list;
     if (online->IsSilentlySignedIn()) {
         return players[0].user_id;
     }

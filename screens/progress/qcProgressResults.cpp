@@ -34,11 +34,6 @@ bool IsWinOnly(u32 type)
 
 // The race of an event that a result is for: the cup's current race for
 // the cup under way, else the event's only (first) race.
-u32 RacedIndex(const qsProgressDatabase& record, u32 event)
-{
-    return event == record.current_cup ? record.cup_track : 0;
-}
-
 }  // namespace
 
 void qcProgress::ResetProgressDatabase(qsProgressDatabase& record)
@@ -221,10 +216,11 @@ bool qcProgress::ImprovesEventMedal(u32 event, const qsProgressDatabase& record,
     if (before == kMedalGold) {
         return true;
     }
-    const u32 raced = RacedIndex(record, event);
+    // The race just run is the record's cup_track, whichever event is
+    // asked about: its new value stands in for its stored medal.
     u32 least = value;
     for (u32 r = 0; r < RaceCount(table.events[event]); ++r) {
-        least = std::min(least, r == raced ? value : record.cup_medals[event][r]);
+        least = std::min(least, r == record.cup_track ? value : record.cup_medals[event][r]);
     }
     lowest = least;
     return least > before;

@@ -21,9 +21,6 @@ FcString Text(const FcString& key)
     return GetLocalisedStringRegistry().Lookup(key);
 }
 
-// How dark the frames between the notices are.
-constexpr float kDarkening = 0.5f;
-
 }  // namespace
 
 u32 qcEventSelectScreen::ResultValue(u32 event, bool hotLap, u32 place, float bestLap)
@@ -216,11 +213,9 @@ void qcEventSelectScreen::Update(float dt, int state, float fade)
 
 void qcEventSelectScreen::Darken()
 {
-    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
-    const float width = device != nullptr ? static_cast<float>(device->GetWidth()) : 640.0f;
-    const float height = device != nullptr ? static_cast<float>(device->GetHeight()) : 480.0f;
-    static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-    DrawQuad(kBlack, 0.0f, 0.0f, width, height, kDarkening, nullptr);
+    if (p_gui != nullptr) {
+        p_gui->DarkenPass();
+    }
 }
 
 void qcEventSelectScreen::Render(float dt, int state, float fade)

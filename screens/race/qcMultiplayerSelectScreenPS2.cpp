@@ -126,7 +126,7 @@ void qcMultiplayerSelectScreenPS2::BuildPilotMenu(u32 slot)
     ListBladeFolders();
     const qsProgressDatabase& record = qcProgress::GetProgressDatabase();
     const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
-    const bool unlockAll = qcRaceSetupLink::unlock_all || (p_gui != nullptr && p_gui->unlock_all);
+    const bool unlockAll = p_gui != nullptr && p_gui->unlock_all;
     for (const FcString& folder : blade_names) {
         const qsBladeDisplayInfo* info = qcDisplayMaps::FindBlade(folder);
         if (info == nullptr) {

@@ -18,8 +18,6 @@
 
 #include <cstdio>
 
-bool qcRaceSetupLink::unlock_all = false;
-
 namespace {
 
 qcRaceSetupLink* s_link = nullptr;

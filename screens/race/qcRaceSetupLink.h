@@ -51,7 +51,4 @@ public:
     // track, opened on the screen that tried (dialog state 4).
     static void ShowNotStartedNotice(qiScreen& screen, const FcString& track);
     static constexpr int kDialogNotice = 4;
-
-    // Shows every pilot, track and event as open (a development switch).
-    static bool unlock_all;
 };

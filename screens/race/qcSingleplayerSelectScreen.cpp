@@ -191,7 +191,7 @@ void qcSingleplayerSelectScreen::BuildPilotMenu()
     const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
     for (const FcString& folder : blade_names) {
         if (const qsBladeDisplayInfo* info = qcDisplayMaps::FindBlade(folder)) {
-            const bool open = qcRaceSetupLink::unlock_all ||
+            const bool open = (p_gui != nullptr && p_gui->unlock_all) ||
                               (info->character_index < qsChampionshipTable::kCharacters &&
                                qcProgress::IsUnlockSatisfied(record, table.characters[info->character_index]));
             AddTapeMenuItem(*tape, info->character_icon, nullptr, info->player_name_key.GetChars(),

@@ -99,7 +99,8 @@ void qiTrackSelectScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuWidget*
         }
         const FcString video = FcString("videos/") + folder;
         if (const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(folder)) {
-            const bool shown = qcRaceSetupLink::unlock_all || qcProgress::IsTrackAvailable(record, info->track_number);
+            const bool shown =
+                (p_gui != nullptr && p_gui->unlock_all) || qcProgress::IsTrackAvailable(record, info->track_number);
             AddTapeMenuItem(*tape, info->icon, nullptr, info->name_key.GetChars(),
                             shown ? info->slogan_key.GetChars() : hiddenHint.GetChars(), folder.GetChars(),
                             video.GetChars(), shown ? qsTapeMenuEntry::kPlain : qsTapeMenuEntry::kHidden);

@@ -5,6 +5,7 @@
 #include "graphics/camera/FsViewport.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
+#include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/interfaces/FsPrimitiveList.h"
 #include "graphics/interfaces/FsTexture.h"
 
@@ -29,6 +30,8 @@ public:
 
     std::vector<sDraw> draws;
     std::vector<std::string> calls;
+    // Every post-process record handed over, in order.
+    std::vector<FsPostProcessSettings> post_processes;
     FsCameraFrame frame;
     FcTransform transform;
     FsViewport viewport;
@@ -53,7 +56,7 @@ public:
     u32 GetHeight() override { return 480; }
     bool BeginFrame() override { return true; }
     void End3D() override {}
-    void PostProcess(const FsPostProcessSettings&) override {}
+    void PostProcess(const FsPostProcessSettings& settings) override { post_processes.push_back(settings); }
     bool EndFrame() override { return true; }
     void SetRenderTarget(FiTextureImage*) override {}
     void SetClearColour(const FcColour&) override {}

@@ -162,6 +162,27 @@ TEST_F(GuiManagerTest, APushLeavesFadesOutForHalfASecondThenEnters)
     EXPECT_EQ(gui->index_below_top, 3);
 }
 
+// The logo hands over to the title from its own update, at once: the title
+// is entered in that frame fading in from black, and is shown only once its
+// fade reaches 1.
+TEST_F(GuiManagerTest, AScreenEnteredAtOnceFromAnUpdateFadesIn)
+{
+    ShowLogo();
+    Screen(qcGUI::kScreenLogo)->on_update = [this] { gui->PushScreen(qcGUI::kScreenStart, true); };
+    Frame(0.25f);
+    EXPECT_EQ(log, (Log{"2:OnEnter"}));
+    EXPECT_EQ(gui->current_screen, Screen(qcGUI::kScreenStart));
+    EXPECT_EQ(gui->transition, qcGUI::kFadingIn);
+    EXPECT_EQ(gui->fade, 0.0f);
+    Screen(qcGUI::kScreenLogo)->on_update = nullptr;
+    const float fades[] = {0.3f, 0.6f, 0.9f, 1.0f};
+    for (float fade : fades) {
+        Frame(0.25f);
+        EXPECT_NEAR(Screen(qcGUI::kScreenStart)->frames.back().fade, fade, 1e-6f);
+        EXPECT_EQ(gui->transition, fade == 1.0f ? qcGUI::kShown : qcGUI::kFadingIn);
+    }
+}
+
 TEST_F(GuiManagerTest, APushDuringAFadeInFadesOutFromWhereItWas)
 {
     Frame(0.25f);

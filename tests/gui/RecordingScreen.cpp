@@ -13,6 +13,9 @@ void tsRecordingScreen::Update(float dt, int state, float fade)
 {
     frames.push_back({"Update", state, fade});
     qiScreen::Update(dt, state, fade);
+    if (on_update) {
+        on_update();
+    }
 }
 
 void tsRecordingScreen::PreRender(float, int, float)

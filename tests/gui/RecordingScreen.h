@@ -51,6 +51,8 @@ public:
     std::function<void()> on_accept;
     std::function<void()> on_back;
     std::function<void()> on_answer;
+    // Runs at the end of each Update (a screen that hands over by itself).
+    std::function<void()> on_update;
     // Draws the screen's picture in Render.
     std::function<void()> on_render;
 

@@ -9,6 +9,8 @@
 #include "gui/qcGUI.h"
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/GameConsole.h"
+#include "tests/qvonline/ServiceAccounts.h"
+#include "tests/qvonline/ServiceHttp.h"
 #include "tests/support/FreePortPair.h"
 #include "tests/tools/GameRunSupport.h"
 
@@ -192,6 +194,111 @@ TEST(QuintavaleOnlineInvite, AFriendRequestFromThePlayersMetAndAnInvitationBackI
         const int status = console->Stop();
         const std::string output = console->Output();
         EXPECT_EQ(status, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
+    }
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// An invitation accepted outside the game, as from the dashboard: A hosts
+// and invites B (friends already); B accepts it with qvaccount, then starts
+// the game, which asks at its main menu. B accepts there, signs in, and the
+// browser finds A's session by the invitation's session id (not A's user
+// id): B ends in A's lobby.
+TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainMenu)
+{
+    TempFolder folder("quintavale-online-invite-menu");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.28", database, folder.Path())) << service.Log();
+    AccountTool listA(folder / "a-accounts.json");
+    AccountTool listB(folder / "b-accounts.json");
+    ASSERT_EQ(listA.Create("Alice", service.Url()).size(), 64u) << service.Log();
+    ASSERT_EQ(listB.Create("Bob", service.Url()).size(), 64u);
+    const TestAccount alice = listA.Read("Alice");
+    const TestAccount bob = listB.Read("Bob");
+    // Friends before either game starts; Bob signed in (online, in no
+    // game) until his console starts.
+    const std::string aliceToken = SignIn(service.Url(), alice, "127.0.0.4");
+    const std::string bobToken = SignIn(service.Url(), bob, "127.0.0.5");
+    ASSERT_FALSE(aliceToken.empty()) << service.Log();
+    ASSERT_FALSE(bobToken.empty()) << service.Log();
+    const auto post = [&](const std::string& token, const std::string& path, const nlohmann::json& body) {
+        return Call("POST", service.Url() + path, body.dump(), Bearer(token));
+    };
+    ASSERT_EQ(post(aliceToken, "/v1/friends/request", {{"port", 0}, {"user_id", bob.userId}}).status, 204);
+    ASSERT_EQ(post(bobToken, "/v1/friends/answer", {{"port", 0}, {"user_id", alice.userId}, {"answer", 1}}).status,
+              204);
+    const int port = FreeUdpPortPair();
+    int discovery = FreeUdpPortPair();
+    while (discovery >= port - 1 && discovery <= port + 1) {
+        discovery = FreeUdpPortPair();
+    }
+
+    // A: signed in, hosts a public game and waits in the lobby, then invites
+    // Bob from its friends list (the lobby's fourth entry), one step at a
+    // time.
+    tsPadScript a = ToTheLogonScreen();
+    SignIn(a);
+    a.Pause(30).Right().A();
+    ReadyForTheLobby(a, 1);
+    a.Pause(40).Right(3).A();
+    a.Wait("menu item Friends", 10).A();
+    a.Wait("race menu 3", 10).Wait("friend 0 Bob", 10).Down();
+    a.Wait("menu item Invite to game", 10).A();
+    Confirm(a);
+    a.Wait("friend 0 Bob invitation-sent", 10).B();
+    a.Wait("race menu 1", 10).B();
+    GameConsole consoleA(folder, "a");
+    GameConsole consoleB(folder, "b");
+    const auto dump = [&] {
+        return "--- a\n" + consoleA.Output() + "--- b\n" + consoleB.Output() + "--- service\n" + service.Log();
+    };
+    ASSERT_TRUE(consoleA.Start(a, "127.0.0.2", port, discovery, service.Url(), listA.File()));
+    ASSERT_TRUE(consoleA.WaitFor(On(qcGUI::kScreenLobby), 240)) << dump();
+    std::string sessions;
+    for (int i = 0; i < 100 && sessions.find("players 1 name \"Alice\"") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = Admin(database, "admin sessions");
+    }
+    ASSERT_EQ(sessions.rfind("session ", 0), 0u) << sessions;
+    const std::string sessionId = sessions.substr(8, 16);
+    ASSERT_NE(sessions.find(" host 127.0.0.2:0 public 1/8"), std::string::npos) << sessions;
+
+    // Alice's invitation into that session; Bob accepts it outside the game.
+    ASSERT_TRUE(consoleA.WaitFor("friend 0 Bob invitation-sent", 240)) << dump();
+    int status = -1;
+    const std::string accepted = listB.Run("accept-invite Bob", service.Url(), "", &status);
+    ASSERT_EQ(status, 0) << accepted;
+
+    // B: no room for a profile, on without one; the main menu asks about
+    // the invitation (dialog 12), A accepts; the logon screen signs Bob in
+    // and hands over to the browser, which joins.
+    tsPadScript b = SkipFilmsAndStart(1);
+    b.Wait("box 18 15", 20).A().Pause(30).Right().A();
+    b.Wait(On(qcGUI::kScreenMainMenu), 30).Wait("box 1 12", 30).A();
+    b.Wait(On(qcGUI::kScreenOnlineLogon), 30).A().Pause(10).A().Pause(10).A();
+    b.Wait(On(qcGUI::kScreenSessionBrowser), 30).Wait("sessions found 1", 30);
+    ReadyForTheLobby(b, 2);
+    ASSERT_TRUE(consoleB.Start(b, "127.0.0.3", port, discovery, service.Url(), listB.File()));
+
+    EXPECT_TRUE(consoleB.WaitFor(On(qcGUI::kScreenLobby), 400)) << dump();
+    EXPECT_TRUE(consoleA.WaitFor("race players 2 ready 2", 240)) << dump();
+    EXPECT_EQ(MissingInOrder(consoleB.Trace(), {On(qcGUI::kScreenMainMenu), "box 1 12", On(qcGUI::kScreenOnlineLogon),
+                                                On(qcGUI::kScreenSessionBrowser), "sessions found 1",
+                                                On(qcGUI::kScreenLobby)}),
+              "")
+        << consoleB.Trace();
+    sessions.clear();
+    for (int i = 0; i < 100 && sessions.find("public 2/8") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = Admin(database, "admin sessions");
+    }
+    EXPECT_NE(sessions.find("session " + sessionId + " host 127.0.0.2:0 public 2/8"), std::string::npos) << sessions;
+
+    for (GameConsole* console : {&consoleB, &consoleA}) {
+        const int stopped = console->Stop();
+        const std::string output = console->Output();
+        EXPECT_EQ(stopped, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
     }
     EXPECT_EQ(service.Stop(), 0);
 }

@@ -6,8 +6,12 @@
 #include "client/menus/qsPopupMenu.h"
 #include "gui/qcOverlayMenu.h"
 #include "screens/race/qcEventSelectScreen.h"
+#include "gui/qsGameFonts.h"
+#include "tests/graphics/PrimitiveCapture.h"
 #include "tests/screens/RaceScreenTestSupport.h"
 #include "widgets/qcEventInformationWidget.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -406,6 +410,68 @@ TEST_F(EventScreenTest, ATrackOrPilotPastTheTablesIsNeverUsed)
     EXPECT_EQ(screen->OnAccept(0, &records[0]), 0);
     EXPECT_EQ(link.starts.size(), 1u);
     EXPECT_TRUE(link.calls.empty());
+}
+
+// Behind the options popup and between notices the picture is darkened by
+// the GUI's own pass (the backdrop's post-process), not a black quad.
+TEST_F(EventScreenTest, ThePopupAndTheNoticesDarkenThroughThePostProcess)
+{
+    screen->OnEnter(nullptr);
+    screen->Tape()->ScrollTo(0);
+    screen->OnAccept(0, &records[0]);
+    ASSERT_TRUE(screen->OnButtonY(0, nullptr));
+    ASSERT_EQ(screen->menu_level, 2u);
+    struct sCase {
+        const char* what;
+        bool popup;
+        bool results;
+        int dialog;
+        size_t passes;
+    };
+    const sCase cases[] = {
+        {"the popup", true, false, 0, 1},
+        {"between notices", false, true, 0, 1},
+        {"the popup between notices", true, true, 0, 2},
+        {"a notice open", false, true, 4, 0},
+        {"nothing", false, false, 0, 0},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen->menu_level = c.popup ? 2u : 1u;
+        screen->results_entered = c.results;
+        screen->dialog_state = c.dialog;
+        tcPrimitiveCapture device;
+        SetApplicationGraphicsDevice(&device);
+        gui->BeginGuiDraw();
+        screen->Render(0.02f, qcGUI::kShown, 1.0f);
+        gui->EndGuiDraw();
+        SetApplicationGraphicsDevice(nullptr);
+        ASSERT_EQ(device.post_processes.size(), c.passes);
+        for (const FsPostProcessSettings& p : device.post_processes) {
+            EXPECT_FLOAT_EQ(p.speed_blur, 0.2f);
+            EXPECT_FLOAT_EQ(p.defocus, 1.0f);
+            EXPECT_FLOAT_EQ(p.default_exposure, 0.75f);
+            EXPECT_FLOAT_EQ(p.glow_persistence, 0.0f);
+        }
+        // No untextured quad over the whole picture.
+        for (const tcPrimitiveCapture::sDraw& d : device.draws) {
+            if (d.textured || d.vertices.size() < 4) {
+                continue;
+            }
+            float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+            for (const FsPrimitiveVertex& v : d.vertices) {
+                minX = std::min(minX, v.x);
+                maxX = std::max(maxX, v.x);
+                minY = std::min(minY, v.y);
+                maxY = std::max(maxY, v.y);
+            }
+            EXPECT_FALSE(minX <= 0.0f && minY <= 0.0f && maxX >= 640.0f && maxY >= 480.0f)
+                << "a quad over the whole picture";
+        }
+    }
+    screen->results_entered = false;
+    screen->menu_level = 1;
+    FlushGameFonts(GetGameFonts());
 }
 
 }  // namespace

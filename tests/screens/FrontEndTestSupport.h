@@ -281,6 +281,9 @@ public:
         if (name != nullptr) {
             *name = FcString("Other Game");
         }
+        if (inviter != nullptr) {
+            *inviter = invited_by;
+        }
         if (clear) {
             invite = false;
         }
@@ -289,6 +292,9 @@ public:
     bool silently_signed_in = false;
     qsOnlinePlayerInfo silent;
     bool invite = false;
+    // The inviter's record as the service gives it: the session id in the
+    // pass-code and guest words.
+    qsOnlinePlayerInfo invited_by;
     u32 logoffs = 0;
     u32 silent_sign_ins = 0;
 };

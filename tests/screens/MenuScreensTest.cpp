@@ -7,11 +7,20 @@
 #include "client/app/qsClientLaunchOptions.h"
 #include "screens/frontend/qcLocaleSelect.h"
 #include "screens/frontend/qcMainMenuScreen.h"
+#include "screens/base/qsScreenHandOver.h"
 #include "screens/frontend/qcOptionsMenuScreen.h"
 #include "gui/qcOverlayMenu.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 #include "widgets/options/qcControllerConfigWidget.h"
 #include "widgets/options/qcLevelAdjustWidget.h"
+#include "client/app/qcClientApp.h"
+#include "client/input/qiInputController.h"
+#include "platform/settings/PlatformSettings.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
+#include "gui/qsGameFonts.h"
+#include "tests/graphics/PrimitiveCapture.h"
+#include "tests/sim/ContentVolumeSupport.h"
+#include "tests/widgets/NavTestSupport.h"
 
 using MenuScreens = FrontEndTest;
 
@@ -120,11 +129,23 @@ TEST_F(MenuScreens, SignOutAndInvitationsWithAndWithoutAService)
     EXPECT_FALSE(online.invite);
     EXPECT_FALSE(menu->invitation_pending);
     EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcGUI::kScreenMainMenu));
-    // A accepts it: the online logon screen with a search that joins.
+    // A accepts it: the online logon screen with a search that joins the
+    // inviter's session (never its user id).
     online.invite = true;
+    online.invited_by.user_id = 0x1122334455667788ull;
+    const u8 pass[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+    std::memcpy(online.invited_by.pass_code, pass, 4);
+    online.invited_by.guest = 0xB4B3B2B1u;
+    qsScreenHandOver::sSearchRequest = qsSessionSearchRequest();
     menu->OnEnter(gui->video_queue);
     menu->OnMessageBoxConfirm();
     EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcGUI::kScreenOnlineLogon));
+    const qsSessionSearchRequest& search = qsScreenHandOver::sSearchRequest;
+    EXPECT_EQ(std::vector<u8>(search.session_id, search.session_id + 8),
+              (std::vector<u8>{0xA1, 0xA2, 0xA3, 0xA4, 0xB1, 0xB2, 0xB3, 0xB4}));
+    EXPECT_EQ(search.join_invitation, 1);
+    EXPECT_EQ(search.auto_join, 1);
+    qsScreenHandOver::sSearchRequest = qsSessionSearchRequest();
 }
 
 TEST_F(MenuScreens, OptionRowsFollowTheControllers)
@@ -179,6 +200,33 @@ TEST_F(MenuScreens, APortOneLayoutEditWritesRecordOneOnly)
     EXPECT_EQ(record.player_settings[1].controller_config, 2u);
     EXPECT_FLOAT_EQ(record.player_settings[1].audio_levels_music, 0.25f);
     EXPECT_EQ(record.player_settings[0].controller_config, 0u);
+}
+
+// The controller picture of the menu controller's port is marked as the
+// menu controller's; another port's is not.
+TEST_F(MenuScreens, TheMenuControllersPictureIsMarked)
+{
+    UsePads("0 insert 0\n"
+            "0 insert 1\n");
+    PutHistory(gui, {qcGUI::kScreenMainMenu, 25});
+    Steps(2);
+    auto* options = dynamic_cast<qcOptionsMenuScreen*>(gui->current_screen);
+    ASSERT_NE(options, nullptr);
+    const s32 lockedRecord = options->ControllerRecordForPort(0);
+    ASSERT_GE(lockedRecord, 0);
+    gui->locked_record = gui->GetInputRecord(static_cast<u32>(lockedRecord));
+    for (u32 row : {2u, 3u}) {
+        SCOPED_TRACE(row);
+        options->tape->ScrollTo(row);
+        options->OnDirection(qcGUI::kLeft, 0, nullptr);
+        options->OnDirection(qcGUI::kRight, 0, nullptr);
+        ASSERT_EQ(options->SelectedRow(), row);
+        ASSERT_EQ(options->option_widgets.count, 1u);
+        const auto* picture = static_cast<qcControllerConfigWidget*>(options->option_widgets[0]);
+        EXPECT_EQ(picture->port, row - 2);
+        EXPECT_EQ(picture->menu_controller, row == 2);
+    }
+    gui->locked_record = nullptr;
 }
 
 TEST_F(MenuScreens, ASliderEditDroppedWithBRestoresTheLevels)
@@ -264,4 +312,137 @@ TEST(LocaleSelect, FiveLanguagesAndNoWayBack)
     select->menu->selected = 1;
     EXPECT_EQ(select->SelectedFile(), FcString("german"));
     select->Destroy();
+}
+
+namespace {
+
+class tcLocalePad : public qiInputController {
+public:
+    FiObject* Clone() const override { return nullptr; }
+};
+
+// The pad of the menu's loop: down on the third update, A on the sixth.
+struct sLocalePadScript {
+    tcLocalePad pad;
+    u32 updates = 0;
+    const qcOverlayMenu* menu = nullptr;
+    std::vector<u32> seen;  // the selected row before each update
+};
+
+void ScriptedLocalePad(qsLocalPlayer* records, void* context)
+{
+    auto* script = static_cast<sLocalePadScript*>(context);
+    ++script->updates;
+    script->seen.push_back(script->menu->selected);
+    records[0].kind = qsLocalPlayer::kControllerBound;
+    records[0].controller = &script->pad;
+    records[0].yoke = qcYoke();
+    if (script->updates == 3) {
+        records[0].yoke.dpad_down.changed = 1;
+        records[0].yoke.dpad_down.pressed = 1;
+    } else if (script->updates == 6) {
+        records[0].yoke.menu_a.changed = 1;
+        records[0].yoke.menu_a.pressed = 1;
+    }
+}
+
+} // namespace
+
+// With a graphics device the menu draws until a choice: a black frame
+// first, the menu each update, three black frames after; down then A
+// chooses the second language.
+TEST(LocaleSelect, WithADeviceTheMenuWaitsForAChoice)
+{
+    tcNavFonts fonts;
+    qcLocaleSelect* select = qcLocaleSelect::Create();
+    ASSERT_NE(select, nullptr);
+    tcPrimitiveCapture device;
+    SetApplicationGraphicsDevice(&device);
+    sLocalePadScript script;
+    script.menu = select->menu;
+    qsLocalPlayer records[4];
+    const FcString chosen = select->Run(records, &ScriptedLocalePad, &script);
+    SetApplicationGraphicsDevice(nullptr);
+    FlushGameFonts(GetGameFonts());
+    for (qsLocalPlayer& r : records) {
+        r.controller = nullptr;
+    }
+    EXPECT_EQ(chosen, FcString("german")) << chosen.GetChars();
+    EXPECT_EQ(script.updates, 6u);
+    EXPECT_EQ(script.seen, (std::vector<u32>{0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(select->frames_drawn, 1u + 6u + 3u);
+    EXPECT_EQ(select->black_frames, 4u);
+    EXPECT_GT(device.draws.size(), select->black_frames) << "the menu itself was never drawn";
+    select->Destroy();
+}
+
+namespace {
+
+u32 s_menuRuns = 0;
+FcString AskedForGerman(qcClientApp&)
+{
+    ++s_menuRuns;
+    return FcString("german");
+}
+
+} // namespace
+
+// The start-up asks for a language when the console has none and when its
+// language's text cannot be read (missing or damaged); a readable one is
+// taken without asking.
+TEST(LocaleSelect, TheStartUpAsksWhenTheLanguageHasNoReadableText)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool hadLanguage = settings.Has("language");
+    const bool hadRegion = settings.Has("region");
+    const std::string language = settings.Get("language", "");
+    const std::string region = settings.Get("region", "");
+    const auto menu = qcClientApp::GetLanguageMenu();
+    const auto texts = GetLocalisedStringRegistry().map;
+    qcClientApp::SetLanguageMenu(&AskedForGerman);
+    settings.Set("region", "world");
+    struct sCase {
+        const char* language;
+        const char* french;  // null: no file
+        u32 asked;
+        const char* start;   // the text of "menu_start" afterwards
+    };
+    const sCase cases[] = {
+        {"unset", "menu_start,Commencer\n", 1, "Starten"},
+        {"french", nullptr, 1, "Starten"},
+        {"french", "", 1, "Starten"},
+        {"french", "menu_start,Commencer\n", 0, "Commencer"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.french == nullptr ? ", no file" : ", a file"));
+        ScratchFolder scratch("language-menu");
+        const std::string english = "menu_start,Start\n";
+        const std::string german = "menu_start,Starten\n";
+        scratch.Write("text/english.csv", reinterpret_cast<const u8*>(english.data()), english.size());
+        scratch.Write("text/german.csv", reinterpret_cast<const u8*>(german.data()), german.size());
+        if (c.french != nullptr) {
+            scratch.Write("text/french.csv", reinterpret_cast<const u8*>(c.french), std::strlen(c.french));
+        }
+        ScopedContentVolume content(scratch.Path());
+        settings.Set("language", c.language);
+        s_menuRuns = 0;
+        qcClientApp* app = qcClientApp::Create();
+        ASSERT_NE(app, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(app->StartPreamble());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s_menuRuns, c.asked);
+        EXPECT_STREQ(GetLocalisedStringRegistry().Lookup(FcString("menu_start")).GetChars(), c.start);
+        app->Destroy();
+    }
+    qcClientApp::SetLanguageMenu(menu);
+    GetLocalisedStringRegistry().map = texts;
+    settings.Unset("language");
+    settings.Unset("region");
+    if (hadLanguage) {
+        settings.Set("language", language);
+    }
+    if (hadRegion) {
+        settings.Set("region", region);
+    }
 }

@@ -21,8 +21,8 @@ protected:
         m_texts = GetLocalisedStringRegistry().map;
         GetLocalisedStringRegistry().Load(FcString("text/english.csv"));
         qcProgress::ClearDefinitions();
-        qcRaceSetupLink::unlock_all = true;
         gui = qcGUI::Create();
+        gui->unlock_all = true;
         world = std::make_unique<tsMultiplayerWorld>(gui, server, online);
         client = world->client;
         for (u32 c = 0; c < 4; ++c) {
@@ -36,7 +36,6 @@ protected:
         }
         world.reset();
         gui->Destroy();
-        qcRaceSetupLink::unlock_all = false;
         GetLocalisedStringRegistry().map = m_texts;
         GuiPicturesTest::TearDown();
     }

@@ -31,7 +31,7 @@ protected:
         sRebuildWorks = true;
         qcClientWiring::s_rebuild = &RecordRebuild;
         MakeFolders("blades", {"radazer", "tiger"});
-        qcRaceSetupLink::unlock_all = true;
+        gui->unlock_all = true;
         screen = Install<qcMultiplayerSelectScreen>(qcMultiplayerSelectScreen::kScreenIndex);
         ASSERT_NE(screen, nullptr);
         for (u32 c = 0; c < 4; ++c) {

@@ -111,12 +111,12 @@ TEST_F(PlayerSelectTest, PilotMenuShowsOpenPilotsAndUnknownFolders)
     }
     EXPECT_TRUE(link.calls.empty());
     // Unlock-all, or the medal, shows the pilot.
-    qcRaceSetupLink::unlock_all = true;
+    gui->unlock_all = true;
     screen->OnEnter(nullptr);
     for (const qsTapeMenuEntry& e : tape.entries) {
         EXPECT_NE(e.state, qsTapeMenuEntry::kHidden);
     }
-    qcRaceSetupLink::unlock_all = false;
+    gui->unlock_all = false;
     record.cup_medals[0][0] = kMedalGold;
     screen->OnEnter(nullptr);
     for (const qsTapeMenuEntry& e : tape.entries) {

@@ -254,8 +254,11 @@ TEST_F(ProfileScreen, TheUnlockCodeOnCreateAndLoadOffOnEntering)
     screen->OnNameEntered();
     EXPECT_TRUE(gui->unlock_all);
     Step();
+    // Back from a game mode, the title bar shows the profiles' icon again.
+    gui->game_type = 24;
     EnterProfile();
     EXPECT_FALSE(gui->unlock_all);
+    EXPECT_EQ(gui->game_type, qcProfileScreen::kTitleIcon);
     screen->OnLoadGame();
     Select("XLANTERNS");
     EXPECT_EQ(screen->OnAccept(0, nullptr), 0);

@@ -132,6 +132,26 @@ TEST_F(ProgressResultsTest, ACupRaceRaisesItsMedalAndListsUnlocks)
     EXPECT_TRUE(list.characters.count == 0);
 }
 
+// The race that stands in with the new value is the record's cup_track, for
+// an event that is not the current one too (never race 0 by default).
+TEST_F(ProgressResultsTest, TheNewValueStandsForTheCupTrackOfAnyEvent)
+{
+    ASSERT_TRUE(ReadChampionshipText(kChampionship));
+    record.current_cup = 0xFFFFFFFFu;
+    record.cup_track = 2;
+    record.cup_medals[0][0] = 2;
+    record.cup_medals[0][1] = 3;
+    record.cup_medals[0][2] = 0;
+    u32 lowest = 2;
+    EXPECT_TRUE(qcProgress::ImprovesEventMedal(0, record, 2, lowest));
+    EXPECT_EQ(lowest, 2u);
+    // Race 0 as the raced one instead: race 2's empty medal holds it down.
+    record.cup_track = 0;
+    lowest = 2;
+    EXPECT_FALSE(qcProgress::ImprovesEventMedal(0, record, 2, lowest));
+    EXPECT_EQ(lowest, 0u);
+}
+
 TEST_F(ProgressResultsTest, ACupAllGoldListsThePerfectRequirements)
 {
     ASSERT_TRUE(ReadChampionshipText(kChampionship));

@@ -1,10 +1,12 @@
-// The progress module's small services: the track folders of every volume
-// and the language of the text files.
+// The progress module's small services: the track folders of every volume,
+// the language of the text files and the online id of a controller port.
 #include "platform/settings/PlatformSettings.h"
 #include "screens/progress/qcProgress.h"
+#include "server/race/qiClientOnlineManager.h"
 #include "tests/services/DiskTestSupport.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +57,55 @@ TEST_F(ProgressServicesTest, LanguageNameByRegionAndLanguage)
     }
     hadRegion ? settings.Set("region", region) : settings.Unset("region");
     hadLanguage ? settings.Set("language", language) : settings.Unset("language");
+}
+
+// The signed-in players and whether the sign-in was the silent one.
+class tcSignedInPlayers : public qiClientOnlineManager {
+public:
+    FiObject* Clone() const override { return nullptr; }
+    void Update(float) override {}
+    bool IsLoggedOn() const override { return players.count != 0; }
+    bool UpdateSession(u32, u32, u32, u32, u32, u32) override { return false; }
+    bool IsSilentlySignedIn() const override { return silent; }
+    const FcArray<qsOnlinePlayerInfo>* GetLoggedOnPlayers() const override { return &players; }
+
+    bool silent = false;
+    FcArray<qsOnlinePlayerInfo> players;
+};
+
+// No service: 0. A silent sign-in: the first player's id whatever the
+// port. Otherwise the last player on the port; 0 when none is.
+TEST(ProgressOnlineUserId, TheIdOfAPortsPlayer)
+{
+    EXPECT_EQ(qcProgress::GetOnlineUserIdForPort(0), 0u);
+    tcSignedInPlayers online;
+    SetClientOnlineManager(&online);
+    const struct {
+        bool silent;
+        std::vector<std::pair<u32, u64>> players;  // port, id
+        u32 port;
+        u64 id;
+    } cases[] = {
+        {false, {}, 0, 0},
+        {true, {}, 0, 0},
+        {false, {{1, 11}, {2, 22}}, 2, 22},
+        {false, {{1, 11}, {2, 22}}, 3, 0},
+        {false, {{1, 11}, {1, 12}}, 1, 12},  // a guest after its account: the last
+        {true, {{1, 11}, {2, 22}}, 2, 11},
+        {true, {{1, 11}}, 3, 11},
+    };
+    for (const auto& c : cases) {
+        online.silent = c.silent;
+        online.players.count = 0;
+        for (const auto& [port, id] : c.players) {
+            qsOnlinePlayerInfo player;
+            player.port = port;
+            player.user_id = id;
+            online.players.Add(player);
+        }
+        EXPECT_EQ(qcProgress::GetOnlineUserIdForPort(c.port), c.id) << c.silent << " port " << c.port;
+    }
+    SetClientOnlineManager(nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "screens/progress/qcProgress.h"
 #include "screens/race/qcEventSelectScreen.h"
 #include "screens/race/qcRaceSelectScreen.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/sound/FcMusicPlayer.h"
 #include "tests/client/ClientAppTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -43,6 +44,7 @@ public:
     tMenuApp() : m_scratch("race-from-menus"), m_settings(m_scratch.Path()), m_saved(FcFrameClock::Global())
     {
         qsClientLaunchOptions::Get().autopilot = true;
+        m_texts = GetLocalisedStringRegistry().map;
         app = qcClientApp::Create();
         app->arguments = &m_args;
         started = app->Init() && app->GetGUI() != nullptr && app->GetClient() != nullptr;
@@ -65,6 +67,8 @@ public:
         qcScreenBase::SetClientApp(nullptr);
         qsClientLaunchOptions::Get().autopilot = false;
         FcMusicPlayer::Get().StopAll();
+        // The start-up loaded the game's texts: later tests see keys.
+        GetLocalisedStringRegistry().map = m_texts;
         FcFrameClock::Global() = m_saved;
     }
     bool Frame()
@@ -89,6 +93,7 @@ private:
     ScratchFolder m_scratch;
     ScopedAppSettings m_settings;
     FcFrameClock m_saved;
+    decltype(GetLocalisedStringRegistry().map) m_texts;
     FcArray<FcString> m_args;
 };
 

@@ -117,7 +117,6 @@ protected:
         DriveTest::SetUp();
         CleanProgress();
         qcRaceSetupLink::Set(&link);
-        qcRaceSetupLink::unlock_all = false;
         qcBladeStatisticsWidget::ResetBarAnimation();
         gui = qcGUI::Create();
         ASSERT_NE(gui, nullptr);
@@ -133,7 +132,6 @@ protected:
         gui->Destroy();
         m_device.Destroy();
         qcRaceSetupLink::Set(nullptr);
-        qcRaceSetupLink::unlock_all = false;
         CleanProgress();
         GetLocalisedStringRegistry().map = m_texts;
         DriveTest::TearDown();

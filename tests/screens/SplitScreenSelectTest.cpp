@@ -13,7 +13,7 @@ protected:
     {
         MultiplayerTest::SetUp();
         MakeFolders("blades", {"radazer", "tiger"});
-        qcRaceSetupLink::unlock_all = true;
+        gui->unlock_all = true;
         screen = Install<qcMultiplayerSelectScreenPS2>(qcMultiplayerSelectScreenPS2::kScreenIndex);
         ASSERT_NE(screen, nullptr);
         UsePads("0 insert 0\n0 insert 1\n");

@@ -79,7 +79,7 @@ TEST_F(TrackSelectTest, ListLeavesStripsOutAndMarksUnknownAndHiddenTracks)
     EXPECT_EQ(screen->OnAccept(0, &records[0]), 1);
     EXPECT_TRUE(link.starts.empty());
     // Unlock-all shows it.
-    qcRaceSetupLink::unlock_all = true;
+    gui->unlock_all = true;
     screen->OnEnter(nullptr);
     for (const qsTapeMenuEntry& e : tape.entries) {
         EXPECT_EQ(e.state, qsTapeMenuEntry::kPlain);

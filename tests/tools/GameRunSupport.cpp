@@ -33,7 +33,8 @@ tsPadScript SkipFilmsAndStart(u32 region)
     for (const std::string& film : films) {
         script.Wait("film start videos/" + film, 20).A();
     }
-    script.Wait("screen 2", 30).A();
+    // The title takes input once its fade-in is over.
+    script.Wait("shown 2", 5).A();
     return script;
 }
 

@@ -42,7 +42,7 @@ public:
 };
 
 // The films of the region skipped with A as each starts (past the 0.7 s
-// gate), then start on the title screen.
+// gate), then start on the title screen once it has faded in.
 tsPadScript SkipFilmsAndStart(u32 region);
 
 // From the single-player select screen of a quick race: the pilot, its

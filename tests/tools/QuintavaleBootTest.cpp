@@ -67,7 +67,7 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     // The road's pictures (the frame after the traced one is the one drawn
     // then): the title screen over its film, the keyboard over the tape, the
     // main menu, the options with the sliders.
-    ComparePicture(dir + "/frames1", first.FrameOf("film start videos/loop") + 1, "boot_title.png");
+    ComparePicture(dir + "/frames1", first.FrameOf("shown 2") + 1, "boot_title.png");
     ComparePicture(dir + "/frames1", first.FrameOf("screen 18") + 48, "boot_keyboard.png");
     ComparePicture(dir + "/frames1", first.FrameOf("screen 1") + 25, "boot_main_menu.png");
     ComparePicture(dir + "/frames1", first.FrameOf("screen 25") + 40, "boot_options_sliders.png");
@@ -169,3 +169,58 @@ TEST(QuintavaleBoot, AWindowThatCannotOpenEndsTheRunWithItsReason)
 }
 
 }  // namespace
+
+// A profile named with the unlock code, typed on the keyboard: a pilot and a
+// track that a new profile has locked are taken with A and the race starts
+// on them.
+TEST(QuintavaleUnlockCode, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTracks)
+{
+    const std::string dir = ScratchFolder("quintavale-unlock-code");
+    tsPadScript script = SkipFilmsAndStart(1);
+    // "create_profile"; the keyboard opens on "done" (bottom row, seventh
+    // column): up to G, then L A N T E R N S, then down to "done".
+    script.Wait("screen 18", 20).A();
+    script.n += 30;
+    script.Up(3);
+    script.Down().Left(5).A();   // L
+    script.Up().Left().A();      // A
+    script.Down().Right(3).A();  // N
+    script.Right(6).A();         // T
+    script.Up().Left(5).A();     // E
+    script.Down().Right(3).A();  // R
+    script.Left(4).A();          // N
+    script.Right(5).A();         // S
+    script.Down(2).A();          // done
+    script.Wait("box 18 4", 10).A();  // the auto-save notice
+    // Quick race. The tape opens on the last pilot in its order (locked
+    // ones first, then by icon); ten steps left is a locked pilot, with the
+    // code or without it. Then its blade and gears.
+    script.Wait("screen 1", 30).A();
+    script.Wait("screen 4", 40);
+    for (int i = 0; i < 10; ++i) {
+        script.Left().Pause(10);
+    }
+    script.A();
+    script.n += 40;
+    script.A();
+    // The tracks likewise: six steps left is the first in the order, a
+    // locked one (the long oval).
+    script.Wait("screen 9", 40);
+    for (int i = 0; i < 6; ++i) {
+        script.Left().Pause(10);
+    }
+    script.A();
+    script.n += 10;
+    script.A();
+    script.n += 10;
+    script.A();
+    const sGameRun run = RunGame(dir, 1, script.text, 1500);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 18", "box 18 4 Autosave", "screen 1", "screen 4", "screen 9",
+                                         "race state 6"}),
+              "")
+        << run.trace;
+    qcProfileWrapper* saved = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(dir, u"LANTERNS", saved)) << run.trace;
+    saved->Destroy();
+}

@@ -96,7 +96,7 @@ TEST(QuintavaleSplitScreenMenus, FourPadsFromTheMainMenuThroughTheLobbyToARaceAn
     for (const char* film : {"brio", "tinfrog", "us_intro", "esrb"}) {
         pads.Wait(std::string("film start videos/") + film, 20).A();
     }
-    pads.Wait("screen 2", 30).A();
+    pads.Wait("shown 2", 5).A();
     // Too little room for a profile: go on without one.
     pads.Wait("box 18 15", 20).A().Pause(30).Right().A();
     pads.Wait("screen 1", 30).Right(0, 3).A();  // multiplayer

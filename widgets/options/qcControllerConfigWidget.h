@@ -46,6 +46,8 @@ public:
     float pulse = 0.0f;
     bool focused = false;
     u32 port = 0;
+    // Set by the owner when the port's controller is the menu controller.
+    bool menu_controller = false;
 };
 
 // The band behind an option's name: across the whole display at the
