@@ -284,6 +284,9 @@ void qcGUI::SetMessageBox(qcMessageWidget* box)
         message_box->Destroy();
     }
     message_box = box;
+    if (box != nullptr) {
+        ++message_boxes_set;
+    }
 }
 
 void qcGUI::SetEventKind(int kind)

@@ -222,6 +222,9 @@ public:
     // Screen indices, oldest first; never empty after construction.
     FcArray<u32> history;
     qcMessageWidget* message_box = nullptr;
+    // Boxes set so far: a box opened as another closes may take its
+    // address, and watchers tell them apart by this count.
+    u32 message_boxes_set = 0;
     qsRaceSettings race_settings;
     // Written by the main menu: 23 quick race, 24 championship, 25 time trial.
     s32 game_type = 0;

@@ -204,6 +204,17 @@ FcString qcGUIStorage::FormatSpaceWarning(u32 blocksShort)
                          Decimal(blocksShort));
 }
 
+FcString qcGUIStorage::FormatSaveFailure(FiStorageDevice* device, u32 blocks)
+{
+    if (device != nullptr && device->HasFreeSpace(kVolume, blocks)) {
+        const std::string reason = device->GetLastSaveError();
+        if (!reason.empty()) {
+            return FcString(reason.c_str());
+        }
+    }
+    return FormatSpaceWarning(blocks);
+}
+
 FcString qcGUIStorage::FormatSavingTitle()
 {
     const FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();

@@ -68,6 +68,10 @@ public:
     static FcString SpliceMarkers(const FcString& text, char first, char last, const FcString& value);
     // The localised space warning with the blocks short in it.
     static FcString FormatSpaceWarning(u32 blocksShort);
+    // The body of the save-failed question: the no-room text with the blocks
+    // a save needs, unless the drive has that room and the device says what
+    // else failed (a read-only drive, a folder holding another save).
+    static FcString FormatSaveFailure(FiStorageDevice* device, u32 blocks);
     // The localised saving title with "your_replay" in it.
     static FcString FormatSavingTitle();
     // The online name of a guest: name + " (" + "online_guest" + n + ")";

@@ -427,7 +427,9 @@ void qcClientApp::Shutdown()
 
 void qcClientApp::OnLastRaceReplay(qcClient& finished)
 {
-    qcLaunchStandIn::SaveRecording(finished);
+    if (!qcLaunchStandIn::SaveRecording(finished)) {
+        exit_status = 1;
+    }
 }
 
 void qcClientApp::HandRecordsToGUI()

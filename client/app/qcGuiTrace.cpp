@@ -146,8 +146,9 @@ void qcGuiTrace::Observe(const qcGUI& gui, u64 frame)
         }
         m_film = film;
     }
-    if (gui.message_box != m_box) {
+    if (gui.message_box != m_box || gui.message_boxes_set != m_boxesSet) {
         m_box = gui.message_box;
+        m_boxesSet = gui.message_boxes_set;
         if (m_box != nullptr) {
             const s32 top = gui.GetTopScreen();
             const int state = gui.current_screen != nullptr ? gui.current_screen->dialog_state : 0;

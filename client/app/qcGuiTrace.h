@@ -44,6 +44,7 @@ private:
     bool m_shown = false;
     FcString m_film;
     const qcMessageWidget* m_box = nullptr;
+    u32 m_boxesSet = 0;
     u32 m_sounds = 0;
     bool m_searching = false;
     u32 m_clientState = 0;

@@ -304,13 +304,14 @@ bool qcLaunchStandIn::MountContentOverlay()
     return true;
 }
 
-void qcLaunchStandIn::SaveRecording(qcClient& client)
+bool qcLaunchStandIn::SaveRecording(qcClient& client)
 {
     const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
     qcRaceReplay* recording = client.recording;
     if (recording == nullptr) {
-        return;
+        return true;
     }
+    bool saved = true;
     if (!options.save_replay.empty()) {
         const FcUnicodeString name = Wide(options.save_replay);
         FiStorageDevice* device = GetApplicationStorageDevice();
@@ -335,8 +336,10 @@ void qcLaunchStandIn::SaveRecording(qcClient& client)
             client.unsaved_recording = false;
             std::fprintf(stderr, "replay saved as \"%s\"\n", options.save_replay.c_str());
         } else {
-            std::fprintf(stderr, "quintavale: the replay could not be saved as \"%s\"%s\n", options.save_replay.c_str(),
-                         device == nullptr ? ": no save storage device" : "");
+            const std::string reason = device == nullptr ? "no save storage device" : device->GetLastSaveError();
+            std::fprintf(stderr, "quintavale: the replay could not be saved as \"%s\"%s%s\n",
+                         options.save_replay.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+            saved = false;
         }
     }
     if (options.save_attract) {
@@ -345,6 +348,8 @@ void qcLaunchStandIn::SaveRecording(qcClient& client)
             std::fprintf(stderr, "attract recording saved as \"%s\"\n", file.c_str());
         } else {
             std::fprintf(stderr, "quintavale: the attract recording \"%s\" could not be written\n", file.c_str());
+            saved = false;
         }
     }
+    return saved;
 }

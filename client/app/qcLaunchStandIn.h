@@ -29,9 +29,10 @@ public:
     void SearchForSession(qcClientApp& app, float dt);
     // The launch options' saves of the race just run, as its replay starts:
     // the save storage's "replay.dat" under the asked name, and the track's
-    // attract recording in the content overlay. A failure is told and the
-    // replay goes on.
-    static void SaveRecording(qcClient& client);
+    // attract recording in the content overlay. A failure is told with its
+    // reason and the replay goes on; false then, so that the run, asked to
+    // save, ends with a failure.
+    static bool SaveRecording(qcClient& client);
     // The writable content overlay (u:/content/) before the content tree,
     // when the launch options write or read recordings there, or when an
     // earlier run left attract recordings in it (true when none is wanted).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,6 +165,28 @@ void Settle(const fs::path& base)
     RemoveTree(staging);
 }
 
+// True when the folder holds anything besides its name file: a save that a
+// new one must not take over.
+bool HoldsFiles(const fs::path& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename() != SaveContainers::kDisplayNameFile) {
+            return true;
+        }
+    }
+    return static_cast<bool>(error);
+}
+
+// The reason of a failed call, while errno still holds it.
+void Say(std::string* why, const std::string& what, bool withErrno = true)
+{
+    if (why != nullptr) {
+        const int code = errno;
+        *why = what + (withErrno && code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string());
+    }
+}
+
 // The container folder of a name on a root, settled.
 std::uint32_t Locate(const std::string& root, const std::u16string& displayName, std::string& driveFolder,
                      std::string& folderName, fs::path& base)
@@ -203,7 +226,7 @@ std::string SaveContainers::FolderName(const std::u16string& displayName)
 }
 
 std::uint32_t SaveContainers::Open(const std::string& root, const std::u16string& displayName,
-                                   std::uint32_t disposition, std::string& path, bool* created)
+                                   std::uint32_t disposition, std::string& path, bool* created, std::string* why)
 {
     if (created != nullptr) {
         *created = false;
@@ -212,22 +235,36 @@ std::uint32_t SaveContainers::Open(const std::string& root, const std::u16string
     std::string folderName;
     fs::path base;
     if (const std::uint32_t error = Locate(root, displayName, driveFolder, folderName, base)) {
+        Say(why, "the save's name or drive is not valid", false);
         return error;
     }
     if (IsFolder(base)) {
         std::u16string stored;
         if (ReadDisplayName(base, stored)) {
             if (stored != displayName) {
-                return kDiskErrorAccessDenied; // another name's folder (digests alike)
+                // Another name's folder (digests alike), or a name file
+                // brought in from elsewhere.
+                Say(why, "its folder " + folderName + " holds a save whose name file names another save", false);
+                return kDiskErrorAccessDenied;
             }
-        } else if (disposition != kOpenAlways || !WriteDisplayName(base, displayName)) {
+        } else if (disposition != kOpenAlways) {
             // A folder without its name is no container until a save names it.
-            return disposition != kOpenAlways ? kDiskErrorFileNotFound : kDiskErrorWriteFault;
+            Say(why, "it does not exist", false);
+            return kDiskErrorFileNotFound;
+        } else if (HoldsFiles(base)) {
+            // Files whose name is lost belong to a save that cannot be
+            // accounted for: they are kept, never written over.
+            Say(why, "its folder " + folderName + " holds a save whose name file is damaged", false);
+            return kDiskErrorAccessDenied;
+        } else if (!WriteDisplayName(base, displayName)) {
+            Say(why, "its name file could not be written");
+            return kDiskErrorWriteFault;
         }
         path = ConsolePath(root, folderName);
         return kDiskErrorNone;
     }
     if (disposition != kOpenAlways) {
+        Say(why, "it does not exist", false);
         return kDiskErrorFileNotFound;
     }
     // Made beside its place and renamed into it, so that a container never
@@ -235,8 +272,13 @@ std::uint32_t SaveContainers::Open(const std::string& root, const std::u16string
     const fs::path staging = WithSuffix(base, kStagingSuffix);
     std::error_code error;
     fs::create_directories(driveFolder, error);
-    if (::mkdir(staging.c_str(), 0755) != 0 || !WriteDisplayName(staging, displayName) || !Rename(staging, base) ||
-        !Sync(driveFolder, true)) {
+    errno = 0;
+    if (::mkdir(staging.c_str(), 0755) != 0) {
+        Say(why, "its folder could not be made on the save drive");
+        return kDiskErrorWriteFault;
+    }
+    if (!WriteDisplayName(staging, displayName) || !Rename(staging, base) || !Sync(driveFolder, true)) {
+        Say(why, "its name file could not be written");
         RemoveTree(staging);
         return kDiskErrorWriteFault;
     }
@@ -296,8 +338,15 @@ bool SaveContainers::List(const std::string& root, std::vector<Entry>& entries)
     for (const std::string& name : folders) {
         const fs::path folder = fs::path(driveFolder) / name;
         std::u16string displayName;
-        if (IsFolder(folder) && ReadDisplayName(folder, displayName) && FolderName(displayName) == name) {
+        if (!IsFolder(folder)) {
+            continue;
+        }
+        if (ReadDisplayName(folder, displayName) && FolderName(displayName) == name) {
             entries.push_back(Entry{ConsolePath(root, name), displayName});
+        } else if (HoldsFiles(folder)) {
+            // Its save stays in sight, told as damaged, rather than vanish
+            // and be taken over by the next save of its name.
+            entries.push_back(Entry{ConsolePath(root, name), std::u16string(), true});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -366,27 +415,42 @@ void SaveContainers::SetFreeBytesOverride(std::optional<std::uint64_t> bytes)
     g_freeBytesOverride = bytes;
 }
 
-std::uint32_t SaveContainers::BeginUpdate(const std::string& containerPath, std::string& stagingPath)
+std::uint32_t SaveContainers::BeginUpdate(const std::string& containerPath, std::string& stagingPath,
+                                          std::string* why)
 {
     std::string driveFolder;
     std::string root;
     std::string name;
     if (!ParseContainerPath(containerPath, driveFolder, root, name)) {
+        Say(why, "the save's folder is not valid", false);
         return kDiskErrorBadName;
     }
     const fs::path base = fs::path(driveFolder) / name;
     Settle(base);
     if (!IsFolder(base)) {
+        Say(why, "its folder is gone", false);
         return kDiskErrorFileNotFound;
     }
+    errno = 0;
     if (::mkdir(WithSuffix(base, kStagingSuffix).c_str(), 0755) != 0) {
+        Say(why, "the folder of its new files could not be made on the save drive");
         return kDiskErrorWriteFault;
     }
     stagingPath = ConsolePath(root, name, kStagingSuffix);
     return kDiskErrorNone;
 }
 
-std::uint32_t SaveContainers::CommitUpdate(const std::string& containerPath)
+std::uint32_t SaveContainers::CommitUpdate(const std::string& containerPath, std::string* why)
+{
+    errno = 0;
+    const std::uint32_t result = Commit(containerPath);
+    if (result != kDiskErrorNone) {
+        Say(why, "its files could not be written and put in place");
+    }
+    return result;
+}
+
+std::uint32_t SaveContainers::Commit(const std::string& containerPath)
 {
     std::string driveFolder;
     std::string root;

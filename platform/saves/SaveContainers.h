@@ -42,19 +42,27 @@ public:
     struct Entry {
         std::string path;         // console path of the folder, ending with '\'
         std::u16string display_name;
+        // The folder holds files but its name file is missing, cannot be
+        // read or names another folder: display_name is empty, and the
+        // folder is never taken over by a new save of any name.
+        bool name_damaged = false;
     };
 
     // Opens the container of a display name on a root ("u:\"); with
     // kOpenAlways it is made when missing (created says so). path is the
-    // container's folder.
+    // container's folder. A folder in its place that holds files under a
+    // name file that is missing, unreadable or another name's is refused
+    // (kDiskErrorAccessDenied): its save is never taken over. On failure
+    // `why`, when given, says what failed.
     static std::uint32_t Open(const std::string& root, const std::u16string& displayName, std::uint32_t disposition,
-                              std::string& path, bool* created = nullptr);
+                              std::string& path, bool* created = nullptr, std::string* why = nullptr);
     // Removes the container and its files in one rename: a stop midway
     // leaves it whole or gone.
     static std::uint32_t Delete(const std::string& root, const std::u16string& displayName);
     // Every container of the root, ordered by display name (then by path).
-    // Folders that are not containers, or whose display name does not give
-    // their folder's name, are passed over. False when the root is bad.
+    // Folders that are not containers are passed over; one holding files
+    // whose name file is missing, unreadable or does not give its folder's
+    // name is listed with name_damaged set. False when the root is bad.
     static bool List(const std::string& root, std::vector<Entry>& entries);
 
     // The 16 KB blocks that the container's files take, each file's size
@@ -69,16 +77,20 @@ public:
     // An empty staging folder for the container's new files (a leftover of
     // an earlier update is removed first); stagingPath is its console path,
     // ending with '\'.
-    static std::uint32_t BeginUpdate(const std::string& containerPath, std::string& stagingPath);
+    static std::uint32_t BeginUpdate(const std::string& containerPath, std::string& stagingPath,
+                                     std::string* why = nullptr);
     // Completes the update: afterwards the container holds the staging
     // folder's files and those of its own that the update did not write.
     // On failure the container keeps its old files.
-    static std::uint32_t CommitUpdate(const std::string& containerPath);
+    static std::uint32_t CommitUpdate(const std::string& containerPath, std::string* why = nullptr);
     // Drops the staging folder; the container stays as it was.
     static void AbandonUpdate(const std::string& containerPath);
 
     // The folder name of a display name (lower-case hexadecimal digits).
     static std::string FolderName(const std::u16string& displayName);
+
+private:
+    static std::uint32_t Commit(const std::string& containerPath);
 };
 
 } // namespace platform

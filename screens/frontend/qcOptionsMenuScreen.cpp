@@ -580,9 +580,7 @@ void qcOptionsMenuScreen::OpenSaveFailed(u32 blocks)
     if (box == nullptr) {
         return;
     }
-    box->ShowQuestion(Localised("gui_save_failed"),
-                      qcGUIStorage::SpliceMarkers(Localised("xbox_no_free_blocks"), '0', '0',
-                                                  FcString(std::to_string(blocks).c_str())),
+    box->ShowQuestion(Localised("gui_save_failed"), qcGUIStorage::FormatSaveFailure(p_gui->GetStorage(), blocks),
                       Localised("continue_no_save"), Localised("xbox_free_more_blocks"), qcMessageWidget::kNoPicture,
                       0, 15, false);
     box->p_screen = this;

@@ -563,8 +563,7 @@ bool qcProfileScreen::OnMessageBoxDismiss()
 bool qcProfileScreen::ShowSaveFailedMessage()
 {
     CloseMessageBox();
-    const FcString text =
-        qcGUIStorage::SpliceMarkers(Localised("xbox_no_free_blocks"), '0', '0', FcString(std::to_string(kProfileBlocks).c_str()));
+    const FcString text = qcGUIStorage::FormatSaveFailure(Storage(), kProfileBlocks);
     OpenQuestion("gui_save_failed", FcString(), text, "continue_no_save", "xbox_free_more_blocks",
                  qcGUI::kDialogSaveFailed);
     return false;

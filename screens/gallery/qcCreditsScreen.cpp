@@ -82,21 +82,46 @@ void qcCreditsScreen::LoadCredits()
     elements = FcArray<qsCreditElement>();
     const FcString name = Localised("gui_credits_file");
     std::unique_ptr<FiInputFile> file(FcFileVolumeList::Instance().OpenRead(name));
+    // Without lines the screen scrolls nothing and leaves as after the last.
     if (file == nullptr) {
+        WarnContentUnusable(name.GetChars(), "missing", "the credits screen shows no lines");
         return;
     }
     const u32 size = file->GetSize();
     if (size > kMaxFileSize) {
-        std::fprintf(stderr, "%s: the credits file is larger than %u bytes; not shown\n", name.GetChars(),
-                     kMaxFileSize);
+        const std::string why = "larger than " + std::to_string(kMaxFileSize) + " bytes; the credits screen shows no lines";
+        WarnContentUnusable(name.GetChars(), "too large", why.c_str());
         return;
     }
     std::vector<u8> bytes(size);
     if (size != 0 && !file->Read(bytes.data(), size)) {
-        std::fprintf(stderr, "%s: the credits file cannot be read\n", name.GetChars());
+        WarnContentUnusable(name.GetChars(), "unreadable", "the credits screen shows no lines");
         return;
     }
     file.reset();
+    if (size == 0) {
+        WarnContentUnusable(name.GetChars(), "empty", "the credits screen shows no lines");
+        return;
+    }
+    // Bytes that are no text are left out of the lines: said, with the
+    // first one's line, so that a damaged file is not shown without a word.
+    u32 junk = 0;
+    u32 line = 1;
+    u32 firstLine = 0;
+    for (u32 i = 0; i < size; ++i) {
+        const u8 c = bytes[i];
+        if (c == 0x0A || (c == 0x0D && (i + 1 >= size || bytes[i + 1] != 0x0A))) {
+            ++line;
+        } else if (c != 0x0D && (c < 0x20 || c >= 0x7F)) {
+            firstLine = junk == 0 ? line : firstLine;
+            ++junk;
+        }
+    }
+    if (junk != 0) {
+        const std::string why = std::to_string(junk) + " bytes that are no text, the first on line " +
+                                std::to_string(firstLine) + ", are left out";
+        WarnContentUnusable(name.GetChars(), "damaged", why.c_str());
+    }
     ParseCredits(bytes.data(), size, elements);
 }
 
@@ -120,6 +145,7 @@ void qcCreditsScreen::OnEnter(qcGUIVideoQueue* videos)
     LoadCredits();
     scroll_y = static_cast<float>(qsScreenMetrics::Get().height);
     end_y = -TotalHeight();
+    leaving = false;
     FcMusicPlayer::Get().Play(0, FcString("reridaruvavizi_racing_music"), FcString("audio/music"));
 }
 
@@ -132,8 +158,9 @@ void qcCreditsScreen::OnLeave(qcGUIVideoQueue* videos)
 void qcCreditsScreen::Update(float dt, int state, float fade)
 {
     scroll_y -= dt * kScrollSpeed;
-    // Setting end_y to 0 makes the leave happen once, while the screen fades.
-    if (end_y != 0.0f && end_y > scroll_y) {
+    // The leave happens once, while the screen fades.
+    if (!leaving && end_y > scroll_y) {
+        leaving = true;
         end_y = 0.0f;
         if (p_gui != nullptr) {
             p_gui->PopScreen(false);

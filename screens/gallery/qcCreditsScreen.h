@@ -48,7 +48,8 @@ public:
     void OnLeave(qcGUIVideoQueue* videos) override;
 
     // Reads the language's credits file into elements (none when no volume
-    // has it or it is too large).
+    // has it or it is too large). A file that is missing, empty, too large,
+    // unreadable or holds bytes that are no text is said on standard error.
     void LoadCredits();
     // The elements of a credits text: a carriage return, a line feed, a
     // carriage return and line feed, and the end of the text each end a
@@ -65,4 +66,6 @@ public:
     FcArray<qsCreditElement> elements;
     float scroll_y = 0.0f;
     float end_y = 0.0f;
+    // Set once the screen has asked to leave (an empty text ends at 0 too).
+    bool leaving = false;
 };

@@ -7,9 +7,11 @@
 #include "core/objectfile/FcXmlTokenizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -95,17 +97,59 @@ struct sDefinitionReader {
     }
 };
 
-s32 ToInt(const FcString& text)
-{
-    s32 value = 0;
-    XmlTextToSigned(text.GetChars(), value);
-    return value;
-}
-
 float ToFloat(const FcString& text)
 {
     double value = 0.0;
     XmlTextToDouble(text.GetChars(), value);
+    return static_cast<float>(value);
+}
+
+void ReadTracks(sDefinitionReader& r, qsChampionshipEvent& e);
+
+// The ranges the game can race: laps the race samples can carry, the AI's
+// skill as the set-up screens choose it, the blades of a race.
+constexpr s32 kFewestLaps = 1;
+constexpr s32 kMostLaps = 30;
+constexpr s32 kDefaultLaps = 3;
+constexpr float kDefaultSkill = 0.5f;
+constexpr s32 kMostRacers = 8;
+
+bool OnlySpaceFrom(const char* end)
+{
+    while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')) {
+        ++end;
+    }
+    return end != nullptr && *end == '\0';
+}
+
+// An integer field in [least, most]; anything else (no number, out of
+// range) is named with the file and line, and the fallback taken.
+s32 RangedInt(sDefinitionReader& r, const FcString& text, const char* field, s32 least, s32 most, s32 fallback)
+{
+    s32 value = 0;
+    const char* end = XmlTextToSigned(text.GetChars(), value);
+    if (text.IsEmpty() || !OnlySpaceFrom(end) || value < least || value > most) {
+        const std::string what = std::string(field) + " is not a whole number from " + std::to_string(least) + " to " +
+                                 std::to_string(most) + ", " + std::to_string(fallback) + " taken:";
+        r.Error(what.c_str(), text.GetChars());
+        return fallback;
+    }
+    return value;
+}
+
+// A real field in [least, most], the same way (not a number is out of range).
+float RangedFloat(sDefinitionReader& r, const FcString& text, const char* field, float least, float most,
+                  float fallback)
+{
+    // Empty text reads as 0, as for every number of these files.
+    double value = 0.0;
+    const char* end = XmlTextToDouble(text.GetChars(), value);
+    if ((!text.IsEmpty() && !OnlySpaceFrom(end)) || !(value >= least && value <= most)) {
+        char range[96];
+        std::snprintf(range, sizeof range, "%s is not a number from %g to %g, %g taken:", field, least, most, fallback);
+        r.Error(range, text.GetChars());
+        return fallback;
+    }
     return static_cast<float>(value);
 }
 
@@ -142,6 +186,18 @@ void ReadUnlockKey(sDefinitionReader& r, qsUnlockRequirement& key, bool strict)
 
 void ReadTrackList(sDefinitionReader& r, qsChampionshipEvent& e)
 {
+    const u32 line = r.t.GetLine();
+    const u32 before = e.race_count;
+    ReadTracks(r, e);
+    // A list without a track gives the event nothing to race.
+    if (e.race_count == before) {
+        std::fprintf(stderr, "%s:%u: track_list without a track \"%s\"\n", r.file, line, e.id.GetChars());
+        r.failed = true;
+    }
+}
+
+void ReadTracks(sDefinitionReader& r, qsChampionshipEvent& e)
+{
     r.PassAttributes();
     while (!r.AtEnd() && !r.IsClose()) {
         if (r.IsOpen("track")) {
@@ -151,8 +207,8 @@ void ReadTrackList(sDefinitionReader& r, qsChampionshipEvent& e)
                 continue;
             }
             qsChampionshipRace& race = e.races[e.race_count++];
-            race.laps = static_cast<u32>(ToInt(attributes[0]));
-            race.ai_skill = ToFloat(attributes[1]);
+            race.laps = static_cast<u32>(RangedInt(r, attributes[0], "laps", kFewestLaps, kMostLaps, kDefaultLaps));
+            race.ai_skill = RangedFloat(r, attributes[1], "ai_skill", 0.0f, 1.0f, kDefaultSkill);
             name.ToLower();
             u32 track = 0;
             if (!qcProgress::TrackIndexByName(name.GetChars(), track)) {
@@ -189,7 +245,7 @@ void ReadEvent(sDefinitionReader& r, qsChampionshipEvent& e)
         } else if (std::strcmp(name, "flavour_text") == 0) {
             e.flavour_text = r.Text();
         } else if (std::strcmp(name, "racer_count") == 0) {
-            e.racers = static_cast<u32>(ToInt(r.Text()));
+            e.racers = static_cast<u32>(RangedInt(r, r.Text(), "racer_count", 1, kMostRacers, kMostRacers));
         } else if (std::strcmp(name, "hot_lap_gold") == 0) {
             e.gold_time = ToFloat(r.Text());
         } else if (std::strcmp(name, "hot_lap_silver") == 0) {
@@ -207,7 +263,14 @@ void ReadEvent(sDefinitionReader& r, qsChampionshipEvent& e)
         } else if (std::strcmp(name, "unlock_key") == 0) {
             ReadUnlockKey(r, e.unlock, true);
         } else if (qcProgress::CharacterIndexByName(name, character)) {
-            const float offset = ToFloat(r.Text()) - 1.0f;
+            const std::string field = name;
+            const FcString text = r.Text();
+            float offset = ToFloat(text) - 1.0f;
+            // Clamping keeps a number in range; not a number is refused.
+            if (!std::isfinite(offset)) {
+                r.Error((field + " is not a number, 1 taken:").c_str(), text.GetChars());
+                offset = 0.0f;
+            }
             e.ai_skill_offsets[character] = std::clamp(offset, -1.0f, 1.0f);
         } else {
             return;

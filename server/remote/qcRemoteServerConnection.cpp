@@ -6,6 +6,7 @@
 #include "services/network/FiNetworkDeviceClient.h"
 #include "services/network/fcNetworkMessageReader.h"
 
+#include <cstdio>
 #include <limits>
 
 FC_DEFINE_CLASS(qcRemoteServerConnection, qiServerConnection, GetGameModule)
@@ -391,7 +392,20 @@ void qcRemoteServerConnection::SendCommunicatorState(u8 connection, u8 localPlay
 
 void qcRemoteServerConnection::OnNetworkMessage(u8 id, fcNetworkMessageReader& reader)
 {
-    if (m_in.Read(M::kToClient, id, reader) != M::kRead) {
+    const char* reason = nullptr;
+    const M::ReadOutcome outcome = m_in.Read(M::kToClient, id, reader, &reason);
+    if (outcome != M::kRead) {
+        // A load that is refused (a name that is no plain track name, or
+        // none) would leave the console waiting in the lobby for a race that
+        // never comes: it is said, and reaches the session as no track,
+        // which fails to load as a missing one does (said, and the session
+        // left).
+        if (outcome == M::kRefused && id == static_cast<u8>(qeClientMessage::LoadTrack) && !m_lost &&
+            m_client != nullptr) {
+            std::fprintf(stderr, "warning: the host's track load is refused (%s): the event cannot load here\n",
+                         reason != nullptr ? reason : "malformed");
+            m_client->LoadTrack(FcString(), 0);
+        }
         return;
     }
     // Once the session has gone back to the front end, what is left of the

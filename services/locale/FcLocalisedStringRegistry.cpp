@@ -17,6 +17,22 @@ u32 KeyOf(const FcString& lowerKey)
     return CrcOfName(lowerKey.GetChars());
 }
 
+// A key as the game names its texts: letters, digits, '_', '-' and '.'.
+bool IsKeyText(const std::string& key)
+{
+    if (key.empty()) {
+        return false;
+    }
+    for (const char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class MapSink final : public FcLocalisedTextParser::Sink {
 public:
     explicit MapSink(FcLocalisedStringRegistry& target) : m_target(target) {}
@@ -27,14 +43,23 @@ public:
             m_failed = true;
         }
         m_entries += 1;
+        // A damaged key hides its text: the first is kept to be named.
+        if (m_damagedKey.empty() && !IsKeyText(key)) {
+            m_damagedKey = key.substr(0, 40);
+            m_damagedEntry = m_entries;
+        }
     }
     bool Failed() const { return m_failed; }
     u32 GetEntryCount() const { return m_entries; }
+    const std::string& GetDamagedKey() const { return m_damagedKey; }
+    u32 GetDamagedEntry() const { return m_damagedEntry; }
 
 private:
     FcLocalisedStringRegistry& m_target;
     bool m_failed = false;
     u32 m_entries = 0;
+    std::string m_damagedKey;
+    u32 m_damagedEntry = 0;
 };
 
 struct LanguageName {
@@ -137,6 +162,18 @@ bool FcLocalisedStringRegistry::Load(const FcString& fileName)
                         std::to_string(sink.GetEntryCount()).c_str() + " garbled texts";
     } else if (sink.GetEntryCount() == 0) {
         m_loadProblem = fileName + (size == 0 ? FcString(": empty, no texts") : FcString(": no line KEY,TEXT in it"));
+    } else if (!sink.GetDamagedKey().empty()) {
+        std::string key;
+        for (const char c : sink.GetDamagedKey()) {
+            key += static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F ? c : '?';
+        }
+        m_loadProblem = fileName + ": the key of its text " + std::to_string(sink.GetDamagedEntry()).c_str() +
+                        " is damaged (\"" + key.c_str() + "\")";
+    } else if (bytes.back() != '\n' && bytes.back() != '\r') {
+        // Every text file the game is given ends its last line: one that
+        // stops within a line was cut short, and its later texts are gone.
+        m_loadProblem = fileName + ": cut short (its last line has no end), " +
+                        std::to_string(sink.GetEntryCount()).c_str() + " texts read";
     }
     if (sink.Failed()) {
         m_loadProblem = fileName + ": out of memory for its texts";

@@ -5,10 +5,13 @@
 
 #include <memory>
 
-FcMovieDecoder* FcMovieDecoder::Open(const std::string& path, u32 options, std::string& error)
+FcMovieDecoder* FcMovieDecoder::Open(const std::string& path, u32 options, std::string& error, bool* missing)
 {
     platform::DiskCalls& calls = platform::GetDiskCalls();
     platform::DiskFile* file = calls.Open(path, platform::DiskOpenMode::Read);
+    if (missing != nullptr) {
+        *missing = file == nullptr;
+    }
     if (file == nullptr) {
         error = path + ": cannot be opened";
         return nullptr;

@@ -22,8 +22,9 @@ public:
     static constexpr u32 kMaxFileSize = 64u << 20;
 
     // Null, with the reason in error, when the file is missing, unreadable
-    // or no movie. options: the caller's creation options, kept.
-    static FcMovieDecoder* Open(const std::string& path, u32 options, std::string& error);
+    // or no movie (missing, when given, tells the first apart). options: the
+    // caller's creation options, kept.
+    static FcMovieDecoder* Open(const std::string& path, u32 options, std::string& error, bool* missing = nullptr);
 
     u32 GetWidth() const { return m_file.width; }
     u32 GetHeight() const { return m_file.height; }

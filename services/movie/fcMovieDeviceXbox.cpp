@@ -3,6 +3,7 @@
 #include "services/movie/FcMovieDecoder.h"
 #include "services/movie/FiMovieScreen.h"
 #include "services/movie/fcMovieXbox.h"
+#include "services/resource/FiResource.h"
 
 FC_DEFINE_MODULE(GetMovieDeviceXboxModule, "FMovieDeviceXbox")
 
@@ -34,8 +35,15 @@ std::string fcMovieDeviceXbox::MoviePath(const FcString& name)
 FiMovie* fcMovieDeviceXbox::OpenMovie(const FcString& name, bool openFlag)
 {
     std::string error;
-    FcMovieDecoder* decoder = FcMovieDecoder::Open(MoviePath(name), openFlag ? kOptionsOpen : kOptionsPlain, error);
+    bool missing = false;
+    const std::string path = MoviePath(name);
+    FcMovieDecoder* decoder = FcMovieDecoder::Open(path, openFlag ? kOptionsOpen : kOptionsPlain, error, &missing);
     if (decoder == nullptr) {
+        // The queue passes over a film that does not open; one that is there
+        // but cannot be played is said, with why.
+        if (!missing) {
+            WarnContentUnusable(path.c_str(), "damaged", error.c_str());
+        }
         return nullptr;
     }
     fcMovieXbox* movie = fcMovieXbox::Create();

@@ -7,6 +7,8 @@
 #include "core/string/FcUnicodeString.h"
 #include "services/device/TcDeviceHolder.h"
 
+#include <string>
+
 struct FsFileTime;
 
 // "FStorage": the module of the save storage interface.
@@ -76,6 +78,9 @@ public:
     // that many blocks of the user partition.
     virtual void OpenStorageManager(u32 blocksToFree) = 0;
     virtual bool HasFreeSpace(u32 volume, u32 blocks) = 0;
+    // Why the last ContinueSave failed, in words naming the save, when the
+    // device knows; empty otherwise.
+    virtual std::string GetLastSaveError() const { return std::string(); }
 
 protected:
     FiStorageDevice() = default;

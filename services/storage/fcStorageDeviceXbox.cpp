@@ -50,6 +50,28 @@ FcString VolumeFolder(const std::string& consolePath)
     return FcString(consolePath.substr(kRootLength).c_str());
 }
 
+// The listed name of a container whose name file is lost.
+std::u16string DamagedName(const std::string& consolePath)
+{
+    std::u16string name = fcStorageDeviceXbox::kDamagedNamePrefix;
+    for (u32 i = 0; i < 8 && kRootLength + i < consolePath.size(); ++i) {
+        const char c = consolePath[kRootLength + i];
+        name.push_back(static_cast<char16_t>(c >= 'a' && c <= 'f' ? c - 32 : c));
+    }
+    return name;
+}
+
+// A save's name for messages: printable ASCII, '?' for anything else.
+std::string Printable(const FcUnicodeString& save)
+{
+    std::string name;
+    for (u32 i = 0; i < save.GetLength(); ++i) {
+        const u16 unit = save.GetChars()[i];
+        name += unit >= 32 && unit < 127 ? static_cast<char>(unit) : '?';
+    }
+    return name;
+}
+
 
 } // namespace
 
@@ -145,23 +167,37 @@ bool fcStorageDeviceXbox::WriteSaveFiles(const FcString& folder)
            fcSignedSaveFile::Write(*m_volume, folder + kExtraFile, memory.GetData(), memory.GetSize());
 }
 
+u32 fcStorageDeviceXbox::SaveFault(const std::string& what)
+{
+    m_saveError = "the save \"" + Printable(m_saveName) + "\" could not be written: " + what;
+    m_saveExtra = nullptr;
+    m_saveExtraSize = 0;
+    return kSaveFailed;
+}
+
 u32 fcStorageDeviceXbox::ContinueSave(float& progress)
 {
+    m_saveError.clear();
     if (m_volume == nullptr) {
-        return kSaveFailed;
+        return SaveFault("there is no save drive");
     }
     const std::u16string name = ToU16(m_saveName);
     std::string path;
     bool created = false;
-    if (platform::SaveContainers::Open(kSaveRoot, name, platform::SaveContainers::kOpenAlways, path, &created) !=
+    std::string why;
+    if (platform::SaveContainers::Open(kSaveRoot, name, platform::SaveContainers::kOpenAlways, path, &created, &why) !=
         platform::kDiskErrorNone) {
-        return kSaveFailed;
+        progress = 1.0f;
+        return SaveFault(why);
     }
     bool saved = false;
     std::string staging;
-    if (platform::SaveContainers::BeginUpdate(path, staging) == platform::kDiskErrorNone) {
-        saved = WriteSaveFiles(VolumeFolder(staging)) &&
-                platform::SaveContainers::CommitUpdate(path) == platform::kDiskErrorNone;
+    if (platform::SaveContainers::BeginUpdate(path, staging, &why) == platform::kDiskErrorNone) {
+        if (!WriteSaveFiles(VolumeFolder(staging))) {
+            why = "its files could not be written";
+        } else {
+            saved = platform::SaveContainers::CommitUpdate(path, &why) == platform::kDiskErrorNone;
+        }
         if (!saved) {
             platform::SaveContainers::AbandonUpdate(path);
         }
@@ -170,21 +206,47 @@ u32 fcStorageDeviceXbox::ContinueSave(float& progress)
         platform::SaveContainers::Delete(kSaveRoot, name);
     }
     progress = 1.0f;
+    if (!saved) {
+        return SaveFault(why);
+    }
     m_saveExtra = nullptr;
     m_saveExtraSize = 0;
-    return saved ? kSaveDone : kSaveFailed;
+    return kSaveDone;
+}
+
+bool fcStorageDeviceXbox::FindDamagedContainer(const FcUnicodeString& name, std::string& path)
+{
+    const std::u16string wanted = ToU16(name);
+    if (wanted.rfind(kDamagedNamePrefix, 0) != 0) {
+        return false;
+    }
+    std::vector<platform::SaveContainers::Entry> containers;
+    platform::SaveContainers::List(kSaveRoot, containers);
+    for (const platform::SaveContainers::Entry& container : containers) {
+        if (container.name_damaged && DamagedName(container.path) == wanted) {
+            path = container.path;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool fcStorageDeviceXbox::Fault(eLoadFault fault, const FcUnicodeString& save, const std::string& what)
 {
     m_loadFault = fault;
-    std::string name;
-    for (u32 i = 0; i < save.GetLength(); ++i) {
-        const u16 unit = save.GetChars()[i];
-        name += unit >= 32 && unit < 127 ? static_cast<char>(unit) : '?';
-    }
-    m_loadError = "the save \"" + name + "\" " + what;
+    m_loadError = "the save \"" + Printable(save) + "\" " + what;
     return false;
+}
+
+bool fcStorageDeviceXbox::ContainerFault(const FcUnicodeString& save)
+{
+    std::string path;
+    if (FindDamagedContainer(save, path)) {
+        return Fault(eLoadFault::kDamaged, save,
+                     std::string("is damaged: the name file ") + platform::SaveContainers::kDisplayNameFile + " of " +
+                         path + " is missing or cannot be read; its files are kept as they are");
+    }
+    return Fault(eLoadFault::kAbsent, save, "does not exist");
 }
 
 bool fcStorageDeviceXbox::FileFault(const FcUnicodeString& save, const FcString& folder, const char* file)
@@ -213,7 +275,7 @@ bool fcStorageDeviceXbox::Load(u32 volume, const FcUnicodeString& name, u32 kind
         return Fault(eLoadFault::kAbsent, name, "cannot be looked for (out of memory)");
     }
     if (!OpenContainer(saveName, folder)) {
-        return Fault(eLoadFault::kAbsent, saveName, "does not exist");
+        return ContainerFault(saveName);
     }
     const FcString dataName = folder + DataFileName(kind);
     fcSignedSaveFile::Header header;
@@ -287,6 +349,11 @@ void fcStorageDeviceXbox::ListSaves(u32 volume, u32 kind, FcList<FcUnicodeString
         return file != nullptr;
     };
     for (const platform::SaveContainers::Entry& container : containers) {
+        // One whose name is lost shows in both, told as damaged when chosen.
+        if (container.name_damaged) {
+            names.Insert(FromU16(DamagedName(container.path)));
+            continue;
+        }
         // A container with neither data file shows in the lists of both kinds.
         if (opens(container.path + wanted) || !opens(container.path + other)) {
             names.Insert(FromU16(container.display_name));
@@ -303,7 +370,7 @@ u32 fcStorageDeviceXbox::LoadSaveInfo(u32 volume, const FcUnicodeString& name, u
     FcString folder;
     std::string path;
     if (!UpperCaseSaveName(saveName) || !OpenContainer(saveName, folder, &path)) {
-        Fault(eLoadFault::kAbsent, name, "does not exist");
+        ContainerFault(saveName);
         return kInfoInvalid;
     }
     platform::SaveContainers::GetBlocks(path, blocks);

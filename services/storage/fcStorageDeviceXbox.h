@@ -54,6 +54,12 @@ public:
     bool QueryVolume(u32 volume) override { return false; }
     void OpenStorageManager(u32 blocksToFree) override;
     bool HasFreeSpace(u32 volume, u32 blocks) override;
+    std::string GetLastSaveError() const override { return m_saveError; }
+
+    // What the lists show for a container whose name file is lost: this
+    // prefix and the first digits of its folder's name. No save can be made
+    // under it ('?' is not taken in save names).
+    static constexpr const char16_t* kDamagedNamePrefix = u"? ";
 
     // What the last Load or LoadSaveInfo found when it failed: no such save
     // (or no file of the kind in it), or a save that is there but damaged.
@@ -83,6 +89,14 @@ private:
     // Why the signed file of the save's folder does not read: absent, or
     // damaged; false.
     bool FileFault(const FcUnicodeString& save, const FcString& folder, const char* file);
+    // The listed name of a container whose name file is lost, if the name is
+    // one; its console path in path.
+    static bool FindDamagedContainer(const FcUnicodeString& name, std::string& path);
+    // Why no container of the name opens: a damaged one listed under it, or
+    // none; false.
+    bool ContainerFault(const FcUnicodeString& save);
+    // Records why the save failed; kSaveFailed.
+    u32 SaveFault(const std::string& what);
 
     u8 m_volumeFlagsA[kVolumeCount] = {};
     u8 m_volumeFlagsB[kVolumeCount] = {};
@@ -97,4 +111,5 @@ private:
 
     eLoadFault m_loadFault = eLoadFault::kNone;
     std::string m_loadError;
+    std::string m_saveError;
 };

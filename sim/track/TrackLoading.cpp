@@ -46,7 +46,10 @@ private:
 
 bool Refuse(FcString& error, const FcString& fileName, const FcString& why)
 {
-    error = fileName + ": " + why;
+    // A reason that names the file already is not made to name it twice.
+    const FcString prefix = fileName + ": ";
+    const bool named = why.GetLength() >= prefix.GetLength() && why.Left(prefix.GetLength()) == prefix;
+    error = named ? why : prefix + why;
     return false;
 }
 

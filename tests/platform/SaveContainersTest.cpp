@@ -147,6 +147,48 @@ TEST_F(SaveContainersTest, FoldersThatAreNoContainersAreNotListed)
     EXPECT_EQ(entries[0].path, path);
 }
 
+TEST_F(SaveContainersTest, AContainerWhoseNameFileIsDamagedIsListedAsDamagedAndNeverTakenOver)
+{
+    struct sCase {
+        const char* what;
+        std::string bytes;  // the name file's new bytes; "-" deletes it
+        std::uint32_t existing;  // what opening it without making answers
+    };
+    const sCase cases[] = {
+        {"cut to 3 bytes", "A\0C", platform::kDiskErrorFileNotFound},
+        {"600 bytes", std::string(600, 'A'), platform::kDiskErrorFileNotFound},
+        {"deleted", "-", platform::kDiskErrorFileNotFound},
+        {"another name's", std::string("B\0O\0B\0", 6), platform::kDiskErrorAccessDenied},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Make(u"ACE");
+        Update(path, {{"save.dat", "progress"}});
+        const fs::path nameFile = Host(path) / SaveContainers::kDisplayNameFile;
+        if (c.bytes == "-") {
+            fs::remove(nameFile);
+        } else {
+            WriteFile(nameFile, c.bytes);
+        }
+        std::vector<SaveContainers::Entry> entries;
+        ASSERT_TRUE(SaveContainers::List("u:\\", entries));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].name_damaged);
+        EXPECT_EQ(entries[0].path, path);
+        EXPECT_EQ(entries[0].display_name, u"");
+        std::string opened;
+        std::string why;
+        bool created = true;
+        EXPECT_EQ(SaveContainers::Open("u:\\", u"ACE", SaveContainers::kOpenAlways, opened, &created, &why),
+                  platform::kDiskErrorAccessDenied);
+        EXPECT_FALSE(created);
+        EXPECT_NE(why.find("holds a save whose name file"), std::string::npos) << why;
+        EXPECT_EQ(SaveContainers::Open("u:\\", u"ACE", SaveContainers::kOpenExisting, opened), c.existing);
+        EXPECT_EQ(ReadFile(Host(path) / "save.dat"), "progress");
+        fs::remove_all(Host(path));
+    }
+}
+
 TEST_F(SaveContainersTest, AnUpdateReplacesWhatItWritesAndKeepsTheRest)
 {
     const std::string path = Make(u"PROFILE");

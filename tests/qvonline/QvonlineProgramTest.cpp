@@ -122,3 +122,50 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     // The scan finds what is there: the list holds the credentials.
     EXPECT_EQ(FindSecrets({tool.File()}, {alice.credential, bob.credential}).size(), 2u);
 }
+
+// qvaccount takes the service's address apart as the game does: plain HTTP
+// carries a credential only to a loopback host, never to one whose name only
+// starts like one, and never with user info. A pass code that is set changes
+// only with the current code after the new one.
+TEST(QvonlineProgram, TheAccountToolSendsCredentialsOnlyToALoopbackHostAndChangesACodeWithTheCurrentOne)
+{
+    TempFolder folder("qvaccount-hosts");
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.42", "sqlite:" + (folder / "service.sqlite"), folder.Path(), {}))
+        << service.Log();
+    const std::string url = service.Url();
+    const std::string port = url.substr(url.rfind(':') + 1);
+    AccountTool tool(folder / "online-accounts.json");
+    ASSERT_EQ(tool.Create("Hana", url).size(), 64u) << tool.Run("list");
+    const TestAccount hana = tool.Read("Hana");
+    int status = -1;
+    const struct {
+        std::string service;
+        const char* said;
+    } refused[] = {
+        {"http://127.0.0.1@127.0.0.42:" + port, "user or password"},
+        {"http://hana:secret@127.0.0.42:" + port, "user or password"},
+        {"http://127.attacker.example:" + port, "only to the loopback"},
+        {"http://localhost.attacker.example:" + port, "only to the loopback"},
+        {"http://127.0.0.42.attacker.example:" + port, "only to the loopback"},
+    };
+    for (const auto& r : refused) {
+        const std::string said = tool.Run("set-pass-code Hana", r.service, "up down x y", &status);
+        EXPECT_EQ(status, 1) << r.service << ": " << said;
+        EXPECT_NE(said.find(r.said), std::string::npos) << r.service << ": " << said;
+    }
+    // Nothing reached the service: the account still has no code.
+    EXPECT_EQ(PassCodeCheck(url, hana, {1, 2, 5, 6}).value("result", ""), "none");
+
+    tool.Run("set-pass-code Hana", url, "up down x y", &status);
+    ASSERT_EQ(status, 0);
+    const std::string bare = tool.Run("set-pass-code Hana", url, "x y up down", &status);
+    EXPECT_EQ(status, 1) << bare;
+    EXPECT_NE(bare.find("has a pass code"), std::string::npos) << bare;
+    const std::string wrong = tool.Run("set-pass-code Hana", url, "x y up down  left left left left", &status);
+    EXPECT_EQ(status, 1) << wrong;
+    tool.Run("set-pass-code Hana", url, "x y up down  up down x y", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(PassCodeCheck(url, hana, {5, 6, 1, 2}).value("result", ""), "match");
+    ASSERT_EQ(service.Stop(), 0);
+}

@@ -187,6 +187,73 @@ TEST_F(QvonlineRequests, PassCodeLocksAfterFiveWrongTriesAndItsTicketServesOnce)
     EXPECT_TRUE(SignInVersion3(s_service->Url(), dave, "127.0.0.5", ticket).empty());
 }
 
+// The holder of the console's account list has every device credential:
+// with it alone a code that is set is neither changed nor cleared, a wrong
+// current code counts as a wrong try, and a change (even by recovery code)
+// leaves the count and the lock as they are.
+TEST_F(QvonlineRequests, ChangingOrClearingAPassCodeNeedsTheCodeOrTheRecoveryCodeAndNeverLiftsTheLock)
+{
+    const TestAccount gina = CreateAccount(s_service->Url(), "ChangeGina");
+    ASSERT_NE(gina.userId, 0u);
+    auto body = [&](const nlohmann::json& presses) {
+        return nlohmann::json({{"user_id", gina.userId}, {"credential", gina.credential}, {"presses", presses}});
+    };
+    const std::string url = Url("/v1/accounts/passcode");
+    // The first code needs only the credential.
+    ASSERT_EQ(Call("POST", url, body({1, 2, 5, 6}).dump()).status, 204);
+    const struct {
+        const char* what;
+        nlohmann::json request;
+        long status;
+        const char* error;
+    } refused[] = {
+        {"a change with the credential alone", body({3, 3, 3, 3}), 403, "pass_code_required"},
+        {"a clear with the credential alone", body(nullptr), 403, "pass_code_required"},
+        {"a wrong recovery code", [&] {
+             nlohmann::json b = body(nullptr);
+             b["recovery_code"] = std::string(64, 'a');
+             return b;
+         }(), 401, "unauthorized"},
+        {"a current code of five presses", [&] {
+             nlohmann::json b = body(nullptr);
+             b["current"] = {1, 2, 5, 6, 1};
+             return b;
+         }(), 400, "bad_request"},
+    };
+    for (const auto& c : refused) {
+        const HttpAnswer answer = Call("POST", url, c.request.dump());
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.text;
+        EXPECT_EQ(answer.body.value("error", ""), c.error) << c.what << ": " << answer.text;
+        EXPECT_FALSE(answer.body.value("field", "").empty()) << c.what;
+    }
+    // The code still holds: the old one matches.
+    EXPECT_EQ(PassCodeCheck(s_service->Url(), gina, {1, 2, 5, 6}).value("result", ""), "match");
+
+    // Four wrong current codes count like four wrong checks: the next wrong
+    // check locks.
+    for (int left = 4; left >= 1; --left) {
+        nlohmann::json change = body({3, 3, 3, 3});
+        change["current"] = {1, 1, 1, 1};
+        const HttpAnswer answer = Call("POST", url, change.dump());
+        EXPECT_EQ(answer.status, 403) << answer.text;
+        EXPECT_EQ(answer.body.value("error", ""), "wrong_pass_code") << answer.text;
+        EXPECT_EQ(answer.body.value("tries_left", 0), left) << answer.text;
+    }
+    EXPECT_EQ(PassCodeCheck(s_service->Url(), gina, {1, 1, 1, 1}).value("result", ""), "locked");
+    // While locked the right current code changes nothing.
+    nlohmann::json right = body({3, 3, 3, 3});
+    right["current"] = {1, 2, 5, 6};
+    const HttpAnswer whileLocked = Call("POST", url, right.dump());
+    EXPECT_EQ(whileLocked.status, 403) << whileLocked.text;
+    EXPECT_EQ(whileLocked.body.value("error", ""), "pass_code_locked") << whileLocked.text;
+    EXPECT_GT(whileLocked.body.value("retry_after_s", 0), 0);
+    // The recovery code changes it, and the lock stays.
+    nlohmann::json recovered = body({3, 4, 5, 6});
+    recovered["recovery_code"] = gina.recoveryCode;
+    EXPECT_EQ(Call("POST", url, recovered.dump()).status, 204);
+    EXPECT_EQ(PassCodeCheck(s_service->Url(), gina, {3, 4, 5, 6}).value("result", ""), "locked");
+}
+
 TEST_F(QvonlineRequests, GuestsNeedTheirHolderAndASecondConsoleTakesTheAccountOver)
 {
     const TestAccount erin = CreateAccount(s_service->Url(), "GuestErin");

@@ -179,21 +179,85 @@ TEST_F(QvonlineSocial, MutesAndFeedback)
 {
     const tcConsole dan = Console("MuteDan", "127.0.0.5");
     ASSERT_FALSE(dan.token.empty());
+    const std::uint64_t eve = CreateAccount(s_service->Url(), "MutedEve").userId;
+    const std::uint64_t fay = CreateAccount(s_service->Url(), "MutedFay").userId;
+    ASSERT_NE(eve, 0u);
+    ASSERT_NE(fay, 0u);
     const std::string base = s_service->Url() + "/v1/mutes/";
-    for (std::uint64_t id : {77u, 78u, 77u}) {
+    for (std::uint64_t id : {eve, fay, eve}) {
         EXPECT_EQ(Call("PUT", base + std::to_string(id) + "?port=0", "", Bearer(dan.token)).status, 204);
     }
     HttpAnswer list = Get(dan, "/v1/mutes?port=0");
     ASSERT_EQ(list.status, 200);
     EXPECT_EQ(list.body["mutes"].size(), 2u);
-    EXPECT_EQ(Call("DELETE", base + "77?port=0", "", Bearer(dan.token)).status, 204);
+    EXPECT_EQ(Call("DELETE", base + std::to_string(eve) + "?port=0", "", Bearer(dan.token)).status, 204);
     list = Get(dan, "/v1/mutes?port=0");
     ASSERT_EQ(list.body["mutes"].size(), 1u);
-    EXPECT_EQ(list.body["mutes"][0]["user_id"], 78);
+    EXPECT_EQ(list.body["mutes"][0]["user_id"], fay);
     EXPECT_EQ(Call("PUT", base + "0?port=0", "", Bearer(dan.token)).status, 400);
     EXPECT_EQ(Call("PUT", base + "12ab?port=0", "", Bearer(dan.token)).status, 400);
-    EXPECT_EQ(Post(dan, "/v1/feedback", {{"port", 0}, {"user_id", 78}, {"code", 3}}).status, 204);
-    EXPECT_EQ(Post(dan, "/v1/feedback", {{"port", 0}, {"user_id", 78}, {"code", 3}}).status, 204);
+    EXPECT_EQ(Post(dan, "/v1/feedback", {{"port", 0}, {"user_id", fay}, {"code", 3}}).status, 204);
+    EXPECT_EQ(Post(dan, "/v1/feedback", {{"port", 0}, {"user_id", fay}, {"code", 3}}).status, 204);
+}
+
+// Rows about nobody are refused, naming the field: a block, a mute or
+// feedback about an account that does not exist, a mute or feedback about
+// oneself, a statistics row on a board no track has, session names that
+// would turn or hide what others are shown. Nothing is stored.
+TEST_F(QvonlineSocial, RowsAboutNobodyAreRefused)
+{
+    const tcConsole gus = Console("NobodyGus", "127.0.0.12");
+    ASSERT_FALSE(gus.token.empty());
+    const std::uint64_t me = gus.account.userId;
+    const std::uint64_t nobody = me == 4242424242ULL ? 4242424243ULL : 4242424242ULL;
+    const std::string url = s_service->Url();
+    auto session = [](const std::string& name) {
+        nlohmann::json body = nlohmann::json::parse(SessionBody(8, 0, "x"));
+        body["attributes"]["name"] = name;
+        return body;
+    };
+    const double lap = 61.5;
+    const struct {
+        const char* what;
+        const char* method;
+        std::string path;
+        nlohmann::json body;
+        long status;
+        const char* field;
+    } cases[] = {
+        {"a block of nobody", "POST", "/v1/friends/answer", {{"port", 0}, {"user_id", nobody}, {"answer", 2}}, 404,
+         "user_id"},
+        {"a block of oneself", "POST", "/v1/friends/answer", {{"port", 0}, {"user_id", me}, {"answer", 2}}, 400,
+         "user_id"},
+        {"a mute of nobody", "PUT", "/v1/mutes/" + std::to_string(nobody) + "?port=0", nullptr, 404, "user_id"},
+        {"a mute of oneself", "PUT", "/v1/mutes/" + std::to_string(me) + "?port=0", nullptr, 400, "user_id"},
+        {"feedback about nobody", "POST", "/v1/feedback", {{"port", 0}, {"user_id", nobody}, {"code", 3}}, 404,
+         "user_id"},
+        {"feedback about oneself", "POST", "/v1/feedback", {{"port", 0}, {"user_id", me}, {"code", 3}}, 400,
+         "user_id"},
+        {"a row on board 4294967295", "POST", "/v1/stats/write",
+         {{"rows", {{{"port", 0}, {"leaderboard", 4294967295ULL}, {"lap_time", lap}, {"top_speed", 1.0},
+                     {"rating", RatingOf(6150)}}}}},
+         400, "rows[0].leaderboard"},
+        {"a row on board 28", "POST", "/v1/stats/write",
+         {{"rows", {{{"port", 0}, {"leaderboard", 28}, {"lap_time", lap}, {"top_speed", 1.0},
+                     {"rating", RatingOf(6150)}}}}},
+         400, "rows[0].leaderboard"},
+        {"a session name with a direction override", "POST", "/v1/sessions", session("ab\u202Ecd"), 400,
+         "attributes.name"},
+        {"a session name with a direction isolate", "POST", "/v1/sessions", session("ab\u2067cd"), 400,
+         "attributes.name"},
+        {"a session name with a C1 control", "POST", "/v1/sessions", session("ab\u009Bcd"), 400, "attributes.name"},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer answer = Call(c.method, url + c.path, c.body.is_null() ? "" : c.body.dump(), Bearer(gus.token));
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.text;
+        EXPECT_EQ(answer.body.value("field", ""), c.field) << c.what << ": " << answer.text;
+    }
+    EXPECT_EQ(Get(gus, "/v1/mutes?port=0").body["mutes"].size(), 0u);
+    EXPECT_EQ(Admin("sqlite:" + (*s_folder / "service.sqlite"), "admin board 4294967295"), "");
+    // A name in another script, without controls, is taken.
+    EXPECT_EQ(Post(gus, "/v1/sessions", session("Gus \u00e9t\u00e9")).status, 201);
 }
 
 TEST_F(QvonlineSocial, BoardsKeepTheBestRankAroundAPivotAndCarryAttachments)
@@ -333,7 +397,7 @@ TEST_F(QvonlineSocial, AWrittenRatingMustBeTheOneItsLapGives)
         {"the slowest lap taken", 11999.999f, RatingOf(1199999), true},
         {"the slowest lap with a rating past it", 11999.999f, RatingOf(1200000), false},
     };
-    int board = 20;
+    int board = 10;
     for (const auto& c : cases) {
         // A board of its own each: the best kept from one row never hides
         // the next.
@@ -357,13 +421,13 @@ TEST_F(QvonlineSocial, AWrittenRatingMustBeTheOneItsLapGives)
     // One bad row refuses the whole write.
     const HttpAnswer mixed =
         Post(racer, "/v1/stats/write",
-             {{"rows", {{{"port", 0}, {"leaderboard", 40}, {"lap_time", 61.5}, {"top_speed", 1.0},
+             {{"rows", {{{"port", 0}, {"leaderboard", 22}, {"lap_time", 61.5}, {"top_speed", 1.0},
                          {"rating", RatingOf(6150)}},
-                        {{"port", 0}, {"leaderboard", 41}, {"lap_time", 61.5}, {"top_speed", 1.0}, {"rating", 1}}}}});
+                        {{"port", 0}, {"leaderboard", 23}, {"lap_time", 61.5}, {"top_speed", 1.0}, {"rating", 1}}}}});
     EXPECT_EQ(mixed.status, 400);
     EXPECT_EQ(mixed.body.value("field", ""), "rows[1].rating");
     const HttpAnswer read = Post(racer, "/v1/stats/read",
-                                 {{"rows", {{{"user_id", racer.account.userId}, {"leaderboard", 40}}}}});
+                                 {{"rows", {{{"user_id", racer.account.userId}, {"leaderboard", 22}}}}});
     ASSERT_EQ(read.status, 200) << read.text;
     EXPECT_EQ(read.body["rows"][0]["found"], false);
 }

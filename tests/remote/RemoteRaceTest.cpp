@@ -294,3 +294,28 @@ TEST_F(RemoteRaceTest, AHostingClientSessionFollowsTwoConsolesAndOneLeaving)
     EXPECT_EQ(places.find("Console 2.0"), std::string::npos) << places;
     EXPECT_NE(places.find("Console 1.0"), std::string::npos) << places;
 }
+
+// A console whose copy of the host's track does not load says why, leaves
+// the session and ends with a failure, as the game does: it never reports
+// the track loaded, which held the server's start (and every console) for
+// as long as it ran.
+TEST_F(RemoteRaceTest, AConsoleWhoseTrackDoesNotLoadSaysWhyAndLeaves)
+{
+    std::ostringstream script;
+    script << kWaitFor;
+    script << "cp -r " << QV_BINARY_DIR << "/content mine && truncate -s 100 mine/tracks/oval/oval.fab\n";
+    script << Bin("qvserver") << Net("127.0.0.2") << Discovery() << " --resource-dir " << QV_BINARY_DIR
+           << "/content --race-players 1 --race-laps 1 --server-step-ms 40 --server-sleep-ms 5 box > server.out 2>&1 &\n"
+           << "server=$!\n";
+    script << "wait_for server.out . 1 || true\n";
+    script << Bin("racesim") << Net("127.0.0.3") << Discovery()
+           << " --content-dir mine --join 127.0.0.2 --dt 0.005 --seconds 60 > a.out 2>&1\necho \"a exit $?\"\n";
+    script << "kill -INT $server; wait $server; echo \"server exit $?\"\n";
+    const tCommandOutcome run = RunScript(script.str());
+    ASSERT_TRUE(run.started);
+    const std::string a = Output("a.out");
+    EXPECT_NE(run.output.find("a exit 1"), std::string::npos) << run.output << a;
+    EXPECT_NE(a.find("joined as connection 0"), std::string::npos) << a;
+    EXPECT_NE(a.find("racesim: the host's track \"oval\" does not load here: "), std::string::npos) << a;
+    EXPECT_EQ(a.find("no results after"), std::string::npos) << a;
+}

@@ -226,7 +226,8 @@ TEST_F(GalleryReplays, TheCreditsScrollAndLeave)
 {
     auto* credits = dynamic_cast<qcCreditsScreen*>(gui->GetScreen(kCredits));
     ASSERT_NE(credits, nullptr);
-    // Without the file only the hint shows and nothing leaves by itself.
+    // Without the file only the hint shows, and the screen leaves as it does
+    // after the last line, once the empty scroll has passed the top.
     gui->history.count = 0;
     gui->history.Add(kHub);
     gui->history.Add(kCredits);
@@ -237,8 +238,9 @@ TEST_F(GalleryReplays, TheCreditsScrollAndLeave)
     for (int i = 0; i < 1000; ++i) {
         credits->Update(0.1f, 1, 1.0f);
     }
-    EXPECT_EQ(History(), (std::vector<u32>{kHub, kCredits}));
+    EXPECT_EQ(History(), (std::vector<u32>{kHub}));
     // A and B both leave with the error sound; the menu music comes back.
+    gui->history.Add(kCredits);
     EXPECT_EQ(credits->OnAccept(0, &records[0]), 1);
     EXPECT_EQ(History(), (std::vector<u32>{kHub}));
     gui->history.Add(kCredits);

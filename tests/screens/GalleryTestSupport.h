@@ -8,6 +8,7 @@
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FiFileVolume.h"
 #include "gui/qcGUIStorage.h"
+#include "services/resource/FiResource.h"
 #include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/ProgressTestSupport.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
@@ -121,6 +122,8 @@ protected:
         }
         qcProgress::ClearDefinitions();
         qcProgress::GetProgressDatabase().profile_name = m_profileName;
+        // Content warnings are said once per name: each test hears its own.
+        ForgetContentWarnings();
         FrontEndTest::TearDown();
     }
     // A file the screens find through the volumes.

@@ -25,7 +25,7 @@ TEST_F(ProgressDefinitionsTest, EventFieldsAreRead)
 {
     const std::string text = Championship(Event("First_Lap",
         "<type>HotLap</type><name>event_one</name><flavour_text>Fast</flavour_text>"
-        "<racer_count>0x10</racer_count><hot_lap_gold>30.5</hot_lap_gold><hot_lap_silver>32</hot_lap_silver>"
+        "<racer_count>0x6</racer_count><hot_lap_gold>30.5</hot_lap_gold><hot_lap_silver>32</hot_lap_silver>"
         "<hot_lap_bronze>35</hot_lap_bronze><challenge_opponent>sun</challenge_opponent>"
         "<track_list><track laps=\"3\" skill=\"0.75\">DUD-AZU</track><track a=\"010\" b=\"0.5\">raridaza</track>"
         "</track_list><unlock_key><medal>Silver</medal><prerequisite_id>Other</prerequisite_id></unlock_key>"
@@ -37,7 +37,7 @@ TEST_F(ProgressDefinitionsTest, EventFieldsAreRead)
     EXPECT_EQ(e.type, qsChampionshipEvent::kHotLap);
     EXPECT_EQ(e.name, "event_one");
     EXPECT_EQ(e.flavour_text, "Fast");
-    EXPECT_EQ(e.racers, 16u);  // "0x10"
+    EXPECT_EQ(e.racers, 6u);  // "0x6"
     EXPECT_FLOAT_EQ(e.gold_time, 30.5f);
     EXPECT_FLOAT_EQ(e.silver_time, 32.0f);
     EXPECT_FLOAT_EQ(e.bronze_time, 35.0f);
@@ -86,6 +86,55 @@ TEST_F(ProgressDefinitionsTest, BadValuesFailTheLoadAndKeepTheRest)
         EXPECT_EQ(Table().events[0].challenge_opponent, c.opponent) << c.what;
         EXPECT_EQ(Table().events[0].unlock.medal, c.medal) << c.what;
         EXPECT_EQ(Table().events[1].type, qsChampionshipEvent::kCup) << c.what;
+    }
+}
+
+// Values no race can be run with are refused where they are read, naming
+// the file, the line and the field; a value the race can run takes their
+// place and the rest is read.
+TEST_F(ProgressDefinitionsTest, ValuesOutOfTheirRangesAreNamedWithFileLineAndField)
+{
+    auto track = [](const std::string& laps, const std::string& skill) {
+        return "<track_list>\n<track laps=\"" + laps + "\" ai_skill=\"" + skill + "\">dud-azu</track></track_list>";
+    };
+    struct sCase {
+        std::string body;
+        const char* said;
+        u32 laps;
+        float skill;
+        u32 racers;
+    } cases[] = {
+        {track("0", "0.5"), "test.xml:5: laps is not a whole number from 1 to 30, 3 taken: \"0\"", 3, 0.5f, 0},
+        {track("99999999999", "0.5"), "laps is not a whole number from 1 to 30, 3 taken: \"99999999999\"", 3, 0.5f, 0},
+        {track("2x", "0.5"), "laps is not a whole number", 3, 0.5f, 0},
+        {track("3", "nan"), "test.xml:5: ai_skill is not a number from 0 to 1, 0.5 taken: \"nan\"", 3, 0.5f, 0},
+        {track("3", "-0.5"), "ai_skill is not a number from 0 to 1", 3, 0.5f, 0},
+        {track("3", "1e40"), "ai_skill is not a number from 0 to 1", 3, 0.5f, 0},
+        {"\n<racer_count>0</racer_count>", "test.xml:5: racer_count is not a whole number from 1 to 8, 8 taken: \"0\"",
+         0, 0.0f, 8},
+        {"<racer_count>-5</racer_count>", "racer_count is not a whole number from 1 to 8", 0, 0.0f, 8},
+        {"<racer_count>4000000000</racer_count>", "racer_count is not a whole number from 1 to 8", 0, 0.0f, 8},
+        {"\n<track_list></track_list>", "test.xml:5: track_list without a track \"a\"", 0, 0.0f, 0},
+        {"<zizor>nan</zizor>", "zizor is not a number, 1 taken: \"nan\"", 0, 0.0f, 0},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        qcProgress::ClearDefinitions();
+        ::testing::internal::CaptureStderr();
+        const bool read = ReadChampionshipText(Championship("\n" + Event("a", c.body) + Event("b", "<type>cup</type>")));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(read);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        ASSERT_EQ(Table().event_count, 2u);
+        const qsChampionshipEvent& e = Table().events[0];
+        EXPECT_EQ(e.racers, c.racers);
+        EXPECT_FLOAT_EQ(e.ai_skill_offsets[0], 0.0f);
+        if (c.laps != 0) {
+            ASSERT_EQ(e.race_count, 1u);
+            EXPECT_EQ(e.races[0].laps, c.laps);
+            EXPECT_FLOAT_EQ(e.races[0].ai_skill, c.skill);
+        }
+        EXPECT_EQ(Table().events[1].type, qsChampionshipEvent::kCup);
     }
 }
 

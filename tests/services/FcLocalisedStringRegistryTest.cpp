@@ -276,6 +276,9 @@ TEST_F(FcLocalisedStringRegistryTest, ALanguageFileWithoutTextIsWarnedAbout)
         {"zeroed", std::string(64, '\0'), "text/english.csv: not a text file"},
         {"random bytes", random, "text/english.csv: not a text file"},
         {"words without commas", "just some words\nand more\n", "text/english.csv: no line KEY,TEXT"},
+        {"cut short", "gui_player,Player\ngui_pilot,Pil", "text/english.csv: cut short (its last line has no end)"},
+        {"its first key damaged", "g\xFFi_player,Player\ngui_pilot,Pilot\n",
+         "text/english.csv: the key of its text 1 is damaged (\"g?i_player\")"},
         {"sound", "gui_player,Player\n", ""},
     };
     for (const auto& c : cases) {

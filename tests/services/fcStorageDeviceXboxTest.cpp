@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +112,12 @@ protected:
     fs::path Container(const std::u16string& upperName) const
     {
         return m_root / "drives/u" / platform::SaveContainers::FolderName(upperName);
+    }
+
+    static std::string ReadAll(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     TcDeviceHolder<FiStorageDevice> m_device;
@@ -485,4 +493,26 @@ TEST_F(StorageDeviceTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewSave)
     if (inMemory) {
         fs::remove_all(saveDir);
     }
+}
+
+TEST_F(StorageDeviceTest, ASaveWhoseNameFileIsLostIsListedAsDamagedAndASaveOfItsNameSaysWhyItFails)
+{
+    ASSERT_EQ(Save(u"ACE", 7, {1, 0, 0, 0}), FiStorageDevice::kSaveDone);
+    fs::remove(Container(u"ACE") / platform::SaveContainers::kDisplayNameFile);
+    const std::vector<std::u16string> listed = List(FiStorageDevice::kKindGame);
+    ASSERT_EQ(listed.size(), 1u);
+    const std::u16string shown = listed[0];
+    EXPECT_EQ(shown.rfind(fcStorageDeviceXbox::kDamagedNamePrefix, 0), 0u);
+    EXPECT_EQ(Info(shown.c_str(), true), FiStorageDevice::kInfoInvalid);
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kDamaged);
+    EXPECT_NE(Console().GetLastLoadError().find("display_name.u16"), std::string::npos) << Console().GetLastLoadError();
+    EXPECT_EQ(LoadA(shown.c_str()), -1);
+    EXPECT_EQ(Console().GetLastLoadFault(), fcStorageDeviceXbox::eLoadFault::kDamaged);
+    // A new save of the lost name fails, saying why; the old files stay.
+    const std::string before = ReadAll(Container(u"ACE") / fcStorageDeviceXbox::kGameFile);
+    EXPECT_EQ(Save(u"ace", 8, {1, 0, 0, 0}), FiStorageDevice::kSaveFailed);
+    EXPECT_NE(Device().GetLastSaveError().find("\"ACE\" could not be written: its folder"), std::string::npos)
+        << Device().GetLastSaveError();
+    EXPECT_EQ(ReadAll(Container(u"ACE") / fcStorageDeviceXbox::kGameFile), before);
+    EXPECT_FALSE(fs::exists(Container(u"ACE") / platform::SaveContainers::kDisplayNameFile));
 }

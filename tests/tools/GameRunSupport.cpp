@@ -1,10 +1,12 @@
 #include "tests/tools/GameRunSupport.h"
 
+#include "core/archive/FcMemoryOutputArchive.h"
 #include "platform/settings/PlatformSettings.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/storage/FiStorageDevice.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -151,4 +153,64 @@ bool LoadSavedProfile(const std::string& dir, const char16_t* name, qcProfileWra
         settings.Unset("save-dir");
     }
     return loaded && profile != nullptr;
+}
+
+bool SaveProfile(const std::string& dir, const char16_t* name, float music)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool had = settings.Has("save-dir");
+    const std::string before = settings.Get("save-dir", "");
+    settings.Set("save-dir", dir + "/u");
+    TcDeviceHolder<FiStorageDevice> storage;
+    qcProfileWrapper* profile = qcProfileWrapper::Create();
+    bool saved = false;
+    if (profile != nullptr && storage.Create("FStorageDeviceXbox")) {
+        profile->audio_levels_music = music;
+        FcMemoryOutputArchive extra;
+        extra.Nat32(qcProfileWrapper::kProfileMarker);
+        float progress = 0.0f;
+        saved = storage->BeginSave(qcProfileWrapper::kVolume, FcUnicodeString(name), FcString("icon/championship.ico"),
+                                   FiStorageDevice::kKindGame, profile, extra.Data(), extra.Size()) &&
+                storage->ContinueSave(progress) == FiStorageDevice::kSaveDone;
+    }
+    storage.Destroy();
+    if (profile != nullptr) {
+        profile->Destroy();
+    }
+    if (had) {
+        settings.Set("save-dir", before);
+    } else {
+        settings.Unset("save-dir");
+    }
+    return saved;
+}
+
+std::string LinkedContent(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    const fs::path content = std::string(QV_BINARY_DIR) + "/content";
+    const fs::path disc = fs::path(dir) / "disc";
+    fs::create_directories(disc);
+    for (const auto& entry : fs::recursive_directory_iterator(content)) {
+        const fs::path target = disc / fs::relative(entry.path(), content);
+        if (entry.is_directory()) {
+            fs::create_directories(target);
+        } else if (entry.is_regular_file()) {
+            std::error_code error;
+            fs::create_hard_link(entry.path(), target, error);
+            if (error) {
+                fs::copy_file(entry.path(), target);
+            }
+        }
+    }
+    return disc.string();
+}
+
+void ReplaceContentFile(const std::string& disc, const std::string& name, const std::string& bytes)
+{
+    const std::string path = disc + "/" + name;
+    std::filesystem::remove(path);
+    if (bytes != "-") {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 }

@@ -85,3 +85,14 @@ std::string MissingInOrder(const std::string& trace, const std::vector<std::stri
 // The profile of that name as the storage device reads it from the run's
 // saves (dir/u); the caller destroys it.
 bool LoadSavedProfile(const std::string& dir, const char16_t* name, qcProfileWrapper*& profile);
+
+// The generated content as a disc of its own in dir/disc, its files hard
+// links to the content's (no copying); the disc's folder.
+std::string LinkedContent(const std::string& dir);
+// Puts these bytes in place of a file of such a disc (never through its
+// link); "-" removes it.
+void ReplaceContentFile(const std::string& disc, const std::string& name, const std::string& bytes);
+
+// Saves a profile of that name in the run's saves (dir/u) as the game does,
+// its music level set to the value given; false when the save fails.
+bool SaveProfile(const std::string& dir, const char16_t* name, float music);

@@ -223,4 +223,105 @@ TEST(QuintavaleUnlockCode, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTra
     qcProfileWrapper* saved = nullptr;
     ASSERT_TRUE(LoadSavedProfile(dir, u"LANTERNS", saved)) << run.trace;
     saved->Destroy();
+
+// A profile whose name file is damaged, or names another save, stays listed
+// (as damaged, refusing A) and keeps its data: creating a profile of its
+// name is refused with the reason in the save-failed box (the box opens as
+// the auto-save notice closes, at that notice's address: the trace still
+// shows it), and the data file is the same bytes after.
+TEST(QuintavaleBoot, ASaveWhoseNameFileIsDamagedStaysListedAndIsNeverSavedOver)
+{
+    struct sCase {
+        const char* label;
+        std::string name_file;  // its new bytes; "-" deletes it
+        const char* reason;
+    };
+    const std::vector<sCase> cases = {
+        {"cut", std::string("A\0C", 3), "holds a save whose name file is damaged"},
+        {"foreign", std::string("B\0O\0B\0", 6), "holds a save whose name file names another save"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = ScratchFolder(std::string("quintavale-boot-name-") + c.label);
+        ASSERT_TRUE(SaveProfile(dir, u"ACE", 0.3f));
+        fs::path folder;
+        for (const auto& entry : fs::directory_iterator(dir + "/u")) {
+            folder = entry.path();
+        }
+        const std::string data = ReadText((folder / "save.dat").string());
+        ASSERT_FALSE(data.empty());
+        std::ofstream(folder / "display_name.u16", std::ios::binary | std::ios::trunc) << c.name_file;
+
+        // "load_game": the list holds the damaged save, which refuses A;
+        // back, "create_profile", "ACE" typed, done; the auto-save notice.
+        tsPadScript script = SkipFilmsAndStart(1);
+        script.Wait("screen 18", 20).A();
+        script.n += 20;
+        script.A();
+        script.Wait("box 18 14", 10).A();
+        script.n += 10;
+        script.B();
+        script.n += 10;
+        script.Right().A();
+        script.n += 30;
+        script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
+        script.Wait("box 18 4", 10).A();
+        const sGameRun run = RunGame(dir, 1, script.text, 700);
+        ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+        EXPECT_EQ(MissingInOrder(run.trace, {"screen 18", "box 18 14 Load failed", "box 18 4 Autosave",
+                                             "box 18 9 Save failed"}),
+                  "")
+            << run.trace;
+        // The box's lines joined, one blank between words.
+        std::string words;
+        for (const char ch : run.trace) {
+            if (ch != ' ' || (!words.empty() && words.back() != ' ')) {
+                words.push_back(ch);
+            }
+        }
+        EXPECT_NE(words.find("box text the save \"ACE\" could not be written: its folder "), std::string::npos)
+            << run.trace;
+        EXPECT_NE(words.find(c.reason), std::string::npos) << run.trace;
+        EXPECT_EQ(ReadText((folder / "save.dat").string()), data);
+        fs::remove_all(dir);
+    }
+}
+
+// Damaged films (empty, cut short, another magic, an absurd frame rate) are
+// said, each with why, and the game goes on to the next film and the title.
+TEST(QuintavaleBoot, DamagedFilmsAreSaidWithWhyAndPassedOver)
+{
+    const std::string dir = ScratchFolder("quintavale-boot-films");
+    const std::string disc = LinkedContent(dir);
+    const std::string videos = disc + "/xbox/videos/";
+    const std::string film = ReadText(videos + "brio.xmv");
+    ASSERT_GT(film.size(), 64u);
+    std::string badMagic = film;
+    badMagic[0] = 'X';
+    std::string noRate = film;
+    noRate.replace(12, 4, std::string(4, '\0'));
+    struct sCase {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<sCase> cases = {
+        {"brio", "", "not a movie"},
+        {"tinfrog", film.substr(0, 20), "the movie's header is cut short"},
+        {"us_intro", badMagic, "not a movie"},
+        {"esrb", noRate, "frame rate out of range"},
+    };
+    for (const sCase& c : cases) {
+        ReplaceContentFile(disc, std::string("xbox/videos/") + c.name + ".xmv", c.bytes);
+    }
+    const sGameRun run = RunGame(dir, 1, "0 insert 0\n", 150, " --content-dir " + disc);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    for (const sCase& c : cases) {
+        const std::string said = std::string("warning: d:\\xbox\\videos\\") + c.name + ".xmv: damaged, going on without it (" +
+                                 c.reason;
+        EXPECT_NE(run.outcome.output.find(said), std::string::npos) << said << "\n" << run.outcome.output;
+        EXPECT_EQ(run.trace.find(std::string("film start videos/") + c.name), std::string::npos) << run.trace;
+    }
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 2", "film start videos/loop"}), "") << run.trace;
+    fs::remove_all(dir);
 }

@@ -123,3 +123,41 @@ TEST(QuintavaleGallery, AReplaySavedFromTheReplayMenuIsListedAndPlayedInTheGalle
     EXPECT_GT(saved[0].header.span, 1.0f);
     std::filesystem::remove_all(dir);
 }
+
+// The gallery's credits with a credits file missing, empty or holding bytes
+// that are no text: each is said, and the screen leaves by itself as it does
+// after the last line (a blank one used to stay for ever).
+TEST(QuintavaleGallery, CreditsMissingEmptyOrDamagedAreSaidAndTheScreenStillEnds)
+{
+    struct sCase {
+        const char* label;
+        std::string bytes;  // "-" removes the file
+        const char* said;
+    };
+    const std::vector<sCase> cases = {
+        {"missing", "-", "credits_english.txt: missing, going on without it"},
+        {"empty", "", "credits_english.txt: empty, going on without it"},
+        {"junk", std::string("*Credits\n\x01\x02\xFFgarbage\nmore\n"),
+         "credits_english.txt: damaged, going on without it (3 bytes that are no text, the first on line 2"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string dir = ScratchFolder(std::string("quintavale-credits-") + c.label);
+        const std::string disc = LinkedContent(dir);
+        ReplaceContentFile(disc, "text/credits_english.txt", c.bytes);
+        tsPadScript script = SkipFilmsAndStart(1);
+        // No room for a profile: on without one; the gallery, its credits
+        // (the last entry: left wraps to it).
+        script.Wait("box 18 15", 20).A();
+        script.n += 30;
+        script.Right().A();
+        script.Wait("screen 1", 30).Right(4).A();
+        script.Wait("screen 19", 40).Left().A();
+        const sGameRun run = RunGame(dir, 1, script.text, 1300, " --save-free-blocks 100 --content-dir " + disc);
+        ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+        EXPECT_NE(run.outcome.output.find(c.said), std::string::npos) << run.outcome.output;
+        // Entered, then left by itself: the gallery again.
+        EXPECT_EQ(MissingInOrder(run.trace, {"screen 19", "screen 26", "screen 19"}), "") << run.trace;
+        std::filesystem::remove_all(dir);
+    }
+}

@@ -352,3 +352,17 @@ TEST_F(QuintavaleSavedReplay, SavedAndAttractRecordingsSurviveObjfileConvertBoth
     EXPECT_FALSE(fs::exists(work / "x.fab"));
     fs::remove_all(work);
 }
+
+// A run asked to save its replay that cannot (the save folder is a file)
+// says why, and ends with a failure.
+TEST_F(QuintavaleSavedReplay, AReplayThatCannotBeSavedIsSaidWithWhyAndFailsTheRun)
+{
+    std::ofstream(s_dir / "not-a-folder") << "x";
+    const tRun run = Game("pads.txt", "--race oval --laps 1 --blades 2 --frames 1700 --save-replay NOWHERE --save-dir " +
+                                          (s_dir / "not-a-folder").string());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("quintavale: the replay could not be saved as \"NOWHERE\": the save \"NOWHERE\" could "
+                              "not be written: "),
+              std::string::npos)
+        << run.output;
+}

@@ -4,10 +4,12 @@
 #include "platform/graphics/PngImage.h"
 #include "tests/support/CommandRun.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,7 +170,7 @@ TEST(QuintavaleTool, FailuresAreSaidAloud)
     }
     struct Case {
         std::string arguments;
-        const char* message;
+        std::string message;
         int status;
     };
     const Case cases[] = {
@@ -178,13 +180,55 @@ TEST(QuintavaleTool, FailuresAreSaidAloud)
         {"--replay dmg --frames 100000", "the save \"DMG\" is damaged: replay.dat is cut short", 1},
         {"--graphics window --frames 100000", "--graphics window: ", 1},
         {"--graphics auto --frames 2", "no display (DISPLAY and WAYLAND_DISPLAY are not set): drawing headless", 0},
+        // The real reason first, and no font warnings before it.
+        {"--content-dir " + scratch + "/nonexistent --frames 2",
+         "quintavale: the content folder \"" + scratch + "/nonexistent\" does not exist (--content-dir)", 1},
     };
     for (const Case& c : cases) {
         const tCommandOutcome run = RunCommand(Quintavale(scratch, Content(), c.arguments + " 2>&1"));
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+        if (c.arguments.rfind("--content-dir", 0) == 0) {
+            EXPECT_EQ(run.output.rfind("warning", run.output.find(c.message)), std::string::npos) << run.output;
+        }
     }
     // A missing folder for the pictures is made, as the tools make theirs.
     EXPECT_TRUE(fs::exists(scratch + "/missing/dir/frame_000002.png"));
+    fs::remove_all(scratch);
+}
+
+// A championship file with values no race can run with (no laps, laps
+// without end, a skill that is not a number, no racers, an empty track
+// list): each is named with the file, its line and the field at start-up.
+TEST(QuintavaleTool, ChampionshipValuesOutOfRangeAreNamedWithFileLineAndField)
+{
+    const std::string scratch = ScratchFolder("quintavale-championship-values");
+    const std::string disc = LinkedContent(scratch);
+    const std::string file = disc + "/structure/championship.xml";
+    std::string text = ReadText(file);
+    ASSERT_FALSE(text.empty());
+    auto replaceFirst = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replaceFirst("laps=\"1\"", "laps=\"0\"");
+    replaceFirst("laps=\"3\"", "laps=\"99999999999\"");
+    replaceFirst("ai_skill=\"0.6\"", "ai_skill=\"nan\"");
+    replaceFirst("<racer_count>8</racer_count>", "<racer_count>-5</racer_count>");
+    ReplaceContentFile(disc, "structure/championship.xml", text);
+    const tCommandOutcome run = RunCommand(Quintavale(scratch, disc, "--frames 40 --fixed-step 2>&1"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* said : {"laps is not a whole number from 1 to 30, 3 taken: \"0\"",
+                             "laps is not a whole number from 1 to 30, 3 taken: \"99999999999\"",
+                             "ai_skill is not a number from 0 to 1, 0.5 taken: \"nan\"",
+                             "racer_count is not a whole number from 1 to 8, 8 taken: \"-5\""}) {
+        const size_t at = run.output.find(said);
+        ASSERT_NE(at, std::string::npos) << said << "\n" << run.output;
+        // "structure/championship.xml:LINE: " before it.
+        const size_t start = run.output.rfind('\n', at) + 1;
+        EXPECT_EQ(run.output.compare(start, 27, "structure/championship.xml:"), 0) << run.output.substr(start, at - start);
+        EXPECT_GT(std::atoi(run.output.c_str() + start + 27), 0) << run.output.substr(start, at - start);
+    }
     fs::remove_all(scratch);
 }

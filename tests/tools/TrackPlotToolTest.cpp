@@ -75,4 +75,10 @@ TEST(TrackPlotTool, CommandLine)
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
     }
+    // A track that is not there: its file named once, with why.
+    const tCommandOutcome missing = RunCommand(Trackplot("--track nosuch /dev/null 2>&1"));
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    const size_t named = missing.output.find("tracks/nosuch/nosuch.fab: ");
+    ASSERT_NE(named, std::string::npos) << missing.output;
+    EXPECT_EQ(missing.output.find("tracks/nosuch/nosuch.fab", named + 1), std::string::npos) << missing.output;
 }

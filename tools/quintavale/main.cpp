@@ -456,6 +456,17 @@ int main(int argc, char** argv)
     if (!settings.Has("content-dir")) {
         settings.Set("content-dir", platform::HostPaths::ProgramContentFolder());
     }
+    // Without its content nothing starts: said first, before any start-up
+    // stage warns about the files it would have read there.
+    {
+        const std::string content = settings.Get("content-dir", "");
+        std::error_code error;
+        if (!std::filesystem::is_directory(content, error)) {
+            std::fprintf(stderr, "%s: the content folder \"%s\" %s (--content-dir)\n", kProgram, content.c_str(),
+                         std::filesystem::exists(content, error) ? "is not a folder" : "does not exist");
+            return 1;
+        }
+    }
     // Two players or more share the keyboard, a half each.
     if (launch.race_players >= 2 && !settings.Has("keyboard-pads")) {
         settings.Set("keyboard-pads", "2");

@@ -137,37 +137,64 @@ int AccountCommands::SetPassCode(const std::string& name)
     if (!account)
         return Failed("this console has no account " + name);
     // Four button names from standard input, or "none" to clear the code:
-    // never on the command line, where other users could read it.
+    // never on the command line, where other users could read it. A code
+    // that is set is changed or cleared only by whoever knows it: after the
+    // new code come the current code's four buttons, or "recovery" and the
+    // account's recovery code.
     std::vector<std::string> words;
-    for (std::string word; words.size() < 5 && m_input >> word;)
+    for (std::string word; words.size() < 9 && m_input >> word;)
         words.push_back(word);
-    nlohmann::json presses = nlohmann::json::array();
-    const bool clear = words.size() == 1 && SameName(words[0], "none");
-    if (!clear) {
-        if (words.size() != 4)
-            return Failed("give four buttons (up down left right x y left-trigger right-trigger) or none");
-        for (const auto& word : words) {
+    auto readButtons = [](const std::vector<std::string>& names, nlohmann::json& presses, std::string& problem) {
+        for (const auto& word : names) {
             const int value = ButtonValue(word);
-            if (value == 0)
-                return Failed("not a pass-code button: " + word);
+            if (value == 0) {
+                problem = "not a pass-code button: " + word;
+                return false;
+            }
             // The game's pass-code panel enters neither: black adds nothing and
             // white clears the entry, so such a code could never sign in.
-            if (value == ButtonValue("black") || value == ButtonValue("white"))
-                return Failed("the game cannot enter " + word + " in a pass code: use up down left right x y "
-                              "left-trigger right-trigger");
+            if (value == ButtonValue("black") || value == ButtonValue("white")) {
+                problem = "the game cannot enter " + word + " in a pass code: use up down left right x y "
+                          "left-trigger right-trigger";
+                return false;
+            }
             presses.push_back(value);
         }
-    }
+        return true;
+    };
+    nlohmann::json presses = nlohmann::json::array();
+    const bool clear = !words.empty() && SameName(words[0], "none");
+    const std::size_t newCount = clear ? 1 : 4;
+    std::string problem;
+    if (words.size() < newCount)
+        return Failed("give four buttons (up down left right x y left-trigger right-trigger) or none");
+    if (!clear && !readButtons({words.begin(), words.begin() + 4}, presses, problem))
+        return Failed(problem);
+    const std::vector<std::string> proof(words.begin() + static_cast<long>(newCount), words.end());
     words.clear();
+    nlohmann::json body = {{"user_id", account->userId},
+                           {"credential", account->credential},
+                           {"presses", clear ? nlohmann::json(nullptr) : presses}};
+    if (proof.size() == 2 && SameName(proof[0], "recovery")) {
+        body["recovery_code"] = proof[1];
+    } else if (proof.size() == 4) {
+        nlohmann::json current = nlohmann::json::array();
+        if (!readButtons(proof, current, problem))
+            return Failed(problem);
+        body["current"] = current;
+    } else if (!proof.empty()) {
+        return Failed("after the new code give the current code's four buttons, or recovery and the recovery code");
+    }
     ServiceClient client = Client(account);
     std::string error;
     if (!client.Usable(error))
         return Failed(error);
-    auto answer = client.Post("/v1/accounts/passcode",
-                              {{"user_id", account->userId},
-                               {"credential", account->credential},
-                               {"presses", clear ? nlohmann::json(nullptr) : presses}});
+    auto answer = client.Post("/v1/accounts/passcode", body);
+    body = nullptr;
     presses = nullptr;
+    if (answer.status == 403 && answer.body.is_object() && answer.body.value("error", "") == "pass_code_required")
+        return Failed(name + " has a pass code: give the current code's four buttons after the new code, or "
+                             "recovery and the recovery code");
     if (answer.status != 204)
         return Failed("cannot set the pass code of " + name + ": " + ServiceClient::Describe(answer));
     account->requiresPassCode = !clear;

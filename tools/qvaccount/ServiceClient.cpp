@@ -1,5 +1,7 @@
 #include "tools/qvaccount/ServiceClient.h"
 
+#include "platform/online/ServiceUrl.h"
+
 #include <curl/curl.h>
 
 namespace qvaccount {
@@ -10,12 +12,6 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
-}
-
-bool IsLoopback(const std::string& service)
-{
-    const std::string rest = service.substr(service.find("://") + 3);
-    return rest.rfind("127.", 0) == 0 || rest.rfind("localhost", 0) == 0 || rest.rfind("[::1]", 0) == 0;
 }
 
 } // namespace
@@ -29,14 +25,18 @@ ServiceClient::ServiceClient(std::string service, bool allowPlaintext, std::stri
 
 bool ServiceClient::Usable(std::string& error) const
 {
-    if (m_service.rfind("https://", 0) == 0)
-        return true;
-    if (m_service.rfind("http://", 0) != 0) {
-        error = "the service address must start with http:// or https://";
+    // Taken apart as the game takes it: the host is what the request goes
+    // to, never a prefix of the text ("http://127.0.0.1@host", "127.host").
+    platform::online::ServiceUrl url;
+    std::string why;
+    if (platform::online::ServiceUrl::Parse(m_service, true, url, why) && !url.tls && !m_allowPlaintext &&
+        !url.IsLoopback()) {
+        error = "credentials go over plain HTTP only to the loopback (127.0.0.0/8, ::1, localhost); use https:// or "
+                "--allow-plaintext";
         return false;
     }
-    if (!m_allowPlaintext && !IsLoopback(m_service)) {
-        error = "credentials go over plain HTTP only to the loopback; use https:// or --allow-plaintext";
+    if (!why.empty()) {
+        error = "the service address " + m_service + " is not usable: " + why;
         return false;
     }
     return true;

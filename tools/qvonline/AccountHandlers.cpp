@@ -1,5 +1,6 @@
 #include "tools/qvonline/AccountHandlers.h"
 
+#include "tools/qvonline/PassCodeLock.h"
 #include "tools/qvonline/RequestReader.h"
 
 #include <algorithm>
@@ -115,12 +116,62 @@ HttpResponse AccountHandlers::SetPassCode(const HttpRequest& request)
     ReadError error;
     if (!RequestReader::SetPassCode(request.body, set, error))
         return ServiceCore::BadRequest(error);
+    // Proving the current code is a try like a check: the same limits.
+    HttpResponse failure;
+    if ((set.hasCurrent || !set.recoveryCode.empty()) && !m_core.LimitSignIn(request, failure))
+        return failure;
     auto db = m_core.Db().Borrow();
     if (!db)
         return ServiceCore::Unreachable();
-    HttpResponse failure;
     if (!m_core.Device(*db, set.account, failure))
         return failure;
+    DbRows rows;
+    if (!db->Exec("SELECT passcode_hash, passcode_locked_until, recovery_hash FROM users WHERE user_id = $1",
+                  {Id(set.account.userId)}, &rows))
+        return ServiceCore::DatabaseFailure(*db);
+    if (rows.empty())
+        return ServiceCore::Error(401, "unauthorized", "credential", "the account or its device credential is not known");
+    // The device credential alone sets a first code. A code that is set
+    // guards the account against whoever holds the console's account list,
+    // so changing or clearing it needs the code itself (tried like a check:
+    // counted, and refused while locked) or the recovery code; neither
+    // resets the count or the lock.
+    if (!rows[0][0].IsNull()) {
+        const std::int64_t now = ServiceCore::Now();
+        if (!set.recoveryCode.empty()) {
+            if (rows[0][2].IsNull() || !Secrets::Same(rows[0][2].blob, Secrets::Sha256(set.recoveryCode)))
+                return ServiceCore::Error(401, "unauthorized", "recovery_code", "the recovery code is wrong");
+        } else if (!set.hasCurrent) {
+            set.presses.fill(0);
+            return ServiceCore::Error(403, "pass_code_required", "current",
+                                      "changing or clearing a pass code needs the current code or the recovery code");
+        } else if (rows[0][1].AsInt() > now) {
+            set.presses.fill(0);
+            set.current.fill(0);
+            return ServiceCore::Json(403, {{"error", "pass_code_locked"},
+                                           {"field", "current"},
+                                           {"message", "the account is locked after wrong pass codes"},
+                                           {"retry_after_s", rows[0][1].AsInt() - now}});
+        } else {
+            const bool match = m_core.Keys().VerifyPassCode(set.account.userId, set.current, rows[0][0].text);
+            set.current.fill(0);
+            if (!match) {
+                set.presses.fill(0);
+                std::int64_t lockedFor = 0;
+                std::int64_t triesLeft = 0;
+                if (!PassCodeLock::CountWrongTry(*db, set.account.userId, now, lockedFor, triesLeft))
+                    return ServiceCore::DatabaseFailure(*db);
+                nlohmann::json body = {{"error", lockedFor != 0 ? "pass_code_locked" : "wrong_pass_code"},
+                                       {"field", "current"},
+                                       {"message", "the current pass code is wrong"}};
+                if (lockedFor != 0)
+                    body["retry_after_s"] = lockedFor;
+                else
+                    body["tries_left"] = triesLeft;
+                return ServiceCore::Json(403, body);
+            }
+        }
+    }
     DbValue stored = DbValue::Null();
     if (!set.clear) {
         std::string hash;
@@ -130,9 +181,7 @@ HttpResponse AccountHandlers::SetPassCode(const HttpRequest& request)
             return ServiceCore::Error(500, "internal", "", "the pass code could not be hashed");
         stored = DbValue::Text(hash);
     }
-    if (!db->Exec("UPDATE users SET passcode_hash = $2, passcode_failures = 0, passcode_locked_until = 0 WHERE "
-                  "user_id = $1",
-                  {Id(set.account.userId), stored}))
+    if (!db->Exec("UPDATE users SET passcode_hash = $2 WHERE user_id = $1", {Id(set.account.userId), stored}))
         return ServiceCore::DatabaseFailure(*db);
     return ServiceCore::NoContent();
 }

@@ -11,5 +11,6 @@ find_package(Threads REQUIRED)
 set(qv_tool_links_qvonline PkgConfig::qv_microhttpd PkgConfig::qv_sodium PkgConfig::qv_sqlite PkgConfig::qv_libpq
     Threads::Threads)
 # The account tool talks to the service through libcurl and keeps its list
-# with nlohmann-json.
+# with nlohmann-json; it reads the service's address as the game does, with
+# platform/online's ServiceUrl (tools/CMakeLists.txt adds that one source).
 set(qv_tool_links_qvaccount PkgConfig::qv_curl)

@@ -23,6 +23,34 @@ bool RequestReader::Finish(JsonFields& fields, ReadError& error)
     return false;
 }
 
+bool RequestReader::ShownText(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : 9;
+        if (extra == 9 || i + extra >= text.size())
+            return false;
+        std::uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next >> 6) != 2)
+                return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms would carry a control past the checks below.
+        static const std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        const bool direction = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                               (code >= 0x2066 && code <= 0x2069);
+        if (control || direction || code == 0x2028 || code == 0x2029)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool RequestReader::ValidName(const std::string& name)
 {
     if (name.empty() || name.size() > 15 || name.front() == ' ' || name.back() == ' ')
@@ -138,6 +166,16 @@ bool RequestReader::SetPassCode(const std::string& body, PassCodeRequest& out, R
         out.clear = true;
     else if (fields.Ok())
         Presses(fields, out);
+    std::vector<std::uint64_t> current;
+    if (fields.Ok() && fields.UInts("current", current, 4, 4, 1, 255, false) && !current.empty()) {
+        out.hasCurrent = true;
+        for (std::size_t i = 0; i < 4; ++i)
+            out.current[i] = static_cast<std::uint8_t>(current[i]);
+    }
+    if (fields.Ok())
+        fields.Hex("recovery_code", out.recoveryCode, Secrets::kSecretBytes, false);
+    if (fields.Ok() && out.hasCurrent && !out.recoveryCode.empty())
+        fields.Fail("recovery_code", "give the current code or the recovery code, not both");
     return Finish(fields, error);
 }
 
@@ -209,11 +247,9 @@ bool RequestReader::Session(const std::string& body, bool create, SessionFields&
         out.has[SessionFields::Players] = attributes.Has("players");
         attributes.Int("players", out.value[SessionFields::Players], 0, kMaxSlots, false);
         out.has[SessionFields::Name] = attributes.Has("name");
-        if (attributes.Text("name", out.name, 15, false)) {
-            for (unsigned char c : out.name)
-                if (c < 0x20 || c == 0x7f)
-                    attributes.Fail("attributes.name", "attributes.name must hold no control characters");
-        }
+        if (attributes.Text("name", out.name, 15, false) && !ShownText(out.name))
+            attributes.Fail("attributes.name",
+                            "attributes.name must hold no control characters and no direction overrides");
     }
     out.has[SessionFields::DataPort] = fields.Has("data_port");
     fields.Int("data_port", out.value[SessionFields::DataPort], 0, 65535, false);

@@ -32,6 +32,10 @@ public:
     // An account name: 1 to 15 of letters, digits, blank, '_' and '-', not
     // starting or ending with a blank.
     static bool ValidName(const std::string& name);
+    // Text that other players are shown as it is: well-formed UTF-8 with no
+    // control character (C0, DEL, C1), no direction override or isolate, no
+    // line or paragraph separator.
+    static bool ShownText(const std::string& text);
 
 private:
     static bool Ports(JsonFields& fields, SignInRequest& out);

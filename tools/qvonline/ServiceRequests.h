@@ -39,6 +39,11 @@ struct PassCodeRequest {
     AccountAuth account;
     bool clear = false;
     std::array<std::uint8_t, 4> presses {};
+    // A change or a clear of a code that is set proves it knows it: the
+    // current code, or the account's recovery code (set only).
+    bool hasCurrent = false;
+    std::array<std::uint8_t, 4> current {};
+    Bytes recoveryCode;
 };
 
 struct NameRequest {

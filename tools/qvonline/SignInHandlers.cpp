@@ -341,10 +341,10 @@ HttpResponse SignInHandlers::CheckPassCode(const HttpRequest& request)
     // The slow hash runs outside any transaction.
     const bool match = m_core.Keys().VerifyPassCode(check.account.userId, check.presses, stored);
     check.presses.fill(0);
-    DbTransaction transaction(*db);
-    if (!transaction.Started())
-        return ServiceCore::DatabaseFailure(*db);
     if (match) {
+        DbTransaction transaction(*db);
+        if (!transaction.Started())
+            return ServiceCore::DatabaseFailure(*db);
         // Only while unlocked: a lock another process set meanwhile holds.
         if (!db->Exec("UPDATE users SET passcode_failures = 0 WHERE user_id = $1 AND passcode_locked_until <= $2 "
                       "RETURNING user_id",
@@ -364,30 +364,13 @@ HttpResponse SignInHandlers::CheckPassCode(const HttpRequest& request)
         return ServiceCore::Json(200,
                                  {{"result", "match"}, {"unlock_ticket", Secrets::Hex(ticket)}, {"expires_in_s", kTicketSeconds}});
     }
-    // Counted in the database, so that every process sees every try.
-    if (!db->Exec("UPDATE users SET passcode_failures = passcode_failures + 1 WHERE user_id = $1 RETURNING "
-                  "passcode_failures, passcode_locked_until",
-                  {Id(check.account.userId)}, &rows) ||
-        rows.empty())
+    std::int64_t lockedFor = 0;
+    std::int64_t triesLeft = 0;
+    if (!PassCodeLock::CountWrongTry(*db, check.account.userId, now, lockedFor, triesLeft))
         return ServiceCore::DatabaseFailure(*db);
-    const std::int64_t failures = rows[0][0].AsInt();
-    const std::int64_t lockedUntil = rows[0][1].AsInt();
-    if (lockedUntil > now) {
-        if (!transaction.Commit())
-            return ServiceCore::DatabaseFailure(*db);
-        return locked(lockedUntil - now);
-    }
-    const std::int64_t seconds = PassCodeLock::SecondsAfter(failures);
-    if (seconds == 0) {
-        if (!transaction.Commit())
-            return ServiceCore::DatabaseFailure(*db);
-        return ServiceCore::Json(200, {{"result", "wrong"}, {"tries_left", PassCodeLock::TriesLeft(failures)}});
-    }
-    if (!db->Exec("UPDATE users SET passcode_locked_until = $2 WHERE user_id = $1",
-                  {Id(check.account.userId), DbValue::Int(now + seconds)}) ||
-        !transaction.Commit())
-        return ServiceCore::DatabaseFailure(*db);
-    return locked(seconds);
+    if (lockedFor != 0)
+        return locked(lockedFor);
+    return ServiceCore::Json(200, {{"result", "wrong"}, {"tries_left", triesLeft}});
 }
 
 } // namespace qvonline

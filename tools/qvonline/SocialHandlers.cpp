@@ -63,6 +63,26 @@ bool PortAndUser(const HttpRequest& request, std::uint64_t& port, std::uint64_t&
     return true;
 }
 
+// A row about another player needs that player: not oneself, and an account
+// that exists. False with the answer naming the field.
+bool OtherPlayer(DbConnection& db, std::uint64_t me, std::uint64_t other, HttpResponse& failure)
+{
+    if (other == me) {
+        failure = ServiceCore::Error(400, "bad_request", "user_id", "not yourself");
+        return false;
+    }
+    DbRows known;
+    if (!db.Exec("SELECT 1 FROM users WHERE user_id = $1", {Id(other)}, &known)) {
+        failure = ServiceCore::DatabaseFailure(db);
+        return false;
+    }
+    if (known.empty()) {
+        failure = ServiceCore::Error(404, "not_found", "user_id", "no such account");
+        return false;
+    }
+    return true;
+}
+
 bool StateOf(DbConnection& db, std::uint64_t user, std::uint64_t other, std::int64_t& state)
 {
     DbRows rows;
@@ -153,16 +173,11 @@ HttpResponse SocialHandlers::RequestFriend(const HttpRequest& request)
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
     DbConnection& db = call.Db();
-    if (other == me)
-        return ServiceCore::Error(400, "bad_request", "user_id", "not yourself");
+    if (!OtherPlayer(db, me, other, bad))
+        return bad;
     HttpResponse limited;
     if (!m_core.LimitFriendRequest(me, limited))
         return limited;
-    DbRows known;
-    if (!db.Exec("SELECT 1 FROM users WHERE user_id = $1", {Id(other)}, &known))
-        return ServiceCore::DatabaseFailure(db);
-    if (known.empty())
-        return ServiceCore::Error(404, "not_found", "user_id", "no such account");
     DbTransaction transaction(db);
     std::int64_t mine = -1, theirs = -1;
     if (!transaction.Started() || !StateOf(db, me, other, mine) || !StateOf(db, other, me, theirs))
@@ -194,6 +209,9 @@ HttpResponse SocialHandlers::AnswerFriend(const HttpRequest& request)
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
     DbConnection& db = call.Db();
+    // A block needs no request, but someone to block.
+    if (answer == 2 && !OtherPlayer(db, me, other, bad))
+        return bad;
     DbTransaction transaction(db);
     std::int64_t mine = -1;
     if (!transaction.Started() || !StateOf(db, me, other, mine))
@@ -369,6 +387,8 @@ HttpResponse SocialHandlers::ChangeMute(const HttpRequest& request, const std::s
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
     DbConnection& db = call.Db();
+    if (add && !OtherPlayer(db, me, other, bad))
+        return bad;
     DbTransaction transaction(db);
     DbRows count;
     if (!transaction.Started() || !db.Exec("SELECT COUNT(*) FROM mutes WHERE user_id = $1", {Id(me)}, &count))
@@ -400,6 +420,9 @@ HttpResponse SocialHandlers::Feedback(const HttpRequest& request)
     if (!m_core.LimitFeedback(me, limited))
         return limited;
     DbConnection& db = call.Db();
+    HttpResponse bad;
+    if (!OtherPlayer(db, me, about, bad))
+        return bad;
     const std::int64_t now = ServiceCore::Now();
     DbRows rows;
     // One report per (from, about, code) a day; the rest are taken and dropped.

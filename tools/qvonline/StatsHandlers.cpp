@@ -14,6 +14,10 @@ DbValue Id(std::uint64_t id)
     return DbValue::Int(static_cast<std::int64_t>(id));
 }
 
+// A board is a track's number (0 to 26) + 1: a row for any other board would
+// stand where no track is.
+constexpr std::uint64_t kLastBoard = 27;
+
 // Times and speeds travel as thousandths: the database layer binds integers.
 constexpr double kScale = 1000.0;
 const char* const kLapMilli = "CAST(ROUND(lap_time * 1000) AS BIGINT)";
@@ -118,7 +122,7 @@ HttpResponse StatsHandlers::Write(const HttpRequest& request)
     std::vector<sRow> wanted(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].UInt("port", wanted[i].port, 0, 3);
-        rows[i].UInt("leaderboard", wanted[i].board, 1, 0xFFFFFFFFULL);
+        rows[i].UInt("leaderboard", wanted[i].board, 1, kLastBoard);
         rows[i].UInt("rating", wanted[i].rating, 0, 0x7FFFFFFF);
         Real(rows[i], body.at("rows").at(i), "lap_time", 0.001, 12000.0, wanted[i].lap);
         Real(rows[i], body.at("rows").at(i), "top_speed", 0.0, 10000.0, wanted[i].speed);

@@ -445,7 +445,20 @@ void RemoteConsole::LoadTrack(const FcString& track, u8 laps)
             parts.client_track->Destroy();
         }
     } else {
-        std::fprintf(stderr, "%s: %s\n", kProgram, error.GetChars());
+        // No track, nothing to race on: reporting it loaded would hold the
+        // host's start (and every console) for ever. The console leaves the
+        // session, as the game does, and the run ends with the reason.
+        m_failure = std::string("the host's track \"") + track.GetChars() + "\" does not load here: " +
+                    error.GetChars();
+        if (m_client != nullptr) {
+            m_client->load_reply_pending = false;
+        }
+        m_loadPending = false;
+        if (!m_leaveSent) {
+            m_leaveSent = true;
+            m_link->LeaveRace(m_index);
+        }
+        return;
     }
     state = kStateTrackLoaded;
     m_loadPending = true;

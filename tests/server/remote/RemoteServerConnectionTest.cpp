@@ -466,3 +466,30 @@ TEST_F(RemoteServerConnectionTest, RequestsTravelOnTheirPaths)
     EXPECT_FALSE(sent[1].reliable);
     EXPECT_EQ(sent[2].bytes, (std::vector<u8>{21, 1, 40, 0, 0, 0}));
 }
+
+// A load message whose track name is refused (one that leaves its folder,
+// or none) is said and reaches the session as no track, which fails to load
+// as a missing one does: the console never waits in the lobby for it.
+TEST_F(RemoteServerConnectionTest, ARefusedTrackLoadIsSaidAndReachesTheSessionAsNoTrack)
+{
+    ASSERT_TRUE(m_connection->StartNetwork());
+    for (const char* name : {"../../../../etc", ""}) {
+        SCOPED_TRACE(name);
+        m_client.calls.clear();
+        M m;
+        m.id = static_cast<u8>(qeClientMessage::LoadTrack);
+        m.track_name = name;
+        m.lap_count = 3;
+        const std::vector<u8> bytes = MessageBytes(m, M::kToClient);
+        ASSERT_FALSE(bytes.empty());
+        fcNetworkMessageReader reader(bytes.data(), static_cast<u32>(bytes.size()));
+        u8 id = 0;
+        reader.Nat8(&id);
+        testing::internal::CaptureStderr();
+        m_connection->OnNetworkMessage(id, reader);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("warning: the host's track load is refused ("), std::string::npos) << said;
+        ASSERT_EQ(m_client.calls.size(), 1u);
+        EXPECT_EQ(m_client.calls.front(), "LoadTrack  0");
+    }
+}
