@@ -177,6 +177,8 @@ private:
     void ToModelSpace(const FcTransform* local, FcTransform* model) const;
     void IdleBehaviour(float g, float k, float b, float ramp, float wave);
     void SolveArmIK(FcTransform* model);
+    // The bones below the solved arms take their arms' new model transforms.
+    void FollowSolvedArms(FcTransform* model) const;
     bool SolveArm(FcTransform* model, s32 parentSlot, s32 upper, s32 fore, s32 hand, const FcTransform& target,
                   const s32* chain, u32 count, float& stretch);
     void EvaluateGestureMorphs();

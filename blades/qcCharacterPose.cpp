@@ -660,6 +660,49 @@ void qcCharacter::SolveArmIK(FcTransform* model)
     model[SlotBone(1)] = upperA;
     model[SlotBone(2)] = foreA;
     model[SlotBone(3)] = targetA;
+    FollowSolvedArms(model);
+}
+
+void qcCharacter::FollowSolvedArms(FcTransform* model) const
+{
+    // The solve moved the six arm bones in model space only: every other
+    // bone below them (fingers, twist bones) is composed again from its
+    // local transform, so that it goes where its arm went.
+    const s32 n = BoneCount();
+    bool solved[kMaxBones] = {};
+    for (s32 slot = 1; slot <= 6; ++slot) {
+        const s32 bone = SlotBone(slot);
+        if (bone >= 0 && bone < n) {
+            solved[bone] = true;
+        }
+    }
+    // 0 not known yet, 1 follows an arm, 2 left as it is.
+    u8 follows[kMaxBones] = {};
+    for (s32 i = 0; i < n; ++i) {
+        if (solved[i]) {
+            follows[i] = 2;
+        }
+    }
+    for (s32 i = 0; i < n; ++i) {
+        // Climb to a bone whose answer is known (or the top), then come back
+        // down, parents first.
+        s32 path[kMaxBones];
+        u32 depth = 0;
+        s32 b = i;
+        while (b >= 0 && b < n && follows[b] == 0 && depth < kMaxBones) {
+            path[depth++] = b;
+            b = parent_bones[b];
+        }
+        const bool known = b >= 0 && b < n && depth < kMaxBones;
+        bool under = known && (solved[b] || follows[b] == 1);
+        while (depth > 0) {
+            const s32 bone = path[--depth];
+            if (under) {
+                ComposeTransforms(model[bone], m_local[bone], model[parent_bones[bone]]);
+            }
+            follows[bone] = under ? 1 : 2;
+        }
+    }
 }
 
 void qcCharacter::ComputeSkinTransforms(const FcTransform* model)

@@ -460,9 +460,7 @@ qsLocalPlayer* qcGUI::GetInputRecord(u32 i) const
 
 u32 qcGUI::GetMenuStateWord() const
 {
-    // The in-race menus keep their state word in the client; until they
-    // exist there is no menu open.
-    return 0;
+    return m_menuStateReader != nullptr ? m_menuStateReader(m_menuStateContext) : 0;
 }
 
 bool qcGUI::AcceptsInputFrom(const qsLocalPlayer& record) const

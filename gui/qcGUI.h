@@ -178,7 +178,16 @@ public:
     }
     // The local players that joined the session (0 without records).
     u32 GetJoinedLocalPlayers() const { return m_joinedCount != nullptr ? *m_joinedCount : 0; }
-    // The in-race menu state word, 0 without a client or menu state.
+    // How the word of the session's in-race menu state is read (the
+    // application sets it with the records); without one the word is 0.
+    using MenuStateReader = u32 (*)(const void* context);
+    void SetMenuStateReader(MenuStateReader reader, const void* context)
+    {
+        m_menuStateReader = reader;
+        m_menuStateContext = context;
+    }
+    // The in-race menu state word, 0 without a client or menu state. The
+    // screens take no input unless it is 0 (idle) or 5.
     u32 GetMenuStateWord() const;
 
     // Storage checks and the replay save (once a frame from Update).
@@ -277,4 +286,6 @@ private:
     const u32* m_joinedCount = nullptr;
     PortMapper m_portMapper = nullptr;
     void* m_portMapperContext = nullptr;
+    MenuStateReader m_menuStateReader = nullptr;
+    const void* m_menuStateContext = nullptr;
 };

@@ -443,8 +443,17 @@ void qcClientApp::HandRecordsToGUI()
                     static_cast<qcClient*>(context)->MapControllerPort(port, record);
                 },
                 client);
+            // The menus are made and freed with the race's art: the word
+            // is looked up through the session each time.
+            gui->SetMenuStateReader(
+                [](const void* context) -> u32 {
+                    const qcInRaceMenus* menus = static_cast<const qcClient*>(context)->menus;
+                    return menus != nullptr && menus->menu_state != nullptr ? menus->menu_state->state : 0;
+                },
+                client);
         } else {
             gui->SetPortMapper(nullptr, nullptr);
+            gui->SetMenuStateReader(nullptr, nullptr);
         }
     }
 }

@@ -188,6 +188,7 @@ void qcClientApp::DestroyClient()
     if (gui != nullptr) {
         gui->SetInputRecords(nullptr);
         gui->SetPortMapper(nullptr, nullptr);
+        gui->SetMenuStateReader(nullptr, nullptr);
     }
     // The hosting stops first: it takes each joined console's connection
     // out of the race server, which must still be there to be told.

@@ -335,6 +335,8 @@ void qcClient::ResetToFrontEnd()
     }
     own_connection = 0;
     load_count = 0;
+    // The front end runs no session frames that would stop the pads.
+    StopRumble();
     state = kStateFrontEnd;
     NoteState();
 }

@@ -159,6 +159,10 @@ public:
     void BuildControllerPrompt();
     // The slot's controller is missing and it waits for it in its port.
     bool IsWaitingForController(const qsLocalPlayer& slot) const;
+    // A replay whose controller went: its panel shown in full (unless kept
+    // minimised, which is then forgotten) with play selected, when
+    // available (saved replays) or unless the playback is over.
+    void RestoreReplayPanel(bool playWhenAvailable);
     static constexpr u32 kPromptWrapWidth = 280;
     // START asks the server to pause or resume the race for the player who
     // pressed it (the last of several in one frame); a replay pauses with

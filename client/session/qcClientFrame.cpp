@@ -10,6 +10,7 @@
 #include "client/input/qiInputController.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
+#include "client/menus/qsPopupMenu.h"
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qcTimeTrial.h"
 #include "client/session/qcClientPlayer.h"
@@ -179,15 +180,30 @@ void qcClient::HandleControllerChanges()
         // The device keeps a pulled-out entry (idle) for as long as it
         // runs, so its port can still be read.
         const u32 port = slot.controller->device != nullptr ? slot.controller->device->GetPort() : 0;
-        if (slot.player != nullptr) {
+        bool remember = slot.player != nullptr;
+        if (state == kStateSavedReplay) {
+            // A saved replay belongs to whoever holds the menus: only that
+            // controller is waited for, the replay paused on its panel.
+            const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
+            remember = gui != nullptr && gui->locked_record == &slot;
+            if (remember) {
+                replay_panel.paused = 1;
+                RestoreReplayPanel(true);
+            }
+        } else if (state == kStateReplay && remember) {
+            replay_panel.paused = 1;
+            RestoreReplayPanel(false);
+        }
+        if (remember) {
             if (port_map.Find(port) == nullptr) {
                 port_map.Set(port, &slot);
             }
-            if (state == kStateReplay || state == kStateSavedReplay) {
-                // The replay waits with the session.
-                replay_panel.paused = 1;
+            // The pause this loss brings is this controller's to answer.
+            if (!paused && menus != nullptr && menus->pause_menu != nullptr && menus->menu_state != nullptr) {
+                menus->pause_menu->value2 = static_cast<u8>(&slot - local_players);
+                menus->menu_state->owner_port = static_cast<u8>(port);
             }
-        } else if (slot.kind == qsLocalPlayer::kControllerBound) {
+        } else {
             slot.kind = qsLocalPlayer::kFree;
         }
         input->RemoveController(slot.controller);
@@ -213,7 +229,11 @@ void qcClient::HandleControllerChanges()
     BuildControllerPrompt();
     RequestPauseForMissingController();
     // New controllers bind to the free slots in order; a slot waiting for
-    // its own controller takes no other.
+    // its own controller takes no other. From the intro to the results the
+    // field is set: a pad plugged in then waits for the lobby.
+    if (state >= kStateIntro && state <= kStateFinished) {
+        return;
+    }
     for (u32 i = 0; i < input->controllers.count; ++i) {
         qiInputController* controller = input->controllers.items[i];
         bool bound = false;
@@ -224,14 +244,28 @@ void qcClient::HandleControllerChanges()
             continue;
         }
         for (qsLocalPlayer& slot : local_players) {
-            if (slot.controller == nullptr && !IsWaitingForController(slot)) {
+            if (slot.controller == nullptr && slot.kind == qsLocalPlayer::kFree && !IsWaitingForController(slot)) {
                 slot.controller = controller;
-                if (slot.kind == qsLocalPlayer::kFree) {
-                    slot.kind = qsLocalPlayer::kControllerBound;
-                }
+                slot.kind = qsLocalPlayer::kControllerBound;
                 break;
             }
         }
+    }
+}
+
+void qcClient::RestoreReplayPanel(bool playWhenAvailable)
+{
+    if (replay_panel.keep_minimised == 0) {
+        replay_panel.minimised = 0;
+    }
+    replay_panel.keep_minimised = 0;
+    // Play under the thumb when the pad comes back: asked for whenever it
+    // is available, or (the replay just run) unless the playback is over.
+    const qsReplayOverlay::Context context = ReplayPanelContext();
+    if (playWhenAvailable) {
+        replay_panel.RequestMode(qsReplayOverlay::kPlayPause, context);
+    } else if (recording == nullptr || !recording->IsPlaybackAtEnd(context.playback_time)) {
+        replay_panel.selected = static_cast<s32>(qsReplayOverlay::kPlayPause);
     }
 }
 
@@ -324,8 +358,10 @@ void qcClient::UpdateGlances(float dt)
 
 void qcClient::UpdateRumble(float dt)
 {
+    // Only pilots the server has taken into the session feel their blade.
     for (qsLocalPlayer& slot : local_players) {
-        if (slot.player != nullptr && slot.controller != nullptr && slot.controller->device != nullptr) {
+        if (slot.kind == qsLocalPlayer::kJoined && slot.player != nullptr && slot.controller != nullptr &&
+            slot.controller->device != nullptr) {
             slot.player->UpdateRumble(slot.controller->device, dt);
         }
     }
@@ -333,10 +369,12 @@ void qcClient::UpdateRumble(float dt)
 
 void qcClient::StopRumble()
 {
+    // The pad repeats its last motor speeds on every poll: only a request
+    // for zero stops them. The players' last outputs are kept, so that
+    // racing goes on without a new start kick each frame.
     for (qsLocalPlayer& slot : local_players) {
-        if (slot.player != nullptr) {
-            slot.player->left_output = 0.0f;
-            slot.player->right_output = 0.0f;
+        if (slot.controller != nullptr && slot.controller->device != nullptr) {
+            slot.controller->device->SetRumble(0.0f, 0.0f);
         }
     }
 }
@@ -500,7 +538,7 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
                 std::fprintf(stderr, "ghost lap %d ended\n", time_trial->GetLapRecords());
             }
         }
-        if (!(paused && !network) && !replaying) {
+        if (!(paused && !network)) {
             SendLocalInputs(scaled);
             UpdateGlances(scaled.dt);
             UpdateRumble(scaled.dt);

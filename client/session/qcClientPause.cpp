@@ -180,10 +180,12 @@ bool qcClient::RetireWithGuests()
     for (u32 k = 0; k < kLocalSlots; ++k) {
         pauserMarked = pauserMarked || (marked[k] && local_players[k].player == pauser);
     }
+    // Asked for as ready, the player watches the rest of the race (an
+    // online server makes it a spectator) and is ready for the next one.
     if (!pauserMarked) {
         pauser->state = qiPlayer::kStateSpectator;
         if (server != nullptr) {
-            server->SetPlayerState(pauser->pid, qiPlayer::kStateLobby);
+            server->SetPlayerState(pauser->pid, qiPlayer::kStateReady);
         }
     }
     for (u32 k = 0; k < kLocalSlots; ++k) {
@@ -193,7 +195,7 @@ bool qcClient::RetireWithGuests()
         }
         player->state = qiPlayer::kStateSpectator;
         if (server != nullptr) {
-            server->SetPlayerState(player->pid, qiPlayer::kStateLobby);
+            server->SetPlayerState(player->pid, qiPlayer::kStateReady);
         }
         allLeft = RetireLocalPlayer(player->pid) || allLeft;
     }
@@ -264,7 +266,7 @@ void qcClient::HandleQuitConfirm()
             continue;
         }
         ++inRace;
-        const u32 out = allLeft ? qiPlayer::kStateReady : qiPlayer::kStateSpectator;
+        const u32 out = allLeft ? qiPlayer::kStateWinnerShown : qiPlayer::kStateSpectator;
         watching += slot.player->state == out || slot.player->state == qiPlayer::kStateSpectator ? 1 : 0;
     }
     if (watching == inRace) {

@@ -174,6 +174,8 @@ void qcClient::HandlePostRaceInput()
                 replay_panel.minimised = 0;
             }
             replay_panel.keep_minimised = 1;
+            // Back on the panel, play is the control under the thumb.
+            replay_panel.RequestMode(qsReplayOverlay::kPlayPause, ReplayPanelContext());
             break;
         default:
             break;

@@ -5,6 +5,7 @@
 #include "cameras/items/qsCameraContext.h"
 #include "core/files/FcMemoryInputFile.h"
 #include "core/files/FcMemoryOutputFile.h"
+#include "core/maths/FcTransform.h"
 #include "core/objectfile/FcBinaryObjectWriter.h"
 #include "core/objectfile/FcXmlObjectWriter.h"
 #include "core/text/CrcOfName.h"
@@ -578,6 +579,35 @@ TEST_F(PilotFixture, ArmSolvePutsTheHandsOnTheSteeringTargets)
         EXPECT_NEAR((Model(hand).translation - Model(fore).translation).Length(), pilot->rest_lengths[fore], 1e-4f);
         EXPECT_FLOAT_EQ(pilot->forearm_stretch[side], 1.0f);
     }
+}
+
+// The bones below a solved arm go with it: here the arm's slots are moved
+// one bone up (clavicle, upper arm, forearm), so that the hand hangs below
+// the solved chain and must follow the forearm's new place.
+TEST_F(PilotFixture, BonesBelowASolvedArmFollowIt)
+{
+    pilot->named_bone_indices[1] = kPilotClavicleLeft;
+    pilot->named_bone_indices[2] = kPilotUpperArmLeft;
+    pilot->named_bone_indices[3] = kPilotForearmLeft;
+    // Banked: the lean turns the body, the steering targets stay.
+    const float h = 30.0f * kDeg * 0.5f;
+    proxy.orientation = {std::cos(h), 0.0f, 0.0f, std::sin(h)};
+    for (int i = 0; i < 30; ++i) {
+        FcFrameClock::Global().game_total += 20;
+        Frame(0.02f, 0.3f);
+    }
+    // Where the local pose alone puts the forearm: the solve moved it.
+    FcTransform unsolved;
+    for (s32 b = kPilotForearmLeft; b >= 0; b = pilot->parent_bones[b]) {
+        ComposeTransforms(unsolved, unsolved, Local(b));
+    }
+    ASSERT_GT((unsolved.translation - Model(kPilotForearmLeft).translation).Length(), 1e-3f);
+    FcTransform expected;
+    ComposeTransforms(expected, Local(kPilotHandLeft), Model(kPilotForearmLeft));
+    ExpectNear(Model(kPilotHandLeft).translation, expected.translation);
+    ExpectNear(Model(kPilotHandLeft).rotation, expected.rotation);
+    // The other arm, solved as before, is untouched by this.
+    EXPECT_FLOAT_EQ(pilot->forearm_stretch[1], 1.0f);
 }
 
 TEST_F(PilotFixture, ArmSolveBeyondReachStretchesTheForearm)

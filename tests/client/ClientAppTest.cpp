@@ -176,6 +176,15 @@ TEST(ClientAppStages, StartUpRunsEveryStageAndShutdownStopsThemInReverse)
     // with the session.
     EXPECT_EQ(app->GetGUI()->GetInputRecord(0), &app->GetClient()->local_players[0]);
     EXPECT_EQ(app->GetGUI()->GetJoinedLocalPlayers(), app->GetClient()->local_player_count);
+    // It reads the session's in-race menu state too: the screens under an
+    // open menu (the network cable prompt among them) take no input.
+    qcInRaceMenus* menus = app->GetClient()->menus;
+    ASSERT_NE(menus, nullptr);
+    ASSERT_NE(menus->menu_state, nullptr);
+    menus->menu_state->state = qsInGameMenuState::kCablePrompt;
+    EXPECT_EQ(app->GetGUI()->GetMenuStateWord(), qsInGameMenuState::kCablePrompt);
+    menus->menu_state->state = qsInGameMenuState::kIdle;
+    EXPECT_EQ(app->GetGUI()->GetMenuStateWord(), qsInGameMenuState::kIdle);
     EXPECT_TRUE(app->active);
     // The console's window is never windowed, so the chosen mode is set and
     // kept.

@@ -793,3 +793,24 @@ TEST_F(InRaceMenus, AnAnsweredSaveIsNotCarriedIntoTheNextQuit)
         EXPECT_TRUE(m_app.replay_saves.empty());
     }
 }
+
+// Closing the post-race menu with B shows the replay panel in full again,
+// kept so, with play selected.
+TEST_F(InRaceMenus, PostRaceBackShowsThePanelWithPlaySelected)
+{
+    qcInRaceMenus& menus = *client->menus;
+    menus.CloseAll();
+    client->state = qcClient::kStateFinished;
+    client->replay_panel.minimised = 1;
+    client->replay_panel.keep_minimised = 0;
+    client->replay_panel.selected = static_cast<s32>(qsReplayOverlay::kFastForward);
+    Press(0, &qcYoke::menu_a);
+    client->HandlePostRaceInput();
+    ASSERT_EQ(menus.post_race_open, 1u);
+    Press(0, &qcYoke::menu_b);
+    client->HandlePostRaceInput();
+    EXPECT_EQ(menus.post_race_open, 0u);
+    EXPECT_EQ(client->replay_panel.minimised, 0u);
+    EXPECT_EQ(client->replay_panel.keep_minimised, 1u);
+    EXPECT_EQ(client->replay_panel.selected, static_cast<s32>(qsReplayOverlay::kPlayPause));
+}

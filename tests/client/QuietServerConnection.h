@@ -2,9 +2,12 @@
 
 #include "server/race/qiServerConnection.h"
 
+#include <utility>
+#include <vector>
+
 // A race server that takes every request and answers none, counting the
-// ones the client tests watch: the track loaded, leaving, pausing and
-// retiring.
+// ones the client tests watch: the track loaded, leaving, pausing,
+// retiring and the player states asked for.
 class tQuietServerConnection : public qiServerConnection {
 public:
     FiObject* Clone() const override { return nullptr; }
@@ -12,7 +15,7 @@ public:
     void AddPlayer(u8, u8, u32, const qsPlayerInfo&) override {}
     void RemovePlayer(u8) override {}
     void SetPlayerInfo(u8, const qsPlayerInfo&) override {}
-    void SetPlayerState(u8, s32) override {}
+    void SetPlayerState(u8 player, s32 state) override { player_states.push_back({player, state}); }
     void RespawnPlayerSegmentsAway(u8, s32) override {}
     void RespawnPlayerAtSegment(u8, u32) override {}
     void TrackLoaded(u8) override { ++loaded; }
@@ -47,4 +50,5 @@ public:
     u32 retires = 0;
     u8 retire_player = 255;     // the last retirement's player
     u32 retires_at_leave = 0;  // retirements before the last leave
+    std::vector<std::pair<u8, s32>> player_states;  // SetPlayerState requests in order
 };

@@ -5,6 +5,7 @@
 #include "QuietServerConnection.h"
 #include "ScriptedPadsSupport.h"
 
+#include "blades/qcBladeProxy.h"
 #include "client/input/qcInput.h"
 #include "client/menus/qcInRaceMenus.h"
 #include "client/menus/qsInGameMenuState.h"
@@ -22,6 +23,7 @@
 #include "services/device/TcDeviceHolder.h"
 #include "services/input/FiInputDevice.h"
 #include "tests/sim/ContentVolumeSupport.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -464,4 +467,205 @@ TEST_F(PauseMenu, QuittingATimeTrialRetiresItsPlayerBeforeLeaving)
     }
     m_session->settings.time_trial = 0;
     m_session->app = nullptr;
+}
+
+namespace {
+
+// Settings whose vibration option can be switched off for every port.
+class tVibrationSwitch final : public tsIdleProgressDatabase {
+public:
+    bool IsVibrationOn(u32) const override { return on; }
+    bool on = true;
+};
+
+// The racing session of ControllerChanges whose first player drives a blade
+// with its engine turning: enough for its pad to rumble.
+class SessionRumble : public ControllerChanges {
+protected:
+    void SetUp() override
+    {
+        ControllerChanges::SetUp();
+        m_proxy = qcBladeProxy::Create();
+        ASSERT_NE(m_proxy, nullptr);
+        m_proxy->display_state.rpm = 1.0f;
+        m_session->local_players[0].player->proxy = m_proxy;
+        SetProgressDatabase(&m_settings);
+    }
+    void TearDown() override
+    {
+        SetProgressDatabase(nullptr);
+        // A player the session drops takes its blade with it.
+        if (qcClientPlayer* player = m_session->local_players[0].player) {
+            player->proxy = nullptr;
+            m_proxy->Destroy();
+        }
+        ControllerChanges::TearDown();
+    }
+    // One session frame, then the device's poll that sends the motors'
+    // speeds to the pads; the last speeds port 0 was sent.
+    std::pair<u16, u16> FrameMotors()
+    {
+        m_session->Update({0.02f, 50.0f}, {0.02f, 50.0f});
+        m_device->Update();
+        std::pair<u16, u16> last{0, 0};
+        for (const platform::ScriptedPadCalls::SentRumble& sent : m_pads.GetSentRumbles()) {
+            if (sent.port == 0) {
+                last = {sent.left, sent.right};
+            }
+        }
+        return last;
+    }
+    bool Rumbles()
+    {
+        const std::pair<u16, u16> motors = FrameMotors();
+        return motors.first != 0 || motors.second != 0;
+    }
+
+    qcBladeProxy* m_proxy = nullptr;
+    tVibrationSwitch m_settings;
+};
+
+}  // namespace
+
+// The pad repeats the last speeds it was sent: whatever stops the blade's
+// rumble must send zero, or the pad goes on shaking through the pause, the
+// replay, the front end and with vibration switched off.
+TEST_F(SessionRumble, EveryWayOutOfTheRaceStopsThePadsMotors)
+{
+    ASSERT_TRUE(Rumbles());
+    m_session->paused = true;
+    EXPECT_FALSE(Rumbles()) << "paused";
+    m_session->paused = false;
+    ASSERT_TRUE(Rumbles());
+    // The replay shows the race over: no blade of this player to feel.
+    m_session->state = qcClient::kStateReplay;
+    m_session->replay_left = true;
+    m_session->local_players[0].player->state = qiPlayer::kStateRaceOver;
+    EXPECT_FALSE(Rumbles()) << "replay";
+    m_session->state = qcClient::kStateRacing;
+    m_session->local_players[0].player->state = qiPlayer::kStateRacing;
+    ASSERT_TRUE(Rumbles());
+    m_settings.on = false;
+    EXPECT_FALSE(Rumbles()) << "vibration off";
+    m_settings.on = true;
+    ASSERT_TRUE(Rumbles());
+    // A slot the server has not given a player of its own feels nothing.
+    m_session->local_players[0].kind = qsLocalPlayer::kControllerBound;
+    EXPECT_FALSE(Rumbles()) << "slot not joined";
+    m_session->local_players[0].kind = qsLocalPlayer::kJoined;
+    ASSERT_TRUE(Rumbles());
+    // The front end runs no session frames: the motors stop on the way.
+    m_session->ResetToFrontEnd();
+    m_device->Update();
+    ASSERT_FALSE(m_pads.GetSentRumbles().empty());
+    EXPECT_EQ(m_pads.GetSentRumbles().back().left, 0u);
+    EXPECT_EQ(m_pads.GetSentRumbles().back().right, 0u);
+}
+
+// In a network race the player who quits asks the server to make it ready
+// (an online server turns that into a spectator until the race is over;
+// the lobby then has it ready for the next race). The console stays in the
+// race while another of its players still races.
+TEST_F(PauseMenu, QuittingANetworkRaceAsksForTheReadyStateAndWaitsForTheOtherLocalPlayer)
+{
+    m_session->settings.online = 1;
+    m_session->menus->pause_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    m_session->menus->confirm_menu->menu->selected = 2;
+    Press(&qcYoke::menu_a);
+    EXPECT_EQ(m_session.server.retire_player, 4u);
+    EXPECT_EQ(m_session.server.player_states, (std::vector<std::pair<u8, s32>>{{4, qiPlayer::kStateReady}}));
+    EXPECT_EQ(m_session->local_players[0].player->state, qiPlayer::kStateSpectator);
+    EXPECT_EQ(m_session.server.left, 0u);
+    m_session->settings.online = 0;
+}
+
+// What a pulled-out pad leaves behind, by the session's state: in the
+// saved replay only the controller holding the menus is waited for (the
+// replay paused on its full panel, play selected); in the replay of the race
+// just run a player's controller is waited for the same way; during the race
+// the pause that follows is the missing controller's to answer.
+TEST_F(ControllerChanges, APulledPadIsWaitedForByState)
+{
+    struct sCase {
+        const char* what;
+        u32 state;
+        bool locked;  // the menus' locked record is the pulled pad's slot
+        u8 keep;      // the panel was to stay minimised
+        bool waited;
+    };
+    const sCase cases[] = {
+        {"saved replay, the menus' controller", qcClient::kStateSavedReplay, true, 0, true},
+        {"saved replay, another controller", qcClient::kStateSavedReplay, false, 0, false},
+        {"replay of the race", qcClient::kStateReplay, false, 0, true},
+        {"replay of the race, kept minimised", qcClient::kStateReplay, false, 1, true},
+        {"race", qcClient::kStateRacing, false, 0, true},
+    };
+    tcFrontEndApp app;
+    m_session->app = &app;
+    m_session->menus = new (std::nothrow) qcInRaceMenus();
+    ASSERT_NE(m_session->menus, nullptr);
+    qsLocalPlayer& pulled = m_session->local_players[1];
+    u32 update = 1;
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_session->state = c.state;
+        m_session->replay_panel.paused = 0;
+        m_session->replay_panel.minimised = 1;
+        m_session->replay_panel.keep_minimised = c.keep;
+        m_session->replay_panel.selected = static_cast<s32>(qsReplayOverlay::kFastForward);
+        m_session->menus->pause_menu->value2 = 0;
+        m_session->menus->menu_state->owner_port = 0;
+        app.GetGUI()->locked_record = c.locked ? &pulled : &m_session->local_players[0];
+        m_pads.Remove(update, 1);
+        Frame();
+        EXPECT_EQ(pulled.controller, nullptr);
+        EXPECT_EQ(m_session->port_map.GetCount(), c.waited ? 1u : 0u);
+        EXPECT_EQ(pulled.kind, c.waited ? qsLocalPlayer::kJoined : qsLocalPlayer::kFree);
+        if (c.state != qcClient::kStateRacing) {
+            EXPECT_EQ(m_session->replay_panel.paused, c.waited ? 1u : 0u);
+            EXPECT_EQ(m_session->replay_panel.minimised, c.waited && c.keep == 0 ? 0u : 1u);
+            EXPECT_EQ(m_session->replay_panel.keep_minimised, c.waited ? 0u : c.keep);
+            EXPECT_EQ(m_session->replay_panel.selected,
+                      static_cast<s32>(c.waited ? qsReplayOverlay::kPlayPause : qsReplayOverlay::kFastForward));
+        }
+        if (c.waited) {
+            EXPECT_EQ(m_session->menus->pause_menu->value2, 1u);
+            EXPECT_EQ(m_session->menus->menu_state->owner_port, 1u);
+        }
+        // Back in its port: the waiting slot takes it again, a freed one
+        // is bound to it as the first free slot.
+        m_session->state = qcClient::kStateLobby;
+        m_pads.Insert(update + 1, 1);
+        for (u32 i = 0; i < 3; ++i) {
+            Frame();
+        }
+        EXPECT_NE(pulled.controller, nullptr);
+        EXPECT_EQ(m_session->port_map.GetCount(), 0u);
+        EXPECT_EQ(pulled.kind, c.waited ? qsLocalPlayer::kJoined : qsLocalPlayer::kControllerBound);
+        pulled.kind = qsLocalPlayer::kJoined;
+        update += 4;
+    }
+    app.GetGUI()->locked_record = nullptr;
+    m_session->app = nullptr;
+}
+
+// From the intro to the results the field is set: a pad plugged in then is
+// bound to a free slot only once the session is back in the lobby.
+TEST_F(ControllerChanges, ANewPadWaitsForTheLobbyToBeBound)
+{
+    qsLocalPlayer& free = m_session->local_players[2];
+    ASSERT_EQ(free.kind, qsLocalPlayer::kFree);
+    m_pads.Insert(1, 2);
+    for (const u32 state : {qcClient::kStateIntro, qcClient::kStateReady, qcClient::kStateRacing,
+                            qcClient::kStateFinished}) {
+        m_session->state = state;
+        Frame();
+        EXPECT_EQ(free.controller, nullptr) << state;
+        EXPECT_EQ(free.kind, qsLocalPlayer::kFree) << state;
+    }
+    m_session->state = qcClient::kStateLobby;
+    Frame();
+    EXPECT_NE(free.controller, nullptr);
+    EXPECT_EQ(free.kind, qsLocalPlayer::kControllerBound);
 }

@@ -435,6 +435,34 @@ TEST_F(GuiManagerTest, InputWaitsForTheActiveState)
     EXPECT_EQ(log, (Log{"3:OnDirection0/0"}));
 }
 
+// While an in-race menu of the session is open over the front end (its
+// options, a list, a confirmation, the network cable prompt), the screen
+// under it hears none of the pads; idle (0) and the notice (5) let them
+// through.
+TEST_F(GuiManagerTest, AnOpenInRaceMenuHoldsTheScreensInput)
+{
+    ShowLogo();
+    u32 word = 0;
+    gui->SetMenuStateReader([](const void* context) { return *static_cast<const u32*>(context); }, &word);
+    for (u32 state = 0; state <= 8; ++state) {
+        word = state;
+        log.clear();
+        EXPECT_EQ(gui->GetMenuStateWord(), state);
+        Press(records[1].yoke.dpad_down);
+        Press(records[1].yoke.menu_right_trigger);
+        Press(records[1].yoke.menu_x);
+        Press(records[1].yoke.menu_y);
+        Press(records[1].yoke.menu_a);
+        Frame(0.01f);
+        Press(records[1].yoke.menu_b);
+        Frame(0.01f);
+        const bool open = state != 0 && state != 5;
+        EXPECT_EQ(log.empty(), open) << "menu state " << state;
+    }
+    gui->SetMenuStateReader(nullptr, nullptr);
+    EXPECT_EQ(gui->GetMenuStateWord(), 0u);
+}
+
 TEST_F(GuiManagerTest, MessageBoxAnswersAreRoutedByDialogState)
 {
     ShowLogo();

@@ -280,4 +280,50 @@ TEST_F(ServiceFailures, TheServiceLostInTheMiddleOfASession)
     ExpectNothingLost();
 }
 
+// The service lost while the console races online: the session's frame
+// notices the failure, leaves the race for the front end and shows the
+// error screen with the failure's text; the player loses nothing.
+TEST_F(ServiceFailures, TheServiceLostDuringARaceEndsOnTheErrorScreen)
+{
+    auto service = std::make_unique<tsService>();
+    ASSERT_NO_FATAL_FAILURE(EnterSignIn(service->Url()));
+    ASSERT_NO_FATAL_FAILURE(Choose("Ada"));
+    ASSERT_EQ(A(), 0);
+    ASSERT_TRUE(FramesUntil(*logon, [&] { return gui->GetTopScreen() == qcOnlineMenuScreen::kScreenIndex; }));
+    auto* menu = Show<qcOnlineMenuScreen>({1, 10, 0, qcOnlineMenuScreen::kScreenIndex});
+    ASSERT_NE(menu, nullptr);
+    menu->OnEnter(gui->video_queue);
+    ASSERT_TRUE(Manager().IsLoggedOn());
+
+    // Racing: the application out of the front end, the session in its
+    // race state.
+    qcClient* client = app->GetClient();
+    ASSERT_NE(client, nullptr);
+    app->gui = gui;
+    gui->race_settings.online = 1;
+    app->LeaveFrontEnd();
+    client->state = qcClient::kStateRacing;
+    const FsFrameTime frame{1.0f / 60.0f, 60.0f};
+    client->Update(frame, frame);
+    ASSERT_EQ(client->state, qcClient::kStateRacing);
+    ASSERT_FALSE(app->IsFrontEndActive());
+
+    service.reset();
+    ASSERT_TRUE(FramesUntil(*menu, [&] { return !Manager().GetErrorText().IsEmpty(); }));
+    client->Update(frame, frame);
+    EXPECT_EQ(client->state, qcClient::kStateStarted);
+    EXPECT_TRUE(app->IsFrontEndActive());
+    EXPECT_EQ(gui->GetTopScreen(), static_cast<s32>(qcRebootScreen::kScreenIndex));
+    EXPECT_EQ(gui->current_screen, gui->GetScreen(qcRebootScreen::kScreenIndex));
+    // Once there, later frames push it no more.
+    const u32 depth = gui->history.count;
+    client->Update(frame, frame);
+    EXPECT_EQ(gui->history.count, depth);
+    app->gui = nullptr;
+    // Dismissed: the online game's player signs in again.
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorScreen("Lost the service", true));
+    gui->race_settings.online = 0;
+    ExpectNothingLost();
+}
+
 }  // namespace

@@ -276,7 +276,7 @@ std::string LeavingGuestPads(u32 players)
 // the two others find its session in the browser (probes sent to the host's
 // address) and join; the host starts once every player is ready in the
 // lobby. At its finish the first guest leaves through the post-race menu,
-// which offers only the exit, and is back in the lobby; the host, whose own
+// which offers only the exit, and is back in the lobby, ready; the host, whose own
 // post-race menu holds the race's end, closes it once that guest's player
 // watches, and the host and the other guest see the same results, without
 // the player who left. A guest killed in the lobby is reported by the host
@@ -367,6 +367,14 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
                                              "race watching 1", "race post-race menu closed"}),
               "")
         << hostRun.trace;
+    // The quitter asked the host to make its player ready, not to put it in
+    // the lobby: back in the lobby its player stays ready (it is never the
+    // one of the three who is not).
+    const size_t quitAt = leaverRun.trace.find("race post-race menu closed\n");
+    ASSERT_NE(quitAt, std::string::npos) << leaverRun.trace;
+    const std::string afterQuit = leaverRun.trace.substr(quitAt, leaverRun.trace.find("race players 2", quitAt) - quitAt);
+    EXPECT_NE(afterQuit.find("race players 3 ready 1"), std::string::npos) << leaverRun.trace;
+    EXPECT_EQ(afterQuit.find("race players 3 ready 0"), std::string::npos) << leaverRun.trace;
     for (const sGameRun* run : {&leaverRun, &hostRun}) {
         EXPECT_EQ(Count(run->trace, "race post-race item "), 1u) << run->trace;
         EXPECT_EQ(Count(run->trace, "race confirm\n"), run == &leaverRun ? 1u : 0u) << run->trace;
