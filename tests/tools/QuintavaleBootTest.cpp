@@ -223,6 +223,7 @@ TEST(QuintavaleUnlockCode, AProfileNamedWithTheUnlockCodeOpensLockedPilotsAndTra
     qcProfileWrapper* saved = nullptr;
     ASSERT_TRUE(LoadSavedProfile(dir, u"LANTERNS", saved)) << run.trace;
     saved->Destroy();
+}
 
 // A profile whose name file is damaged, or names another save, stays listed
 // (as damaged, refusing A) and keeps its data: creating a profile of its
