@@ -17,7 +17,7 @@ public:
     // The index of the track of that name; false when the table lacks it.
     bool FindByName(const FcString& name, u32& index) const;
     // A track that is another's road under another name: it races for that
-    // track's record tables (and only those: no leaderboard, no lobby).
+    // track's record tables and its online leaderboard (not its lobby).
     void SetSameRoad(const FcString& name, u32 index);
     // The index of the record tables a track races for: its own, else those
     // of the track whose road it is; false when it has none.
