@@ -452,6 +452,8 @@ TEST_F(OnlineRecordsTest, AGeneratedRoadShowsTheBoardOfTheTrackWhoseRoadItIs)
     EXPECT_TRUE(screen->showing_records);
     EXPECT_TRUE(table->page_ready);
     EXPECT_EQ(table->GetShownRowCount(), 0u);
+    // The notes the trace has not printed yet go with this test.
+    EXPECT_NE(TracedRecords(trace).find("gui 7 records oval rows 0\n"), std::string::npos);
     if (!filled) {
         FrontEndTrackTable::Get().Clear();
     }
