@@ -258,10 +258,10 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Wait("race menu 0", 10).Right().A();
     // The records' tape opens past the race's track, on a generated road
     // (the oval or the ridgeway), which shows the board of the track whose
-    // road it is.
+    // road it is (its rows come in while the screen fades in).
     const u32 rights = RecordsTapeRightsTo("dud-azu");
     ASSERT_GT(rights, 0u);
-    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineTrackRecord), 20).Wait(" rows ", 20).Right(rights);
+    c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineTrackRecord), 20).Right(rights);
 
     GameConsole consoleA(folder, "a");
     GameConsole consoleB(folder, "b");
