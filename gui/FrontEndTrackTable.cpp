@@ -72,6 +72,29 @@ bool FrontEndTrackTable::FindRecordTables(const FcString& name, u32& index) cons
     return false;
 }
 
+bool FrontEndTrackTable::FindLobbyIndex(const FcString& name, u32& index) const
+{
+    if (FindByName(name, index)) {
+        return true;
+    }
+    for (u32 i = 0; i < m_sameRoadCount; ++i) {
+        if (m_sameRoads[i].name == name) {
+            index = kLobbyRoads + i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FrontEndTrackTable::FindByLobbyIndex(u32 index, FcString& name) const
+{
+    if (index >= kLobbyRoads && index - kLobbyRoads < m_sameRoadCount) {
+        name = m_sameRoads[index - kLobbyRoads].name;
+        return true;
+    }
+    return index < kLobbyRoads && FindByIndex(index, name);
+}
+
 void FrontEndTrackTable::Clear()
 {
     for (u32 i = 0; i < m_count; ++i) {

@@ -17,12 +17,21 @@ public:
     // The index of the track of that name; false when the table lacks it.
     bool FindByName(const FcString& name, u32& index) const;
     // A track that is another's road under another name: it races for that
-    // track's record tables (and only those: no leaderboard, no lobby).
+    // track's record tables and its online leaderboard (not its lobby).
     void SetSameRoad(const FcString& name, u32 index);
     // The index of the record tables a track races for: its own, else those
     // of the track whose road it is; false when it has none.
     bool FindRecordTables(const FcString& name, u32& index) const;
+    // The track's index in the session's lobby, the same on every console:
+    // its own index, else a generated road's place after the game's
+    // tracks (kLobbyRoads onwards, in the order the roads were set); false
+    // when the table lacks it.
+    bool FindLobbyIndex(const FcString& name, u32& index) const;
+    // The track of that lobby index; false when no track has it.
+    bool FindByLobbyIndex(u32 index, FcString& name) const;
     void Clear();
+
+    static constexpr u32 kLobbyRoads = 32;
 
 private:
     struct sEntry {

@@ -868,7 +868,7 @@ void qcClient::SetLobbyTrack(u32 track, u32 laps)
         return;
     }
     FcString name;
-    if (FrontEndTrackTable::Get().FindByIndex(track, name)) {
+    if (FrontEndTrackTable::Get().FindByLobbyIndex(track, name)) {
         gui->race_settings.name = name;
     }
     if (laps != 0) {

@@ -52,9 +52,10 @@ void qcClient::BeginOnlineStats()
     stats_players.count = 0;
     qiClientOnlineManager* online = GetClientOnlineManager();
     u32 track = 0;
-    // A track outside the table has no leaderboard: no row is written for
-    // it (it would count as board 0).
-    const bool listed = FrontEndTrackTable::Get().FindByName(track_name, track);
+    // A track with no record tables has no leaderboard: no row is written
+    // for it (it would count as board 0). A generated road writes to the
+    // board of the track whose road it is, as the records screen reads it.
+    const bool listed = FrontEndTrackTable::Get().FindRecordTables(track_name, track);
     const FcArray<qsOnlinePlayerInfo>* signedIn = online != nullptr ? online->GetLoggedOnPlayers() : nullptr;
     // A network race's results can reach this console a frame or two ahead
     // of its own pilot's last lap: until that lap is counted the work waits

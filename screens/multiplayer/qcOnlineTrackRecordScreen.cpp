@@ -1,6 +1,7 @@
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 
 #include "client/app/qcGuiTrace.h"
+#include "gui/FrontEndTrackTable.h"
 #include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "screens/base/ScreenInput.h"
@@ -28,10 +29,26 @@ constexpr qcOnlineTrackRecordScreen::sViewTexts kViews[] = {
      qcOnlineTrackRecordWidget::kAroundPlayer},
 };
 
-const qsTrackDisplayInfo* SelectedTrack(const qcTapeMenuWidget* tape)
+// The board of the selected entry: the display map's track, else the track
+// whose record tables the entry's road races for (the generated roads are
+// known to the track table only). The name is the one the trace gives.
+bool SelectedBoard(const qcTapeMenuWidget* tape, u32& track, std::string& name)
 {
     const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
-    return entry != nullptr ? qcDisplayMaps::FindTrack(qcScreenBase::TapeEntryKeyText(*entry)) : nullptr;
+    if (entry == nullptr) {
+        return false;
+    }
+    const FcString id = qcScreenBase::TapeEntryKeyText(*entry);
+    if (const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(id)) {
+        track = info->track_number;
+        name = info->name_key.GetChars();
+        return true;
+    }
+    if (FrontEndTrackTable::Get().FindRecordTables(id, track)) {
+        name = id.GetChars();
+        return true;
+    }
+    return false;
 }
 
 void SetHints(qcTapeMenuWidget& tape, const char* extra)
@@ -106,14 +123,16 @@ void qcOnlineTrackRecordScreen::FollowSelectedTrack()
     if (online_records == nullptr) {
         return;
     }
-    // The entry the table follows, known track or not: a folder the
-    // display map does not know has no board, and nothing is asked for it.
+    // The entry the table follows, known track or not: a folder with no
+    // record tables has no board, and nothing is asked for it.
     const qcTapeMenuWidget* tape = Tape();
     if (const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr) {
         qcGuiTrace::Note(std::string("records tape ") + TapeEntryKeyText(*entry).GetChars());
     }
-    if (const qsTrackDisplayInfo* info = SelectedTrack(tape)) {
-        online_records->SetTrack(info->track_number);
+    u32 track = 0;
+    std::string name;
+    if (SelectedBoard(tape, track, name)) {
+        online_records->SetTrack(track);
         showing_records = true;
     } else {
         online_records->ResetView();
@@ -251,8 +270,9 @@ void qcOnlineTrackRecordScreen::Update(float dt, int state, float fade)
 
 void qcOnlineTrackRecordScreen::TraceShownRows()
 {
-    const qsTrackDisplayInfo* track = SelectedTrack(Tape());
-    if (online_records == nullptr || !showing_records || track == nullptr) {
+    u32 track = 0;
+    std::string name;
+    if (online_records == nullptr || !showing_records || !SelectedBoard(Tape(), track, name)) {
         // No table: the next one shown is told, even when it is the last
         // one's again.
         traced_rows.clear();
@@ -263,7 +283,7 @@ void qcOnlineTrackRecordScreen::TraceShownRows()
     }
     const u32 shown = online_records->GetShownRowCount();
     std::vector<std::string> lines;
-    lines.push_back(std::string("records ") + track->name_key.GetChars() + " rows " + std::to_string(shown));
+    lines.push_back("records " + name + " rows " + std::to_string(shown));
     for (u32 i = 0; i < shown; ++i) {
         const qsLeaderboardRow& row = online_records->GetPageRows()[i];
         lines.push_back("records row " + std::to_string(row.rank) + " " + row.player.name.GetChars());
@@ -284,8 +304,7 @@ void qcOnlineTrackRecordScreen::TraceShownRows()
 void qcOnlineTrackRecordScreen::Render(float dt, int state, float fade)
 {
     qiScreen::Render(dt, state, fade);
-    // No table under a track the display map does not know: it would be
-    // the last known track's.
+    // No table under a track with no board: it would be the last one's.
     if (online_records != nullptr && showing_records) {
         online_records->Render(dt, state, fade * records_alpha);
     }

@@ -1,5 +1,6 @@
 #include "screens/race/qcRaceSelectScreen.h"
 
+#include "gui/FrontEndTrackTable.h"
 #include "gui/qcGUI.h"
 #include "screens/race/qcRaceSetupLink.h"
 #include "widgets/bars/qcTitleWidget.h"
@@ -94,16 +95,21 @@ int qcRaceSelectScreen::OnAccept(int controller, qsLocalPlayer*)
     qcRaceSetupLink& link = qcRaceSetupLink::Get();
     const FcString key = TapeEntryKeyText(*entry);
     switch (stage) {
-    case kTrackStage:
+    case kTrackStage: {
         settings.name = key;
-        if (const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(key); info != nullptr && link.HasRaceServer()) {
-            link.SetLobbyTrack(info->track_number, 0);
+        u32 lobby = 0;
+        // Every track the guests can name goes to their lobbies, the
+        // generated roads (which the display map lacks) too.
+        if (const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(key);
+            (info != nullptr || FrontEndTrackTable::Get().FindLobbyIndex(key, lobby)) && link.HasRaceServer()) {
+            link.SetLobbyTrack(info != nullptr ? info->track_number : lobby, 0);
         }
         track_menu_memory.Save(*tape);
         BuildLapMenu();
         settings.wanted_players = kWantedPlayers;
         stage = kLapStage;
         return 0;
+    }
     case kLapStage: {
         const u32 laps = static_cast<u32>(std::strtoul(key.GetChars(), nullptr, 10));
         settings.race_length = 0;

@@ -211,8 +211,12 @@ int qiTrackSelectScreen::OnAccept(int controller, qsLocalPlayer*)
     name.ToLower();
     p_gui->race_settings.name = name;
     qcRaceSetupLink& link = qcRaceSetupLink::Get();
-    if (const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(name); info != nullptr && link.HasRaceServer()) {
-        link.SetLobbyTrack(info->track_number, 0);
+    // Every track the guests can name goes to their lobbies, the generated
+    // roads (which the display map lacks) too.
+    const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(name);
+    u32 lobby = info != nullptr ? info->track_number : 0;
+    if ((info != nullptr || FrontEndTrackTable::Get().FindLobbyIndex(name, lobby)) && link.HasRaceServer()) {
+        link.SetLobbyTrack(lobby, 0);
     }
     if (p_gui->IsInHistory(kScreenLobby)) {
         p_gui->PopScreen(false);

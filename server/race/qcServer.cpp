@@ -744,7 +744,7 @@ void qcServer::SetLobbyTrack(u32 track, u32 value)
 {
     // The lap count comes on its own with an index past the table: the
     // track chosen before it stays the lobby's (and the session's).
-    if (track < kLobbyTracks) {
+    if (track < kLobbyTracks || (track >= kLobbyRoads && track < kLobbyRoads + kLobbyRoadCount)) {
         m_lobbyTrack = track;
     }
     m_lobbyValue = value;

@@ -46,6 +46,9 @@ public:
     static constexpr u32 kMaxConnections = 8;
     static constexpr u32 kMaxPlayers = 8;
     static constexpr u32 kLobbyTracks = 27;
+    // The generated roads' lobby indices (after the lap count's own).
+    static constexpr u32 kLobbyRoads = 32;
+    static constexpr u32 kLobbyRoadCount = 8;
     // The lobby track while none is chosen: no console takes it for a track
     // of its own. An index outside the track table (the lap count's own
     // message) leaves the chosen track as it is.

@@ -267,6 +267,17 @@ TEST(ClientSessionNotifications, TheLobbyTrackIsTakenOnlyWhenTheFrontEndKnowsIt)
     EXPECT_STREQ(race.name.GetChars(), "oval");
     EXPECT_EQ(race.lap_count, 4u);
     EXPECT_EQ(race.race_length, 0u);
+    // A generated road by its lobby index (after the game's tracks), as the
+    // host's race select sends it: the guest's lobby names it.
+    FrontEndTrackTable::Get().SetSameRoad("ridgeway", 3);
+    FrontEndTrackTable::Get().SetSameRoad("oval2", 0);
+    u32 lobby = 0;
+    ASSERT_TRUE(FrontEndTrackTable::Get().FindLobbyIndex("oval2", lobby));
+    EXPECT_EQ(lobby, FrontEndTrackTable::kLobbyRoads + 1);
+    session->SetLobbyTrack(lobby, 0);
+    EXPECT_STREQ(race.name.GetChars(), "oval2");
+    session->SetLobbyTrack(FrontEndTrackTable::kLobbyRoads + 2, 0);
+    EXPECT_STREQ(race.name.GetChars(), "oval2");
     FrontEndTrackTable::Get().Clear();
     session->app = nullptr;
     app->gui->Destroy();

@@ -578,10 +578,32 @@ TEST_F(InRaceMenus, OnlineStatisticsSteps)
     client->WriteOnlineStats();
     EXPECT_EQ(client->stats_state, 3u);
     EXPECT_EQ(online.written.count, 0u);
-    // A track outside the table: nothing to do.
-    client->track_name = FcString("elsewhere");
-    client->BeginOnlineStats();
-    EXPECT_EQ(client->stats_state, 3u);
+    // A generated road writes to the board of the track whose road it is
+    // (where the records screen reads it); a track outside the table has
+    // no board: nothing to do.
+    FrontEndTrackTable::Get().SetSameRoad(FcString("oval"), 0);
+    player.lap_data.best_lap_time = 14.25f;
+    const struct {
+        const char* track;
+        u32 state;
+        u32 board;
+    } roads[] = {{"oval", 1, 1}, {"test_track", 1, 4}, {"elsewhere", 3, 0}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.track);
+        client->track_name = FcString(road.track);
+        client->stats_state = 0;
+        client->BeginOnlineStats();
+        EXPECT_EQ(client->stats_state, road.state);
+        if (road.board != 0) {
+            ASSERT_EQ(client->stats_rows.count, 1u);
+            EXPECT_EQ(client->stats_rows[0].leaderboard, road.board);
+            online.task_done = true;
+            online.written.count = 0;
+            client->WriteOnlineStats();
+            ASSERT_EQ(online.written.count, 1u);
+            EXPECT_EQ(online.written[0].leaderboard, road.board);
+        }
+    }
     FrontEndTrackTable::Get().Clear();
 }
 

@@ -76,7 +76,7 @@ u32 OptimatchTrackChoice(const char* nameKey)
 
 // The online records' tape lists the disc's tracks but the strips: the
 // known ones by their icon, highest first, then the folders the display map
-// does not know (they share the generic icon and keep no board). It opens
+// does not know (they share the generic icon). It opens
 // on its last entry, and each right goes one entry towards the first: the
 // presses from there to the track.
 u32 RecordsTapeRightsTo(const char* id)
@@ -256,8 +256,9 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     c.Wait("friend 0 Bob friend", 10).B();
     c.Wait("race menu 1", 10).B();
     c.Wait("race menu 0", 10).Right().A();
-    // The records' tape opens past the race's track, on a folder without a
-    // board (the service is asked nothing for it).
+    // The records' tape opens past the race's track, on a generated road
+    // (the oval or the ridgeway), which shows the board of the track whose
+    // road it is (its rows come in while the screen fades in).
     const u32 rights = RecordsTapeRightsTo("dud-azu");
     ASSERT_GT(rights, 0u);
     c.Wait("shown " + std::to_string(qcGUI::kScreenOnlineTrackRecord), 20).Right(rights);
@@ -365,6 +366,18 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     EXPECT_TRUE(consoleC.WaitFor("records track_dud-azu rows 3", 240)) << dump();
     {
         const std::string trace = consoleC.Trace();
+        // The entry it opened on first, a generated road, asked for and
+        // showed its board: the oval's is the raced track's (three rows),
+        // the ridgeway's Raridaza's (none).
+        const size_t opened = trace.find("records tape ");
+        ASSERT_NE(opened, std::string::npos) << trace;
+        const std::string road = trace.substr(opened + 13, trace.find('\n', opened) - opened - 13);
+        ASSERT_TRUE(road == "oval" || road == "ridgeway") << trace;
+        EXPECT_EQ(MissingInOrder(trace, {"records tape " + road,
+                                         "records " + road + " rows " + (road == "oval" ? "3" : "0"),
+                                         "records tape dud-azu"}),
+                  "")
+            << trace;
         std::vector<std::string> shown = {"records tape dud-azu", "records track_dud-azu rows 3"};
         for (size_t i = 0; i < board.size(); ++i) {
             shown.push_back("records row " + std::to_string(i + 1) + " " + board[i].name);

@@ -3,6 +3,7 @@
 // track the table is told as the tape moves, and whose rows it shows.
 #include "client/app/qcGuiTrace.h"
 #include "client/app/qsClientLaunchOptions.h"
+#include "gui/FrontEndTrackTable.h"
 #include "gui/qcDisplayMaps.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
@@ -400,6 +401,61 @@ TEST_F(OnlineRecordsTest, TheTracedTapeEntryTellsWhichBoardIsAskedFor)
             }
         }
         EXPECT_EQ(TracedRecords(trace), expected);
+    }
+    options.trace_gui = traced;
+}
+
+// A generated road (the oval) races for the board of the track whose road
+// it is: the screen asks the service for that board and shows its rows (or
+// its headings alone when it is empty), as the race writes them there.
+// A folder with no record tables still asks for nothing.
+TEST_F(OnlineRecordsTest, AGeneratedRoadShowsTheBoardOfTheTrackWhoseRoadItIs)
+{
+    qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    const bool traced = options.trace_gui;
+    options.trace_gui = true;
+    // The table as the front end's resources fill it; emptied again when
+    // this test filled it.
+    u32 index = 0;
+    const bool filled = FrontEndTrackTable::Get().FindRecordTables(FcString("oval"), index);
+    FrontEndTrackTable::Get().SetSameRoad(FcString("oval"), 0);
+    MakeFolders("tracks", {"oval", "mytrack"});
+    online.board_size = 2;
+    table->view = tcTable::kTopScores;
+    qcGuiTrace trace;
+    Enter();
+    // Two entries: each press goes from one to the other.
+    SelectKey(*screen->Tape(), "oval");
+    const u32 before = Requests();
+    screen->OnDirection(qcGUI::kRight, 0, &records[0]);
+    EXPECT_EQ(SelectedTag(), "mytrack");
+    EXPECT_FALSE(screen->showing_records);
+    EXPECT_EQ(Requests(), before);
+    screen->OnDirection(qcGUI::kRight, 0, &records[0]);
+    EXPECT_EQ(SelectedTag(), "oval");
+    EXPECT_TRUE(screen->showing_records);
+    EXPECT_EQ(table->track, 0u);
+    EXPECT_GT(Requests(), before);
+    Frames(8);
+    EXPECT_EQ(online.tasks[tsStatsOnline::kEnumerate].board, 1u);
+    EXPECT_TRUE(table->page_ready);
+    EXPECT_EQ(table->GetShownRowCount(), 2u);
+    const std::string traced_rows = TracedRecords(trace);
+    EXPECT_NE(traced_rows.find("gui 7 records oval rows 2\n"), std::string::npos) << traced_rows;
+    // An empty board: the table is still shown, its headings over no rows.
+    online.board_size = 0;
+    Enter();
+    SelectKey(*screen->Tape(), "oval");
+    screen->OnDirection(qcGUI::kRight, 0, &records[0]);
+    screen->OnDirection(qcGUI::kLeft, 0, &records[0]);
+    Frames(8);
+    EXPECT_TRUE(screen->showing_records);
+    EXPECT_TRUE(table->page_ready);
+    EXPECT_EQ(table->GetShownRowCount(), 0u);
+    // The notes the trace has not printed yet go with this test.
+    EXPECT_NE(TracedRecords(trace).find("gui 7 records oval rows 0\n"), std::string::npos);
+    if (!filled) {
+        FrontEndTrackTable::Get().Clear();
     }
     options.trace_gui = traced;
 }

@@ -255,6 +255,29 @@ TEST_F(TrackSelectTest, ProfileSavedAfterTheRaceAndASlowSavePolledToItsEnd)
     EXPECT_EQ(storage.begun, 3u);
 }
 
+// The host's choice of a generated road (the oval, which the display map
+// lacks) goes to the guests' lobbies by its lobby index.
+TEST_F(TrackSelectTest, AGeneratedRoadChosenForTheLobbyIsSentToTheGuests)
+{
+    MakeFolders("tracks", {"dud-azu", "oval"});
+    u32 index = 0;
+    const bool filled = FrontEndTrackTable::Get().FindRecordTables(FcString("oval"), index);
+    FrontEndTrackTable::Get().SetSameRoad(FcString("oval"), 0);
+    u32 lobby = 0;
+    ASSERT_TRUE(FrontEndTrackTable::Get().FindLobbyIndex(FcString("oval"), lobby));
+    auto* screen = Install<qcRaceSelectScreen>(qcGUI::kScreenRaceSelect);
+    gui->history.Add(qcGUI::kScreenRaceSelect);
+    screen->OnEnter(nullptr);
+    SelectKey(*screen->Tape(), "oval");
+    ASSERT_EQ(screen->OnAccept(0, &records[0]), 0);
+    EXPECT_STREQ(gui->race_settings.name.GetChars(), "oval");
+    EXPECT_EQ(link.calls, (std::vector<tcRecordingRaceLink::sCall>{{"lobby", lobby, 0.0f}}));
+    EXPECT_GE(lobby, FrontEndTrackTable::kLobbyRoads);
+    if (!filled) {
+        FrontEndTrackTable::Get().Clear();
+    }
+}
+
 TEST_F(TrackSelectTest, QuickRaceInThreeStages)
 {
     MakeFolders("tracks", {"dud-azu", "raridaza"});

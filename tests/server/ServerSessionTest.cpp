@@ -268,6 +268,18 @@ TEST_F(RaceServerTest, TheLobbyHasNoTrackUntilOneIsChosenAndTheLapCountKeepsIt)
         server->ConnectClient(2, &later);
     }
     EXPECT_TRUE(later.Saw("SetLobbyTrack 26 3"));
+    // A generated road (the oval) has its own lobby index after the lap
+    // count's: the lobby takes it and tells every console, one joining
+    // later too.
+    server->SetLobbyTrack(qcServer::kLobbyRoads, 0);
+    EXPECT_EQ(server->GetLobbyTrack(), qcServer::kLobbyRoads);
+    EXPECT_TRUE(later.Saw("SetLobbyTrack " + std::to_string(qcServer::kLobbyRoads) + " 0"));
+    RecordingConsole third;
+    {
+        qcServer::ScopedRequestSource from(*server, 3);
+        server->ConnectClient(3, &third);
+    }
+    EXPECT_TRUE(third.Saw("SetLobbyTrack " + std::to_string(qcServer::kLobbyRoads) + " 0"));
 }
 
 TEST_F(RaceServerTest, UnnamedHumanIsNamedByPlace)
