@@ -30,7 +30,7 @@ constexpr qcOnlineTrackRecordScreen::sViewTexts kViews[] = {
 
 const qsTrackDisplayInfo* SelectedTrack(const qcTapeMenuWidget* tape)
 {
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     return entry != nullptr ? qcDisplayMaps::FindTrack(qcScreenBase::TapeEntryKeyText(*entry)) : nullptr;
 }
 
@@ -109,7 +109,7 @@ void qcOnlineTrackRecordScreen::FollowSelectedTrack()
     // The entry the table follows, known track or not: a folder the
     // display map does not know has no board, and nothing is asked for it.
     const qcTapeMenuWidget* tape = Tape();
-    if (const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr) {
+    if (const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr) {
         qcGuiTrace::Note(std::string("records tape ") + TapeEntryKeyText(*entry).GetChars());
     }
     if (const qsTrackDisplayInfo* info = SelectedTrack(tape)) {
@@ -169,7 +169,7 @@ void qcOnlineTrackRecordScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuW
     }
     tape->Sort(1);
     track_menu_memory.Restore(*tape);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }

@@ -108,7 +108,7 @@ void qiTrackSelectScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuWidget*
         }
     }
     tape->Sort(1);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }
@@ -156,7 +156,7 @@ bool qiTrackSelectScreen::OnDirection(int direction, int controller, qsLocalPlay
         return false;
     }
     const bool taken = tape->OnDirection(direction, controller, nullptr);
-    const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+    const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
     const qsTrackDisplayInfo* info = entry != nullptr ? qcDisplayMaps::FindTrack(TapeEntryKeyText(*entry)) : nullptr;
     if (record_widget != nullptr) {
         if (info != nullptr) {
@@ -177,7 +177,7 @@ int qiTrackSelectScreen::OnAccept(int controller, qsLocalPlayer*)
         return 1;
     }
     track_menu_memory.Save(*tape);
-    const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+    const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
     if (entry == nullptr || (entry->state != qsTapeMenuEntry::kPlain && entry->state != qsTapeMenuEntry::kNew)) {
         return 1;
     }
