@@ -132,7 +132,7 @@ void ThousandSurfacesThroughTheCaches(benchmark::State& state)
     cache.counts = {};
     for (auto _ : state) {
         device->BeginFrame();
-        LoadMatrices(kPositionMatrixSlot, identity, 1);
+        SetVertexMatrices(kPositionMatrixSlot, identity, 1);
         for (u32 i = 0; i < 1000; ++i) {
             kinds[(i * 7 + i / 12) % kinds.size()]->Render(&context);
         }

@@ -28,7 +28,7 @@ bool SelectTag(qcTapeMenuWidget& tape, const char* tag)
 {
     for (u32 i = 0; i < tape.GetCount(); ++i) {
         tape.ScrollTo(i);
-        if (GallerySupport::Narrow(tape.EntryFromNewest(tape.selected)->tag, 1024) == FcString(tag)) {
+        if (GallerySupport::Narrow(tape.RingEntryFromNewest(tape.selected)->tag, 1024) == FcString(tag)) {
             return true;
         }
     }

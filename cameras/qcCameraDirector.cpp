@@ -113,13 +113,6 @@ float qcCameraDirector::GetTrackTime() const
     return client_track != nullptr ? client_track->track_time : 0.0f;
 }
 
-void qsViewStreaks::ClearPoints()
-{
-    for (Point& point : points) {
-        point = Point{};
-    }
-}
-
 bool qcCameraDirector::UpdateView(const float* frame, u32 view, const qcYoke* controls, FsCameraFrame& out)
 {
     const float dt = frame != nullptr ? frame[0] : 0.0f;
@@ -319,7 +312,7 @@ void qcCameraDirector::UpdateAirStreaks(u32 view, float dt)
         }
         return;
     }
-    qsViewStreaks& record = view_streaks[view];
+    qsAirStreakSet& record = view_streaks[view];
     const FcTransform& world = *camera->GetTransform();
     const FcVector p = world.translation;
     FcVector v;
@@ -329,7 +322,7 @@ void qcCameraDirector::UpdateAirStreaks(u32 view, float dt)
         float alpha0 = (speed - 300.0f) / 600.0f;
         alpha0 = alpha0 < 0.0f ? 0.0f : (alpha0 > 1.0f ? 1.0f : alpha0);
         FcRandom* random = FcRandom::Global();
-        for (qsViewStreaks::Point& point : record.points) {
+        for (qsAirStreakSet::sPoint& point : record.points) {
             const FcVector d = point.position - p;
             const bool away = std::fabs(d.x) > 20.0f || std::fabs(d.y) > 20.0f || std::fabs(d.z) > 20.0f ||
                               d.LengthSquared() > 400.0f;

@@ -3,6 +3,7 @@
 #include "cameras/events/qsReplayEvent.h"
 #include "cameras/items/qiCameraProvider.h"
 #include "cameras/items/qsCameraContext.h"
+#include "cameras/qsAirStreakSet.h"
 #include "cameras/shots/qsCameraShotList.h"
 #include "cameras/shots/qsShotState.h"
 #include "core/containers/FcMap.h"
@@ -17,23 +18,6 @@ struct qsServerKeyframe;
 class qiReplayFrameSource;
 struct qsCameraRace;
 struct qsCameraRoster;
-
-// The air streaks of one local view: 25 points around a first-person camera
-// with their alphas, and the camera's pose and speed they are drawn with.
-struct qsViewStreaks {
-    static constexpr u32 kPointCount = 25;
-    struct Point {
-        FcVector position;
-        float alpha = 0.0f;
-    };
-    Point points[kPointCount];
-    FcVector camera_position;
-    FcVector camera_velocity;
-    FcMatrix3x3 camera_rotation;
-    float streak_length = 0.0f;
-
-    void ClearPoints();
-};
 
 // Decides what every view of a race shows. One director lives for the whole
 // run (the client application makes it after its start-up stages and keeps
@@ -185,9 +169,9 @@ public:
     float rescan_timer = 0.0f;
     float random_blade_time = 0.0f;
     float random_blade_interval = 0.0f;
-    qsViewStreaks view_streaks[kViewCount];
+    qsAirStreakSet view_streaks[kViewCount];
     // The streaks the air item draws: the last updated view's, or none.
-    qsViewStreaks* air_streaks = nullptr;
+    qsAirStreakSet* air_streaks = nullptr;
     // The item that draws them, owned: linked into the attached track's
     // root node, unlinked by Reset.
     qcAirItem* air_item = nullptr;

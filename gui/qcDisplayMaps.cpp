@@ -24,7 +24,7 @@ constexpr sBladeRow kBladeRows[qcDisplayMaps::kBlades] = {
     {"vuvoza", "dodov", 2, 69, 14, 7, 11},        {"vivez", "verire", 8, 70, 20, 13, 4},
 };
 
-constexpr const char* kCharacterBlades[qcDisplayMaps::kBlades] = {
+constexpr const char* CharacterBladeTable[qcDisplayMaps::kBlades] = {
     "radazer", "rodevirez", "vuvoza", "tiger", "blue", "vezavera",
     "vedozovoru", "vidiro", "vivez", "verad", "zovozaru", "zavivo",
 };
@@ -167,7 +167,7 @@ void qcDisplayMaps::AddTrackDisplayInfo(const char* key, const char* name, const
 
 const char* qcDisplayMaps::CharacterBlade(u32 character)
 {
-    return character < kBlades ? kCharacterBlades[character] : nullptr;
+    return character < kBlades ? CharacterBladeTable[character] : nullptr;
 }
 
 const qsBladeDisplayInfo* qcDisplayMaps::FindCharacter(u32 character)

@@ -83,7 +83,7 @@ const char* qcEventInformationWidget::GetTimeOfDayKey(u32 trackNumber)
     }
 }
 
-void qcEventInformationWidget::ShowEventSummary(u32 eventRow)
+void qcEventInformationWidget::ShowCategory(u32 eventRow)
 {
     view = 0;
     event = eventRow;

@@ -24,7 +24,7 @@ public:
     qcEventInformationWidget(const qcEventInformationWidget& other) = default;
     ~qcEventInformationWidget() override;
 
-    void ShowEventSummary(u32 eventRow);
+    void ShowCategory(u32 eventRow);
     // A race past the event's races leaves the panel as it was.
     void ShowRace(u32 raceIndex);
     void Render(float dt, int state, float fade) override;

@@ -36,7 +36,7 @@ FcString Localised(const char* key)
 
 } // namespace
 
-const FcString qcOnlineTrackRecordWidget::sStatColumns[kStatColumnCount] = {
+const FcString qcOnlineTrackRecordWidget::OnlineRecordStats[kStatColumnCount] = {
     FcString("stat_lap_time"), FcString("stat_max_speed"), FcString("stat_rank"), FcString("stat_rating")};
 
 qcOnlineTrackRecordWidget::qcOnlineTrackRecordWidget()
@@ -279,9 +279,9 @@ void qcOnlineTrackRecordWidget::DrawRow(FcFont& font, float left, float rowY, fl
     font.DrawText(cx, rowY, FormatName(row.player.name).GetChars(), 0);
     cx += nameWidth;
     font.DrawText(cx, rowY, FormatLapTime(row.lap_time).GetChars(), 0);
-    cx += font.MeasureTextNarrow(Localised(sStatColumns[0].GetChars()).GetChars()) + 20.0f;
+    cx += font.MeasureTextNarrow(Localised(OnlineRecordStats[0].GetChars()).GetChars()) + 20.0f;
     font.DrawText(cx + 80.0f, rowY, FormatTopSpeed(row.top_speed).GetChars(), 2);
-    cx += font.MeasureTextNarrow(Localised(sStatColumns[1].GetChars()).GetChars()) + 20.0f;
+    cx += font.MeasureTextNarrow(Localised(OnlineRecordStats[1].GetChars()).GetChars()) + 20.0f;
     font.DrawText(cx, rowY, FormatRank(row.rank).GetChars(), 0);
 }
 
@@ -300,7 +300,7 @@ void qcOnlineTrackRecordWidget::Render(float, int, float fade)
     font->DrawText(left, rowY, Localised("online_gamertag").GetChars(), 0);
     float colX = left + nameWidth;
     for (u32 column = 0; column < kDrawnStatColumns; ++column) {
-        const FcString text = Localised(sStatColumns[column].GetChars());
+        const FcString text = Localised(OnlineRecordStats[column].GetChars());
         font->DrawText(colX, rowY, text.GetChars(), 0);
         colX += font->MeasureTextNarrow(text.GetChars()) + 20.0f;
     }

@@ -31,7 +31,7 @@ public:
     // The statistics' heading keys in column order: lap time, top speed,
     // rank and rating. The table draws the first three; a leaderboard read
     // never fills the rating.
-    static const FcString sStatColumns[kStatColumnCount];
+    static const FcString OnlineRecordStats[kStatColumnCount];
     static constexpr u32 kDrawnStatColumns = 3;
 
     qcOnlineTrackRecordWidget();

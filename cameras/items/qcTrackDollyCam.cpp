@@ -31,8 +31,8 @@ void qcTrackDollyCam::PostLoad()
     LapDistanceOf(last.translation, path_end);
     const float lap = GetLapLength();
     path_span = WrapDifference(path_end - path_start, lap);
-    lead_in = WrapLap(path_start - lead_in * kDistanceScale, lap);
-    lead_out = WrapLap(path_end + lead_out * kDistanceScale, lap);
+    lead_in = WrapLap(path_start - lead_in * RaceDistanceScale, lap);
+    lead_out = WrapLap(path_end + lead_out * RaceDistanceScale, lap);
     EnterInDirector();
 }
 

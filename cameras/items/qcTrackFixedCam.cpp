@@ -20,8 +20,8 @@ void qcTrackFixedCam::PostLoad()
     float c = 0.0f;
     LapDistanceOf(ComputeWorldTransform().translation, c);
     const float lap = GetLapLength();
-    lead_in = WrapLap(c - lead_in * kDistanceScale, lap);
-    lead_out = WrapLap(c + lead_out * kDistanceScale, lap);
+    lead_in = WrapLap(c - lead_in * RaceDistanceScale, lap);
+    lead_out = WrapLap(c + lead_out * RaceDistanceScale, lap);
     EnterInDirector();
 }
 

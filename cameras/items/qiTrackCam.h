@@ -9,7 +9,7 @@ class qiTrackCam : public qiCameraItem {
 
 public:
     // The race's distance scale: content distances to lap distances.
-    static constexpr float kDistanceScale = 1.0f / 120.0f;
+    static constexpr float RaceDistanceScale = 1.0f / 120.0f;
 
     // A lap distance brought into 0..L, and a lap difference into -L/2..L/2,
     // each by one lap at most; unchanged without a lap length.

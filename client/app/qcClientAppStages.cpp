@@ -540,7 +540,7 @@ bool qcClientApp::StartOnlineManager()
 {
     qiClientOnlineManager::SetSystemLinkQuery(&IsSystemLinkRace);
     auto* manager = static_cast<qiClientOnlineManager*>(
-        FcModuleRegistry::Instance()->CreateInModule(qiClientOnlineManager::GetStaticClass(), kOnlineModule));
+        FcModuleRegistry::Instance()->CreateObjectFromModule(qiClientOnlineManager::GetStaticClass(), kOnlineModule));
     if (manager == nullptr) {
         return false;
     }

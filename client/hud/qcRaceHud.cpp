@@ -218,7 +218,7 @@ void qcRaceHud::BeginRace(u32 lapCount, qcTimeTrial* timeTrial, u8 winnerStyle, 
     track_segment_count = 0;
     map = qsHudTrackMap();
     if (const qcCommonTrack* track = qcCommonTrack::GetCurrent()) {
-        map.BuildFromTrack(*track, strip);
+        map.BuildTrackMap(*track, strip);
         track_segment_count = track->section_ring.count;
     }
     countdown_step = -1;

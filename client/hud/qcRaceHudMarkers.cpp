@@ -470,24 +470,13 @@ void qcRaceHud::DrawTrackMap(sView& view, float x, float y, float width, float h
 
     // Arrows.
     const auto arrow = [&](const qcBladeProxy& proxy, const float colour[3]) {
-        FcVector forward;
-        FcQuaternion::RotateVector(forward, FcVector{0.0f, 0.0f, 1.0f}, proxy.display_state.orientation);
-        FcVector d{forward.x, -forward.z, 0.0f};
-        const float l = std::sqrt(d.x * d.x + d.y * d.y);
-        if (l <= 0.0f) {
+        FcVector tip;
+        FcVector backL;
+        FcVector pos;
+        FcVector backR;
+        if (!qsHudTrackMap::MakeMapArrow(proxy, 100.0f, 100.0f, tip, backL, pos, backR)) {
             return;
         }
-        d.x /= l;
-        d.y /= l;
-        const FcVector pos = qsHudTrackMap::ToMap(proxy.display_state.position);
-        const float length = 100.0f;
-        const float halfWidth = 50.0f;
-        const FcVector perp{-d.y, d.x, 0.0f};
-        const FcVector tip{pos.x + d.x * length, pos.y + d.y * length, 0.0f};
-        const FcVector backL{pos.x - 0.2f * length * d.x + halfWidth * perp.x,
-                             pos.y - 0.2f * length * d.y + halfWidth * perp.y, 0.0f};
-        const FcVector backR{pos.x - 0.2f * length * d.x - halfWidth * perp.x,
-                             pos.y - 0.2f * length * d.y - halfWidth * perp.y, 0.0f};
         const auto vertex = [](const FcVector& p, const float* col) {
             return FsPrimitiveVertex{p.x, p.y, 0.1f, col[0], col[1], col[2], 1.0f, 0.0f, 0.0f};
         };

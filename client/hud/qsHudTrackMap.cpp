@@ -1,5 +1,7 @@
 #include "client/hud/qsHudTrackMap.h"
 
+#include "blades/qcBladeProxy.h"
+#include "core/maths/FcQuaternion.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/track/qcCommonTrack.h"
@@ -95,7 +97,7 @@ void qsHudTrackMap::SetStartLine(const FcVector corners[4])
     has_start_line = true;
 }
 
-bool qsHudTrackMap::BuildFromTrack(const qcCommonTrack& track, bool stripTrack)
+bool qsHudTrackMap::BuildTrackMap(const qcCommonTrack& track, bool stripTrack)
 {
     const u32 n = track.section_ring.count < kMaxSegments ? track.section_ring.count : kMaxSegments;
     FcArray<FcVector> left;
@@ -217,4 +219,28 @@ void qsHudTrackMap::FindWindow(const qcAISegment& section, float t, u32& first, 
             break;
         }
     }
+}
+
+bool qsHudTrackMap::MakeMapArrow(const qcBladeProxy& proxy, float width, float length, FcVector& tip, FcVector& backL,
+                                 FcVector& position, FcVector& backR)
+{
+    FcVector forward;
+    FcQuaternion::RotateVector(forward, FcVector{0.0f, 0.0f, 1.0f}, proxy.display_state.orientation);
+    FcVector d{forward.x, -forward.z, 0.0f};
+    const float l = std::sqrt(d.x * d.x + d.y * d.y);
+    if (l <= 0.0f) {
+        return false;
+    }
+    d.x /= l;
+    d.y /= l;
+    const FcVector pos = ToMap(proxy.display_state.position);
+    const float halfWidth = 0.5f * width;
+    const FcVector perp{-d.y, d.x, 0.0f};
+    tip = FcVector{pos.x + d.x * length, pos.y + d.y * length, 0.0f};
+    backL = FcVector{pos.x - 0.2f * length * d.x + halfWidth * perp.x, pos.y - 0.2f * length * d.y + halfWidth * perp.y,
+                     0.0f};
+    backR = FcVector{pos.x - 0.2f * length * d.x - halfWidth * perp.x, pos.y - 0.2f * length * d.y - halfWidth * perp.y,
+                     0.0f};
+    position = pos;
+    return true;
 }

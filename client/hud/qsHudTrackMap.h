@@ -6,6 +6,7 @@
 #include "graphics/interfaces/FsPrimitiveList.h"
 
 class qcAISegment;
+class qcBladeProxy;
 class qcCommonTrack;
 
 // The outline of the whole track for the HUD's map, built once a race: a
@@ -29,7 +30,7 @@ public:
     // The same from the current track's AI sections, with the start line
     // from its start/finish coordinate (or the end of its last run of
     // sections flagged 4).
-    bool BuildFromTrack(const qcCommonTrack& track, bool strip);
+    bool BuildTrackMap(const qcCommonTrack& track, bool strip);
     // The start line quad from the four corner points.
     void SetStartLine(const FcVector corners[4]);
 
@@ -43,6 +44,12 @@ public:
     static void FindWindow(const qcAISegment& section, float t, u32& first, u32& last);
 
     static FcVector ToMap(const FcVector& world) { return FcVector{world.x, -world.z, 0.0f}; }
+    // A blade's arrow in map coordinates: the tip length ahead along its
+    // heading, the back corners width apart a fifth of the length behind,
+    // and the position itself. False when the blade points straight up or
+    // down (no heading on the map).
+    static bool MakeMapArrow(const qcBladeProxy& proxy, float width, float length, FcVector& tip, FcVector& backL,
+                             FcVector& position, FcVector& backR);
 
     u32 segment_count = 0;
     bool strip = false;

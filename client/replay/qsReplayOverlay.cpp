@@ -223,7 +223,7 @@ float qsReplayOverlay::GetButtonAlpha(u32 control, const Context& context) const
     return recording->GetControlAvailability(control, context.playback_time, context.manual_cameras) ? 1.0f : 0.5f;
 }
 
-bool qsReplayOverlay::RequestMode(u32 control, const Context& context)
+bool qsReplayOverlay::RequestReplayOverlayMode(u32 control, const Context& context)
 {
     if (control < kControls &&
         (recording == nullptr ||

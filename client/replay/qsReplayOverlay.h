@@ -91,7 +91,7 @@ struct qsReplayOverlay {
     float GetButtonAlpha(u32 control, const Context& context) const;
     // Selects the control when it may be operated now; whether the control
     // is the selected one afterwards.
-    bool RequestMode(u32 control, const Context& context);
+    bool RequestReplayOverlayMode(u32 control, const Context& context);
     // Back to the state of a replay starting (the textures stay).
     void Reset(qcRaceReplay* played);
     // The text of the caption above the buttons: the camera or blade named

@@ -263,7 +263,7 @@ void qcClient::RestoreReplayPanel(bool playWhenAvailable)
     // is available, or (the replay just run) unless the playback is over.
     const qsReplayOverlay::Context context = ReplayPanelContext();
     if (playWhenAvailable) {
-        replay_panel.RequestMode(qsReplayOverlay::kPlayPause, context);
+        replay_panel.RequestReplayOverlayMode(qsReplayOverlay::kPlayPause, context);
     } else if (recording == nullptr || !recording->IsPlaybackAtEnd(context.playback_time)) {
         replay_panel.selected = static_cast<s32>(qsReplayOverlay::kPlayPause);
     }

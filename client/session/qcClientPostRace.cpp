@@ -176,7 +176,7 @@ void qcClient::HandlePostRaceInput()
             }
             replay_panel.keep_minimised = 1;
             // Back on the panel, play is the control under the thumb.
-            replay_panel.RequestMode(qsReplayOverlay::kPlayPause, ReplayPanelContext());
+            replay_panel.RequestReplayOverlayMode(qsReplayOverlay::kPlayPause, ReplayPanelContext());
             break;
         default:
             break;

@@ -193,6 +193,6 @@ void qcClient::ShowReplayPanelAgain(bool keepMinimisedAfter)
     // Play is selected again unless the playback stands at its end.
     const qsReplayOverlay::Context context = ReplayPanelContext();
     if (recording == nullptr || !recording->IsPlaybackAtEnd(context.playback_time)) {
-        replay_panel.RequestMode(qsReplayOverlay::kPlayPause, context);
+        replay_panel.RequestReplayOverlayMode(qsReplayOverlay::kPlayPause, context);
     }
 }

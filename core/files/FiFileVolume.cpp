@@ -11,5 +11,5 @@ FC_DEFINE_ABSTRACT_CLASS(FiFileVolume, FiObject, GetFileModule)
 FiFileVolume* CreateFileVolume(const char* moduleName)
 {
     return static_cast<FiFileVolume*>(
-        FcModuleRegistry::Instance()->CreateInModule(FiFileVolume::GetStaticClass(), moduleName));
+        FcModuleRegistry::Instance()->CreateObjectFromModule(FiFileVolume::GetStaticClass(), moduleName));
 }

@@ -266,7 +266,7 @@ FcModuleLibrary* FcModuleRegistry::EnterLibrary(const char* name)
     return library;
 }
 
-FiObject* FcModuleRegistry::CreateInModule(const FiClass* interfaceClass, const char* moduleName)
+FiObject* FcModuleRegistry::CreateObjectFromModule(const FiClass* interfaceClass, const char* moduleName)
 {
     if (interfaceClass == nullptr || moduleName == nullptr) {
         return nullptr;

@@ -73,14 +73,14 @@ public:
     void SetLoadingLibrary(FcModuleLibrary* library) { m_loadingLibrary = library; }
     FcModuleLibrary* GetLoadingLibrary() const { return m_loadingLibrary; }
 
-    // Services by module name. CreateInModule makes an instance of every
+    // Services by module name. CreateObjectFromModule makes an instance of every
     // listed class that derives from the interface (not the interface itself)
     // and whose module bears exactly that name (byte for byte, case counts),
     // and keeps the last one made that is an instance of the interface; the
     // others are destroyed again. Null when none is made. A library entered
     // under the module name is held while the instance lives.
-    FiObject* CreateInModule(const FiClass* interfaceClass, const char* moduleName);
-    // Destroys what CreateInModule made and sets the holder to null (a null
+    FiObject* CreateObjectFromModule(const FiClass* interfaceClass, const char* moduleName);
+    // Destroys what CreateObjectFromModule made and sets the holder to null (a null
     // holder does nothing); releases the library that its module came from.
     void DestroyInModule(FiObject*& holder, const char* moduleName);
 

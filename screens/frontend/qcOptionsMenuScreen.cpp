@@ -343,7 +343,7 @@ void qcOptionsMenuScreen::RefreshRow()
     const bool available = OnSelect(row);
     building = false;
     if (!available && tape != nullptr) {
-        if (qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+        if (qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
             entry->state = qsTapeMenuEntry::kShaded;
         }
     }
@@ -394,7 +394,7 @@ void qcOptionsMenuScreen::Update(float dt, int state, float fade)
         const s32 kept = current_value;
         for (u32 row = 0; row < kRows; ++row) {
             current_value = kOptions[row].value;
-            if (qsTapeMenuEntry* entry = tape->EntryFromNewest(kRows - 1 - row)) {
+            if (qsTapeMenuEntry* entry = tape->RingEntryFromNewest(kRows - 1 - row)) {
                 entry->state = OnSelect(row) ? qsTapeMenuEntry::kPlain : qsTapeMenuEntry::kShaded;
             }
         }
@@ -510,7 +510,7 @@ int qcOptionsMenuScreen::OnAccept(int controller, qsLocalPlayer* record)
     controller_index = controller;
     const u32 row = SelectedRow();
     if (!editing) {
-        const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+        const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
         if (entry == nullptr || entry->state != qsTapeMenuEntry::kPlain) {
             return 1;
         }

@@ -363,7 +363,7 @@ const FcUnicodeString* qcProfileScreen::SelectedName() const
     if (tape == nullptr) {
         return nullptr;
     }
-    const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+    const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
     return entry != nullptr ? &entry->tag : nullptr;
 }
 
@@ -629,7 +629,7 @@ bool qcProfileScreen::OnBack(int controller, qsLocalPlayer* record)
         keyboard_open = false;
         return true;
     }
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     if (tape == nullptr || (entry != nullptr && entry->action != &sProfileSelected)) {
         if (p_gui != nullptr) {
             p_gui->BackToScreen(qcGUI::kScreenStart, false);
@@ -673,7 +673,7 @@ int qcProfileScreen::OnAccept(int controller, qsLocalPlayer* record)
     } else if (tape != nullptr) {
         handled = tape->OnAccept(controller, AcceptState(record));
         // A damaged save refuses A; the notice says which and why.
-        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
         if (!handled && entry != nullptr && entry->action == &sProfileSelected &&
             entry->state == qsTapeMenuEntry::kShaded) {
             ShowLoadFailedMessage(entry->tag);
@@ -718,7 +718,7 @@ void qcProfileScreen::Update(float dt, int state, float fade)
             tape->caret = keyboard->cursor;
         } else {
             tape->editing = false;
-            if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+            if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
                 tape->text = entry->title;
                 tape->sub_text = entry->sub_title;
             }

@@ -123,7 +123,7 @@ bool qcImageSelectScreen::OpenFolder()
     if (tape_widget == nullptr) {
         return false;
     }
-    const qsTapeMenuEntry* entry = tape_widget->EntryFromNewest(tape_widget->selected);
+    const qsTapeMenuEntry* entry = tape_widget->RingEntryFromNewest(tape_widget->selected);
     if (entry == nullptr) {
         return false;
     }
@@ -169,7 +169,7 @@ void qcImageSelectScreen::LoadSelectedImage()
 {
     ReleaseImage();
     FcResourceClass::PurgeUnreferenced(FiResource::GetStaticClass());
-    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->EntryFromNewest(tape_widget->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->RingEntryFromNewest(tape_widget->selected) : nullptr;
     if (entry != nullptr && entry->state != qsTapeMenuEntry::kHidden) {
         const FcString name = FcString("gallery/images/") + TapeEntryKeyText(*entry);
         image = LoadResource(FiTextureImage::GetStaticClass(), name.GetChars());
@@ -274,7 +274,7 @@ void qcImageSelectScreen::Update(float dt, int state, float fade)
 {
     qiScreen::Update(dt, state, fade);
     if (tape_widget != nullptr) {
-        const qsTapeMenuEntry* entry = tape_widget->EntryFromNewest(tape_widget->selected);
+        const qsTapeMenuEntry* entry = tape_widget->RingEntryFromNewest(tape_widget->selected);
         tape_widget->hint_accept = FcString(entry != nullptr && entry->action == &sViewImage ? "gui_view" : "gui_select");
         tape_widget->hint_back = FcString("gui_back");
         tape_widget->hint_extra = FcString();

@@ -98,7 +98,7 @@ int qcMovieSelectScreen::OnAccept(int controller, qsLocalPlayer* record)
         !tape_widget->OnAccept(controller, AcceptState(record))) {
         return 1;
     }
-    const qsTapeMenuEntry* entry = tape_widget->EntryFromNewest(tape_widget->selected);
+    const qsTapeMenuEntry* entry = tape_widget->RingEntryFromNewest(tape_widget->selected);
     video_queue->Enqueue(true, FcString("gallery/movies/") + TapeEntryKeyText(*entry), 0, 1);
     playing = 1;
     FcMusicPlayer::Get().StopAll();

@@ -48,7 +48,7 @@ void qcOverwriteReplayScreen::RebuildList()
     if (remembered_index < tape.GetCount()) {
         tape.ScrollTo(remembered_index);
     }
-    const qsTapeMenuEntry* selected = tape.EntryFromNewest(tape.selected);
+    const qsTapeMenuEntry* selected = tape.RingEntryFromNewest(tape.selected);
     tape.text = selected->title;
     tape.sub_text = selected->sub_title;
 }
@@ -126,7 +126,7 @@ bool qcOverwriteReplayScreen::OnMessageBoxOverwrite()
     }
     // The question stays open: the GUI's replay save finds the name on its
     // next update and puts its own box in place of this one.
-    p_gui->replay_to_overwrite = tape_widget->EntryFromNewest(tape_widget->selected)->tag;
+    p_gui->replay_to_overwrite = tape_widget->RingEntryFromNewest(tape_widget->selected)->tag;
     p_gui->replay_save_started = false;
     return true;
 }

@@ -139,7 +139,7 @@ void qcRecordSelectScreen::RefreshTables()
     }
     lap_table->ClearItems();
     speed_table->ClearItems();
-    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->EntryFromNewest(tape_widget->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->RingEntryFromNewest(tape_widget->selected) : nullptr;
     const qsTrackDisplayInfo* info = entry != nullptr ? qcDisplayMaps::FindTrack(TapeEntryKeyText(*entry)) : nullptr;
     if (info != nullptr && info->track_number < qsProgressDatabase::kTracks) {
         const qsProgressDatabase& record = qcProgress::GetProgressDatabase();
@@ -205,7 +205,7 @@ void qcRecordSelectScreen::Render(float dt, int state, float fade)
 {
     qiScreen::Render(dt, state, fade);
     qcOverlayMenu* shown = view == 0 ? lap_table : speed_table;
-    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->EntryFromNewest(tape_widget->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->RingEntryFromNewest(tape_widget->selected) : nullptr;
     if (shown == nullptr || entry == nullptr || entry->state != qsTapeMenuEntry::kPlain) {
         return;
     }

@@ -52,7 +52,7 @@ void qcReplaySelectScreen::RebuildList()
     if (remembered_index < tape.GetCount()) {
         tape.ScrollTo(remembered_index);
     }
-    const qsTapeMenuEntry* selected = tape.EntryFromNewest(tape.selected);
+    const qsTapeMenuEntry* selected = tape.RingEntryFromNewest(tape.selected);
     tape.text = selected->title;
     tape.sub_text = selected->sub_title;
 }
@@ -69,7 +69,7 @@ bool qcReplaySelectScreen::OnDirection(int direction, int controller, qsLocalPla
 
 FcString qcReplaySelectScreen::SelectedName() const
 {
-    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->EntryFromNewest(tape_widget->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape_widget != nullptr ? tape_widget->RingEntryFromNewest(tape_widget->selected) : nullptr;
     return entry != nullptr ? Narrow(entry->tag, 1024) : FcString();
 }
 
@@ -79,7 +79,7 @@ int qcReplaySelectScreen::OnAccept(int controller, qsLocalPlayer* record)
     if (tape_widget == nullptr || tape_widget->GetCount() == 0) {
         return 1;
     }
-    const qsTapeMenuEntry* entry = tape_widget->EntryFromNewest(tape_widget->selected);
+    const qsTapeMenuEntry* entry = tape_widget->RingEntryFromNewest(tape_widget->selected);
     if (entry->state == qsTapeMenuEntry::kShaded) {
         return 2;
     }
@@ -158,7 +158,7 @@ bool qcReplaySelectScreen::OnMessageBoxConfirm()
         return false;
     }
     remembered_index = SelectedIndex(*tape_widget);
-    storage->DeleteSave(FiStorageDevice::kUserVolume, tape_widget->EntryFromNewest(tape_widget->selected)->tag);
+    storage->DeleteSave(FiStorageDevice::kUserVolume, tape_widget->RingEntryFromNewest(tape_widget->selected)->tag);
     RebuildList();
     return true;
 }

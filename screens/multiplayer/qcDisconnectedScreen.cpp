@@ -90,7 +90,7 @@ void qcDisconnectedScreen::OnEnter(qcGUIVideoQueue* videos)
         }
     }
     if (menu != nullptr) {
-        if (qsTapeMenuEntry* entry = menu->EntryFromNewest(0)) {
+        if (qsTapeMenuEntry* entry = menu->RingEntryFromNewest(0)) {
             entry->title = Localised(qcClient::sConnectedToServer != 0 ? "multi_disconnected" : "multi_invalid_session_id");
             entry->sub_title = FcUnicodeString::FromString(
                 WithPromptButtons(GetLocalisedStringRegistry().Lookup(FcString("multi_disconnected_sub"))));

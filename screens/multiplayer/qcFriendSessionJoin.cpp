@@ -16,13 +16,13 @@
 namespace {
 
 const bool kHookSet = [] {
-    qsInGameMenuState::s_joinFriendSession = &qcFriendSessionJoin::Join;
+    qsInGameMenuState::s_joinFriendSession = &qcFriendSessionJoin::JoinFriendSession;
     return true;
 }();
 
 }  // namespace
 
-void qcFriendSessionJoin::Join(qsInGameMenuState& state, qcClient& client, s32 controllerPort)
+void qcFriendSessionJoin::JoinFriendSession(qsInGameMenuState& state, qcClient& client, s32 controllerPort)
 {
     qsSessionSearchRequest& search = qsScreenHandOver::sSearchRequest;
     search = qsSessionSearchRequest();

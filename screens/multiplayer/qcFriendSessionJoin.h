@@ -15,5 +15,5 @@ public:
     static constexpr u32 kOnlineLogon = 0;
     static constexpr u32 kSessionBrowser = 15;
 
-    static void Join(qsInGameMenuState& state, qcClient& client, s32 controllerPort);
+    static void JoinFriendSession(qsInGameMenuState& state, qcClient& client, s32 controllerPort);
 };

@@ -179,7 +179,7 @@ void qcLobbyScreen::OnEnter(qcGUIVideoQueue* videos)
             AddTapeMenuItem(*menu, kFriendsPicture, &sFriends, friends.GetChars(), friendsSub.GetChars(), "", "",
                             qsTapeMenuEntry::kPlain);
         }
-        if (const qsTapeMenuEntry* entry = menu->EntryFromNewest(menu->selected)) {
+        if (const qsTapeMenuEntry* entry = menu->RingEntryFromNewest(menu->selected)) {
             menu->text = entry->title;
             menu->sub_text = entry->sub_title;
         }
@@ -456,7 +456,7 @@ bool qcLobbyScreen::OnSwitchAI()
     }
     // Counted from the newest: with the friends entry the AI entry is the
     // second newest.
-    qsTapeMenuEntry* entry = menu->EntryFromNewest(count == 4 ? 1 : 0);
+    qsTapeMenuEntry* entry = menu->RingEntryFromNewest(count == 4 ? 1 : 0);
     qsRaceSettings& race = p_gui->race_settings;
     ai_enabled = !ai_enabled;
     race.fill_with_ai = ai_enabled ? 1 : 0;

@@ -132,7 +132,7 @@ void qcMultiplayerMenuScreen::OnEnter(qcGUIVideoQueue* videos)
     menu->hint_extra = FcString();
     menu->tape_x = menu->target_x = menu->tape_speed = 0.0f;
     menu->ScrollTo(saved_selection >= 0 ? static_cast<u32>(saved_selection) : 0);
-    if (const qsTapeMenuEntry* entry = menu->EntryFromNewest(menu->selected)) {
+    if (const qsTapeMenuEntry* entry = menu->RingEntryFromNewest(menu->selected)) {
         menu->text = entry->title;
         menu->sub_text = entry->sub_title;
     }
@@ -155,7 +155,7 @@ void qcMultiplayerMenuScreen::Update(float dt, int state, float fade)
         // Entries count from the newest: the system-link entry is the
         // second newest of three.
         const u32 fromNewest = menu->GetCount() - 1 - kSystemLinkEntry;
-        if (qsTapeMenuEntry* entry = menu->EntryFromNewest(fromNewest)) {
+        if (qsTapeMenuEntry* entry = menu->RingEntryFromNewest(fromNewest)) {
             entry->state = SystemLinkState();
         }
     }

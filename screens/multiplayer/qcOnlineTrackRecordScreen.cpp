@@ -34,7 +34,7 @@ constexpr qcOnlineTrackRecordScreen::sViewTexts kViews[] = {
 // known to the track table only). The name is the one the trace gives.
 bool SelectedBoard(const qcTapeMenuWidget* tape, u32& track, std::string& name)
 {
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     if (entry == nullptr) {
         return false;
     }
@@ -126,7 +126,7 @@ void qcOnlineTrackRecordScreen::FollowSelectedTrack()
     // The entry the table follows, known track or not: a folder with no
     // record tables has no board, and nothing is asked for it.
     const qcTapeMenuWidget* tape = Tape();
-    if (const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr) {
+    if (const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr) {
         qcGuiTrace::Note(std::string("records tape ") + TapeEntryKeyText(*entry).GetChars());
     }
     u32 track = 0;
@@ -191,7 +191,7 @@ void qcOnlineTrackRecordScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuW
     }
     tape->Sort(1);
     track_menu_memory.Restore(*tape);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }

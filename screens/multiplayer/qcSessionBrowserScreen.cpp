@@ -75,7 +75,7 @@ float Width(const FcFont* font, const FcUnicodeString& text)
 // The tape entry added index-th (0 the oldest); null past the entries.
 qsTapeMenuEntry* EntryAdded(qcTapeMenuWidget& tape, u32 index)
 {
-    return index < tape.GetCount() ? tape.EntryFromNewest(tape.GetCount() - 1 - index) : nullptr;
+    return index < tape.GetCount() ? tape.RingEntryFromNewest(tape.GetCount() - 1 - index) : nullptr;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ constexpr s32 kSmallFont = 2;
 
 }  // namespace
 
-void qcChampionshipOptionsPopup::Show(bool show, qsPopupMenu& popup)
+void qcChampionshipOptionsPopup::ShowChampionshipOptionsMenu(bool show, qsPopupMenu& popup)
 {
     if (!show) {
         popup.value1 = 0;
@@ -38,7 +38,7 @@ bool qcChampionshipOptionsPopup::IsVisible(const qsPopupMenu& popup)
     return popup.value1 != 0;
 }
 
-int qcChampionshipOptionsPopup::Update(qsPopupMenu& popup, qsLocalPlayer* players)
+int qcChampionshipOptionsPopup::UpdateChampionshipOptionsMenu(qsPopupMenu& popup, qsLocalPlayer* players)
 {
     if (popup.menu == nullptr || popup.value1 == 0) {
         return kNothing;
@@ -56,7 +56,7 @@ int qcChampionshipOptionsPopup::Update(qsPopupMenu& popup, qsLocalPlayer* player
     return kNothing;
 }
 
-void qcChampionshipOptionsPopup::Draw(qsPopupMenu& popup)
+void qcChampionshipOptionsPopup::DrawChampionshipOptionsMenu(qsPopupMenu& popup)
 {
     if (popup.menu != nullptr) {
         popup.menu->Draw(1.0f);

@@ -10,7 +10,7 @@ struct qsPopupMenu;
 // starts again on the first item. Any controller drives it.
 class qcChampionshipOptionsPopup {
 public:
-    // Update's answers.
+    // UpdateChampionshipOptionsMenu's answers.
     static constexpr int kNothing = 0;
     static constexpr int kChangeBlade = 1;
     static constexpr int kChangeOptions = 2;
@@ -19,9 +19,9 @@ public:
     static constexpr s32 kBladeItem = 0;
     static constexpr s32 kOptionsItem = 1;
 
-    static void Show(bool show, qsPopupMenu& popup);
+    static void ShowChampionshipOptionsMenu(bool show, qsPopupMenu& popup);
     // players: the four local controller records (null: none).
-    static int Update(qsPopupMenu& popup, qsLocalPlayer* players);
-    static void Draw(qsPopupMenu& popup);
+    static int UpdateChampionshipOptionsMenu(qsPopupMenu& popup, qsLocalPlayer* players);
+    static void DrawChampionshipOptionsMenu(qsPopupMenu& popup);
     static bool IsVisible(const qsPopupMenu& popup);
 };

@@ -190,21 +190,21 @@ void qcEventSelectScreen::Update(float dt, int state, float fade)
         qiScreen::Update(dt, state, fade);
     } else {
         if (qcTapeMenuWidget* tape = Tape()) {
-            if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+            if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
                 tape->text = entry->title;
                 tape->sub_text = entry->sub_title;
             }
         }
         qiScreen::Update(dt, state, fade);
         if (options_popup != nullptr && options_popup->menu != nullptr && menu_level == kPopup && p_gui != nullptr) {
-            const int answer = qcChampionshipOptionsPopup::Update(*options_popup, p_gui->GetInputRecord(0));
+            const int answer = qcChampionshipOptionsPopup::UpdateChampionshipOptionsMenu(*options_popup, p_gui->GetInputRecord(0));
             if (answer == qcChampionshipOptionsPopup::kChangeBlade ||
                 answer == qcChampionshipOptionsPopup::kChangeOptions) {
                 const bool blade = answer == qcChampionshipOptionsPopup::kChangeBlade;
                 p_gui->PushScreen(blade ? kScreenSingleplayer : kScreenOptions, false);
                 m_pushedSelectScreen = blade;
                 menu_level = saved_menu_level;
-                qcChampionshipOptionsPopup::Show(false, *options_popup);
+                qcChampionshipOptionsPopup::ShowChampionshipOptionsMenu(false, *options_popup);
             }
         }
     }
@@ -223,7 +223,7 @@ void qcEventSelectScreen::Render(float dt, int state, float fade)
     qiScreen::Render(dt, state, fade);
     if (options_popup != nullptr && options_popup->menu != nullptr && menu_level == kPopup) {
         Darken();
-        qcChampionshipOptionsPopup::Draw(*options_popup);
+        qcChampionshipOptionsPopup::DrawChampionshipOptionsMenu(*options_popup);
     }
     if (dialog_state == 0 && (notice_queue.count != 0 || results_entered)) {
         Darken();

@@ -212,7 +212,7 @@ void qcEventSelectScreen::BuildRaceList(u32 event)
     if (tape == nullptr || event >= table.event_count) {
         return;
     }
-    const qsTapeMenuEntry* selected = tape->EntryFromNewest(tape->selected);
+    const qsTapeMenuEntry* selected = tape->RingEntryFromNewest(tape->selected);
     const FcString key = selected != nullptr ? TapeEntryKeyText(*selected) : FcString();
     const qsProgressDatabase& record = qcProgress::GetProgressDatabase();
     if (widgets.count > 0 && record.current_cup < table.event_count) {
@@ -233,7 +233,7 @@ void qcEventSelectScreen::BuildRaceList(u32 event)
     tape->tape_x = tape->target_x = qcTapeMenuWidget::HomeX();
     tape->ScrollTo(NextRace(record, event, e));
     if (p_gui != nullptr && p_gui->video_queue != nullptr) {
-        if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+        if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
             p_gui->video_queue->Enqueue(true, entry->video, 1, 1);
         }
     }
@@ -249,13 +249,13 @@ void qcEventSelectScreen::UpdateEventInfo()
     const qsProgressDatabase& record = qcProgress::GetProgressDatabase();
     const qsBladeDisplayInfo* pilot = qcDisplayMaps::FindCharacter(record.current_player);
     if (menu_level == kEventList) {
-        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
         const u32 e = entry != nullptr ? KeyNumber(TapeEntryKeyText(*entry)) : 0;
         panel->icons = FcArray<u32>();
         const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
         if (entry != nullptr && entry->state != qsTapeMenuEntry::kHidden && e < table.event_count) {
             const qsChampionshipEvent& event = table.events[e];
-            panel->ShowEventSummary(e);
+            panel->ShowCategory(e);
             panel->icons.Add(EventTypeIcon(event.type));
             if (RaceCount(event) != 0) {
                 const char* trackId = TrackIdOf(event.races[NextRace(record, e, event)]);
@@ -316,7 +316,7 @@ void qcEventSelectScreen::OnEnter(qcGUIVideoQueue*)
         }
     }
     if (options_popup != nullptr) {
-        qcChampionshipOptionsPopup::Show(false, *options_popup);
+        qcChampionshipOptionsPopup::ShowChampionshipOptionsMenu(false, *options_popup);
     }
     UpdateEventInfo();
 }
@@ -331,7 +331,7 @@ int qcEventSelectScreen::OnAccept(int controller, qsLocalPlayer* record)
         return 1;
     }
     if (menu_level == kEventList) {
-        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
         if (entry == nullptr || entry->state == qsTapeMenuEntry::kHidden || entry->state == qsTapeMenuEntry::kLocked) {
             return 1;
         }
@@ -368,7 +368,7 @@ bool qcEventSelectScreen::OnBack(int, qsLocalPlayer*)
     }
     if (menu_level == kPopup) {
         if (options_popup != nullptr) {
-            qcChampionshipOptionsPopup::Show(false, *options_popup);
+            qcChampionshipOptionsPopup::ShowChampionshipOptionsMenu(false, *options_popup);
         }
         menu_level = saved_menu_level;
         return true;
@@ -397,14 +397,14 @@ bool qcEventSelectScreen::OnButtonY(int, const FsInputControlState*)
     }
     saved_menu_level = menu_level;
     menu_level = kPopup;
-    qcChampionshipOptionsPopup::Show(true, *options_popup);
+    qcChampionshipOptionsPopup::ShowChampionshipOptionsMenu(true, *options_popup);
     return true;
 }
 
 bool qcEventSelectScreen::StartSelectedRace()
 {
     qcTapeMenuWidget* tape = Tape();
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     if (entry == nullptr || p_gui == nullptr) {
         return false;
     }

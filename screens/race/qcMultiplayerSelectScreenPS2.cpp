@@ -152,7 +152,7 @@ void qcMultiplayerSelectScreenPS2::BuildGearsMenu(u32 slot)
     AddTapeMenuItem(*tape, kAutoGearsIcon, nullptr, "auto_gears", "auto_gears_sub", "on", "", qsTapeMenuEntry::kPlain);
     AddTapeMenuItem(*tape, kManualGearsIcon, nullptr, "manual_gears", "manual_gears_sub", "off", "",
                     qsTapeMenuEntry::kPlain);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }
@@ -235,7 +235,7 @@ int qcMultiplayerSelectScreenPS2::OnAccept(int controller, qsLocalPlayer* record
         return 1;
     }
     qcTapeMenuWidget& tape = *player_menus[slot];
-    const qsTapeMenuEntry* entry = tape.EntryFromNewest(tape.selected);
+    const qsTapeMenuEntry* entry = tape.RingEntryFromNewest(tape.selected);
     if (player_stage[slot] == kChoosingPilot) {
         if (IsHidden(entry) || entry->state == qsTapeMenuEntry::kLocked) {
             return 1;
@@ -433,7 +433,7 @@ void qcMultiplayerSelectScreenPS2::PreRender(float dt, int, float)
     bool darken[kHalves] = {};
     for (u32 half = 0; half < kHalves; ++half) {
         qcTapeMenuWidget* tape = player_menus[half];
-        const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+        const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
         if (player_stage[half] == kChoosingPilot) {
             shown_pilot[half] = entry != nullptr ? qcDisplayMaps::FindBlade(TapeEntryKeyText(*entry)) : nullptr;
         }

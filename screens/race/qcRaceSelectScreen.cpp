@@ -74,7 +74,7 @@ void qcRaceSelectScreen::BuildSkillMenu()
         AddTapeMenuItem(*tape, c.icon, nullptr, c.title, c.sub_title, c.key, "", qsTapeMenuEntry::kPlain);
     }
     skill_menu_memory.Restore(*tape);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }
@@ -87,7 +87,7 @@ int qcRaceSelectScreen::OnAccept(int controller, qsLocalPlayer*)
 {
     controller_index = controller;
     qcTapeMenuWidget* tape = Tape();
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     if (entry == nullptr || p_gui == nullptr || entry->state != qsTapeMenuEntry::kPlain) {
         return 1;
     }

@@ -131,7 +131,7 @@ qcTapeMenuWidget* qcSingleplayerSelectScreen::Tape() const
 const qsBladeDisplayInfo* qcSingleplayerSelectScreen::SelectedRecord() const
 {
     const qcTapeMenuWidget* tape = Tape();
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     return entry != nullptr ? qcDisplayMaps::FindBlade(TapeEntryKeyText(*entry)) : nullptr;
 }
 
@@ -217,7 +217,7 @@ void qcSingleplayerSelectScreen::BuildGearsMenu()
     AddTapeMenuItem(*tape, kAutoGearsIcon, nullptr, "auto_gears", "auto_gears_sub", "on", "", qsTapeMenuEntry::kPlain);
     AddTapeMenuItem(*tape, kManualGearsIcon, nullptr, "manual_gears", "manual_gears_sub", "off", "",
                     qsTapeMenuEntry::kPlain);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }
@@ -255,7 +255,7 @@ bool qcSingleplayerSelectScreen::OnDirection(int direction, int controller, qsLo
             return false;
         }
         const bool taken = tape->OnDirection(direction, controller, nullptr);
-        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
         if (view_mode == kBladeView && menu_stage == kPilotMenu && IsShown(entry)) {
             if (const qsBladeDisplayInfo* info = SelectedRecord()) {
                 tape->text = FcUnicodeString::FromString(info->blade_name_key);
@@ -291,7 +291,7 @@ int qcSingleplayerSelectScreen::OnAccept(int controller, qsLocalPlayer* record)
             break;
         }
     }
-    const qsTapeMenuEntry* selected = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* selected = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     if (selected == nullptr) {
         return 1;
     }
@@ -380,7 +380,7 @@ bool qcSingleplayerSelectScreen::OnButtonY(int, const FsInputControlState*)
 {
     qcTapeMenuWidget* tape = Tape();
     if (tape == nullptr || menu_stage != kPilotMenu || transitioning || flipping ||
-        !IsShown(tape->EntryFromNewest(tape->selected))) {
+        !IsShown(tape->RingEntryFromNewest(tape->selected))) {
         return false;
     }
     view_mode = view_mode == kPilotView ? kBladeView : kPilotView;
@@ -476,7 +476,7 @@ void qcSingleplayerSelectScreen::Update(float dt, int state, float fade)
     UpdateGlow(dt);
     UpdateMotion(dt);
     if (qcTapeMenuWidget* tape = Tape()) {
-        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
         const qsBladeDisplayInfo* info = SelectedRecord();
         if (view_mode == kBladeView) {
             if (info != nullptr) {
@@ -500,7 +500,7 @@ void qcSingleplayerSelectScreen::Update(float dt, int state, float fade)
 void qcSingleplayerSelectScreen::PreRender(float dt, int, float)
 {
     qcTapeMenuWidget* tape = Tape();
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     if (entry == nullptr) {
         return;
     }
@@ -549,7 +549,7 @@ void qcSingleplayerSelectScreen::PreRender(float dt, int, float)
 void qcSingleplayerSelectScreen::Render(float dt, int state, float fade)
 {
     qcTapeMenuWidget* tape = Tape();
-    if (tape != nullptr && IsShown(tape->EntryFromNewest(tape->selected)) && view_mode == kBladeView &&
+    if (tape != nullptr && IsShown(tape->RingEntryFromNewest(tape->selected)) && view_mode == kBladeView &&
         current_character < statistics_widgets.count && statistics_widgets[current_character] != nullptr) {
         statistics_widgets[current_character]->Render(dt, state, fade);
     }

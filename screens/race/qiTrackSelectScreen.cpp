@@ -113,7 +113,7 @@ void qiTrackSelectScreen::BuildTrackList(qcTitleWidget* title, qcTapeMenuWidget*
         }
     }
     tape->Sort(1);
-    if (const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected)) {
+    if (const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected)) {
         tape->text = entry->title;
         tape->sub_text = entry->sub_title;
     }
@@ -134,7 +134,7 @@ void qiTrackSelectScreen::ShowRecordsOfSelected()
     // generated tracks that are a game track's road). A track without tables
     // shows none, never the tables of the track shown before it.
     const qcTapeMenuWidget* tape = Tape();
-    const qsTapeMenuEntry* entry = tape != nullptr ? tape->EntryFromNewest(tape->selected) : nullptr;
+    const qsTapeMenuEntry* entry = tape != nullptr ? tape->RingEntryFromNewest(tape->selected) : nullptr;
     FcString name = entry != nullptr ? TapeEntryKeyText(*entry) : FcString();
     u32 track = qcProgress::kTrackCount;
     if (const qsTrackDisplayInfo* info = entry != nullptr ? qcDisplayMaps::FindTrack(name) : nullptr) {
@@ -203,7 +203,7 @@ int qiTrackSelectScreen::OnAccept(int controller, qsLocalPlayer*)
         return 1;
     }
     track_menu_memory.Save(*tape);
-    const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+    const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
     if (entry == nullptr || (entry->state != qsTapeMenuEntry::kPlain && entry->state != qsTapeMenuEntry::kNew)) {
         return 1;
     }

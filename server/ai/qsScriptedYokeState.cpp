@@ -14,7 +14,7 @@ bool Held(u32 buttons, u32 bit)
 
 }  // namespace
 
-const qsScriptedYokeState::sStep qsScriptedYokeState::kSteps[kStepCount] = {
+const qsScriptedYokeState::sStep qsScriptedYokeState::ScriptedYokeSteps[kStepCount] = {
     {1, 1, 0.0f},  {2, 1, 0.3f},  {2, 0, 0.6f},  {2, 1, 0.9f},  {0, 1, 1.0f},  {2, 0, 1.2f},
     {7, 1, 1.5f},  {7, 0, 1.8f},  {0, 0, 1.9f},  {1, 0, 2.0f},  {8, 1, 2.1f},  {8, 0, 2.4f},
     {1, 1, 3.0f},  {5, 1, 3.2f},  {5, 0, 3.5f},  {6, 1, 3.8f},  {6, 0, 4.1f},  {0, 1, 4.15f},
@@ -52,8 +52,8 @@ void PlayScriptedYoke(qcYoke& yoke, qsScriptedYokeState& state, float dt)
         state.step = 0;
     }
     while (state.step < qsScriptedYokeState::kStepCount &&
-           state.elapsed >= qsScriptedYokeState::kSteps[state.step].time) {
-        const qsScriptedYokeState::sStep& row = qsScriptedYokeState::kSteps[state.step];
+           state.elapsed >= qsScriptedYokeState::ScriptedYokeSteps[state.step].time) {
+        const qsScriptedYokeState::sStep& row = qsScriptedYokeState::ScriptedYokeSteps[state.step];
         if (row.on != 0) {
             state.buttons |= 1u << row.bit;
         } else {

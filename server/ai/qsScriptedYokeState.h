@@ -19,7 +19,7 @@ struct qsScriptedYokeState {
     static constexpr u32 kStepCount = 24;
     static constexpr float kPassLength = 5.5f;
     // The rows, in order of time.
-    static const sStep kSteps[kStepCount];
+    static const sStep ScriptedYokeSteps[kStepCount];
 
     // Elapsed time drawn from the shared generator in [0, 5]; step 0; no
     // button held.

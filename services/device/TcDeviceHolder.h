@@ -15,7 +15,7 @@ template <typename Interface>
 Interface* CreateDevice(const char* moduleName)
 {
     return static_cast<Interface*>(
-        FcModuleRegistry::Instance()->CreateInModule(Interface::GetStaticClass(), moduleName));
+        FcModuleRegistry::Instance()->CreateObjectFromModule(Interface::GetStaticClass(), moduleName));
 }
 
 // Releases a service made by CreateDevice with the module name that made it;

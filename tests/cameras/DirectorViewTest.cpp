@@ -254,7 +254,7 @@ TEST(DirectorView, AirStreaksScatterOnlyAroundFastFirstPersonCameras)
     const float frame[] = {0.1f};
     director.UpdateView(frame, 1, nullptr, view);
     ASSERT_EQ(director.air_streaks, &director.view_streaks[1]);
-    for (const qsViewStreaks::Point& point : director.view_streaks[1].points) {
+    for (const qsAirStreakSet::sPoint& point : director.view_streaks[1].points) {
         EXPECT_EQ(point.alpha, 0.07f);
         const FcVector d = point.position - head.blade->GetWorldTransform().translation;
         EXPECT_LE(d.Length(), 20.0f * 1.7321f);

@@ -257,8 +257,8 @@ TEST(TrackCameras, UsableStretchCrossesTheStartLine)
     // A fixed camera at lap distance 100 of 10000, lead-in 24000 and
     // lead-out 12000 (scale 1/120): usable from 9900 to 200.
     const float lap = 10000.0f;
-    const float in = qiTrackCam::WrapLap(100.0f - 24000.0f * qiTrackCam::kDistanceScale, lap);
-    const float out = qiTrackCam::WrapLap(100.0f + 12000.0f * qiTrackCam::kDistanceScale, lap);
+    const float in = qiTrackCam::WrapLap(100.0f - 24000.0f * qiTrackCam::RaceDistanceScale, lap);
+    const float out = qiTrackCam::WrapLap(100.0f + 12000.0f * qiTrackCam::RaceDistanceScale, lap);
     EXPECT_NEAR(in, 9900.0f, 1e-3f);
     EXPECT_NEAR(out, 200.0f, 1e-3f);
     const struct Case {

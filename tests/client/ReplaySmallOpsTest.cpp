@@ -66,10 +66,10 @@ TEST(ReplaySmallOps, RequestingAnOverlayModeOnlySelectsWhatIsAvailable)
     overlay.Reset(replay);
     overlay.selected = 4;
     // At the start, rewind is not available: the selection stays.
-    EXPECT_FALSE(overlay.RequestMode(1, {2.0f, true, 0.0f}));
+    EXPECT_FALSE(overlay.RequestReplayOverlayMode(1, {2.0f, true, 0.0f}));
     EXPECT_EQ(overlay.selected, 4);
-    EXPECT_TRUE(overlay.RequestMode(4, {2.0f, true, 0.0f}));
-    EXPECT_TRUE(overlay.RequestMode(1, {3.0f, true, 0.0f}));
+    EXPECT_TRUE(overlay.RequestReplayOverlayMode(4, {2.0f, true, 0.0f}));
+    EXPECT_TRUE(overlay.RequestReplayOverlayMode(1, {3.0f, true, 0.0f}));
     EXPECT_EQ(overlay.selected, 1);
     EXPECT_FALSE(replay->IsPlaybackAtEnd(5.1f));
     EXPECT_TRUE(replay->IsPlaybackAtEnd(5.2f));

@@ -223,7 +223,7 @@ TEST_F(ModelPixels, AQuadSamplesTheTexelsOfEachFormat)
         cache.SetTextureStageState(0, platform::TextureStageState::MinFilter, platform::FilterPoint);
         cache.SetTextureStageState(0, platform::TextureStageState::MagFilter, platform::FilterPoint);
         device->GetPlatformDevice()->Clear(platform::kClearColour | platform::kClearDepth, 0, 1.0f, 0);
-        LoadMatrices(kPositionMatrixSlot, identity, 1);
+        SetVertexMatrices(kPositionMatrixSlot, identity, 1);
         fcModelPreview context;
         surface->Render(&context);
         std::vector<u32> pixels;

@@ -48,7 +48,7 @@ TEST(PixelProgramSampling, TheBuiltInProgramsSampleTheStagesTheyRead)
         {PixelShaderTable::kSpeedBlurMix, 0x3},
     };
     for (const auto& c : cases) {
-        const CombinerProgram* program = PixelShaderTable::Instance().Get(c.index);
+        const CombinerProgram* program = PixelShaderTable::GetPixelProgramTable().Get(c.index);
         ASSERT_NE(program, nullptr) << c.index;
         EXPECT_EQ(CombinerSampledStages(*program), c.stages) << "program " << c.index;
         const std::string source = platform::CombinerFragmentSource(*program);
@@ -61,7 +61,7 @@ TEST(PixelProgramSampling, TheBuiltInProgramsSampleTheStagesTheyRead)
 
 TEST(PixelProgramSampling, TheCompositeWithoutSpeedBlurLeavesTheFeedbackUnread)
 {
-    const PixelShaderTable& table = PixelShaderTable::Instance();
+    const PixelShaderTable& table = PixelShaderTable::GetPixelProgramTable();
     EXPECT_EQ(table.GetComposite(true), table.Get(PixelShaderTable::kComposite));
     ASSERT_NE(table.GetComposite(false), nullptr);
     // As the composite draws: no stage moved by another's sample.
@@ -81,7 +81,7 @@ TEST(PixelProgramSampling, KernelsReadAsManyStagesAsTheyHaveTaps)
         for (u32 alpha = 0; alpha < 2; ++alpha) {
             for (u32 signs : {0u, 0x5u, 0xFu}) {
                 const CombinerProgram* kernel =
-                    PixelShaderTable::Instance().GetFilterKernel(signs, alpha != 0, c.taps);
+                    PixelShaderTable::GetPixelProgramTable().GetFilterKernel(signs, alpha != 0, c.taps);
                 ASSERT_NE(kernel, nullptr);
                 EXPECT_EQ(CombinerSampledStages(*kernel), c.stages)
                     << c.taps << " taps, alpha " << alpha << ", signs " << signs;
@@ -89,13 +89,13 @@ TEST(PixelProgramSampling, KernelsReadAsManyStagesAsTheyHaveTaps)
         }
     }
     // Four taps are the table's program 15 and its sign variants.
-    EXPECT_EQ(PixelShaderTable::Instance().GetFilterKernel(0, false, 4),
-              PixelShaderTable::Instance().Get(PixelShaderTable::kFilterKernel));
-    EXPECT_EQ(PixelShaderTable::Instance().GetFilterKernel(0x5, true, 4),
-              PixelShaderTable::Instance().GetFilterKernel(0x5, true));
+    EXPECT_EQ(PixelShaderTable::GetPixelProgramTable().GetFilterKernel(0, false, 4),
+              PixelShaderTable::GetPixelProgramTable().Get(PixelShaderTable::kFilterKernel));
+    EXPECT_EQ(PixelShaderTable::GetPixelProgramTable().GetFilterKernel(0x5, true, 4),
+              PixelShaderTable::GetPixelProgramTable().GetFilterKernel(0x5, true));
     // Signs of taps past the count choose the same program.
-    EXPECT_EQ(PixelShaderTable::Instance().GetFilterKernel(0x4, false, 2),
-              PixelShaderTable::Instance().GetFilterKernel(0x0, false, 2));
+    EXPECT_EQ(PixelShaderTable::GetPixelProgramTable().GetFilterKernel(0x4, false, 2),
+              PixelShaderTable::GetPixelProgramTable().GetFilterKernel(0x0, false, 2));
 }
 
 // R0 starts with texture 0's alpha: reading that alpha before a stage wrote
@@ -174,7 +174,7 @@ TEST(PixelProgramSampling, TheStagesBeforeABumpedStageAreSampled)
 // state that has them; the default state has them all.
 TEST(PixelProgramSampling, WhatTheDrawStateLeavesOut)
 {
-    const CombinerProgram& copy = *PixelShaderTable::Instance().Get(PixelShaderTable::kCopy);
+    const CombinerProgram& copy = *PixelShaderTable::GetPixelProgramTable().Get(PixelShaderTable::kCopy);
     const struct {
         const char* what;
         bool alphaTest, fog;

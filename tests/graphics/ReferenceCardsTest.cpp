@@ -10,7 +10,7 @@
 #include "graphics/twod/FcTextCard.h"
 #include "graphics/xbox/device/FcPostCard.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
-#include "graphics/xbox/renderer/FlarePipeline.h"
+#include "graphics/xbox/renderer/fcLensFlareTextures.h"
 #include "graphics/xbox/renderer/OpaquePipeline.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
@@ -153,8 +153,8 @@ TEST_F(GeneratedGraphics, TheScreenEffectsLoadAtStartUp)
     }
     EXPECT_GE(fresnel->texture.texels[3], 220u);
     EXPECT_LE(fresnel->texture.texels[4 * 63 + 3], 16u);
-    for (u32 i = 0; i < FlarePipeline::kTextures; ++i) {
-        EXPECT_NE(FlarePipeline::Instance().GetTexture(i), nullptr) << FlarePipeline::kTextureNames[i];
+    for (u32 i = 0; i < fcLensFlareTextures::kTextures; ++i) {
+        EXPECT_NE(fcLensFlareTextures::Get().GetTexture(i), nullptr) << fcLensFlareTextures::kTextureNames[i];
     }
     // The vignette's mask is in the alpha of post targets 2 and 3: clear in
     // the middle, full at the corners; their colour is untouched.

@@ -28,9 +28,9 @@ TEST_F(RenderStateCacheOnDevice, SendsOnlyChanges)
     cache.SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressClamp);
     cache.SetTextureStageState(1, platform::TextureStageState::AddressU, platform::AddressClamp);
     cache.SetTexture(0, 0); // the default texture is already there
-    EXPECT_TRUE(PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse));
-    EXPECT_TRUE(PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse));
-    EXPECT_FALSE(PixelShaderTable::Instance().Select(0));
+    EXPECT_TRUE(PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kDiffuse));
+    EXPECT_TRUE(PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kDiffuse));
+    EXPECT_FALSE(PixelShaderTable::GetPixelProgramTable().Select(0));
     EXPECT_TRUE(fcVertexProgramCache::Get().SelectBuiltIn(9));
     EXPECT_TRUE(fcVertexProgramCache::Get().SelectBuiltIn(9));
     EXPECT_FALSE(fcVertexProgramCache::Get().SelectBuiltIn(21));
@@ -57,7 +57,7 @@ TEST_F(RenderStateCacheOnDevice, ConstantsGoToTheirRegisters)
     for (int i = 0; i < 16; ++i) {
         matrix[i] = static_cast<float>(i);
     }
-    LoadMatrices(kPositionMatrixSlot, matrix, 1);
+    SetVertexMatrices(kPositionMatrixSlot, matrix, 1);
     for (u32 column = 0; column < 4; ++column) {
         const float* r = rec->GetVertexConstant(4 + column);
         for (u32 row = 0; row < 4; ++row) {

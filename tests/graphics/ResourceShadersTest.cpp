@@ -179,7 +179,7 @@ TEST_F(ResourceShaders, ColourMaskWithoutAlphaSwapsPrograms)
         vs->Apply(&context);
         ps->Apply(&context);
         EXPECT_EQ(rec->GetVertexProgram(), c.vertexUsed);
-        EXPECT_EQ(RenderStateCache::Instance().GetPixelProgram(), PixelShaderTable::Instance().Get(c.pixelUsed));
+        EXPECT_EQ(RenderStateCache::Instance().GetPixelProgram(), PixelShaderTable::GetPixelProgramTable().Get(c.pixelUsed));
     }
     RenderStateCache::Instance().SetRenderState(platform::RenderState::ColourWriteMask, 0xF);
 }
@@ -274,5 +274,5 @@ TEST_F(ResourceShaders, GlowScalesItsBrightnessByTheInstance)
     // Its program is defined: the surface draws, writing its glow mask.
     const platform::CombinerProgram* program = RenderStateCache::Instance().GetPixelProgram();
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(program, PixelShaderTable::Instance().Get(PixelShaderTable::kGlowSurface));
+    EXPECT_EQ(program, PixelShaderTable::GetPixelProgramTable().Get(PixelShaderTable::kGlowSurface));
 }

@@ -192,12 +192,12 @@ Rgba Unpack(std::uint32_t argb)
 TEST(SurfaceProgramTable, EveryEntryHasAProgramAndThePairsMeetUnderTheMask)
 {
     for (u32 i = 1; i < PixelShaderTable::kEntries; ++i) {
-        EXPECT_NE(PixelShaderTable::Instance().Get(i), nullptr) << "program " << i;
+        EXPECT_NE(PixelShaderTable::GetPixelProgramTable().Get(i), nullptr) << "program " << i;
     }
-    EXPECT_EQ(PixelShaderTable::Instance().Get(0), nullptr);
+    EXPECT_EQ(PixelShaderTable::GetPixelProgramTable().Get(0), nullptr);
     // One definition for 24 and 29: the memo sends nothing between them.
-    EXPECT_EQ(PixelShaderTable::Instance().Get(PixelShaderTable::kDiffuseAgain),
-              PixelShaderTable::Instance().Get(PixelShaderTable::kDiffuse));
+    EXPECT_EQ(PixelShaderTable::GetPixelProgramTable().Get(PixelShaderTable::kDiffuseAgain),
+              PixelShaderTable::GetPixelProgramTable().Get(PixelShaderTable::kDiffuse));
     // Each opaque program and the one the pixel shader takes in its place
     // without alpha writes draw the same colour (see the table's pairs).
     const struct {
@@ -230,7 +230,7 @@ TEST_F(SurfacePrograms, EachDrawsThePixelItsFormulaGives)
         const std::uint32_t v[4] = {Pack(in.v), Pack(in.v), Pack(in.v), Pack(in.v)};
         for (const sProgramCase& c : Cases()) {
             m_device->Clear(kClearColour, 0x00000000u, 1.0f, 0);
-            m_device->SetPixelProgram(PixelShaderTable::Instance().Get(c.program));
+            m_device->SetPixelProgram(PixelShaderTable::GetPixelProgramTable().Get(c.program));
             m_device->SetPixelConstant(0, in.c0.data());
             Quad(0, 0, kSide, kSide, v);
             std::vector<std::uint32_t> pixels;
@@ -283,7 +283,7 @@ TEST_F(SurfacePrograms, TheTestCardOfEveryProgram)
     const float tint[4] = {1.0f, 0.75f, 0.5f, 1.0f};
     for (size_t k = 0; k < cases.size(); ++k) {
         m_device->Clear(kClearColour, 0x00000000u, 1.0f, 0);
-        m_device->SetPixelProgram(PixelShaderTable::Instance().Get(cases[k].program));
+        m_device->SetPixelProgram(PixelShaderTable::GetPixelProgramTable().Get(cases[k].program));
         m_device->SetPixelConstant(0, tint);
         Quad(0, 0, kTile * 4, kTile * 4, corners);
         std::vector<std::uint32_t> pixels;

@@ -144,12 +144,12 @@ TEST(OnlineManager, CreatedByModuleName)
 {
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
     FiObject* made =
-        registry->CreateInModule(qiClientOnlineManager::GetStaticClass(), "qClientOnlineManagerXbox");
+        registry->CreateObjectFromModule(qiClientOnlineManager::GetStaticClass(), "qClientOnlineManagerXbox");
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<qcClientOnlineManagerXbox*>(made), nullptr);
     registry->DestroyInModule(made, "qClientOnlineManagerXbox");
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(registry->CreateInModule(qiClientOnlineManager::GetStaticClass(), "qClientOnlineManagerNone"), nullptr);
+    EXPECT_EQ(registry->CreateObjectFromModule(qiClientOnlineManager::GetStaticClass(), "qClientOnlineManagerNone"), nullptr);
 }
 
 TEST(OnlineManager, FriendsArePumpedBetweenSignInAndFeedback)

@@ -85,7 +85,7 @@ TEST_F(DisconnectedScreen, CaptionHintsAndFilmOnEntry)
         app->client->state = qcClient::kStateFrontEnd;
         screen->OnEnter(gui->video_queue);
         EXPECT_EQ(app->client->state, qcClient::kStateStarted);
-        const qsTapeMenuEntry* entry = screen->menu->EntryFromNewest(0);
+        const qsTapeMenuEntry* entry = screen->menu->RingEntryFromNewest(0);
         EXPECT_EQ(Narrow(entry->title), c.caption);
         EXPECT_EQ(Narrow(entry->sub_title), "Back to the menus");
         EXPECT_EQ(Narrow(screen->menu->text), c.caption);

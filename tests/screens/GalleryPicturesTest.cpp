@@ -40,7 +40,7 @@ protected:
     {
         for (u32 i = 0; i < tape.GetCount(); ++i) {
             tape.ScrollTo(i);
-            if (GallerySupport::Narrow(tape.EntryFromNewest(tape.selected)->tag, 1024) == FcString(tag.c_str())) {
+            if (GallerySupport::Narrow(tape.RingEntryFromNewest(tape.selected)->tag, 1024) == FcString(tag.c_str())) {
                 return;
             }
         }

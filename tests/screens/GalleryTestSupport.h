@@ -99,7 +99,7 @@ inline std::vector<std::string> Titles(const qcTapeMenuWidget& tape)
 
 inline const qsTapeMenuEntry& Selected(const qcTapeMenuWidget& tape)
 {
-    return *tape.EntryFromNewest(tape.selected);
+    return *tape.RingEntryFromNewest(tape.selected);
 }
 
 class GalleryTest : public FrontEndTest {

@@ -45,11 +45,11 @@ protected:
     {
         std::vector<std::string> out;
         for (u32 i = screen->menu->GetCount(); i-- > 0;) {
-            out.push_back(Narrow(screen->menu->EntryFromNewest(i)->title));
+            out.push_back(Narrow(screen->menu->RingEntryFromNewest(i)->title));
         }
         return out;
     }
-    const qsTapeMenuEntry& Added(u32 n) const { return *screen->menu->EntryFromNewest(screen->menu->GetCount() - 1 - n); }
+    const qsTapeMenuEntry& Added(u32 n) const { return *screen->menu->RingEntryFromNewest(screen->menu->GetCount() - 1 - n); }
 
     qcLobbyScreen* screen = nullptr;
 };

@@ -29,7 +29,7 @@ protected:
     // The entry added n-th (0 first).
     const qsTapeMenuEntry& Added(u32 n) const
     {
-        return *screen->menu->EntryFromNewest(screen->menu->GetCount() - 1 - n);
+        return *screen->menu->RingEntryFromNewest(screen->menu->GetCount() - 1 - n);
     }
     u32 SelectedAdded() const { return screen->menu->GetCount() - 1 - screen->menu->selected; }
 

@@ -61,9 +61,9 @@ TEST_F(OnlineMenuWithPads, EntriesAndHostingPublicAndPrivate)
     ASSERT_EQ(menu->tape_widget->GetCount(), 5u);
     const u32 icons[4] = {114, 112, 113, 64};
     for (u32 i = 0; i < 4; ++i) {
-        EXPECT_EQ(menu->tape_widget->EntryFromNewest(4 - i)->icon, icons[i]);
+        EXPECT_EQ(menu->tape_widget->RingEntryFromNewest(4 - i)->icon, icons[i]);
     }
-    EXPECT_STREQ(menu->tape_widget->EntryFromNewest(0)->picture.GetChars(), "gallery/thumbnails/gal_onlinerecords.fab");
+    EXPECT_STREQ(menu->tape_widget->RingEntryFromNewest(0)->picture.GetChars(), "gallery/thumbnails/gal_onlinerecords.fab");
     ASSERT_EQ(menu->widgets.count, 1u);
     EXPECT_EQ(menu->widgets[0], menu->tape_widget);
 
@@ -251,7 +251,7 @@ TEST_F(OnlineMenuWithPads, EachNetworkTapeNamesItsSelectedEntryOnEntry)
         SCOPED_TRACE(c.name);
         qcTapeMenuWidget* tape = c.enter();
         ASSERT_NE(tape, nullptr);
-        const qsTapeMenuEntry* entry = tape->EntryFromNewest(tape->selected);
+        const qsTapeMenuEntry* entry = tape->RingEntryFromNewest(tape->selected);
         ASSERT_NE(entry, nullptr);
         EXPECT_NE(tape->text.GetLength(), 0u);
         EXPECT_EQ(NarrowName(tape->text), NarrowName(entry->title));

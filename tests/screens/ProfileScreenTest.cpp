@@ -39,7 +39,7 @@ protected:
     }
     std::string SelectedTitle() const
     {
-        const qsTapeMenuEntry* e = screen->tape->EntryFromNewest(screen->tape->selected);
+        const qsTapeMenuEntry* e = screen->tape->RingEntryFromNewest(screen->tape->selected);
         return e != nullptr ? NarrowName(e->title) : std::string();
     }
     void Select(const std::string& title)

@@ -226,7 +226,7 @@ TEST(RaceFromMenus, TheChampionshipRoad)
     bool found = false;
     for (u32 i = 0; i < tape.GetCount() && !found; ++i) {
         tape.ScrollTo(i);
-        found = qcScreenBase::TapeEntryKeyText(*tape.EntryFromNewest(tape.selected)) == FcString("broken");
+        found = qcScreenBase::TapeEntryKeyText(*tape.RingEntryFromNewest(tape.selected)) == FcString("broken");
     }
     EXPECT_TRUE(found);
     for (int stage = 0; stage < 3 && found; ++stage) {

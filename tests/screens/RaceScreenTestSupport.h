@@ -185,7 +185,7 @@ public:
     {
         for (u32 i = 0; i < tape.GetCount(); ++i) {
             tape.ScrollTo(i);
-            if (Narrow(tape.EntryFromNewest(tape.selected)->tag) == key) {
+            if (Narrow(tape.RingEntryFromNewest(tape.selected)->tag) == key) {
                 return;
             }
         }
@@ -208,7 +208,7 @@ public:
         }
         return out;
     }
-    static const qsTapeMenuEntry& Selected(const qcTapeMenuWidget& tape) { return *tape.EntryFromNewest(tape.selected); }
+    static const qsTapeMenuEntry& Selected(const qcTapeMenuWidget& tape) { return *tape.RingEntryFromNewest(tape.selected); }
     static u32 SelectedIndex(const qcTapeMenuWidget& tape) { return tape.GetCount() - 1 - tape.selected; }
 
 protected:

@@ -132,7 +132,7 @@ protected:
     {
         for (u32 i = 0; i < tape.GetCount(); ++i) {
             tape.ScrollTo(i);
-            const FcUnicodeString& tag = tape.EntryFromNewest(tape.selected)->tag;
+            const FcUnicodeString& tag = tape.RingEntryFromNewest(tape.selected)->tag;
             std::string text;
             for (u32 c = 0; c < tag.GetLength(); ++c) {
                 text += static_cast<char>(tag.GetChars()[c]);

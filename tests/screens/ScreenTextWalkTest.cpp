@@ -230,7 +230,7 @@ protected:
         ASSERT_NE(tape, nullptr);
         for (u32 i = 0; i < tape->GetCount(); ++i) {
             tape->ScrollTo(i);
-            if (NarrowName(tape->EntryFromNewest(tape->selected)->tag) == "default_text") {
+            if (NarrowName(tape->RingEntryFromNewest(tape->selected)->tag) == "default_text") {
                 break;
             }
         }

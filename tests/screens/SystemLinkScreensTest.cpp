@@ -41,8 +41,8 @@ TEST_F(SystemLinkScreen, EntryJoinHostAndBack)
     ASSERT_NE(gui->video_queue->count, 0u);
     EXPECT_STREQ(gui->video_queue->Oldest().name.GetChars(), "videos/multiplay");
     ASSERT_EQ(screen->menu->GetCount(), 2u);
-    EXPECT_EQ(screen->menu->EntryFromNewest(1)->icon, 114u);
-    EXPECT_EQ(screen->menu->EntryFromNewest(0)->icon, 112u);
+    EXPECT_EQ(screen->menu->RingEntryFromNewest(1)->icon, 114u);
+    EXPECT_EQ(screen->menu->RingEntryFromNewest(0)->icon, 112u);
 
     // Join: a joining wiring, the flags, the ring cleared, the browser.
     screen->menu->ScrollTo(0);
@@ -204,7 +204,7 @@ TEST_F(SessionBrowserList, TwelveResultsScrollTenRowsEased)
     online.search_active = false;
     Frames(*screen, 1);
     EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kResults);
-    EXPECT_EQ(screen->menu->EntryFromNewest(screen->menu->selected)->icon, 114u);
+    EXPECT_EQ(screen->menu->RingEntryFromNewest(screen->menu->selected)->icon, 114u);
 
     const struct {
         u32 downs;
@@ -315,8 +315,8 @@ TEST_F(SessionBrowserList, NothingFoundOffersToHost)
         Frames(*screen, 1);
         EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kFailed);
         ASSERT_EQ(screen->menu->GetCount(), 3u);
-        EXPECT_EQ(screen->menu->EntryFromNewest(2)->state, qsTapeMenuEntry::kShaded);
-        const qsTapeMenuEntry* host = screen->menu->EntryFromNewest(0);
+        EXPECT_EQ(screen->menu->RingEntryFromNewest(2)->state, qsTapeMenuEntry::kShaded);
+        const qsTapeMenuEntry* host = screen->menu->RingEntryFromNewest(0);
         EXPECT_EQ(host->icon, 112u);
         EXPECT_EQ(NarrowName(host->title), c.hostTitle);
         // Keys: the tape draws them localised.
@@ -340,7 +340,7 @@ TEST_F(SessionBrowserList, NothingFoundOffersToHost)
         EXPECT_EQ(screen->OnAccept(0, nullptr), 0);
         online.search_active = false;
         Frames(*screen, 1);
-        EXPECT_EQ(screen->menu->EntryFromNewest(2)->state, qsTapeMenuEntry::kPlain);
+        EXPECT_EQ(screen->menu->RingEntryFromNewest(2)->state, qsTapeMenuEntry::kPlain);
         EXPECT_EQ(screen->browser_state, qcSessionBrowserScreen::kResults);
         online.results.count = 0;
     }

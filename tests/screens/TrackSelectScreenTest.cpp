@@ -181,7 +181,7 @@ TEST_F(TrackSelectTest, TheRecordTableIsTheSelectedTracksOwn)
     screen->record_widget->SetTrack(12);
     screen->OnEnter(nullptr);
     qcTapeMenuWidget& tape = *screen->Tape();
-    const std::string opened = Narrow(tape.EntryFromNewest(tape.selected)->tag);
+    const std::string opened = Narrow(tape.RingEntryFromNewest(tape.selected)->tag);
     const struct {
         const char* key;
         bool tables;

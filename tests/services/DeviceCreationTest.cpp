@@ -66,7 +66,7 @@ TEST(DeviceCreationTest, ModuleNamesFindTheirImplementationExactly)
     };
     FcModuleRegistry* registry = FcModuleRegistry::Instance();
     for (const Case& c : cases) {
-        FiObject* made = registry->CreateInModule(c.interface, c.module);
+        FiObject* made = registry->CreateObjectFromModule(c.interface, c.module);
         EXPECT_EQ(ClassOf(made), c.made) << c.interface->GetName().GetChars() << " in \"" << c.module << "\"";
         registry->DestroyInModule(made, c.module);
         EXPECT_EQ(made, nullptr);

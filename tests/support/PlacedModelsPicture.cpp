@@ -67,7 +67,7 @@ bool DrawPlacedModels(fcGraphicsDeviceXbox& device, const std::vector<sPlacedMod
         placed.world = m.world;
         camera.SetWorldTransform(placed.world);
         camera.UpdateMatrix(0);
-        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
         SetVertexTransforms(kWorldRowsSlot, &placed.world, 1);
         for (fcSurfaceXbox* surface : model->surfaces) {
             if (surface != nullptr) {

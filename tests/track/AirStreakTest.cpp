@@ -20,7 +20,7 @@ protected:
         set.camera_position = FcVector{0, 0, 0};
         set.camera_velocity = FcVector{0, 0, 40};
         set.streak_length = 3.0f;
-        for (u32 i = 0; i < qsViewStreaks::kPointCount; ++i) {
+        for (u32 i = 0; i < qsAirStreakSet::kPointCount; ++i) {
             set.points[i].position = FcVector{2.0f + i, 1.0f, 10.0f};
             set.points[i].alpha = 0.01f * i;
         }
@@ -29,7 +29,7 @@ protected:
 
     tsKeepingScope scope;
     tsRecordingRenderList list;
-    qsViewStreaks set;
+    qsAirStreakSet set;
     qcAirItem* item = nullptr;
     tsKeptRenderable* kept = nullptr;
 };

@@ -228,12 +228,12 @@ TEST_F(BladeEffectPixels, ACockpitViewOverWaterBehindAnotherBlade)
     ASSERT_GT(visor->drops.live_count, 3u);
 
     // The air streaks around the cockpit, as the director scatters them.
-    qsViewStreaks streaks;
+    qsAirStreakSet streaks;
     streaks.camera_position = camera.position;
     streaks.camera_velocity = own->display_state.velocity;
     streaks.streak_length = 330.0f * 2.25f * kStep * 0.75f;
     FcRandom* random = FcRandom::Global();
-    for (qsViewStreaks::Point& p : streaks.points) {
+    for (qsAirStreakSet::sPoint& p : streaks.points) {
         const float x = random->Float(-20.0f, 20.0f);
         const float y = random->Float(-20.0f, 20.0f);
         const float z = random->Float(-20.0f, 20.0f);

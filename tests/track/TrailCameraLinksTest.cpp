@@ -25,7 +25,7 @@ TEST(TrailCameraLinks, TheDirectorHangsItsAirItemInTheTrackUntilReset)
 
     director.Attach(track);
     EXPECT_EQ(track->p_scene->p_item, director.air_item);
-    qsViewStreaks streaks;
+    qsAirStreakSet streaks;
     director.air_item->set = &streaks;
     // No first-person camera: nothing to draw.
     director.UpdateAirStreaks(0, 0.02f);

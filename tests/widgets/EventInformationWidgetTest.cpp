@@ -84,7 +84,7 @@ TEST_F(EventInformation, SummaryCountsMedalsAndRacesWithoutOne)
         m_records.events.clear();
         AddEvent(qsChampionshipEvent::kCircuit, c.medals);
         qcEventInformationWidget panel;
-        panel.ShowEventSummary(0);
+        panel.ShowCategory(0);
         EXPECT_EQ(panel.view, 0u);
         EXPECT_EQ(panel.GetSummaryLine(), FcString(c.line));
         EXPECT_EQ(panel.bronze_count, c.bronze);
@@ -98,7 +98,7 @@ TEST_F(EventInformation, ARowHoldsAtMostEightRaces)
     qsChampionshipEvent& e = AddEvent(qsChampionshipEvent::kCircuit, {0, 0, 0, 0, 0, 0, 0, 0});
     e.race_count = 1000;
     qcEventInformationWidget panel;
-    panel.ShowEventSummary(0);
+    panel.ShowCategory(0);
     EXPECT_EQ(panel.races_without_medal, 8u);
     panel.ShowRace(8);
     EXPECT_EQ(panel.view, 0u);
@@ -114,7 +114,7 @@ TEST_F(EventInformation, MedalColumnsByEventType)
         m_records.events.clear();
         AddEvent(c.type, {0});
         qcEventInformationWidget panel;
-        panel.ShowEventSummary(0);
+        panel.ShowCategory(0);
         EXPECT_EQ(panel.ShowsAllMedals(), c.all) << c.type;
     }
 }
@@ -132,7 +132,7 @@ TEST_F(EventInformation, RaceDetailsAndHotLapTargets)
     for (const auto& t : targets) {
         m_records.lowest = t.lowest;
         qcEventInformationWidget panel;
-        panel.ShowEventSummary(0);
+        panel.ShowCategory(0);
         panel.ShowRace(1);
         EXPECT_EQ(panel.view, 1u);
         EXPECT_TRUE(panel.hot_lap);
@@ -144,7 +144,7 @@ TEST_F(EventInformation, RaceDetailsAndHotLapTargets)
     }
     // A track missing from the map keeps the previous texts.
     qcEventInformationWidget panel;
-    panel.ShowEventSummary(0);
+    panel.ShowCategory(0);
     panel.ShowRace(1);
     panel.ShowRace(0);
     EXPECT_EQ(panel.title, FcString("Dunes"));
@@ -152,7 +152,7 @@ TEST_F(EventInformation, RaceDetailsAndHotLapTargets)
 
     m_records.events.clear();
     AddEvent(qsChampionshipEvent::kEliminator, {0});
-    panel.ShowEventSummary(0);
+    panel.ShowCategory(0);
     panel.ShowRace(0);
     EXPECT_TRUE(panel.eliminator);
     EXPECT_FALSE(panel.hot_lap);

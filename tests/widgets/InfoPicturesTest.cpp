@@ -86,7 +86,7 @@ TEST_F(InfoPictures, EventMedalSummary)
     qcEventInformationWidget* panel = qcEventInformationWidget::Create();
     ASSERT_NE(panel, nullptr);
     panel->x = 40.0f;
-    panel->ShowEventSummary(0);
+    panel->ShowCategory(0);
     panel->icons.Add(23);
     panel->icons.Add(24);
     const platform::PngImage drawn = Frame([&] { panel->Render(0.016f, 1, 1.0f); });

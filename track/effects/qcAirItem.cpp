@@ -115,9 +115,9 @@ void qcAirItem::Submit(FiRenderList* list)
 
     float vertices[kVertices * 9] = {};
     FcBoundingBox box;
-    const u32 points = qsViewStreaks::kPointCount < kQuads ? qsViewStreaks::kPointCount : kQuads;
+    const u32 points = qsAirStreakSet::kPointCount < kQuads ? qsAirStreakSet::kPointCount : kQuads;
     for (u32 i = 0; i < points; ++i) {
-        const qsViewStreaks::Point& p = set->points[i];
+        const qsAirStreakSet::sPoint& p = set->points[i];
         const FcVector rel = p.position - set->camera_position;
         const FcVector local{row0.Dot(rel), row1.Dot(rel), row2.Dot(rel)};
         // local x (0, 0, 1), back into the world.

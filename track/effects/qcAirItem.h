@@ -4,7 +4,7 @@
 
 class FiCustomRenderable;
 class FiShader;
-struct qsViewStreaks;
+struct qsAirStreakSet;
 
 // The air streaks that rush past a head or cockpit camera: one thin quad
 // per point of the view's streak set, stretched along the camera's motion
@@ -39,7 +39,7 @@ public:
 
     float width_multiplier = 1.5f;
     // Written by the camera director; not owned.
-    const qsViewStreaks* set = nullptr;
+    const qsAirStreakSet* set = nullptr;
 
 private:
     void MakeRenderable();

@@ -156,12 +156,12 @@ float qcTapeMenuWidget::HomeX()
     return SafeLeft() + 14.0f;
 }
 
-qsTapeMenuEntry* qcTapeMenuWidget::EntryFromNewest(u32 i)
+qsTapeMenuEntry* qcTapeMenuWidget::RingEntryFromNewest(u32 i)
 {
     return i < entries.count ? &entries[entries.count - 1 - i] : nullptr;
 }
 
-const qsTapeMenuEntry* qcTapeMenuWidget::EntryFromNewest(u32 i) const
+const qsTapeMenuEntry* qcTapeMenuWidget::RingEntryFromNewest(u32 i) const
 {
     return i < entries.count ? &entries[entries.count - 1 - i] : nullptr;
 }
@@ -251,7 +251,7 @@ void qcTapeMenuWidget::Sort(u32 mode)
     std::vector<qsTapeMenuEntry> list;
     list.reserve(entries.count);
     for (u32 i = 0; i < entries.count; ++i) {
-        list.push_back(*EntryFromNewest(i));
+        list.push_back(*RingEntryFromNewest(i));
     }
     auto byTitle = [](const qsTapeMenuEntry& a, const qsTapeMenuEntry& b) {
         // b against a, as 16-bit code units.
@@ -271,7 +271,7 @@ void qcTapeMenuWidget::Sort(u32 mode)
         std::stable_sort(list.begin(), list.end(), byState);
     }
     for (u32 i = 0; i < entries.count; ++i) {
-        *EntryFromNewest(i) = list[i];
+        *RingEntryFromNewest(i) = list[i];
     }
 }
 
@@ -288,7 +288,7 @@ void qcTapeMenuWidget::ScrollTo(u32 index)
             break;
         }
     }
-    const qsTapeMenuEntry* e = EntryFromNewest(selected);
+    const qsTapeMenuEntry* e = RingEntryFromNewest(selected);
     text = e->title;
     sub_text = e->sub_title;
 }
@@ -328,7 +328,7 @@ bool qcTapeMenuWidget::OnDirection(int direction, int, const FsInputControlState
         return false;
     }
     ShowSelected();
-    const qsTapeMenuEntry* e = EntryFromNewest(selected);
+    const qsTapeMenuEntry* e = RingEntryFromNewest(selected);
     if (!e->video.IsEmpty()) {
         QueueVideo(e->video, false);
     }
@@ -337,7 +337,7 @@ bool qcTapeMenuWidget::OnDirection(int direction, int, const FsInputControlState
 
 void qcTapeMenuWidget::ShowSelected()
 {
-    const qsTapeMenuEntry* e = EntryFromNewest(selected);
+    const qsTapeMenuEntry* e = RingEntryFromNewest(selected);
     if (e == nullptr) {
         return;
     }
@@ -364,7 +364,7 @@ void qcTapeMenuWidget::QueueVideo(const FcString& video, bool onlyWhenIdle)
 
 bool qcTapeMenuWidget::OnAccept(int, const FsInputControlState*)
 {
-    const qsTapeMenuEntry* e = EntryFromNewest(selected);
+    const qsTapeMenuEntry* e = RingEntryFromNewest(selected);
     if (e == nullptr) {
         return false;
     }
@@ -381,7 +381,7 @@ bool qcTapeMenuWidget::OnAccept(int, const FsInputControlState*)
 
 void qcTapeMenuWidget::Update(float dt, int state, float)
 {
-    const qsTapeMenuEntry* e = EntryFromNewest(selected);
+    const qsTapeMenuEntry* e = RingEntryFromNewest(selected);
     if (e == nullptr) {
         return;
     }
@@ -405,7 +405,7 @@ void qcTapeMenuWidget::Update(float dt, int state, float)
 
 float qcTapeMenuWidget::DrawEntry(u32 i, float ex, float ey, float a, bool isSelected, float sx, float sy)
 {
-    const qsTapeMenuEntry* e = EntryFromNewest(i);
+    const qsTapeMenuEntry* e = RingEntryFromNewest(i);
     float ow = 0.0f;
     float oh = 0.0f;
     float hw = 0.0f;
@@ -574,7 +574,7 @@ void qcTapeMenuWidget::Render(float, int, float fade)
     const float left = HomeX();
     const float right = SafeRight() - 14.0f;
     const float bottom = SafeBottom();
-    const qsTapeMenuEntry* current = EntryFromNewest(selected);
+    const qsTapeMenuEntry* current = RingEntryFromNewest(selected);
 
     // Button hints.
     if (f3 != nullptr) {

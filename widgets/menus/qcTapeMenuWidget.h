@@ -77,8 +77,8 @@ public:
 
     u32 GetCount() const { return entries.count; }
     // The entry with selection index i (0 the newest); null past the end.
-    qsTapeMenuEntry* EntryFromNewest(u32 i);
-    const qsTapeMenuEntry* EntryFromNewest(u32 i) const;
+    qsTapeMenuEntry* RingEntryFromNewest(u32 i);
+    const qsTapeMenuEntry* RingEntryFromNewest(u32 i) const;
     // Where the left edge of the strip rests when it is not scrolled.
     static float HomeX();
     // The widow rule: a single word on the second line pulls the end of the

@@ -129,7 +129,7 @@ bool FcTestCard::Draw(fcGraphicsDeviceXbox& device, u32 frame)
     // Pixels of the display to clip space, row by row for row vectors.
     const float toClip[16] = {2.0f / static_cast<float>(w), 0, 0, 0, 0, -2.0f / static_cast<float>(h), 0, 0,
                               0, 0, 1, 0, -1, 1, 0, 1};
-    LoadMatrices(kPositionMatrixSlot, toClip, 1);
+    SetVertexMatrices(kPositionMatrixSlot, toClip, 1);
 
     std::vector<sVertex> quads;
     for (u32 bar = 0; bar < kBars; ++bar) {
@@ -153,7 +153,7 @@ bool FcTestCard::Draw(fcGraphicsDeviceXbox& device, u32 frame)
     const float mx = static_cast<float>(layout.MarkerX(frame));
     const float my = static_cast<float>(layout.marker_y);
     Rectangle(quads, mx, my, mx + kMarkerSize, my + kMarkerSize, kMarker);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kDiffuse);
     cache.SetTexture(0, 0);
     platformDevice->DrawVertices(platform::PrimitiveType::QuadList, quads.data(), static_cast<u32>(quads.size()),
                                  ScreenLayout());
@@ -176,7 +176,7 @@ bool FcTestCard::Draw(fcGraphicsDeviceXbox& device, u32 frame)
     const sVertex board[4] = {Vertex(cx0, py0, 0xFFFFFFFFu, 0.0f, 0.0f), Vertex(cx0 + side, py0, 0xFFFFFFFFu, 1.0f, 0.0f),
                               Vertex(cx0 + side, py0 + side, 0xFFFFFFFFu, 1.0f, 1.0f),
                               Vertex(cx0, py0 + side, 0xFFFFFFFFu, 0.0f, 1.0f)};
-    PixelShaderTable::Instance().Select(PixelShaderTable::kTextureTimesDiffuse);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kTextureTimesDiffuse);
     cache.SetTexture(0, m_checker);
     cache.SetTextureStageState(0, TextureStageState::MinFilter, platform::FilterPoint);
     cache.SetTextureStageState(0, TextureStageState::MagFilter, platform::FilterPoint);

@@ -12,7 +12,7 @@
 #include "graphics/xbox/particles/fcParticleTrailRenderableXbox.h"
 #include "graphics/xbox/particles/fcStreakRenderableXbox.h"
 #include "graphics/xbox/renderlist/fcRenderListXbox.h"
-#include "graphics/xbox/renderer/FlarePipeline.h"
+#include "graphics/xbox/renderer/fcLensFlareTextures.h"
 #include "graphics/xbox/renderer/OpaquePipeline.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
@@ -540,9 +540,9 @@ bool fcGraphicsDeviceXbox::Open()
     }
     device->SetShaderConstantMode(kShaderConstantMode);
     device->SetScreenSpaceOffset(-0.5f, -0.5f);
-    LoadFixedShaderConstants();
+    SetFixedConstants();
     fcVertexProgramCache::Get().Reset();
-    PixelShaderTable::Instance();
+    PixelShaderTable::GetPixelProgramTable();
 
     for (u32 i = 0; i < kViewRecords; ++i) {
         fsViewRecord& record = view_states[i];
@@ -556,7 +556,7 @@ bool fcGraphicsDeviceXbox::Open()
         }
     }
 
-    if (!OpaquePipeline::Instance().Init() || !FlarePipeline::Instance().Init()) {
+    if (!OpaquePipeline::Instance().Init() || !fcLensFlareTextures::Get().Init()) {
         ReleaseOpenResources();
         return Fail("the render pipelines cannot be made ready");
     }
@@ -598,7 +598,7 @@ void fcGraphicsDeviceXbox::ReleaseOpenResources()
         cache.ReleaseTextureStages();
     }
     OpaquePipeline::Instance().Release();
-    FlarePipeline::Instance().Release();
+    fcLensFlareTextures::Get().Release();
     if (attached) {
         FcSceneRenderer::Get().ReleaseWater();
     }
@@ -778,7 +778,7 @@ void fcGraphicsDeviceXbox::SetViewport(const FsViewport& vp)
     const float height = static_cast<float>(vp.height);
     viewport.aspect = height != 0.0f ? static_cast<float>(vp.width) / height * display_mode.pixel_aspect : 0.0f;
     FcCameraState::Global.SetViewport(viewport);
-    UpdateViewportConstants(viewport, 16777215.0f);
+    SetViewportConstants(viewport, 16777215.0f);
 }
 
 FiRenderList* fcGraphicsDeviceXbox::CreateRenderList()

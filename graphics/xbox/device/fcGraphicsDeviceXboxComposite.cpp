@@ -204,7 +204,7 @@ void fcGraphicsDeviceXbox::PostProcess(const FsPostProcessSettings& settings)
         SetStageAddress(stage, platform::AddressClamp);
     }
     const float sb = settings.speed_blur;
-    Cache().SetPixelProgram(PixelShaderTable::Instance().GetComposite(composite_speed_blur_always || platform::Quantise(sb) != 0.0f));
+    Cache().SetPixelProgram(PixelShaderTable::GetPixelProgramTable().GetComposite(composite_speed_blur_always || platform::Quantise(sb) != 0.0f));
     const float df = settings.defocus;
     const FcColour& glare = settings.glare_colour;
     SetPixelConstant(0, sb, sb, sb, 1.0f);

@@ -150,9 +150,9 @@ void fcGraphicsDeviceXbox::DrawScreenParticles(const FsScreenParticles& drops)
         DeriveDropWindow();
     }
     fcVertexProgramCache::Get().SelectBuiltIn(kScreenParticleProgram);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kWaterDrop);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kWaterDrop);
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    LoadMatrices(kPositionMatrixSlot, kIdentity, 1);
+    SetVertexMatrices(kPositionMatrixSlot, kIdentity, 1);
     const float noScroll[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     SetShaderConstant(kScrollSlot, noScroll, 1);
     Cache().SetTexture(0, reduction_targets[1]);

@@ -4,7 +4,7 @@
 #include "graphics/xbox/device/ScreenPassSupport.h"
 
 #include "graphics/xbox/device/fcTextureXbox.h"
-#include "graphics/xbox/renderer/FlarePipeline.h"
+#include "graphics/xbox/renderer/fcLensFlareTextures.h"
 #include "graphics/xbox/renderer/OpaquePipeline.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/fcVertexProgramCache.h"
@@ -190,7 +190,7 @@ void fcGraphicsDeviceXbox::CopyTexture(platform::TextureHandle source, platform:
     if (device == nullptr || !DescribeTexture(*device, source, from) || !DescribeTexture(*device, destination, to)) {
         return;
     }
-    PixelShaderTable::Instance().Select(program);
+    PixelShaderTable::GetPixelProgramTable().Select(program);
     fcVertexProgramCache::Get().SelectBuiltIn(kScreenPassProgram);
     const bool intoBackBuffer = destination == back_buffer_texture;
     if (!intoBackBuffer) {
@@ -287,7 +287,7 @@ void fcGraphicsDeviceXbox::FilterTexture(platform::TextureHandle source, platfor
     for (u32 first = 0; first < tapCount; first += platform::kTextureStages) {
         const u32 group = tapCount - first < platform::kTextureStages ? tapCount - first : platform::kTextureStages;
         Cache().SetPixelProgram(
-            PixelShaderTable::Instance().GetFilterKernel(SignMask(taps + first, group), false, group));
+            PixelShaderTable::GetPixelProgramTable().GetFilterKernel(SignMask(taps + first, group), false, group));
         SetTapWeights(taps + first, group);
         sPassVertex strip[4];
         const float corners[4][2] = {{0.0f, 0.0f}, {x1, 0.0f}, {0.0f, y1}, {x1, y1}};
@@ -357,7 +357,7 @@ void fcGraphicsDeviceXbox::FilterPassTarget(platform::TextureHandle source, u32 
     for (u32 first = 0; first < tapCount; first += platform::kTextureStages) {
         const u32 group = tapCount - first < platform::kTextureStages ? tapCount - first : platform::kTextureStages;
         Cache().SetPixelProgram(
-            PixelShaderTable::Instance().GetFilterKernel(SignMask(taps + first, group), sampleAlpha, group));
+            PixelShaderTable::GetPixelProgramTable().GetFilterKernel(SignMask(taps + first, group), sampleAlpha, group));
         SetTapWeights(taps + first, group);
         float offsets[platform::kTextureStages][2] = {};
         for (u32 j = 0; j < group; ++j) {
@@ -456,7 +456,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetPostTarget(0);
     Cache().SetTexture(0, post_targets[0]);
     Cache().SetTexture(1, post_targets[4]);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kGlow);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kGlow);
     const float c = Clamp(1.19f * glowPersistence, 0.0f, 0.9f) + 0.1f;
     const float k = 1.0f - 0.2f * glowPersistence;
     SetPixelConstant(0, c, 0.8f * c, 0.7f * c, 0.0f);
@@ -515,7 +515,7 @@ void fcGraphicsDeviceXbox::End3D()
     Cache().SetTexture(1, post_targets[2]);
     SetStageFilter(0, platform::FilterLinear);
     SetStageFilter(1, platform::FilterLinear);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kSpeedBlurMix);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kSpeedBlurMix);
     const float mix = speedBlur < 0.6f ? speedBlur : 0.6f;
     SetPixelConstant(0, mix, mix, mix, mix);
     const float d = SpeedBlurInset(speedBlur, W / 4, H / 4);
@@ -550,7 +550,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetState(RenderState::ColourWriteMask, kWriteColour);
     SetPostTarget(3);
     Cache().SetTexture(0, post_targets[1]);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kCopy);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kCopy);
     SetStageFilter(0, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 1, !FieldRendered());
     SetStageFilter(0, platform::FilterLinear);
@@ -565,7 +565,7 @@ void fcGraphicsDeviceXbox::End3D()
     SetState(RenderState::ColourWriteMask, kWriteAlpha);
     Cache().SetTexture(0, post_targets[7]);
     Cache().SetTexture(1, post_targets[8]);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kStreakSum);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kStreakSum);
     SetStageFilter(0, oneToOne);
     SetStageFilter(1, oneToOne);
     DrawFullTarget(*device, w, h, nullptr, 2, !FieldRendered());
@@ -611,7 +611,7 @@ void fcGraphicsDeviceXbox::InitScreenEffects()
     // The new reference is taken before the old one goes.
     droplet_texture = LoadResource(fcTextureXbox::GetStaticClass(), "graphics/sfx/water_droplet.fab");
     OpaquePipeline::Instance().LoadWaterTexture();
-    FlarePipeline::Instance().LoadTextures();
+    fcLensFlareTextures::Get().Load();
 }
 
 void fcGraphicsDeviceXbox::DrawTextureToScreen(platform::TextureHandle texture)

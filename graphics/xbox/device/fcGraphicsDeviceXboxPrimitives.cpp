@@ -41,7 +41,7 @@ void fcGraphicsDeviceXbox::BeginPrimitives(const FcTransform& transform, const F
     camera.SetFrame(frame);
     camera.SetWorldTransform(transform);
     camera.UpdateMatrix(0);
-    LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+    SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
     fcVertexProgramCache::Get().SelectBuiltIn(screenSpace ? kScreenPrimitivesProgram : kWorldPrimitivesProgram);
     Cache().SetTexture(0, 0);
     SetState(RenderState::DepthFunction, platform::CompareAlways);
@@ -72,7 +72,7 @@ void fcGraphicsDeviceXbox::DrawPrimitives(const FsPrimitiveList& list)
     FiTextureImage* image = list.texture != nullptr ? list.texture->GetImage() : nullptr;
     if (image != nullptr) {
         const fcTextureXbox* texture = CastObject<fcTextureXbox>(image);
-        PixelShaderTable::Instance().Select(PixelShaderTable::kTextureTimesDiffuse);
+        PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kTextureTimesDiffuse);
         Cache().SetTexture(0, texture != nullptr ? texture->GetPlatformTexture() : 0);
         const u32 flags = list.texture->flags;
         SetStageFilter(0, (flags & FsTexture::kFilterOff) ? platform::FilterPoint : platform::FilterLinear);
@@ -81,7 +81,7 @@ void fcGraphicsDeviceXbox::DrawPrimitives(const FsPrimitiveList& list)
         Cache().SetTextureStageState(0, TextureStageState::AddressV,
                                      (flags & FsTexture::kClampV) ? platform::AddressClamp : platform::AddressWrap);
     } else {
-        PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse);
+        PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kDiffuse);
         Cache().SetTexture(0, 0);
     }
     if (blend == FsPrimitiveList::kBlendOff) {

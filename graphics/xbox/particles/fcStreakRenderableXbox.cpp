@@ -59,7 +59,7 @@ void fcStreakRenderableXbox::DrawParticles(fcParticleQuadBatch& batch, const FcT
     const float* m = camera.view_projection;
     const float* previous = GetPreviousViewProjection();
     fcVertexProgramCache::Get().SelectBuiltIn(13);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kTextureTimesDiffuse);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kTextureTimesDiffuse);
     // The platform's viewport scale. Depth stays in 0..1 here: the layer's
     // programs take normalised depth, not the depth buffer's integer range.
     const float scaleX = 0.5f * static_cast<float>(camera.viewport.width);
@@ -69,7 +69,7 @@ void fcStreakRenderableXbox::DrawParticles(fcParticleQuadBatch& batch, const FcT
     const float ly = scaleY != 0.0f ? kLongestPixels / scaleY : 0.0f;
     // The vertices arrive projected.
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    LoadMatrices(kPositionMatrixSlot, kIdentity, 1);
+    SetVertexMatrices(kPositionMatrixSlot, kIdentity, 1);
     BindAtlasTexture(atlas);
     RenderStateCache& cache = RenderStateCache::Instance();
     cache.SetRenderState(platform::RenderState::BlendEnable, 1);

@@ -86,11 +86,11 @@ void fiParticleRenderableXbox::BindAtlasTexture(const FcTextureMatrix& atlas)
 void fiParticleRenderableXbox::SetUpFrame(const FcTextureMatrix& atlas, bool additive)
 {
     fcVertexProgramCache::Get().SelectBuiltInWithLayout(1, 4);
-    PixelShaderTable::Instance().Select(PixelShaderTable::kTextureTimesDiffuse);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kTextureTimesDiffuse);
     FcCameraState& camera = FcCameraState::Global;
     camera.UpdateMatrix(1);
     // Particle positions are world positions.
-    LoadMatrices(kPositionMatrixSlot, camera.view_projection, 1);
+    SetVertexMatrices(kPositionMatrixSlot, camera.view_projection, 1);
     BindAtlasTexture(atlas);
     RenderStateCache& cache = RenderStateCache::Instance();
     cache.SetRenderState(platform::RenderState::BlendEnable, 1);

@@ -568,7 +568,7 @@ CombinerProgram FilterKernel(u32 negativeTaps, bool sampleAlpha, u32 tapCount = 
 
 } // namespace
 
-PixelShaderTable& PixelShaderTable::Instance()
+PixelShaderTable& PixelShaderTable::GetPixelProgramTable()
 {
     static PixelShaderTable s_table;
     return s_table;

@@ -111,7 +111,7 @@ public:
     static constexpr u32 kMaskTextured = 38;
     static constexpr u32 kMaskDiffuse = 39;
 
-    static PixelShaderTable& Instance();
+    static PixelShaderTable& GetPixelProgramTable();
 
     const platform::CombinerProgram* Get(u32 index) const;
     // Selects the entry through the state cache; false when it has no program.

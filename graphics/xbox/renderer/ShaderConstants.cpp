@@ -35,7 +35,7 @@ void SetShaderConstant(u32 slot, const float* values, u32 count)
     SetRegisters(s.first_register, values, count < s.registers ? count : s.registers);
 }
 
-void LoadMatrices(u32 slot, const float* matrices, u32 count)
+void SetVertexMatrices(u32 slot, const float* matrices, u32 count)
 {
     if (slot >= kConstantSlots || matrices == nullptr) {
         return;
@@ -58,7 +58,7 @@ void LoadVectors(u32 slot, const float* vectors, u32 count)
     SetShaderConstant(slot, vectors, count);
 }
 
-void LoadFixedShaderConstants()
+void SetFixedConstants()
 {
     const float pi = 3.14159265f;
     const float fixed[][4] = {
@@ -81,7 +81,7 @@ void SetExposureConstant(float e)
     SetRegisters(-93, values, 1);
 }
 
-void UpdateViewportConstants(const FsViewport& viewport, float depthRange)
+void SetViewportConstants(const FsViewport& viewport, float depthRange)
 {
     const float w = static_cast<float>(viewport.width);
     const float h = static_cast<float>(viewport.height);

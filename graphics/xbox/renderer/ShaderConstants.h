@@ -49,12 +49,12 @@ void SetVertexTransforms(u32 slot, const FcTransform* transforms, u32 count);
 u32 DepthKey(float depth);
 // Four-by-four matrices (row by row, row vectors) into the slot's registers,
 // four registers each, transposed as vertex programs read them.
-void LoadMatrices(u32 slot, const float* matrices, u32 count);
+void SetVertexMatrices(u32 slot, const float* matrices, u32 count);
 // Four-float vectors into the slot's registers.
 void LoadVectors(u32 slot, const float* vectors, u32 count);
 
 // The constants that never change; register -93 is (0.001, 0.01, 0.02, 0.98).
-void LoadFixedShaderConstants();
+void SetFixedConstants();
 // Register -93 (the built-in programs' slot 3) as (0.001, 0.01, e, 1 - e):
 // each view's post-processing rewrites its last two values.
 void SetExposureConstant(float e);
@@ -62,4 +62,4 @@ void SetExposureConstant(float e);
 // The viewport slot from the viewport: offset (x + width / 2, y + height / 2,
 // 0, 0) and scale (width / 2, -height / 2, depth range, 0), depthRange being
 // the depth buffer's largest value.
-void UpdateViewportConstants(const FsViewport& viewport, float depthRange);
+void SetViewportConstants(const FsViewport& viewport, float depthRange);

@@ -98,7 +98,7 @@ void FcAlphaRenderer::RenderAlpha(const FsRenderEntry* entries, u32 count, const
             continue;
         }
         if (!maskProgramsSet) {
-            PixelShaderTable::Instance().Select(PixelShaderTable::kVignetteCopy);
+            PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kVignetteCopy);
             fcVertexProgramCache::Get().SelectBuiltIn(3);
             maskProgramsSet = true;
         }
@@ -106,7 +106,7 @@ void FcAlphaRenderer::RenderAlpha(const FsRenderEntry* entries, u32 count, const
         BindStageTexture(0, pixel->texture_0);
         MakeCurrent(e);
         camera.UpdateMatrix(0);
-        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
         fcStreamCache::Get().Bind(0, &surface->vertices);
         if (device != nullptr && surface->indices.GetIndexCount() != 0) {
             device->RunPushBuffer(surface->indices.GetIndices(), surface->indices.GetIndexCount());
@@ -133,7 +133,7 @@ void FcAlphaRenderer::RenderAlpha(const FsRenderEntry* entries, u32 count, const
         }
         MakeCurrent(e);
         camera.UpdateMatrix(0);
-        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
         if (e.model != nullptr && e.model->shader_constant_groups != 0) {
             UploadConstantGroups(e, lighting, e.model->shader_constant_groups);
         }

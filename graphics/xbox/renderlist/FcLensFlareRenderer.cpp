@@ -5,7 +5,7 @@
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/device/fsViewRecord.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
-#include "graphics/xbox/renderer/FlarePipeline.h"
+#include "graphics/xbox/renderer/fcLensFlareTextures.h"
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
 #include "graphics/xbox/renderer/fcTextureStageCache.h"
@@ -101,7 +101,7 @@ void FcLensFlareRenderer::ApplyHistory(const u8 history[4], float& size, float& 
     }
 }
 
-void FcLensFlareRenderer::Render(FsLensFlare* const* flares, u32 count, const FsCameraFrame&,
+void FcLensFlareRenderer::RenderLensFlares(FsLensFlare* const* flares, u32 count, const FsCameraFrame&,
                                  const FsViewport& viewport)
 {
     fcGraphicsDeviceXbox* device = fcGraphicsDeviceXbox::Instance;
@@ -185,9 +185,9 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
     const FsViewport& view = camera.viewport;
     const float halfX = view.width != 0 ? 8.0f / static_cast<float>(view.width) : 0.0f;
     const float halfY = view.height != 0 ? 8.0f / static_cast<float>(view.height) : 0.0f;
-    PixelShaderTable::Instance().Select(PixelShaderTable::kDiffuse);
+    PixelShaderTable::GetPixelProgramTable().Select(PixelShaderTable::kDiffuse);
     fcVertexProgramCache::Get().SelectBuiltIn(12);
-    LoadMatrices(kPositionMatrixSlot, kIdentity, 1);
+    SetVertexMatrices(kPositionMatrixSlot, kIdentity, 1);
     for (u32 s = 0; s < platform::kTextureStages; ++s) {
         fcTextureStageCache::Get().SetStageTexture(nullptr, s);
     }
@@ -233,9 +233,9 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
     // position matrix, the colour from the vertices, the glow texture when
     // it loaded (a plain square otherwise).
     fcVertexProgramCache::Get().SelectBuiltIn(11);
-    const fcTextureXbox* glow = CastObject<fcTextureXbox>(FlarePipeline::Instance().GetTexture(0));
+    const fcTextureXbox* glow = CastObject<fcTextureXbox>(fcLensFlareTextures::Get().GetTexture(0));
     fcTextureStageCache::Get().SetStageTexture(glow, 0);
-    PixelShaderTable::Instance().Select(glow != nullptr ? PixelShaderTable::kTextureTimesDiffuse
+    PixelShaderTable::GetPixelProgramTable().Select(glow != nullptr ? PixelShaderTable::kTextureTimesDiffuse
                                                         : PixelShaderTable::kDiffuse);
     static sQuadVertex vertices[4 * kMaxProjected];
     for (u32 g = 0; g < 4; ++g) {

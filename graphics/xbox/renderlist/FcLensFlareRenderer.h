@@ -47,7 +47,7 @@ public:
 
     // Draws the flares; slots are the view's pool (kSlots long) and frame
     // the device's frame counter, which picks the history byte.
-    void Render(FsLensFlare* const* flares, u32 count, const FsCameraFrame& camera, const FsViewport& viewport);
+    void RenderLensFlares(FsLensFlare* const* flares, u32 count, const FsCameraFrame& camera, const FsViewport& viewport);
     // testBase is the view's first visibility-test index.
     void RenderWithSlots(FsLensFlare* const* flares, u32 count, fsViewSlot* slots, u32 frame, u32 testBase = 0);
 

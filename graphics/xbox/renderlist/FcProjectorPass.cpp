@@ -214,7 +214,7 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
     SelectVisible(lighting, visible);
     g_lastProgram = PixelProgramFor(visible.count);
     RenderMarkers::Begin(0xFF3F1F1F, "Projectors (%u)", visible.count);
-    if (visible.count == 0 || PixelShaderTable::Instance().Get(g_lastProgram) == nullptr) {
+    if (visible.count == 0 || PixelShaderTable::GetPixelProgramTable().Get(g_lastProgram) == nullptr) {
         RenderMarkers::End();
         return;
     }
@@ -229,7 +229,7 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
     SetAddressing(platform::AddressBorder);
     // The scenery's vertices are read in the layout of the lit program.
     fcVertexProgramCache::Get().SelectBuiltInWithLayout(10, 6);
-    PixelShaderTable::Instance().Select(g_lastProgram);
+    PixelShaderTable::GetPixelProgramTable().Select(g_lastProgram);
 
     const FsProjector& first = *visible.projectors[0];
     const float tint[4] = {first.colour.r, first.colour.g, first.colour.b, 1.0f};
@@ -301,10 +301,10 @@ void FcProjectorPass::Render(const FcSceneRenderer::Bin& bin, const FsLightingSe
         if (!hit || (bounded && (area[2] <= 0 || area[3] <= 0))) {
             continue;
         }
-        LoadMatrices(13, matrices, 4);
+        SetVertexMatrices(13, matrices, 4);
         camera.SetWorldTransform(e.kind == kEntryStaticIdentity ? FcTransform{} : placed);
         camera.UpdateMatrix(0);
-        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
         fcStreamCache::Get().Bind(0, &surface->vertices);
         if (platform::GraphicsDevice* device = RenderStateCache::Instance().GetDevice();
             device != nullptr && surface->indices.GetIndexCount() != 0) {

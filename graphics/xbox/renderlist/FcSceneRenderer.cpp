@@ -188,7 +188,7 @@ void FcSceneRenderer::DrawEntry(const FsRenderEntry& e, const FsLightingSet* lig
         const FcTransform* world = e.context != nullptr ? e.context->GetTransform() : nullptr;
         camera.SetWorldTransform(world != nullptr ? *world : FcTransform{});
         camera.UpdateMatrix(0);
-        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
         ++m_matrixUploads;
         lastContext = e.context;
         uploadedGroups = 0;
@@ -401,7 +401,7 @@ void FcSceneRenderer::RenderBackground(const Bin& input)
             const FcTransform* world = e.context != nullptr ? e.context->GetTransform() : nullptr;
             camera.SetWorldTransform(world != nullptr ? *world : FcTransform{});
             camera.UpdateMatrix(0);
-            LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+            SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
             ++m_matrixUploads;
             last = e.context;
         }
@@ -671,7 +671,7 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
         const FcTransform* world = e.context != nullptr ? e.context->GetTransform() : nullptr;
         camera.SetWorldTransform(world != nullptr ? *world : FcTransform{});
         camera.UpdateMatrix(0);
-        LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+        SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
         ++m_matrixUploads;
         fcStreamCache::Get().Bind(0, &surface->vertices);
         if (gl != nullptr && surface->indices.GetIndexCount() != 0) {
@@ -694,7 +694,7 @@ void FcSceneRenderer::RenderWater(const Bin& water, const Bin& background)
     world.scaling.x *= xScale;
     camera.SetWorldTransform(world);
     camera.UpdateMatrix(0);
-    LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+    SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
     ++m_matrixUploads;
     SetVertexTransforms(kWorldRowsSlot, &world, 1);
     FcVector eye = camera.frame.position;

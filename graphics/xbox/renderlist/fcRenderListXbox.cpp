@@ -420,7 +420,7 @@ void fcRenderListXbox::Render(const u32* visibleBits)
     for (u32 i = 0; i < static_flares.count && m_flareCount < kMaxFlares; ++i) {
         m_flares[m_flareCount++] = &static_flares[i];
     }
-    FcLensFlareRenderer::Get().Render(m_flares, m_flareCount, m_camera, m_viewport);
+    FcLensFlareRenderer::Get().RenderLensFlares(m_flares, m_flareCount, m_camera, m_viewport);
 
     FcCameraState::Global.Set(m_camera, m_viewport);
     FcCameraState::Global.UpdateMatrix(1);

@@ -37,7 +37,7 @@ bool fcModelPreview::SetCamera(fcGraphicsDeviceXbox& device, const fiModelXbox& 
     m_world = FcTransform{};
     camera.SetWorldTransform(m_world);
     camera.UpdateMatrix(0);
-    LoadMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
+    SetVertexMatrices(kPositionMatrixSlot, camera.world_view_projection, 1);
     SetVertexTransforms(kWorldRowsSlot, &m_world, 1);
     LightConstants::Get().SetDefaultLightConstants();
     return true;

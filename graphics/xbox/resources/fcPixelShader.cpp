@@ -47,7 +47,7 @@ void BindStageTexture(u32 stage, const FsTexture& texture)
 
 void SelectPixelProgram(u32 entry)
 {
-    RenderStateCache::Instance().SetPixelProgram(PixelShaderTable::Instance().Get(entry));
+    RenderStateCache::Instance().SetPixelProgram(PixelShaderTable::GetPixelProgramTable().Get(entry));
 }
 
 u32 fcPixelShader::ProgramForMask(u32 program, bool withoutAlpha)
