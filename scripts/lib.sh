@@ -34,7 +34,7 @@ qv_ensure_packages() {
 # (random tokens, pass code hashing). Voice chat: Codec2 (the voice packets'
 # codec); espeak-ng and sox make the speech its end-to-end test captures.
 qv_base_packages() {
-  qv_ensure_packages cmake ninja-build g++ make pkg-config ccache \
+  qv_ensure_packages cmake ninja-build g++ make pkg-config ccache lld \
     libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev \
     libcurl4-openssl-dev libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql libsodium-dev \
     libcodec2-dev espeak-ng sox

@@ -284,6 +284,16 @@ bool qcClientApp::PumpFrame()
 bool qcClientApp::BeginFrame()
 {
     if (active && s_graphics != nullptr) {
+        const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+        if (options.png_every != 0 && options.draw_before_kept != 0) {
+            if (auto* console = CastObject<fcGraphicsDeviceXbox>(s_graphics);
+                console != nullptr && console->GetPlatformDevice() != nullptr) {
+                // EndFrame numbers this frame m_frames + 1.
+                const u64 frame = m_frames + 1;
+                const u64 kept = (frame + options.png_every - 1) / options.png_every * options.png_every;
+                console->GetPlatformDevice()->SetRasterSkipped(kept - frame >= options.draw_before_kept);
+            }
+        }
         s_graphics->BeginFrame();
     }
     return active;

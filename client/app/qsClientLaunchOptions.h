@@ -15,6 +15,11 @@ struct qsClientLaunchOptions {
     // Every png_every-th frame is written into png_folder (0: none).
     u32 png_every = 0;
     std::string png_folder;
+    // With png_every: only the last draw_before_kept frames up to each kept
+    // one are rasterised (0: every frame). Effects that carry over from
+    // frame to frame (the speed blur, the flares' visibility history) settle
+    // within them.
+    u32 draw_before_kept = 0;
     // Each stage's start and stop on standard output.
     bool trace_stages = false;
     // Each change of the client session's state on standard error.

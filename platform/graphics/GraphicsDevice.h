@@ -161,6 +161,10 @@ public:
 
     // What the device has done so far (all zero where it keeps no count).
     virtual DeviceCounters Counters() const { return {}; }
+    // While on, draws and clears are taken, set up and counted as ever but
+    // nothing is rasterised: a run that keeps the pictures of a few frames
+    // only spares the others' pixel work (a device without it draws all).
+    virtual void SetRasterSkipped(bool skipped) {}
 
     // Readback of a colour surface as ARGB words, rows from the top (8-bit
     // luminance as grey, opaque); of a depth surface as depths.

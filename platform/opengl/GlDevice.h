@@ -103,6 +103,7 @@ public:
     bool IsEvenField() override { return m_evenField; }
 
     DeviceCounters Counters() const override { return m_counters; }
+    void SetRasterSkipped(bool skipped) override { m_rasterSkipped = skipped; }
     // Storage given to vertex and index buffers so far: each may cost the
     // driver an allocation. Streamed data takes storage only while its
     // buffers are first used or outgrown; kept data each time it is sent.
@@ -361,6 +362,7 @@ private:
     bool m_copyReadTargets = false;
 
     DeviceCounters m_counters;
+    bool m_rasterSkipped = false;
     // The stages the current program reads.
     std::uint32_t m_sampledStages = 0;
     // The bound target's texels written and read since the last barrier or

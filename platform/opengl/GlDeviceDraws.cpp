@@ -63,7 +63,9 @@ void GlDevice::Clear(std::uint32_t flags, std::uint32_t colour, float depth, std
         if ((mask & GL_COLOR_BUFFER_BIT) != 0 && NeedsBarrier(cleared, {}, false)) {
             Barrier();
         }
-        glClear(mask);
+        if (!m_rasterSkipped) {
+            glClear(mask);
+        }
         OpenPiece();
         if ((mask & GL_COLOR_BUFFER_BIT) != 0) {
             NoteAccess(cleared, {});
@@ -252,8 +254,10 @@ void GlDevice::DrawStreams(unsigned mode, const std::uint16_t* indices, std::uin
         indexOffset = m_indexStream.Append(indices, count * sizeof(std::uint16_t));
         m_counters.index_bytes += count * sizeof(std::uint16_t);
     }
-    glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(indexOffset));
+    if (!m_rasterSkipped) {
+        glDrawElements(static_cast<GLenum>(mode), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(indexOffset));
+    }
     ++m_counters.draws;
     ++m_counters.writes;
     m_counters.vertices += vertices;
@@ -332,7 +336,9 @@ void GlDevice::DrawVertices(PrimitiveType type, const void* data, std::uint32_t 
                                   offset);
         }
     }
-    glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
+    if (!m_rasterSkipped) {
+        glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
+    }
     ++m_counters.draws;
     ++m_counters.writes;
     m_counters.vertices += drawn;

@@ -38,7 +38,9 @@ std::string Scratch(const std::string& name)
 }
 
 // The game headless with scripted pads in the first `pads` ports, each
-// holding the throttle from the second update on.
+// holding the throttle from the second update on. Only the six seconds before each
+// kept picture is drawn: the pictures are the same, the run several times
+// quicker.
 std::string Quintavale(const std::string& dir, unsigned pads, const std::string& arguments)
 {
     std::ofstream script(dir + "/pads.txt");
@@ -51,7 +53,7 @@ std::string Quintavale(const std::string& dir, unsigned pads, const std::string&
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + Bin("quintavale") +
            " --graphics headless --audio recording --pads scripted --pad-script " + dir +
            "/pads.txt --language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " +
-           dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
+           dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --draw-before-kept 150 --trace-states " + arguments;
 }
 
 std::vector<int> States(const std::string& output)

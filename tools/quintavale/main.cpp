@@ -168,6 +168,17 @@ int main(int argc, char** argv)
     options.AddFlag("fullscreen", "the window covers the whole screen (as the launch argument \"fullscreen\"); "
                     "the picture is the screen's size unless --window gives one", fullScreen);
     options.AddFlag("fixed-step", "every frame counts 40 ms (video capture)", launch.fixed_step);
+    options.AddValue("draw-before-kept", "N",
+                     "with --png-every, draw only the N frames up to each kept one, 1 to 100000 (the others run "
+                     "without their pixels: a quicker run that keeps the same pictures)",
+                     [&](const std::string& value, std::string& why) {
+                         std::uint64_t n = 0;
+                         if (!TakeWhole(value, 1, 100000, n, why)) {
+                             return false;
+                         }
+                         launch.draw_before_kept = static_cast<u32>(n);
+                         return true;
+                     });
     options.AddValue("frame-sleep-ms", "N", "sleep N ms after each frame, 0 to 1000 (paces --fixed-step against a host)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;

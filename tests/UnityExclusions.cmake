@@ -1,0 +1,51 @@
+# Test files compiled on their own, outside the unity build's batches: each
+# defines a file-local name (a helper, a fixture, a constant) that another
+# file of its program defines too, or uses a name another file's using
+# declaration or macro would capture.
+set(qv_tests_compiled_alone
+  ${CMAKE_CURRENT_SOURCE_DIR}/blades/BladeEventsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/cameras/PlacedCamerasTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/client/ControllerMappingTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/client/ControllerSetTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/client/ReplayFrameRingTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/client/ReplayPlaybackTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/client/RunStatsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/client/TimeTrialTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/FcTransformEnvelopeTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/FcUnicodeStringTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/DeviceCachesTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/ParticleLookPixelsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/ResourceModelsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/ResourceShadersTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/graphics/TrackFramePixelsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/GlDeviceDrawPathTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/GlDevicePixelTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/GlDeviceRegionTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/scene/ExpressionTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/scene/SceneItemTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/scene/SceneNodeTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/screens/GalleryReplayScreensTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/screens/GalleryScreensTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/screens/ProgressResultsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/services/FcLocalisedTextParserTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/BladeWallBounceTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/ServerTrackCollisionTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/ServerTrackTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/StateSamplesTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/qcBladeSimTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/qcWakeTrailTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/QuintavaleGhostTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/QuintavaleLanTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/QuintavaleRaceTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/QuintavaleSavedReplayTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/QuintavaleSplitScreenMenusTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/QuintavaleTimeTrialTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/TrackPlotToolTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tools/WindowRunSupport.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/track/DamagedLinksTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/OptionWidgetsTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/PasscodeWidgetTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/TapeMenuTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/TitleWidgetTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/WidgetPicturesTest.cpp
+)
