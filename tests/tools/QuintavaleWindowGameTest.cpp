@@ -612,8 +612,9 @@ TEST(QuintavaleWindowResize, AResizedWindowShowsTheWholePictureOnEveryLaterScree
     // corner the first size covered...
     EXPECT_GT(TapeBlueFraction(CropImage(big, 960, 680, 320, 180)), 0.6) << scratch << "/menu_big.png";
     // ...and, halved, its tape is the one the small window showed (the film
-    // behind the menu moves on; the selected tile's highlight pulses).
-    EXPECT_LT(MeanDifference(CropImage(Halved(big), 0, 320, 540, 140), CropImage(menu, 0, 320, 540, 140)), 6.0) << scratch << "/menu_small.png, " << scratch << "/menu_big.png";
+    // behind the menu moves on and the selected tile's highlight pulses, by
+    // up to 7 on a loaded machine; a tape left black differs by tens).
+    EXPECT_LT(MeanDifference(CropImage(Halved(big), 0, 320, 540, 140), CropImage(menu, 0, 320, 540, 140)), 12.0) << scratch << "/menu_small.png, " << scratch << "/menu_big.png";
 
     // In the race, a window wider than the picture's shape shows the whole
     // picture as large as fits (800 x 600), black bars beside it.
