@@ -483,8 +483,9 @@ TEST_F(QvonlineSocial, ABlockHidesTheHostsSessionAndPerAccountLimitsAnswer429)
     // Another account is not held back.
     EXPECT_EQ(Post(blocked, "/v1/friends/request", {{"port", 0}, {"user_id", other.account.userId}}).status, 204);
 
+    // Feedback about nobody is refused, and counts all the same.
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(Post(other, "/v1/feedback", {{"port", 0}, {"user_id", 90 + i}, {"code", 1}}).status, 204) << i;
+        EXPECT_EQ(Post(other, "/v1/feedback", {{"port", 0}, {"user_id", 90 + i}, {"code", 1}}).status, 404) << i;
     }
     limited = Post(other, "/v1/feedback", {{"port", 0}, {"user_id", 99}, {"code", 2}});
     EXPECT_EQ(limited.status, 429) << limited.text;

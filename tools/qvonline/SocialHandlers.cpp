@@ -172,12 +172,13 @@ HttpResponse SocialHandlers::RequestFriend(const HttpRequest& request)
     std::uint64_t me = 0;
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
-    DbConnection& db = call.Db();
-    if (!OtherPlayer(db, me, other, bad))
-        return bad;
+    // Every request counts towards the limit, whatever is then answered.
     HttpResponse limited;
     if (!m_core.LimitFriendRequest(me, limited))
         return limited;
+    DbConnection& db = call.Db();
+    if (!OtherPlayer(db, me, other, bad))
+        return bad;
     DbTransaction transaction(db);
     std::int64_t mine = -1, theirs = -1;
     if (!transaction.Started() || !StateOf(db, me, other, mine) || !StateOf(db, other, me, theirs))
