@@ -537,10 +537,13 @@ void qcSingleplayerSelectScreen::PreRender(float dt, int, float)
         media->RenderPreview(info->pilot_preview, dt);
     }
     if (device != nullptr) {
+        // A light feedback blur, plain exposure, orange glare from the
+        // blade's glowing parts and a short glow trail.
         FsPostProcessSettings settings;
         settings.speed_blur = 0.2f;
         settings.default_exposure = 1.0f;
-        settings.glow_persistence = 0.85f;
+        settings.glare_colour = FcColour{0.85f, 0.37f, 0.12f};
+        settings.glow_persistence = 0.3f;
         device->End3D();
         device->PostProcess(settings);
     }

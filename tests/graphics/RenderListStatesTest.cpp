@@ -10,6 +10,7 @@
 #include "graphics/xbox/renderer/PixelShaderTable.h"
 #include "graphics/xbox/renderer/RenderStateCache.h"
 #include "graphics/xbox/renderer/ShaderConstants.h"
+#include "graphics/xbox/renderlist/FcAlphaRenderer.h"
 #include "graphics/xbox/renderlist/FcLensFlareRenderer.h"
 #include "graphics/xbox/renderlist/FcSceneRenderer.h"
 #include "graphics/xbox/renderlist/FcWaterResources.h"
@@ -661,3 +662,30 @@ TEST_F(WaterHighlightPixels, TheRipplesBendTheSunsHighlight)
     }
     EXPECT_GT(moved, Lit(calm) / 4);
 }
+
+namespace {
+
+// The alpha and flare pipelines end with colour writes on red, green and
+// blue only: 2D drawn after a list and before the end of 3D (the floor under
+// a menu preview) keeps the list's alpha, the glow mask, instead of
+// overwriting it.
+TEST_F(RenderListStates, ThePipelinesLeaveAlphaWritesOff)
+{
+    FsRenderEnvironment environment;
+    RenderStateCache::Instance().SetRenderState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    FcAlphaRenderer::Get().RenderAlpha(nullptr, 0, FsLightingSet{}, environment);
+    EXPECT_EQ(m_rec->GetRenderState(RenderState::ColourWriteMask), 0x7u);
+
+    RenderStateCache::Instance().SetRenderState(RenderState::ColourWriteMask, platform::kColourWriteAll);
+    FsLensFlare flare;
+    flare.intensity.AddKeyframe(0.0f, 0.1f);
+    flare.argb = 0xFFFFFFFFu;
+    flare.position = FcVector{0, 5, 40};
+    FsLensFlare* list[] = {&flare};
+    std::vector<fsViewSlot> slots(FcLensFlareRenderer::kSlots);
+    FcLensFlareRenderer::Get().SetVisibilitySource(nullptr);
+    FcLensFlareRenderer::Get().RenderWithSlots(list, 1, slots.data(), 0, 256);
+    EXPECT_EQ(m_rec->GetRenderState(RenderState::ColourWriteMask), 0x7u);
+}
+
+}  // namespace

@@ -217,3 +217,31 @@ TEST_F(MultiplayerPictures, SplitScreenSelectHalves)
     EXPECT_TRUE(screen->ShowsWaitingText(0));
     Compare(Draw(*screen, 10), "split_screen_select.png");
 }
+
+namespace {
+
+// A half whose pilot is still locked is drawn blurred and a quarter darker
+// through the post-process; the other half stays sharp.
+TEST_F(MultiplayerPictures, SplitScreenSelectLockedPilotDimmed)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    world->UsePads("0 insert 0\n0 insert 1\n");
+    auto* screen = Install<qcMultiplayerSelectScreenPS2>(qcGUI::kScreenMultiplayerSelectSplit);
+    gui->locked_port = 0;
+    gui->history.count = 0;
+    for (const u32 s : {1u, 6u}) {
+        gui->history.Add(s);
+    }
+    screen->OnEnter(nullptr);
+    // The bottom player's pilots are all locked.
+    qcTapeMenuWidget& bottom = *screen->player_menus[1];
+    ASSERT_GT(bottom.GetCount(), 0u);
+    for (qsTapeMenuEntry& entry : bottom.entries) {
+        entry.state = qsTapeMenuEntry::kHidden;
+    }
+    Compare(Draw(*screen, 10), "split_screen_select_locked.png");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // GUI draws them, and compared with the kept pictures
 // (tests/screens/reference, within one step per channel; QV_UPDATE_GOLDEN=1
 // rewrites them).
+#include "graphics/xbox/renderer/RenderStateCache.h"
 #include "gui/qcGUI.h"
 #include "gui/qcMessageWidget.h"
 #include "screens/progress/qcProgress.h"
@@ -58,6 +59,13 @@ inline platform::PngImage DrawScreenPicture(fcGraphicsDeviceXbox& device, qcGUI&
     FsViewport whole;
     whole.width = static_cast<s32>(device.GetWidth());
     whole.height = static_cast<s32>(device.GetHeight());
+    // The back buffer as the running game's earlier frames leave it: alpha
+    // 0 (the full-screen post-process writes it) and colour writes to red,
+    // green and blue (the end of 3D leaves them so). A freshly opened device
+    // holds opaque alpha and writes all four channels, and the end of 3D
+    // would read the whole picture as the glow mask.
+    device.GetPlatformDevice()->Clear(platform::kClearColour, 0, 1.0f, 0);
+    RenderStateCache::Instance().SetRenderState(platform::RenderState::ColourWriteMask, 0x7);
     // The backdrop first, as the GUI starts its frame: nothing of an earlier
     // frame (the loading screen) shows through.
     FcPrimitiveBatch& batch = FcPrimitiveBatch::Get();

@@ -140,8 +140,10 @@ void FcAlphaRenderer::RenderAlpha(const FsRenderEntry* entries, u32 count, const
         e.renderable->Render(e.context);
         ++m_drawnCount;
     }
+    // Colour writes stay on red, green and blue: what is drawn after the
+    // list (2D over a preview, before the end of 3D) must not write the glow
+    // mask that the end of 3D reads from alpha.
     SetState(RenderState::DepthWriteEnable, 1);
-    SetState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     SetState(RenderState::BlendEnable, 0);
     SetState(RenderState::AlphaTestEnable, 0);
     RenderMarkers::End();

@@ -287,8 +287,9 @@ void FcLensFlareRenderer::RenderWithSlots(FsLensFlare* const* flares, u32 count,
         RenderMarkers::End();
     }
     fcTextureStageCache::Get().SetStageTexture(nullptr, 0);
+    // Colour writes stay on red, green and blue, as the alpha pipeline
+    // leaves them: alpha after the list is the glow mask of the 3D drawn.
     cache.SetRenderState(RenderState::BlendEnable, 0);
-    cache.SetRenderState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     cache.SetRenderState(RenderState::DepthFunction, platform::CompareLessEqual);
     cache.SetRenderState(RenderState::DepthWriteEnable, 1);
     cache.SetRenderState(RenderState::CullMode, platform::CullCounterClockwise);
