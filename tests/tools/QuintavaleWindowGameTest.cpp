@@ -574,17 +574,20 @@ platform::PngImage Halved(const platform::PngImage& picture)
 // The main menu, its window grown to twice its size as a window manager's
 // maximise does, then a quick race set up on the grown window and, in the
 // race, the window made wider than the picture's shape.
+// (A "seconds" step counts from the line the last wait found: the second
+// one, 3, is two seconds after the first shot, time for a slow build to draw
+// the grown window.)
 const std::string kResized = R"(
 seconds 1
 shot menu_small
 resize 1280 960
-seconds 0.5
+seconds 3
 shot menu_big
 )" + QuickRaceStart(false) + R"(
 hold space
 wait race state 8 within 300
 resize 1200 600
-seconds 2
+seconds 3
 shot race_wide
 release space
 close
