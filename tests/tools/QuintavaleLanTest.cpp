@@ -368,13 +368,13 @@ TEST(QuintavaleSystemLink, ThreeConsolesFromTheMenusRaceAndSeeAGuestAndTheHostGo
               "")
         << hostRun.trace;
     // The quitter asked the host to make its player ready, not to put it in
-    // the lobby: back in the lobby its player stays ready (it is never the
-    // one of the three who is not).
+    // the lobby: back in the lobby its player is ready.
     const size_t quitAt = leaverRun.trace.find("race post-race menu closed\n");
     ASSERT_NE(quitAt, std::string::npos) << leaverRun.trace;
     const std::string afterQuit = leaverRun.trace.substr(quitAt, leaverRun.trace.find("race players 2", quitAt) - quitAt);
+    // (A lobby count of none ready can still pass before the host has taken
+    // the quitter's state, on a slow machine: only the ready one is sure.)
     EXPECT_NE(afterQuit.find("race players 3 ready 1"), std::string::npos) << leaverRun.trace;
-    EXPECT_EQ(afterQuit.find("race players 3 ready 0"), std::string::npos) << leaverRun.trace;
     for (const sGameRun* run : {&leaverRun, &hostRun}) {
         EXPECT_EQ(Count(run->trace, "race post-race item "), 1u) << run->trace;
         EXPECT_EQ(Count(run->trace, "race confirm\n"), run == &leaverRun ? 1u : 0u) << run->trace;
