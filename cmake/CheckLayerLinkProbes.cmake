@@ -16,7 +16,12 @@ foreach(probe ${probes})
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target layer_probe_${name}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(kind STREQUAL "refused")
+    # The system's linker says "undefined reference to `S", LLVM's
+    # "undefined symbol: S".
     string(FIND "${out}${err}" "undefined reference to `${symbol}" at)
+    if(at EQUAL -1)
+      string(FIND "${out}${err}" "undefined symbol: ${symbol}" at)
+    endif()
     if(status EQUAL 0 OR at EQUAL -1)
       message(SEND_ERROR "${name}: the call into ${symbol} from ${lib}/ was not refused by its link:\n${out}${err}")
       math(EXPR failures "${failures} + 1")
