@@ -414,8 +414,10 @@ bool qcClientApp::StartPreamble()
     }
     // A console with no language, or one whose text cannot be read: the
     // player chooses. English is the last resort, without the menu or when
-    // the chosen file cannot be read either.
-    if (s_languageMenu != nullptr) {
+    // the chosen file cannot be read either. When English's own file is the
+    // one that cannot be read, the start-up ends with that reason at once:
+    // English is also the last resort.
+    if (s_languageMenu != nullptr && !(language == FcString("english"))) {
         language = s_languageMenu(*this);
         if (!(language == FcString("english")) &&
             LoadUsableText(registry, FcString("text/") + language + ".csv")) {
