@@ -450,16 +450,7 @@ void qcServer::FlyingStart()
         PointAtTrackDistance(aheadCursor, WrapTrackDistance(d + kFlyingStartLook * TrackDistanceScale), offsets,
                              ahead);
         FcQuaternion heading = blade->orientation;
-        FcVector forward = ahead - point;
-        forward.y = 0.0f;
-        if (forward.LengthSquared() > 1e-12f) {
-            forward.Normalise();
-            const FcVector up{0.0f, 1.0f, 0.0f};
-            FcVector side = up.Cross(forward);
-            side.Normalise();
-            heading.SetFromMatrix({side.x, side.y, side.z, up.x, up.y, up.z, forward.x, forward.y, forward.z});
-            heading.Normalise();
-        }
+        LevelAlong(ahead - point, heading);
         PlaceBladeOnGrid(heading, point, *blade, m_playerCount, 0, false);
     }
 }

@@ -156,6 +156,9 @@ public:
     // An AI player of the character in the first free place; false (nothing
     // added) when every place is taken or the character is not in the table.
     bool AddAIPlayer(u32 character);
+    // The level rotation whose nose points along forward's horizontal part;
+    // false (level untouched) when forward has none.
+    static bool LevelAlong(FcVector forward, FcQuaternion& level);
     // Puts a blade on its grid place (level, above the floor, at rest).
     void PlaceBladeOnGrid(const FcQuaternion& orientation, const FcVector& position, qcBladeSim& sim,
                           u32 playerCount, u32 gridPlace, bool startFlag);

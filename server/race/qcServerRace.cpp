@@ -72,6 +72,21 @@ bool WasInFinishStretch(const qcServerPlayer& player, const qcCommonTrack& commo
 
 }  // namespace
 
+bool qcServer::LevelAlong(FcVector forward, FcQuaternion& level)
+{
+    forward.y = 0.0f;
+    if (forward.LengthSquared() <= 1e-12f) {
+        return false;
+    }
+    forward.Normalise();
+    const FcVector up{0.0f, 1.0f, 0.0f};
+    FcVector side = up.Cross(forward);
+    side.Normalise();
+    level.SetFromMatrix({side.x, side.y, side.z, up.x, up.y, up.z, forward.x, forward.y, forward.z});
+    level.Normalise();
+    return true;
+}
+
 void qcServer::PlaceBladeOnGrid(const FcQuaternion& orientation, const FcVector& position, qcBladeSim& sim,
                                 u32 playerCount, u32 gridPlace, bool startFlag)
 {
@@ -93,16 +108,8 @@ void qcServer::PlaceBladeOnGrid(const FcQuaternion& orientation, const FcVector&
     // Level, nose along the place's heading.
     FcVector forward;
     FcQuaternion::RotateVector(forward, {0.0f, 0.0f, 1.0f}, orientation);
-    forward.y = 0.0f;
     FcQuaternion level;
-    if (forward.LengthSquared() > 1e-12f) {
-        forward.Normalise();
-        const FcVector up{0.0f, 1.0f, 0.0f};
-        FcVector side = up.Cross(forward);
-        side.Normalise();
-        level.SetFromMatrix({side.x, side.y, side.z, up.x, up.y, up.z, forward.x, forward.y, forward.z});
-        level.Normalise();
-    }
+    LevelAlong(forward, level);
 
     qsSimState s;
     sim.GetState(s);

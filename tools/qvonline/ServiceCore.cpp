@@ -76,40 +76,33 @@ std::string ServiceCore::AddressKey(const HttpRequest& request)
     return std::to_string(request.clientAddress);
 }
 
-bool ServiceCore::LimitSignIn(const HttpRequest& request, HttpResponse& failure)
+bool ServiceCore::Take(RateLimiter& limiter, const std::string& key, const char* refusal, HttpResponse& failure)
 {
     std::int64_t retry = 0;
-    if (m_signInLimit.Take(AddressKey(request), retry))
+    if (limiter.Take(key, retry))
         return true;
-    failure = TooMany("too many sign-in requests from this address", retry);
+    failure = TooMany(refusal, retry);
     return false;
+}
+
+bool ServiceCore::LimitSignIn(const HttpRequest& request, HttpResponse& failure)
+{
+    return Take(m_signInLimit, AddressKey(request), "too many sign-in requests from this address", failure);
 }
 
 bool ServiceCore::LimitAccountCreation(const HttpRequest& request, HttpResponse& failure)
 {
-    std::int64_t retry = 0;
-    if (m_creationLimit.Take(AddressKey(request), retry))
-        return true;
-    failure = TooMany("too many accounts created from this address", retry);
-    return false;
+    return Take(m_creationLimit, AddressKey(request), "too many accounts created from this address", failure);
 }
 
 bool ServiceCore::LimitFriendRequest(std::uint64_t userId, HttpResponse& failure)
 {
-    std::int64_t retry = 0;
-    if (m_friendRequestLimit.Take(std::to_string(userId), retry))
-        return true;
-    failure = TooMany("too many friend requests from this account", retry);
-    return false;
+    return Take(m_friendRequestLimit, std::to_string(userId), "too many friend requests from this account", failure);
 }
 
 bool ServiceCore::LimitFeedback(std::uint64_t userId, HttpResponse& failure)
 {
-    std::int64_t retry = 0;
-    if (m_feedbackLimit.Take(std::to_string(userId), retry))
-        return true;
-    failure = TooMany("too many feedback reports from this account", retry);
-    return false;
+    return Take(m_feedbackLimit, std::to_string(userId), "too many feedback reports from this account", failure);
 }
 
 bool ServiceCore::Console(const HttpRequest& request, DbConnection& db, ConsoleRef& console, HttpResponse& failure)
@@ -122,11 +115,8 @@ bool ServiceCore::Console(const HttpRequest& request, DbConnection& db, ConsoleR
         return false;
     }
     console.tokenHash = Secrets::Sha256(token);
-    std::int64_t retry = 0;
-    if (!m_consoleLimit.Take(Secrets::Hex(console.tokenHash), retry)) {
-        failure = TooMany("too many requests from this console", retry);
+    if (!Take(m_consoleLimit, Secrets::Hex(console.tokenHash), "too many requests from this console", failure))
         return false;
-    }
     const std::int64_t now = Now();
     DbRows rows;
     if (!db.Exec("SELECT title_id, address, expires_at, state FROM consoles WHERE token_hash = $1",

@@ -91,6 +91,8 @@ public:
     void Sweep(DbConnection& db);
 
 private:
+    // A request taken from the key's bucket: false with the 429 to send.
+    static bool Take(RateLimiter& limiter, const std::string& key, const char* refusal, HttpResponse& failure);
     static std::string AddressKey(const HttpRequest& request);
 
     Database& m_database;
