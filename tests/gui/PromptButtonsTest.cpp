@@ -2,6 +2,7 @@
 // while the keyboard is the pad, else the pad's own names.
 #include "gui/PromptButtons.h"
 #include "platform/devices/KeyboardPad.h"
+#include "tests/support/tsPadlessCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,9 @@ namespace {
 
 // Pad calls with no pads, whose buttons are the keys of a keyboard's layout
 // (or the pad's names when keys is false).
-class KeyLabels final : public platform::PadCalls {
+class KeyLabels final : public tsPadlessCalls {
 public:
     explicit KeyLabels(bool keys) : m_keys(keys) {}
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    std::uint32_t GetAttached() override { return 0; }
-    void GetChanges(std::uint32_t& inserted, std::uint32_t& removed) override { inserted = removed = 0; }
-    platform::PadHandle Open(std::uint32_t) override { return 0; }
-    void Close(platform::PadHandle) override {}
-    bool GetCapabilities(platform::PadHandle, platform::PadCapabilities&) override { return false; }
-    bool GetState(platform::PadHandle, platform::PadState&) override { return false; }
-    bool SendRumble(platform::PadHandle, platform::PadRumble&) override { return false; }
     std::string GetButtonLabel(platform::PromptButton button) override
     {
         if (!m_keys) {

@@ -95,10 +95,7 @@ bool StartConsole(GameConsole& console, const tsPadScript& script, const std::st
                   const ServiceProcess& service, const AccountTool& list)
 {
     const int port = FreeUdpPortPair();
-    int discovery = FreeUdpPortPair();
-    while (discovery >= port - 1 && discovery <= port + 1) {
-        discovery = FreeUdpPortPair();
-    }
+    const int discovery = FreeUdpPortPairApartFrom(port);
     return console.Start(script, address, port, discovery, service.Url(), list.File());
 }
 

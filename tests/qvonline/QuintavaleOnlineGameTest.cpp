@@ -168,10 +168,7 @@ TEST(QuintavaleOnlineGame, ThreeConsolesSignInHostAndJoinThroughQuickMatchAndOpt
     listA.Run("set-pass-code Alice", "", kPassCode, &status);
     ASSERT_EQ(status, 0);
     const int port = FreeUdpPortPair();
-    int discovery = FreeUdpPortPair();
-    while (discovery >= port - 1 && discovery <= port + 1) {
-        discovery = FreeUdpPortPair();
-    }
+    const int discovery = FreeUdpPortPairApartFrom(port);
 
     // A: a wrong pass code first (the notice), then the right one; ready,
     // signed in; hosts a public game; in the lobby the first championship

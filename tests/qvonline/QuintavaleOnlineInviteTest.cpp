@@ -56,10 +56,7 @@ TEST(QuintavaleOnlineInvite, AFriendRequestFromThePlayersMetAndAnInvitationBackI
     ASSERT_EQ(listA.Create("Alice", service.Url()).size(), 64u) << service.Log();
     ASSERT_EQ(listB.Create("Bob", service.Url()).size(), 64u);
     const int port = FreeUdpPortPair();
-    int discovery = FreeUdpPortPair();
-    while (discovery >= port - 1 && discovery <= port + 1) {
-        discovery = FreeUdpPortPair();
-    }
+    const int discovery = FreeUdpPortPairApartFrom(port);
 
     // A: signed in, hosts a public game and waits in the lobby, whose tape
     // opens on the track entry: the friends entry is the fourth (track,
@@ -229,10 +226,7 @@ TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainM
     ASSERT_EQ(post(bobToken, "/v1/friends/answer", {{"port", 0}, {"user_id", alice.userId}, {"answer", 1}}).status,
               204);
     const int port = FreeUdpPortPair();
-    int discovery = FreeUdpPortPair();
-    while (discovery >= port - 1 && discovery <= port + 1) {
-        discovery = FreeUdpPortPair();
-    }
+    const int discovery = FreeUdpPortPairApartFrom(port);
 
     // A: signed in, hosts a public game and waits in the lobby, then invites
     // Bob from its friends list (the lobby's fourth entry), one step at a

@@ -10,19 +10,17 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
 #include "gui/qsLocalPlayer.h"
-#include "platform/input/ScriptedPadCalls.h"
 #include "platform/settings/PlatformSettings.h"
 #include "screens/frontend/qcLocaleSelect.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "screens/progress/qcProgress.h"
 #include "server/race/qiClientOnlineManager.h"
-#include "services/device/TcDeviceHolder.h"
-#include "services/input/FiInputDevice.h"
 #include "services/movie/FiMovie.h"
 #include "services/movie/FiMovieDevice.h"
 #include "services/storage/FiStorageDevice.h"
 #include "tests/screens/BareScreen.h"
 #include "tests/client/InputTestSupport.h"
+#include "tests/screens/tsScriptedPadSet.h"
 
 #include <gtest/gtest.h>
 
@@ -323,14 +321,7 @@ protected:
         SetClientOnlineManager(nullptr);
         gui->storage_device = nullptr;
         gui->Destroy();
-        if (m_set != nullptr) {
-            m_set->Destroy();
-        }
-        if (m_input.Get() != nullptr) {
-            SetInputDevice(nullptr);
-            m_input.Destroy();
-            platform::SetPadCalls(nullptr);
-        }
+        m_pads.Close();
         platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
         if (m_hadRegion) {
             settings.Set("region", m_region);
@@ -353,22 +344,16 @@ protected:
     void UsePads(const char* script)
     {
         std::string error;
-        ASSERT_TRUE(m_pads.Parse(script, error)) << error;
-        platform::SetPadCalls(&m_pads);
-        ASSERT_TRUE(m_input.Create("FInputDeviceXbox"));
-        ASSERT_TRUE(m_input->Init(nullptr));
-        SetInputDevice(m_input.Get());
-        m_set = qcInput::Create();
+        ASSERT_TRUE(m_pads.Open(script, error)) << error;
     }
     // One frame of dt seconds: the pads read, then the GUI's update.
     void Step(float dt = 1.0f / 60.0f)
     {
-        if (m_set != nullptr) {
+        if (const qcInput* set = m_pads.Controllers()) {
             m_clock.Advance(static_cast<u32>(dt * 1000.0f + 0.5f));
-            m_input->Update();
-            m_set->ScanDevices();
+            m_pads.Poll();
             for (u32 i = 0; i < 4; ++i) {
-                records[i].controller = i < m_set->controllers.count ? m_set->controllers[i] : nullptr;
+                records[i].controller = i < set->controllers.count ? set->controllers[i] : nullptr;
                 if (records[i].controller != nullptr) {
                     records[i].controller->Update(records[i].yoke);
                     records[i].controller->ApplyRepeat(records[i].yoke);
@@ -419,9 +404,7 @@ protected:
     u32 frame = 0;
 
 private:
-    platform::ScriptedPadCalls m_pads;
-    TcDeviceHolder<FiInputDevice> m_input;
-    qcInput* m_set = nullptr;
+    tsScriptedPadSet m_pads;
     tsClock m_clock;
     bool m_hadRegion = false;
     std::string m_region;

@@ -8,15 +8,13 @@
 #include "client/input/qcInput.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
-#include "platform/input/ScriptedPadCalls.h"
 #include "platform/net/EthernetLink.h"
 #include "screens/base/qcScreenBase.h"
 #include "screens/base/qsScreenHandOver.h"
 #include "server/race/qiServerConnection.h"
-#include "services/device/TcDeviceHolder.h"
-#include "services/input/FiInputDevice.h"
 #include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/RaceScreenTestSupport.h"
+#include "tests/screens/tsScriptedPadSet.h"
 
 #include <memory>
 #include <string>
@@ -183,14 +181,7 @@ public:
         app->gui = nullptr;
         app->Destroy();
         m_gui->SetInputRecords(nullptr);
-        if (m_set != nullptr) {
-            m_set->Destroy();
-        }
-        if (m_input.Get() != nullptr) {
-            SetInputDevice(nullptr);
-            m_input.Destroy();
-            platform::SetPadCalls(nullptr);
-        }
+        m_pads.Close();
         qsScreenHandOver::Reset();
     }
     tsMultiplayerWorld(const tsMultiplayerWorld&) = delete;
@@ -201,26 +192,21 @@ public:
     void UsePads(const char* script)
     {
         std::string error;
-        ASSERT_TRUE(m_pads.Parse(script, error)) << error;
-        platform::SetPadCalls(&m_pads);
-        ASSERT_TRUE(m_input.Create("FInputDeviceXbox"));
-        ASSERT_TRUE(m_input->Init(nullptr));
-        SetInputDevice(m_input.Get());
-        m_set = qcInput::Create();
+        ASSERT_TRUE(m_pads.Open(script, error)) << error;
         Pads();
     }
     void Pads()
     {
-        if (m_set == nullptr) {
+        qcInput* set = m_pads.Controllers();
+        if (set == nullptr) {
             return;
         }
-        m_input->Update();
-        m_set->ScanDevices();
+        m_pads.Poll();
         for (u32 i = 0; i < 4; ++i) {
             qsLocalPlayer& local = client->local_players[i];
             // As the client does: a pulled pad's controller leaves its slot.
-            qiInputController* controller = i < m_set->controllers.count ? m_set->controllers[i] : nullptr;
-            local.controller = controller != nullptr && m_set->IsDeviceConnected(controller) ? controller : nullptr;
+            qiInputController* controller = i < set->controllers.count ? set->controllers[i] : nullptr;
+            local.controller = controller != nullptr && set->IsDeviceConnected(controller) ? controller : nullptr;
             if (local.controller != nullptr && local.kind == qsLocalPlayer::kFree) {
                 local.kind = qsLocalPlayer::kControllerBound;
             }
@@ -232,9 +218,7 @@ public:
 
 private:
     qcGUI* m_gui;
-    platform::ScriptedPadCalls m_pads;
-    TcDeviceHolder<FiInputDevice> m_input;
-    qcInput* m_set = nullptr;
+    tsScriptedPadSet m_pads;
     qiClientOnlineManager* m_savedOnline = nullptr;
 };
 

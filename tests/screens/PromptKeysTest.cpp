@@ -10,6 +10,7 @@
 #include "screens/frontend/qcStartScreen.h"
 #include "server/race/qiClientConnection.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
+#include "tests/support/tsPadlessCalls.h"
 #include "widgets/menus/qcPlayerMenuWidget.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,9 @@ namespace {
 
 // Pads with the labels of a keyboard shared by two players (the right half
 // in port 0, the left half in port 1), or of real pads when keys is false.
-class SharedKeyboardLabels final : public platform::PadCalls {
+class SharedKeyboardLabels final : public tsPadlessCalls {
 public:
-    explicit SharedKeyboardLabels(bool keys) : m_keys(keys) {}
-    bool Init() override { return true; }
-    void Shutdown() override {}
-    std::uint32_t GetAttached() override { return 3; }
-    void GetChanges(std::uint32_t& inserted, std::uint32_t& removed) override { inserted = removed = 0; }
-    platform::PadHandle Open(std::uint32_t) override { return 0; }
-    void Close(platform::PadHandle) override {}
-    bool GetCapabilities(platform::PadHandle, platform::PadCapabilities&) override { return false; }
-    bool GetState(platform::PadHandle, platform::PadState&) override { return false; }
-    bool SendRumble(platform::PadHandle, platform::PadRumble&) override { return false; }
+    explicit SharedKeyboardLabels(bool keys) : tsPadlessCalls(3), m_keys(keys) {}
     std::string GetButtonLabel(platform::PromptButton button) override
     {
         if (!m_keys) {

@@ -10,12 +10,10 @@
 #include "client/session/qcClient.h"
 #include "graphics/twod/FcTextWatch.h"
 #include "gui/qsLocalPlayer.h"
-#include "platform/input/ScriptedPadCalls.h"
-#include "services/device/TcDeviceHolder.h"
-#include "services/input/FiInputDevice.h"
 #include "screens/frontend/qcProfileScreen.h"
 #include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/ScreenPicturesSupport.h"
+#include "tests/screens/tsScriptedPadSet.h"
 #include "widgets/entry/qcKeyboardWidget.h"
 
 #include <set>
@@ -129,14 +127,7 @@ protected:
         for (qsLocalPlayer& record : records) {
             record.controller = nullptr;
         }
-        if (m_set != nullptr) {
-            m_set->Destroy();
-        }
-        if (m_input.Get() != nullptr) {
-            SetInputDevice(nullptr);
-            m_input.Destroy();
-            platform::SetPadCalls(nullptr);
-        }
+        m_pads.Close();
         ScreenPicturesTest::TearDown();
     }
 
@@ -145,16 +136,11 @@ protected:
     void PlugPad()
     {
         std::string error;
-        ASSERT_TRUE(m_pads.Parse("0 insert 0\n", error)) << error;
-        platform::SetPadCalls(&m_pads);
-        ASSERT_TRUE(m_input.Create("FInputDeviceXbox"));
-        ASSERT_TRUE(m_input->Init(nullptr));
-        SetInputDevice(m_input.Get());
-        m_set = qcInput::Create();
-        m_input->Update();
-        m_set->ScanDevices();
+        ASSERT_TRUE(m_pads.Open("0 insert 0\n", error)) << error;
+        m_pads.Poll();
+        const qcInput* set = m_pads.Controllers();
         records[0].kind = qsLocalPlayer::kJoined;
-        records[0].controller = m_set->controllers.count != 0 ? m_set->controllers[0] : nullptr;
+        records[0].controller = set->controllers.count != 0 ? set->controllers[0] : nullptr;
         ASSERT_NE(records[0].controller, nullptr);
         gui->SetInputRecords(records);
     }
@@ -271,9 +257,7 @@ protected:
     tsMemoryStorage storage;
 
 private:
-    platform::ScriptedPadCalls m_pads;
-    TcDeviceHolder<FiInputDevice> m_input;
-    qcInput* m_set = nullptr;
+    tsScriptedPadSet m_pads;
 };
 
 TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)

@@ -21,3 +21,12 @@ int FreeUdpPortPair()
     }
     return 20000 + static_cast<int>(getpid() % 4999) * 2;
 }
+
+int FreeUdpPortPairApartFrom(int port)
+{
+    int other = FreeUdpPortPair();
+    while (other >= port - 1 && other <= port + 1) {
+        other = FreeUdpPortPair();
+    }
+    return other;
+}

@@ -5,3 +5,6 @@
 // unbound sockets (32768 on), so that test runs side by side, and the other
 // sockets of the machine, never take the same.
 int FreeUdpPortPair();
+
+// Another such pair, sharing no port with the pair at port.
+int FreeUdpPortPairApartFrom(int port);

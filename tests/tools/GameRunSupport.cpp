@@ -40,6 +40,26 @@ tsPadScript SkipFilmsAndStart(u32 region)
     return script;
 }
 
+void TypeAce(tsPadScript& script)
+{
+    script.n += 30;
+    script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
+}
+
+tsPadScript ToTheMainMenu(u32 region, bool newProfile)
+{
+    tsPadScript script = SkipFilmsAndStart(region);
+    script.Wait("screen 18", 20).A();
+    if (newProfile) {
+        TypeAce(script);
+        script.Wait("box 18 4", 10).A();
+    } else {
+        script.n += 20;
+        script.A();
+    }
+    return script;
+}
+
 void QuickRaceToItsReplaySave(tsPadScript& script)
 {
     script.Wait("screen 4", 40).A();

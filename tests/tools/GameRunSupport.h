@@ -45,6 +45,15 @@ public:
 // gate), then start on the title screen once it has faded in.
 tsPadScript SkipFilmsAndStart(u32 region);
 
+// On the profiles' on-screen keyboard as it opens (on "done", fading in
+// for a second): up to G, left to A; A, C, E; then done.
+void TypeAce(tsPadScript& script);
+
+// From power-on in the region through the profile screen, to the main menu:
+// a new profile "ACE" and its auto-save notice, or the first saved profile
+// loaded.
+tsPadScript ToTheMainMenu(u32 region, bool newProfile);
+
 // From the single-player select screen of a quick race: the pilot, its
 // blade and gears, the first track (the oval) with the fewest laps and the
 // AI's skill, the intro skipped; in the replay after the race, START, save,

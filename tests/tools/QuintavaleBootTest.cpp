@@ -45,13 +45,7 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     const std::string dir = ScratchFolder("quintavale-boot-road");
 
     // First run (North America): create "ACE", the options, back.
-    tsPadScript script = SkipFilmsAndStart(1);
-    // "create_profile" opens the keyboard, which fades in for a second;
-    // from "done" (bottom right) up to G, left to A; A, C, E; then done.
-    script.Wait("screen 18", 20).A();
-    script.n += 30;
-    script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
-    script.Wait("box 18 4", 10).A();        // the auto-save notice
+    tsPadScript script = ToTheMainMenu(1, true);
     script.Wait("screen 1", 30).Left().A();  // left wraps to "options"
     // The audio levels edited: music down two steps, confirmed; leaving
     // saves the profile.
@@ -264,8 +258,7 @@ TEST(QuintavaleBoot, ASaveWhoseNameFileIsDamagedStaysListedAndIsNeverSavedOver)
         script.B();
         script.n += 10;
         script.Right().A();
-        script.n += 30;
-        script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
+        TypeAce(script);
         script.Wait("box 18 4", 10).A();
         const sGameRun run = RunGame(dir, 1, script.text, 700);
         ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;

@@ -24,16 +24,7 @@ namespace {
 // event list.
 tsPadScript ToTheEventList(bool newProfile)
 {
-    tsPadScript script = SkipFilmsAndStart(4);
-    script.Wait("screen 18", 20).A();
-    if (newProfile) {
-        script.n += 30;
-        script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
-        script.Wait("box 18 4", 10).A();
-    } else {
-        script.n += 20;
-        script.A();
-    }
+    tsPadScript script = ToTheMainMenu(4, newProfile);
     script.Wait("screen 1", 30).Right().A();
     // A on the pilot turns to its blade and gears, A there goes on.
     script.Wait("screen 4", 40).Right().A();

@@ -52,12 +52,8 @@ std::vector<float> LapTimes(const sGameRun& run)
 TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsLapSavedAsARecord)
 {
     const std::string dir = ScratchFolder("quintavale-time-trial");
-    // A new profile "ACE" (the boot road's keys).
-    tsPadScript script = SkipFilmsAndStart(4);
-    script.Wait("screen 18", 20).A();
-    script.n += 30;
-    script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
-    script.Wait("box 18 4", 10).A();
+    // A new profile "ACE".
+    tsPadScript script = ToTheMainMenu(4, true);
     // The time trial, the first pilot, its blade and gears.
     script.Wait("screen 1", 30).Right(2).A();
     script.Wait("screen 4", 40).A();
@@ -122,24 +118,9 @@ TEST(QuintavaleTimeTrial, AgainstTheClockFromTheMenusItsLapSavedAsARecord)
 TEST(QuintavaleTimeTrial, OnTheOvalItsLapsEnterTheTableAndStayAfterARestart)
 {
     const std::string dir = ScratchFolder("quintavale-oval-trial");
-    // From power-on to the main menu with a new profile "ACE", or with the
-    // saved one loaded.
-    const auto toTheMenu = [](bool newProfile) {
-        tsPadScript script = SkipFilmsAndStart(4);
-        script.Wait("screen 18", 20).A();
-        if (newProfile) {
-            script.n += 30;
-            script.Up(3).Left(6).A().Right(2).A().Right(2).A().Down(3).Right().A();
-            script.Wait("box 18 4", 10).A();
-        } else {
-            script.n += 20;
-            script.A();
-        }
-        return script;
-    };
     // The time trial: the first pilot, its blade and gears; the carousel
     // opens on the oval (a track without a film).
-    tsPadScript trial = toTheMenu(true);
+    tsPadScript trial = ToTheMainMenu(4, true);
     trial.Wait("screen 1", 30).Right(2).A();
     trial.Wait("screen 4", 40).A();
     trial.n += 40;
@@ -166,7 +147,7 @@ TEST(QuintavaleTimeTrial, OnTheOvalItsLapsEnterTheTableAndStayAfterARestart)
     // fewest laps and the AI's skill, the intro skipped; after the race its
     // replay's menu exits (yes on the confirmation, which opens on no) to
     // the race set-up, which saves the profile.
-    tsPadScript race = toTheMenu(false);
+    tsPadScript race = ToTheMainMenu(4, false);
     race.Wait("screen 1", 30).A();
     race.Wait("screen 4", 40).A();
     race.n += 40;
