@@ -12,6 +12,7 @@
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/support/tsPadlessCalls.h"
 #include "widgets/menus/qcPlayerMenuWidget.h"
+#include "widgets/menus/qcTapeMenuWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -64,19 +65,22 @@ TEST(PromptKeys, EveryPromptNamesTheKeysWhileTheKeyboardIsThePad)
         const char* hint;
         const char* box;
         const char* join[3];
+        const char16_t* extra;
     } cases[] = {
         {true,
          "Press Escape / Tab",
          "Press Enter / Space to skip the grid",
          "Backspace / Z Resume        Select Enter / Space",
          "Enter / Space Yes     Backspace / Z No",
-         {"Press Escape to join", "Press Tab to join", "Press Escape / Tab to join"}},
+         {"Press Escape to join", "Press Tab to join", "Press Escape / Tab to join"},
+         u"O / E Sign out"},
         {false,
          "Press START",
          "Press A to skip the grid",
          "{b} Resume        Select {a}",
          "{a} Yes     {b} No",
-         {"Press START to join", "Press START to join", "Press START to join"}},
+         {"Press START to join", "Press START to join", "Press START to join"},
+         u"{y} Sign out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys ? "keyboard" : "pads");
@@ -98,6 +102,10 @@ TEST(PromptKeys, EveryPromptNamesTheKeysWhileTheKeyboardIsThePad)
         for (u32 port = 0; port < 3; ++port) {
             EXPECT_STREQ(qcPlayerMenuWidget::JoinPromptText(port).GetChars(), c.join[port]) << port;
         }
+        // A tape's middle hint with an icon (the main menu's sign-out).
+        qcTapeMenuWidget tape;
+        tape.hint_extra = "{y} Sign out";
+        EXPECT_TRUE(tape.ShownExtraHint() == FcUnicodeString(c.extra));
         platform::SetPadCalls(nullptr);
     }
     registry.map = texts;

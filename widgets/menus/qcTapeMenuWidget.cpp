@@ -557,6 +557,11 @@ void qcTapeMenuWidget::BalanceLines(FcUnicodeString& first, FcUnicodeString& sec
     second = moved + second;
 }
 
+FcUnicodeString qcTapeMenuWidget::ShownExtraHint() const
+{
+    return WithPromptButtonIcons(LocalisedNarrow(hint_extra));
+}
+
 void qcTapeMenuWidget::Render(float, int, float fade)
 {
     DrawBackground(fade);
@@ -584,7 +589,7 @@ void qcTapeMenuWidget::Render(float, int, float fade)
             f3->DrawTextW(left, hy, t.GetChars(), 0);
         }
         if (!hint_extra.IsEmpty()) {
-            const FcUnicodeString t = LocalisedNarrow(hint_extra);
+            const FcUnicodeString t = ShownExtraHint();
             const float w = TextWidth(f3, t);
             f3->DrawTextW(static_cast<float>(qsScreenMetrics::Get().width) * 0.5f - w * 0.5f, hy, t.GetChars(), 0);
         }

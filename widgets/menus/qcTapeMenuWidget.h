@@ -52,6 +52,9 @@ public:
 
     void Update(float dt, int state, float fade) override;
     void Render(float dt, int state, float fade) override;
+    // The middle hint as drawn: its text, its button icons named as the
+    // player's pad or keys name them.
+    FcUnicodeString ShownExtraHint() const;
     bool OnDirection(int direction, int controller, const FsInputControlState* record) override;
     bool OnAccept(int controller, const FsInputControlState* record) override;
     // The compact form some screens draw instead: smaller entries under the
