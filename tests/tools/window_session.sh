@@ -29,7 +29,8 @@
 #   tap KEYS until TEXT [within SECONDS]
 #                        taps the keys, waits for TEXT as "wait" does, and
 #                        taps again each time the game answered the tap with
-#                        a sound and no TEXT (or nothing within 2 s): for a
+#                        a sound and no TEXT (or nothing while it drew 30
+#                        frames; 2 s without --trace-frames): for a
 #                        key the game takes only once it is ready, where
 #                        no traced text tells when (a film, an on-screen
 #                        keyboard fading in)
@@ -228,6 +229,32 @@ counted_after_found() {
   return 1
 }
 
+# After a tap of "tap ... until": waits for the text $1 after line $found
+# (success, $found moved to its line) or the game's answer without it: a
+# sound after line $2, or nothing while it drew 30 frames after that line
+# (2 s where it reports no frames: measured in frames, a slow machine's
+# late answer is not taken for a tap ignored, nor tapped over).
+wait_tap_answer() {
+  local frame limit=$((SECONDS + 2)) counting=""
+  if grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log"; then
+    counting=1
+    frame=$(head -n "$2" "$scratch/program.log" | awk '$1 == "frame" && $3 == "drawn" { f = $2 } END { print f + 0 }')
+  fi
+  while :; do
+    wait_text "$1" 0 "sound" "$2" && return 0
+    [ -n "$failed" ] && return 1
+    [ -n "$(find_text "sound" "$2")" ] && return 1
+    if [ -n "$counting" ]; then
+      tail -n "+$(($2 + 1))" "$scratch/program.log" |
+        awk -v f="$((frame + 30))" '$1 == "frame" && $3 == "drawn" && $2 >= f { ok = 1; exit } END { exit !ok }' &&
+        return 1
+    elif [ $SECONDS -ge $limit ]; then
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # Taps the keys of the comma list $1, held $2 milliseconds if given.
 press() {
   if [ -n "$2" ]; then
@@ -264,7 +291,7 @@ if [ -n "$steps" ]; then
             # The game's answer: the text (which may also come by itself), or
             # a sound since this tap for a press it took or refused without
             # the text.
-            wait_text "$text" 2 "sound" "$answered" && break
+            wait_tap_answer "$text" "$answered" && break
             [ -n "$failed" ] && break
             if [ $SECONDS -ge $deadline ]; then
               failed="no \"$text\" within $limit s of tapping"
