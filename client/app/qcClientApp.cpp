@@ -273,7 +273,7 @@ bool qcClientApp::PumpFrame()
     }
     if (remote_server != nullptr) {
         remote_server->Poll(real);
-        launch.SearchForSession(*this, real.dt);
+        launch.SearchForSession(*this);
     }
     if (remote_clients != nullptr) {
         remote_clients->Update(real.dt);
@@ -285,13 +285,17 @@ bool qcClientApp::BeginFrame()
 {
     if (active && s_graphics != nullptr) {
         const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
-        if (options.png_every != 0 && options.draw_before_kept != 0) {
+        if (options.no_raster || (options.png_every != 0 && options.draw_before_kept != 0)) {
             if (auto* console = CastObject<fcGraphicsDeviceXbox>(s_graphics);
                 console != nullptr && console->GetPlatformDevice() != nullptr) {
-                // EndFrame numbers this frame m_frames + 1.
-                const u64 frame = m_frames + 1;
-                const u64 kept = (frame + options.png_every - 1) / options.png_every * options.png_every;
-                console->GetPlatformDevice()->SetRasterSkipped(kept - frame >= options.draw_before_kept);
+                bool skipped = options.no_raster;
+                if (!skipped) {
+                    // EndFrame numbers this frame m_frames + 1.
+                    const u64 frame = m_frames + 1;
+                    const u64 kept = (frame + options.png_every - 1) / options.png_every * options.png_every;
+                    skipped = kept - frame >= options.draw_before_kept;
+                }
+                console->GetPlatformDevice()->SetRasterSkipped(skipped);
             }
         }
         s_graphics->BeginFrame();

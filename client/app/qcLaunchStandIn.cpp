@@ -145,7 +145,7 @@ bool qcLaunchStandIn::GiveUpJoining(qcClientApp& app)
     return true;
 }
 
-void qcLaunchStandIn::SearchForSession(qcClientApp& app, float dt)
+void qcLaunchStandIn::SearchForSession(qcClientApp& app)
 {
     const std::string& address = qsClientLaunchOptions::Get().join_address;
     if (app.remote_server == nullptr || address.empty() || GiveUpJoining(app) || app.remote_server->IsConnected() ||
@@ -158,7 +158,7 @@ void qcLaunchStandIn::SearchForSession(qcClientApp& app, float dt)
     }
     if (!m_searching) {
         m_searching = device->StartSearch(FcString(address.c_str()));
-        m_searchTime = 0.0f;
+        m_searchStartMs = platform::GetTickMs();
     }
     if (FcList<FsFoundSession>* found = app.remote_server->GetFoundSessions()) {
         if (found->head != nullptr) {
@@ -179,9 +179,11 @@ void qcLaunchStandIn::SearchForSession(qcClientApp& app, float dt)
         delete found;
     }
     // A search probes a few times only: the host may not have been up yet.
-    m_searchTime += dt;
-    if (app.remote_server->GetTarget().name.IsEmpty() && m_searchTime >= 0.5f) {
-        m_searchTime = 0.0f;
+    // Real time, as for giving up: a fixed-step run's frames can pass half a
+    // second of its clock before the host's answer is back.
+    const u32 now = platform::GetTickMs();
+    if (app.remote_server->GetTarget().name.IsEmpty() && now - m_searchStartMs >= 500) {
+        m_searchStartMs = now;
         device->StopSearch();
         m_searching = device->StartSearch(FcString(address.c_str()));
     }

@@ -26,7 +26,7 @@ public:
     void ContinueReplay(qcClientApp& app);
     // A joining console looks for a session at the launch options' host
     // address and joins the first it finds.
-    void SearchForSession(qcClientApp& app, float dt);
+    void SearchForSession(qcClientApp& app);
     // The launch options' saves of the race just run, as its replay starts:
     // the save storage's "replay.dat" under the asked name, and the track's
     // attract recording in the content overlay. A failure is told with its
@@ -60,7 +60,7 @@ private:
     u32 m_joinStartMs = 0;
     bool m_joinClockStarted = false;
     bool m_joined = false;
-    float m_searchTime = 0.0f;
+    u32 m_searchStartMs = 0;
     float m_lostLinkTime = -1.0f;
     bool m_searching = false;
 };

@@ -20,6 +20,10 @@ struct qsClientLaunchOptions {
     // frame to frame (the speed blur, the flares' visibility history) settle
     // within them.
     u32 draw_before_kept = 0;
+    // No frame's pixels are written (every draw is still taken and set up):
+    // a run that keeps no picture goes several times faster on a software
+    // rasteriser.
+    bool no_raster = false;
     // Each stage's start and stop on standard output.
     bool trace_stages = false;
     // Each change of the client session's state on standard error.

@@ -45,7 +45,7 @@ public:
         std::ofstream(dir + "/pads.txt") << "0 insert 0 pad\n";
         m_log = m_folder / (m_name + ".log");
         std::vector<std::string> args = {
-            "--graphics", "headless", "--audio", "none", "--pads", "scripted", "--pad-script", dir + "/pads.txt",
+            "--graphics", "headless", "--no-raster", "--audio", "none", "--pads", "scripted", "--pad-script", dir + "/pads.txt",
             "--language", "english", "--content-dir", std::string(QV_BINARY_DIR) + "/content", "--cache-dir",
             dir + "/z", "--save-dir", dir + "/u", "--temp-dir", dir + "/t", "--fixed-step", "--frame-sleep-ms", "10",
             "--no-race",

@@ -114,13 +114,18 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+std::string NoRasterUnlessKept(const std::string& arguments)
+{
+    return arguments.find("--png-every") == std::string::npos ? " --no-raster" : "";
+}
+
 std::string GameCommand(const std::string& dir, u32 region, u32 frames, const std::string& more)
 {
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
            "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
            "/pads.txt --language english --region " + std::to_string(region) + " --content-dir " +
            std::string(QV_BINARY_DIR) + "/content --cache-dir " + dir + "/z --save-dir " + dir + "/u --temp-dir " +
-           dir + "/t --fixed-step --trace-gui --frames " + std::to_string(frames) + more;
+           dir + "/t --fixed-step --trace-gui" + NoRasterUnlessKept(more) + " --frames " + std::to_string(frames) + more;
 }
 
 sGameRun RunGame(const std::string& dir, u32 region, const std::string& script, u32 frames, const std::string& more)

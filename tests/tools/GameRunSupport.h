@@ -73,6 +73,11 @@ struct sGameRun {
 // The trace of a finished run.
 sGameRun ReadGameRun(tCommandOutcome outcome);
 
+// The game's option that leaves a headless run's pixels unwritten
+// (" --no-raster": most of a frame's processor time) unless arguments keep
+// pictures (--png-every).
+std::string NoRasterUnlessKept(const std::string& arguments);
+
 // The command line of the game from power-on in the region with the drives
 // in dir, dir/pads.txt as its pad script, for that many frames, the GUI
 // traced; more is added to it.

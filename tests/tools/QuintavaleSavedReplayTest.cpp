@@ -106,7 +106,7 @@ protected:
                                     "recording --pads scripted --pad-script " + d + "/" + pads +
                                     " --language english --content-dir " + std::string(QV_BINARY_DIR) +
                                     "/content --cache-dir " + d + "/z --save-dir " + d + "/u --temp-dir " + d +
-                                    "/t --fixed-step --trace-states " + options + " 2>&1";
+                                    "/t --fixed-step --trace-states --no-raster " + options + " 2>&1";
         const tCommandOutcome outcome = RunCommand(command);
         EXPECT_TRUE(outcome.started);
         return Parse(outcome);

@@ -135,7 +135,7 @@ sVoiceRun SpeakAcrossARace(const std::string& name, const sLossyLink* lossy)
     // recording at the sequence numbers A gave.
     const auto console = [&](const char* name, const char* address, const std::string& voice) {
         return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
-               "/bin/quintavale --graphics headless --audio recording --pads scripted --pad-script " + dir +
+               "/bin/quintavale --graphics headless --no-raster --audio recording --pads scripted --pad-script " + dir +
                "/pads-" + name + ".txt --language english --content-dir " + QV_BINARY_DIR + "/content --cache-dir " +
                dir + "/z" + name + " --save-dir " + dir + "/u --temp-dir " + dir + "/t --trace-states --join-wait 60" +
                " --join 127.0.0.40 --voice scripted --voice-system-link" +

@@ -1,4 +1,5 @@
 #include "tests/tools/ScriptedRaceRun.h"
+#include "tests/tools/GameRunSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,8 @@ std::string QuintavaleCommand(const std::string& dir, const std::string& argumen
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " + std::string(QV_BINARY_DIR) +
            "/bin/quintavale --graphics " + graphics + " --audio recording --pads scripted --pad-script " + dir +
            "/pads.txt --language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " +
-           dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " + arguments;
+           dir + "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --fixed-step --trace-states " +
+           (graphics == "headless" ? NoRasterUnlessKept(arguments) + " " : std::string()) + arguments;
 }
 
 tScriptedRace::~tScriptedRace()

@@ -17,9 +17,9 @@ void WritePadScript(const std::string& dir);
 
 // The game's command line with devices every machine has, the drives in
 // dir, the pad script of dir and the states traced, then arguments. The
-// graphics backend draws headless by default; a run that looks at no
-// picture asks for "recording", which keeps every draw call the game makes
-// but rasterises none (most of a headless frame's processor time).
+// graphics backend is headless OpenGL by default, writing pixels only when
+// the arguments keep pictures; "recording" keeps every draw call the game
+// makes but opens no OpenGL.
 std::string QuintavaleCommand(const std::string& dir, const std::string& arguments,
                               const std::string& graphics = "headless");
 

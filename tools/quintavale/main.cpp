@@ -179,6 +179,9 @@ int main(int argc, char** argv)
                          launch.draw_before_kept = static_cast<u32>(n);
                          return true;
                      });
+    options.AddFlag("no-raster", "take and set up every draw but write no pixels: a quicker run that keeps no "
+                    "picture (not with --png-every)",
+                    launch.no_raster);
     options.AddValue("frame-sleep-ms", "N", "sleep N ms after each frame, 0 to 1000 (paces --fixed-step against a host)",
                      [&](const std::string& value, std::string& why) {
                          std::uint64_t n = 0;
@@ -439,6 +442,11 @@ int main(int argc, char** argv)
     }
     if (launch.trace_online) {
         platform::PlatformSettings::Instance().Set("trace-online", "1");
+    }
+    if (launch.no_raster && pngAsked) {
+        std::fprintf(stderr, "%s: --no-raster and --png-every exclude each other: the pictures would be blank\n",
+                     kProgram);
+        return 2;
     }
     // Frames asked for a folder that cannot take them would be lost in
     // silence: refused before anything starts.
