@@ -1,5 +1,21 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# qv_unity_batches(<target> <source>...)
+# With QV_UNITY_ENGINE, the target compiles as batches of eight files, but
+# those listed in cmake/EngineUnityExclusions.cmake, which compile alone.
+function(qv_unity_batches target)
+  if(NOT QV_UNITY_ENGINE)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(relative IN_LIST qv_engine_compiled_alone)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # qv_add_library(<name> [CHOSEN] [DEPENDS <lib>...] [PEERS <lib>...])
 # One library per subsystem folder, from every source below it, except those
 # of a sub-folder with a CMakeLists.txt of its own (a library of its own). They
@@ -38,6 +54,7 @@ function(qv_add_library name)
   endif()
   add_library(${name} OBJECT ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  qv_unity_batches(${name} ${sources})
   if(ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   endif()

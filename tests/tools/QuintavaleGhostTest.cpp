@@ -76,7 +76,7 @@ TEST(QuintavaleGhost, ATimeTrialShowsTheGhostFromTheSecondLap)
     fs::create_directories(frames);
     const tCommandOutcome run = RunCommand(
         "timeout 600 " +
-        Quintavale(dir, "--race oval --mode timetrial --laps 3 --blades 1 --frames 840 --png-every 280 " + frames) +
+        Quintavale(dir, "--race oval --mode timetrial --laps 3 --blades 1 --frames 840 --draw-before-kept 150 --png-every 280 " + frames) +
         " 2>&1");
     ASSERT_TRUE(run.started);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -129,8 +129,10 @@ TEST(QuintavaleLan, TwoConsolesRaceTwiceThroughQvserverAndADroppedConsoleIsRepor
     WritePulsingPad(dir);
     const int port = FreeUdpPortPair();
     const auto net = [&](const char* address) { return NetOptions(port, address, "127.0.0.5"); };
-    // Real time on both sides, as a person plays (no fixed steps).
-    const std::string console = " --join 127.0.0.5";
+    // Near real time on both sides, as a person plays: 40 ms steps, 35 ms
+    // apart (a console that writes no pixels would otherwise step far ahead
+    // of the server's clock).
+    const std::string console = " --join 127.0.0.5 --frame-sleep-ms 35";
     std::ostringstream script;
     script << "set -u\ncd '" << dir << "'\n" << kWaitFor;
     script << QV_BINARY_DIR << "/bin/qvserver" << net("127.0.0.5") << " --resource-dir " << QV_BINARY_DIR
