@@ -537,6 +537,14 @@ TEST_F(RenderListStates, RippleTexturesFromTheContent)
     EXPECT_EQ(renderer.GetRippleTextureCount(), 0u);
 }
 
+// A faint white flare ahead of the default camera.
+void MakeFaintWhiteFlareAhead(FsLensFlare& flare)
+{
+    flare.intensity.AddKeyframe(0.0f, 0.1f);
+    flare.argb = 0xFFFFFFFFu;
+    flare.position = FcVector{0, 5, 40};
+}
+
 // The flares' visibility tests go to the device under the view's test base
 // plus the slot; a result not ready yet keeps the previous frame's byte.
 TEST_F(RenderListStates, FlareVisibilityTestsThroughTheDevice)
@@ -544,9 +552,7 @@ TEST_F(RenderListStates, FlareVisibilityTestsThroughTheDevice)
     FcLensFlareRenderer& renderer = FcLensFlareRenderer::Get();
     renderer.SetVisibilitySource(nullptr);
     FsLensFlare flare;
-    flare.intensity.AddKeyframe(0.0f, 0.1f);
-    flare.argb = 0xFFFFFFFFu;
-    flare.position = FcVector{0, 5, 40};
+    MakeFaintWhiteFlareAhead(flare);
     FsLensFlare* list[] = {&flare};
     std::vector<fsViewSlot> slots(FcLensFlareRenderer::kSlots);
     const u32 base = 256;
@@ -678,9 +684,7 @@ TEST_F(RenderListStates, ThePipelinesLeaveAlphaWritesOff)
 
     RenderStateCache::Instance().SetRenderState(RenderState::ColourWriteMask, platform::kColourWriteAll);
     FsLensFlare flare;
-    flare.intensity.AddKeyframe(0.0f, 0.1f);
-    flare.argb = 0xFFFFFFFFu;
-    flare.position = FcVector{0, 5, 40};
+    MakeFaintWhiteFlareAhead(flare);
     FsLensFlare* list[] = {&flare};
     std::vector<fsViewSlot> slots(FcLensFlareRenderer::kSlots);
     FcLensFlareRenderer::Get().SetVisibilitySource(nullptr);

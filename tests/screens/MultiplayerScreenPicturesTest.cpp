@@ -84,6 +84,21 @@ protected:
         return screen;
     }
 
+    // The two-pad split-screen select entered from the main menu's
+    // multiplayer road.
+    qcMultiplayerSelectScreenPS2* EnterTwoPadSplitScreenSelect()
+    {
+        world->UsePads("0 insert 0\n0 insert 1\n");
+        auto* screen = Install<qcMultiplayerSelectScreenPS2>(qcGUI::kScreenMultiplayerSelectSplit);
+        gui->locked_port = 0;
+        gui->history.count = 0;
+        for (const u32 s : {1u, 6u}) {
+            gui->history.Add(s);
+        }
+        screen->OnEnter(nullptr);
+        return screen;
+    }
+
     qcGUI* gui = nullptr;
     qcClient* client = nullptr;
     tsAnsweringServer server;
@@ -203,22 +218,13 @@ TEST_F(MultiplayerPictures, SplitScreenSelectHalves)
     if (!OpenWithMedia()) {
         return;
     }
-    world->UsePads("0 insert 0\n0 insert 1\n");
-    auto* screen = Install<qcMultiplayerSelectScreenPS2>(qcGUI::kScreenMultiplayerSelectSplit);
-    gui->locked_port = 0;
-    gui->history.count = 0;
-    for (const u32 s : {1u, 6u}) {
-        gui->history.Add(s);
-    }
-    screen->OnEnter(nullptr);
+    auto* screen = EnterTwoPadSplitScreenSelect();
     // The top player is ready; the bottom one chooses its pilot.
     screen->OnAccept(0, &client->local_players[0]);
     screen->OnAccept(0, &client->local_players[0]);
     EXPECT_TRUE(screen->ShowsWaitingText(0));
     Compare(Draw(*screen, 10), "split_screen_select.png");
 }
-
-namespace {
 
 // A half whose pilot is still locked is drawn blurred and a quarter darker
 // through the post-process; the other half stays sharp.
@@ -227,14 +233,7 @@ TEST_F(MultiplayerPictures, SplitScreenSelectLockedPilotDimmed)
     if (!OpenWithMedia()) {
         return;
     }
-    world->UsePads("0 insert 0\n0 insert 1\n");
-    auto* screen = Install<qcMultiplayerSelectScreenPS2>(qcGUI::kScreenMultiplayerSelectSplit);
-    gui->locked_port = 0;
-    gui->history.count = 0;
-    for (const u32 s : {1u, 6u}) {
-        gui->history.Add(s);
-    }
-    screen->OnEnter(nullptr);
+    auto* screen = EnterTwoPadSplitScreenSelect();
     // The bottom player's pilots are all locked.
     qcTapeMenuWidget& bottom = *screen->player_menus[1];
     ASSERT_GT(bottom.GetCount(), 0u);
@@ -243,5 +242,3 @@ TEST_F(MultiplayerPictures, SplitScreenSelectLockedPilotDimmed)
     }
     Compare(Draw(*screen, 10), "split_screen_select_locked.png");
 }
-
-}  // namespace
