@@ -267,14 +267,15 @@ void qcLobbyScreen::Update(float dt, int state, float fade)
                        (player != nullptr && (player->state == kReadyInSelect || player->state == kBackAtPilots));
     }
     if (!someChoosing) {
-        SetWaitingHint("lobby_waiting_for_host");
+        // The host is the one who starts: it waits for nobody.
+        SetWaitingHint(client->local_server ? "" : "lobby_waiting_for_host");
         return;
     }
     remote_race_running = IsRemoteRaceRunning(*client);
     SetWaitingHint(remote_race_running ? "lobby_waiting_for_race_end" : "lobby_waiting_for_players");
 }
 
-qcLobbyScreen::sTrackLines qcLobbyScreen::LayoutTrackText(float safeBottom, float safeRight) const
+qcLobbyScreen::sTrackLines qcLobbyScreen::LayoutTrackText(float safeBottom, float safeRight, float hintLineY) const
 {
     sTrackLines out;
     const FcFont* font = GetGameFonts().Get(kTrackFont);
@@ -302,6 +303,11 @@ qcLobbyScreen::sTrackLines qcLobbyScreen::LayoutTrackText(float safeBottom, floa
         std::snprintf(number, sizeof(number), "%u", race->lap_count);
         out.laps = Localised("laps") + FcString(" : ") + FcString(number);
     }
+    const float over = out.laps_y + out.line_step - hintLineY;
+    if (over > 0.0f) {
+        out.first_y -= over;
+        out.laps_y -= over;
+    }
     return out;
 }
 
@@ -326,7 +332,7 @@ void qcLobbyScreen::Render(float dt, int state, float fade)
     if (FcFont* font = GetGameFonts().Get(kTrackFont)) {
         font->colour[0] = font->colour[1] = font->colour[2] = 1.0f;
         font->colour[3] = fade;
-        const sTrackLines layout = LayoutTrackText(safeBottom, safeRight);
+        const sTrackLines layout = LayoutTrackText(safeBottom, safeRight, qcTapeMenuWidget::HintLineY());
         float y = layout.first_y;
         for (const FcString& line : layout.lines) {
             font->DrawText(kTrackX, y, line.GetChars(), 0);

@@ -48,7 +48,9 @@ public:
 
     // Some player of another console is loading or racing.
     bool IsRemoteRaceRunning(const qcClient& client) const;
-    // The track line wrapped to the width, each line's y from the first.
+    // The track line wrapped to the width, each line's y from the first; the
+    // block raised where its last line would reach the hints' line at
+    // hintLineY (a smaller font than the layout was made for).
     struct sTrackLines {
         FcArray<FcString> lines;
         float first_y = 0.0f;
@@ -56,7 +58,7 @@ public:
         float laps_y = 0.0f;
         FcString laps;
     };
-    sTrackLines LayoutTrackText(float safeBottom, float safeRight) const;
+    sTrackLines LayoutTrackText(float safeBottom, float safeRight, float hintLineY) const;
 
     qcTapeMenuWidget* menu = nullptr;
     s32 accept_port = 0;

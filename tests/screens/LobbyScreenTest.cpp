@@ -151,6 +151,20 @@ TEST_F(Lobby, AGuestSeesWhatItWaitsFor)
         screen->Update(0.0f, qcGUI::kShown, 1.0f);
         EXPECT_EQ(std::string(screen->menu->hint_extra.GetChars()), c.hint) << c.host_state << " " << c.guest_state;
     }
+    // The host's own console, everybody in the lobby: nobody to wait for
+    // (it starts the race); the guests' waits stay.
+    client->local_server = true;
+    const struct {
+        u32 guest_state;
+        const char* hint;
+    } hosting[] = {{2, ""}, {1, "lobby_waiting_for_players"}};
+    for (const auto& c : hosting) {
+        client->GetPlayer(0)->state = 2;
+        mine->state = c.guest_state;
+        screen->Update(0.0f, qcGUI::kShown, 1.0f);
+        EXPECT_EQ(std::string(screen->menu->hint_extra.GetChars()), c.hint) << c.guest_state;
+    }
+    client->local_server = false;
     // Back: state 1 for each added local player, then the select screen.
     server.calls.clear();
     EXPECT_TRUE(screen->OnBack(0, &client->local_players[0]));
@@ -168,6 +182,7 @@ TEST_F(Lobby, ANetworkGameWithoutLocalPlayersGoesToTheMultiplayerMenu)
 
 TEST_F(Lobby, AOneLineTrackNameIsDrawnSevenPixelsLower)
 {
+    constexpr float kNoHints = 1000.0f;
     tcNavFonts fonts;
     FcLocalisedStringRegistry& text = GetLocalisedStringRegistry();
     text.Set(FcString("online_optimatch_track"), FcString("Track"));
@@ -177,9 +192,9 @@ TEST_F(Lobby, AOneLineTrackNameIsDrawnSevenPixelsLower)
     ASSERT_NE(font, nullptr);
     gui->race_settings.lap_count = 3;
     gui->race_settings.name = FcString("short");
-    const qcLobbyScreen::sTrackLines one = screen->LayoutTrackText(456.0f, 576.0f);
+    const qcLobbyScreen::sTrackLines one = screen->LayoutTrackText(456.0f, 576.0f, kNoHints);
     gui->race_settings.name = FcString("long");
-    const qcLobbyScreen::sTrackLines two = screen->LayoutTrackText(456.0f, 576.0f);
+    const qcLobbyScreen::sTrackLines two = screen->LayoutTrackText(456.0f, 576.0f, kNoHints);
     ASSERT_EQ(one.lines.count, 1u);
     ASSERT_GE(two.lines.count, 2u);
     EXPECT_FLOAT_EQ(one.first_y, 456.0f - 3.8f * font->height + 7.0f);
@@ -187,9 +202,30 @@ TEST_F(Lobby, AOneLineTrackNameIsDrawnSevenPixelsLower)
     EXPECT_EQ(std::string(one.laps.GetChars()), "laps : 3");
     gui->race_settings.lap_count = 0;
     gui->race_settings.name = FcString();
-    const qcLobbyScreen::sTrackLines none = screen->LayoutTrackText(456.0f, 576.0f);
+    const qcLobbyScreen::sTrackLines none = screen->LayoutTrackText(456.0f, 576.0f, kNoHints);
     EXPECT_EQ(std::string(none.lines[0].GetChars()), "Track : lobby_unselected");
     EXPECT_EQ(std::string(none.laps.GetChars()), "laps : lobby_unselected");
+}
+
+// A font smaller than the layout was made for puts the laps on the hints'
+// line ("Waiting for the host" over them): the block rises just clear of
+// it, its lines as far apart as before.
+TEST_F(Lobby, TheTrackAndLapsStandAboveTheHintsLine)
+{
+    tcNavFonts fonts;
+    GetLocalisedStringRegistry().Set(FcString("track_long"), FcString("The Long Winding Canyon Of The North"));
+    gui->race_settings.lap_count = 3;
+    for (const char* track : {"short", "long"}) {
+        gui->race_settings.name = FcString(track);
+        const qcLobbyScreen::sTrackLines free = screen->LayoutTrackText(456.0f, 576.0f, 1000.0f);
+        const float hints = free.laps_y + free.line_step - 10.0f;
+        const qcLobbyScreen::sTrackLines raised = screen->LayoutTrackText(456.0f, 576.0f, hints);
+        EXPECT_FLOAT_EQ(raised.laps_y + raised.line_step, hints) << track;
+        EXPECT_FLOAT_EQ(raised.laps_y - raised.first_y, free.laps_y - free.first_y) << track;
+        // Already clear: left where it stands.
+        const qcLobbyScreen::sTrackLines clear = screen->LayoutTrackText(456.0f, 576.0f, hints + 20.0f);
+        EXPECT_FLOAT_EQ(clear.first_y, free.first_y) << track;
+    }
 }
 
 TEST_F(Lobby, ThePlayerBandsRows)

@@ -156,6 +156,11 @@ float qcTapeMenuWidget::HomeX()
     return SafeLeft() + 14.0f;
 }
 
+float qcTapeMenuWidget::HintLineY()
+{
+    return SafeBottom() - 32.0f;
+}
+
 qsTapeMenuEntry* qcTapeMenuWidget::RingEntryFromNewest(u32 i)
 {
     return i < entries.count ? &entries[entries.count - 1 - i] : nullptr;
@@ -583,7 +588,7 @@ void qcTapeMenuWidget::Render(float, int, float fade)
 
     // Button hints.
     if (f3 != nullptr) {
-        const float hy = bottom - 32.0f;
+        const float hy = HintLineY();
         if (!hint_back.IsEmpty()) {
             const FcUnicodeString t = WithPromptButtonIcons(FcUnicodeString(u"{b} ") + LocalisedNarrow(hint_back));
             f3->DrawTextW(left, hy, t.GetChars(), 0);

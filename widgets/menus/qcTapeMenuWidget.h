@@ -84,6 +84,8 @@ public:
     const qsTapeMenuEntry* RingEntryFromNewest(u32 i) const;
     // Where the left edge of the strip rests when it is not scrolled.
     static float HomeX();
+    // The y of the button hints' line, under the strip.
+    static float HintLineY();
     // The widow rule: a single word on the second line pulls the end of the
     // first line down with it.
     static void BalanceLines(FcUnicodeString& first, FcUnicodeString& second);
