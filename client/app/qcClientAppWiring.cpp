@@ -7,6 +7,7 @@
 #include "gui/qcGUI.h"
 #include "server/race/qcServer.h"
 #include "server/race/qiClientOnlineManager.h"
+#include "server/race/qiProgressDatabase.h"
 #include "server/remote/qcRemoteClientManager.h"
 #include "server/remote/qcRemoteServerConnection.h"
 
@@ -123,11 +124,15 @@ bool qcClientApp::CreateClient()
             client->server = race_server;
             remote_clients->SetServer(race_server);
             if (client->Start(this)) {
+                // The signed-in player's name, else the profile's, else the
+                // name the session had: the browsers list the session by it.
+                const qiProgressDatabase* progress = GetProgressDatabase();
+                const char* profile = progress != nullptr ? progress->GetProfileName() : nullptr;
                 if (s_online != nullptr && s_online->GetLoggedOnPlayers()->count != 0) {
                     session_name = FcUnicodeString::FromString((*s_online->GetLoggedOnPlayers())[0].name);
+                } else if (profile != nullptr && profile[0] != 0) {
+                    session_name = FcUnicodeString::FromString(FcString(profile));
                 }
-                // The signed-in player's name, else the default one: no
-                // profile names the session.
                 // A console launched as a server hosts for the consoles of
                 // its network, as the stand-alone server does.
                 const bool systemLink = (gui != nullptr && gui->system_link) || launched_as_server;

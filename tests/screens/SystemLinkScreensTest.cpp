@@ -5,6 +5,7 @@
 // connection limits of system link and the next session tried with auto
 // join, and the way back as host or guest.
 #include "gui/qcGUIVideoQueue.h"
+#include "screens/multiplayer/qcNetworkWiring.h"
 #include "screens/multiplayer/qcSessionBrowserScreen.h"
 #include "screens/multiplayer/qcSystemLinkScreen.h"
 #include "gui/qcDisplayMaps.h"
@@ -12,6 +13,7 @@
 #include "screens/base/qcClientWiring.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
+#include "tests/support/tsIdleProgressDatabase.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 
 namespace {
@@ -115,6 +117,33 @@ TEST_F(SystemLinkScreen, WithoutOnlineManagerTheWiringAndPushesStillHappen)
     EXPECT_TRUE(screen->JoinSystemLinkGame());
     EXPECT_EQ(app->network_mode, qcClientApp::kModeJoining);
     EXPECT_EQ(gui->GetTopScreen(), qcGUI::kScreenSessionBrowser);
+}
+
+// Without a signed-in player the browsers list a hosted session under the
+// profile's name; an unnamed profile leaves the name the session had.
+TEST_F(SystemLinkScreen, AHostedSessionIsNamedAfterTheProfile)
+{
+    class tNamedProfile final : public tsIdleProgressDatabase {
+    public:
+        const char* GetProfileName() const override { return name; }
+        const char* name = nullptr;
+    } profile;
+    SetClientOnlineManager(nullptr);
+    SetProgressDatabase(&profile);
+    const struct {
+        const char* profile;
+        const char16_t* session;
+    } cases[] = {{nullptr, qcClientApp::kDefaultSessionName}, {"ANN", u"ANN"}, {"", u"ANN"}};
+    for (const auto& c : cases) {
+        profile.name = c.profile;
+        auto* screen = Show<qcSystemLinkScreen>({1, 10, 11});
+        screen->OnEnter(gui->video_queue);
+        EXPECT_TRUE(screen->HostSystemLinkGame());
+        EXPECT_EQ(app->network_mode, qcClientApp::kModeHosting);
+        EXPECT_TRUE(app->session_name == FcUnicodeString(c.session)) << (c.profile ? c.profile : "(none)");
+        qcNetworkWiring::ResetRemoteWiring(app);
+    }
+    SetProgressDatabase(nullptr);
 }
 
 // Another program holding the network's data port: neither choice can wire
