@@ -132,7 +132,7 @@ qcGUI::qcGUI(const qcGUI& other)
       fade(other.fade), second_fade(other.second_fade), video_queue(other.video_queue), history(other.history),
       race_settings(other.race_settings), game_type(other.game_type), screen_effect(other.screen_effect),
       profile_flag(other.profile_flag), replay_to_overwrite(other.replay_to_overwrite), replay_save_started(other.replay_save_started),
-      system_link(other.system_link), unlock_all(other.unlock_all), local_names(other.local_names), menu_open(other.menu_open),
+      system_link(other.system_link), unlock_all(other.unlock_all), menu_open(other.menu_open),
       space_warning_shown(other.space_warning_shown), locked_port(other.locked_port),
       locked_record(other.locked_record), update_time(other.update_time), render_count(other.render_count),
       m_ownsShared(false), m_inputRecords(other.m_inputRecords), m_joinedCount(other.m_joinedCount)

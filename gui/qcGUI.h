@@ -242,10 +242,11 @@ public:
     bool profile_flag = false;
     FcUnicodeString replay_to_overwrite;
     bool replay_save_started = false;
+    // A system-link game: its players are named after the consoles'
+    // profiles, not by the online service.
     bool system_link = false;
     // Every event, track, pilot and gallery item open (the unlock code).
     bool unlock_all = false;
-    bool local_names = false;
     bool menu_open = false;
     bool space_warning_shown = false;
     // Storage figures of the last check; the warning switch that the start
@@ -261,8 +262,6 @@ public:
     FiObject* replay_object = nullptr;
     qcGUIStorage::qsReplayHeader replay_header;
     FcMemoryOutputArchive replay_header_stream;
-    // The loaded profile's player name, for split-screen names.
-    FcUnicodeString profile_player_name;
     // The locked menu controller: its port (-1 none) and its input record.
     s32 locked_port = -1;
     qsLocalPlayer* locked_record = nullptr;

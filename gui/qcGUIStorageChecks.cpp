@@ -138,22 +138,22 @@ FcString& qcGUI::GetPlayerDisplayName(FcString& out, u32 port, u64 userId) const
 {
     FcString name;
     qiClientOnlineManager* online = GetClientOnlineManager();
-    if (race_settings.online != 0 && online != nullptr && !local_names && online->IsLoggedOn()) {
+    if (race_settings.online != 0 && online != nullptr && !system_link && online->IsLoggedOn()) {
         for (const qsOnlinePlayerInfo& player : *online->GetLoggedOnPlayers()) {
             if (player.user_id == userId && player.port == port) {
                 name = qcGUIStorage::FormatOnlineName(player.name, player.guest);
             }
         }
     }
-    if (local_names) {
-        // The profile's name narrowed to 8 bits, at most 50 characters.
-        char narrow[51];
-        u32 n = 0;
-        for (; n < profile_player_name.GetLength() && n < 50; ++n) {
-            narrow[n] = static_cast<char>(profile_player_name.GetChars()[n] & 0xFF);
+    if (system_link) {
+        // The loaded profile's name (none while it is unnamed), at most 50
+        // characters.
+        const qiProgressDatabase* progress = GetProgressDatabase();
+        const char* profile = progress != nullptr ? progress->GetProfileName() : nullptr;
+        name = FcString(profile != nullptr ? profile : "");
+        if (name.GetLength() > 50) {
+            name = name.Left(50);
         }
-        narrow[n] = '\0';
-        name = FcString(narrow);
         const u32 joined = GetJoinedLocalPlayers();
         if (joined != 0) {
             char number[16];

@@ -803,7 +803,7 @@ void qcClient::SetCommunicatorState(u8 connection, u8 port, bool present)
     }
     // Without its communicator the remote player hears no one here.
     const qcGUI* gui = app != nullptr ? app->GetGUI() : nullptr;
-    const bool offline = (gui != nullptr && gui->local_names) || !online->IsLoggedOn();
+    const bool offline = (gui != nullptr && gui->system_link) || !online->IsLoggedOn();
     if (const FcArray<qsOnlinePlayerInfo>* locals = offline ? online->GetOfflinePlayers() : online->GetLoggedOnPlayers()) {
         for (const qsOnlinePlayerInfo& player : *locals) {
             online->SetTalkerRemoteMute(connection, port, player.port, !present);

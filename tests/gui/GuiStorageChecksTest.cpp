@@ -13,6 +13,8 @@
 #include "tests/support/BinaryTestObjects.h"
 #include "tests/support/tsIdleProgressDatabase.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,7 +200,7 @@ public:
 
 } // namespace
 
-TEST_F(GuiStorageChecks, OnlineGuestsAndSplitScreenNames)
+TEST_F(GuiStorageChecks, OnlineGuestsAreNamedByTheService)
 {
     // A holder's guests sign in under the holder's user id: the port tells
     // them apart.
@@ -230,11 +232,44 @@ TEST_F(GuiStorageChecks, OnlineGuestsAndSplitScreenNames)
     for (const auto& c : cases) {
         EXPECT_EQ(gui->GetPlayerDisplayName(name, c.port, c.user_id), FcString(c.name)) << c.port << " " << c.user_id;
     }
-    // Local names: the profile's name, whoever is online.
-    gui->local_names = true;
-    gui->profile_player_name = FcUnicodeString::FromString(FcString("Ada"));
-    EXPECT_EQ(gui->GetPlayerDisplayName(name, 1, 5), FcString("Ada"));
     SetClientOnlineManager(saved);
+}
+
+// A system-link game names its players after the console's profile,
+// whoever is online; an unnamed profile leaves the name to the race server
+// ("Player 1").
+TEST_F(GuiStorageChecks, SystemLinkPlayersAreNamedAfterTheProfile)
+{
+    class tNamedProfile final : public tsIdleProgressDatabase {
+    public:
+        const char* GetProfileName() const override { return name; }
+        const char* name = nullptr;
+    } profile;
+    tcGuests online;
+    qsOnlinePlayerInfo signedIn;
+    signedIn.name = FcString("Rider");
+    signedIn.user_id = 5;
+    online.players.Add(signedIn);
+    qiClientOnlineManager* savedOnline = GetClientOnlineManager();
+    qiProgressDatabase* savedProgress = GetProgressDatabase();
+    SetClientOnlineManager(&online);
+    SetProgressDatabase(&profile);
+    gui->race_settings.online = 1;
+    gui->system_link = true;
+    const std::string longName(60, 'A');
+    const struct {
+        const char* profile;
+        std::string shown;
+    } cases[] = {{"Ada", "Ada"}, {nullptr, ""}, {longName.c_str(), std::string(50, 'A')}};
+    FcString name;
+    for (const auto& c : cases) {
+        profile.name = c.profile;
+        EXPECT_EQ(std::string(gui->GetPlayerDisplayName(name, 0, 5).GetChars()), c.shown);
+    }
+    gui->system_link = false;
+    EXPECT_EQ(gui->GetPlayerDisplayName(name, 0, 5), FcString("Rider"));
+    SetProgressDatabase(savedProgress);
+    SetClientOnlineManager(savedOnline);
 }
 
 namespace {
