@@ -498,6 +498,68 @@ TEST_P(SystemLinkDevices, TheGraceSettingLengthensBothSidesOfTheTimeOut)
     EXPECT_EQ(host->GetConnectedClients().count, 0u);
 }
 
+// A joined console whose player takes his time (the select screen, the
+// lobby) and a host that only waits send each other nothing but the devices'
+// own frames: those keep the link, however long both wait. Only when the
+// host has gone does its console say the link is lost, one time-out after
+// the host's last frame.
+TEST_P(SystemLinkDevices, IdleConsolesStayLinkedUntilTheHostGoes)
+{
+    fcNetworkDeviceServerXbox* host = StartHost();
+    ASSERT_NE(host, nullptr);
+    fcNetworkDeviceClientXbox* client = StartClient(3);
+    RecordingListener heard;
+    ASSERT_TRUE(Join(client, heard));
+    // The joining exchange (the players so far), acknowledged both ways.
+    FcNetworkMessage message;
+    WriteTestMessage(message, 4);
+    m_host->SendReliableToClient(1, message);
+    WriteTestMessage(message, 5);
+    client->SendReliable(message);
+    ASSERT_TRUE(PumpWithTime([&] {
+        return heard.Values().size() == 1 && hostHeard.Values().size() == 1 && host->GetClientPendingCount(1) == 0 &&
+               client->GetWaitingReliableCount() == 0;
+    }));
+
+    // The longest silence each side saw while both only waited.
+    u32 clientHeardAt = clock.Now();
+    u32 clientFrames = client->GetFramesReceived();
+    u32 longestForClient = 0;
+    u32 longestForHost = 0;
+    const auto step = [&] {
+        clock.Advance(20);
+        UpdateAll();
+        if (client->GetFramesReceived() != clientFrames) {
+            clientFrames = client->GetFramesReceived();
+            clientHeardAt = clock.Now();
+        }
+        longestForClient = std::max(longestForClient, clock.Now() - clientHeardAt);
+        longestForHost = std::max(longestForHost, clock.Now() - host->GetClientLastReceiveTime(1));
+    };
+    for (u32 waited = 0; waited < 4 * kSystemLinkTimeoutExtraMs; waited += 20) {
+        step();
+    }
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(host->GetConnectedClients().count, 1u);
+    EXPECT_EQ(heard.Count(FiNetworkListener::kConnectionLost), 0u);
+    EXPECT_EQ(hostHeard.Count(FiNetworkListener::kConsoleLeft), 0u);
+    // A keepalive each way about every 300 ms.
+    EXPECT_LT(longestForClient, 1000u);
+    EXPECT_LT(longestForHost, 1000u);
+
+    // The host ends its session: its console hears nothing more and gives up
+    // on it only once the time-out has passed.
+    m_host->StopHosting();
+    for (u32 waited = 0; client->IsConnected() && waited < 3 * kSystemLinkTimeoutExtraMs; waited += 20) {
+        step();
+    }
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_GT(clock.Now() - clientHeardAt, kSystemLinkTimeoutExtraMs);
+    EXPECT_LE(clock.Now() - clientHeardAt, kSystemLinkTimeoutExtraMs + 20);
+    ASSERT_FALSE(heard.heard.empty());
+    EXPECT_EQ(heard.heard.back().id, FiNetworkListener::kConnectionLost);
+}
+
 TEST_P(SystemLinkDevices, TheIdOfAConsoleThatLeftIsGivenAgain)
 {
     fcNetworkDeviceServerXbox* host = StartHost();
