@@ -58,6 +58,11 @@ qsOverlayPlan qsOverlayPlan::Choose(const qcClient& client, bool controllerMissi
                 }
             }
             plan.standings_board = client.IsNetworkGame() && client.hud_message_id != -1 && allIn;
+            // The board's rows run across the top of the screen, where the
+            // information block is, and down past the dial: over it the
+            // finished views keep only what a finished race shows of them
+            // (the big messages, the notices and the fade).
+            plan.hud_finished_form = plan.standings_board;
         }
         break;
     case qcClient::kStateFinished:

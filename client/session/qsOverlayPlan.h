@@ -11,7 +11,8 @@ struct qsOverlayPlan {
     bool loading_screen = false;
     u32 tip_bound = 0;
     // The race HUD of the local slots (bit k for slot k), with its detail
-    // forced to 0 and the ghost hidden once the race is finished.
+    // forced to 0 and the ghost hidden once the race is finished, and in a
+    // network race while the board shows over it.
     u32 hud_slots = 0;
     bool hud_finished_form = false;
     // The plan view of a race that is not presented in 3D.

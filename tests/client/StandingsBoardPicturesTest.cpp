@@ -17,6 +17,9 @@
 #include "client/session/IntroOverlays.h"
 #include "cameras/qcCameraDirector.h"
 #include "client/session/qcClient.h"
+#include "client/session/qcClientPlayer.h"
+#include "client/session/qsOverlayPlan.h"
+#include "client/session/qsViewLayout.h"
 #include "core/maths/FcTransform.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/qsDisplayMode.h"
@@ -132,6 +135,81 @@ TEST_F(StandingsPictures, EightFinishers)
         m_client->DrawStandingsBoard(mode);
     });
     Compare(drawn, "standings_eight_finishers.png");
+}
+
+// A network race in which this console's one player has crossed the line
+// second while others still race: the overlay pass draws the board's rows
+// over the view, whose HUD keeps only its big message ("FINISH") and leaves
+// the top and the corner, where its information block and dial were, to the
+// rows.
+TEST_F(StandingsPictures, ANetworkRacerWhoHasFinishedSeesTheBoardNotTheHudUnderIt)
+{
+    tRingTrack ring(32, 1800.0f, 240.0f);
+    tHudRacer winner(1, "Sun");
+    tHudRacer local(4, "Zoz");
+    winner.player->pid = 0;
+    local.player->pid = 1;
+    ring.Place(winner, 6, 0.5f);
+    ring.Place(local, 5, 0.25f);
+    local.Blade().velocity = FcVector{0.0f, 0.0f, 180.0f};
+    local.Blade().rpm = 0.7f;
+    local.player->profile.human = 1;
+    local.player->state = qiPlayer::kStateWinnerShown;
+    const struct {
+        const char* name;
+        float total;
+        float best;
+        u32 place;
+        u32 character;
+    } rows[2] = {{"Sun", 250.37f, 48.55f, 1, 1}, {"Zoz", 252.81f, 49.02f, 2, 4}};
+    for (u32 i = 0; i < 2; ++i) {
+        qsRaceResult& r = m_client->results[i];
+        r.has_result = true;
+        r.control_method = 0;
+        r.name = rows[i].name;
+        r.total_time = rows[i].total;
+        r.best_lap = rows[i].best;
+        r.final_place = rows[i].place;
+        r.character = rows[i].character;
+        m_client->finished[i] = 1;
+    }
+    m_client->finish_count = 2;
+    m_client->winner_time = 250.37f;
+    m_client->hud_message_id = 1;
+    m_client->settings.online = 1;
+    m_client->state = qcClient::kStateRacing;
+    int loadedTrack = 0;
+    m_client->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
+    m_client->local_players[0].player = local.player;
+    const qsOverlayPlan plan = qsOverlayPlan::Choose(*m_client, false);
+    EXPECT_TRUE(plan.standings_board);
+    EXPECT_EQ(plan.hud_slots, 1u);
+    EXPECT_TRUE(plan.hud_finished_form);
+    // The HUD's textures outlive the frame that draws them.
+    std::unique_ptr<qcRaceHud> made;
+    const platform::PngImage drawn = Draw([&](const qsDisplayMode& mode) {
+        made = std::make_unique<qcRaceHud>();
+        qcRaceHud& hud = *made;
+        qcRaceHud::Set(&hud);
+        hud.BeginRace(3, nullptr, 0, 0);
+        qcClientPlayer* players[qcClient::kPlayerSlots] = {winner.player, local.player};
+        qcClientPlayer* viewPlayers[qcClient::kLocalSlots] = {local.player};
+        // The last lap, then the line: "FINISH" has faded in.
+        for (u32 f = 0; f < 8; ++f) {
+            local.player->lap_data.lap_count = f < 2 ? 2 : 3;
+            hud.Update(players, 0.05f, viewPlayers, 1, 1, 0.0f, -1, FcString());
+        }
+        qsViewLayout::LayoutLocalViews(m_client->local_players, qcClient::kLocalSlots, mode.width, mode.height,
+                                       5000.0f);
+        m_client->ResetStandingsBoard(mode);
+        m_client->revealed_count = 3;
+        m_client->DrawOverlays(mode);
+        qcRaceHud::Set(nullptr);
+    });
+    made.reset();
+    m_client->local_players[0].player = nullptr;
+    m_client->p_track = nullptr;
+    Compare(drawn, "standings_over_finished_network_view.png");
 }
 
 TEST_F(StandingsPictures, ControllerPrompt)

@@ -398,3 +398,48 @@ TEST(StandingsBoard, TheOverlayPassDrawsTheBoardOnlyOverAFinishedRace)
     session->menus->confirm_menu = kept;
     session->p_track = nullptr;
 }
+
+// A race of two players on this console (split screen, or both on one
+// console of a system-link or online race): the board shows over the race
+// only in a network race, once both are in and the winner is known; its
+// rows then take the place of both views' information blocks and dials,
+// and the views keep only what a finished race shows of them.
+TEST(StandingsBoard, OverARunningNetworkRaceTheBoardWaitsForThisConsolesPlayersAndTakesTheirHudsPlace)
+{
+    tBoardSession session;
+    int loadedTrack = 0;
+    session->p_track = reinterpret_cast<qcClientTrack*>(&loadedTrack);
+    session->state = qcClient::kStateRacing;
+    tHudRacer first(0, "Ann");
+    tHudRacer second(4, "Bo");
+    first.player->pid = 2;
+    second.player->pid = 5;
+    session->local_players[0].player = first.player;
+    session->local_players[1].player = second.player;
+    struct sCase {
+        bool network;
+        bool firstIn;
+        bool secondIn;
+        bool winnerKnown;
+        bool board;
+    };
+    const sCase cases[] = {
+        {true, true, true, true, true},     {true, true, false, true, false}, {true, false, true, true, false},
+        {true, true, true, false, false},   {false, true, true, true, false}, {false, true, false, true, false},
+    };
+    for (const sCase& c : cases) {
+        session->settings.online = c.network ? 1 : 0;
+        session->finished[2] = c.firstIn ? 1 : 0;
+        session->finished[5] = c.secondIn ? 1 : 0;
+        session->hud_message_id = c.winnerKnown ? 4 : -1;
+        const qsOverlayPlan plan = qsOverlayPlan::Choose(*session.client, false);
+        const std::string label = std::to_string(c.network) + std::to_string(c.firstIn) + std::to_string(c.secondIn) +
+                                  std::to_string(c.winnerKnown);
+        EXPECT_EQ(plan.standings_board, c.board) << label;
+        EXPECT_EQ(plan.hud_finished_form, c.board) << label;
+        EXPECT_EQ(plan.hud_slots, 0x3u) << label;
+    }
+    session->local_players[0].player = nullptr;
+    session->local_players[1].player = nullptr;
+    session->p_track = nullptr;
+}
