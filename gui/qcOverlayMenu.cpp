@@ -562,6 +562,41 @@ float qcOverlayMenu::ItemTextX() const
     return text_only != 0 ? x0 : x0 + 32.0f;
 }
 
+float qcOverlayMenu::RowTop(s32 row) const
+{
+    float y = std::floor(centre_y - height / 2.0f - 4.0f);
+    if (row < 0) {
+        return y;
+    }
+    const FcFont* f2 = GameFont(2);
+    if (!title.IsEmpty() && f2 != nullptr) {
+        y = std::floor(y + f2->height + 8.0f);
+    }
+    const float H = Height(GameFont(font));
+    for (u32 i = 0; i < items.count && static_cast<s32>(i) < row; ++i) {
+        if (items[i].kind == qsOverlayMenuItem::kPlayerList) {
+            y += H + 12.0f;
+        } else if (items[i].kind == qsOverlayMenuItem::kRecentPlayers) {
+            y += 12.0f;
+        }
+        y += H + spacing;
+    }
+    return static_cast<u32>(row) >= items.count ? y + 8.0f : y;
+}
+
+void qcOverlayMenu::CursorBox(float rowTop, float p, float& x, float& y, float& side) const
+{
+    // The cursor's arc no taller than the row it marks, centred on the
+    // row's bar as far as the row allows and right in the gutter before the
+    // text: on a small font's rows it would cover the rows around it.
+    const float H = Height(GameFont(font));
+    const float x0 = centre_x - width / 2.0f + indent;
+    side = std::min(32.0f, std::max(H, 8.0f));
+    x = x0 + 30.0f - side - 4.0f * (1.0f - p);
+    const float centred = rowTop + (H + 4.0f) * 0.5f - side * 0.5f;
+    y = std::floor(std::max(rowTop, std::min(centred, rowTop + H + spacing - side)));
+}
+
 void qcOverlayMenu::DrawIconGlyph(float& x, float y, u32 glyph, float alpha)
 {
     FcFont* icons = static_cast<FcFont*>(icon_font.Get());
@@ -777,6 +812,7 @@ void qcOverlayMenu::Draw(float f)
     const float H = Height(itemFont);
     for (u32 i = 0; i < items.count; ++i) {
         const qsOverlayMenuItem& item = items[i];
+        y = RowTop(static_cast<s32>(i));
         if (text_only == 0 && i == selected) {
             const float black[3] = {0.0f, 0.0f, 0.0f};
             // 12 pixels out on both sides: inside the frame, whose panel
@@ -784,12 +820,11 @@ void qcOverlayMenu::Draw(float f)
             DrawQuad(black, L - 12.0f, y + 4.0f, width + 24.0f, H - 4.0f, 0.6f * a, nullptr);
             const float p = std::fabs(std::cos(static_cast<float>(FcFrameClock::Global().application_total % 1000) *
                                                2.0f * std::numbers::pi_v<float> / 1000.0f));
-            // The cursor's arc no taller than the row it marks, centred on
-            // the row's bar and right in the gutter before the text: on a
-            // small font's rows it would cover the rows around it.
-            const float side = std::min(32.0f, std::max(H, 8.0f));
-            DrawFadedQuad(0, static_cast<FiTextureImage*>(cursor.Get()), x0 + 30.0f - side - 4.0f * (1.0f - p),
-                          std::floor(y + (H + 4.0f) * 0.5f - side * 0.5f), side, side, a, 1.0f, 1.0f, 1.0f);
+            float cx = 0.0f;
+            float cy = 0.0f;
+            float side = 0.0f;
+            CursorBox(y, p, cx, cy, side);
+            DrawFadedQuad(0, static_cast<FiTextureImage*>(cursor.Get()), cx, cy, side, side, a, 1.0f, 1.0f, 1.0f);
         }
         if (itemFont != nullptr) {
             const float grey = item.enabled != 0 ? 1.0f : 0.5f;
@@ -828,7 +863,8 @@ void qcOverlayMenu::Draw(float f)
         f3->colour[0] = f3->colour[1] = f3->colour[2] = 1.0f;
         f3->colour[3] = a;
         f3->scale = 1.0f;
-        f3->DrawText(centre_x, y + 8.0f, ShownSubtitle().GetChars(), FcFont::kAlignCentre);
+        const float hintTop = RowTop(static_cast<s32>(items.count));
+        f3->DrawText(centre_x, hintTop, ShownSubtitle().GetChars(), FcFont::kAlignCentre);
     }
 }
 

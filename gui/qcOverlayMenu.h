@@ -93,6 +93,11 @@ public:
     // Where the cursor's left edge stands and whether it is drawn, as Draw
     // places it (for the checks of the layout).
     float ItemTextX() const;
+    // The tops of the rows as Draw lays them out: row -1 the title (when
+    // there is one), 0 to count - 1 the items, count the hint line.
+    float RowTop(s32 row) const;
+    // The cursor's square on the selected item's row, bobbed by p (0..1).
+    void CursorBox(float rowTop, float p, float& x, float& y, float& side) const;
 
     u32 selected = 0;
     FcString title;

@@ -30,6 +30,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,88 @@ TEST_F(InRaceMenuPictures, PostRaceMenu)
         menus.Draw(*client, false);
     });
     CompareWithClientReference(drawn, "in_race_post_race.png");
+}
+
+// A saved replay's exit menu: one item, in the title's font, under its title.
+TEST_F(InRaceMenuPictures, ReplayExitMenu)
+{
+    const platform::PngImage drawn = Draw("text/english.csv", [this](qcInRaceMenus& menus) {
+        BuildReplayExitMenu(true, *menus.replay_exit_menu);
+        FadedIn(menus.replay_exit_menu->menu);
+        menus.replay_exit_open = 1;
+        menus.Draw(*client, false);
+    });
+    CompareWithClientReference(drawn, "in_race_replay_exit.png");
+}
+
+TEST_F(InRaceMenuPictures, PostRaceExitOnly)
+{
+    const platform::PngImage drawn = Draw("text/english.csv", [this](qcInRaceMenus& menus) {
+        BuildPostRaceMenu(*menus.post_race_menu, true, true);
+        FadedIn(menus.post_race_menu->menu);
+        menus.post_race_open = 1;
+        menus.Draw(*client, false);
+    });
+    CompareWithClientReference(drawn, "in_race_post_race_exit_only.png");
+}
+
+// The rows of the replay and post-race menus, one item or several, in the
+// title's font or the small one: the title, each item, the selection's bar
+// and cursor and the hint line each keep to their own band, in that order,
+// inside the frame.
+TEST_F(InRaceMenuPictures, MenuRowsNeverOverlap)
+{
+    Draw("text/english.csv", [this](qcInRaceMenus& menus) {
+        BuildReplayExitMenu(true, *menus.replay_exit_menu);
+        BuildReplaySaveMenu(true, *menus.replay_save_menu);
+        qsPopupMenu exitOnly;
+        BuildPostRaceMenu(exitOnly, true, true);
+        BuildPostRaceMenu(*menus.post_race_menu, true, false);
+        const struct {
+            const char* what;
+            const qcOverlayMenu* menu;
+            u32 items;
+        } cases[] = {{"replay exit", menus.replay_exit_menu->menu, 1},
+                     {"replay save", menus.replay_save_menu->menu, 2},
+                     {"post-race, exit only", exitOnly.menu, 1},
+                     {"post-race", menus.post_race_menu->menu, 3}};
+        const float titleHeight = GetGameFonts().Get(2)->height;
+        const float hintHeight = GetGameFonts().Get(3)->height;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(c.menu, nullptr);
+            const qcOverlayMenu& m = *c.menu;
+            ASSERT_EQ(m.items.count, c.items);
+            const float rowHeight = GetGameFonts().Get(static_cast<u32>(m.font))->height;
+            // Top to bottom: each band ends where the next may begin.
+            std::vector<std::pair<float, float>> bands = {{m.RowTop(-1), m.RowTop(-1) + titleHeight}};
+            for (u32 i = 0; i < m.items.count; ++i) {
+                bands.push_back({m.RowTop(static_cast<s32>(i)), m.RowTop(static_cast<s32>(i)) + rowHeight});
+            }
+            const s32 hint = static_cast<s32>(m.items.count);
+            bands.push_back({m.RowTop(hint), m.RowTop(hint) + hintHeight});
+            for (size_t b = 1; b < bands.size(); ++b) {
+                EXPECT_LE(bands[b - 1].second, bands[b].first) << "band " << b;
+            }
+            // The cursor (at either end of its bob) stays within the
+            // selected row's band and left of its text.
+            for (const float p : {0.0f, 1.0f}) {
+                float x = 0.0f;
+                float y = 0.0f;
+                float side = 0.0f;
+                m.CursorBox(m.RowTop(static_cast<s32>(m.selected)), p, x, y, side);
+                EXPECT_GE(y, bands[m.selected].second);
+                EXPECT_LE(y + side, bands[m.selected + 2].first);
+                EXPECT_LE(x + side, m.ItemTextX());
+            }
+            // Inside the frame's panel (half its border round the box).
+            const float top = m.centre_y - m.height / 2.0f - m.border / 2.0f;
+            const float bottom = m.centre_y + m.height / 2.0f + m.border / 2.0f;
+            EXPECT_GE(bands.front().first, top);
+            EXPECT_LE(bands.back().second, bottom);
+        }
+        DestroyPopupMenu(exitOnly);
+    });
 }
 
 // In German the unsaved replay's warning wraps inside the title-safe area.
