@@ -137,6 +137,32 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
     EXPECT_EQ(fs::file_size(dataFiles[0]), damagedSize);
 }
 
+// Left pressed three times as the main menu fades in, then three times as
+// soon as it has faded in. The screen takes no input while it fades in (the
+// first three are let go unheard, as the menus do everywhere), then every
+// press: left wraps from quick race to options, gallery and multiplayer,
+// which A opens.
+TEST(QuintavaleBoot, TheMainMenuTakesEveryPressFromTheEndOfItsFadeIn)
+{
+    const std::string dir = ScratchFolder("quintavale-menu-presses");
+    tsPadScript script = ToTheMainMenu(1, true);
+    script.Wait("screen 1", 0).Left(3);
+    script.Wait("shown 1", 0).Left(3).A();
+    const sGameRun run = RunGame(dir, 1, script.text, 500);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 1", "shown 1", "sound 0", "sound 0", "sound 0", "sound 1",
+                                         "screen 10"}),
+              "")
+        << run.trace;
+    // Nothing answered the presses made while it faded in.
+    const size_t entered = run.trace.find("screen 1\n");
+    const size_t shown = run.trace.find("shown 1\n");
+    ASSERT_NE(entered, std::string::npos);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_EQ(run.trace.substr(entered, shown - entered).find("sound"), std::string::npos) << run.trace;
+    fs::remove_all(dir);
+}
+
 namespace {
 
 // A display is named but no window can open on it (no server answers):
