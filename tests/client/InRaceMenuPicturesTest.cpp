@@ -170,6 +170,8 @@ TEST_F(InRaceMenuPictures, MenuRowsNeverOverlap)
         BuildReplaySaveMenu(true, *menus.replay_save_menu);
         qsPopupMenu exitOnly;
         BuildPostRaceMenu(exitOnly, true, true);
+        const std::unique_ptr<qcOverlayMenu> exitOnlyMenu(exitOnly.menu);
+        exitOnly.menu = nullptr;
         BuildPostRaceMenu(*menus.post_race_menu, true, false);
         const struct {
             const char* what;
@@ -177,7 +179,7 @@ TEST_F(InRaceMenuPictures, MenuRowsNeverOverlap)
             u32 items;
         } cases[] = {{"replay exit", menus.replay_exit_menu->menu, 1},
                      {"replay save", menus.replay_save_menu->menu, 2},
-                     {"post-race, exit only", exitOnly.menu, 1},
+                     {"post-race, exit only", exitOnlyMenu.get(), 1},
                      {"post-race", menus.post_race_menu->menu, 3}};
         const float titleHeight = GetGameFonts().Get(2)->height;
         const float hintHeight = GetGameFonts().Get(3)->height;
@@ -214,7 +216,6 @@ TEST_F(InRaceMenuPictures, MenuRowsNeverOverlap)
             EXPECT_GE(bands.front().first, top);
             EXPECT_LE(bands.back().second, bottom);
         }
-        DestroyPopupMenu(exitOnly);
     });
 }
 

@@ -64,6 +64,10 @@ double WhiteTextContrast(const platform::PngImage& picture, u32 x, u32 y, u32 wi
 // A race set-up link whose every record plays player 0.
 class tcPlayerZeroLink : public qcRaceSetupLink {
 public:
+    tcPlayerZeroLink() { qcRaceSetupLink::Set(this); }
+    ~tcPlayerZeroLink() override { qcRaceSetupLink::Set(nullptr); }
+    tcPlayerZeroLink(const tcPlayerZeroLink&) = delete;
+    tcPlayerZeroLink& operator=(const tcPlayerZeroLink&) = delete;
     u8 PlayerOf(const qsLocalPlayer*) const override { return 0; }
     void SetCharacter(u8, u32) override {}
     void SetAutoGears(u8, bool) override {}
@@ -78,8 +82,7 @@ TEST_F(RaceScreenPictures, PilotAndGearsTextStandsOutFromTheBladesFullGlow)
     if (!OpenWithMedia()) {
         return;
     }
-    tcPlayerZeroLink link;
-    qcRaceSetupLink::Set(&link);
+    const tcPlayerZeroLink link;
     qsLocalPlayer pad;
     pad.yoke.throttle.value = 1.0f;
     gui->locked_record = &pad;
@@ -107,7 +110,6 @@ TEST_F(RaceScreenPictures, PilotAndGearsTextStandsOutFromTheBladesFullGlow)
         EXPECT_GE(WhiteTextContrast(t.picture, t.x, t.y, t.width, t.height), 4.5) << t.what;
     }
     gui->locked_record = nullptr;
-    qcRaceSetupLink::Set(nullptr);
 }
 
 TEST_F(RaceScreenPictures, TrackCarouselWithRecords)
