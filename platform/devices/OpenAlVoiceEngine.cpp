@@ -1,6 +1,7 @@
 #include "platform/devices/OpenAlVoiceEngine.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -22,6 +23,19 @@ bool WantedDevice(std::uint32_t port, std::string& device)
     const std::string value = voice::PortValue("voice-port", port);
     device = value == "default" ? std::string() : value;
     return any ? !value.empty() : port == 0;
+}
+
+// The names of the system's capture devices, joined: listing them opens
+// none and says nothing.
+std::string CaptureDeviceList()
+{
+    std::string joined;
+    for (const ALCchar* name = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER); name != nullptr && *name != 0;
+         name += std::strlen(name) + 1) {
+        joined += name;
+        joined += '\n';
+    }
+    return joined;
 }
 
 ALCdevice* OpenCaptureDevice(const std::string& device)
@@ -71,6 +85,8 @@ std::unique_ptr<voice::Engine> OpenAlVoiceEngine::Create(const voice::EnginePara
         if (ALCdevice* open = OpenCaptureDevice(device)) {
             alcCaptureCloseDevice(open);
         } else {
+            engine->m_ports[port].failed = true;
+            engine->m_ports[port].failed_with = CaptureDeviceList();
             missing += (missing.empty() ? "" : ", ") + std::string("port ") + std::to_string(port) + " (" +
                        (device.empty() ? std::string("the default device") : "\"" + device + "\"") + ")";
         }
@@ -132,7 +148,12 @@ std::uint32_t OpenAlVoiceEngine::PollCommunicators()
             }
         }
         if (port.open == nullptr) {
-            OpenCapture(port);
+            const std::string devices = CaptureDeviceList();
+            if (!port.failed || devices != port.failed_with) {
+                OpenCapture(port);
+                port.failed = port.open == nullptr;
+                port.failed_with = devices;
+            }
         }
         m_plugged |= port.open != nullptr ? 1u << i : 0;
     }

@@ -42,6 +42,11 @@ private:
         bool wanted = false;
         std::string device; // "" = the default
         ALCdevice* open = nullptr;
+        // The system's capture devices when the device last failed to open:
+        // it is tried again only once that list changes (a headset plugged
+        // in), as every failed open fills the error output.
+        bool failed = false;
+        std::string failed_with;
     };
     struct Stream {
         voice::TalkerId id;
