@@ -169,15 +169,11 @@ close
 
 // Then split screen with the keyboard's two halves (Enter and the arrows
 // the first player's, Space the second's): the multiplayer menu (the main
-// menu's fourth entry, three quick taps of Left from the moment the menu
-// takes input, with no wait for their answers), its first entry; the first player's pilot, the
+// menu's fourth entry), its first entry; the first player's pilot, the
 // second joins and chooses one, each gears' choice made ready once the
 // blade's view has turned to it (a second of the game's clock), on to the
 // lobby; the window closed.
-const std::string kSplitScreen = R"(
-tap Left
-tap Left
-tap Left
+const std::string kSplitScreen = StepsRight(3) + R"(
 tap Return
 wait shown 10
 shot multiplayer
