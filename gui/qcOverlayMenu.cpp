@@ -789,19 +789,18 @@ void qcOverlayMenu::Draw(float f)
         }
     }
     const float x0 = L + indent;
-    float y = std::floor(T - 4.0f);
     FcFont* f2 = GameFont(2);
     if (!title.IsEmpty() && f2 != nullptr) {
         f2->colour[0] = f2->colour[1] = f2->colour[2] = 1.0f;
         f2->colour[3] = a;
         f2->scale = 1.0f;
+        const float y = RowTop(-1);
         f2->DrawText(x0, y, title.GetChars(), 0);
         u32 glyph = 0;
         if (OnlineStatusGlyph(glyph)) {
             float gx = centre_x + width / 2.0f + 4.0f;
-            DrawIconGlyph(gx, static_cast<float>(y), glyph, a);
+            DrawIconGlyph(gx, y, glyph, a);
         }
-        y = std::floor(y + f2->height + 8.0f);
     }
     FcFont* itemFont = GameFont(font);
     if (itemFont != nullptr) {
@@ -812,7 +811,7 @@ void qcOverlayMenu::Draw(float f)
     const float H = Height(itemFont);
     for (u32 i = 0; i < items.count; ++i) {
         const qsOverlayMenuItem& item = items[i];
-        y = RowTop(static_cast<s32>(i));
+        const float y = RowTop(static_cast<s32>(i));
         if (text_only == 0 && i == selected) {
             const float black[3] = {0.0f, 0.0f, 0.0f};
             // 12 pixels out on both sides: inside the frame, whose panel
@@ -844,16 +843,13 @@ void qcOverlayMenu::Draw(float f)
         }
         if (item.kind == qsOverlayMenuItem::kPlayerList) {
             DrawPlayerListValue(item, x0 + width - 30.0f, y, a);
-            y += H + 12.0f;
         } else if (item.kind == qsOverlayMenuItem::kRecentPlayers) {
             DrawRecentPlayersValue(item, x0 + width - 30.0f, y, a);
-            y += 12.0f;
         } else if (item.kind == qsOverlayMenuItem::kRecentPlayer) {
             qsRecentPlayer chosen;
             qiRecentPlayerSession::sSessionPlayer inSession;
             DrawRecentPlayerName(item, x0 + width - 30.0f, y, chosen, inSession);
         }
-        y += H + spacing;
     }
     if (itemFont != nullptr) {
         itemFont->Flush();
@@ -863,8 +859,7 @@ void qcOverlayMenu::Draw(float f)
         f3->colour[0] = f3->colour[1] = f3->colour[2] = 1.0f;
         f3->colour[3] = a;
         f3->scale = 1.0f;
-        const float hintTop = RowTop(static_cast<s32>(items.count));
-        f3->DrawText(centre_x, hintTop, ShownSubtitle().GetChars(), FcFont::kAlignCentre);
+        f3->DrawText(centre_x, RowTop(static_cast<s32>(items.count)), ShownSubtitle().GetChars(), FcFont::kAlignCentre);
     }
 }
 
