@@ -125,15 +125,22 @@ TEST_F(InRaceMenuPictures, OptionsWithOnlineItems)
     CompareWithClientReference(drawn, "in_race_options_online.png");
 }
 
-TEST_F(InRaceMenuPictures, PostRaceMenu)
+// The post-race menu, whole and as a leaving guest's one item (exit only).
+TEST_F(InRaceMenuPictures, PostRaceMenus)
 {
-    const platform::PngImage drawn = Draw("text/english.csv", [this](qcInRaceMenus& menus) {
-        BuildPostRaceMenu(*menus.post_race_menu, true, false);
-        FadedIn(menus.post_race_menu->menu);
-        menus.post_race_open = 1;
-        menus.Draw(*client, false);
-    });
-    CompareWithClientReference(drawn, "in_race_post_race.png");
+    const struct {
+        bool exit_only;
+        const char* picture;
+    } cases[] = {{false, "in_race_post_race.png"}, {true, "in_race_post_race_exit_only.png"}};
+    for (const auto& c : cases) {
+        const platform::PngImage drawn = Draw("text/english.csv", [this, &c](qcInRaceMenus& menus) {
+            BuildPostRaceMenu(*menus.post_race_menu, true, c.exit_only);
+            FadedIn(menus.post_race_menu->menu);
+            menus.post_race_open = 1;
+            menus.Draw(*client, false);
+        });
+        CompareWithClientReference(drawn, c.picture);
+    }
 }
 
 // A saved replay's exit menu: one item, in the title's font, under its title.
@@ -146,17 +153,6 @@ TEST_F(InRaceMenuPictures, ReplayExitMenu)
         menus.Draw(*client, false);
     });
     CompareWithClientReference(drawn, "in_race_replay_exit.png");
-}
-
-TEST_F(InRaceMenuPictures, PostRaceExitOnly)
-{
-    const platform::PngImage drawn = Draw("text/english.csv", [this](qcInRaceMenus& menus) {
-        BuildPostRaceMenu(*menus.post_race_menu, true, true);
-        FadedIn(menus.post_race_menu->menu);
-        menus.post_race_open = 1;
-        menus.Draw(*client, false);
-    });
-    CompareWithClientReference(drawn, "in_race_post_race_exit_only.png");
 }
 
 // The rows of the replay and post-race menus, one item or several, in the

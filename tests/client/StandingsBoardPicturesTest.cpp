@@ -91,6 +91,30 @@ protected:
 
     void Compare(const platform::PngImage& drawn, const char* name) { CompareWithClientReference(drawn, name); }
 
+    struct sRow {
+        const char* name;
+        float total;
+        float best;
+        u32 place;
+        u32 character;
+    };
+    // The first count result slots filled from rows, each finished.
+    void FinishRows(const sRow* rows, u32 count, u32 controlMethod)
+    {
+        for (u32 i = 0; i < count; ++i) {
+            qsRaceResult& r = m_client->results[i];
+            r.has_result = true;
+            r.control_method = controlMethod;
+            r.name = rows[i].name;
+            r.total_time = rows[i].total;
+            r.best_lap = rows[i].best;
+            r.final_place = rows[i].place;
+            r.character = rows[i].character;
+            m_client->finished[i] = 1;
+        }
+        m_client->finish_count = count;
+    }
+
     std::unique_ptr<ScopedContentVolume> m_content;
     tQuietServerConnection m_server;
     qcClient* m_client = nullptr;
@@ -102,30 +126,12 @@ protected:
 // without a place last; the last row half revealed.
 TEST_F(StandingsPictures, EightFinishers)
 {
-    struct sRow {
-        const char* name;
-        float total;
-        float best;
-        u32 place;
-        u32 character;
-    };
     const sRow rows[qcClient::kPlayerSlots] = {
         {"Zoz", 252.81f, 49.02f, 2, 4},     {"Sun", 250.37f, 48.55f, 1, 1},    {"Rivu", 266.4f, 51.7f, 5, 10},
         {"Dodov", 252.814f, 49.3f, 3, 2},   {"Verire", 259.0f, 50.12f, 4, 8},  {"Vavezo", 271.95f, 52.0f, 6, 11},
         {"Zizor", 280.5f, 53.25f, 7, 0},    {"Deror", 301.0f, 55.5f, 0, 5},
     };
-    for (u32 i = 0; i < qcClient::kPlayerSlots; ++i) {
-        qsRaceResult& r = m_client->results[i];
-        r.has_result = true;
-        r.control_method = 1;
-        r.name = rows[i].name;
-        r.total_time = rows[i].total;
-        r.best_lap = rows[i].best;
-        r.final_place = rows[i].place;
-        r.character = rows[i].character;
-        m_client->finished[i] = 1;
-    }
-    m_client->finish_count = 8;
+    FinishRows(rows, qcClient::kPlayerSlots, 1);
     m_client->winner_time = 250.37f;
     m_client->state = qcClient::kStateFinished;
     const platform::PngImage drawn = Draw([this](const qsDisplayMode& mode) {
@@ -155,25 +161,8 @@ TEST_F(StandingsPictures, ANetworkRacerWhoHasFinishedSeesTheBoardNotTheHudUnderI
     local.Blade().rpm = 0.7f;
     local.player->profile.human = 1;
     local.player->state = qiPlayer::kStateWinnerShown;
-    const struct {
-        const char* name;
-        float total;
-        float best;
-        u32 place;
-        u32 character;
-    } rows[2] = {{"Sun", 250.37f, 48.55f, 1, 1}, {"Zoz", 252.81f, 49.02f, 2, 4}};
-    for (u32 i = 0; i < 2; ++i) {
-        qsRaceResult& r = m_client->results[i];
-        r.has_result = true;
-        r.control_method = 0;
-        r.name = rows[i].name;
-        r.total_time = rows[i].total;
-        r.best_lap = rows[i].best;
-        r.final_place = rows[i].place;
-        r.character = rows[i].character;
-        m_client->finished[i] = 1;
-    }
-    m_client->finish_count = 2;
+    const sRow rows[2] = {{"Sun", 250.37f, 48.55f, 1, 1}, {"Zoz", 252.81f, 49.02f, 2, 4}};
+    FinishRows(rows, 2, 0);
     m_client->winner_time = 250.37f;
     m_client->hud_message_id = 1;
     m_client->settings.online = 1;

@@ -15,7 +15,7 @@
 #include "graphics/interfaces/qsDisplayMode.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/sLapData.h"
-#include "tests/support/tsIdleProgressDatabase.h"
+#include "tests/support/tsNamedProfileDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +70,6 @@ struct tBoardSession {
         client->PlayerAdded(1, 0, player, 0, info, controlMethod, qiPlayer::kStateRacing);
         ASSERT_NE(client->GetPlayer(player), nullptr);
     }
-};
-
-class tNamedProfile final : public tsIdleProgressDatabase {
-public:
-    const char* GetProfileName() const override { return name; }
-    const char* name = nullptr;
 };
 
 }  // namespace
@@ -302,7 +296,7 @@ TEST(StandingsBoard, TheOnlyHumanSeesTheProfileNameWhenTheProfileHasOne)
     EXPECT_EQ(session->CountHumanPlayers(), 1);
     ASSERT_EQ(GetProgressDatabase(), nullptr);
     EXPECT_STREQ(session->GetStandingsName(human).GetChars(), "Player 1");  // no database
-    tNamedProfile profile;
+    tsNamedProfileDatabase profile;
     SetProgressDatabase(&profile);
     EXPECT_STREQ(session->GetStandingsName(human).GetChars(), "Player 1");  // unnamed profile
     profile.name = "Maren";

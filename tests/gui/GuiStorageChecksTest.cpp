@@ -11,7 +11,7 @@
 #include "server/race/qiClientOnlineManager.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "tests/support/BinaryTestObjects.h"
-#include "tests/support/tsIdleProgressDatabase.h"
+#include "tests/support/tsNamedProfileDatabase.h"
 
 #include <string>
 
@@ -240,11 +240,7 @@ TEST_F(GuiStorageChecks, OnlineGuestsAreNamedByTheService)
 // ("Player 1").
 TEST_F(GuiStorageChecks, SystemLinkPlayersAreNamedAfterTheProfile)
 {
-    class tNamedProfile final : public tsIdleProgressDatabase {
-    public:
-        const char* GetProfileName() const override { return name; }
-        const char* name = nullptr;
-    } profile;
+    tsNamedProfileDatabase profile;
     tcGuests online;
     qsOnlinePlayerInfo signedIn;
     signedIn.name = FcString("Rider");

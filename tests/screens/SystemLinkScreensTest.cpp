@@ -13,7 +13,7 @@
 #include "screens/base/qcClientWiring.h"
 #include "server/remote/qcRemoteServerConnection.h"
 #include "tests/screens/NetworkScreensTestSupport.h"
-#include "tests/support/tsIdleProgressDatabase.h"
+#include "tests/support/tsNamedProfileDatabase.h"
 #include "widgets/menus/qcTapeMenuWidget.h"
 
 namespace {
@@ -123,11 +123,7 @@ TEST_F(SystemLinkScreen, WithoutOnlineManagerTheWiringAndPushesStillHappen)
 // profile's name; an unnamed profile leaves the name the session had.
 TEST_F(SystemLinkScreen, AHostedSessionIsNamedAfterTheProfile)
 {
-    class tNamedProfile final : public tsIdleProgressDatabase {
-    public:
-        const char* GetProfileName() const override { return name; }
-        const char* name = nullptr;
-    } profile;
+    tsNamedProfileDatabase profile;
     SetClientOnlineManager(nullptr);
     SetProgressDatabase(&profile);
     const struct {
