@@ -24,13 +24,6 @@ struct qsCharacterInputs {
     bool paused = false;
 };
 
-// One layer of a pose evaluation: a weight and a local transform per bone.
-struct qsPoseLayer {
-    bool has_weights = false;
-    float weights[FiSkeletonNode::kMaxBones] = {};
-    FcTransform transforms[FiSkeletonNode::kMaxBones];
-};
-
 // The pilot seated in a blade: a skinned scene node owned by its blade
 // proxy. Its data (skeleton, stored poses, gesture animations, morph
 // envelopes, models) is read from the proxy's file; PostLoad maps the
@@ -49,6 +42,14 @@ public:
     static constexpr s32 kNoGesture = 7;
     static constexpr s32 kNoRow = 10;
     static constexpr s32 kNoChatter = 7;
+
+    // One layer of a pose evaluation: a weight and a local transform per
+    // bone; layers are temporaries of one evaluation.
+    struct sPoseLayer {
+        bool has_weights = false;
+        float weights[FiSkeletonNode::kMaxBones] = {};
+        FcTransform transforms[FiSkeletonNode::kMaxBones];
+    };
 
     qcCharacter();
     // Deep copies of the data; the skeleton root and arm chains are mapped
@@ -95,7 +96,7 @@ public:
 
     // Pose maths.
     static void BlendTransforms(FcTransform& out, const FcTransform& a, const FcTransform& b, float t);
-    static void MixLayers(qsPoseLayer& out, const qsPoseLayer& a, const qsPoseLayer& b);
+    static void MixLayers(sPoseLayer& out, const sPoseLayer& a, const sPoseLayer& b);
     // Gesture fade: rises over the first half second, falls over the last second.
     static float GestureFade(float t, float length);
 
@@ -167,12 +168,12 @@ public:
 private:
     void MapSkeleton();
     bool IsOwnCockpitView() const;
-    void BuildGestureLayer(qsPoseLayer& layer) const;
-    void BuildSteeringLayer(qsPoseLayer& layer) const;
-    void BuildLeanLayer(qsPoseLayer& layer) const;
-    void ApplyGlance(qsPoseLayer& layer);
-    void AimBone(qsPoseLayer& layer, s32 slot, const FcMatrix3x3& rotation, const FcMatrix3x3& frame);
-    void GetModelTransform(const qsPoseLayer& layer, s32 bone, FcTransform& out) const;
+    void BuildGestureLayer(sPoseLayer& layer) const;
+    void BuildSteeringLayer(sPoseLayer& layer) const;
+    void BuildLeanLayer(sPoseLayer& layer) const;
+    void ApplyGlance(sPoseLayer& layer);
+    void AimBone(sPoseLayer& layer, s32 slot, const FcMatrix3x3& rotation, const FcMatrix3x3& frame);
+    void GetModelTransform(const sPoseLayer& layer, s32 bone, FcTransform& out) const;
     const FcMatrix3x3& PoseModelRotation(u32 pose, s32 bone);
     void ToModelSpace(const FcTransform* local, FcTransform* model) const;
     void IdleBehaviour(float g, float k, float b, float ramp, float wave);

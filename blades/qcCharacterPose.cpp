@@ -170,7 +170,7 @@ void qcCharacter::BlendTransforms(FcTransform& out, const FcTransform& a, const 
     out = r;
 }
 
-void qcCharacter::MixLayers(qsPoseLayer& out, const qsPoseLayer& a, const qsPoseLayer& b)
+void qcCharacter::MixLayers(sPoseLayer& out, const sPoseLayer& a, const sPoseLayer& b)
 {
     for (u32 i = 0; i < kMaxBones; ++i) {
         const float wa = a.has_weights ? a.weights[i] : 0.0f;
@@ -242,7 +242,7 @@ void qcCharacter::ToModelSpace(const FcTransform* local, FcTransform* model) con
     }
 }
 
-void qcCharacter::GetModelTransform(const qsPoseLayer& layer, s32 bone, FcTransform& out) const
+void qcCharacter::GetModelTransform(const sPoseLayer& layer, s32 bone, FcTransform& out) const
 {
     out = FcTransform();
     u32 guard = 0;
@@ -299,7 +299,7 @@ void qcCharacter::SetCockpitCameraClass(FiClass* c)
     gCockpitClass = c;
 }
 
-void qcCharacter::BuildGestureLayer(qsPoseLayer& layer) const
+void qcCharacter::BuildGestureLayer(sPoseLayer& layer) const
 {
     const float length = animation_lengths[current_gesture];
     const float w = 25.0f * GestureFade(gesture_time, length);
@@ -322,7 +322,7 @@ static s32 SlotOfBone(const qcCharacter& c, u32 bone)
     return bone < c.indices_for_named_bones.count ? c.indices_for_named_bones[bone] : -1;
 }
 
-void qcCharacter::BuildSteeringLayer(qsPoseLayer& layer) const
+void qcCharacter::BuildSteeringLayer(sPoseLayer& layer) const
 {
     float shake = 0.0f;
     if (const qcBladeProxy* blade = CastObject<qcBladeProxy>(inputs.proxy)) {
@@ -340,7 +340,7 @@ void qcCharacter::BuildSteeringLayer(qsPoseLayer& layer) const
     }
 }
 
-void qcCharacter::BuildLeanLayer(qsPoseLayer& layer) const
+void qcCharacter::BuildLeanLayer(sPoseLayer& layer) const
 {
     const float z = lean.z == 0.0f ? 0.01f : lean.z;
     float angle = std::atan2(lean.x, z);
@@ -376,7 +376,7 @@ void qcCharacter::BuildLeanLayer(qsPoseLayer& layer) const
     }
 }
 
-void qcCharacter::AimBone(qsPoseLayer& layer, s32 slot, const FcMatrix3x3& rotation, const FcMatrix3x3& frame)
+void qcCharacter::AimBone(sPoseLayer& layer, s32 slot, const FcMatrix3x3& rotation, const FcMatrix3x3& frame)
 {
     const s32 b = SlotBone(slot);
     if (b < 0 || parent_bones[b] < 0) {
@@ -395,7 +395,7 @@ void qcCharacter::AimBone(qsPoseLayer& layer, s32 slot, const FcMatrix3x3& rotat
     layer.transforms[b].rotation = Mul(Mul(Mul(l0, r0), rotation), ct);
 }
 
-void qcCharacter::ApplyGlance(qsPoseLayer& layer)
+void qcCharacter::ApplyGlance(sPoseLayer& layer)
 {
     const bool eyes = SlotBone(16) >= 0 && SlotBone(17) >= 0;
     float eyeYaw, yaw1, yaw2, eyePitch, pitch1, pitch2;
@@ -455,7 +455,7 @@ void qcCharacter::EvaluatePose()
     }
     const bool gesture = current_gesture != kNoGesture;
 
-    static thread_local qsPoseLayer G, S, L, X, F;
+    static thread_local sPoseLayer G, S, L, X, F;
     G.has_weights = false;
     if (gesture) {
         BuildGestureLayer(G);
@@ -645,7 +645,7 @@ bool qcCharacter::SolveArm(FcTransform* model, s32 parentSlot, s32 upper, s32 fo
 void qcCharacter::SolveArmIK(FcTransform* model)
 {
     // The hands go where the steering poses put them.
-    static thread_local qsPoseLayer steer;
+    static thread_local sPoseLayer steer;
     BuildSteeringLayer(steer);
     FcTransform steerModel[kMaxBones];
     ToModelSpace(steer.transforms, steerModel);

@@ -2,6 +2,7 @@
 
 #include "online/qcOnlineFriends.h"
 #include "online/qcOnlineMatchSearch.h"
+#include "online/qcOnlineSessionLookup.h"
 #include "online/qcOnlineMuteLists.h"
 #include "online/qcOnlineSessionHost.h"
 #include "online/qcOnlineStats.h"
@@ -203,7 +204,7 @@ public:
     std::vector<u64> system_link_mutes[4];
     qsRecentPlayerRing recent_players;
     qcOnlineMatchSearch match_search{platform::online::kMaxSearchResults};
-    qcOnlineMatchSearch session_lookup{1};
+    qcOnlineSessionLookup session_lookup;
     FcArray<qsSessionSearchResult> search_results;
 
 private:

@@ -106,7 +106,7 @@ bool qcClientOnlineManagerXbox::CancelSessionSearch()
             device->StopSearch();
         }
     } else {
-        for (qcOnlineMatchSearch* search : {&session_lookup, &match_search}) {
+        for (qcOnlineMatchSearch* search : {static_cast<qcOnlineMatchSearch*>(&session_lookup), &match_search}) {
             if (search->state == qcOnlineMatchSearch::kSearching ||
                 search->state == qcOnlineMatchSearch::kReachability) {
                 search->Stop();

@@ -47,17 +47,6 @@ Code qcOnlineMatchSearch::StartMatch(s64 players, s64 skill, s64 track)
     return Start(kMatchProcedure, 3, values);
 }
 
-Code qcOnlineMatchSearch::StartLookup(const u8 (&sessionId)[8])
-{
-    SearchParameter value;
-    u64 id = 0;
-    for (int i = 0; i < 8; ++i) {
-        id |= static_cast<u64>(sessionId[i]) << (8 * i);
-    }
-    value.value = static_cast<s64>(id);
-    return Start(kLookupProcedure, 1, &value);
-}
-
 void qcOnlineMatchSearch::PointProbesAtRecords()
 {
     for (u32 i = 0; i < count; ++i) {

@@ -3,10 +3,10 @@
 #include "core/CoreTypes.h"
 #include "online/qcOnlineTask.h"
 
-// A search of the online service for advertised sessions (the match search,
-// up to 25 records) or for one session by its id (the look-up, one record),
-// followed by a reachability pass over the hosts found and, on request, a
-// probe pass that times them.
+// A search of the online service for advertised sessions (up to 25 records;
+// the look-up by session id is qcOnlineSessionLookup), followed by a
+// reachability pass over the hosts found and, on request, a probe pass that
+// times them.
 class qcOnlineMatchSearch {
 public:
     static constexpr u32 kIdle = 0;
@@ -24,12 +24,11 @@ public:
 
     // maxRecords: 25 for the match search, 1 for the look-up.
     explicit qcOnlineMatchSearch(u32 maxRecords) : m_max(maxRecords) {}
-    ~qcOnlineMatchSearch();
+    virtual ~qcOnlineMatchSearch();
 
     void SetLibrary(platform::online::Library* library);
     // The match search with three values (the largest signed value: none).
     platform::online::Code StartMatch(s64 players, s64 skill, s64 track);
-    platform::online::Code StartLookup(const u8 (&sessionId)[8]);
     platform::online::Code Pump();
     platform::online::Code StartProbePass();
     void Stop();
@@ -42,8 +41,10 @@ public:
     platform::online::Code result = 0;
     qcOnlineTask task;
 
-private:
+protected:
     platform::online::Code Start(u32 procedure, int parameters, const platform::online::SearchParameter* values);
+
+private:
     void PointProbesAtRecords();
     platform::online::Code FinishReachability();
 

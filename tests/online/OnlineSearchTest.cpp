@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 
 using namespace platform::online;
 
@@ -154,6 +155,8 @@ TEST(OnlineSearch, ASignOutLeavesNoResultsBehind)
 
 TEST(OnlineSearch, ALookUpFindingNothingEndsWithAnEmptyList)
 {
+    static_assert(std::is_same_v<decltype(qcClientOnlineManagerXbox::session_lookup), qcOnlineSessionLookup>,
+                  "the look-up by id is a search object of its own");
     tcSearch t;
     t.lib->QueueTask("search", {0, kDone});
     qsSessionSearchRequest request = Any();

@@ -9,7 +9,7 @@
 #include "core/text/CrcOfName.h"
 #include "scene/channels/FcChannelDriver.h"
 #include "scene/channels/FcChannelsItem.h"
-#include "scene/channels/FcIgnoredChannelField.h"
+#include "scene/channels/FcDiscardedChannelField.h"
 #include "scene/channels/expressions/FcConstantExpression.h"
 #include "scene/channels/expressions/FcSumExpression.h"
 #include "tests/scene/SceneTestSupport.h"
@@ -380,7 +380,7 @@ TEST(Channels, FieldTypesOfChannelReferences)
 {
     FcChannel channel{0.75f, 305419896};
     FcChannelField field("glow", 0, sizeof(FcChannel));
-    FcIgnoredChannelField ignored("cone", 0, sizeof(FcChannel));
+    FcDiscardedChannelField ignored("cone", 0, sizeof(FcChannel));
     EXPECT_STREQ(field.TypeName(), "FcChannel");
     EXPECT_STREQ(ignored.TypeName(), "unknown");
 

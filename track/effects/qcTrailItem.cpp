@@ -11,7 +11,7 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/interfaces/FiShader.h"
-#include "scene/channels/FcIgnoredChannelField.h"
+#include "scene/channels/FcDiscardedChannelField.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "track/effects/qcPreloadedEffectShaders.h"
 
@@ -26,7 +26,7 @@ FC_DEFINE_CLASS(qcTrailItem, FiSceneItem, GetGameModule)
     FC_FIELD(ripple_amount);
     FC_FIELD(max_alpha);
     FC_FIELD(radius_channel);
-    FC_FIELD_AS(damage_channel, FcIgnoredChannelField);
+    FC_FIELD_AS(damage_channel, FcDiscardedChannelField);
 }
 
 FiShader* qcTrailItem::s_shader = nullptr;

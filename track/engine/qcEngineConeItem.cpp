@@ -9,7 +9,7 @@
 #include "graphics/interfaces/FiRenderList.h"
 #include "graphics/interfaces/FiShader.h"
 #include "scene/channels/FcChannelsItem.h"
-#include "scene/channels/FcIgnoredChannelField.h"
+#include "scene/channels/FcDiscardedChannelField.h"
 #include "scene/nodes/FiSceneNode.h"
 #include "track/effects/qcPreloadedEffectShaders.h"
 
@@ -117,8 +117,8 @@ void ReadChannel(FcChannel& channel, const FsSceneUpdateContext* context)
 
 FC_DEFINE_CLASS(qcEngineConeItem, FiSceneItem, GetGameModule)
 {
-    FC_FIELD_AS(thrust_channel, FcIgnoredChannelField);
-    FC_FIELD_AS(afterburner_channel, FcIgnoredChannelField);
+    FC_FIELD_AS(thrust_channel, FcDiscardedChannelField);
+    FC_FIELD_AS(afterburner_channel, FcDiscardedChannelField);
 }
 
 void StepEngineFlare(u32& state, float& timer, float a, float p)

@@ -7,7 +7,7 @@
 // (the name is set by the constructor): the archive form of FcChannelField,
 // but Read consumes the stored channel and keeps the member as it is, and
 // Write stores an unnamed channel (0.0, 0xFFFFFFFF). No text form.
-class FcIgnoredChannelField final : public FcFieldDescriptor {
+class FcDiscardedChannelField final : public FcFieldDescriptor {
 public:
     using Value = FcChannel;
     using FcFieldDescriptor::FcFieldDescriptor;
