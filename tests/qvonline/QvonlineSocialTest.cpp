@@ -449,8 +449,8 @@ TEST_F(QvonlineSocial, SessionKeysGoOnlyToConsolesWithASignedInPlayer)
     EXPECT_EQ(found.text.find("session_key"), std::string::npos);
 }
 
-// A host's block hides its session from the blocked player's search, not
-// from another's; an account's friend requests (10 a minute) and feedback
+// A host's block hides its session from the blocked player's searches, the
+// list and the look-up by id alike, not from another's; an account's friend requests (10 a minute) and feedback
 // reports (10 an hour) beyond the limit are answered 429 with the wait.
 TEST_F(QvonlineSocial, ABlockHidesTheHostsSessionAndPerAccountLimitsAnswer429)
 {
@@ -459,7 +459,8 @@ TEST_F(QvonlineSocial, ABlockHidesTheHostsSessionAndPerAccountLimitsAnswer429)
     const tcConsole other = Console("Unblocked", "127.0.0.19");
     ASSERT_EQ(Post(host, "/v1/friends/answer", {{"port", 0}, {"user_id", blocked.account.userId}, {"answer", 2}}).status,
               204);
-    ASSERT_EQ(Post(host, "/v1/sessions", nlohmann::json::parse(SessionBody(8, 0, "Blocking"))).status, 201);
+    const HttpAnswer created = Post(host, "/v1/sessions", nlohmann::json::parse(SessionBody(8, 0, "Blocking")));
+    ASSERT_EQ(created.status, 201) << created.text;
     const nlohmann::json any = {{"procedure", 3}, {"skill", nullptr}, {"track", nullptr}, {"min_players", nullptr}};
     const auto lists = [&](const tcConsole& seeker) {
         const HttpAnswer found = Post(seeker, "/v1/sessions/search", any);
@@ -472,6 +473,22 @@ TEST_F(QvonlineSocial, ABlockHidesTheHostsSessionAndPerAccountLimitsAnswer429)
     };
     EXPECT_FALSE(lists(blocked));
     EXPECT_TRUE(lists(other));
+    // The id reaches the blocked player anyway (a friend's presence, an
+    // invitation, a list read before the block): its look-up answers as for
+    // a session that does not exist, and gives no key.
+    const auto lookUp = [&](const tcConsole& seeker, const std::string& id) {
+        return Post(seeker, "/v1/sessions/search", {{"procedure", 4}, {"session_id", id}});
+    };
+    const std::string id = created.body.value("session_id", "");
+    const HttpAnswer hidden = lookUp(blocked, id);
+    const HttpAnswer nowhere = lookUp(blocked, "c0ffee0000000001");
+    EXPECT_EQ(hidden.status, nowhere.status);
+    EXPECT_EQ(hidden.text, nowhere.text);
+    EXPECT_EQ(hidden.text.find(created.body.value("session_key", "?")), std::string::npos);
+    const HttpAnswer seen = lookUp(other, id);
+    ASSERT_EQ(seen.status, 200) << seen.text;
+    ASSERT_EQ(seen.body["sessions"].size(), 1u) << seen.text;
+    EXPECT_EQ(seen.body["sessions"][0]["session_key"], created.body["session_key"]);
 
     // Each request counts, whatever the service then answers.
     for (int i = 0; i < 10; ++i) {

@@ -212,21 +212,29 @@ HttpResponse SessionHandlers::Search(const HttpRequest& request)
     const DbValue oldest = DbValue::Int(ServiceCore::Now() - m_core.Options().sessionExpirySeconds);
     DbRows rows;
     bool ok;
+    // A session whose host's player blocked one of the searcher's is found
+    // by neither search, as if it did not exist (state 3 of the host's row
+    // about the searcher): its id still reaches a blocked player through a
+    // friend's presence, an invitation or a search made before the block.
+    // The searcher's console token is $3 in both.
+    static const std::string notBlocked =
+        " AND NOT EXISTS (SELECT 1 FROM signins h JOIN friends f ON f.user_id = h.user_id WHERE h.token_hash = "
+        "game_sessions.host_token AND f.state = 3 AND f.other_id IN (SELECT s.user_id FROM signins s WHERE "
+        "s.token_hash = $3))";
     if (search.procedure == 4) {
         ok = db->Exec(std::string("SELECT ") + kColumns +
-                          " FROM game_sessions WHERE session_id = $1 AND refreshed_at >= $2 AND title_id = $3",
-                      {DbValue::Blob(search.sessionId), oldest, DbValue::Int(console.titleId)}, &rows);
+                          " FROM game_sessions WHERE session_id = $1 AND refreshed_at >= $2 AND title_id = $4" +
+                          notBlocked,
+                      {DbValue::Blob(search.sessionId), oldest, DbValue::Blob(console.tokenHash),
+                       DbValue::Int(console.titleId)},
+                      &rows);
     } else {
-        // Values not given match everything: flags in $4, $6, $8. A session
-        // whose host's account holder blocked one of the searcher's is left
-        // out (state 3 of the host's row about the searcher).
+        // Values not given match everything: flags in $4, $6, $8.
         ok = db->Exec(std::string("SELECT ") + kColumns +
                           " FROM game_sessions WHERE title_id = $1 AND refreshed_at >= $2 AND host_token <> $3 AND "
                           "public_open > 0 AND ($4 = 0 OR skill = $5) AND ($6 = 0 OR track = $7) AND ($8 = 0 OR "
-                          "players >= $9) AND NOT EXISTS (SELECT 1 FROM signins h JOIN friends f ON f.user_id = "
-                          "h.user_id WHERE h.token_hash = game_sessions.host_token AND f.state = 3 AND f.other_id IN "
-                          "(SELECT s.user_id FROM signins s WHERE s.token_hash = $3)) "
-                          "ORDER BY players DESC, created_at DESC LIMIT 25",
+                          "players >= $9)" +
+                          notBlocked + " ORDER BY players DESC, created_at DESC LIMIT 25",
                       {DbValue::Int(console.titleId), oldest, DbValue::Blob(console.tokenHash),
                        DbValue::Int(search.hasSkill), DbValue::Int(search.skill), DbValue::Int(search.hasTrack),
                        DbValue::Int(search.track), DbValue::Int(search.hasMinPlayers), DbValue::Int(search.minPlayers)},
