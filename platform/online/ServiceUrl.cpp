@@ -1,18 +1,57 @@
 #include "platform/online/ServiceUrl.h"
 
-#include <cstdio>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace platform::online {
 
+namespace {
+
+// A numeric host read by the resolver's own numeric parse, which is what
+// the connection goes through (no look-up is made): its plain form in
+// `plain` and whether it is this machine's. False for a name. Brackets hold
+// an IPv6 address and nothing else, as in a URL.
+bool ReadNumericHost(const std::string& host, std::string& plain, bool& loopback)
+{
+    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+    const std::string text = bracketed ? host.substr(1, host.size() - 2) : host;
+    addrinfo hints {};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_family = bracketed ? AF_INET6 : AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    char buffer[INET6_ADDRSTRLEN] = {};
+    bool numeric = false;
+    if (found->ai_family == AF_INET) {
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+        loopback = ntohl(address.s_addr) >> 24 == 127;
+        numeric = inet_ntop(AF_INET, &address, buffer, sizeof buffer) != nullptr;
+        plain = buffer;
+    } else if (found->ai_family == AF_INET6 && reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_scope_id == 0) {
+        // A zone ("[::1%25lo]") is left to the library as a name would be.
+        const in6_addr address = reinterpret_cast<const sockaddr_in6*>(found->ai_addr)->sin6_addr;
+        loopback = IN6_IS_ADDR_LOOPBACK(&address) || (IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127);
+        numeric = inet_ntop(AF_INET6, &address, buffer, sizeof buffer) != nullptr;
+        plain = std::string("[") + buffer + "]";
+    }
+    freeaddrinfo(found);
+    return numeric;
+}
+
+} // namespace
+
 bool ServiceUrl::IsLoopback() const
 {
-    if (host == "localhost" || host == "[::1]") {
+    if (host == "localhost") {
         return true;
     }
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    char end = 0;
-    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) == 4 && a == 127 && b <= 255 &&
-           c <= 255 && d <= 255;
+    std::string plain;
+    bool loopback = false;
+    return ReadNumericHost(host, plain, loopback) && loopback;
 }
 
 bool ServiceUrl::Parse(const std::string& text, bool allowPlaintext, ServiceUrl& out, std::string& why)
@@ -64,10 +103,19 @@ bool ServiceUrl::Parse(const std::string& text, bool allowPlaintext, ServiceUrl&
         why = "a host name or address is wanted";
         return false;
     }
-    url.host = authority;
+    // The URL handed on carries the address in its plain form: the library
+    // then connects to the very address checked here.
+    bool loopback = false;
+    const bool numeric = ReadNumericHost(authority, url.host, loopback);
+    if (!numeric) {
+        url.host = authority;
+    }
     if (!url.tls && !allowPlaintext && !url.IsLoopback()) {
-        why = "plain HTTP only to this machine (127.0.0.1, localhost): use https://, or "
-              "--online-allow-plaintext on a trusted network";
+        why = "plain HTTP only to this machine (127.0.0.1, localhost), and " + authority +
+              (!numeric                 ? " is a name to be looked up"
+               : authority == url.host ? " is another machine"
+                                       : " is the address " + url.host + ", another machine") +
+              ": use https://, or --online-allow-plaintext on a trusted network";
         return false;
     }
     out = url;

@@ -34,6 +34,28 @@ TEST(OnlineHttpMessages, ServiceUrls)
         {"http://127.0.0.1:65536", false, false, ""},
         {"http://:80", false, false, ""},
         {"http://127.0.0.1/a?b", false, false, ""},
+        // Loopback is decided on the address the connection reads the host
+        // as, and the base carries that address in its plain form, so the
+        // library connects to the address checked: a leading zero is octal.
+        {"http://0127.0.0.1:7180", false, false, ""},
+        {"http://0127.0.0.1:7180", true, true, "http://87.0.0.1:7180"},
+        {"http://0x7f.1:7180", false, true, "http://127.0.0.1:7180"},
+        {"http://127.1:7180", false, true, "http://127.0.0.1:7180"},
+        {"http://2130706433:7180", false, true, "http://127.0.0.1:7180"},
+        {"http://017700000001:7180", false, true, "http://127.0.0.1:7180"},
+        {"http://127.000.000.042:7180", false, true, "http://127.0.0.34:7180"},
+        {"http://[::ffff:127.0.0.1]:7180", false, true, "http://[::ffff:127.0.0.1]:7180"},
+        {"http://[0:0:0:0:0:0:0:1]:7180", false, true, "http://[::1]:7180"},
+        {"http://[::ffff:87.0.0.1]:7180", false, false, ""},
+        {"http://[127.0.0.1]:7180", false, false, ""},
+        {"https://0x7f.1:8443", false, true, "https://127.0.0.1:8443"},
+        // A trailing dot makes a name, looked up like any other.
+        {"http://127.0.0.1.:7180", false, false, ""},
+        {"http://127.0.0.1.:7180", true, true, "http://127.0.0.1.:7180"},
+        {"http://localhost.:7180", false, false, ""},
+        {"http://%31%32%37.0.0.1:7180", false, false, ""},
+        {"http://4294967296:7180", false, false, ""},
+        {"http://127.0.0.256:7180", false, false, ""},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,6 +68,24 @@ TEST(OnlineHttpMessages, ServiceUrls)
             EXPECT_FALSE(why.empty());
         }
     }
+    // What the account tool asks of a URL taken with plain HTTP allowed.
+    const std::pair<const char*, bool> loopbacks[] = {
+        {"http://0x7f.1:7180", true},         {"http://[::ffff:127.0.0.1]:7180", true},
+        {"http://[::1]:7180", true},          {"http://localhost:7180", true},
+        {"http://0127.0.0.1:7180", false},    {"http://127.0.0.1.:7180", false},
+        {"http://[::ffff:87.0.0.1]:7180", false},
+    };
+    ServiceUrl url;
+    std::string why;
+    for (const auto& [text, loopback] : loopbacks) {
+        ASSERT_TRUE(ServiceUrl::Parse(text, true, url, why)) << text << ": " << why;
+        EXPECT_EQ(url.IsLoopback(), loopback) << text;
+    }
+    // A refusal names the address the host reads as.
+    ASSERT_FALSE(ServiceUrl::Parse("http://0127.0.0.1:7180", false, url, why));
+    EXPECT_NE(why.find("0127.0.0.1 is the address 87.0.0.1, another machine"), std::string::npos) << why;
+    ASSERT_FALSE(ServiceUrl::Parse("http://127.0.0.1.:7180", false, url, why));
+    EXPECT_NE(why.find("127.0.0.1. is a name to be looked up"), std::string::npos) << why;
 }
 
 TEST(OnlineHttpMessages, StatusToCode)

@@ -124,9 +124,10 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
 }
 
 // qvaccount takes the service's address apart as the game does: plain HTTP
-// carries a credential only to a loopback host, never to one whose name only
-// starts like one, and never with user info. A pass code that is set changes
-// only with the current code after the new one.
+// carries a credential only to a loopback address as the connection reads
+// it, never to a host whose text only starts like one, and never with user
+// info. A pass code that is set changes only with the current code after the
+// new one.
 TEST(QvonlineProgram, TheAccountToolSendsCredentialsOnlyToALoopbackHostAndChangesACodeWithTheCurrentOne)
 {
     TempFolder folder("qvaccount-hosts");
@@ -148,6 +149,11 @@ TEST(QvonlineProgram, TheAccountToolSendsCredentialsOnlyToALoopbackHostAndChange
         {"http://127.attacker.example:" + port, "only to the loopback"},
         {"http://localhost.attacker.example:" + port, "only to the loopback"},
         {"http://127.0.0.42.attacker.example:" + port, "only to the loopback"},
+        // Read as the connection reads it: a leading zero is octal, and a
+        // trailing dot makes a name to be looked up.
+        {"http://0127.0.0.42:" + port, "goes to 87.0.0.42;"},
+        {"http://127.0.0.42.:" + port, "only to the loopback"},
+        {"http://[::ffff:87.0.0.42]:" + port, "only to the loopback"},
     };
     for (const auto& r : refused) {
         const std::string said = tool.Run("set-pass-code Hana", r.service, "up down x y", &status);
@@ -156,6 +162,9 @@ TEST(QvonlineProgram, TheAccountToolSendsCredentialsOnlyToALoopbackHostAndChange
     }
     // Nothing reached the service: the account still has no code.
     EXPECT_EQ(PassCodeCheck(url, hana, {1, 2, 5, 6}).value("result", ""), "none");
+    // Short and hex forms of the service's own address reach it.
+    EXPECT_EQ(tool.Create("Iris", "http://0x7f.42:" + port).size(), 64u) << tool.Run("list");
+    EXPECT_EQ(tool.Create("Ivor", "http://2130706474:" + port).size(), 64u) << tool.Run("list");
 
     tool.Run("set-pass-code Hana", url, "up down x y", &status);
     ASSERT_EQ(status, 0);

@@ -19,24 +19,23 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 ServiceClient::ServiceClient(std::string service, bool allowPlaintext, std::string caFile)
     : m_service(std::move(service)), m_allowPlaintext(allowPlaintext), m_caFile(std::move(caFile))
 {
-    while (!m_service.empty() && m_service.back() == '/')
-        m_service.pop_back();
+    // Taken apart as the game takes it: the host is what the request goes
+    // to, never a prefix of the text ("http://127.0.0.1@host", "127.host"),
+    // and a numeric host is the address it reads as ("0127.0.0.1" is
+    // 87.0.0.1).
+    if (!platform::online::ServiceUrl::Parse(m_service, true, m_url, m_why) && m_why.empty())
+        m_why = "it cannot be read";
 }
 
 bool ServiceClient::Usable(std::string& error) const
 {
-    // Taken apart as the game takes it: the host is what the request goes
-    // to, never a prefix of the text ("http://127.0.0.1@host", "127.host").
-    platform::online::ServiceUrl url;
-    std::string why;
-    if (platform::online::ServiceUrl::Parse(m_service, true, url, why) && !url.tls && !m_allowPlaintext &&
-        !url.IsLoopback()) {
-        error = "credentials go over plain HTTP only to the loopback (127.0.0.0/8, ::1, localhost); use https:// or "
-                "--allow-plaintext";
+    if (!m_why.empty()) {
+        error = "the service address " + m_service + " is not usable: " + m_why;
         return false;
     }
-    if (!why.empty()) {
-        error = "the service address " + m_service + " is not usable: " + why;
+    if (!m_url.tls && !m_allowPlaintext && !m_url.IsLoopback()) {
+        error = "credentials go over plain HTTP only to the loopback (127.0.0.0/8, ::1, localhost), and " + m_service +
+                " goes to " + m_url.host + "; use https:// or --allow-plaintext";
         return false;
     }
     return true;
@@ -46,13 +45,17 @@ ServiceClient::Answer ServiceClient::Send(const std::string& method, const std::
                                           const std::string& authorization) const
 {
     Answer answer;
+    if (!m_why.empty()) {
+        answer.error = "the service address " + m_service + " is not usable: " + m_why;
+        return answer;
+    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         answer.error = "libcurl did not start";
         return answer;
     }
     std::string received;
-    const std::string url = m_service + path;
+    const std::string url = m_url.Base() + path;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     const std::string auth = "Authorization: " + authorization;
     if (!authorization.empty())

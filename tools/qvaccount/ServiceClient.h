@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/online/ServiceUrl.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -33,6 +35,9 @@ private:
     std::string m_service;
     bool m_allowPlaintext;
     std::string m_caFile;
+    // Taken apart once: requests go to its Base(), the address checked.
+    platform::online::ServiceUrl m_url;
+    std::string m_why; // "" when m_url holds the address
 };
 
 } // namespace qvaccount
