@@ -6,8 +6,10 @@ if(TARGET tests_qvonline)
   target_link_libraries(tests_qvonline PRIVATE PkgConfig::qv_test_curl)
   # The game meets the service in one of them.
   add_dependencies(tests_qvonline qvonline qvaccount quintavale)
-  # The lock's rule is tested in the program too, from the service's source.
-  target_sources(tests_qvonline PRIVATE ${CMAKE_SOURCE_DIR}/tools/qvonline/PassCodeLock.cpp)
+  # The rules of the pass-code lock and of the account limits are tested in
+  # the program too, from the service's source.
+  target_sources(tests_qvonline PRIVATE ${CMAKE_SOURCE_DIR}/tools/qvonline/PassCodeLock.cpp
+                                        ${CMAKE_SOURCE_DIR}/tools/qvonline/AccountLimit.cpp)
   # The consoles of the online game follow pad scripts from power-on, as the
   # game's other program runs do.
   target_sources(tests_qvonline PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/GameRunSupport.cpp)

@@ -1,6 +1,8 @@
-// Two qvonline processes on one PostgreSQL database: accounts, sessions and
-// the pass-code lock are shared, so wrong tries spread over both lock the
-// account.
+// Two qvonline processes on one PostgreSQL database: accounts, sessions,
+// the pass-code lock and the per-account limits are shared, so wrong tries
+// spread over both lock the account, and requests spread over both (or
+// over a restart) count against one limit.
+#include "tests/qvonline/AccountLimitCheck.h"
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/PostgresCluster.h"
 #include "tests/qvonline/SecretScan.h"
@@ -14,7 +16,7 @@
 
 using namespace qvtest;
 
-TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsAndThePassCodeLock)
+TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsThePassCodeLockAndTheAccountLimits)
 {
     if (PostgresCluster::ProgramFolder().empty())
         GTEST_SKIP() << "PostgreSQL's server programs are not installed (package postgresql): skipped";
@@ -83,6 +85,11 @@ TEST(QvonlinePostgres, TwoServicesOnOneDatabaseShareAccountsAndThePassCodeLock)
         holders += Call("GET", second.Url() + "/v1/events?after=0", "", Bearer(token)).status == 200;
     }
     EXPECT_EQ(holders, 1);
+
+    {
+        SCOPED_TRACE("the account limits");
+        CheckAccountLimitsAcrossServices(cluster.Database(), folder.Path());
+    }
 
     EXPECT_EQ(first.Stop(), 0);
     EXPECT_EQ(second.Stop(), 0);

@@ -2,6 +2,7 @@
 // restart, a session whose host stopped refreshing it expires, SIGTERM ends
 // the service cleanly, and no secret reaches the database, the logs or the
 // account list.
+#include "tests/qvonline/AccountLimitCheck.h"
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/SecretScan.h"
 #include "tests/qvonline/ServiceAccounts.h"
@@ -121,6 +122,14 @@ TEST(QvonlineProgram, AccountsSurviveARestartAndAStaleSessionExpires)
     EXPECT_EQ(ReadFile(tool.File()).find("\"presses\""), std::string::npos);
     // The scan finds what is there: the list holds the credentials.
     EXPECT_EQ(FindSecrets({tool.File()}, {alice.credential, bob.credential}).size(), 2u);
+}
+
+// An account's friend-request and feedback limits are kept in the SQLite
+// file, where both processes on it and the next one count them.
+TEST(QvonlineProgram, TwoServicesOnOneFileAndARestartCountAnAccountsLimitsOnce)
+{
+    TempFolder folder("qvonline-limits");
+    CheckAccountLimitsAcrossServices("sqlite:" + (folder / "service.sqlite"), folder.Path());
 }
 
 // qvaccount takes the service's address apart as the game does: plain HTTP

@@ -50,6 +50,13 @@ CREATE TABLE events (user_id INTEGER, seq INTEGER, kind INTEGER, payload TEXT, c
     R"SQL(
 CREATE INDEX stats_order ON stats (leaderboard, rating DESC, updated_at, user_id);
 )SQL",
+    // The per-account limits (friend requests, feedback), counted where
+    // every process sees them: the time, in milliseconds since 1970, at
+    // which each account's allowance is whole again.
+    R"SQL(
+CREATE TABLE account_limits (user_id INTEGER NOT NULL REFERENCES users ON DELETE CASCADE, kind INTEGER NOT NULL,
+  whole_at_ms INTEGER NOT NULL, PRIMARY KEY (user_id, kind));
+)SQL",
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/qvonline/ServiceCore.h"
 
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 
@@ -7,8 +8,7 @@ namespace qvonline {
 
 ServiceCore::ServiceCore(Database& database, Secrets& secrets, const ServiceOptions& options)
     : m_database(database), m_secrets(secrets), m_options(options), m_signInLimit(10.0 / 60.0, 10.0),
-      m_creationLimit(5.0 / 3600.0, 5.0), m_consoleLimit(20.0, 50.0), m_friendRequestLimit(10.0 / 60.0, 10.0),
-      m_feedbackLimit(10.0 / 3600.0, 10.0)
+      m_creationLimit(5.0 / 3600.0, 5.0), m_consoleLimit(20.0, 50.0)
 {
     if (!options.rateLimits) {
         m_signInLimit.Disable();
@@ -95,14 +95,31 @@ bool ServiceCore::LimitAccountCreation(const HttpRequest& request, HttpResponse&
     return Take(m_creationLimit, AddressKey(request), "too many accounts created from this address", failure);
 }
 
-bool ServiceCore::LimitFriendRequest(std::uint64_t userId, HttpResponse& failure)
+bool ServiceCore::Take(DbConnection& db, const AccountLimit& limit, std::uint64_t userId, const char* refusal,
+                       HttpResponse& failure)
 {
-    return Take(m_friendRequestLimit, std::to_string(userId), "too many friend requests from this account", failure);
+    const std::int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    bool allowed = false;
+    std::int64_t retry = 0;
+    if (!limit.Take(db, userId, nowMs, allowed, retry)) {
+        failure = DatabaseFailure(db);
+        return false;
+    }
+    if (!allowed)
+        failure = TooMany(refusal, retry);
+    return allowed;
 }
 
-bool ServiceCore::LimitFeedback(std::uint64_t userId, HttpResponse& failure)
+bool ServiceCore::LimitFriendRequest(DbConnection& db, std::uint64_t userId, HttpResponse& failure)
 {
-    return Take(m_feedbackLimit, std::to_string(userId), "too many feedback reports from this account", failure);
+    return Take(db, AccountLimit::kFriendRequests, userId, "too many friend requests from this account", failure);
+}
+
+bool ServiceCore::LimitFeedback(DbConnection& db, std::uint64_t userId, HttpResponse& failure)
+{
+    return Take(db, AccountLimit::kFeedback, userId, "too many feedback reports from this account", failure);
 }
 
 bool ServiceCore::Console(const HttpRequest& request, DbConnection& db, ConsoleRef& console, HttpResponse& failure)
@@ -195,6 +212,8 @@ void ServiceCore::Sweep(DbConnection& db)
     db.Exec("DELETE FROM consoles WHERE expires_at < $1", {DbValue::Int(now)});
     db.Exec("DELETE FROM unlock_tickets WHERE expires_at < $1", {DbValue::Int(now)});
     db.Exec("DELETE FROM events WHERE created_at < $1", {DbValue::Int(now - 86400)});
+    // An allowance whole again is the same as no row.
+    db.Exec("DELETE FROM account_limits WHERE whole_at_ms < $1", {DbValue::Int(now * 1000)});
 }
 
 } // namespace qvonline

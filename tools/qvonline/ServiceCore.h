@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/qvonline/AccountLimit.h"
 #include "tools/qvonline/Database.h"
 #include "tools/qvonline/HttpExchange.h"
 #include "tools/qvonline/RateLimiter.h"
@@ -68,11 +69,12 @@ public:
     // Rate limits: false with the 429 to send.
     bool LimitSignIn(const HttpRequest& request, HttpResponse& failure);
     bool LimitAccountCreation(const HttpRequest& request, HttpResponse& failure);
-    // Per account, whatever the console, and kept with --no-rate-limits
-    // too (that option lifts the per-address and per-console limits): 10
-    // friend requests a minute, 10 feedback reports an hour.
-    bool LimitFriendRequest(std::uint64_t userId, HttpResponse& failure);
-    bool LimitFeedback(std::uint64_t userId, HttpResponse& failure);
+    // Per account, whatever the console or the process, and kept with
+    // --no-rate-limits too (that option lifts the per-address and
+    // per-console limits): 10 friend requests a minute, 10 feedback reports
+    // an hour, counted in the database. Outside any transaction of db.
+    bool LimitFriendRequest(DbConnection& db, std::uint64_t userId, HttpResponse& failure);
+    bool LimitFeedback(DbConnection& db, std::uint64_t userId, HttpResponse& failure);
 
     // The console of a "Bearer" token: false with the 401/409/429 to send.
     // A live token's expiry slides forward.
@@ -93,6 +95,8 @@ public:
 private:
     // A request taken from the key's bucket: false with the 429 to send.
     static bool Take(RateLimiter& limiter, const std::string& key, const char* refusal, HttpResponse& failure);
+    static bool Take(DbConnection& db, const AccountLimit& limit, std::uint64_t userId, const char* refusal,
+                     HttpResponse& failure);
     static std::string AddressKey(const HttpRequest& request);
 
     Database& m_database;
@@ -101,8 +105,6 @@ private:
     RateLimiter m_signInLimit;
     RateLimiter m_creationLimit;
     RateLimiter m_consoleLimit;
-    RateLimiter m_friendRequestLimit;
-    RateLimiter m_feedbackLimit;
 };
 
 } // namespace qvonline

@@ -173,10 +173,10 @@ HttpResponse SocialHandlers::RequestFriend(const HttpRequest& request)
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
     // Every request counts towards the limit, whatever is then answered.
-    HttpResponse limited;
-    if (!m_core.LimitFriendRequest(me, limited))
-        return limited;
     DbConnection& db = call.Db();
+    HttpResponse limited;
+    if (!m_core.LimitFriendRequest(db, me, limited))
+        return limited;
     if (!OtherPlayer(db, me, other, bad))
         return bad;
     DbTransaction transaction(db);
@@ -417,10 +417,10 @@ HttpResponse SocialHandlers::Feedback(const HttpRequest& request)
     std::uint64_t me = 0;
     if (!call.Ok() || !call.Holder(port, me))
         return call.Failure();
-    HttpResponse limited;
-    if (!m_core.LimitFeedback(me, limited))
-        return limited;
     DbConnection& db = call.Db();
+    HttpResponse limited;
+    if (!m_core.LimitFeedback(db, me, limited))
+        return limited;
     HttpResponse bad;
     if (!OtherPlayer(db, me, about, bad))
         return bad;
