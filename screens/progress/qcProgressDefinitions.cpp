@@ -7,6 +7,7 @@
 #include "core/objectfile/FcXmlTokenizer.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,8 @@ struct sDefinitionReader {
     Tokenizer& t;
     const char* file;
     bool failed = false;
+    // Whether the event being read had a "track_list".
+    bool track_list_read = false;
 
     void Error(const char* what, const char* value)
     {
@@ -188,6 +191,7 @@ void ReadTrackList(sDefinitionReader& r, qsChampionshipEvent& e)
 {
     const u32 line = r.t.GetLine();
     const u32 before = e.race_count;
+    r.track_list_read = true;
     ReadTracks(r, e);
     // A list without a track gives the event nothing to race.
     if (e.race_count == before) {
@@ -226,6 +230,22 @@ void ReadTracks(sDefinitionReader& r, qsChampionshipEvent& e)
     r.PassRest();
 }
 
+// A hot lap's target time: a number of seconds, 0 or more. Not a number,
+// an endless or a negative time would give the medal to every lap or to
+// none: it is named, and the event keeps no target for that medal (0).
+float TargetTime(sDefinitionReader& r, const FcString& text, const char* field)
+{
+    double value = 0.0;
+    const char* end = XmlTextToDouble(text.GetChars(), value);
+    if ((!text.IsEmpty() && !OnlySpaceFrom(end)) || !std::isfinite(value) || value < 0.0 ||
+        value > static_cast<double>(FLT_MAX)) {
+        r.Error((std::string(field) + " is not a time in seconds (0 or more), no target taken:").c_str(),
+                text.GetChars());
+        return 0.0f;
+    }
+    return static_cast<float>(value);
+}
+
 // The elements of one event, up to the first token that is none of them.
 void ReadEvent(sDefinitionReader& r, qsChampionshipEvent& e)
 {
@@ -235,10 +255,20 @@ void ReadEvent(sDefinitionReader& r, qsChampionshipEvent& e)
         u32 character = 0;
         if (std::strcmp(name, "type") == 0) {
             const FcString text = r.LowerText();
+            bool known = false;
             for (u32 i = 0; i < 6; ++i) {
                 if (text == kTypes[i]) {
                     e.type = i;
+                    known = true;
                 }
+            }
+            // The event keeps the type it had (a circuit race unless named
+            // before), and the file says which word it did not know.
+            if (!known) {
+                const std::string what = std::string("unknown event type (circuitrace, challengerace, hotlap, cup, "
+                                                     "hardcore or eliminator), ") +
+                                         kTypes[e.type < 6 ? e.type : 0] + " kept:";
+                r.Error(what.c_str(), text.GetChars());
             }
         } else if (std::strcmp(name, "name") == 0) {
             e.name = r.Text();
@@ -247,11 +277,11 @@ void ReadEvent(sDefinitionReader& r, qsChampionshipEvent& e)
         } else if (std::strcmp(name, "racer_count") == 0) {
             e.racers = static_cast<u32>(RangedInt(r, r.Text(), "racer_count", 1, kMostRacers, kMostRacers));
         } else if (std::strcmp(name, "hot_lap_gold") == 0) {
-            e.gold_time = ToFloat(r.Text());
+            e.gold_time = TargetTime(r, r.Text(), "hot_lap_gold");
         } else if (std::strcmp(name, "hot_lap_silver") == 0) {
-            e.silver_time = ToFloat(r.Text());
+            e.silver_time = TargetTime(r, r.Text(), "hot_lap_silver");
         } else if (std::strcmp(name, "hot_lap_bronze") == 0) {
-            e.bronze_time = ToFloat(r.Text());
+            e.bronze_time = TargetTime(r, r.Text(), "hot_lap_bronze");
         } else if (std::strcmp(name, "challenge_opponent") == 0) {
             const FcString text = r.Text();
             if (!qcProgress::CharacterIndexByName(text.GetChars(), e.challenge_opponent)) {
@@ -340,7 +370,15 @@ bool qcProgress::ReadChampionshipDefinitions(FiInputFile& file, const char* name
             id.ToLower();
             qsChampionshipEvent e;
             e.id = id;
+            const u32 line = r.t.GetLine();
+            r.track_list_read = false;
             ReadEvent(r, e);
+            // Without a track list the event has nothing to race (an empty
+            // list was named where it stands).
+            if (!r.track_list_read) {
+                std::fprintf(stderr, "%s:%u: event without a track_list \"%s\"\n", r.file, line, e.id.GetChars());
+                r.failed = true;
+            }
             if (table.event_count < qsChampionshipTable::kEvents) {
                 table.events[table.event_count++] = e;
             }

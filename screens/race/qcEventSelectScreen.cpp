@@ -335,6 +335,14 @@ int qcEventSelectScreen::OnAccept(int controller, qsLocalPlayer* record)
         if (entry == nullptr || entry->state == qsTapeMenuEntry::kHidden || entry->state == qsTapeMenuEntry::kLocked) {
             return 1;
         }
+        // An event whose definition lists no track opens onto nothing: the
+        // player is told so and stays on the event list.
+        const qsChampionshipTable& table = qcProgress::GetChampionshipTable();
+        const u32 e = KeyNumber(TapeEntryKeyText(*entry));
+        if (e < table.event_count && RaceCount(table.events[e]) == 0) {
+            qcRaceSetupLink::ShowNoRaceNotice(*this, table.events[e].name);
+            return 1;
+        }
         menu_level = kRaceList;
         qcProgress::GetProgressDatabase().current_cup = SelectedIndex();
         BuildRaceList(SelectedIndex());

@@ -137,21 +137,36 @@ qsRaceResult qcRaceSetupLink::PlayerResult(u32 player) const
     return client->results[player];
 }
 
-void qcRaceSetupLink::ShowNotStartedNotice(qiScreen& screen, const FcString& track)
+namespace {
+
+// A notice titled "race_not_started" whose line is the text of lineKey, a
+// colon and the name, opened on the screen (dialog state 4).
+void ShowRaceNotice(qiScreen& screen, const char* lineKey, const FcString& name)
 {
     qcMessageWidget* box = screen.p_gui != nullptr ? qcMessageWidget::Create() : nullptr;
     if (box == nullptr) {
         return;
     }
     FcLocalisedStringRegistry& text = GetLocalisedStringRegistry();
-    const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(track);
-    const FcString name = info != nullptr ? text.Lookup(info->name_key) : track;
     char line[512];
-    std::snprintf(line, sizeof(line), "%s: %s", text.Lookup(FcString("race_track_not_loaded")).GetChars(),
-                  name.GetChars());
+    std::snprintf(line, sizeof(line), "%s: %s", text.Lookup(FcString(lineKey)).GetChars(), name.GetChars());
     box->ShowNotice(text.Lookup(FcString("race_not_started")), FcString(line), text.Lookup(FcString("gui_continue")),
                     qcMessageWidget::kNoPicture, 0, 0, false);
     box->p_screen = &screen;
     screen.p_gui->SetMessageBox(box);
-    screen.dialog_state = kDialogNotice;
+    screen.dialog_state = qcRaceSetupLink::kDialogNotice;
+}
+
+}  // namespace
+
+void qcRaceSetupLink::ShowNotStartedNotice(qiScreen& screen, const FcString& track)
+{
+    const qsTrackDisplayInfo* info = qcDisplayMaps::FindTrack(track);
+    ShowRaceNotice(screen, "race_track_not_loaded",
+                   info != nullptr ? GetLocalisedStringRegistry().Lookup(info->name_key) : track);
+}
+
+void qcRaceSetupLink::ShowNoRaceNotice(qiScreen& screen, const FcString& eventName)
+{
+    ShowRaceNotice(screen, "event_no_race", GetLocalisedStringRegistry().Lookup(eventName));
 }

@@ -50,5 +50,8 @@ public:
     // The notice of a race whose track could not be loaded, naming the
     // track, opened on the screen that tried (dialog state 4).
     static void ShowNotStartedNotice(qiScreen& screen, const FcString& track);
+    // The notice of a championship event that holds no race (its
+    // definition lists no track), naming the event by its name's text key.
+    static void ShowNoRaceNotice(qiScreen& screen, const FcString& eventName);
     static constexpr int kDialogNotice = 4;
 };

@@ -386,6 +386,42 @@ TEST_F(EventScreenTest, ARaceListOfNoEventFallsBackToTheEventList)
     EXPECT_EQ(screen->dialog_state, 4);
 }
 
+// An event whose definition lists no track (no track_list, or an empty one)
+// stays on the list, but choosing it opens a notice naming it rather than
+// an empty race list; the player stays on the events and can choose again.
+TEST_F(EventScreenTest, AnEventWithoutARaceIsRefusedWithANotice)
+{
+    qcProgress::ClearDefinitions();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadChampionshipText("<championship><event id=\"none\"><name>ev_none</name></event>"
+                                      "<event id=\"empty\"><name>ev_empty</name><track_list></track_list></event>"
+                                      "<event id=\"open\"><name>ev_open</name><track_list><track laps=\"2\">dezuze"
+                                      "</track></track_list></event></championship>"));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("event without a track_list \"none\""), std::string::npos) << said;
+    EXPECT_NE(said.find("track_list without a track \"empty\""), std::string::npos) << said;
+    screen->OnEnter(nullptr);
+    ASSERT_EQ(screen->Tape()->GetCount(), 3u);
+    for (u32 e : {0u, 1u}) {
+        SCOPED_TRACE(e);
+        screen->Tape()->ScrollTo(e);
+        EXPECT_EQ(screen->OnAccept(0, &records[0]), 1);
+        EXPECT_EQ(screen->menu_level, 0u);
+        ASSERT_NE(gui->message_box, nullptr);
+        EXPECT_STREQ(gui->message_box->title.GetChars(), "race_not_started");
+        ASSERT_EQ(gui->message_box->lines.count, 1u);
+        const std::string line = gui->message_box->lines[0].GetChars();
+        EXPECT_EQ(line, std::string("event_no_race: ") + (e == 0 ? "ev_none" : "ev_empty"));
+        Dismiss();
+        EXPECT_TRUE(link.starts.empty());
+        EXPECT_FALSE(record.event_in_progress);
+    }
+    // An event with a race opens its race list as ever.
+    screen->Tape()->ScrollTo(2);
+    EXPECT_EQ(screen->OnAccept(0, &records[0]), 0);
+    EXPECT_EQ(screen->menu_level, 1u);
+}
+
 // A race whose track is past the track table (a damaged table) keeps its
 // place but is never started; a pilot past the twelve gives no icon.
 TEST_F(EventScreenTest, ATrackOrPilotPastTheTablesIsNeverUsed)

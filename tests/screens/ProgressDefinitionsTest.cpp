@@ -58,7 +58,8 @@ TEST_F(ProgressDefinitionsTest, EventFieldsAreRead)
 
 TEST_F(ProgressDefinitionsTest, AnEventWithoutTypeIsACircuitRace)
 {
-    EXPECT_TRUE(ReadChampionshipText(Championship(Event("a", "<name>x</name>"))));
+    EXPECT_TRUE(ReadChampionshipText(
+        Championship(Event("a", "<name>x</name><track_list><track laps=\"1\" ai_skill=\"0.5\">dud-azu</track></track_list>"))));
     ASSERT_EQ(Table().event_count, 1u);
     EXPECT_EQ(Table().events[0].type, qsChampionshipEvent::kCircuit);
 }
@@ -91,18 +92,24 @@ TEST_F(ProgressDefinitionsTest, BadValuesFailTheLoadAndKeepTheRest)
 
 // Values no race can be run with are refused where they are read, naming
 // the file, the line and the field; a value the race can run takes their
-// place and the rest is read.
+// place and the rest is read. A hot lap's target that is not a time (not a
+// number, endless, negative) would give its medal to every lap or to none:
+// the event keeps no target for it (0). An unknown type keeps the type the
+// event had; an event without a track list has nothing to race.
 TEST_F(ProgressDefinitionsTest, ValuesOutOfTheirRangesAreNamedWithFileLineAndField)
 {
     auto track = [](const std::string& laps, const std::string& skill) {
         return "<track_list>\n<track laps=\"" + laps + "\" ai_skill=\"" + skill + "\">dud-azu</track></track_list>";
     };
+    const std::string list = "<track_list><track laps=\"1\" ai_skill=\"0.5\">dud-azu</track></track_list>";
     struct sCase {
         std::string body;
         const char* said;
         u32 laps;
         float skill;
         u32 racers;
+        float gold = 0.0f;
+        u32 type = qsChampionshipEvent::kCircuit;
     } cases[] = {
         {track("0", "0.5"), "test.xml:5: laps is not a whole number from 1 to 30, 3 taken: \"0\"", 3, 0.5f, 0},
         {track("99999999999", "0.5"), "laps is not a whole number from 1 to 30, 3 taken: \"99999999999\"", 3, 0.5f, 0},
@@ -116,6 +123,26 @@ TEST_F(ProgressDefinitionsTest, ValuesOutOfTheirRangesAreNamedWithFileLineAndFie
         {"<racer_count>4000000000</racer_count>", "racer_count is not a whole number from 1 to 8", 0, 0.0f, 8},
         {"\n<track_list></track_list>", "test.xml:5: track_list without a track \"a\"", 0, 0.0f, 0},
         {"<zizor>nan</zizor>", "zizor is not a number, 1 taken: \"nan\"", 0, 0.0f, 0},
+        {"<type>hotlap</type>\n<hot_lap_gold>nan</hot_lap_gold>" + list,
+         "test.xml:5: hot_lap_gold is not a time in seconds (0 or more), no target taken: \"nan\"", 1, 0.5f, 0, 0.0f,
+         qsChampionshipEvent::kHotLap},
+        {"<type>hotlap</type><hot_lap_gold>inf</hot_lap_gold>" + list,
+         "hot_lap_gold is not a time in seconds (0 or more), no target taken: \"inf\"", 1, 0.5f, 0, 0.0f,
+         qsChampionshipEvent::kHotLap},
+        {"<type>hotlap</type><hot_lap_gold>-20</hot_lap_gold>" + list, "no target taken: \"-20\"", 1, 0.5f, 0, 0.0f,
+         qsChampionshipEvent::kHotLap},
+        {"<type>hotlap</type><hot_lap_silver>1e39</hot_lap_silver>" + list, "hot_lap_silver is not a time", 1, 0.5f,
+         0, 0.0f, qsChampionshipEvent::kHotLap},
+        {"<type>hotlap</type><hot_lap_bronze>-inf</hot_lap_bronze>" + list, "hot_lap_bronze is not a time", 1, 0.5f,
+         0, 0.0f, qsChampionshipEvent::kHotLap},
+        {"\n<type>Sprint</type>" + list,
+         "test.xml:5: unknown event type (circuitrace, challengerace, hotlap, cup, hardcore or eliminator), "
+         "circuitrace kept: \"sprint\"",
+         1, 0.5f, 0},
+        {"<type>cup</type><type>sprint</type>" + list, "cup kept: \"sprint\"", 1, 0.5f, 0, 0.0f,
+         qsChampionshipEvent::kCup},
+        {"<type>hotlap</type><hot_lap_gold>30</hot_lap_gold>", "test.xml:4: event without a track_list \"a\"", 0,
+         0.0f, 0, 30.0f, qsChampionshipEvent::kHotLap},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.body);
@@ -129,6 +156,10 @@ TEST_F(ProgressDefinitionsTest, ValuesOutOfTheirRangesAreNamedWithFileLineAndFie
         const qsChampionshipEvent& e = Table().events[0];
         EXPECT_EQ(e.racers, c.racers);
         EXPECT_FLOAT_EQ(e.ai_skill_offsets[0], 0.0f);
+        EXPECT_FLOAT_EQ(e.gold_time, c.gold);
+        EXPECT_FLOAT_EQ(e.silver_time, 0.0f);
+        EXPECT_FLOAT_EQ(e.bronze_time, 0.0f);
+        EXPECT_EQ(e.type, c.type);
         if (c.laps != 0) {
             ASSERT_EQ(e.race_count, 1u);
             EXPECT_EQ(e.races[0].laps, c.laps);
@@ -136,6 +167,14 @@ TEST_F(ProgressDefinitionsTest, ValuesOutOfTheirRangesAreNamedWithFileLineAndFie
         }
         EXPECT_EQ(Table().events[1].type, qsChampionshipEvent::kCup);
     }
+    // A target no lap beats, 0, is a target like any other: read as it
+    // stands, without a word.
+    qcProgress::ClearDefinitions();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReadChampionshipText(Championship(Event("a", "<type>hotlap</type><hot_lap_gold>0</hot_lap_gold>"
+                                                             "<hot_lap_silver> 42.5 </hot_lap_silver>" + list))));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FLOAT_EQ(Table().events[0].silver_time, 42.5f);
 }
 
 TEST_F(ProgressDefinitionsTest, TopLevelFaultsStopTheLoad)
@@ -161,7 +200,7 @@ TEST_F(ProgressDefinitionsTest, LimitsOfTheTables)
     tracks += "</track_list>";
     std::string events;
     for (int i = 0; i < 129; ++i) {
-        events += Event("e" + std::to_string(i), i == 0 ? tracks : "");
+        events += Event("e" + std::to_string(i), i == 0 ? tracks : "<track_list><track laps=\"1\" ai_skill=\"0.5\">dud-azu</track></track_list>");
     }
     EXPECT_TRUE(ReadChampionshipText(Championship(events)));
     EXPECT_EQ(Table().event_count, 128u);

@@ -50,9 +50,15 @@ TEST_F(ProgressResultsTest, LowestMedalAndTargets)
 {
     // No events read.
     EXPECT_EQ(qcProgress::LowestMedalInCategory(record, 0), 0u);
-    ASSERT_TRUE(ReadChampionshipText("<championship><event id=\"empty\"/><event id=\"h\"><type>hotlap</type>"
-                                     "<hot_lap_gold>20</hot_lap_gold><hot_lap_silver>21</hot_lap_silver>"
-                                     "<hot_lap_bronze>22</hot_lap_bronze></event></championship>"));
+    // The event without races is named as the load's fault; both are read.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadChampionshipText("<championship><event id=\"empty\"/><event id=\"h\"><type>hotlap</type>"
+                                      "<hot_lap_gold>20</hot_lap_gold><hot_lap_silver>21</hot_lap_silver>"
+                                      "<hot_lap_bronze>22</hot_lap_bronze><track_list><track laps=\"1\" "
+                                      "ai_skill=\"0.5\">dud-azu</track></track_list></event></championship>"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("event without a track_list \"empty\""),
+              std::string::npos);
+    ASSERT_EQ(qcProgress::GetChampionshipTable().event_count, 2u);
     EXPECT_EQ(qcProgress::LowestMedalInCategory(record, 0), 5u);  // no races
     EXPECT_EQ(qcProgress::LowestMedalInCategory(record, 2), 0u);  // past the table
     const struct {

@@ -62,6 +62,7 @@ const sTextLine kText[] = {
     {"gui_saving", "Saving", "Sauvegarde", "Speichern", "Guardando", "Salvataggio"},
     {"gui_saving_profile", "Saving your profile. Please wait.", "Sauvegarde de votre profil. Veuillez patienter.", "Dein Profil wird gespeichert. Bitte warten.", "Guardando tu perfil. Espera, por favor.", "Salvataggio del profilo. Attendere prego."},
     {"race_not_started", "The race cannot start", "La course ne peut pas commencer", "Das Rennen kann nicht starten", "La carrera no puede empezar", "La gara non pu\xF2 iniziare"},
+    {"event_no_race", "This event holds no race", "Cette \xE9preuve ne contient aucune course", "Dieser Wettbewerb enth\xE4lt kein Rennen", "Esta prueba no contiene ninguna carrera", "Questa prova non contiene alcuna gara"},
     {"race_track_not_loaded", "This track could not be loaded", "Ce circuit n'a pas pu \xEAtre charg\xE9", "Diese Strecke konnte nicht geladen werden", "No se pudo cargar este circuito", "Impossibile caricare questo circuito"},
     {"champ_options", "Championship options", "Options du championnat", "Meisterschaftsoptionen", "Opciones del campeonato", "Opzioni del campionato"},
     {"champ_options_change_blade", "Change blade", "Changer de lame", "Klinge wechseln", "Cambiar de hoja", "Cambia lama"},
