@@ -9,18 +9,21 @@
 #include "core/files/FcFileVolumeList.h"
 #include "core/files/FiFileVolume.h"
 #include "core/object/FcModuleRegistry.h"
+#include "core/text/CrcOfName.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/qsAdapterInfo.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "graphics/xbox/device/fcGraphicsDeviceXbox.h"
 #include "graphics/xbox/device/fcMovieScreenXbox.h"
 #include "gui/GameRegion.h"
+#include "gui/qcDisplayMaps.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qcLoadingScreen.h"
 #include "gui/qsGameFonts.h"
 #include "platform/graphics/GlContext.h"
 #include "platform/graphics/RecordingDevice.h"
+#include "platform/input/PadCalls.h"
 #include "platform/settings/PlatformSettings.h"
 #include "server/race/qiClientOnlineManager.h"
 #include "services/input/FiInputDevice.h"
@@ -40,6 +43,7 @@
 
 #include <cstdio>
 #include <new>
+#include <set>
 #include <string>
 
 
@@ -389,6 +393,14 @@ void qcClientApp::StopFonts()
 
 namespace {
 
+// The languages a console can have, in the language menu's order.
+constexpr const char* kLanguageFiles[] = {"english", "german", "french", "spanish", "italian"};
+
+FcString TextFileOf(const FcString& language)
+{
+    return FcString("text/") + language + ".csv";
+}
+
 // The language's text file, whole and holding texts; a file that is there
 // but cannot be used is said, and the caller goes on without it.
 bool LoadUsableText(FcLocalisedStringRegistry& registry, const FcString& file)
@@ -403,24 +415,97 @@ bool LoadUsableText(FcLocalisedStringRegistry& registry, const FcString& file)
     return false;
 }
 
+// Whether any language's text file can be used, read into a table of its
+// own so that the program's stays as it is.
+bool AnyLanguageReadable()
+{
+    for (const char* language : kLanguageFiles) {
+        FcLocalisedStringRegistry probe;
+        if (probe.Load(TextFileOf(FcString(language))) && probe.GetLoadProblem().IsEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AddKey(std::set<u32>& keys, const FcString& key)
+{
+    if (!key.IsEmpty()) {
+        FcString lower = key;
+        lower.ToLower();
+        keys.insert(CrcOfName(lower.GetChars()));
+    }
+}
+
+// A file cut short at a line end reads as a whole file with fewer texts: the
+// texts the other languages' files hold, and those the game's own tables
+// name (pilots, blades, tracks), that the loaded language lacks are counted
+// and said, so that keys on the screens have a reason on standard error.
+void WarnMissingTexts(const FcLocalisedStringRegistry& registry, const FcString& language)
+{
+    std::set<u32> wanted;
+    for (const char* other : kLanguageFiles) {
+        if (language == other) {
+            continue;
+        }
+        FcLocalisedStringRegistry probe;
+        if (!probe.Load(TextFileOf(FcString(other)))) {
+            continue;
+        }
+        for (auto it = probe.map.Begin(); it.node != nullptr; probe.map.Next(it)) {
+            wanted.insert(it.node->key);
+        }
+    }
+    const qcDisplayMaps::tBladeMap& blades = qcDisplayMaps::BladeMap();
+    for (auto it = blades.Begin(); it.node != nullptr; blades.Next(it)) {
+        AddKey(wanted, it.node->value.player_name_key);
+        AddKey(wanted, it.node->value.player_slogan_key);
+        AddKey(wanted, it.node->value.blade_name_key);
+        AddKey(wanted, it.node->value.blade_slogan_key);
+    }
+    const qcDisplayMaps::tTrackMap& tracks = qcDisplayMaps::TrackMap();
+    for (auto it = tracks.Begin(); it.node != nullptr; tracks.Next(it)) {
+        AddKey(wanted, it.node->value.name_key);
+        AddKey(wanted, it.node->value.slogan_key);
+    }
+    u32 missing = 0;
+    for (const u32 key : wanted) {
+        missing += registry.map.Find(key) == nullptr ? 1 : 0;
+    }
+    if (missing != 0) {
+        std::fprintf(stderr,
+                     "warning: %s: %u of %zu texts missing (texts the other languages have or the game asks for): "
+                     "their keys will be shown in their place\n",
+                     TextFileOf(language).GetChars(), missing, wanted.size());
+    }
+}
+
 }  // namespace
 
 bool qcClientApp::StartPreamble()
 {
     FcString language = GetLanguageName();
     FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
-    if (!(language == FcString("unknown")) && LoadUsableText(registry, FcString("text/") + language + ".csv")) {
+    if (!(language == FcString("unknown")) && LoadUsableText(registry, TextFileOf(language))) {
+        WarnMissingTexts(registry, language);
         return true;
     }
-    // A console with no language, or one whose text cannot be read: the
-    // player chooses. English is the last resort, without the menu or when
-    // the chosen file cannot be read either. When English's own file is the
-    // one that cannot be read, the start-up ends with that reason at once:
-    // English is also the last resort.
-    if (s_languageMenu != nullptr && !(language == FcString("english"))) {
-        language = s_languageMenu(*this);
-        if (!(language == FcString("english")) &&
-            LoadUsableText(registry, FcString("text/") + language + ".csv")) {
+    // A console with no language, or one whose text cannot be read (English
+    // included: a disc may hold other languages only): the player chooses.
+    // Nobody can choose when no language's text can be read at all, or when
+    // the run has no pads that could ever answer; English is then the last
+    // resort, as it is when the chosen file cannot be read either.
+    if (!AnyLanguageReadable()) {
+        Fail("no language's text file can be read (text/english.csv, text/german.csv, text/french.csv, "
+             "text/spanish.csv, text/italian.csv)");
+        return false;
+    }
+    const bool anyInput = platform::GetPadCalls().MayHaveInput();
+    FcString chosen("english");
+    if (s_languageMenu != nullptr && anyInput) {
+        chosen = s_languageMenu(*this);
+        if (!(chosen == FcString("english")) && LoadUsableText(registry, TextFileOf(chosen))) {
+            WarnMissingTexts(registry, chosen);
             return true;
         }
     }
@@ -431,9 +516,15 @@ bool qcClientApp::StartPreamble()
             std::fprintf(stderr, "warning: %s: keys will be shown in place of texts\n",
                          registry.GetLoadProblem().GetChars());
         }
+        WarnMissingTexts(registry, FcString("english"));
         return true;
     }
-    Fail(FcString("the localised text ") + Quoted(file.GetChars()) + " cannot be read");
+    if (!anyInput) {
+        Fail(FcString("the localised text ") + Quoted(file.GetChars()) +
+             " cannot be read, and with no pads no other language can be chosen");
+    } else {
+        Fail(FcString("the localised text ") + Quoted(TextFileOf(chosen).GetChars()) + " cannot be read");
+    }
     return false;
 }
 

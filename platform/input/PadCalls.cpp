@@ -49,6 +49,11 @@ std::string PadCalls::GetPortButtonLabel(PromptButton button, std::uint32_t)
 
 void PadCalls::ShareKeyboard(bool) {}
 
+bool PadCalls::MayHaveInput()
+{
+    return true;
+}
+
 void RegisterInputSettings()
 {
     PlatformSettings::Instance().Register(

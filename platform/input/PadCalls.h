@@ -99,6 +99,10 @@ public:
     // right and left halves (where the keyboard is a pad at all and its
     // number of pads was not set for good).
     virtual void ShareKeyboard(bool shared);
+    // Whether a pad can ever be there to answer a question: false only for
+    // pads that never come (no backend, or a script that plugs none in),
+    // so a start-up that would wait on a player can say why it cannot.
+    virtual bool MayHaveInput();
 };
 
 // The pad's own name of a button ("A", "B", "X", "Y", "START", "BACK").

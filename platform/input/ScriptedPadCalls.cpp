@@ -330,6 +330,14 @@ std::uint32_t ScriptedPadCalls::GetAttached()
     return mask;
 }
 
+bool ScriptedPadCalls::MayHaveInput()
+{
+    if (GetAttached() != 0) {
+        return true;
+    }
+    return std::any_of(m_events.begin(), m_events.end(), [](const Event& e) { return e.kind == Kind::Insert; });
+}
+
 void ScriptedPadCalls::GetChanges(std::uint32_t& inserted, std::uint32_t& removed)
 {
     inserted = 0;

@@ -79,6 +79,8 @@ public:
     bool GetCapabilities(PadHandle handle, PadCapabilities& capabilities) override;
     bool GetState(PadHandle handle, PadState& state) override;
     bool SendRumble(PadHandle handle, PadRumble& request) override;
+    // A pad is in a port, or the table plugs one in.
+    bool MayHaveInput() override;
 
 private:
     struct Port {

@@ -1,10 +1,13 @@
 #include "screens/frontend/qcLocaleSelect.h"
 
 #include "client/app/qcClientApp.h"
+#include "client/app/qsClientLaunchOptions.h"
 #include "client/input/qcInput.h"
 #include "client/input/qiInputController.h"
 #include "core/time/FcFrameClock.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
+#include "platform/input/ScriptedPadCalls.h"
+#include "platform/kernel/CycleSource.h"
 #include "platform/kernel/TerminationSignal.h"
 #include "services/input/FiInputDevice.h"
 #include "gui/GuiDrawing.h"
@@ -13,15 +16,35 @@
 #include "gui/qsLocalPlayer.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 
+#include <cstdio>
+#include <string>
+
 FC_DEFINE_CLASS(qcLocaleSelect, FiObject, GetGameModule) {}
 
 namespace {
+
+// The menu's controller set and when its last frame began.
+struct sMenuPads {
+    qcInput* set = nullptr;
+    u32 frame_start_ms = 0;
+};
+
+// A frame of the menu lasts a display refresh (60 a second), as the
+// console's does: the controls are read once a millisecond at most, so a
+// faster loop would read one press in two frames, or none.
+constexpr u32 kMenuFrameMs = 16;
 
 // The pads as the menu reads them before the client exists: a controller
 // set of its own, scanned every frame, so a pad plugged in is taken at once.
 void UpdatePads(qsLocalPlayer* records, void* context)
 {
-    auto* set = static_cast<qcInput*>(context);
+    auto* pads = static_cast<sMenuPads*>(context);
+    const u32 spent = platform::GetTickMs() - pads->frame_start_ms;
+    if (pads->frame_start_ms != 0 && spent < kMenuFrameMs) {
+        platform::SleepMs(kMenuFrameMs - spent);
+    }
+    pads->frame_start_ms = platform::GetTickMs();
+    qcInput* set = pads->set;
     FcFrameClock::Global().Tick();
     if (FiInputDevice* input = GetInputDevice()) {
         input->Update();
@@ -38,6 +61,18 @@ void UpdatePads(qsLocalPlayer* records, void* context)
     }
 }
 
+// A traced run says when the menu is up and what was chosen; a scripted
+// pad set hears the lines, so that a pad script can wait for the menu.
+void TraceLanguageMenu(const std::string& line)
+{
+    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (options.trace_gui || options.trace_stages) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        platform::ScriptedPadCalls::ReportTraceLine(line);
+    }
+}
+
 FcString RunLanguageMenu(qcClientApp&)
 {
     qcLocaleSelect* select = qcLocaleSelect::Create();
@@ -45,7 +80,11 @@ FcString RunLanguageMenu(qcClientApp&)
     FcString chosen("english");
     if (select != nullptr && set != nullptr) {
         qsLocalPlayer records[4];
-        chosen = select->Run(records, &UpdatePads, set);
+        TraceLanguageMenu("language menu");
+        sMenuPads pads;
+        pads.set = set;
+        chosen = select->Run(records, &UpdatePads, &pads);
+        TraceLanguageMenu(std::string("language menu chose ") + chosen.GetChars());
     }
     if (set != nullptr) {
         set->Destroy();

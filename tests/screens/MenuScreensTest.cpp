@@ -15,12 +15,17 @@
 #include "widgets/options/qcLevelAdjustWidget.h"
 #include "client/app/qcClientApp.h"
 #include "client/input/qiInputController.h"
+#include "platform/input/ScriptedPadCalls.h"
 #include "platform/settings/PlatformSettings.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "gui/qsGameFonts.h"
 #include "tests/graphics/PrimitiveCapture.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/widgets/NavTestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 using MenuScreens = FrontEndTest;
 
@@ -388,8 +393,10 @@ FcString AskedForGerman(qcClientApp&)
 } // namespace
 
 // The start-up asks for a language when the console has none and when its
-// language's text cannot be read (missing or damaged); a readable one is
-// taken without asking.
+// language's text cannot be read (missing or damaged, English's own too); a
+// readable one is taken without asking. It ends with the reason only when no
+// language's text can be read, or when no pad could ever answer the menu
+// (then English is taken without asking, where it can be read).
 TEST(LocaleSelect, TheStartUpAsksWhenTheLanguageHasNoReadableText)
 {
     platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
@@ -403,36 +410,66 @@ TEST(LocaleSelect, TheStartUpAsksWhenTheLanguageHasNoReadableText)
     settings.Set("region", "world");
     struct sCase {
         const char* language;
-        const char* french;  // null: no file
+        const char* english;  // null: no file
+        const char* german;
+        const char* french;
+        bool pads;            // a pad is plugged in
         u32 asked;
-        const char* start;   // the text of "menu_start" afterwards
+        const char* start;    // the text of "menu_start" afterwards; null: the start-up ends
+        const char* reason;   // what the ending says
     };
+    const char* en = "menu_start,Start\n";
+    const char* de = "menu_start,Starten\n";
+    const char* fr = "menu_start,Commencer\n";
     const sCase cases[] = {
-        {"unset", "menu_start,Commencer\n", 1, "Starten"},
-        {"french", nullptr, 1, "Starten"},
-        {"french", "", 1, "Starten"},
-        {"french", "menu_start,Commencer\n", 0, "Commencer"},
+        {"unset", en, de, fr, true, 1, "Starten", ""},
+        {"french", en, de, nullptr, true, 1, "Starten", ""},
+        {"french", en, de, "", true, 1, "Starten", ""},
+        {"french", en, de, fr, true, 0, "Commencer", ""},
+        // A disc without English: the menu, not the end.
+        {"english", nullptr, de, fr, true, 1, "Starten", ""},
+        {"english", "", de, fr, true, 1, "Starten", ""},
+        // Nobody to ask: English, or the end with the reason.
+        {"unset", en, de, fr, false, 0, "Start", ""},
+        {"french", en, de, nullptr, false, 0, "Start", ""},
+        {"english", nullptr, de, fr, false, 0, nullptr, "with no pads no other language can be chosen"},
+        // Nothing to choose from.
+        {"english", nullptr, nullptr, nullptr, true, 0, nullptr, "no language's text file can be read"},
+        {"unset", "", "", nullptr, true, 0, nullptr, "no language's text file can be read"},
     };
     for (const sCase& c : cases) {
-        SCOPED_TRACE(std::string(c.language) + (c.french == nullptr ? ", no file" : ", a file"));
+        SCOPED_TRACE(std::string(c.language) + (c.english == nullptr ? ", no English" : "") +
+                     (c.french == nullptr ? ", no French" : "") + (c.pads ? ", a pad" : ", no pads"));
         ScratchFolder scratch("language-menu");
-        const std::string english = "menu_start,Start\n";
-        const std::string german = "menu_start,Starten\n";
-        scratch.Write("text/english.csv", reinterpret_cast<const u8*>(english.data()), english.size());
-        scratch.Write("text/german.csv", reinterpret_cast<const u8*>(german.data()), german.size());
-        if (c.french != nullptr) {
-            scratch.Write("text/french.csv", reinterpret_cast<const u8*>(c.french), std::strlen(c.french));
+        const std::pair<const char*, const char*> files[] = {
+            {"text/english.csv", c.english}, {"text/german.csv", c.german}, {"text/french.csv", c.french}};
+        for (const auto& [name, text] : files) {
+            if (text != nullptr) {
+                scratch.Write(name, reinterpret_cast<const u8*>(text), std::strlen(text));
+            }
         }
         ScopedContentVolume content(scratch.Path());
+        platform::ScriptedPadCalls pads;
+        if (c.pads) {
+            pads.Insert(0, 0);
+        }
+        platform::SetPadCalls(&pads);
         settings.Set("language", c.language);
         s_menuRuns = 0;
+        GetLocalisedStringRegistry().map.Clear();
         qcClientApp* app = qcClientApp::Create();
         ASSERT_NE(app, nullptr);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(app->StartPreamble());
+        EXPECT_EQ(app->StartPreamble(), c.start != nullptr);
         testing::internal::GetCapturedStderr();
+        platform::SetPadCalls(nullptr);
         EXPECT_EQ(s_menuRuns, c.asked);
-        EXPECT_STREQ(GetLocalisedStringRegistry().Lookup(FcString("menu_start")).GetChars(), c.start);
+        if (c.start != nullptr) {
+            EXPECT_STREQ(GetLocalisedStringRegistry().Lookup(FcString("menu_start")).GetChars(), c.start);
+        } else {
+            EXPECT_NE(std::string(app->GetFailure().GetChars()).find(c.reason), std::string::npos)
+                << app->GetFailure().GetChars();
+        }
         app->Destroy();
     }
     qcClientApp::SetLanguageMenu(menu);
@@ -444,5 +481,71 @@ TEST(LocaleSelect, TheStartUpAsksWhenTheLanguageHasNoReadableText)
     }
     if (hadRegion) {
         settings.Set("region", region);
+    }
+}
+
+// A language file cut exactly at a line end reads as a whole file with
+// fewer texts: the start-up names it with how many of the texts the other
+// languages have (and the game's own tables name) it lacks, so that keys on
+// the screens have their reason. The whole file is taken without a word.
+TEST(LocaleSelect, TheStartUpNamesALanguageFileThatLacksTexts)
+{
+    platform::PlatformSettings& settings = platform::PlatformSettings::Instance();
+    const bool hadLanguage = settings.Has("language");
+    const std::string language = settings.Get("language", "");
+    const auto texts = GetLocalisedStringRegistry().map;
+    const std::string content = std::string(QV_BINARY_DIR) + "/content/text/";
+    auto read = [&](const char* name) {
+        std::ifstream in(content + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string english = read("english.csv");
+    ASSERT_FALSE(english.empty());
+    const size_t half = english.find('\n', english.size() / 2) + 1;
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"whole", english},
+        {"half", english.substr(0, half)},
+        {"its first line", english.substr(0, english.find('\n') + 1)},
+    };
+    settings.Set("language", "english");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch("language-cut");
+        for (const char* other : {"french.csv", "german.csv", "spanish.csv", "italian.csv"}) {
+            const std::string file = read(other);
+            scratch.Write(std::string("text/") + other, reinterpret_cast<const u8*>(file.data()), file.size());
+        }
+        scratch.Write("text/english.csv", reinterpret_cast<const u8*>(c.file.data()), c.file.size());
+        ScopedContentVolume volume(scratch.Path());
+        qcClientApp* app = qcClientApp::Create();
+        ASSERT_NE(app, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(app->StartPreamble());
+        const std::string said = testing::internal::GetCapturedStderr();
+        const u32 kept = GetLocalisedStringRegistry().map.GetCount();
+        unsigned missing = 0;
+        unsigned wanted = 0;
+        const size_t at = said.find("warning: text/english.csv: ");
+        if (c.file.size() == english.size()) {
+            EXPECT_EQ(at, std::string::npos) << said;
+        } else {
+            ASSERT_NE(at, std::string::npos) << said;
+            ASSERT_EQ(std::sscanf(said.c_str() + at, "warning: text/english.csv: %u of %u texts missing", &missing,
+                                  &wanted),
+                      2)
+                << said;
+            EXPECT_GT(missing, 0u);
+            EXPECT_EQ(missing + kept, wanted) << said;
+            EXPECT_NE(said.find("their keys will be shown in their place"), std::string::npos) << said;
+        }
+        app->Destroy();
+    }
+    GetLocalisedStringRegistry().map = texts;
+    settings.Unset("language");
+    if (hadLanguage) {
+        settings.Set("language", language);
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,7 +76,9 @@ TEST(QuintavaleTool, BootsThroughTheThirteenStagesAndExitsCleanly)
     fs::remove_all(scratch);
 }
 
-TEST(QuintavaleTool, MissingTextFileEndsStartUpWithTheReason)
+// A disc without English and a run with no pads at all: nobody can answer
+// the language menu, so the start-up ends with the reason.
+TEST(QuintavaleTool, WithoutPadsAMissingEnglishTextEndsStartUpWithTheReason)
 {
     const std::string scratch = ScratchFolder("quintavale-no-text");
     // A disc with only the French text.
@@ -85,7 +88,39 @@ TEST(QuintavaleTool, MissingTextFileEndsStartUpWithTheReason)
     const tCommandOutcome run = RunCommand(Quintavale(scratch, disc, "--frames 10 2>&1"));
     EXPECT_NE(run.status, 0) << run.output;
     EXPECT_NE(run.status, -1) << run.output;
-    EXPECT_NE(run.output.find("\"text/english.csv\" cannot be read"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"text/english.csv\" cannot be read, and with no pads no other language can be "
+                              "chosen"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("language menu"), std::string::npos) << run.output;
+    fs::remove_all(scratch);
+}
+
+// A disc without English, with a pad: the language menu asks, as for a
+// console without a language, and the player's choice (two rows down,
+// French) is the game's language; the start-up goes on to the front end.
+TEST(QuintavaleTool, WithoutEnglishTheLanguageMenuAsksAndThePlayersChoiceIsTaken)
+{
+    const std::string scratch = ScratchFolder("quintavale-menu");
+    const std::string disc = scratch + "/d";
+    fs::copy(Content(), disc, fs::copy_options::recursive);
+    fs::remove(disc + "/text/english.csv");
+    std::ofstream(scratch + "/pads.txt") << "0 insert 0\n"
+                                            "wait language menu\n"
+                                            "4 state 0 buttons=0x02\n5 state 0 buttons=0\n"
+                                            "8 state 0 buttons=0x02\n9 state 0 buttons=0\n"
+                                            "12 state 0 a=255\n13 state 0 a=0\n";
+    std::string command = Quintavale(scratch, disc, "--frames 20 --fixed-step --no-raster --trace-stages 2>&1");
+    command.replace(command.find("--pads none"), std::strlen("--pads none"),
+                    "--pads scripted --pad-script " + scratch + "/pads.txt");
+    const tCommandOutcome run = RunCommand("timeout 300 " + command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t menu = run.output.find("language menu\n");
+    ASSERT_NE(menu, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("language menu chose french", menu), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("stage  8 preamble               start ok"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("stage 12 online manager"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("cannot be read"), std::string::npos) << run.output;
     fs::remove_all(scratch);
 }
 
