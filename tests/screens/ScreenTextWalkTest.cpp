@@ -4,7 +4,8 @@
 // up/down until they come round again), with the boxes it opens, the
 // profile's on-screen keyboard and the replay's saving boxes. Each text
 // the fonts draw is watched: one that is a text key (the language file has
-// no text for it) or one that runs off the picture's edge fails the test.
+// no text for it), one left in English where the language has its own, or
+// one that runs off the picture's edge fails the test.
 #include "client/input/qcInput.h"
 #include "client/input/qiInputController.h"
 #include "client/session/qcClient.h"
@@ -14,8 +15,12 @@
 #include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/ScreenPicturesSupport.h"
 #include "tests/screens/tsScriptedPadSet.h"
+#include "services/locale/FcLocalisedTextParser.h"
 #include "widgets/entry/qcKeyboardWidget.h"
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -78,6 +83,78 @@ bool IsKey(const std::string& word)
     return joined;
 }
 
+using tTexts = std::map<std::string, std::string>;
+
+// The texts of a language's file by key, as the game ships them.
+tTexts ReadLanguage(const std::string& language)
+{
+    std::ifstream in(std::string(QV_BINARY_DIR) + "/content/text/" + language + ".csv", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Collect final : FcLocalisedTextParser::Sink {
+        void Entry(const std::string& key, const std::string& text) override { texts[key] = text; }
+        tTexts texts;
+    } collect;
+    FcLocalisedTextParser parser(static_cast<u32>(file.size()), collect);
+    parser.Feed(reinterpret_cast<const u8*>(file.data()), static_cast<u32>(file.size()));
+    return collect.texts;
+}
+
+// The words a language writes as English does ("Options" in French,
+// "Pilot" in German, "No" in Spanish ...).
+const std::map<std::string, std::set<std::string>> kSharedWords = {
+    {"french",
+     {"DANGER", "RECORD", "Replay", "Pause", "Options", "Menu", "Records", "Circuit", "Invitation", "Standard",
+      "Alternative", "Cockpit", "Minimal", "Films"}},
+    {"german",
+     {"Pilot", "Pause", "Demo", "Online", "Lobby", "Handling", "Hot", "Lap", "Hardcore", "Vibration", "Controller",
+      "Standard", "Alternative", "Cockpit", "Minimal"}},
+    {"spanish", {"No", "Demo"}},
+    {"italian", {"RECORD", "Replay", "No", "Demo", "Menu", "Online", "Controller", "Standard", "Host"}},
+};
+
+// The texts a language left in English: its text of a key is English's
+// word for word while another language has its own, and it is more than
+// the words the language shares with English, names (a text every language
+// writes the same) and numbers. Each with its key.
+tTexts LeftInEnglish(const std::string& language)
+{
+    std::map<std::string, tTexts> files;
+    for (const char* name : kLanguages) {
+        files[name] = ReadLanguage(name);
+    }
+    const tTexts& english = files["english"];
+    std::set<std::string> names;
+    for (const auto& [key, text] : english) {
+        bool everywhere = true;
+        for (const auto& [name, texts] : files) {
+            everywhere = everywhere && texts.count(key) != 0 && texts.at(key) == text;
+        }
+        if (everywhere) {
+            names.insert(text);
+        }
+    }
+    const auto shared = kSharedWords.find(language);
+    tTexts left;
+    for (const auto& [key, text] : files[language]) {
+        const auto own = english.find(key);
+        if (language == "english" || own == english.end() || own->second != text || names.count(text) != 0) {
+            continue;
+        }
+        std::istringstream words(text);
+        std::string word;
+        bool foreign = false;
+        while (words >> word) {
+            const bool number = word.find_first_not_of("0123456789IVX") == std::string::npos;
+            const bool sharedWord = shared != kSharedWords.end() && shared->second.count(word) != 0;
+            foreign = foreign || !(number || sharedWord || names.count(word) != 0);
+        }
+        if (foreign) {
+            left[text] = key;
+        }
+    }
+    return left;
+}
+
 class tcTextReader : public FcTextWatch {
 public:
     void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom,
@@ -94,6 +171,10 @@ public:
             if (IsKey(word)) {
                 faults.insert(where + ": the key \"" + word + "\" in place of its text");
             }
+        }
+        const auto english = left_in_english.find(Narrow(text));
+        if (english != left_in_english.end()) {
+            faults.insert(where + ": \"" + english->first + "\" (" + english->second + ") left in English");
         }
         // Every track the game ships is named, never "not recognised".
         if (narrow.find("This track is not recognised") != std::string::npos) {
@@ -112,6 +193,8 @@ public:
     std::string where;
     std::set<std::string> faults;
     std::ostringstream seen;
+    // The language's texts left in English, with their keys.
+    tTexts left_in_english;
 };
 
 class ScreenTextWalk : public ScreenPicturesTest {
@@ -272,6 +355,7 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
     FcTextWatch::Set(&reader);
     for (const char* language : kLanguages) {
         ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/") + language + ".csv")) << language;
+        reader.left_in_english = LeftInEnglish(language);
         LoadFonts(language);
         for (u32 index = 0; index < qcGUI::kScreenCount; ++index) {
             qiScreen* screen = gui->GetScreen(index);
@@ -304,6 +388,20 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
         report += fault + "\n";
     }
     EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " texts a player should not meet:\n" << report;
+}
+
+// Texts no screen of the walk shows (the race's HUD, the loading screen's
+// tips, the films' and the service's messages) are each language's own as
+// well: none is left in English where another language has its own.
+TEST(ScreenTexts, NoLanguageLeavesATextInEnglish)
+{
+    for (const char* language : kLanguages) {
+        std::string report;
+        for (const auto& [text, key] : LeftInEnglish(language)) {
+            report += "  " + key + ": \"" + text + "\"\n";
+        }
+        EXPECT_TRUE(report.empty()) << language << " texts left in English:\n" << report;
+    }
 }
 
 // The controller page as a German player sees it (the longest words of

@@ -159,36 +159,41 @@ bool WriteArt(const std::string& dir, const sHudArt& art)
 }
 
 const sTextLine kHudText[] = {
-    {"hud_3", "3", "3"},
-    {"hud_2", "2", "2"},
-    {"hud_1", "1", "1"},
-    {"hud_go", "GO!", "PARTEZ !"},
-    {"hud_wait", "WAIT", "ATTENDEZ"},
-    {"hud_for", "FOR", "LE"},
-    {"hud_it", "IT", "SIGNAL"},
-    {"hud_go_go_go", "GO GO GO!", "FONCEZ !"},
-    {"hud_none", "", ""},
-    {"hud_boost", "BOOST", "TURBO"},
-    {"hud_ram", "RAM", "CHOC"},
-    {"hud_repair", "REPAIR", "R\xC9PARATION"},
-    {"hud_rolling_start", "ROLLING START", "D\xC9PART LANC\xC9"},
-    {"hud_finish", "FINISH", "ARRIV\xC9" "E"},
-    {"hud_record_lap", "RECORD LAP", "TOUR RECORD"},
-    {"hud_final_lap", "FINAL LAP", "DERNIER TOUR"},
-    {"hud_lap", "LAP", "TOUR"},
-    {"hud_danger", "DANGER", "DANGER"},
-    {"hud_wrong_way", "WRONG WAY", "MAUVAIS SENS"},
-    {"hud_eliminated", "ELIMINATED", "\xC9LIMIN\xC9"},
-    {"hud_player_joined_session", "joined the session", "a rejoint la session"},
-    {"hud_player_left_session", "left the session", "a quitt\xE9 la session"},
-    {"hud_player_left_race", "left the race", "a quitt\xE9 la course"},
-    {"hud_position", "POS", "POS"},
-    {"hud_record", "RECORD", "RECORD"},
-    {"hud_target", "TARGET", "OBJECTIF"},
-    {"lap", "LAP", "TOUR"},
-    {"laps", "LAPS", "TOURS"},
-    {"best_lap", "BEST LAP", "MEILLEUR TOUR"},
-    {"number_suffix_1st", "st", "er"},
+    {"hud_3", "3", "3", "3", "3", "3"},
+    {"hud_2", "2", "2", "2", "2", "2"},
+    {"hud_1", "1", "1", "1", "1", "1"},
+    {"hud_go", "GO!", "PARTEZ !", "LOS!", "\xA1YA!", "VIA!"},
+    {"hud_wait", "WAIT", "ATTENDEZ", "WARTE", "ESPERA", "ASPETTA"},
+    {"hud_for", "FOR", "LE", "AUF", "LA", "IL"},
+    {"hud_it", "IT", "SIGNAL", "DAS SIGNAL", "SE\xD1" "AL", "SEGNALE"},
+    {"hud_go_go_go", "GO GO GO!", "FONCEZ !", "LOS, LOS, LOS!", "\xA1VAMOS, VAMOS!", "VAI, VAI, VAI!"},
+    {"hud_none", "", "", "", "", ""},
+    {"hud_boost", "BOOST", "TURBO", "SCHUB", "TURBO", "TURBO"},
+    {"hud_ram", "RAM", "CHOC", "RAMMEN", "EMBESTIDA", "SPERONATA"},
+    {"hud_repair", "REPAIR", "R\xC9PARATION", "REPARATUR", "REPARACI\xD3N", "RIPARAZIONE"},
+    {"hud_rolling_start", "ROLLING START", "D\xC9PART LANC\xC9", "FLIEGENDER START", "SALIDA LANZADA", "PARTENZA LANCIATA"},
+    {"hud_finish", "FINISH", "ARRIV\xC9" "E", "ZIEL", "META", "TRAGUARDO"},
+    {"hud_record_lap", "RECORD LAP", "TOUR RECORD", "REKORDRUNDE", "VUELTA R\xC9" "CORD", "GIRO RECORD"},
+    {"hud_final_lap", "FINAL LAP", "DERNIER TOUR", "LETZTE RUNDE", "\xDALTIMA VUELTA", "ULTIMO GIRO"},
+    {"hud_lap", "LAP", "TOUR", "RUNDE", "VUELTA", "GIRO"},
+    {"hud_danger", "DANGER", "DANGER", "GEFAHR", "PELIGRO", "PERICOLO"},
+    {"hud_wrong_way", "WRONG WAY", "MAUVAIS SENS", "FALSCHE RICHTUNG", "DIRECCI\xD3N CONTRARIA", "CONTROMANO"},
+    {"hud_eliminated", "ELIMINATED", "\xC9LIMIN\xC9", "AUSGESCHIEDEN", "ELIMINADO", "ELIMINATO"},
+    {"hud_player_joined_session", "joined the session", "a rejoint la session", "ist der Sitzung beigetreten",
+     "se ha unido a la sesi\xF3n", "\xE8 entrato nella sessione"},
+    {"hud_player_left_session", "left the session", "a quitt\xE9 la session", "hat die Sitzung verlassen",
+     "ha dejado la sesi\xF3n", "ha lasciato la sessione"},
+    {"hud_player_left_race", "left the race", "a quitt\xE9 la course", "hat das Rennen verlassen",
+     "ha dejado la carrera", "ha lasciato la gara"},
+    {"hud_position", "POS", "POS", "POS", "POS", "POS"},
+    {"hud_record", "RECORD", "RECORD", "REKORD", "R\xC9" "CORD", "RECORD"},
+    {"hud_target", "TARGET", "OBJECTIF", "ZIEL", "OBJETIVO", "OBIETTIVO"},
+    {"lap", "LAP", "TOUR", "RUNDE", "VUELTA", "GIRO"},
+    {"laps", "LAPS", "TOURS", "RUNDEN", "VUELTAS", "GIRI"},
+    {"best_lap", "BEST LAP", "MEILLEUR TOUR", "BESTE RUNDE", "MEJOR VUELTA", "GIRO MIGLIORE"},
+    // Spanish and Italian write the ordinal's sign, which the fonts lack:
+    // the bare number reads as well.
+    {"number_suffix_1st", "st", "er", ".", "", ""},
 };
 
 } // namespace
@@ -220,15 +225,17 @@ bool WriteHudContent(const std::string& dir)
 bool AppendHudText(std::string& out, const std::string& language)
 {
     bool ok = AppendTextLines(out, language, kHudText);
-    const bool french = language == "french";
     // The race result of each winner, by pilot.
+    const sTextLine wins{"winner", " wins!", " gagne !", " gewinnt!", " gana!", " vince!"};
     for (u32 i = 0; i < kCharacterCount; ++i) {
         std::string name = GetPilotName(i);
         std::string shown = name;
         if (!shown.empty()) {
             shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
         }
-        const std::string text = shown + (french ? " gagne !" : " wins!");
+        // Spanish opens an exclamation as well as closing it.
+        const std::string text =
+            (language == "spanish" ? "\xA1" : "") + shown + TextInLanguage(wins, language);
         if (!AppendLocalisedTextLine(out, "winner_" + name, text)) {
             ok = false;
         }

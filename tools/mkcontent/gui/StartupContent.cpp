@@ -8,6 +8,7 @@
 #include "tools/mkcontent/common/Pixels.h"
 #include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/gui/GuiContent.h"
+#include "tools/mkcontent/text/LocalisedText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -119,49 +120,101 @@ constexpr sStartupTexture kLogo{"graphics/gui/quintavale_logo.fab", 128, 32};
 constexpr sStartupTexture kEuLogo{"graphics/gui/quintavale_eu_logo.fab", 128, 32};
 constexpr const char* kGuiResources = "graphics/gui.fab";
 
-struct sTip {
-    const char* key;
-    const char* english;
-    const char* french;
-};
-
-const sTip kTips[] = {
-    {"gui_loading", "Loading", "Chargement"},
+// The loading screen's word and its tips, in the five languages.
+const sTextLine kTips[] = {
+    {"gui_loading", "Loading", "Chargement", "Laden", "Cargando", "Caricamento"},
     {"loading_tip_1", "Hold the racing line through the banked turns to keep your speed.",
-     "Gardez la trajectoire dans les virages relev\xE9s pour garder votre vitesse."},
+     "Gardez la trajectoire dans les virages relev\xE9s pour garder votre vitesse.",
+     "Halte die Ideallinie durch die Steilkurven, um dein Tempo zu halten.",
+     "Mant\xE9n la trazada en las curvas peraltadas para conservar la velocidad.",
+     "Tieni la traiettoria nelle curve sopraelevate per non perdere velocit\xE0."},
     {"loading_tip_2", "Change up a gear before the engine tops out.",
-     "Passez la vitesse sup\xE9rieure avant que le moteur ne plafonne."},
+     "Passez la vitesse sup\xE9rieure avant que le moteur ne plafonne.",
+     "Schalte hoch, bevor der Motor am Anschlag ist.",
+     "Sube de marcha antes de que el motor llegue al l\xEDmite.",
+     "Sali di marcia prima che il motore arrivi al limite."},
     {"loading_tip_3", "Slip in behind a rival to ride in its wake.",
-     "Glissez-vous derri\xE8re un rival pour profiter de son sillage."},
+     "Glissez-vous derri\xE8re un rival pour profiter de son sillage.",
+     "H\xE4ng dich hinter einen Gegner und fahr in seinem Windschatten.",
+     "Col\xF3" "cate detr\xE1s de un rival para ir a su rebufo.",
+     "Mettiti dietro a un rivale per sfruttare la sua scia."},
     {"loading_tip_4", "A blade with heavy armour shrugs off the knocks of the pack.",
-     "Une lame bien blind\xE9" "e encaisse les coups du peloton."},
-    {"loading_tip_5", "Brake before a turn, not in it.", "Freinez avant le virage, pas dedans."},
+     "Une lame bien blind\xE9" "e encaisse les coups du peloton.",
+     "Eine schwer gepanzerte Klinge steckt die Rempler des Feldes weg.",
+     "Una hoja con mucho blindaje aguanta los golpes del pelot\xF3n.",
+     "Una lama ben corazzata incassa i colpi del gruppo."},
+    {"loading_tip_5", "Brake before a turn, not in it.", "Freinez avant le virage, pas dedans.",
+     "Bremse vor der Kurve, nicht in ihr.", "Frena antes de la curva, no dentro de ella.",
+     "Frena prima della curva, non durante."},
     {"loading_tip_6", "In a time trial, race your own ghost to find the faster line.",
-     "En contre-la-montre, affrontez votre fant\xF4me pour trouver la meilleure trajectoire."},
-    {"loading_tip_7", "Respawn when you are stuck against a wall.", "R\xE9" "apparaissez si vous \xEAtes bloqu\xE9 contre un mur."},
-    {"loading_tip_8", "Save your power for the long straights.", "Gardez votre puissance pour les longues lignes droites."},
+     "En contre-la-montre, affrontez votre fant\xF4me pour trouver la meilleure trajectoire.",
+     "Fahre im Zeitfahren gegen deinen eigenen Geist, um die schnellere Linie zu finden.",
+     "En la contrarreloj, compite contra tu fantasma para encontrar la trazada m\xE1s r\xE1pida.",
+     "Nella cronometro sfida il tuo fantasma per trovare la traiettoria pi\xF9 veloce."},
+    {"loading_tip_7", "Respawn when you are stuck against a wall.",
+     "R\xE9" "apparaissez si vous \xEAtes bloqu\xE9 contre un mur.",
+     "Lass dich neu einsetzen, wenn du an einer Wand festh\xE4ngst.",
+     "Reap\xE1rece en la pista si te quedas atascado contra un muro.",
+     "Fatti riposizionare se resti bloccato contro un muro."},
+    {"loading_tip_8", "Save your power for the long straights.", "Gardez votre puissance pour les longues lignes droites.",
+     "Spare deine Kraft f\xFCr die langen Geraden.", "Guarda tu potencia para las rectas largas.",
+     "Conserva la potenza per i lunghi rettilinei."},
     {"loading_tip_9", "Light blades turn quickly but are pushed around easily.",
-     "Les lames l\xE9g\xE8res tournent vite mais se font bousculer."},
+     "Les lames l\xE9g\xE8res tournent vite mais se font bousculer.",
+     "Leichte Klingen lenken schnell ein, lassen sich aber leicht abdr\xE4ngen.",
+     "Las hojas ligeras giran r\xE1pido, pero es f\xE1" "cil empujarlas.",
+     "Le lame leggere curvano in fretta ma si fanno spingere facilmente."},
     {"loading_tip_10", "Watch the track map for the pack behind you.",
-     "Surveillez la carte du circuit pour voir le peloton derri\xE8re vous."},
-    {"loading_tip_11", "A clean lap is faster than a daring one.", "Un tour propre est plus rapide qu'un tour audacieux."},
+     "Surveillez la carte du circuit pour voir le peloton derri\xE8re vous.",
+     "Behalte auf der Streckenkarte das Feld hinter dir im Blick.",
+     "Vigila el mapa del circuito para ver el pelot\xF3n que te sigue.",
+     "Controlla la mappa del circuito per vedere il gruppo alle tue spalle."},
+    {"loading_tip_11", "A clean lap is faster than a daring one.", "Un tour propre est plus rapide qu'un tour audacieux.",
+     "Eine saubere Runde ist schneller als eine waghalsige.", "Una vuelta limpia es m\xE1s r\xE1pida que una temeraria.",
+     "Un giro pulito \xE8 pi\xF9 veloce di un giro azzardato."},
     {"loading_tip_12", "Change cameras to see the track ahead better.",
-     "Changez de cam\xE9ra pour mieux voir le circuit devant vous."},
+     "Changez de cam\xE9ra pour mieux voir le circuit devant vous.",
+     "Wechsle die Kamera, um die Strecke vor dir besser zu sehen.",
+     "Cambia de c\xE1mara para ver mejor el circuito que tienes delante.",
+     "Cambia telecamera per vedere meglio il circuito davanti a te."},
     {"loading_tip_13", "Gold medals unlock new tracks and pilots.",
-     "Les m\xE9" "dailles d'or d\xE9verrouillent de nouveaux circuits et pilotes."},
+     "Les m\xE9" "dailles d'or d\xE9verrouillent de nouveaux circuits et pilotes.",
+     "Goldmedaillen schalten neue Strecken und Piloten frei.",
+     "Las medallas de oro desbloquean nuevos circuitos y pilotos.",
+     "Le medaglie d'oro sbloccano nuovi circuiti e piloti."},
     {"loading_tip_14", "Save the replay of a good race to watch it again in the gallery.",
-     "Sauvegardez le replay d'une belle course pour le revoir dans la galerie."},
-    {"loading_tip_15", "Up to four players can race on one screen.", "Jusqu'\xE0 quatre joueurs peuvent courir sur un \xE9" "cran."},
-    {"loading_tip_16", "Race friends over the network with system link.",
-     "Affrontez vos amis en r\xE9seau local."},
+     "Sauvegardez le replay d'une belle course pour le revoir dans la galerie.",
+     "Speichere die Wiederholung eines guten Rennens, um sie in der Galerie wieder anzusehen.",
+     "Guarda la repetici\xF3n de una buena carrera para volver a verla en la galer\xED" "a.",
+     "Salva il replay di una bella gara per rivederlo nella galleria."},
+    {"loading_tip_15", "Up to four players can race on one screen.",
+     "Jusqu'\xE0 quatre joueurs peuvent courir sur un \xE9" "cran.",
+     "Bis zu vier Spieler k\xF6nnen an einem Bildschirm fahren.",
+     "Hasta cuatro jugadores pueden correr en una misma pantalla.",
+     "Fino a quattro giocatori possono gareggiare sullo stesso schermo."},
+    {"loading_tip_16", "Race friends over the network with system link.", "Affrontez vos amis en r\xE9seau local.",
+     "Fahre per Systemlink im Netzwerk gegen deine Freunde.",
+     "Compite contra tus amigos en red local.", "Sfida i tuoi amici in rete locale."},
     {"loading_tip_eliminate", "Eliminator: the last blade at the end of each lap is out.",
-     "\xC9liminatoire : la derni\xE8re lame \xE0 la fin de chaque tour est \xE9limin\xE9" "e."},
+     "\xC9liminatoire : la derni\xE8re lame \xE0 la fin de chaque tour est \xE9limin\xE9" "e.",
+     "Ausscheidung: Die letzte Klinge am Ende jeder Runde scheidet aus.",
+     "Eliminatoria: la \xFAltima hoja al final de cada vuelta queda fuera.",
+     "Eliminazione: l'ultima lama alla fine di ogni giro \xE8 fuori."},
     {"loading_tip_hardcore", "Hardcore: one touch too many and your race is over.",
-     "Extr\xEAme : un choc de trop et votre course est finie."},
+     "Extr\xEAme : un choc de trop et votre course est finie.",
+     "Hardcore: Eine Ber\xFChrung zu viel, und dein Rennen ist vorbei.",
+     "Extremo: un golpe de m\xE1s y tu carrera ha terminado.",
+     "Estremo: un contatto di troppo e la tua gara \xE8 finita."},
     {"loading_tip_hotlap", "Hot lap: beat the target time on a flying lap.",
-     "Tour chrono : battez le temps cible sur un tour lanc\xE9."},
+     "Tour chrono : battez le temps cible sur un tour lanc\xE9.",
+     "Hot Lap: Schlage die Zielzeit auf einer fliegenden Runde.",
+     "Vuelta r\xE1pida: bate el tiempo objetivo en una vuelta lanzada.",
+     "Giro veloce: batti il tempo obiettivo in un giro lanciato."},
     {"loading_tip_challenge", "Challenge: finish ahead of the pilot you are set against.",
-     "D\xE9" "fi : finissez devant le pilote d\xE9sign\xE9."},
+     "D\xE9" "fi : finissez devant le pilote d\xE9sign\xE9.",
+     "Herausforderung: Komm vor dem Piloten ins Ziel, gegen den du antrittst.",
+     "Desaf\xEDo: termina por delante del piloto al que te enfrentas.",
+     "Sfida: arriva davanti al pilota che ti \xE8 stato assegnato."},
 };
 
 bool WriteTexture(const std::string& dir, const sStartupTexture& t, const std::vector<u32>& argb)
@@ -232,13 +285,5 @@ bool WriteStartupContent(const std::string& dir)
 
 bool AppendStartupText(std::string& out, const std::string& language)
 {
-    bool ok = true;
-    for (const sTip& tip : kTips) {
-        const char* text = language == "french" ? tip.french : tip.english;
-        if (!AppendLocalisedTextLine(out, tip.key, text)) {
-            std::fprintf(stderr, "mkcontent: text \"%s\" cannot be written as a line\n", tip.key);
-            ok = false;
-        }
-    }
-    return ok;
+    return AppendTextLines(out, language, kTips);
 }
