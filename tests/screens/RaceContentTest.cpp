@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,87 @@ TEST_F(RaceContentTest, TheScreensTextsInFiveLanguages)
         }
         // Names stay names; the rest is the language's own.
         EXPECT_GT(translated, keys.size() / 2) << name;
+    }
+}
+
+// Each pilot, blade and track has a line of its own in each language: no
+// two share one, and none is a line made for all of them with the name put
+// in (taken out, the rest would be shared). Every track is named in words:
+// a variant of a road is never its base name with a letter or a number
+// added ("Dud-Azub", "Reridaruvavizi2").
+TEST_F(RaceContentTest, EveryPilotBladeAndTrackHasANameAndALineOfItsOwn)
+{
+    struct sItem {
+        std::string name_key;
+        std::string line_key;
+    };
+    std::vector<sItem> items;
+    qcDisplayMaps::tBladeMap& blades = qcDisplayMaps::BladeMap();
+    for (auto it = blades.Begin(); it.node != nullptr; blades.Next(it)) {
+        items.push_back({it.node->value.player_name_key.GetChars(), it.node->value.player_slogan_key.GetChars()});
+        items.push_back({it.node->value.blade_name_key.GetChars(), it.node->value.blade_slogan_key.GetChars()});
+    }
+    std::vector<std::string> trackKeys;
+    qcDisplayMaps::tTrackMap& tracks = qcDisplayMaps::TrackMap();
+    for (auto it = tracks.Begin(); it.node != nullptr; tracks.Next(it)) {
+        items.push_back({it.node->value.name_key.GetChars(), it.node->value.slogan_key.GetChars()});
+        trackKeys.push_back(it.node->value.name_key.GetChars());
+    }
+    // The demonstration tracks shipped beside the championship's.
+    for (const char* demo : {"oval", "ridgeway", "strip"}) {
+        items.push_back({std::string("track_") + demo, std::string("track_") + demo + "_slogan"});
+        trackKeys.push_back(std::string("track_") + demo);
+    }
+    ASSERT_EQ(items.size(), 2u * 12u + 27u + 3u);
+    for (const char* language : {"english", "french", "german", "spanish", "italian"}) {
+        SCOPED_TRACE(language);
+        const std::map<std::string, std::string> texts = ReadTexts((std::string("text/") + language + ".csv").c_str());
+        std::map<std::string, std::string> lines;      // line -> key
+        std::map<std::string, std::string> templates;  // line without its name -> key
+        std::map<std::string, std::string> names;
+        for (const sItem& item : items) {
+            ASSERT_NE(texts.count(item.name_key), 0u) << item.name_key;
+            ASSERT_NE(texts.count(item.line_key), 0u) << item.line_key;
+            const std::string& name = texts.at(item.name_key);
+            const std::string& line = texts.at(item.line_key);
+            EXPECT_FALSE(line.empty()) << item.line_key;
+            const auto [sameLine, newLine] = lines.emplace(line, item.line_key);
+            EXPECT_TRUE(newLine) << item.line_key << " and " << sameLine->second << " share \"" << line << "\"";
+            std::string bare = line;
+            const std::string shortName = name.substr(name.find(' ') == std::string::npos ? 0 : name.rfind(' ') + 1);
+            for (const std::string& n : {name, shortName}) {
+                for (size_t at = bare.find(n); !n.empty() && at != std::string::npos; at = bare.find(n)) {
+                    bare.replace(at, n.size(), "%s");
+                }
+            }
+            if (bare != line) {
+                const auto [sameTemplate, newTemplate] = templates.emplace(bare, item.line_key);
+                EXPECT_TRUE(newTemplate) << item.line_key << " and " << sameTemplate->second
+                                         << " are one line with the name put in: \"" << bare << "\"";
+            }
+            const auto [sameName, newName] = names.emplace(name, item.name_key);
+            EXPECT_TRUE(newName) << item.name_key << " and " << sameName->second << " are both \"" << name << "\"";
+        }
+        // The base names of the roads: the track names of one word.
+        std::set<std::string> bases;
+        for (const std::string& key : trackKeys) {
+            const std::string& name = texts.at(key);
+            if (name.find(' ') == std::string::npos) {
+                bases.insert(name);
+            }
+        }
+        for (const std::string& key : trackKeys) {
+            const std::string& name = texts.at(key);
+            EXPECT_EQ(name.find_first_of("0123456789"), std::string::npos) << key << ": \"" << name << "\"";
+            std::istringstream words(name);
+            std::string word;
+            while (words >> word) {
+                for (const std::string& base : bases) {
+                    const bool suffixed = word.size() == base.size() + 1 && word.compare(0, base.size(), base) == 0;
+                    EXPECT_FALSE(suffixed) << key << ": \"" << name << "\" is " << base << " with a letter added";
+                }
+            }
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tools/mkcontent/text/InRaceMenuText.h"
 #include "tools/mkcontent/text/InRaceText.h"
 #include "tools/mkcontent/text/MultiplayerText.h"
+#include "tools/mkcontent/text/NamesText.h"
 #include "tools/mkcontent/text/OnlineLogonText.h"
 #include "tools/mkcontent/text/OnlineRecordsText.h"
 #include "tools/mkcontent/text/OnlineScreensText.h"
@@ -93,6 +94,7 @@ bool WriteLanguage(const std::string& dir, const sLanguageText& language)
     ok = AppendInRaceMenuText(out, name) && ok;
     ok = AppendMultiplayerText(out, name) && ok;
     ok = AppendRaceSetupText(out, name) && ok;
+    ok = AppendNamesText(out, name) && ok;
     ok = AppendFrontEndText(out, name) && ok;
     ok = AppendGalleryText(out, name) && ok;
     ok = AppendReplaySaveText(out, name) && ok;

@@ -88,15 +88,15 @@ const sTextLine kText[] = {
     {"event_circuit_1", "Circuit I", "Circuit I", "Rundkurs I", "Circuito I", "Circuito I"},
     {"event_circuit_1_flavour", "Three laps of Raridaza against seven rivals", "Trois tours de Raridaza contre sept rivaux", "Drei Runden Raridaza gegen sieben Gegner", "Tres vueltas a Raridaza contra siete rivales", "Tre giri di Raridaza contro sette rivali"},
     {"event_challenge_1", "Challenge I", "D\xE9" "fi I", "Herausforderung I", "Desaf\xEDo I", "Sfida I"},
-    {"event_challenge_1_flavour", "Beat the leader on Dud-Azub", "Battez le meneur sur Dud-Azub", "Schlage den F\xFChrenden auf Dud-Azub", "Vence al l\xED" "der en Dud-Azub", "Batti il primo su Dud-Azub"},
+    {"event_challenge_1_flavour", "Beat the leader on Dud-Azu Narrows", "Battez le meneur sur le D\xE9troit de Dud-Azu", "Schlage den F\xFChrenden auf der Dud-Azu-Enge", "Vence al l\xED" "der en el Estrecho de Dud-Azu", "Batti il primo sullo Stretto di Dud-Azu"},
     {"event_cup_1", "Cup I", "Coupe I", "Pokal I", "Copa I", "Coppa I"},
     {"event_cup_1_flavour", "Three tracks, one cup", "Trois circuits, une coupe", "Drei Strecken, ein Pokal", "Tres circuitos, una copa", "Tre circuiti, una coppa"},
     {"event_hardcore_1", "Hardcore I", "Extr\xEAme I", "Hardcore I", "Extremo I", "Estremo I"},
-    {"event_hardcore_1_flavour", "No room for mistakes on Raridazb", "Aucune erreur permise sur Raridazb", "Kein Platz f\xFCr Fehler auf Raridazb", "Sin margen de error en Raridazb", "Nessun errore ammesso su Raridazb"},
+    {"event_hardcore_1_flavour", "No room for mistakes on Raridaza Narrows", "Aucune erreur permise sur le D\xE9troit de Raridaza", "Kein Platz f\xFCr Fehler auf der Raridaza-Enge", "Sin margen de error en el Estrecho de Raridaza", "Nessun errore ammesso sullo Stretto di Raridaza"},
     {"event_eliminator_1", "Eliminator I", "\xC9liminatoire I", "Ausscheidung I", "Eliminatoria I", "Eliminazione I"},
     {"event_eliminator_1_flavour", "The last blade of each lap is out", "La derni\xE8re lame de chaque tour est \xE9limin\xE9" "e", "Die letzte Klinge jeder Runde scheidet aus", "La \xFAltima hoja de cada vuelta queda fuera", "L'ultima lama di ogni giro \xE8 eliminata"},
     {"event_circuit_2", "Circuit II", "Circuit II", "Rundkurs II", "Circuito II", "Circuito II"},
-    {"event_circuit_2_flavour", "Four laps of Raridazb against faster rivals", "Quatre tours de Raridazb contre des rivaux plus rapides", "Vier Runden Raridazb gegen schnellere Gegner", "Cuatro vueltas a Raridazb contra rivales m\xE1s r\xE1pidos", "Quattro giri di Raridazb contro rivali pi\xF9 veloci"},
+    {"event_circuit_2_flavour", "Four laps of Raridaza Narrows against faster rivals", "Quatre tours du D\xE9troit de Raridaza contre des rivaux plus rapides", "Vier Runden Raridaza-Enge gegen schnellere Gegner", "Cuatro vueltas al Estrecho de Raridaza contra rivales m\xE1s r\xE1pidos", "Quattro giri dello Stretto di Raridaza contro rivali pi\xF9 veloci"},
     {"event_hot_lap_2", "Hot Lap II", "Tour chrono II", "Hot Lap II", "Vuelta r\xE1pida II", "Giro veloce II"},
     {"event_hot_lap_2_flavour", "A perfect lap of Raridaza", "Un tour parfait de Raridaza", "Eine perfekte Runde Raridaza", "Una vuelta perfecta a Raridaza", "Un giro perfetto di Raridaza"},
     {"event_cup_2", "Cup II", "Coupe II", "Pokal II", "Copa II", "Coppa II"},
@@ -105,61 +105,28 @@ const sTextLine kText[] = {
     {"event_final_flavour", "Five laps of Didazev for the championship", "Cinq tours de Didazev pour le championnat", "F\xFCnf Runden Didazev um die Meisterschaft", "Cinco vueltas a Didazev por el campeonato", "Cinque giri di Didazev per il campionato"},
 };
 
-// Lines made for each blade, pilot and track from its name: the text of
-// each language with the name in place of "%s".
+// The blades' names made from their folder names: the text of each
+// language with the name in place of "%s".
 struct sTemplate {
     const char* kind;
     const char* text[5];
 };
 
-const sTemplate kTemplates[] = {
-    {"pilot_slogan", {"%s flies for the Quintavale cup", "%s vole pour la coupe Quintavale", "%s fliegt f\xFCr den Quintavale-Pokal", "%s vuela por la copa Quintavale", "%s vola per la coppa Quintavale"}},
-    {"blade", {"The %s", "La %s", "Die %s", "La %s", "La %s"}},
-    {"blade_slogan", {"Hull and engines built for the %s", "Coque et moteurs faits pour la %s", "Rumpf und Triebwerke f\xFCr die %s", "Casco y motores hechos para la %s", "Scafo e motori fatti per la %s"}},
-    {"track_slogan", {"A race over %s", "Une course sur %s", "Ein Rennen \xFC" "ber %s", "Una carrera por %s", "Una gara su %s"}},
+const sTemplate kBladeName = {"blade", {"The %s", "La %s", "Die %s", "La %s", "La %s"}};
+
+constexpr const char* kBlades[] = {
+    "radazer", "tiger", "vezavera", "blue", "vedozovoru", "verad", "zovozaru", "vidiro", "zavivo", "rodevirez",
+    "vuvoza", "vivez",
 };
 
-constexpr const char* kBlades[][2] = {
-    {"radazer", "zizor"},   {"tiger", "vidod"},   {"vezavera", "deror"},  {"blue", "zoz"},
-    {"vedozovoru", "ravovir"}, {"verad", "vuvuzev"}, {"zovozaru", "rivu"}, {"vidiro", "dorova"},
-    {"zavivo", "vavezo"},  {"rodevirez", "sun"}, {"vuvoza", "dodov"},  {"vivez", "verire"},
-};
-
-constexpr const char* kTracks[] = {
-    "dud-azu",         "dud-azub",        "dud-azuc",        "raridaza",        "raridazb",
-    "raridazc",        "didazev",         "didazevb",        "didazevc",        "dezuze",
-    "dezuzeb",         "dezuzec",         "zudo-dezia",      "zudo-dezi",       "zudo-dezic",
-    "zadudovaz",       "zadudovazb",      "zadudovazc",      "zadudovazd",      "reridaruvavizi",
-    "reridaruvavizi2", "reridaruvavizi3", "reridaruvavizi4", "reridaruvavizi5", "reridaruvavizi6",
-    "reridaruvavizi7", "reridaruvavizi8",
-};
-
-// The demonstration tracks shipped beside the championship's: named like
-// them wherever a track's name is shown (menus, lobby, replays).
-constexpr const char* kDemoTracks[] = {"oval", "ridgeway", "strip"};
-
-// "zudo-dezia" shows as "Zudo-Dezia".
+// "vedozovoru" shows as "Vedozovoru".
 std::string DisplayName(const char* id)
 {
     std::string name = id;
-    bool start = true;
-    for (char& c : name) {
-        if (start) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        start = c == '-';
+    if (!name.empty()) {
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     }
     return name;
-}
-
-const sTemplate& Template(const char* kind)
-{
-    for (const sTemplate& t : kTemplates) {
-        if (std::string(t.kind) == kind) {
-            return t;
-        }
-    }
-    return kTemplates[0];
 }
 
 // The lines made from names; the texts live in store while they are written.
@@ -179,12 +146,6 @@ public:
         const char* k = m_store.emplace_back(key).c_str();
         m_lines.push_back(sTextLine{k, texts[0], texts[1], texts[2], texts[3], texts[4]});
     }
-    void AddSame(const std::string& key, const std::string& text)
-    {
-        const char* k = m_store.emplace_back(key).c_str();
-        const char* t = m_store.emplace_back(text).c_str();
-        m_lines.push_back(sTextLine{k, t, t, t, t, t});
-    }
     const std::vector<sTextLine>& Lines() const { return m_lines; }
 
 private:
@@ -197,18 +158,8 @@ private:
 bool AppendRaceSetupText(std::string& out, const std::string& language)
 {
     cMadeLines made;
-    for (const auto& blade : kBlades) {
-        const std::string name = DisplayName(blade[0]);
-        made.Add(std::string("player_") + blade[1] + "_slogan", Template("pilot_slogan"), DisplayName(blade[1]));
-        made.Add(std::string("blade_") + blade[0], Template("blade"), name);
-        made.Add(std::string("blade_") + blade[0] + "_slogan", Template("blade_slogan"), name);
-    }
-    std::vector<const char*> tracks(std::begin(kTracks), std::end(kTracks));
-    tracks.insert(tracks.end(), std::begin(kDemoTracks), std::end(kDemoTracks));
-    for (const char* track : tracks) {
-        const std::string name = DisplayName(track);
-        made.AddSame(std::string("track_") + track, name);
-        made.Add(std::string("track_") + track + "_slogan", Template("track_slogan"), name);
+    for (const char* blade : kBlades) {
+        made.Add(std::string("blade_") + blade, kBladeName, DisplayName(blade));
     }
     return AppendTextLines(out, language, kText) &&
            AppendTextLines(out, language, made.Lines().data(), made.Lines().size());
