@@ -205,6 +205,19 @@ std::string ConsolePath(const std::string& root, const std::string& folderName, 
     return std::string(1, root[0]) + ":\\" + folderName + suffix + "\\";
 }
 
+// Takes a container away in one rename, so that a stop midway leaves it
+// whole or gone.
+std::uint32_t RemoveContainer(const std::string& driveFolder, const fs::path& base)
+{
+    const fs::path deleted = WithSuffix(base, kDeletedSuffix);
+    if (!Rename(base, deleted)) {
+        return kDiskErrorAccessDenied;
+    }
+    Sync(driveFolder, true);
+    RemoveTree(deleted);
+    return kDiskErrorNone;
+}
+
 } // namespace
 
 std::string SaveContainers::FolderName(const std::u16string& displayName)
@@ -301,14 +314,25 @@ std::uint32_t SaveContainers::Delete(const std::string& root, const std::u16stri
     if (!IsFolder(base) || (ReadDisplayName(base, stored) && stored != displayName)) {
         return kDiskErrorFileNotFound;
     }
-    const fs::path deleted = WithSuffix(base, kDeletedSuffix);
-    if (!Rename(base, deleted)) {
-        return kDiskErrorAccessDenied;
-    }
-    Sync(driveFolder, true);
-    RemoveTree(deleted);
-    return kDiskErrorNone;
+    return RemoveContainer(driveFolder, base);
 }
+
+std::uint32_t SaveContainers::DeleteFolder(const std::string& containerPath)
+{
+    std::string driveFolder;
+    std::string root;
+    std::string name;
+    if (!ParseContainerPath(containerPath, driveFolder, root, name)) {
+        return kDiskErrorBadName;
+    }
+    const fs::path base = fs::path(driveFolder) / name;
+    Settle(base);
+    if (!IsFolder(base)) {
+        return kDiskErrorFileNotFound;
+    }
+    return RemoveContainer(driveFolder, base);
+}
+
 
 bool SaveContainers::List(const std::string& root, std::vector<Entry>& entries)
 {

@@ -59,6 +59,9 @@ public:
     // Removes the container and its files in one rename: a stop midway
     // leaves it whole or gone.
     static std::uint32_t Delete(const std::string& root, const std::u16string& displayName);
+    // Removes the container at a path given out by Open or List, whatever
+    // its name file holds: the way to a container whose name is lost.
+    static std::uint32_t DeleteFolder(const std::string& containerPath);
     // Every container of the root, ordered by display name (then by path).
     // Folders that are not containers are passed over; one holding files
     // whose name file is missing, unreadable or does not give its folder's

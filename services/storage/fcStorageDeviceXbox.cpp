@@ -121,6 +121,15 @@ bool fcStorageDeviceXbox::UpperCaseSaveName(FcUnicodeString& name)
     return true;
 }
 
+bool fcStorageDeviceXbox::StoredSaveName(FcUnicodeString& name)
+{
+    FcString folder;
+    if (!name.IsEmpty() && OpenContainer(name, folder)) {
+        return true;
+    }
+    return UpperCaseSaveName(name);
+}
+
 bool fcStorageDeviceXbox::OpenContainer(const FcUnicodeString& name, FcString& folder, std::string* consolePath)
 {
     std::string path;
@@ -140,7 +149,6 @@ bool fcStorageDeviceXbox::BeginSave(u32 volume, const FcUnicodeString& name, con
                                     FiObject* object, const u8* extra, u32 extraSize)
 {
     m_saveName = name;
-    UpperCaseSaveName(m_saveName);
     m_saveKind = kind;
     m_saveObject = object;
     m_saveExtra = extra;
@@ -180,6 +188,9 @@ u32 fcStorageDeviceXbox::ContinueSave(float& progress)
     m_saveError.clear();
     if (m_volume == nullptr) {
         return SaveFault("there is no save drive");
+    }
+    if (!StoredSaveName(m_saveName)) {
+        return SaveFault("out of memory");
     }
     const std::u16string name = ToU16(m_saveName);
     std::string path;
@@ -271,7 +282,7 @@ bool fcStorageDeviceXbox::Load(u32 volume, const FcUnicodeString& name, u32 kind
         object = nullptr;
     }
     FcString folder;
-    if (!UpperCaseSaveName(saveName)) {
+    if (!StoredSaveName(saveName)) {
         return Fault(eLoadFault::kAbsent, name, "cannot be looked for (out of memory)");
     }
     if (!OpenContainer(saveName, folder)) {
@@ -326,8 +337,16 @@ u32 fcStorageDeviceXbox::GetProgress(float& progress)
 
 bool fcStorageDeviceXbox::DeleteSave(u32 volume, const FcUnicodeString& name)
 {
+    if (m_volume == nullptr) {
+        return false;
+    }
+    // A container whose name is lost goes by the folder its entry shows.
+    std::string path;
+    if (FindDamagedContainer(name, path)) {
+        return platform::SaveContainers::DeleteFolder(path) == platform::kDiskErrorNone;
+    }
     FcUnicodeString saveName = name;
-    return m_volume != nullptr && UpperCaseSaveName(saveName) &&
+    return StoredSaveName(saveName) &&
            platform::SaveContainers::Delete(kSaveRoot, ToU16(saveName)) == platform::kDiskErrorNone;
 }
 
@@ -369,7 +388,7 @@ u32 fcStorageDeviceXbox::LoadSaveInfo(u32 volume, const FcUnicodeString& name, u
     FcUnicodeString saveName = name;
     FcString folder;
     std::string path;
-    if (!UpperCaseSaveName(saveName) || !OpenContainer(saveName, folder, &path)) {
+    if (!StoredSaveName(saveName) || !OpenContainer(saveName, folder, &path)) {
         ContainerFault(saveName);
         return kInfoInvalid;
     }

@@ -12,9 +12,11 @@ FcModule* GetStorageDeviceModule();
 // The console's save storage. Each save is a save container of the platform
 // (platform/saves) holding the signed data file ("save.dat" or "replay.dat")
 // and the signed "extra_info.dat"; the files are read and written through
-// the device's own disk volume on "u:/". Save names are upper-cased
-// ('a' to 'z' and 224 to 255 lose 32) before every use, so any mix of cases
-// finds a save.
+// the device's own disk volume on "u:/". A save name reaches the container
+// that holds exactly that name, as the lists show it (another program may
+// have written one in lower case beside the game's own); failing that it is
+// upper-cased ('a' to 'z' and 224 to 255 lose 32), so any mix of cases finds
+// the game's own save.
 //
 // A save changes all at once: its files are written into the container's
 // staging folder and put in place by the platform only when both are whole,
@@ -78,6 +80,10 @@ public:
     static bool UpperCaseSaveName(FcUnicodeString& name);
 
 private:
+    // The name of the container a name means: the name as it stands when a
+    // container holds exactly it, else upper-cased. False when memory runs
+    // out.
+    bool StoredSaveName(FcUnicodeString& name);
     // Opens the container of an upper-cased name that exists; its path
     // relative to the save volume (ending with '\') in folder.
     bool OpenContainer(const FcUnicodeString& name, FcString& folder, std::string* consolePath = nullptr);

@@ -153,6 +153,36 @@ TEST_F(StorageDeviceTest, ASaveInLowerCaseIsFoundInAnyCase)
     EXPECT_FALSE(Device().DeleteSave(kVolume, u"abc"));
 }
 
+// "ace" written by another program beside the game's own "ACE": each name
+// reaches its own container for loading, its facts, saving and deleting,
+// and once "ace" is gone the name finds the game's "ACE" again.
+TEST_F(StorageDeviceTest, NamesThatDifferOnlyInCaseEachReachTheirOwnContainer)
+{
+    ASSERT_EQ(Save(u"OTHER", 9, kExtra), FiStorageDevice::kSaveDone);
+    std::string path;
+    ASSERT_EQ(platform::SaveContainers::Open("u:\\", u"ace", platform::SaveContainers::kOpenAlways, path),
+              0u);
+    for (const char* file : {fcStorageDeviceXbox::kGameFile, fcStorageDeviceXbox::kExtraFile}) {
+        fs::copy_file(Container(u"OTHER") / file, Container(u"ace") / file);
+    }
+    ASSERT_TRUE(Device().DeleteSave(kVolume, u"OTHER"));
+    ASSERT_EQ(Save(u"ACE", 7, kExtra), FiStorageDevice::kSaveDone);
+    EXPECT_EQ(List(FiStorageDevice::kKindGame), (std::vector<std::u16string>{u"ACE", u"ace"}));
+
+    EXPECT_EQ(LoadA(u"ace"), 9);
+    EXPECT_EQ(LoadA(u"ACE"), 7);
+    EXPECT_EQ(Info(u"ace", true), FiStorageDevice::kInfoValid);
+    ASSERT_EQ(Save(u"ace", 10, kExtra), FiStorageDevice::kSaveDone);
+    EXPECT_EQ(LoadA(u"ace"), 10);
+    EXPECT_EQ(LoadA(u"ACE"), 7);
+
+    EXPECT_TRUE(Device().DeleteSave(kVolume, u"ace"));
+    EXPECT_FALSE(fs::exists(Container(u"ace")));
+    EXPECT_TRUE(fs::is_directory(Container(u"ACE")));
+    EXPECT_EQ(List(FiStorageDevice::kKindGame), std::vector<std::u16string>{u"ACE"});
+    EXPECT_EQ(LoadA(u"ace"), 7);
+}
+
 TEST_F(StorageDeviceTest, NamesAreUpperCasedOnlyInTheirTwoRanges)
 {
     struct Case {
@@ -515,4 +545,12 @@ TEST_F(StorageDeviceTest, ASaveWhoseNameFileIsLostIsListedAsDamagedAndASaveOfIts
         << Device().GetLastSaveError();
     EXPECT_EQ(ReadAll(Container(u"ACE") / fcStorageDeviceXbox::kGameFile), before);
     EXPECT_FALSE(fs::exists(Container(u"ACE") / platform::SaveContainers::kDisplayNameFile));
+    // Deleting the entry as listed takes that container away, and frees its
+    // name for a new save.
+    EXPECT_TRUE(Device().DeleteSave(kVolume, shown.c_str()));
+    EXPECT_FALSE(fs::exists(Container(u"ACE")));
+    EXPECT_TRUE(List(FiStorageDevice::kKindGame).empty());
+    EXPECT_FALSE(Device().DeleteSave(kVolume, shown.c_str()));
+    EXPECT_EQ(Save(u"ace", 8, {1, 0, 0, 0}), FiStorageDevice::kSaveDone);
+    EXPECT_EQ(LoadA(u"ACE"), 8);
 }
