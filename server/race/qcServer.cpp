@@ -36,6 +36,7 @@
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -420,6 +421,24 @@ void qcServer::FlyingStart()
     if (firstSection == nullptr) {
         return;
     }
+    // Where the grid lies across the road: its blades' mean offset from the
+    // middle of the road (a lone blade's own).
+    const auto fromMiddle = [firstSection](const qcBladeSim& blade) {
+        qcAISegment* section = firstSection;
+        const float t = LocateInAISegments(blade.position, section, firstSection);
+        float middle[2];
+        section->FractionsToOffsets(0.5f, 0.5f, t, middle);
+        return blade.cursor.offset_x - middle[0];
+    };
+    float gridMiddle = 0.0f;
+    u32 blades = 0;
+    for (u32 i = 0; i < p_track->sims.count; ++i) {
+        if (const qcBladeSim* blade = CastObject<qcBladeSim>(p_track->sims[i])) {
+            gridMiddle += fromMiddle(*blade);
+            ++blades;
+        }
+    }
+    gridMiddle = blades != 0 ? gridMiddle / static_cast<float>(blades) : 0.0f;
     for (u32 i = 0; i < p_track->sims.count; ++i) {
         qcBladeSim* blade = CastObject<qcBladeSim>(p_track->sims[i]);
         if (blade == nullptr) {
@@ -429,17 +448,48 @@ void qcServer::FlyingStart()
         const float t = LocateInAISegments(blade->position, section, firstSection);
         const float d = WrapTrackDistance(LapDistanceInSection(*section, t) - kFlyingStartBack * TrackDistanceScale);
         // The lateral offset is kept, or taken from the first recorded line.
+        // On the line the grid keeps its formation, each blade as far from
+        // the line as its grid place was from the grid's middle, the
+        // formation moved across as a whole where the line runs near a
+        // wall: the line alone would put the whole grid in single file,
+        // closer than a blade's length, one blade inside the next.
         qsAISegmentCursor cursor = blade->cursor;
         if (cursor.p_segment == nullptr) {
             cursor.p_segment = section;
         }
         float offsets[2] = {blade->cursor.offset_x, blade->cursor.offset_y};
-        if (p_track->best_lines.count != 0 && p_track->best_lines[0] != nullptr) {
-            float lineOffsets[2] = {offsets[0], offsets[1]};
-            float radius = 0.0f;
-            p_track->best_lines[0]->Sample(d, lineOffsets, radius);
-            offsets[0] = lineOffsets[0];
+        const float tAtStart = FindAISegmentAtDistance(cursor, cursor.p_segment, d);
+        if (cursor.p_segment == nullptr) {
+            continue;
         }
+        const qcAISegment& startSection = *cursor.p_segment;
+        // Clear of the side walls by half the blade's width and a margin.
+        const float wallRoom = 0.5f * (blade->bounds.xmax - blade->bounds.xmin) + kFlyingStartGap;
+        if (p_track->best_lines.count != 0 && p_track->best_lines[0] != nullptr) {
+            // Two columns side by side, never closer than a blade's width
+            // and a gap (the narrower roads' grids are); a lone blade on
+            // the line.
+            const float halfWidth = 0.5f * (blade->bounds.xmax - blade->bounds.xmin);
+            const float leastSpread = (halfWidth + 0.5f * kFlyingStartGap) * TrackDistanceScale;
+            const float gridSpread = fromMiddle(*blade) - gridMiddle;
+            const float spread = blades > 1 ? std::copysign(std::max(std::fabs(gridSpread), leastSpread), gridSpread)
+                                            : 0.0f;
+            float onLine[2] = {offsets[0], offsets[1]};
+            float radius = 0.0f;
+            p_track->best_lines[0]->Sample(d, onLine, radius);
+            float left[2];
+            float right[2];
+            startSection.FractionsToOffsets(0.0f, 0.5f, tAtStart, left);
+            startSection.FractionsToOffsets(1.0f, 0.5f, tAtStart, right);
+            const float room = wallRoom * TrackDistanceScale + std::fabs(spread);
+            float lo = std::min(left[0], right[0]) + room;
+            float hi = std::max(left[0], right[0]) - room;
+            if (lo > hi) {
+                lo = hi = 0.5f * (lo + hi);
+            }
+            offsets[0] = std::clamp(onLine[0], lo, hi) + spread;
+        }
+        startSection.ClampLateralOffset(tAtStart, offsets, wallRoom);
         FcVector point;
         PointAtTrackDistance(cursor, d, offsets, point);
         // The blade faces the road where it now stands: the grid place's

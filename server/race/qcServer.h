@@ -68,6 +68,9 @@ public:
     static constexpr float kFlyingStartBack = 400.0f;
     // World units ahead of a flying start's place that set its heading.
     static constexpr float kFlyingStartLook = 10.0f;
+    // World units a flying start leaves at least between a blade's side and
+    // a wall, or the side of the blade beside it.
+    static constexpr float kFlyingStartGap = 1.0f;
     // World units either side of the start line within which a crossing
     // counts.
     static constexpr float kCrossingWindow = 500.0f;

@@ -2,10 +2,12 @@
 // elimination, hot-lap targets, the finish and the early end.
 #include "tests/server/ServerTestSupport.h"
 
+#include "core/maths/FcBox.h"
 #include "sim/ai/TrackDistanceScale.h"
 #include "sim/ai/qcAISegment.h"
 #include "sim/ai/qsAISegmentCursor.h"
 #include "sim/blade/qcBladeSim.h"
+#include "sim/geometry/GeometryTests.h"
 #include "sim/server/qcServerTrack.h"
 #include "sim/track/qcCommonTrack.h"
 #include "sim/track/qcTrackSegment.h"
@@ -395,6 +397,73 @@ TEST_F(RaceServerLapTest, AFlyingStartFacesTheRoadAndRunsOnAlongIt)
         // coasted well round the bend, not stopped in the wall.
         const float covered = WrapTrackDistance(server->GetPlayer(0)->blade->cursor.lap_distance - before[0] + lap);
         EXPECT_GT(covered, 250.0f * TrackDistanceScale) << (hotLap ? "hot lap" : "time trial");
+    }
+}
+
+// A flying start on every track of the content with a full grid: every
+// blade, whichever grid place it took, stands clear of the side walls and
+// of every other blade, with room for a blade's sway as it launches.
+TEST_F(RaceServerLapTest, AFlyingStartPlacesEveryBladeClearOfTheWallsAndOfEachOther)
+{
+    // World units: between a blade's bounds and a wall, and between two
+    // blades' bounds (the narrowest road is just wide enough for two
+    // abreast with a blade's length between rows).
+    constexpr float kWallClearance = 0.5f;
+    constexpr float kBladeClearance = 0.5f;
+    for (const char* track : {"oval", "strip", "ridgeway", "dud-azu", "dud-azub", "raridaza", "raridazb", "didazev"}) {
+        // A server of its own for each track, so that each fills its grid.
+        server->Shutdown();
+        server->Destroy();
+        server = qcServer::Create();
+        ASSERT_NE(server, nullptr);
+        server->Reset();
+        server->ConnectClient(0, &host);
+        qsRaceSettings settings = Event(track, qcServer::kMaxPlayers, 1);
+        settings.hot_lap = 1;
+        StartHostRace(1, settings, qcServer::kStatePreStart);
+        std::vector<const qcBladeSim*> blades;
+        for (u32 i = 0; i < qcServer::kMaxPlayers; ++i) {
+            const qcServerPlayer* player = server->GetPlayer(i);
+            if (player != nullptr && player->blade != nullptr) {
+                blades.push_back(player->blade);
+            }
+        }
+        ASSERT_EQ(blades.size(), qcServer::kMaxPlayers) << track;
+        std::vector<FcBox> boxes;
+        for (u32 i = 0; i < blades.size(); ++i) {
+            const qcBladeSim& blade = *blades[i];
+            ASSERT_NE(blade.cursor.p_segment, nullptr) << track << " blade " << i;
+            const FcBoundingBox& b = blade.bounds;
+            const FcVector lo{b.xmin, b.ymin, b.zmin};
+            const FcVector hi{b.xmax, b.ymax, b.zmax};
+            FcBox box;
+            FcQuaternion::RotateVector(box.centre, (lo + hi) * 0.5f, blade.orientation);
+            box.centre = box.centre + blade.position;
+            box.extents = (hi - lo) * 0.5f;
+            FcMatrix3x3 m;
+            blade.orientation.ToMatrix(m);
+            box.x_axis = {m.m00, m.m01, m.m02};
+            box.y_axis = {m.m10, m.m11, m.m12};
+            box.z_axis = {m.m20, m.m21, m.m22};
+            // Its half width across the road, from the wall it is nearest.
+            float fractions[2];
+            const qcAISegment& section = *blade.cursor.p_segment;
+            section.OffsetsToFractions(blade.cursor.offset_x, blade.cursor.offset_y, blade.cursor.t, fractions);
+            float walls[4];
+            section.GetWallDistances(fractions[0], fractions[1], blade.cursor.t, walls);
+            const float half = box.extents.x;
+            EXPECT_GT(std::min(walls[0], walls[1]), half + kWallClearance)
+                << track << " blade " << i << ": " << walls[0] << " and " << walls[1] << " from the walls";
+            box.extents = box.extents + FcVector{kBladeClearance, kBladeClearance, kBladeClearance} * 0.5f;
+            boxes.push_back(box);
+        }
+        for (u32 i = 0; i < boxes.size(); ++i) {
+            for (u32 j = i + 1; j < boxes.size(); ++j) {
+                EXPECT_FALSE(OrientedBoxesOverlap(boxes[i], boxes[j]))
+                    << track << ": blades " << i << " and " << j << " at " << (boxes[i].centre - boxes[j].centre).Length()
+                    << " apart";
+            }
+        }
     }
 }
 
