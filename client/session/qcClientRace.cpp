@@ -517,9 +517,13 @@ void qcClient::RaceResults(float, const FcArray<u8>& places)
     paused = false;
     race_over = true;
     if (trace_states) {
+        // Each racer by the name the results board gives it: an AI pilot
+        // has no profile name, only its character's.
         for (u32 k = 0; k < n; ++k) {
-            std::fprintf(stderr, "result %u: %s place %u\n", static_cast<unsigned>(racing[k]->pid),
-                         racing[k]->profile.name.GetChars(), static_cast<unsigned>(racing[k]->final_place));
+            const u32 pid = racing[k]->pid;
+            const FcString name = pid < kPlayerSlots ? GetStandingsName(results[pid]) : racing[k]->profile.name;
+            std::fprintf(stderr, "result %u: %s place %u\n", static_cast<unsigned>(pid), name.GetChars(),
+                         static_cast<unsigned>(racing[k]->final_place));
         }
     }
 }

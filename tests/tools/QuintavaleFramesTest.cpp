@@ -154,9 +154,14 @@ TEST(QuintavaleFrames, SplitScreenRacesDrawEveryLocalPilotsViewAndReachTheResult
             c.frames >= 1800 ? std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 6, 10} : std::vector<int>{2, 3, 4, 5, 6, 7, 8};
         ASSERT_GE(states.size(), expected.size()) << run.output;
         EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + static_cast<long>(expected.size())), expected);
-        // Every local pilot is placed, in a field of four.
+        // Every local pilot is placed, in a field of four; every racer, the
+        // AI's too, by its name.
         const std::vector<std::string> results = FirstResults(run.output);
         EXPECT_EQ(results.size(), c.frames >= 1800 ? 4u : 0u) << run.output;
+        for (const std::string& line : results) {
+            const size_t named = line.find(": ") + 2;
+            EXPECT_LT(named, line.find(" place ")) << line;
+        }
         for (unsigned player = 1; player <= c.players && !results.empty(); ++player) {
             const std::string name = "Player " + std::to_string(player) + " place ";
             EXPECT_EQ(std::count_if(results.begin(), results.end(),
