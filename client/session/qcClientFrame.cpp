@@ -243,12 +243,28 @@ void qcClient::HandleControllerChanges()
         if (bound) {
             continue;
         }
+        // A slot seated without a pad (the two-player select seats every
+        // slot at once) takes one too, before the free slots: the second
+        // half of a keyboard shared there, or a pad plugged in there.
+        qsLocalPlayer* seated = nullptr;
+        qsLocalPlayer* free = nullptr;
         for (qsLocalPlayer& slot : local_players) {
-            if (slot.controller == nullptr && slot.kind == qsLocalPlayer::kFree && !IsWaitingForController(slot)) {
-                slot.controller = controller;
-                slot.kind = qsLocalPlayer::kControllerBound;
-                break;
+            if (slot.controller != nullptr || IsWaitingForController(slot)) {
+                continue;
             }
+            if (seated == nullptr && slot.player != nullptr &&
+                (slot.kind == qsLocalPlayer::kWaiting || slot.kind == qsLocalPlayer::kJoined)) {
+                seated = &slot;
+            }
+            if (free == nullptr && slot.kind == qsLocalPlayer::kFree) {
+                free = &slot;
+            }
+        }
+        if (seated != nullptr) {
+            seated->controller = controller;
+        } else if (free != nullptr) {
+            free->controller = controller;
+            free->kind = qsLocalPlayer::kControllerBound;
         }
     }
 }

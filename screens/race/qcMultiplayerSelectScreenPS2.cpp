@@ -20,6 +20,7 @@
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qsGameFonts.h"
 #include "gui/qsLocalPlayer.h"
+#include "platform/input/PadCalls.h"
 #include "screens/base/qcClientWiring.h"
 #include "screens/progress/qcProgress.h"
 #include "screens/race/qcRaceSetupLink.h"
@@ -161,6 +162,9 @@ void qcMultiplayerSelectScreenPS2::BuildGearsMenu(u32 slot)
 
 void qcMultiplayerSelectScreenPS2::OnEnter(qcGUIVideoQueue* videos)
 {
+    // Both halves play here: the keyboard is two pads, a half each, until
+    // the main menu comes back.
+    platform::GetPadCalls().ShareKeyboard(true);
     if (videos != nullptr) {
         videos->Stop();
     }

@@ -200,6 +200,34 @@ shot lobby
 close
 )";
 
+// Then the two-player select (--split-screen-select two-player), the
+// keyboard's two halves a player each (Enter and the arrows the top half's,
+// Space the bottom half's): the multiplayer entry of the main menu, each
+// player's pilot, each one's gears made ready once the blade's view has
+// turned to it, on to the track select; the window closed.
+const std::string kTwoPlayerSelect = StepsRight(3) + R"(
+tap Return
+wait race players 4 ready 0 within 30
+wait shown 6
+frames 5
+shot two_player
+tap Return
+wait sound 1
+tap space
+wait sound 1
+seconds 1
+frames 2
+shot two_player_gears
+tap Return
+wait race players 4 ready 1 within 30
+tap space
+wait race players 4 ready 2 within 30
+wait shown 8
+frames 5
+shot two_player_track
+close
+)";
+
 // Then a quick race the AI drives (--autopilot), its replay saved from the
 // replay menu's first entry, yes on its question, the save's box waited
 // out; back to the main menu and into the gallery: a film played to its end
@@ -435,6 +463,33 @@ TEST(QuintavaleWindowSplitScreen, TheKeyboardsTwoHalvesReachTheLobby)
                                   {"the second panel", 344, 84, 262, 150, &CountPortraitPixels, 1000},
                                   {"the next step", 330, 406, 290, 30, &CountWhiteTextPixels, 60}});
     CheckShot(scratch, "lobby", {Title("the lobby")});
+    if (!HasFailure()) {
+        fs::remove_all(scratch);
+    }
+}
+
+TEST(QuintavaleWindowSplitScreen, TheTwoPlayerSelectTakesAPlayerOnEachHalfOfTheKeyboard)
+{
+    const std::string scratch = ScratchFolder("quintavale-window-two-player");
+    std::string log;
+    if (!RunRoad(scratch, kTwoPlayerSelect, log, " --split-screen-select two-player")) {
+        GTEST_SKIP() << "the virtual X server (xvfb) or xdotool is not installed";
+    }
+    // (The select seats four local players, whether or not a pad is there.)
+    EXPECT_EQ(MissingInOrder(log, {"screen 1", "screen 6", "race players 4 ready 0", "race players 4 ready 1",
+                                   "race players 4 ready 2", "screen 8"}),
+              "")
+        << log;
+    CheckPowerOn(scratch);
+    // Each half its own tape with its tiles and its entry's name: the
+    // pilots, then each one's gears once both have chosen a pilot.
+    for (const char* shot : {"two_player", "two_player_gears"}) {
+        CheckShot(scratch, shot, {{"the top half's tiles", 40, 178, 220, 40, &CountTileOutlinePixels, 300},
+                                  {"the top half's entry", 40, 162, 160, 16, &CountWhiteTextPixels, 40},
+                                  {"the bottom half's tiles", 40, 418, 220, 40, &CountTileOutlinePixels, 300},
+                                  {"the bottom half's entry", 40, 402, 160, 16, &CountWhiteTextPixels, 40}});
+    }
+    CheckTape(scratch, "two_player_track", CheckShot(scratch, "two_player_track", {Title("choose a track")}));
     if (!HasFailure()) {
         fs::remove_all(scratch);
     }
