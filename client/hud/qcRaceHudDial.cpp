@@ -4,6 +4,7 @@
 
 #include "blades/qcBladeProxy.h"
 #include "core/maths/FcTransform.h"
+#include "core/random/FcRandom.h"
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/interfaces/FsTexture.h"
@@ -314,10 +315,12 @@ void qcRaceHud::RenderDial(FiTextureImage* target, sView& view)
             report.power_lit = n;
         }
     }
-    // Speed, in red when the blade is wrecked. Always the blade's own: a
-    // scrambled number on the speed's digits reads as a speed (thousands
-    // of miles an hour at a standstill); the red dial says the wreck.
-    const float speed = state.velocity.Length() * 2.25f;
+    // Speed. A wrecked blade's dial is broken: its digits spin at random
+    // every frame, as the red dial flashes.
+    float speed = state.velocity.Length() * 2.25f;
+    if (danger) {
+        speed = FcRandom::Global()->Float(0.0f, 9999.0f);
+    }
     report.dial_speed = speed;
     DrawDigits(texture(kTexDigits), speed, dialColour);
     if (!danger) {

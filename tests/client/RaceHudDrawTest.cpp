@@ -258,8 +258,8 @@ TEST(RaceHudDraw, DialRingsAndDigits)
         {0.99f, 0.0f, 0.0f, 48, 0, 8, 4},
         {0.5f, 0.8f, 100.0f, 24, 6, 2, 4},
         {2.0f, 0.5f, 12345.0f / 2.25f, 49, 4, 4, 5},
-        // Fully damaged: no rings; the digits still show the blade's speed
-        // (a scrambled number would read as thousands of miles an hour).
+        // Fully damaged: no rings, and the broken dial's digits spin at
+        // random (below).
         {1.0f, 1.0f, 100.0f, 0, 0, 0, 4},
         {0.0f, 1.0f, 0.0f, 0, 0, 0, 4},
     };
@@ -275,7 +275,21 @@ TEST(RaceHudDraw, DialRingsAndDigits)
         EXPECT_EQ(r.damage_unlit, c.damageUnlit) << c.damage;
         EXPECT_EQ(r.damage_red, c.damageRed) << c.damage;
         EXPECT_EQ(r.digits, c.digits) << c.speed;
-        EXPECT_FLOAT_EQ(r.dial_speed, c.speed * 2.25f) << c.damage;
+        if (c.damage < 1.0f) {
+            EXPECT_FLOAT_EQ(r.dial_speed, c.speed * 2.25f) << c.damage;
+            continue;
+        }
+        // A wrecked blade's digits are a new random number of four digits
+        // every frame, whatever the blade's speed.
+        const float first = r.dial_speed;
+        EXPECT_GE(first, 0.0f);
+        EXPECT_LE(first, 9999.0f);
+        EXPECT_NE(first, c.speed * 2.25f);
+        race.Frame();
+        race.Draw(0, View(0, 0, 640, 480), 1);
+        EXPECT_NE(race.hud.report.dial_speed, first);
+        EXPECT_LE(race.hud.report.dial_speed, 9999.0f);
+        EXPECT_EQ(race.hud.report.digits, 4u);
     }
     EXPECT_EQ(std::string(qcRaceHud::DialDigits(12345.0f).GetChars()), "12345");
     EXPECT_EQ(std::string(qcRaceHud::DialDigits(7.4f).GetChars()), "0007");
