@@ -73,12 +73,13 @@ void qcClient::TraceLocalSpeeds(float dt)
         return;
     }
     // Each whole second after the release: what each local player's blade
-    // shows, as its dial reads it.
+    // shows, its speed as its dial reads it and how far it steers.
     for (const qsLocalPlayer& slot : local_players) {
         if (slot.player != nullptr && slot.player->proxy != nullptr) {
-            const float mph = slot.player->proxy->display_state.velocity.Length() * 2.25f;
-            std::fprintf(stderr, "speed %s at %d s: %.0f mph\n", slot.player->profile.name.GetChars(),
-                         static_cast<int>(released_time), mph);
+            const qsBladeState& shown = slot.player->proxy->display_state;
+            const float mph = shown.velocity.Length() * 2.25f;
+            std::fprintf(stderr, "speed %s at %d s: %.0f mph, steering %.2f\n", slot.player->profile.name.GetChars(),
+                         static_cast<int>(released_time), mph, shown.steer);
         }
     }
 }
@@ -547,6 +548,12 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
             p_track->Update(scaled.dt);
             UpdateVisorEffects(scaled.dt);
         }
+        // An answer to the are-you-sure popup may end the race: nothing of
+        // the race runs after it this frame.
+        if (menus != nullptr && menus->IsConfirmShown()) {
+            HandleQuitConfirm();
+            break;
+        }
         if (time_trial != nullptr) {
             const bool shown = time_trial->IsGhostVisible();
             time_trial->Update();
@@ -554,39 +561,41 @@ void qcClient::Update(const FsFrameTime& real, const FsFrameTime& scaled)
                 std::fprintf(stderr, "ghost lap %d ended\n", time_trial->GetLapRecords());
             }
         }
-        if (!(paused && !network)) {
+        TraceLocalSpeeds(scaled.dt);
+        // A paused race stands still up to the pause menu. Over a network
+        // the race goes on while one console is paused: its yokes move the
+        // pause menu, so they neither drive its blades nor shake its pads.
+        const bool frozen = paused && !network;
+        if (!paused) {
             SendLocalInputs(scaled);
             UpdateGlances(scaled.dt);
             UpdateRumble(scaled.dt);
-            TraceLocalSpeeds(scaled.dt);
         }
-        if (qcRaceHud* hud = qcRaceHud::Get()) {
-            qcClientPlayer* views[kLocalSlots] = {};
-            u32 viewCount = 0;
-            for (u32 i = 0; i < kLocalSlots; ++i) {
-                qcClientPlayer* player = local_players[i].player;
-                if (player != nullptr && qiPlayer::TakesPart(player->state)) {
-                    views[i] = player;
-                    ++viewCount;
+        if (!frozen) {
+            if (qcRaceHud* hud = qcRaceHud::Get()) {
+                qcClientPlayer* views[kLocalSlots] = {};
+                u32 viewCount = 0;
+                for (u32 i = 0; i < kLocalSlots; ++i) {
+                    qcClientPlayer* player = local_players[i].player;
+                    if (player != nullptr && qiPlayer::TakesPart(player->state)) {
+                        views[i] = player;
+                        ++viewCount;
+                    }
                 }
+                s32 message = -1;
+                if (hud_message_time > 0.0f) {
+                    hud_message_time -= scaled.dt;
+                    message = hud_message_id;
+                }
+                hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
+                            countdown_display, message, hud_message);
             }
-            s32 message = -1;
-            if (hud_message_time > 0.0f) {
-                hud_message_time -= scaled.dt;
-                message = hud_message_id;
+            if (state == kStateFinished) {
+                HandlePostRaceInput();
             }
-            hud->Update(players, scaled.dt, views, viewCount, static_cast<u32>(CountHumanPlayers()),
-                        countdown_display, message, hud_message);
-        }
-        if (menus != nullptr && menus->IsConfirmShown()) {
-            HandleQuitConfirm();
-            break;
-        }
-        if (state == kStateFinished) {
-            HandlePostRaceInput();
-        }
-        if (replaying && !attract) {
-            HandleReplayMenus();
+            if (replaying && !attract) {
+                HandleReplayMenus();
+            }
         }
         if (menus == nullptr ||
             (menus->IsMenuStateIdle() && !menus->IsConfirmShown() && !menus->IsPostRaceShown())) {

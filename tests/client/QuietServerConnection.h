@@ -7,7 +7,7 @@
 
 // A race server that takes every request and answers none, counting the
 // ones the client tests watch: the track loaded, leaving, pausing,
-// retiring and the player states asked for.
+// retiring, the yokes sent and the player states asked for.
 class tQuietServerConnection : public qiServerConnection {
 public:
     FiObject* Clone() const override { return nullptr; }
@@ -38,12 +38,13 @@ public:
         retire_player = player;
     }
     void AbortRace(u8) override {}
-    void SendInputs(const FcArray<qsPlayerInput>&, float) override {}
+    void SendInputs(const FcArray<qsPlayerInput>&, float) override { ++inputs; }
     void SendVoiceData(u8, const qsVoicePacketList&) override {}
     void SendVoiceMute(u8, u8, u8, u8, bool) override {}
     void SendCommunicatorState(u8, u8, bool) override {}
 
     u32 loaded = 0;
+    u32 inputs = 0;  // frames whose yokes were sent
     u32 left = 0;
     u32 pauses = 0;
     u8 pause_player = 255;  // the last pause's player

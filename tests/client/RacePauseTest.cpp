@@ -562,6 +562,49 @@ TEST_F(SessionRumble, EveryWayOutOfTheRaceStopsThePadsMotors)
     EXPECT_EQ(m_pads.GetSentRumbles().back().right, 0u);
 }
 
+// What a racing frame sends and shakes, by the pause and the popup: a
+// paused race stands still; over a network the race goes on while this
+// console's pause menu is open, but the yokes that move the menu neither
+// steer its blades nor shake its pads; and while the are-you-sure popup is
+// up its answer comes first and nothing of the race follows it.
+TEST_F(SessionRumble, APausedConsoleOrAnOpenConfirmationSendsNoYokeAndNoRumble)
+{
+    m_session->menus = new (std::nothrow) qcInRaceMenus();
+    ASSERT_NE(m_session->menus, nullptr);
+    struct sCase {
+        const char* what;
+        u8 online;
+        bool paused;
+        bool confirm;
+        bool driven;
+    };
+    const sCase cases[] = {
+        {"racing", 0, false, false, true},
+        {"paused", 0, true, false, false},
+        {"network racing", 1, false, false, true},
+        {"network paused", 1, true, false, false},
+        {"confirmation", 0, false, true, false},
+        {"network confirmation", 1, false, true, false},
+    };
+    for (const sCase& c : cases) {
+        m_session->settings.online = c.online;
+        m_session->paused = c.paused;
+        if (c.confirm) {
+            m_session->OpenQuitConfirm(0, "ingame_no_return");
+            ASSERT_TRUE(m_session->menus->IsConfirmShown()) << c.what;
+        }
+        m_session.server.inputs = 0;
+        EXPECT_EQ(Rumbles(), c.driven) << c.what;
+        EXPECT_EQ(m_session.server.inputs, c.driven ? 1u : 0u) << c.what;
+        if (c.confirm) {
+            DestroyPopupMenu(*m_session->menus->confirm_menu);
+            m_session->menus->confirm_menu->value1 = 0;
+        }
+    }
+    m_session->settings.online = 0;
+    m_session->paused = false;
+}
+
 // In a network race the player who quits asks the server to make it ready
 // (an online server turns that into a spectator until the race is over;
 // the lobby then has it ready for the next race). The console stays in the

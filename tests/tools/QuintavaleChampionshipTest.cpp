@@ -144,7 +144,7 @@ TEST(QuintavaleChampionship, TheFirstEventWithTheGridSkippedRunsOnAtSpeed)
     std::istringstream lines(run.outcome.output);
     std::string line;
     u32 seconds = 0;
-    const std::regex speed("speed .* at ([0-9]+) s: ([0-9]+) mph");
+    const std::regex speed("speed .* at ([0-9]+) s: ([0-9]+) mph.*");
     while (std::getline(lines, line)) {
         std::smatch m;
         if (std::regex_match(line, m, speed) && std::stoi(m[1]) <= 8) {

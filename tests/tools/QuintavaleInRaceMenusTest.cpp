@@ -3,15 +3,20 @@
 // alone drives the pause menu, lowers the music in the options, restarts
 // through the confirmation; at the finish the post-race menu's save writes
 // the attract recording into the content overlay and its exit leaves the
-// race.
+// race. A console hosting a network game pauses alone: the race goes on,
+// and the stick that moves its pause menu does not steer its blade.
 #include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,5 +106,93 @@ TEST(QuintavaleInRaceMenus, SplitScreenPauseOptionsRestartAndPostRaceSave)
     const std::filesystem::path saved = std::filesystem::path(dir) / "u/content/attract/oval.fab";
     ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << run.outcome.output;
     EXPECT_GT(std::filesystem::file_size(saved), 1000u);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The host's pad: the throttle held from the start; eight seconds into the
+// race START pauses, and with the pause menu open the stick is pushed hard
+// left for four seconds; B resumes, and the stick is pushed left again.
+const char* const kNetworkPausePads = R"(0 insert 0 pad
+1 state 0 rt=255
+wait race state 8
+200 state 0 buttons=0x10
+202 state 0 buttons=0
+wait race pause 0
+5 state 0 lx=-32768
+105 state 0 lx=0
+110 state 0 b=255
+112 state 0 b=0
+wait race resume
+20 state 0 lx=-32768
+80 state 0 lx=0
+)";
+
+struct sSteering {
+    std::vector<float> paused;   // each second's steering while the menu was open
+    std::vector<float> resumed;  // and after it closed
+};
+
+// The blade's steering in the "speed NAME at T s: N mph, steering S" lines,
+// by whether the pause menu was open.
+sSteering SteeringByPause(const std::string& output)
+{
+    sSteering found;
+    std::istringstream lines(output);
+    std::string line;
+    int phase = 0;
+    while (std::getline(lines, line)) {
+        if (line.find(" race pause ") != std::string::npos) {
+            phase = 1;
+        } else if (line.find(" race resume") != std::string::npos) {
+            phase = 2;
+        }
+        const size_t at = line.find(", steering ");
+        float steering = 0.0f;
+        if (line.rfind("speed ", 0) != 0 || at == std::string::npos ||
+            std::sscanf(line.c_str() + at, ", steering %f", &steering) != 1) {
+            continue;
+        }
+        if (phase == 1) {
+            found.paused.push_back(steering);
+        } else if (phase == 2) {
+            found.resumed.push_back(steering);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// A network game pauses per console: the host's own launch event (a
+// network game, though no other console joins) goes on while its pause
+// menu is open. The pad's yokes then move the menu only: the blade runs on
+// without steering, and steers with the same stick once the race resumes.
+TEST(QuintavaleInRaceMenus, APausedNetworkConsolesStickMovesItsMenuNotItsBlade)
+{
+    const std::string dir = ScratchFolder("quintavale-network-pause");
+    std::ofstream(dir + "/pads.txt") << kNetworkPausePads;
+    const tCommandOutcome run = RunCommand(
+        "timeout 300 " +
+        QuintavaleCommand(dir, "--race oval --laps 2 --blades 1 --trace-gui --frames 700 -- server solo", "recording") +
+        " 2>&1");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const sGameRun traced = ReadGameRun(run);
+    EXPECT_EQ(MissingInOrder(traced.trace, {"race state 8", "race pause 0", "race resume"}), "") << traced.trace;
+    const sSteering steering = SteeringByPause(run.output);
+    // The race went on under the menu (a whole second at least three times
+    // over), straight ahead.
+    ASSERT_GE(steering.paused.size(), 3u) << run.output;
+    for (const float s : steering.paused) {
+        EXPECT_EQ(s, 0.0f) << run.output;
+    }
+    // The same stick steers once the menu is closed.
+    float leftmost = 0.0f;
+    for (const float s : steering.resumed) {
+        leftmost = std::min(leftmost, s);
+    }
+    EXPECT_LT(leftmost, -0.5f) << run.output;
     std::filesystem::remove_all(dir);
 }
