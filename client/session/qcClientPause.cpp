@@ -228,7 +228,13 @@ void qcClient::HandleQuitConfirm()
     }
     menus->save_after_confirm = false;
     if (state == kStateReplay || state == kStateSavedReplay) {
-        // A replay's menus leave the playback as its end does.
+        // A replay's menus leave the playback as its end does. The last
+        // race's player retires as from any race (its results are in, so
+        // the server has nothing left to take from it); a saved replay's
+        // players only play back.
+        if (state == kStateReplay) {
+            RetireLocalPlayer(pausing_player);
+        }
         DestroyPopupMenu(*menus->confirm_menu);
         menus->confirm_menu->value1 = 0;
         menus->ClosePostRaceMenus();
@@ -247,11 +253,16 @@ void qcClient::HandleQuitConfirm()
         menus->pause_menu->value1 = 0;
     }
     if (!IsNetworkGame()) {
-        // A time trial has no finish: the player's retirement ends it with
-        // its results, which enter the laps driven into the track's records
-        // before the race is left.
-        if (settings.time_trial != 0) {
-            RetireLocalPlayer(pausing_player);
+        // The quitting player retires before the race is left. The first
+        // player's retirement ends the race with its results, which enter
+        // the laps driven so far into the track's records; another's leaves
+        // the race running, so the results are asked for here, or its laps
+        // would go with the race.
+        RetireLocalPlayer(pausing_player);
+        const bool running = state == kStateRacing || state == kStateFinished;
+        if (running && !race_over && !end_sent && local_server && server != nullptr) {
+            end_sent = true;
+            server->EndRace(own_connection);
         }
         LeaveRaceFromMenu(restart);
         return;

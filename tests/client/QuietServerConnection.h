@@ -20,7 +20,7 @@ public:
     void RespawnPlayerAtSegment(u8, u32) override {}
     void TrackLoaded(u8) override { ++loaded; }
     void ReadyToStart(u8) override {}
-    void EndRace(u8) override {}
+    void EndRace(u8) override { ++ends; }
     void LeaveRace(u8) override
     {
         ++left;
@@ -45,6 +45,7 @@ public:
 
     u32 loaded = 0;
     u32 inputs = 0;  // frames whose yokes were sent
+    u32 ends = 0;    // the race's results asked for
     u32 left = 0;
     u32 pauses = 0;
     u8 pause_player = 255;  // the last pause's player

@@ -442,29 +442,51 @@ TEST_F(PauseMenu, QuitLeavesARaceOfTheMenusForTheFrontEnd)
     m_session->app = nullptr;
 }
 
-// A time trial has no finish line to end it: its player retires before the
-// race is left, so that the server ends it with the results that carry its
-// laps into the track's records. Any other race is left as it is.
-TEST_F(PauseMenu, QuittingATimeTrialRetiresItsPlayerBeforeLeaving)
+// Whoever quits a race from the pause menu retires before the race is
+// left, in a time trial as in a quick race or a championship event: the
+// first player's retirement ends the race with the results that carry the
+// laps driven into the track's records. Another player's leaves the race
+// running: the console asks for the results itself before leaving.
+TEST_F(PauseMenu, QuittingAnyRaceRetiresItsPlayerBeforeLeaving)
 {
     tcFrontEndApp app;
     m_session->app = &app;
     m_session->restart_event = false;
-    for (const u8 timeTrial : {0, 1}) {
+    struct sCase {
+        u8 time_trial;
+        bool restart;
+        bool results_in;
+        u32 ends;
+    };
+    const sCase cases[] = {
+        {0, false, false, 1}, {1, false, false, 1}, {0, true, false, 1}, {0, false, true, 0},
+    };
+    for (const sCase& c : cases) {
         m_session.server.retires = 0;
         m_session.server.retire_player = 255;
         m_session.server.left = 0;
-        m_session->settings.time_trial = timeTrial;
+        m_session.server.ends = 0;
+        m_session->settings.time_trial = c.time_trial;
+        m_session->local_server = true;
+        m_session->end_sent = false;
+        m_session->race_over = c.results_in;
         m_session->SetPaused(true, 4);
-        m_session->menus->pause_menu->menu->selected = 2;
+        m_session->menus->pause_menu->menu->selected = c.restart ? 1 : 2;
         Press(&qcYoke::menu_a);
         m_session->menus->confirm_menu->menu->selected = 2;
         Press(&qcYoke::menu_a);
-        EXPECT_EQ(m_session.server.left, 1u) << int(timeTrial);
-        EXPECT_EQ(m_session.server.retires, timeTrial) << int(timeTrial);
-        EXPECT_EQ(m_session.server.retires_at_leave, timeTrial) << int(timeTrial);
-        EXPECT_EQ(m_session.server.retire_player, timeTrial != 0 ? 4 : 255) << int(timeTrial);
+        const std::string what = "time trial " + std::to_string(c.time_trial) + " restart " +
+                                 std::to_string(c.restart) + " results in " + std::to_string(c.results_in);
+        EXPECT_EQ(m_session.server.left, 1u) << what;
+        EXPECT_EQ(m_session.server.retires, 1u) << what;
+        EXPECT_EQ(m_session.server.retires_at_leave, 1u) << what;
+        EXPECT_EQ(m_session.server.retire_player, 4u) << what;
+        EXPECT_EQ(m_session.server.ends, c.ends) << what;
+        m_session->restart_event = false;
+        m_session->restart_once = false;
     }
+    m_session->local_server = false;
+    m_session->race_over = false;
     m_session->settings.time_trial = 0;
     m_session->app = nullptr;
 }

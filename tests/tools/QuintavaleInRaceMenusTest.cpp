@@ -4,7 +4,10 @@
 // through the confirmation; at the finish the post-race menu's save writes
 // the attract recording into the content overlay and its exit leaves the
 // race. A console hosting a network game pauses alone: the race goes on,
-// and the stick that moves its pause menu does not steer its blade.
+// and the stick that moves its pause menu does not steer its blade. A
+// quick race quit from the pause menu after a lap retires its player: the
+// results hold it unplaced with its laps, which enter the track's records.
+#include "screens/progress/qcProfileWrapper.h"
 #include "tests/tools/GameRunSupport.h"
 #include "tests/tools/ScriptedRaceRun.h"
 
@@ -194,5 +197,72 @@ TEST(QuintavaleInRaceMenus, APausedNetworkConsolesStickMovesItsMenuNotItsBlade)
         leftmost = std::min(leftmost, s);
     }
     EXPECT_LT(leftmost, -0.5f) << run.output;
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The player's own row in a record table; the oval's place in the track
+// list and the lowest value of a new profile's lap table for it.
+constexpr u32 kOwnRecordHolder = 12;
+constexpr u32 kOvalIndex = 0;
+constexpr float kOvalDefaultBestLap = 22.2f;
+
+}  // namespace
+
+// A quick race from the menus on a new profile: the oval with the fewest
+// laps against the AI, the AI driving the player's blade. After the first
+// full lap the pause menu's quit and yes: the player retires, the race's
+// results come (the quitter unplaced, its laps kept) and the race is left
+// for the race set-up, which saves the profile with that lap in the oval's
+// table.
+TEST(QuintavaleInRaceMenus, AQuickRaceQuitAfterALapRetiresThePlayerAndKeepsItsLap)
+{
+    const std::string dir = ScratchFolder("quintavale-quick-race-quit");
+    tsPadScript script = ToTheMainMenu(4, true);
+    script.Wait("screen 1", 30).A();
+    script.Wait("screen 4", 40).A();
+    script.n += 40;
+    script.A();
+    script.Wait("screen 9", 40).A();
+    script.n += 10;
+    script.A();
+    script.n += 10;
+    script.A();
+    script.Wait("race state 6", 20).A();
+    // The exit is below the options and the restart; the confirmation
+    // opens on no.
+    script.Wait("race lap 1", 10).Start();
+    script.Wait("race pause 0", 10).Down(2).A();
+    script.Wait("race confirm", 10).Down().A();
+    const sGameRun run = RunGame(dir, 4, script.text, 2000, " --autopilot --trace-states --graphics recording");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 9", "race state 8", "race lap 1", "race pause 0", "race confirm",
+                                         "race state 2", "shown 9"}),
+              "")
+        << run.trace;
+    // No finish and no replay: the race was left at once.
+    EXPECT_EQ(run.trace.find("race state 10"), std::string::npos) << run.trace;
+    // The one full lap driven.
+    float lap = 0.0f;
+    for (const auto& [frame, line] : run.lines) {
+        int n = 0;
+        float time = 0.0f;
+        if (std::sscanf(line.c_str(), "race lap %d %f", &n, &time) == 2 && n == 1) {
+            lap = time;
+        }
+    }
+    ASSERT_GT(lap, 0.0f) << run.trace;
+    ASSERT_LT(lap, kOvalDefaultBestLap) << "the oval's default table would keep the lap out";
+    // The results: the quitter retired, unplaced.
+    EXPECT_NE(run.outcome.output.find("result 0: ACE place 0\n"), std::string::npos) << run.outcome.output;
+
+    qcProfileWrapper* ace = nullptr;
+    ASSERT_TRUE(LoadSavedProfile(dir, u"ACE", ace)) << run.trace;
+    // The lap heads the oval's lap table as the player's own.
+    EXPECT_NEAR(ace->records[kOvalIndex][0][0], lap, 0.0006f);
+    EXPECT_EQ(ace->achievers[kOvalIndex][0][0], kOwnRecordHolder);
+    EXPECT_FLOAT_EQ(ace->records[kOvalIndex][0][1], kOvalDefaultBestLap);
+    ace->Destroy();
     std::filesystem::remove_all(dir);
 }
