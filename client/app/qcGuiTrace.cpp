@@ -6,6 +6,8 @@
 #include "client/menus/qsPopupMenu.h"
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
+#include "client/session/qsRaceResult.h"
+#include "client/session/qsStandingsRow.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qcMessageWidget.h"
@@ -19,6 +21,7 @@
 #include "server/race/qiPlayer.h"
 #include "services/sound/FiSoundDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -217,6 +220,25 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
         Print(frame, "race watching " + std::to_string(watching));
     } else if (!racing) {
         m_watching = 0;
+    }
+    // The standings board's rows as each is fully shown, with the texts it
+    // draws: "race board PLACE NAME ( BEST ) TIME".
+    if (client.state == qcClient::kStateFinished) {
+        const qsRaceResult* rows[qcClient::kPlayerSlots] = {};
+        const u32 n = client.OrderStandings(rows);
+        const u32 shown = std::min(n, client.revealed_count - 1);
+        float time = 0.0f;
+        for (u32 i = 0; i < shown; ++i) {
+            const qsStandingsRow row = qsStandingsRow::Make(*rows[i], i + 1, 1.0f, time, client.winner_time,
+                                                            client.GetStandingsName(*rows[i]), qsBoardScreen(), 0.0f);
+            if (i >= m_boardRows) {
+                Print(frame, std::string("race board ") + row.place.GetChars() + " " + row.name.GetChars() + " " +
+                                 row.best.GetChars() + " " + row.time.GetChars());
+            }
+        }
+        m_boardRows = std::max(m_boardRows, shown);
+    } else {
+        m_boardRows = 0;
     }
     // A script waits for laps rather than counting frames.
     const qcClientPlayer* first = client.local_players[0].player;

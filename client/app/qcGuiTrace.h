@@ -59,6 +59,7 @@ private:
     bool m_confirm = false;
     u8 m_postRace = 0;
     u8 m_replayMenu = 0;
+    u32 m_boardRows = 0;
     std::string m_menuItem;
     const qcOverlayMenu* m_topMenu = nullptr;
     std::string m_friends;

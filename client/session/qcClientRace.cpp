@@ -331,11 +331,16 @@ void qcClient::FinishPlayer(qcClientPlayer& player, bool announce)
     finished[index] = 1;
     ++finish_count;
     finish_order[index] = finish_count;
+    // The board's gaps are measured from the first finisher's time in every
+    // race; a flying start against the clock only has no winner to announce
+    // (without its time every gap would read as a whole race's time).
+    if (finish_count == 1) {
+        winner_time = player.lap_data.total_race_time;
+    }
     if (announce && finish_count == 1) {
         hud_message_id = static_cast<s32>(player.profile.character);
         hud_message = player.profile.name;
         hud_message_time = 1.0f;
-        winner_time = player.lap_data.total_race_time;
     }
 }
 

@@ -340,6 +340,47 @@ TEST(StandingsBoard, ResultsAreResetAtTheStartAndFilledFromTheLapRecords)
     EXPECT_EQ(r.final_place, 0u);
 }
 
+// The board of a race and of a hot lap (a flying start against the clock,
+// the AI in the field): the first finisher's time heads it and the rows
+// below show their gaps to it. Only the race announces its winner.
+TEST(StandingsBoard, AHotLapsRowsShowGapsToTheFirstFinisherAsARacesDo)
+{
+    const qsBoardScreen screen = Screen640();
+    for (const u8 hotLap : {0, 1}) {
+        tBoardSession session;
+        session.AddRacer(2, "Vidod", 1, 3);
+        session.AddRacer(5, "Zoz", 1, 4);
+        session->lap_count = 1;
+        session->settings.hot_lap = hotLap;
+        session->ResetResults();
+        const struct {
+            u8 player;
+            float total;
+            float best;
+        } finishers[] = {{2, 15.29f, 13.1f}, {5, 15.75f, 14.03f}};
+        u8 position = 1;
+        for (const auto& f : finishers) {
+            sLapData lap;
+            lap.lap_count = 1;
+            lap.overall_position = position++;
+            lap.total_race_time = f.total;
+            lap.best_lap_time = f.best;
+            lap.last_lap_time = f.best;
+            session->SetLapData(f.player, lap);
+        }
+        EXPECT_EQ(session->hud_message_time > 0.0f, hotLap == 0) << int(hotLap);
+        const qsRaceResult* rows[qcClient::kPlayerSlots] = {};
+        ASSERT_EQ(session->OrderStandings(rows), 2u) << int(hotLap);
+        float running = 0.0f;
+        const char* const expected[] = {"0:15.29", "+ 0:00.46"};
+        for (u32 i = 0; i < 2; ++i) {
+            const qsStandingsRow row = qsStandingsRow::Make(*rows[i], i + 1, 1.0f, running, session->winner_time,
+                                                            rows[i]->name, screen, 45.0f);
+            EXPECT_STREQ(row.time.GetChars(), expected[i]) << int(hotLap) << " row " << i + 1;
+        }
+    }
+}
+
 TEST(StandingsBoard, ThePromptBoxGrowsALineHeightForEachWrappedLine)
 {
     const qsBoardScreen screen = Screen640();

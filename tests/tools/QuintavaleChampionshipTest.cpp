@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,29 @@ float LastLapTime(const sGameRun& run)
     return last;
 }
 
+// "m:ss.ss" in seconds.
+float Seconds(const std::string& text)
+{
+    int minutes = 0;
+    float seconds = 0.0f;
+    return std::sscanf(text.c_str(), "%d:%f", &minutes, &seconds) == 2 ? static_cast<float>(minutes) * 60.0f + seconds
+                                                                        : -1.0f;
+}
+
+// The standings board's rows as the trace tells them ("race board PLACE
+// NAME ( BEST ) TIME"): the time column of each, in order.
+std::vector<std::string> BoardTimes(const sGameRun& run)
+{
+    std::vector<std::string> times;
+    for (const auto& [frame, line] : run.lines) {
+        if (line.rfind("race board ", 0) == 0) {
+            const size_t best = line.find(" ) ");
+            times.push_back(best == std::string::npos ? std::string() : line.substr(best + 3));
+        }
+    }
+    return times;
+}
+
 }  // namespace
 
 TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
@@ -89,6 +113,19 @@ TEST(QuintavaleChampionship, TheFirstEventWonSavedAndLoaded)
                                            "box 20 4 Gallery opened", "box 20 4 New event"}),
               "")
         << first.trace;
+    // The hot lap's board: the first finisher's time, then each row's gap
+    // to it (a fraction of the lap, never a whole race's time), as a
+    // race's board shows them.
+    const std::vector<std::string> board = BoardTimes(first);
+    ASSERT_GE(board.size(), 2u) << first.trace;
+    const float leader = Seconds(board[0]);
+    EXPECT_GT(leader, 0.0f) << first.trace;
+    for (size_t row = 1; row < board.size(); ++row) {
+        ASSERT_EQ(board[row].rfind("+ ", 0), 0u) << first.trace;
+        const float gap = Seconds(board[row].substr(2));
+        EXPECT_GE(gap, 0.01f) << first.trace;
+        EXPECT_LT(gap, leader / 2.0f) << first.trace;
+    }
     // One race only: the list stays after the notices.
     EXPECT_EQ(first.trace.find("race state 9", first.trace.find("race state 9") + 1), std::string::npos)
         << first.trace;
