@@ -173,6 +173,9 @@ void qcClientOnlineManagerXbox::FullReset()
     // The sessions found, with their keys and addresses, are the signed-in
     // player's: none stays readable after the sign-out.
     search_results = FcArray<qsSessionSearchResult>();
+    for (std::deque<u32>& refused : refused_calls) {
+        refused.clear();
+    }
     if (voice.active) {
         ReleaseVoice();
     }
@@ -229,6 +232,9 @@ void qcClientOnlineManagerXbox::Update(float seconds)
     if (mute_lists.HasHandle() && mute_lists.Continue() < 0) {
         mute_lists.Close();
     }
+    // The social calls' refusals, which the service sent since: kept for
+    // the player's notice, they end nothing.
+    ReadRefusals();
     if (voice.active) {
         SyncVoiceMutes(seconds);
     }

@@ -14,10 +14,10 @@
 #include "server/race/qsSessionSearchResult.h"
 #include "server/race/qsVoicePacketList.h"
 
-#include <vector>
-
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class qiVoiceSession;
 
@@ -78,6 +78,7 @@ public:
     bool RevokeGameInvite(u8 port, const FcArray<qsOnlinePlayerInfo>& players) override;
     bool AnswerGameInvite(u8 port, const u64* id, bool accept, bool block) override;
     bool JoinFriendGame(u8 port, const u64* id, FcUnicodeString* titleName, u64* sessionId) override;
+    u32 TakeRefusedCall(u8 port) override;
     bool GetFriendList(u8 port, FcArray<qsOnlinePlayerInfo>* out) override;
     bool StartFriendUpdates(u8 port) override;
     bool StopFriendUpdates(u8 port) override;
@@ -176,6 +177,9 @@ public:
     bool has_accepted_invite = false;
     bool communicator_inserted[4] = {};
     bool appear_offline[4] = {};
+    // Per port, the social calls the service turned down after they were
+    // sent, oldest first, until the player's notice takes them.
+    std::deque<u32> refused_calls[4];
     qcOnlineVoice voice;
     FcArray<qsVoicePacket> voice_packets;
     qsVoicePacket voice_packet_staging;
@@ -242,6 +246,8 @@ private:
     bool IsSignedInAtAll() const { return IsLoggedOn() || IsSilentlySignedIn(); }
     const platform::online::FriendRecord* FindFriend(u8 port, const u64* id) const;
     platform::online::Code SendInvites(u8 port, const FcArray<qsOnlinePlayerInfo>& players, bool revoke);
+    // The library's refusals of social calls, kept per port for the notice.
+    void ReadRefusals();
 
     // Search.
     qcOnlineMatchSearch& SearchInUse() { return search_by_id ? session_lookup : match_search; }

@@ -24,6 +24,12 @@ constexpr u32 kFeedbackCodes[7] = {5, 6, 1, 2, 3, 4, 0};
 
 constexpr int kTitleNameChars = 100;
 
+// The library's social calls are the interface's refused calls, number for
+// number.
+static_assert(static_cast<u32>(eSocialCall::kFriendRequest) == qiClientOnlineManager::kRefusedFriendRequest);
+static_assert(static_cast<u32>(eSocialCall::kInvite) == qiClientOnlineManager::kRefusedInvite);
+static_assert(static_cast<u32>(eSocialCall::kMuteRemove) == qiClientOnlineManager::kRefusedUnmute);
+
 u32 AnswerCode(bool accept, bool block)
 {
     return block ? kBlock : accept ? kAccept : kDecline;
@@ -209,6 +215,35 @@ bool qcClientOnlineManagerXbox::JoinFriendGame(u8 port, const u64* id, FcUnicode
     last_error = 0;
     error_has_remedy = true;
     return false;
+}
+
+void qcClientOnlineManagerXbox::ReadRefusals()
+{
+    // Only the newest few wait for a player who never looks.
+    constexpr std::size_t kKept = 8;
+    SocialRefusal refusal;
+    while (m_library->ReadRefusal(&refusal)) {
+        Trace("social call refused", refusal.code);
+        const u32 call = static_cast<u32>(refusal.call);
+        if (!IsValidPort(refusal.port) || call < kRefusedFriendRequest || call > kRefusedUnmute) {
+            continue;
+        }
+        std::deque<u32>& refused = refused_calls[refusal.port];
+        if (refused.size() >= kKept) {
+            refused.pop_front();
+        }
+        refused.push_back(call);
+    }
+}
+
+u32 qcClientOnlineManagerXbox::TakeRefusedCall(u8 port)
+{
+    if (!IsValidPort(port) || refused_calls[port].empty()) {
+        return 0;
+    }
+    const u32 call = refused_calls[port].front();
+    refused_calls[port].pop_front();
+    return call;
 }
 
 bool qcClientOnlineManagerXbox::GetFriendList(u8 port, FcArray<qsOnlinePlayerInfo>* out)

@@ -157,6 +157,7 @@ Code HttpLibrary::CleanUp()
     }
     m_tickets.clear();
     m_titleNames.Clear();
+    m_refusals.clear();
     return 0;
 }
 
@@ -270,6 +271,9 @@ void HttpLibrary::Perform()
         m_curl->easyCleanup(task->easy);
         task->easy = nullptr;
         Finish(*task, status, failed);
+        if (static_cast<eKind>(task->kind) == eKind::kSocialCall && task->code != kRunning) {
+            NoteSocialAnswer(*task);
+        }
     }
     // Requests the service asked to wait for go again once their wait is up.
     for (std::size_t i = 0; i < m_tasks.size(); ++i) {
@@ -277,6 +281,14 @@ void HttpLibrary::Perform()
         if (waiting.retry_pending && static_cast<std::int32_t>(TickCount() - waiting.retry_at_ms) >= 0) {
             waiting.retry_pending = false;
             Send(waiting);
+        }
+    }
+    // Mute-list reads go once the port's mutes are answered.
+    for (std::size_t i = 0; i < m_tasks.size(); ++i) {
+        HttpTask& held = *m_tasks[i];
+        if (held.after_mutes && !MutesOnTheirWay(held.port)) {
+            held.after_mutes = false;
+            Send(held);
         }
     }
     // The library's own requests go once answered.

@@ -6,6 +6,7 @@
 #include "platform/online/SystemLibraryBase.h"
 #include "platform/online/TitleNames.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ public:
     int ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max) override;
     Code AddMute(std::uint32_t port, std::uint64_t userId) override;
     Code RemoveMute(std::uint32_t port, std::uint64_t userId) override;
+    bool ReadRefusal(SocialRefusal* out) override;
     Code WriteStats(int rows, const StatsRequest* requests, Task** task) override;
     Code ReadStats(int rows, const StatsRequest* requests, Task** task) override;
     Code ReadStatsResults(Task* task, int rows, StatsRequest* requests) override;
@@ -115,10 +117,13 @@ private:
     // Asks the service for a title's name unless it is known or asked.
     void AskTitleName(std::uint32_t titleId, std::uint32_t language);
     void FinishTitleName(const HttpTask& task, long status, bool transportFailed);
-    // A social call that the player's choice waits on: sent now, its answer
-    // awaited (bounded by the request's time-out) so that a refusal reaches
-    // the caller as its code.
-    Code Call(const char* method, const std::string& path, std::string body);
+    // A social call: sent now, never waited for; negative only when it
+    // could not be sent.
+    Code Call(eSocialCall call, std::uint32_t port, const char* method, const std::string& path, std::string body);
+    // A social call's answer: a refusal is kept for ReadRefusal.
+    void NoteSocialAnswer(const HttpTask& task);
+    // A mute or unmute of the port is still on its way.
+    bool MutesOnTheirWay(std::uint32_t port) const;
     std::uint32_t PortOf(std::uint64_t userId) const;
     void Perform();
     void Finish(HttpTask& task, long status, bool transportFailed);
@@ -174,6 +179,8 @@ private:
     ProbeResponder m_responder;
     std::vector<FriendRecord> m_friends[kPorts];
     std::vector<MuteEntry> m_mutes[kPorts];
+    // Social calls the service turned down, oldest first.
+    std::deque<SocialRefusal> m_refusals;
     TitleNames m_titleNames;
     bool m_responding = false;
 };

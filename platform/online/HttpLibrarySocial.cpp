@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::uint32_t kFriendRequestPending = 0x80000000u;
 constexpr std::uint32_t kInviteReceived = 0x08000000u;
-// Longer than the request's own time-out (10 s).
-constexpr std::uint32_t kCallLimitMs = 12000;
+// Refusals kept until read.
+constexpr std::size_t kMostRefusals = 32;
 
 std::string Json(std::initializer_list<std::pair<const char*, std::uint64_t>> members)
 {
@@ -57,31 +57,62 @@ std::string CacheDrive()
 
 } // namespace
 
-Code HttpLibrary::Call(const char* method, const std::string& path, std::string body)
+Code HttpLibrary::Call(eSocialCall call, std::uint32_t port, const char* method, const std::string& path,
+                       std::string body)
 {
+    // The call returns once the request is on its way: the pumps carry it,
+    // and a refusal comes back through ReadRefusal.
     HttpTask* task = Begin(eKind::kSocialCall, method, path, std::move(body));
-    // The request carries its own time-out; this bound only guards a
-    // transfer libcurl never ends.
-    const std::uint32_t started = TickCount();
-    while (task->code == kRunning && (task->easy != nullptr || task->retry_pending) && m_multi != nullptr &&
-           TickCount() - started < kCallLimitMs) {
-        Perform();
-        if (task->code == kRunning) {
-            m_curl->multiPoll(m_multi, nullptr, 0, 20, nullptr);
-        }
+    task->internal = true;
+    task->port = port;
+    task->social = call;
+    if (task->code == kRunning && task->easy != nullptr) {
+        return 0;
     }
-    Code code = task->code == kRunning ? kConnectionLost : task->code;
-    // An invitation the service sent to nobody (none of them a friend any
-    // longer) was refused.
-    if (code >= 0 && path == "/invites" && HttpSocialReader::ReadSentCount(task->response) == 0) {
-        code = kFailure;
-    }
-    if (code < 0) {
-        std::fprintf(stderr, "online: %s %s was refused (0x%08X)\n", method, path.c_str(),
-                     static_cast<unsigned>(code));
-    }
+    // Not sent at all (no sign-in, no connection handle): the call failed.
+    const Code code = task->code < 0 ? task->code : kFailure;
+    std::fprintf(stderr, "online: %s %s could not be sent (0x%08X)\n", method, path.c_str(),
+                 static_cast<unsigned>(code));
     Close(task);
     return code;
+}
+
+void HttpLibrary::NoteSocialAnswer(const HttpTask& task)
+{
+    Code code = task.code;
+    // An invitation the service delivered to nobody (none of them a friend,
+    // or no longer) was turned down all the same.
+    if (code >= 0 && task.social == eSocialCall::kInvite && HttpSocialReader::ReadSentCount(task.response) == 0) {
+        code = kFailure;
+    }
+    if (code >= 0) {
+        return;
+    }
+    std::fprintf(stderr, "online: %s %s was refused (0x%08X)\n", task.method.c_str(), task.path.c_str(),
+                 static_cast<unsigned>(code));
+    // Only the newest are kept for a caller that never reads them.
+    if (m_refusals.size() >= kMostRefusals) {
+        m_refusals.pop_front();
+    }
+    m_refusals.push_back(SocialRefusal{task.port, task.social, code});
+}
+
+bool HttpLibrary::MutesOnTheirWay(std::uint32_t port) const
+{
+    return std::any_of(m_tasks.begin(), m_tasks.end(), [port](const auto& held) {
+        return (held->social == eSocialCall::kMuteAdd || held->social == eSocialCall::kMuteRemove) &&
+               held->port == port && held->code == kRunning;
+    });
+}
+
+bool HttpLibrary::ReadRefusal(SocialRefusal* out)
+{
+    if (m_refusals.empty() || out == nullptr) {
+        return false;
+    }
+    *out = m_refusals.front();
+    m_refusals.pop_front();
+    return true;
 }
 
 void HttpLibrary::RefreshCaches(std::uint32_t friendPorts, std::uint32_t mutePorts)
@@ -210,17 +241,17 @@ std::uint32_t HttpLibrary::QueryNotification(std::uint32_t port, std::uint32_t k
 
 Code HttpLibrary::RequestFriend(std::uint32_t port, std::uint64_t userId)
 {
-    return Call("POST", "/friends/request", Json({{"port", port}, {"user_id", userId}}));
+    return Call(eSocialCall::kFriendRequest, port, "POST", "/friends/request", Json({{"port", port}, {"user_id", userId}}));
 }
 
 Code HttpLibrary::AnswerFriendRequest(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
 {
-    return Call("POST", "/friends/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
+    return Call(eSocialCall::kFriendAnswer, port, "POST", "/friends/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
 }
 
 Code HttpLibrary::RemoveFriend(std::uint32_t port, const FriendRecord& who)
 {
-    return Call("DELETE", "/friends/" + std::to_string(who.user_id) + "?port=" + std::to_string(port), std::string());
+    return Call(eSocialCall::kFriendRemove, port, "DELETE", "/friends/" + std::to_string(who.user_id) + "?port=" + std::to_string(port), std::string());
 }
 
 Code HttpLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
@@ -229,7 +260,7 @@ Code HttpLibrary::SendInvite(std::uint32_t port, const SessionId& session, std::
     if (invited == 0) {
         return 0;
     }
-    return Call("POST", "/invites", InviteBody(port, session, records, count));
+    return Call(eSocialCall::kInvite, port, "POST", "/invites", InviteBody(port, session, records, count));
 }
 
 Code HttpLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std::uint32_t invited,
@@ -238,12 +269,12 @@ Code HttpLibrary::RevokeInvite(std::uint32_t port, const SessionId& session, std
     if (invited == 0) {
         return 0;
     }
-    return Call("POST", "/invites/revoke", InviteBody(port, session, records, count));
+    return Call(eSocialCall::kRevoke, port, "POST", "/invites/revoke", InviteBody(port, session, records, count));
 }
 
 Code HttpLibrary::AnswerInvite(std::uint32_t port, const FriendRecord& who, std::uint32_t answer)
 {
-    return Call("POST", "/invites/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
+    return Call(eSocialCall::kInviteAnswer, port, "POST", "/invites/answer", Json({{"port", port}, {"user_id", who.user_id}, {"answer", answer}}));
 }
 
 Code HttpLibrary::JoinOtherTitle(std::uint32_t /*port*/, const FriendRecord& who)
@@ -345,8 +376,14 @@ Code HttpLibrary::StartMuteRead(std::uint32_t port, Task** task)
         *task = nullptr;
         return kFailure;
     }
-    HttpTask* held = Begin(eKind::kMuteRead, "GET", "/mutes?port=" + std::to_string(port), std::string());
+    // A read after a mute or unmute of the port waits for its answer, so
+    // that it reads what the mute changed.
+    const bool wait = MutesOnTheirWay(port);
+    HttpTask* held = Begin(wait ? eKind::kIdle : eKind::kMuteRead, "GET", "/mutes?port=" + std::to_string(port),
+                           std::string());
+    held->kind = static_cast<int>(eKind::kMuteRead);
     held->port = port;
+    held->after_mutes = wait;
     *task = held;
     return 0;
 }
@@ -363,12 +400,12 @@ int HttpLibrary::ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max)
 
 Code HttpLibrary::AddMute(std::uint32_t port, std::uint64_t userId)
 {
-    return Call("PUT", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
+    return Call(eSocialCall::kMuteAdd, port, "PUT", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
 }
 
 Code HttpLibrary::RemoveMute(std::uint32_t port, std::uint64_t userId)
 {
-    return Call("DELETE", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
+    return Call(eSocialCall::kMuteRemove, port, "DELETE", "/mutes/" + std::to_string(userId) + "?port=" + std::to_string(port), std::string());
 }
 
 Code HttpLibrary::WriteStats(int rows, const StatsRequest* requests, Task** task)

@@ -38,6 +38,10 @@ struct HttpTask : Task {
     // a download.
     std::uint32_t port = 0;
     std::string attachment;
+    // Which social call a fire-and-forget request stands for.
+    eSocialCall social = eSocialCall::kNone;
+    // A mute-list read held back until the port's mutes are answered.
+    bool after_mutes = false;
     // The title and console language a title's name was asked for.
     std::uint32_t title_id = 0;
     std::uint32_t language = 0;

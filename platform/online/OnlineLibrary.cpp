@@ -48,6 +48,7 @@ private:
 } // namespace
 
 std::uint32_t Library::QueryNotification(std::uint32_t, std::uint32_t) { return 0; }
+bool Library::ReadRefusal(SocialRefusal*) { return false; }
 Code Library::RequestFriend(std::uint32_t, std::uint64_t) { return kNotImplemented; }
 Code Library::AnswerFriendRequest(std::uint32_t, const FriendRecord&, std::uint32_t) { return kNotImplemented; }
 Code Library::RemoveFriend(std::uint32_t, const FriendRecord&) { return kNotImplemented; }

@@ -133,6 +133,10 @@ public:
 
     // Friends, invitations, mute lists (the default of each social call:
     // not provided, as a backend without the service's social side answers).
+    // A friend request, answer or removal, an invitation, its revocation or
+    // answer, and a mute or unmute return at once: negative only when the
+    // call could not be sent. The service answers later; a refusal waits in
+    // ReadRefusal.
     // The port's pending notices of a kind: non-zero when there are some.
     virtual std::uint32_t QueryNotification(std::uint32_t port, std::uint32_t kind);
     virtual Code RequestFriend(std::uint32_t port, std::uint64_t userId);
@@ -160,6 +164,9 @@ public:
     virtual int ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max);
     virtual Code AddMute(std::uint32_t port, std::uint64_t userId);
     virtual Code RemoveMute(std::uint32_t port, std::uint64_t userId);
+    // The oldest refusal of a social call not read yet, taken; false when
+    // there is none.
+    virtual bool ReadRefusal(SocialRefusal* out);
 
     // Statistics and attachments.
     virtual Code WriteStats(int rows, const StatsRequest* requests, Task** task);

@@ -434,6 +434,16 @@ std::uint32_t ScriptedLibrary::QueryNotification(std::uint32_t port, std::uint32
     return port < kPorts && kind < 3 ? notices[port][kind] : 0;
 }
 
+bool ScriptedLibrary::ReadRefusal(SocialRefusal* out)
+{
+    if (refusals.empty() || out == nullptr) {
+        return false;
+    }
+    *out = refusals.front();
+    refusals.pop_front();
+    return true;
+}
+
 Code ScriptedLibrary::RequestFriend(std::uint32_t port, std::uint64_t userId)
 {
     Note("RequestFriend " + std::to_string(port) + " " + std::to_string(userId));

@@ -66,6 +66,8 @@ public:
     // "muteread", "write", "read", "enumerate", "userreq", "upload",
     // "download", "search", "probe".
     std::uint32_t notices[kPorts][3] = {};
+    // Refusals of social calls the service sends later, read oldest first.
+    std::deque<SocialRefusal> refusals;
     std::vector<FriendRecord> friends[kPorts];
     std::vector<MuteEntry> mutes[kPorts];
     std::map<std::uint32_t, std::u16string> title_names;
@@ -157,6 +159,7 @@ public:
     Code StartMuteRead(std::uint32_t port, Task** task) override;
     int ReadMuteEntries(std::uint32_t port, MuteEntry* out, int max) override;
     Code AddMute(std::uint32_t port, std::uint64_t userId) override;
+    bool ReadRefusal(SocialRefusal* out) override;
     Code RemoveMute(std::uint32_t port, std::uint64_t userId) override;
     Code WriteStats(int rows, const StatsRequest* requests, Task** task) override;
     Code ReadStats(int rows, const StatsRequest* requests, Task** task) override;

@@ -20,6 +20,27 @@ constexpr std::uint32_t kFriendRequestNotice = 0;
 constexpr std::uint32_t kInviteNotice = 1;
 constexpr std::uint32_t kInviteAnswerNotice = 2;
 
+// The social calls that go out without waiting for the service's answer.
+enum class eSocialCall : std::uint32_t {
+    kNone,
+    kFriendRequest,
+    kFriendAnswer,
+    kFriendRemove,
+    kInvite,
+    kRevoke,
+    kInviteAnswer,
+    kMuteAdd,
+    kMuteRemove
+};
+
+// A social call the service turned down after the call had returned: the
+// port it was made for, which call, and the code of the service's answer.
+struct SocialRefusal {
+    std::uint32_t port = 0;
+    eSocialCall call = eSocialCall::kNone;
+    std::int32_t code = 0;
+};
+
 // One entry of a port's mute list: user flags bits 0-1 the guest number.
 struct MuteEntry {
     std::uint64_t user_id = 0;

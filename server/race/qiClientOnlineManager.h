@@ -103,6 +103,20 @@ public:
     virtual bool RevokeGameInvite(u8 port, const FcArray<qsOnlinePlayerInfo>& players) { return false; }
     virtual bool AnswerGameInvite(u8 port, const u64* id, bool accept, bool block) { return false; }
     virtual bool JoinFriendGame(u8 port, const u64* id, FcUnicodeString* titleName, u64* sessionId) { return false; }
+    // A friend request, answer or removal, an invitation, its revocation or
+    // answer, and a mute or unmute answer true once sent; the service may
+    // still turn one down later. The port's oldest such refusal, taken:
+    // which call it was (kRefused...); 0 when none. The player is told, and
+    // nothing else changes: the sign-in and the session go on.
+    static constexpr u32 kRefusedFriendRequest = 1;
+    static constexpr u32 kRefusedFriendAnswer = 2;
+    static constexpr u32 kRefusedFriendRemove = 3;
+    static constexpr u32 kRefusedInvite = 4;
+    static constexpr u32 kRefusedRevoke = 5;
+    static constexpr u32 kRefusedInviteAnswer = 6;
+    static constexpr u32 kRefusedMute = 7;
+    static constexpr u32 kRefusedUnmute = 8;
+    virtual u32 TakeRefusedCall(u8 port) { return 0; }
     // Fills out (emptied first) with the port's friends.
     virtual bool GetFriendList(u8 port, FcArray<qsOnlinePlayerInfo>* out)
     {

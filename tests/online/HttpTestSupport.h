@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,19 @@ inline std::string Users(const std::string& result0)
     return R"({"token":")" + kToken + R"(","poll_interval_ms":100,"users":[
         {"port":0,"user_id":11,"name":"Ada","user_flags":0,"result":)" +
            result0 + "}]}";
+}
+
+// The service's answers to Ada's sign-in and to the event poll (nothing new,
+// polled every 100 ms); none to anything else.
+inline std::optional<std::pair<int, std::string>> SignInAndEvents(const tcTinyHttpServer::sRequest& r)
+{
+    if (r.method == "POST" && r.target == "/v1/signin") {
+        return std::pair<int, std::string>{200, Users("0")};
+    }
+    if (r.target.rfind("/v1/events", 0) == 0) {
+        return std::pair<int, std::string>{200, R"({"poll_interval_ms":100,"ports":[]})"};
+    }
+    return std::nullopt;
 }
 
 // An account list file of its own for each test.

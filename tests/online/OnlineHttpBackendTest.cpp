@@ -18,11 +18,8 @@ TEST(OnlineHttpBackend, SignInAndHostRoundTrip)
 {
     tcAccountsFile accounts;
     tcTinyHttpServer server([](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
-        if (r.method == "POST" && r.target == "/v1/signin") {
-            return {200, Users("0")};
-        }
-        if (r.target.rfind("/v1/events", 0) == 0) {
-            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        if (const auto answer = SignInAndEvents(r)) {
+            return *answer;
         }
         if (r.method == "POST" && r.target == "/v1/sessions") {
             return {201, R"({"session_id":"c000000000000007","session_key":"000102030405060708090a0b0c0d0e0f",
@@ -199,11 +196,8 @@ TEST(OnlineHttpBackend, AdvertisedSessionIsRefreshedUntilDeleted)
 {
     tcAccountsFile accounts;
     tcTinyHttpServer server([](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
-        if (r.method == "POST" && r.target == "/v1/signin") {
-            return {200, Users("0")};
-        }
-        if (r.target.rfind("/v1/events", 0) == 0) {
-            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        if (const auto answer = SignInAndEvents(r)) {
+            return *answer;
         }
         if (r.method == "POST" && r.target == "/v1/sessions") {
             return {201, R"({"session_id":"c000000000000007","session_key":"000102030405060708090a0b0c0d0e0f",
@@ -249,11 +243,8 @@ TEST(OnlineHttpBackend, FriendsInOtherGamesShowTheirGamesNames)
     tcAccountsFile accounts;
     const std::string longName = "Rival Racer " + std::string(108, 'x');
     tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
-        if (r.method == "POST" && r.target == "/v1/signin") {
-            return {200, Users("0")};
-        }
-        if (r.target.rfind("/v1/events", 0) == 0) {
-            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        if (const auto answer = SignInAndEvents(r)) {
+            return *answer;
         }
         if (r.target == "/v1/friends?port=0") {
             // Eve plays this game, Max and Zed others, Ola nothing.
@@ -318,18 +309,16 @@ TEST(OnlineHttpBackend, FriendsInOtherGamesShowTheirGamesNames)
 }
 
 // A 429 is waited for as long as the service says, then the request goes
-// again; a wait beyond the backend's bound fails the call as busy at once.
-// The call answers what the service finally said.
+// again; a wait beyond the backend's bound refuses the call as busy. Every
+// call returns at once: what the service finally said comes with the frames,
+// a refusal as the player's notice.
 TEST(OnlineHttpBackend, ATooManyAnswerIsWaitedForThenTriedAgain)
 {
     tcAccountsFile accounts;
     std::atomic<int> requests{0};
     tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
-        if (r.method == "POST" && r.target == "/v1/signin") {
-            return {200, Users("0")};
-        }
-        if (r.target.rfind("/v1/events", 0) == 0) {
-            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        if (const auto answer = SignInAndEvents(r)) {
+            return *answer;
         }
         if (r.target == "/v1/friends/request") {
             return ++requests == 1 ? std::pair<int, std::string>{429, R"({"error":"rate_limited","retry_after_ms":150})"}
@@ -352,14 +341,77 @@ TEST(OnlineHttpBackend, ATooManyAnswerIsWaitedForThenTriedAgain)
     ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn(); }));
 
     const u64 bo = 5, cy = 6;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(t.manager.RequestFriend(0, &bo));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-    EXPECT_EQ(asked("/v1/friends/request"), 2);
-
-    EXPECT_FALSE(t.manager.MutePlayer(0, &bo));
+    EXPECT_TRUE(t.manager.MutePlayer(0, &bo));
+    EXPECT_TRUE(t.manager.MutePlayer(0, &cy));
+    std::vector<u32> refused;
+    const auto takeRefusals = [&] {
+        for (u32 call = t.manager.TakeRefusedCall(0); call != 0; call = t.manager.TakeRefusedCall(0)) {
+            refused.push_back(call);
+        }
+    };
+    ASSERT_TRUE(t.FramesUntil([&] {
+        takeRefusals();
+        return asked("/v1/friends/request") == 2 && refused.size() == 2;
+    }));
+    // The service answers in turn: three polls after the second request,
+    // its answer is in.
+    const int polls = asked("/v1/events");
+    ASSERT_TRUE(t.FramesUntil([&] {
+        takeRefusals();
+        return asked("/v1/events") >= polls + 3;
+    }));
+    EXPECT_EQ(refused, (std::vector<u32>{qiClientOnlineManager::kRefusedMute, qiClientOnlineManager::kRefusedMute}));
     EXPECT_EQ(asked("/v1/mutes/5"), 1);
-    EXPECT_FALSE(t.manager.MutePlayer(0, &cy));
+    EXPECT_EQ(t.manager.last_error, 0);
+    EXPECT_TRUE(t.manager.Shutdown());
+}
+
+// The service holds its answer to an invitation for three seconds, then says
+// it reached nobody (the player has not answered the friend request yet).
+// The invitation returns at once and the frames go on while the answer is
+// out; the refusal comes through them as the player's notice, with no error
+// stored: the sign-in, and a session with it, go on.
+TEST(OnlineHttpBackend, AnInvitationTheServiceAnswersLateLeavesTheFramesRunning)
+{
+    tcAccountsFile accounts;
+    std::atomic<bool> answered{false};
+    tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
+        if (const auto answer = SignInAndEvents(r)) {
+            return *answer;
+        }
+        if (r.target == "/v1/friends?port=0") {
+            return {200, R"({"friends":[
+                {"user_id":21,"name":"Eve","flags":1073741825,"session_id":"0000000000000000","title_id":0}]})"};
+        }
+        if (r.method == "POST" && r.target == "/v1/invites") {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            answered = true;
+            return {200, R"({"sent":0})"};
+        }
+        return {204, ""};
+    });
+    tcHttpManager t(server.Url(), accounts.path);
+    ASSERT_TRUE(t.SignInAda());
+    FcArray<qsOnlinePlayerInfo> friends;
+    ASSERT_TRUE(t.FramesUntil([&] { return t.manager.IsLoggedOn() && t.manager.GetFriendList(0, &friends); }));
+    ASSERT_EQ(friends.count, 1u);
+
+    FcArray<qsOnlinePlayerInfo> invited;
+    invited.Add(friends[0]);
+    EXPECT_TRUE(t.manager.SendGameInvite(0, invited));
+    int framesWhileOut = 0;
+    ASSERT_TRUE(t.FramesUntil([&] {
+        framesWhileOut += answered ? 0 : 1;
+        return answered.load();
+    }));
+    EXPECT_GT(framesWhileOut, 10);
+    u32 refused = 0;
+    ASSERT_TRUE(t.FramesUntil([&] { return (refused = t.manager.TakeRefusedCall(0)) != 0; }));
+    EXPECT_EQ(refused, qiClientOnlineManager::kRefusedInvite);
+    EXPECT_EQ(t.manager.last_error, 0);
+    EXPECT_TRUE(t.manager.GetErrorText().IsEmpty());
+    EXPECT_TRUE(t.manager.IsLoggedOn());
     EXPECT_TRUE(t.manager.Shutdown());
 }
 
@@ -374,11 +426,8 @@ TEST(OnlineHttpBackend, ATransferReportsItsProgressOnTheWay)
     settings.Set("cache-dir", cache);
     const std::string data(1000, 'q');
     tcTinyHttpServer server([&](const tcTinyHttpServer::sRequest& r) -> std::pair<int, std::string> {
-        if (r.method == "POST" && r.target == "/v1/signin") {
-            return {200, Users("0")};
-        }
-        if (r.target.rfind("/v1/events", 0) == 0) {
-            return {200, R"({"poll_interval_ms":100,"ports":[]})"};
+        if (const auto answer = SignInAndEvents(r)) {
+            return *answer;
         }
         if (r.target == "/v1/attachments/abc") {
             return {200, data};

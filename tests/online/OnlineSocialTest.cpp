@@ -199,6 +199,44 @@ TEST(OnlineFriends, InvitationsNeedAnExplicitSignInAndIdsAndSendTheRecordsFilled
     EXPECT_FALSE(silent.manager.SendGameInvite(0, players));
 }
 
+// The service's refusals of calls sent earlier come through the update, per
+// port and oldest first, for the player's notice: none stores an error or
+// ends the sign-in. Only the newest eight of a port wait; a port out of
+// range is dropped; signing out forgets them.
+TEST(OnlineFriends, RefusalsArriveThroughTheUpdateAndStoreNoError)
+{
+    tcFriends t;
+    t.lib->refusals.push_back({0, eSocialCall::kInvite, kFailure});
+    t.lib->refusals.push_back({2, eSocialCall::kMuteAdd, kServersTooBusy});
+    t.lib->refusals.push_back({0, eSocialCall::kFriendRemove, CodeOf(0x80155104)});
+    t.lib->refusals.push_back({7, eSocialCall::kRevoke, kFailure});
+    EXPECT_EQ(t.manager.TakeRefusedCall(0), 0u);
+    t.Frames(1);
+    EXPECT_EQ(t.manager.TakeRefusedCall(0), qiClientOnlineManager::kRefusedInvite);
+    EXPECT_EQ(t.manager.TakeRefusedCall(2), qiClientOnlineManager::kRefusedMute);
+    EXPECT_EQ(t.manager.TakeRefusedCall(0), qiClientOnlineManager::kRefusedFriendRemove);
+    for (u8 port : {0, 1, 2, 3, 4, 7}) {
+        EXPECT_EQ(t.manager.TakeRefusedCall(port), 0u) << int(port);
+    }
+    EXPECT_EQ(t.manager.last_error, 0);
+    EXPECT_TRUE(t.manager.GetErrorText().IsEmpty());
+    EXPECT_TRUE(t.manager.IsLoggedOn());
+
+    for (int i = 0; i < 10; ++i) {
+        t.lib->refusals.push_back({1, i < 2 ? eSocialCall::kFriendRequest : eSocialCall::kMuteRemove, kFailure});
+    }
+    t.Frames(1);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(t.manager.TakeRefusedCall(1), qiClientOnlineManager::kRefusedUnmute) << i;
+    }
+    EXPECT_EQ(t.manager.TakeRefusedCall(1), 0u);
+
+    t.lib->refusals.push_back({3, eSocialCall::kInviteAnswer, kFailure});
+    t.Frames(1);
+    EXPECT_TRUE(t.manager.Logoff());
+    EXPECT_EQ(t.manager.TakeRefusedCall(3), 0u);
+}
+
 TEST(OnlineFriends, JoiningAFriendInAnotherGameAnswersFalseWithItsName)
 {
     tcFriends t;

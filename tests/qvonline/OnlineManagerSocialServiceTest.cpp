@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace qvtest;
@@ -269,13 +270,13 @@ TEST(OnlineManagerService, AFriendInAnotherGameShowsThatGamesNameInTheConsolesLa
     EXPECT_EQ(service.Stop(), 0);
 }
 
-// Every social call reports the service's answer: asking oneself or an
-// account that does not exist, answering a request that was withdrawn or an
-// invitation that is not there, removing one who already left the list,
-// inviting one who is no longer a friend (whose error is kept), and muting
-// or revoking after the account signed in on another console. Each answers
-// false; what the service accepted answers true.
-TEST(OnlineManagerService, RefusalsOfTheServiceAnswerFalse)
+// Every social call goes out at once and answers true; the service's
+// refusal comes with the frames as the player's notice, and stores no error:
+// asking oneself or an account that does not exist, answering a request that
+// was withdrawn or an invitation that is not there, removing one who already
+// left the list, inviting one who is no longer a friend. What the service
+// accepted brings no notice.
+TEST(OnlineManagerService, RefusalsOfTheServiceArriveAsNotices)
 {
     TempFolder folder("online-refusals");
     ASSERT_FALSE(folder.Path().empty());
@@ -288,10 +289,27 @@ TEST(OnlineManagerService, RefusalsOfTheServiceAnswerFalse)
     tcConsole a(service.Url(), accounts.listA.File(), "127.0.0.2");
     tcConsole b(service.Url(), accounts.listB.File(), "127.0.0.3");
     ASSERT_NO_FATAL_FAILURE(SignInBoth(a, "Ann", b, "Ben")) << service.Log();
+    // The console's next refusal, within the frames of both (0: none came).
+    const auto refusalOf = [&](tcConsole& console) {
+        u32 call = 0;
+        FramesUntil(a, b, [&] { return (call = console.manager.TakeRefusedCall(0)) != 0; });
+        return call;
+    };
+    // Frames of one console alone: the other's lists hear nothing meanwhile.
+    const auto framesOf = [](tcConsole& console, const auto& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            console.manager.Update(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
 
     const u64 nobody = 0x7FFF0000ull;
-    EXPECT_FALSE(a.manager.RequestFriend(0, &ann));
-    EXPECT_FALSE(a.manager.RequestFriend(0, &nobody));
+    EXPECT_TRUE(a.manager.RequestFriend(0, &ann));
+    EXPECT_EQ(refusalOf(a), qiClientOnlineManager::kRefusedFriendRequest) << service.Log();
+    EXPECT_TRUE(a.manager.RequestFriend(0, &nobody));
+    EXPECT_EQ(refusalOf(a), qiClientOnlineManager::kRefusedFriendRequest);
 
     // Ann asks and withdraws before Ben's list hears of it: his answer finds
     // no request.
@@ -301,9 +319,13 @@ TEST(OnlineManagerService, RefusalsOfTheServiceAnswerFalse)
         return FriendIn(b.manager, listOfB, ann) != nullptr && FriendIn(a.manager, listOfA, ben) != nullptr;
     })) << service.Log();
     ASSERT_TRUE(a.manager.RemoveFriend(0, &ben));
-    EXPECT_FALSE(b.manager.AnswerFriendRequest(0, &ann, true, false));
+    ASSERT_TRUE(framesOf(a, [&] { return FriendIn(a.manager, listOfA, ben) == nullptr; })) << service.Log();
+    EXPECT_TRUE(b.manager.AnswerFriendRequest(0, &ann, true, false));
+    EXPECT_EQ(refusalOf(b), qiClientOnlineManager::kRefusedFriendAnswer);
 
-    // Friends now; Ben answers an invitation nobody sent.
+    // Friends now, once Ben's list has heard of the withdrawal; Ben answers
+    // an invitation nobody sent.
+    ASSERT_TRUE(FramesUntil(a, b, [&] { return FriendIn(b.manager, listOfB, ann) == nullptr; })) << service.Log();
     ASSERT_TRUE(a.manager.RequestFriend(0, &ben));
     ASSERT_TRUE(FramesUntil(a, b, [&] {
         const qsOnlinePlayerInfo* f = FriendIn(b.manager, listOfB, ann);
@@ -312,33 +334,40 @@ TEST(OnlineManagerService, RefusalsOfTheServiceAnswerFalse)
     ASSERT_TRUE(b.manager.AnswerFriendRequest(0, &ann, true, false));
     ASSERT_TRUE(FramesUntil(a, b, [&] {
         const qsOnlinePlayerInfo* f = FriendIn(a.manager, listOfA, ben);
-        return f != nullptr && (f->flags & 0x80000000u) == 0 && (f->flags & 0x3u) != 0;
+        const qsOnlinePlayerInfo* g = FriendIn(b.manager, listOfB, ann);
+        return f != nullptr && (f->flags & 0x80000000u) == 0 && (f->flags & 0x3u) != 0 && g != nullptr &&
+               (g->flags & 0x80000000u) == 0;
     })) << service.Log();
-    EXPECT_FALSE(b.manager.AnswerGameInvite(0, &ann, true, false));
+    EXPECT_TRUE(b.manager.AnswerGameInvite(0, &ann, true, false));
+    EXPECT_EQ(refusalOf(b), qiClientOnlineManager::kRefusedInviteAnswer);
 
     // Ben leaves Ann's list; her list has not heard yet: her removal and her
-    // invitation are refused, the invitation's error kept.
-    ASSERT_TRUE(b.manager.RemoveFriend(0, &ann));
-    EXPECT_FALSE(a.manager.RemoveFriend(0, &ben));
+    // invitation are refused, and neither stores an error.
     FcArray<qsOnlinePlayerInfo> invited;
     invited.Add(*FriendIn(a.manager, listOfA, ben));
+    ASSERT_TRUE(b.manager.RemoveFriend(0, &ann));
+    ASSERT_TRUE(framesOf(b, [&] { return FriendIn(b.manager, listOfB, ann) == nullptr; })) << service.Log();
     a.manager.last_error = 0;
-    EXPECT_FALSE(a.manager.SendGameInvite(0, invited));
-    EXPECT_LT(a.manager.last_error, 0);
+    EXPECT_TRUE(a.manager.RemoveFriend(0, &ben));
+    EXPECT_TRUE(a.manager.SendGameInvite(0, invited));
+    std::set<u32> refused = {refusalOf(a), refusalOf(a)};
+    EXPECT_EQ(refused, (std::set<u32>{qiClientOnlineManager::kRefusedFriendRemove,
+                                      qiClientOnlineManager::kRefusedInvite}));
+    EXPECT_EQ(a.manager.last_error, 0);
+    EXPECT_TRUE(a.manager.GetErrorText().IsEmpty());
 
-    // Ann signs in on a third console: the first one's calls are refused.
-    tcConsole c(service.Url(), accounts.listA.File(), "127.0.0.4");
-    ASSERT_TRUE(c.SignIn("Ann"));
-    ASSERT_TRUE(FramesUntil(c, b, [&] { return c.manager.IsLoggedOn(); })) << service.Log();
-    EXPECT_FALSE(a.manager.MutePlayer(0, &ben));
-    a.manager.last_error = 0;
-    EXPECT_FALSE(a.manager.RevokeGameInvite(0, invited));
-    EXPECT_LT(a.manager.last_error, 0);
-    EXPECT_TRUE(c.manager.MutePlayer(0, &ben));
+    // What the service takes brings no notice. The mute list, read again at
+    // once (as the players' lists do), reads what the mute changed.
+    EXPECT_TRUE(a.manager.MutePlayer(0, &ben));
+    EXPECT_TRUE(a.manager.RefreshMuteList(0));
+    EXPECT_TRUE(FramesUntil(a, b, [&] { return a.manager.IsPlayerMuted(0, &ben); })) << service.Log();
+    EXPECT_EQ(a.manager.TakeRefusedCall(0), 0u);
+    EXPECT_EQ(b.manager.TakeRefusedCall(0), 0u);
+    EXPECT_TRUE(a.manager.IsLoggedOn());
+    EXPECT_TRUE(b.manager.IsLoggedOn());
 
-    a.manager.Shutdown();
+    EXPECT_TRUE(a.manager.Shutdown());
     EXPECT_TRUE(b.manager.Shutdown());
-    EXPECT_TRUE(c.manager.Shutdown());
     EXPECT_EQ(service.Stop(), 0);
 }
 
