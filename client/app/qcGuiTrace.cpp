@@ -276,6 +276,15 @@ void qcGuiTrace::ObserveRace(const qcClient& client, u64 frame)
                 Print(frame, "race notice " + std::to_string(notice));
             }
         }
+        // The online service's refusal as it shows (the manager's refused
+        // call).
+        const u32 refused = menuState != nullptr ? menuState->refused_call : 0;
+        if (refused != m_refused) {
+            m_refused = refused;
+            if (refused != 0) {
+                Print(frame, "race refused " + std::to_string(refused));
+            }
+        }
         const bool confirm = menus->IsConfirmShown();
         if (confirm != m_confirm) {
             m_confirm = confirm;

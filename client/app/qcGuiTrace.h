@@ -25,8 +25,8 @@ public:
     // The same for the race: the client session's state, its players and
     // how many of them are ready (and during a race how many watch it), the first local player's laps (each with
     // the time of the lap just ended), the online statistics' step, pause
-    // and resume (with the pausing player), the menu state, the notice it shows, the confirmation, the post-race menu (with
-    // its items) and the replay menus, and each sound category's level.
+    // and resume (with the pausing player), the menu state, the notice it shows, the online service's refusal shown,
+    // the confirmation, the post-race menu (with its items) and the replay menus, and each sound category's level.
     void ObserveRace(const qcClient& client, u64 frame);
     // A line a screen has traced of what it shows and the GUI's state does
     // not tell (the online records' tape entry and table rows): printed
@@ -56,6 +56,7 @@ private:
     bool m_paused = false;
     u32 m_menuState = 0;
     u32 m_notice = 0;
+    u32 m_refused = 0;
     bool m_confirm = false;
     u8 m_postRace = 0;
     u8 m_replayMenu = 0;

@@ -88,6 +88,15 @@ void qcInRaceMenus::ClosePostRaceMenus()
 
 void qcInRaceMenus::Draw(qcClient& client, bool paused) const
 {
+    DrawMenus(client, paused);
+    // The online service's refusal shows over whatever is open.
+    if (menu_state != nullptr) {
+        DrawRefusalNotice(*menu_state);
+    }
+}
+
+void qcInRaceMenus::DrawMenus(qcClient& client, bool paused) const
+{
     if (IsConfirmShown()) {
         DrawVisiblePopupMenu(confirm_menu);
         return;

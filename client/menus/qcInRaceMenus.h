@@ -36,7 +36,8 @@ public:
     // What the overlay pass draws of the menus: the confirmation when
     // visible; while paused the menu state's overlay when it is not idle,
     // else the pause menu; the post-race and replay menus when open; while
-    // the race runs a notice.
+    // the race runs a notice; over all of it, the online service's refusal
+    // of a call made earlier.
     void Draw(qcClient& client, bool paused) const;
 
     qsPopupMenu* pause_menu = nullptr;
@@ -54,4 +55,7 @@ public:
     u8 replay_save_open = 0;
     u8 replay_exit_open = 0;
     u8 replay_save_blocked = 0;
+
+private:
+    void DrawMenus(qcClient& client, bool paused) const;
 };

@@ -182,6 +182,7 @@ void qsInGameMenuState::Update(qcClient& client, float dt)
         OpenCablePrompt();
     }
     RefreshFriendLists();
+    UpdateRefusal(client, dt);
     switch (state) {
     case kIdle:
         UpdateIdle();
@@ -252,6 +253,29 @@ void qsInGameMenuState::UpdateNotice(float dt)
     notice_timer -= dt;
     if (notice_timer <= 0.0f) {
         CloseMenus(false);
+    }
+}
+
+void qsInGameMenuState::UpdateRefusal(qcClient& client, float dt)
+{
+    if (refused_call != 0) {
+        refused_timer -= dt;
+        if (refused_timer > 0.0f) {
+            return;
+        }
+        refused_call = 0;
+    }
+    qiClientOnlineManager* online = GetClientOnlineManager();
+    for (u8 port = 0; online != nullptr && port < kPorts && refused_call == 0; ++port) {
+        refused_call = online->TakeRefusedCall(port);
+    }
+    refused_timer = refused_call != 0 ? kNoticeSeconds : 0.0f;
+    // The open list already offers what follows the call (a withdrawal
+    // after an invitation): it offers again what the lists say.
+    if (refused_call != 0 && list_menu != nullptr && state == kFriendsList) {
+        RebuildFriendActions(*this, client, ServicePort(), *list_menu);
+    } else if (refused_call != 0 && list_menu != nullptr && state == kPlayersList) {
+        RebuildPlayerActions(*this, client, ServicePort(), *list_menu);
     }
 }
 
@@ -364,6 +388,31 @@ void DrawCablePrompt(qsInGameMenuState& state, const qcClient& client)
 }
 
 }  // namespace
+
+void DrawRefusalNotice(const qsInGameMenuState& state)
+{
+    FiGraphicsDevice* device = GetApplicationGraphicsDevice();
+    FcFont* font = GetGameFonts().Get(1);
+    if (state.refused_call == 0 || device == nullptr || font == nullptr) {
+        return;
+    }
+    // An invitation that reached nobody is the refusal a player meets most.
+    const FcString text = PopupMenuText(state.refused_call == qiClientOnlineManager::kRefusedInvite
+                                            ? "online_invite_not_sent"
+                                            : "online_request_refused");
+    const float width = static_cast<float>(device->GetWidth());
+    const float top = static_cast<float>(device->GetHeight()) * 0.1f;
+    const float band = font->line_spacing + 12.0f;
+    const float black[3] = {0.0f, 0.0f, 0.0f};
+    BeginScreenBatch(width, static_cast<float>(device->GetHeight()));
+    DrawQuad(black, 0.0f, top, width, band, 0.6f, nullptr);
+    font->colour[0] = 1.0f;
+    font->colour[1] = 1.0f;
+    font->colour[2] = 0.0f;
+    DrawTextCentred(*font, top + 6.0f, text);
+    FlushGameFonts(GetGameFonts());
+    FcPrimitiveBatch::Get().End();
+}
 
 void DrawOnlineOverlay(qsInGameMenuState& state, qcClient& client)
 {

@@ -111,6 +111,11 @@ struct qsInGameMenuState {
     u8 join_session_id[8] = {};
     u32 notice_kind = 0;
     float notice_timer = 0.0f;
+    // The online service's refusal of a call made earlier (the manager's
+    // kRefused... value; 0 none), shown over whatever is open for as long
+    // as a notice.
+    u32 refused_call = 0;
+    float refused_timer = 0.0f;
 
 private:
     // The lists' first step each frame: the service port's mute list
@@ -126,6 +131,8 @@ private:
     void RefreshFriendLists();
     void UpdateIdle();
     void UpdateNotice(float dt);
+    // Counts the shown refusal down, and takes the next one once none shows.
+    void UpdateRefusal(qcClient& client, float dt);
     void UpdateCablePrompt(qcClient& client, float dt);
 };
 
@@ -141,5 +148,7 @@ void RebuildFeedbackItems(qsInGameMenuState& state, qcClient& client, qcOverlayM
 // Draws what the state shows (the options, a list, the notice glyph, the
 // confirmation, the cable prompt over the dimmed picture).
 void DrawOnlineOverlay(qsInGameMenuState& state, qcClient& client);
+// The line that tells the player of the service's refusal, when one shows.
+void DrawRefusalNotice(const qsInGameMenuState& state);
 // The option index of a level: trunc((level + 0.000001) x 20), 0-20.
 s32 LevelToOptionIndex(float level);

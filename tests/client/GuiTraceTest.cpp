@@ -12,6 +12,7 @@
 #include "client/session/qcClient.h"
 #include "client/session/qcClientPlayer.h"
 #include "gui/qcGUI.h"
+#include "server/race/qiClientOnlineManager.h"
 #include "server/race/qiPlayer.h"
 #include "server/race/qsOnlinePlayerInfo.h"
 
@@ -102,9 +103,10 @@ TEST(GuiTrace, ThePostRaceMenusItemsAndThePlayersWhoWatchTheRace)
     client->Destroy();
 }
 
-// The online notice as it shows (its kind once, however long it shows) and
-// a friend's game invitation, received or sent, on a line of its own after
-// the friend's: what a script opens the friends list on.
+// The online notice as it shows (its kind once, however long it shows), the
+// service's refusal as it shows, and a friend's game invitation, received or
+// sent, on a line of its own after the friend's: what a script opens the
+// friends list on.
 TEST(GuiTrace, TheNoticeAndTheFriendsInvitations)
 {
     qcClient* client = qcClient::Create();
@@ -135,7 +137,10 @@ TEST(GuiTrace, TheNoticeAndTheFriendsInvitations)
     state->notice_kind = qsInGameMenuState::kNoticeGameInvite;
     state->state = qsInGameMenuState::kNotice;
     trace.ObserveRace(*client, 1);
+    // The service's refusal of an invitation, shown over it.
+    state->refused_call = qiClientOnlineManager::kRefusedInvite;
     trace.ObserveRace(*client, 2);
+    state->refused_call = 0;
     state->state = qsInGameMenuState::kIdle;
     trace.ObserveRace(*client, 3);
     state->notice_kind = qsInGameMenuState::kNoticeFriendRequest;
@@ -149,7 +154,8 @@ TEST(GuiTrace, TheNoticeAndTheFriendsInvitations)
         // to say: left out.
         const bool friendLine = line.find(" friend ") != std::string::npos &&
                                 line.find("-this-session") == std::string::npos;
-        if (friendLine || line.find(" race notice ") != std::string::npos) {
+        if (friendLine || line.find(" race notice ") != std::string::npos ||
+            line.find(" race refused ") != std::string::npos) {
             kept += line + "\n";
         }
     }
@@ -160,6 +166,7 @@ TEST(GuiTrace, TheNoticeAndTheFriendsInvitations)
                     "gui 0 friend 1 Cid invitation-sent\n"
                     "gui 0 friend 1 Dot request-received\n"
                     "gui 1 race notice 4\n"
+                    "gui 2 race refused 4\n"
                     "gui 4 race notice 2\n");
     client->Stop();
     client->Destroy();

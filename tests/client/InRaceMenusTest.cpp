@@ -427,6 +427,33 @@ TEST_F(InRaceMenus, OptionsItemsByCaseAndTheirEffects)
     }
 }
 
+// The service's refusal of a call made earlier shows over the open menu for
+// as long as a notice, whatever the port, and the next one after it; the
+// menu's state goes on as it was.
+TEST_F(InRaceMenus, ARefusalOfTheServiceShowsOverTheOpenMenuForANoticesTime)
+{
+    qsInGameMenuState& state = State();
+    SetClientOnlineManager(&online);
+    qsOnlinePlayerInfo entry;
+    online.players.Add(entry);
+    state.owner_player = 4;
+    BuildOptionsMenu(state, *client, false, false);
+    ASSERT_EQ(state.state, qsInGameMenuState::kOptions);
+    online.refused = {{2, qiClientOnlineManager::kRefusedInvite}, {0, qiClientOnlineManager::kRefusedMute}};
+    state.Update(*client, 0.0f);
+    EXPECT_EQ(state.refused_call, qiClientOnlineManager::kRefusedMute);
+    EXPECT_EQ(state.state, qsInGameMenuState::kOptions);
+    state.Update(*client, 4.9f);
+    EXPECT_EQ(state.refused_call, qiClientOnlineManager::kRefusedMute);
+    state.Update(*client, 0.2f);
+    EXPECT_EQ(state.refused_call, qiClientOnlineManager::kRefusedInvite);
+    EXPECT_TRUE(online.refused.empty());
+    state.Update(*client, 5.1f);
+    EXPECT_EQ(state.refused_call, 0u);
+    EXPECT_EQ(state.state, qsInGameMenuState::kOptions);
+    state.CloseMenus(true);
+}
+
 // The states' entries and exits: a notice for 5 s and again while the
 // service reports it; the cable prompt in a system-link lobby over the
 // current state, back when the link returns, A to the main menu with the

@@ -65,6 +65,17 @@ public:
         return accept_write;
     }
     bool GetStatsTaskState(u32, u32*) override { return task_done; }
+    u32 TakeRefusedCall(u8 port) override
+    {
+        for (auto it = refused.begin(); it != refused.end(); ++it) {
+            if (it->first == port) {
+                const u32 call = it->second;
+                refused.erase(it);
+                return call;
+            }
+        }
+        return 0;
+    }
 
     bool logged_on = true;
     bool friend_request = false;
@@ -76,6 +87,8 @@ public:
     FcArray<qsOnlinePlayerInfo> players;
     FcArray<FcString> masks;
     FcArray<qsLeaderboardRow> written;
+    // The service's refusals still to be taken: port and call.
+    std::vector<std::pair<u8, u32>> refused;
 };
 
 }  // namespace

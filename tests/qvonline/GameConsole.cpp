@@ -32,8 +32,8 @@ bool GameConsole::Start(const tsPadScript& pads, const std::string& address, int
     // another; the frame limit is only a last stop far beyond the run. Voice
     // is left as a player finds it: on from the sign-in without a headset,
     // which the options' players met need.
-    const std::vector<std::string> args = {
-        "--graphics", "recording", "--audio", "recording", "--pads", "scripted", "--pad-script",
+    std::vector<std::string> args = {
+        "--graphics", m_every != 0 ? "headless" : "recording", "--audio", "recording", "--pads", "scripted", "--pad-script",
         m_dir + "/pads.txt", "--language", "english", "--region", "1", "--content-dir", bin + "/content",
         "--cache-dir", m_dir + "/z", "--save-dir", m_dir + "/u", "--temp-dir", m_dir + "/t", "--fixed-step",
         "--frame-sleep-ms", "2", "--frames", "200000", "--trace-gui", "--trace-states", "--trace-online",
@@ -41,6 +41,9 @@ bool GameConsole::Start(const tsPadScript& pads, const std::string& address, int
         "--net-address", address, "--net-port",
         std::to_string(port), "--net-discovery-port", std::to_string(discovery), "--online-service", service,
         "--online-accounts", accounts};
+    if (m_every != 0) {
+        args.insert(args.end(), {"--png-every", std::to_string(m_every), m_pictures, "--draw-before-kept", "1"});
+    }
     return m_process.Start(BinaryPath("quintavale"), args, m_log);
 }
 

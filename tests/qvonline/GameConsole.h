@@ -31,6 +31,14 @@ public:
     // `seconds`): whether it did.
     bool WaitFor(const std::string& line, int seconds, size_t count = 1);
 
+    // Before Start: the console draws (headless) and keeps every `every`-th
+    // frame as a picture in the folder, drawing only the frame before each.
+    void KeepPictures(const std::string& folder, u32 every)
+    {
+        m_pictures = folder;
+        m_every = every;
+    }
+
     int Stop();
     std::string Output() const;
     // The folder of its drives (the saves under "u").
@@ -40,6 +48,8 @@ private:
     std::string m_dir;
     std::string m_log;
     ChildProcess m_process;
+    std::string m_pictures;
+    u32 m_every = 0;
 };
 
 // From power-on to the online logon screen: the films skipped, no room for

@@ -7,6 +7,7 @@
 // friends list; B sees the invitation's notice, accepts it from its friends
 // list, and the session browser looks A's session up by its id.
 #include "gui/qcGUI.h"
+#include "platform/graphics/PngImage.h"
 #include "tests/qvonline/AccountTool.h"
 #include "tests/qvonline/GameConsole.h"
 #include "tests/qvonline/ServiceAccounts.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -40,6 +43,58 @@ void Confirm(tsPadScript& script)
 {
     script.Wait("race menu 6", 10).Down();
     script.Wait("menu item Confirm", 10).A();
+}
+
+// Alice's friend request to Bob, through the service before either game
+// starts: her token (empty when it failed).
+std::string AliceAsksBob(const std::string& url, const TestAccount& alice, const TestAccount& bob)
+{
+    const std::string token = SignIn(url, alice, "127.0.0.4");
+    const nlohmann::json body = {{"port", 0}, {"user_id", bob.userId}};
+    if (token.empty() || Call("POST", url + "/v1/friends/request", body.dump(), Bearer(token)).status != 204) {
+        return std::string();
+    }
+    return token;
+}
+
+// Signed in, hosting a public game and in its lobby: Bob invited from the
+// friends list (the lobby's fourth entry, whose first action for him is the
+// invitation) once the list shows him as `bobLine` says, one step at a time.
+tsPadScript HostAndInviteBob(const std::string& bobLine)
+{
+    tsPadScript a = ToTheLogonScreen();
+    SignIn(a);
+    a.Pause(30).Right().A();
+    ReadyForTheLobby(a, 1);
+    a.Pause(40).Right(3).A();
+    a.Wait("menu item Friends", 10).A();
+    a.Wait("race menu 3", 10).Wait(bobLine, 10).Down();
+    a.Wait("menu item Invite to game", 10).A();
+    Confirm(a);
+    return a;
+}
+
+// The yellow text pixels of the picture's rows [top, bottom).
+size_t YellowPixels(const platform::PngImage& picture, unsigned top, unsigned bottom)
+{
+    size_t count = 0;
+    for (unsigned y = top; y < bottom && y < picture.height; ++y) {
+        for (unsigned x = 0; x < picture.width; ++x) {
+            const u32 pixel = picture.argb[static_cast<size_t>(y) * picture.width + x];
+            const u32 red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            count += red > 180 && green > 180 && blue < 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The picture the console kept at the first multiple of `every` after the
+// frame.
+std::string KeptAfter(const std::string& folder, u32 frame, u32 every)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06u.png", (frame / every + 1) * every);
+    return folder + name;
 }
 
 } // namespace
@@ -215,31 +270,16 @@ TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainM
     const TestAccount bob = listB.Read("Bob");
     // Friends before either game starts; Bob signed in (online, in no
     // game) until his console starts.
-    const std::string aliceToken = SignIn(service.Url(), alice, "127.0.0.4");
+    ASSERT_FALSE(AliceAsksBob(service.Url(), alice, bob).empty()) << service.Log();
     const std::string bobToken = SignIn(service.Url(), bob, "127.0.0.5");
-    ASSERT_FALSE(aliceToken.empty()) << service.Log();
     ASSERT_FALSE(bobToken.empty()) << service.Log();
-    const auto post = [&](const std::string& token, const std::string& path, const nlohmann::json& body) {
-        return Call("POST", service.Url() + path, body.dump(), Bearer(token));
-    };
-    ASSERT_EQ(post(aliceToken, "/v1/friends/request", {{"port", 0}, {"user_id", bob.userId}}).status, 204);
-    ASSERT_EQ(post(bobToken, "/v1/friends/answer", {{"port", 0}, {"user_id", alice.userId}, {"answer", 1}}).status,
-              204);
+    const nlohmann::json answer = {{"port", 0}, {"user_id", alice.userId}, {"answer", 1}};
+    ASSERT_EQ(Call("POST", service.Url() + "/v1/friends/answer", answer.dump(), Bearer(bobToken)).status, 204);
     const int port = FreeUdpPortPair();
     const int discovery = FreeUdpPortPairApartFrom(port);
 
-    // A: signed in, hosts a public game and waits in the lobby, then invites
-    // Bob from its friends list (the lobby's fourth entry), one step at a
-    // time.
-    tsPadScript a = ToTheLogonScreen();
-    SignIn(a);
-    a.Pause(30).Right().A();
-    ReadyForTheLobby(a, 1);
-    a.Pause(40).Right(3).A();
-    a.Wait("menu item Friends", 10).A();
-    a.Wait("race menu 3", 10).Wait("friend 0 Bob", 10).Down();
-    a.Wait("menu item Invite to game", 10).A();
-    Confirm(a);
+    // A: hosts, and invites Bob from its lobby.
+    tsPadScript a = HostAndInviteBob("friend 0 Bob");
     a.Wait("friend 0 Bob invitation-sent", 10).B();
     a.Wait("race menu 1", 10).B();
     GameConsole consoleA(folder, "a");
@@ -294,5 +334,74 @@ TEST(QuintavaleOnlineInvite, AnInvitationAcceptedOutsideTheGameJoinsFromTheMainM
         const std::string output = console->Output();
         EXPECT_EQ(stopped, 0) << output.substr(output.size() > 9000 ? output.size() - 9000 : 0);
     }
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// An invitation that reaches nobody: Alice asked Bob as a friend before her
+// game started, and he has not answered. She hosts a public game and, in its
+// lobby, invites Bob from her friends list, which offers it. The service
+// delivers it to nobody: a line over the lobby tells her so, and she stays
+// in her lobby with her session advertised; the game never leaves for the
+// online error's screen.
+TEST(QuintavaleOnlineInvite, AnInvitationThatReachesNobodyIsANoticeAndTheLobbyStays)
+{
+    TempFolder folder("quintavale-online-invite-nobody");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string database = "sqlite:" + (folder / "service.sqlite");
+    ServiceProcess service;
+    ASSERT_TRUE(service.Start("127.0.0.29", database, folder.Path())) << service.Log();
+    AccountTool listA(folder / "a-accounts.json");
+    AccountTool listB(folder / "b-accounts.json");
+    ASSERT_EQ(listA.Create("Alice", service.Url()).size(), 64u) << service.Log();
+    ASSERT_EQ(listB.Create("Bob", service.Url()).size(), 64u);
+    ASSERT_FALSE(AliceAsksBob(service.Url(), listA.Read("Alice"), listB.Read("Bob")).empty()) << service.Log();
+    const int port = FreeUdpPortPair();
+    const int discovery = FreeUdpPortPairApartFrom(port);
+
+    // Hosting, in the lobby: the friends list shows Bob's request unanswered
+    // and offers the invitation. Once the refusal shows, the lists close; a
+    // while later (past the notice's five seconds) the options open once
+    // more.
+    tsPadScript a = HostAndInviteBob("friend 0 Bob request-sent");
+    a.Wait("race refused 4", 10).B();
+    a.Wait("race menu 1", 10).B();
+    a.Wait("race menu 0", 150).A();
+    GameConsole consoleA(folder, "a");
+    const std::string pictures = folder / "pictures";
+    constexpr u32 kEvery = 25;
+    consoleA.KeepPictures(pictures, kEvery);
+    const auto dump = [&] { return "--- a\n" + consoleA.Output() + "--- service\n" + service.Log(); };
+    ASSERT_TRUE(consoleA.Start(a, "127.0.0.2", port, discovery, service.Url(), listA.File()));
+
+    ASSERT_TRUE(consoleA.WaitFor("race refused 4", 300)) << dump();
+    ASSERT_TRUE(consoleA.WaitFor("race menu 1", 60, 3)) << dump();
+    EXPECT_EQ(MissingInOrder(consoleA.Trace(), {On(qcGUI::kScreenLobby), "friend 0 Bob request-sent",
+                                                "menu item Invite to game", "menu item Confirm", "race refused 4",
+                                                "race menu 0", "race menu 1"}),
+              "")
+        << consoleA.Trace();
+    EXPECT_EQ(consoleA.Trace().find(On(qcGUI::kScreenReboot)), std::string::npos) << consoleA.Trace();
+    // Still advertised, Alice alone in it.
+    const std::string sessions = Admin(database, "admin sessions");
+    EXPECT_NE(sessions.find(" host 127.0.0.2:0 public 1/8"), std::string::npos) << sessions;
+    const std::string log = service.Log();
+    EXPECT_EQ(Answered(log, "POST /v1/invites 200"), 1u) << log;
+
+    // The line over the friends list as the refusal shows, and over the
+    // lobby once the lists have closed: yellow text on a dark band across
+    // the screen's upper part, nothing of it below.
+    const sGameRun run = ReadGameRun(tCommandOutcome{consoleA.Output(), 0, true});
+    const u32 refused = run.FrameOf("race refused 4");
+    const u32 closed = run.FrameOf("race menu 0");
+    ASSERT_GT(closed, refused);
+    for (const std::string& path : {KeptAfter(pictures, refused, kEvery), KeptAfter(pictures, closed, kEvery)}) {
+        platform::PngImage picture;
+        std::string error;
+        ASSERT_TRUE(picture.ReadFile(path, error)) << error;
+        EXPECT_GT(YellowPixels(picture, 40, 80), 200u) << path;
+        EXPECT_LT(YellowPixels(picture, 80, 120), 20u) << path;
+    }
+    const int status = consoleA.Stop();
+    EXPECT_EQ(status, 0) << consoleA.Output();
     EXPECT_EQ(service.Stop(), 0);
 }
