@@ -109,6 +109,9 @@ struct qsInGameMenuState {
     qcOverlayMenu* confirm_menu = nullptr;
     qcOverlayMenu* cable_menu = nullptr;
     u8 join_session_id[8] = {};
+    // The friend whose request this console answered while the service's
+    // list may still show it asking: its answers are not offered again.
+    u64 answered_request = 0;
     u32 notice_kind = 0;
     float notice_timer = 0.0f;
     // The online service's refusal of a call made earlier (the manager's

@@ -177,6 +177,7 @@ void qsInGameMenuState::CarryOutAction(qcClient& client)
     case 3:
         if (haveFriend && online->AnswerFriendRequest(port, &friendId, pending_action == 2, pending_action == 0)) {
             RemoveAll(menu, {3, 4, 5});
+            answered_request = friendId;
         }
         break;
     case 1: {

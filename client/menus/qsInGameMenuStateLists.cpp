@@ -454,6 +454,11 @@ void qsInGameMenuState::UpdateFriendsList(qcClient& client, float dt)
     }
     qcOverlayMenu& menu = *list_menu;
     FcArray<qsOnlinePlayerInfo>& friends = port_entries[port].friend_list;
+    // A declined or blocked request leaves the list: a new request from the
+    // same player is offered again.
+    if (answered_request != 0 && !HoldsFriend(friends, answered_request)) {
+        answered_request = 0;
+    }
     // The service's list changes while it is shown: the offers follow it.
     const qsOnlinePlayerInfo* selected = menu.GetSelectedListEntry(0);
     if (selected != nullptr && online != nullptr) {
@@ -473,14 +478,23 @@ void qsInGameMenuState::UpdateFriendsList(qcClient& client, float dt)
             Add(menu, kJoinFriend, "online_join_friend");
         }
         if ((chosen.flags & kFriendRequest) != 0) {
-            if (!menu.HasItem(kAcceptFriend)) {
-                Add(menu, kAcceptFriend, "online_accept_friend_invite");
-                Add(menu, kDeclineFriend, "online_decline_friend_invite");
-                Add(menu, kBlockFriend, "online_block_friend");
+            // A request offers its answers alone. One answered here stays
+            // in the service's list until its next update: its answers are
+            // not offered a second time.
+            if (!menu.HasItem(kAcceptFriend) && chosen.user_id != answered_request) {
+                RebuildFriendActions(*this, client, port, menu);
             }
-        } else if ((chosen.flags & kInvitation) != 0 && !menu.HasItem(kAcceptInvite)) {
-            Add(menu, kAcceptInvite, "online_accept_invite");
-            Add(menu, kDeclineInvite, "online_decline_invite");
+        } else {
+            if (menu.HasItem(kAcceptFriend) || chosen.user_id == answered_request) {
+                // The request is answered (here or on another console): the
+                // friend's own actions replace its answers.
+                answered_request = 0;
+                RebuildFriendActions(*this, client, port, menu);
+            }
+            if ((chosen.flags & kInvitation) != 0 && !menu.HasItem(kAcceptInvite)) {
+                Add(menu, kAcceptInvite, "online_accept_invite");
+                Add(menu, kDeclineInvite, "online_decline_invite");
+            }
         }
     } else {
         RebuildFriendActions(*this, client, port, menu);

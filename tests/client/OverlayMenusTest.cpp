@@ -104,6 +104,49 @@ TEST_F(OverlayMenusTest, DeclinedInvitationSwapsRevokeForSendNextFrame)
     EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 7, 11, 2}));
 }
 
+// An accepted friend request: its answers go at once and stay gone while
+// the service's list still shows the request, and once the service lists
+// the new friend the row offers what a friend's row does, without closing
+// the list. Each answer (accept, decline, block) alike.
+TEST_F(OverlayMenusTest, AnsweredRequestLeavesTheRowWhileTheListIsOpen)
+{
+    SignIn();
+    SeatPlayers();
+    const struct {
+        const char* what;
+        s32 item;
+    } cases[] = {{"accept", 3}, {"decline", 4}, {"block", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFriendState(0, kRequest);
+        Step();
+        OpenOptions(0, kAdaPlayer);
+        State().OpenFriendsList(*client);
+        Step();
+        ASSERT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 3, 4, 5}));
+        Confirm(c.item);
+        ASSERT_EQ(State().state, qsInGameMenuState::kFriendsList);
+        EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0}));
+        // The service has not yet listed the answer.
+        for (u32 frame = 0; frame < 3; ++frame) {
+            SetFriendState(0, kRequest);
+            Step();
+            EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0})) << frame;
+        }
+        // Now it has: Eve is a friend.
+        SetFriendState(0, 0);
+        Step();
+        EXPECT_EQ(State().list_menu->GetSelectedListEntry(0)->name, FcString("Eve"));
+        EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 7, 11, 2}));
+        // A new request of hers is offered its answers again.
+        SetFriendState(0, kRequest);
+        Step();
+        EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 3, 4, 5}));
+        State().CloseMenus(true);
+        Step();
+    }
+}
+
 // What the players list offers for each player met: nothing about oneself
 // or a guest of this console; friends and feedback online; mute with voice
 // ("syslink_" keys in system link); kick only as the host and only for
