@@ -572,16 +572,33 @@ float qcOverlayMenu::RowTop(s32 row) const
     if (!title.IsEmpty() && f2 != nullptr) {
         y = std::floor(y + f2->height + 8.0f);
     }
-    const float H = Height(GameFont(font));
     for (u32 i = 0; i < items.count && static_cast<s32>(i) < row; ++i) {
-        if (items[i].kind == qsOverlayMenuItem::kPlayerList) {
-            y += H + 12.0f;
-        } else if (items[i].kind == qsOverlayMenuItem::kRecentPlayers) {
-            y += 12.0f;
-        }
-        y += H + spacing;
+        y += ItemHeight(i) + spacing;
     }
     return static_cast<u32>(row) >= items.count ? y + 8.0f : y;
+}
+
+void qcOverlayMenu::SelectionBar(float rowTop, u32 index, float& top, float& bottom) const
+{
+    // The whole row: a friend's second line with its icons too, which hung
+    // below a one-line bar.
+    top = rowTop + 4.0f;
+    bottom = rowTop + ItemHeight(index);
+}
+
+float qcOverlayMenu::ItemHeight(u32 index) const
+{
+    const float H = Height(GameFont(font));
+    if (index >= items.count) {
+        return H;
+    }
+    if (items[index].kind == qsOverlayMenuItem::kPlayerList) {
+        return H + 12.0f + H;
+    }
+    if (items[index].kind == qsOverlayMenuItem::kRecentPlayers) {
+        return 12.0f + H;
+    }
+    return H;
 }
 
 void qcOverlayMenu::CursorBox(float rowTop, float p, float& x, float& y, float& side) const
@@ -808,7 +825,6 @@ void qcOverlayMenu::Draw(float f)
         itemFont->colour[3] = 1.0f;
         itemFont->scale = 1.0f;
     }
-    const float H = Height(itemFont);
     for (u32 i = 0; i < items.count; ++i) {
         const qsOverlayMenuItem& item = items[i];
         const float y = RowTop(static_cast<s32>(i));
@@ -816,7 +832,10 @@ void qcOverlayMenu::Draw(float f)
             const float black[3] = {0.0f, 0.0f, 0.0f};
             // 12 pixels out on both sides: inside the frame, whose panel
             // reaches half its border (15 pixels) past the box.
-            DrawQuad(black, L - 12.0f, y + 4.0f, width + 24.0f, H - 4.0f, 0.6f * a, nullptr);
+            float barTop = 0.0f;
+            float barBottom = 0.0f;
+            SelectionBar(y, i, barTop, barBottom);
+            DrawQuad(black, L - 12.0f, barTop, width + 24.0f, barBottom - barTop, 0.6f * a, nullptr);
             const float p = std::fabs(std::cos(static_cast<float>(FcFrameClock::Global().application_total % 1000) *
                                                2.0f * std::numbers::pi_v<float> / 1000.0f));
             float cx = 0.0f;

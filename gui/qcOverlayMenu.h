@@ -96,6 +96,13 @@ public:
     // The tops of the rows as Draw lays them out: row -1 the title (when
     // there is one), 0 to count - 1 the items, count the hint line.
     float RowTop(s32 row) const;
+    // The height of an item's row without the spacing after it: a line of
+    // the item font, a friend's row a second line under it for what the
+    // friend plays and its icons.
+    float ItemHeight(u32 index) const;
+    // The selected row's dark bar as Draw puts it (top and bottom): the
+    // whole row.
+    void SelectionBar(float rowTop, u32 index, float& top, float& bottom) const;
     // The cursor's square on the selected item's row, bobbed by p (0..1).
     void CursorBox(float rowTop, float p, float& x, float& y, float& side) const;
 

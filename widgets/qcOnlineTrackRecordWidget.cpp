@@ -10,6 +10,7 @@
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +33,20 @@ std::vector<tsRetired>& Retired()
 FcString Localised(const char* key)
 {
     return GetLocalisedStringRegistry().Lookup(FcString(key));
+}
+
+// How far a column's start lies from the next's: its heading's width and 20
+// pixels. The top speeds end 80 pixels past their heading's start, so that
+// column is at least those 80 pixels and 20 wide: under a short heading
+// ("Speed") they ran into the rank beside them.
+constexpr float kColumnGap = 20.0f;
+constexpr float kSpeedEnd = 80.0f;
+
+float ColumnAdvance(const FcFont& font, u32 column)
+{
+    const FcString heading = Localised(qcOnlineTrackRecordWidget::OnlineRecordStats[column].GetChars());
+    const float width = font.MeasureTextNarrow(heading.GetChars());
+    return (column == 1 ? std::max(width, kSpeedEnd) : width) + kColumnGap;
 }
 
 } // namespace
@@ -279,9 +294,9 @@ void qcOnlineTrackRecordWidget::DrawRow(FcFont& font, float left, float rowY, fl
     font.DrawText(cx, rowY, FormatName(row.player.name).GetChars(), 0);
     cx += nameWidth;
     font.DrawText(cx, rowY, FormatLapTime(row.lap_time).GetChars(), 0);
-    cx += font.MeasureTextNarrow(Localised(OnlineRecordStats[0].GetChars()).GetChars()) + 20.0f;
-    font.DrawText(cx + 80.0f, rowY, FormatTopSpeed(row.top_speed).GetChars(), 2);
-    cx += font.MeasureTextNarrow(Localised(OnlineRecordStats[1].GetChars()).GetChars()) + 20.0f;
+    cx += ColumnAdvance(font, 0);
+    font.DrawText(cx + kSpeedEnd, rowY, FormatTopSpeed(row.top_speed).GetChars(), 2);
+    cx += ColumnAdvance(font, 1);
     font.DrawText(cx, rowY, FormatRank(row.rank).GetChars(), 0);
 }
 
@@ -302,7 +317,7 @@ void qcOnlineTrackRecordWidget::Render(float, int, float fade)
     for (u32 column = 0; column < kDrawnStatColumns; ++column) {
         const FcString text = Localised(OnlineRecordStats[column].GetChars());
         font->DrawText(colX, rowY, text.GetChars(), 0);
-        colX += font->MeasureTextNarrow(text.GetChars()) + 20.0f;
+        colX += ColumnAdvance(*font, column);
     }
     rowY += font->height + 4.0f;
     if (own_rows->count != 0 && own_ready) {

@@ -222,6 +222,9 @@ public:
         // The name that says whose split view this is (empty in a full
         // screen).
         FcString owner_label;
+        // Where the hot lap's medal was drawn (left, top, right, bottom);
+        // all 0 without one.
+        float medal_box[4] = {};
     };
     sDrawReport report;
     // Every text drawn, in order ("key text" of the message), kept while

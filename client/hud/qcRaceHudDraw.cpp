@@ -327,12 +327,24 @@ void qcRaceHud::DrawInfoBlock(sView& view, float x, float y)
             const FcString label = Localise("hud_target") + " ";
             float tx = x + 2.0f;
             if (view.medal >= 1 && view.medal <= 3) {
+                // The medal stands between the label and the time, as tall
+                // as the line's step, so that it covers neither the label
+                // nor the position above nor the lap time below (the
+                // picture is a 64-pixel tile; at its own size it hid them).
                 FiTextureImage* medal = static_cast<FiTextureImage*>(hud_textures[kTexMedalBronze + view.medal - 1].Get());
                 const float white[3] = {1.0f, 1.0f, 1.0f};
-                DrawSprite(medal, white, tx + Width(font, label) - 46.0f, y - 20.0f, 1.0f,
-                           FsPrimitiveList::kBlendAlpha, 1.0f, 1.0f);
+                const float side = LineHeight(font) * fontScale * 0.8f;
+                const float labelEnd = tx + Width(font, label);
+                if (medal != nullptr && medal->GetHeight() != 0) {
+                    DrawSprite(medal, white, labelEnd, y, 1.0f, FsPrimitiveList::kBlendAlpha, 1.0f,
+                               side / static_cast<float>(medal->GetHeight()));
+                    report.medal_box[0] = labelEnd;
+                    report.medal_box[1] = y;
+                    report.medal_box[2] = labelEnd + side;
+                    report.medal_box[3] = y + side;
+                }
                 Text(font, tx, y, label);
-                Text(font, tx + Width(font, label) + 16.0f, y, Time(view.target_time));
+                Text(font, labelEnd + side + 4.0f, y, Time(view.target_time));
             } else {
                 Text(font, tx, y, label + Time(view.target_time));
             }

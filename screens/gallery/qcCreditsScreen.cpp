@@ -6,6 +6,7 @@
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "gui/GuiDrawing.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qsGameFonts.h"
 #include "gui/qsScreenMetrics.h"
@@ -168,11 +169,12 @@ void qcCreditsScreen::Update(float dt, int state, float fade)
     }
 }
 
-float qcCreditsScreen::ClearOfHint(float top, float height, float hintTop, float hintBottom)
+float qcCreditsScreen::ClearOfHint(float top, float height, float hintTop)
 {
-    // The gap between the element and the hint's rows; none when they share
-    // a row.
-    const float gap = std::max(hintTop - (top + height), top - hintBottom);
+    // The gap between the element's foot and the hint's top: the credits
+    // rise from behind the hint's rows and are never drawn below them, so
+    // the hint stands still under the scroll rather than passing over it.
+    const float gap = hintTop - (top + height);
     return std::clamp(gap / kHintFadeRows, 0.0f, 1.0f);
 }
 
@@ -184,9 +186,9 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
     const float bottom = static_cast<float>(metrics.height);
     FcFont* font = GetGameFonts().Get(2);
     FcFont* hint = GetGameFonts().Get(3);
-    // The hint stands on its own rows over the scroll: the lines and
-    // pictures fade out as they pass behind it, so no line is ever drawn
-    // under its button glyph.
+    // The hint stands on its own rows under the scroll: the lines and
+    // pictures fade in as they rise above it, so no line is ever drawn
+    // beside or below it.
     const float hintBottom = static_cast<float>(metrics.display_mode.safe_bottom) - 20.0f;
     const float hintTop = hintBottom - (hint != nullptr ? std::max(hint->height, hint->line_spacing) : 0.0f);
     for (const qsCreditElement& e : elements) {
@@ -198,7 +200,7 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
             if (FiTextureImage* picture = e.Picture()) {
                 const float w = static_cast<float>(picture->GetWidth());
                 const float h = static_cast<float>(picture->GetHeight());
-                const float alpha = fade * ClearOfHint(y, h, hintTop, hintBottom);
+                const float alpha = fade * ClearOfHint(y, h, hintTop);
                 if (y + h >= 0.0f && alpha > 0.0f) {
                     DrawQuad(kWhite, x - w / 2.0f, y, w, h, alpha, picture);
                 }
@@ -209,7 +211,7 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
         if (font == nullptr) {
             continue;
         }
-        const float alpha = fade * ClearOfHint(y, font->line_spacing, hintTop, hintBottom);
+        const float alpha = fade * ClearOfHint(y, font->line_spacing, hintTop);
         if (y + font->line_spacing >= 0.0f && alpha > 0.0f) {
             const float* colour = e.kind == qsCreditElement::kHighlighted ? kOrange : kWhite;
             // The font draws each text in the colour it holds when drawn.
@@ -225,7 +227,7 @@ void qcCreditsScreen::Render(float dt, int state, float fade)
     if (hint != nullptr) {
         hint->colour[0] = hint->colour[1] = hint->colour[2] = 1.0f;
         hint->colour[3] = fade;
-        const FcUnicodeString text = Wide(FcString("{a} ") + Localised("gui_back"));
+        const FcUnicodeString text = Wide(WithPromptButtonIcons(FcString("{a} ") + Localised("gui_back")));
         hint->DrawTextW(x, hintBottom, text.GetChars(), FcFont::kAlignCentre | FcFont::kAlignBottom);
     }
     FlushGameFonts(GetGameFonts());

@@ -59,9 +59,10 @@ public:
     static void ParseCredits(const u8* bytes, u32 size, FcArray<qsCreditElement>& out);
     // The height all the elements take.
     float TotalHeight() const;
-    // How much of an element (its top and height) shows beside the hint's
-    // rows: 0 while they share a row, rising to 1 over kHintFadeRows.
-    static float ClearOfHint(float top, float height, float hintTop, float hintBottom);
+    // How much of an element (its top and height) shows over the hint's
+    // rows: 0 while its foot is below their top, rising to 1 over
+    // kHintFadeRows above it.
+    static float ClearOfHint(float top, float height, float hintTop);
 
     FcArray<qsCreditElement> elements;
     float scroll_y = 0.0f;

@@ -43,8 +43,8 @@ qcRecordSelectScreen::qcRecordSelectScreen()
         tape_widget->hint_accept = FcString();
         tape_widget->hint_extra = FcString("gui_next_records");
     }
-    lap_table = new (std::nothrow) qcOverlayMenu(false, 3, -4.0f, kTableBorder);
-    speed_table = new (std::nothrow) qcOverlayMenu(false, 3, -4.0f, kTableBorder);
+    lap_table = new (std::nothrow) qcOverlayMenu(false, 3, kRowSpacing, kTableBorder);
+    speed_table = new (std::nothrow) qcOverlayMenu(false, 3, kRowSpacing, kTableBorder);
     if (lap_table != nullptr) {
         lap_table->title = Localised("stat_lap_time");
     }

@@ -16,6 +16,8 @@ class qcRecordSelectScreen : public qcScreenBase {
 
 public:
     static constexpr float kTableBorder = 30.0f;
+    // Whole lines of the font between the rows: at -4 the ten rows touched.
+    static constexpr float kRowSpacing = 0.0f;
     static constexpr u32 kRows = 10;
 
     qcRecordSelectScreen();

@@ -14,9 +14,12 @@
 #include "graphics/interfaces/FiGraphicsDevice.h"
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "graphics/twod/FcTextWatch.h"
 #include "services/resource/FcResourceClass.h"
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,54 @@ TEST_F(OverlayMenuPictures, FriendsWithARequestAndAnInvitation)
         EXPECT_EQ(MenuItemIds(state.list_menu), (std::vector<s32>{0, 6, 8, 11, 2, 9, 10}));
     });
     CompareWithClientReference(drawn, "overlay_friends_request_invitation.png");
+}
+
+namespace {
+
+// The boxes of the online icons' glyphs drawn (characters below a blank).
+class tcIconBoxes final : public FcTextWatch {
+public:
+    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom, float) override
+    {
+        if (text != nullptr && text[0] != 0 && text[0] < 0x20 && text[1] == 0) {
+            boxes.push_back({left, top, right, bottom});
+        }
+    }
+    std::vector<std::array<float, 4>> boxes;
+};
+
+}  // namespace
+
+// The chosen friend's row is highlighted whole, and its presence icon (an
+// invitation's) stands inside that row, not below it.
+TEST_F(OverlayMenuPictures, TheFriendsIconStandsInsideItsRow)
+{
+    SetFriendState(1, 0x08000000u | 0x10u | 0x1u);
+    tcIconBoxes icons;
+    float rowTop = 0.0f;
+    float rowBottom = 0.0f;
+    const platform::PngImage drawn = Draw([&](qsInGameMenuState& state) {
+        state.Update(*client, 0.0f);
+        state.OpenFriendsList(*client);
+        state.list_menu->SetItemValue(1, 0);
+        state.list_menu->items[0].player_id = kMax;
+        state.list_menu->selected = 0;
+        state.list_menu->SelectionBar(state.list_menu->RowTop(0), 0, rowTop, rowBottom);
+        EXPECT_LE(rowBottom, state.list_menu->RowTop(1));
+        FcTextWatch::Set(&icons);
+    });
+    FcTextWatch::Set(nullptr);
+    if (drawn.argb.empty()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    ASSERT_FALSE(icons.boxes.empty());
+    for (const std::array<float, 4>& box : icons.boxes) {
+        if (box[3] < rowTop) {
+            continue;  // the title's notice glyph
+        }
+        EXPECT_GE(box[1], rowTop - 6.0f) << "glyph from " << box[1] << " to " << box[3];
+        EXPECT_LE(box[3], rowBottom) << "glyph from " << box[1] << " to " << box[3] << ", bar to " << rowBottom;
+    }
 }
 
 // A guest's lobby (client state 3) in the front end: the frame's overlay

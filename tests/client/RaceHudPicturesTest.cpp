@@ -16,16 +16,40 @@
 #include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/twod/FcTextWatch.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The boxes of the texts drawn, with the texts.
+class tcTextBoxes final : public FcTextWatch {
+public:
+    struct sBox {
+        std::string text;
+        float left, top, right, bottom;
+    };
+    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom, float) override
+    {
+        std::string narrow;
+        for (; text != nullptr && *text != 0; ++text) {
+            narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
+        }
+        if (narrow.find_first_not_of(' ') != std::string::npos) {
+            boxes.push_back({narrow, left, top, right, bottom});
+        }
+    }
+    std::vector<sBox> boxes;
+};
 
 class RaceHudPictures : public ConsoleDeviceTest {
 protected:
@@ -95,11 +119,15 @@ protected:
             }
             qcRaceHud hud;
             hud.BeginRace(3, nullptr, 0, 0);
+            const auto setUp = m_beforeDraw;
             // Frames of the race: the second lap begins and its message
             // has faded in.
             for (u32 f = 0; f < 12; ++f) {
                 racers[0].player->lap_data.lap_count = f < 2 ? 0 : 1;
                 hud.Update(players, 0.05f, viewPlayers, views, 6, 0.0f, -1, FcString());
+            }
+            if (setUp) {
+                setUp(hud);
             }
             const qsDisplayMode mode = device->display_mode;
             EXPECT_TRUE(device->BeginFrame());
@@ -142,6 +170,9 @@ protected:
                 FsCameraFrame camera;
                 EXPECT_TRUE(FsCameraFrame::LookAt(camera, FcVector{0.0f, 1.0f, 0.0f}, eye, target, 1.3f));
                 hud.Draw(k, mode, viewports[k], camera, 3, 1, 0, 0.0f);
+                if (k == 0) {
+                    m_report = hud.report;
+                }
             }
             if (targetChanges != nullptr) {
                 *targetChanges = device->GetPlatformDevice()->Counters().target_changes - targetsBefore;
@@ -159,9 +190,58 @@ protected:
     void Compare(const platform::PngImage& drawn, const char* name) { CompareWithClientReference(drawn, name); }
 
     std::unique_ptr<ScopedContentVolume> m_content;
+    // Set before a test's drawing: what it changes in the HUD after its
+    // frames of the race.
+    std::function<void(qcRaceHud&)> m_beforeDraw;
+    // The first view's report of the last drawing.
+    qcRaceHud::sDrawReport m_report;
 };
 
 }  // namespace
+
+// A hot lap's target with its silver medal: the medal stands on the
+// target's line between its label and its time, above the lap time's line,
+// so it covers none of them nor the position above.
+TEST_F(RaceHudPictures, HotLapMedalStandsBetweenTheTargetsLabelAndTime)
+{
+    m_beforeDraw = [](qcRaceHud& hud) {
+        hud.views[0].target_time = 65.0f;
+        hud.views[0].medal = 2;
+    };
+    tcTextBoxes texts;
+    FcTextWatch::Set(&texts);
+    const platform::PngImage image = Draw(1);
+    FcTextWatch::Set(nullptr);
+    if (image.argb.empty()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    Compare(image, "hud_one_view_hot_lap_medal.png");
+    const float* medal = m_report.medal_box;
+    ASSERT_GT(medal[2], medal[0]);
+    ASSERT_GT(medal[3], medal[1]);
+    const tcTextBoxes::sBox* label = nullptr;
+    const tcTextBoxes::sBox* time = nullptr;
+    for (const tcTextBoxes::sBox& box : texts.boxes) {
+        if (box.text.rfind("TARGET", 0) == 0) {
+            label = &box;
+        } else if (box.text == "1:05.00") {
+            time = &box;
+        }
+    }
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(time, nullptr);
+    // The next line down: the nearest text below the target's.
+    float below = 1e9f;
+    for (const tcTextBoxes::sBox& box : texts.boxes) {
+        if (box.top > label->top + 1.0f && box.left < medal[2] && box.right > medal[0]) {
+            below = std::min(below, box.top);
+        }
+    }
+    EXPECT_GE(medal[0], label->right);
+    EXPECT_LE(medal[2], time->left);
+    EXPECT_GE(medal[1], label->top);
+    EXPECT_LE(medal[3], below);
+}
 
 TEST_F(RaceHudPictures, OneView)
 {

@@ -115,6 +115,30 @@ TEST_F(GalleryPictures, TheRecordTables)
     record.profile_name = FcUnicodeString();
 }
 
+// Each table's ten rows a whole line apart, the last well inside the
+// frame's line (half the border round the panel).
+TEST_F(GalleryPictures, TheRecordRowsStandApartInsideTheirFrame)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    auto* screen = Install<qcRecordSelectScreen>(qcGUI::kScreenRecordSelect);
+    screen->OnEnter(nullptr);
+    SelectTag(*screen->tape_widget, "dud-azu");
+    screen->RefreshTables();
+    const float rowHeight = GetGameFonts().Get(3)->height;
+    for (const qcOverlayMenu* table : {screen->lap_table, screen->speed_table}) {
+        ASSERT_NE(table, nullptr);
+        SCOPED_TRACE(table->title.GetChars());
+        ASSERT_EQ(table->items.count, qcRecordSelectScreen::kRows);
+        for (s32 row = 1; row < static_cast<s32>(qcRecordSelectScreen::kRows); ++row) {
+            EXPECT_LE(table->RowTop(row - 1) + rowHeight, table->RowTop(row)) << row;
+        }
+        const float frameLine = table->centre_y + table->height / 2.0f + table->border / 2.0f;
+        EXPECT_LE(table->RowTop(qcRecordSelectScreen::kRows - 1) + rowHeight, frameLine - 4.0f);
+    }
+}
+
 TEST_F(GalleryPictures, TheCreditsHalfWayUp)
 {
     if (!OpenWithMedia()) {
@@ -130,8 +154,8 @@ TEST_F(GalleryPictures, TheCreditsHalfWayUp)
     FcMusicPlayer::Get().StopAll();
 }
 
-// The hint stands over the scroll: whichever lines pass its rows, nothing
-// but the hint is drawn there.
+// The hint stands under the scroll: whichever lines pass, nothing but the
+// hint is drawn on its rows or below them (the credits rise from behind it).
 TEST_F(GalleryPictures, NoCreditsLineIsDrawnUnderTheHint)
 {
     if (!OpenWithMedia()) {
@@ -157,10 +181,10 @@ TEST_F(GalleryPictures, NoCreditsLineIsDrawnUnderTheHint)
         ASSERT_EQ(drawn.argb.size(), 640u * 480u);
         int lit = 0;
         int hinted = 0;
-        for (int y = top; y < bottom; ++y) {
+        for (int y = top; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {
                 const bool dark = (drawn.argb[static_cast<size_t>(y) * 640 + x] & 0xFFFFFFu) == 0;
-                (x >= left && x < right ? hinted : lit) += dark ? 0 : 1;
+                (x >= left && x < right && y < bottom ? hinted : lit) += dark ? 0 : 1;
             }
         }
         EXPECT_EQ(lit, 0) << "scrolled to " << scroll;

@@ -6,7 +6,12 @@
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 #include "tests/screens/ScreenPicturesSupport.h"
 #include "tests/support/tsStatsOnline.h"
+#include "graphics/twod/FcTextWatch.h"
+#include "services/locale/FcLocalisedStringRegistry.h"
 #include "widgets/qcOnlineTrackRecordWidget.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,4 +85,69 @@ TEST_F(OnlineRecordsPictures, AroundThePlayerTopScoresAndFriends)
     Settle(*screen);
     ASSERT_EQ(screen->online_records->view, qcOnlineTrackRecordWidget::kFriends);
     Compare(Draw(*screen, 1), "online_records_friends.png");
+}
+
+namespace {
+
+// The texts drawn with their boxes.
+class tcCells final : public FcTextWatch {
+public:
+    struct sCell {
+        std::string text;
+        float left, top, right, bottom;
+    };
+    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom, float) override
+    {
+        std::string narrow;
+        for (; text != nullptr && *text != 0; ++text) {
+            narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
+        }
+        cells.push_back({narrow, left, top, right, bottom});
+    }
+    std::vector<sCell> cells;
+};
+
+}  // namespace
+
+// Under a heading narrower than the speeds' 80 pixels ("Speed"), the rank
+// column still starts clear of the speeds beside it, rows and heading alike.
+TEST_F(OnlineRecordsPictures, TheRanksStandClearOfTheSpeeds)
+{
+    if (!OpenWithMedia()) {
+        return;
+    }
+    FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
+    const auto texts = registry.map;
+    registry.Set(FcString("stat_max_speed"), FcString("Speed"));
+    qsScreenHandOver::sRecordsPort = 1;
+    auto* screen = Install<qcOnlineTrackRecordScreen>(qcOnlineTrackRecordScreen::kScreenIndex);
+    screen->OnEnter(gui->video_queue);
+    SelectKey(*screen->Tape(), "dud-azu");
+    screen->OnDirection(qcGUI::kLeft, 0, nullptr);
+    screen->OnDirection(qcGUI::kRight, 0, nullptr);
+    Settle(*screen);
+    tcCells cells;
+    FcTextWatch::Set(&cells);
+    Draw(*screen, 30);
+    FcTextWatch::Set(nullptr);
+    registry.map = texts;
+    // Each line of the table: its speed ("399.00") and the rank after it.
+    u32 lines = 0;
+    for (const tcCells::sCell& speed : cells.cells) {
+        const bool isSpeed = speed.text == "Speed" || (speed.text.size() == 6 && speed.text[3] == '.');
+        if (!isSpeed) {
+            continue;
+        }
+        const tcCells::sCell* rank = nullptr;
+        for (const tcCells::sCell& cell : cells.cells) {
+            if (cell.top == speed.top && cell.left > speed.left && (rank == nullptr || cell.left < rank->left)) {
+                rank = &cell;
+            }
+        }
+        ASSERT_NE(rank, nullptr) << speed.text;
+        EXPECT_GE(rank->left, speed.right + 8.0f) << speed.text << " (to " << speed.right << ") and " << rank->text
+                                                  << " (from " << rank->left << ")";
+        ++lines;
+    }
+    EXPECT_GE(lines, 9u);
 }
