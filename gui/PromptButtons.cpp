@@ -6,8 +6,13 @@ namespace {
 
 using platform::PromptButton;
 
+// The buttons a prompt's words name; its icons name the triggers too ("{l}",
+// "{r}"), whose one-letter names would catch ordinary words.
 constexpr PromptButton kButtons[] = {PromptButton::A, PromptButton::B,     PromptButton::X,
                                      PromptButton::Y, PromptButton::Start, PromptButton::Back};
+constexpr PromptButton kIconButtons[] = {PromptButton::A,    PromptButton::B,           PromptButton::X,
+                                         PromptButton::Y,    PromptButton::Start,       PromptButton::Back,
+                                         PromptButton::LeftTrigger, PromptButton::RightTrigger};
 
 // The port whose pad names the buttons; any for every pad in play.
 constexpr u32 kAnyPort = 0xFFFFFFFFu;
@@ -26,6 +31,13 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Whether the port's buttons are keys: the keyboard's a is never called
+// "A". Its X and Y keys are, so their label alone cannot tell.
+bool NamesKeys(u32 port)
+{
+    return Label(PromptButton::A, port) != platform::PadButtonName(PromptButton::A);
+}
+
 bool IsLetter(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
@@ -36,6 +48,7 @@ bool IsLetter(char16_t c)
 std::u16string Named(const std::u16string& in, bool words, u32 port)
 {
     std::u16string out;
+    const bool keys = NamesKeys(port);
     std::size_t at = 0;
     while (at < in.size()) {
         if (in[at] == u'{') {
@@ -53,13 +66,13 @@ std::u16string Named(const std::u16string& in, bool words, u32 port)
                 }
                 name = Lower(name);
                 bool named = false;
-                for (const PromptButton button : kButtons) {
+                for (const PromptButton button : kIconButtons) {
                     if (name != Lower(platform::PadButtonName(button))) {
                         continue;
                     }
                     // A pad's own button keeps its icon.
-                    const std::string label = Label(button, port);
-                    if (label != platform::PadButtonName(button)) {
+                    if (keys) {
+                        const std::string label = Label(button, port);
                         out.append(label.begin(), label.end());
                         named = true;
                     }

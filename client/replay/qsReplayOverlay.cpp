@@ -11,6 +11,7 @@
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
 #include "gui/GuiDrawing.h"
+#include "gui/PromptButtons.h"
 #include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "services/resource/FiResource.h"
@@ -307,7 +308,7 @@ void qsReplayOverlay::Draw(const Context& context, const Subjects& subjects, flo
     static const float kPanelAlpha = 0.8f;
 
     if (minimised) {
-        const FcString caption = Localise("replay") + " {a}";
+        const FcString caption = WithPromptButtonIcons(Localise("replay") + " {a}");
         const float w = font != nullptr ? font->MeasureTextNarrow(caption.GetChars()) * font->scale : 0.0f;
         DrawRoundedPanel(corner, x0 + 326.0f - w, y0 + lineHeight + 34.0f, x0 + kPanelWidth, y0 + layout.height,
                          kPanelTint, kPanelAlpha);
@@ -342,9 +343,11 @@ void qsReplayOverlay::Draw(const Context& context, const Subjects& subjects, flo
     }
     // The selected control's label, the hint and the caption.
     const u32 chosen = selected >= 0 && selected < static_cast<s32>(kControls) ? static_cast<u32>(selected) : 0;
-    const FcString label = Localise(GetLabelKey(chosen, paused != 0, context.director_manual)) + " {a}";
+    const FcString label =
+        WithPromptButtonIcons(Localise(GetLabelKey(chosen, paused != 0, context.director_manual)) + " {a}");
     Text(font, x0 + 332.0f, y0 + lineHeight + 40.0f, label, FcFont::kAlignRight);
-    Text(font, x0 + 2.0f, y0 + lineHeight + 40.0f, FcString("{b} ") + Localise("replay_quick_minimise"), 0);
+    const FcString hide = WithPromptButtonIcons(FcString("{b} ") + Localise("replay_quick_minimise"));
+    Text(font, x0 + 2.0f, y0 + lineHeight + 40.0f, hide, 0);
     Text(font, x0 + 4.0f, y0, GetCaption(context, subjects), 0);
     batch.End();
 }

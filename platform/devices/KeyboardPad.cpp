@@ -191,6 +191,10 @@ const char* KeyboardPad::KeyName(KeyboardLayout layout, PromptButton button)
         return left ? "Tab" : "Escape";
     case PromptButton::Back:
         return left ? "`" : right ? "Delete" : "Tab";
+    case PromptButton::LeftTrigger:
+        return left ? "Left Ctrl" : right ? "Right Shift" : "Left Shift";
+    case PromptButton::RightTrigger:
+        return left ? "Left Shift" : right ? "Right Ctrl" : "Space";
     }
     return "?";
 }

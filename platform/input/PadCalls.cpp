@@ -33,6 +33,10 @@ const char* PadButtonName(PromptButton button)
         return "START";
     case PromptButton::Back:
         return "BACK";
+    case PromptButton::LeftTrigger:
+        return "L";
+    case PromptButton::RightTrigger:
+        return "R";
     }
     return "?";
 }

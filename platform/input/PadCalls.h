@@ -66,8 +66,8 @@ struct PadRumble {
 // An open pad; 0 is none.
 using PadHandle = std::uint32_t;
 
-// The buttons that prompts name.
-enum class PromptButton { A, B, X, Y, Start, Back };
+// The buttons that prompts name (the triggers only as icons, "{l}" and "{r}").
+enum class PromptButton { A, B, X, Y, Start, Back, LeftTrigger, RightTrigger };
 
 class PadCalls {
 public:
@@ -105,7 +105,7 @@ public:
     virtual bool MayHaveInput();
 };
 
-// The pad's own name of a button ("A", "B", "X", "Y", "START", "BACK").
+// The pad's own name of a button ("A", "B", "X", "Y", "START", "BACK", "L", "R").
 const char* PadButtonName(PromptButton button);
 
 // The calls in force: those SetPadCalls put in place, else the backend that

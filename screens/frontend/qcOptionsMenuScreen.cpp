@@ -98,9 +98,11 @@ void qcOptionsMenuScreen::SetHints(bool whileEditing)
     if (tape == nullptr) {
         return;
     }
+    // B's hint in B's place, after its button: in the middle it named no
+    // key.
     tape->hint_accept = FcString(whileEditing ? "gui_confirm" : "gui_select");
-    tape->hint_back = FcString();
-    tape->hint_extra = FcString(whileEditing ? "gui_cancel" : "gui_back");
+    tape->hint_back = FcString(whileEditing ? "gui_cancel" : "gui_back");
+    tape->hint_extra = FcString();
 }
 
 void qcOptionsMenuScreen::DestroyOptionWidgets()

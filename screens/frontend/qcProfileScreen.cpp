@@ -231,9 +231,11 @@ void qcProfileScreen::BuildTopMenu()
                         qsTapeMenuEntry::kPlain);
     }
     tape->ScrollTo(0);
+    // B's hint stands in B's place, after its button: in the middle it
+    // named no key.
     tape->hint_accept = FcString("gui_select");
-    tape->hint_back = FcString();
-    tape->hint_extra = FcString("gui_back");
+    tape->hint_back = FcString("gui_back");
+    tape->hint_extra = FcString();
     tape->SetText(FcString("no_entries"));
     tape->SetSubText(FcString("no_entries_sub"));
     list_shown = false;
@@ -300,9 +302,12 @@ void qcProfileScreen::BuildProfileList()
     tape->SetText(FcString("no_profiles"));
     tape->SetSubText(FcString("no_profiles_sub"));
     if (added != 0) {
+        // As the saved replays have them: B's place says back, X's delete
+        // in the middle. In B's place X's "Delete" read as B's
+        // ("Backspace X Delete").
         tape->hint_accept = FcString("gui_select");
-        tape->hint_back = FcString("gui_delete_x");
-        tape->hint_extra = FcString("gui_back");
+        tape->hint_back = FcString("gui_back");
+        tape->hint_extra = FcString("gui_delete_x");
     }
     list_shown = added != 0;
 }

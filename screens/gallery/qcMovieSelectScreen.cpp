@@ -1,6 +1,7 @@
 #include "screens/gallery/qcMovieSelectScreen.h"
 
 #include "graphics/twod/FcFont.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUI.h"
 #include "gui/qcGUIVideoQueue.h"
 #include "gui/qsGameFonts.h"
@@ -142,7 +143,7 @@ void qcMovieSelectScreen::Render(float dt, int state, float fade)
     }
     if (FcFont* font = GetGameFonts().Get(3)) {
         const qsScreenMetrics& metrics = qsScreenMetrics::Get();
-        const FcUnicodeString text = Wide(FcString("{a} ") + Localised("gui_back"));
+        const FcUnicodeString text = Wide(WithPromptButtonIcons(FcString("{a} ") + Localised("gui_back")));
         font->DrawTextW(static_cast<float>(metrics.width) / 2.0f,
                         static_cast<float>(metrics.display_mode.safe_bottom) - 20.0f, text.GetChars(),
                         FcFont::kAlignCentre | FcFont::kAlignBottom);

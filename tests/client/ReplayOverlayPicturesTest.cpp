@@ -10,6 +10,7 @@
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/support/tsPadlessCalls.h"
 
 #include "client/replay/qcRaceReplay.h"
 #include "client/replay/qsReplayOverlay.h"
@@ -18,13 +19,17 @@
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
+#include "graphics/twod/FcTextWatch.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qsGameFonts.h"
+#include "platform/devices/KeyboardPad.h"
 #include "platform/graphics/PngImage.h"
 #include "services/resource/FcResourceClass.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -251,4 +256,68 @@ TEST_F(ReplayOverlayPictures, EjectBlinksAtTheEnd)
             EXPECT_EQ(plate(qsReplayOverlay::kEject), grey);
         }
     }
+}
+
+namespace {
+
+// The buttons named by the keys of the whole keyboard, as when it is the
+// only pad.
+class tcKeyNames final : public tsPadlessCalls {
+public:
+    std::string GetButtonLabel(platform::PromptButton button) override
+    {
+        return platform::KeyboardPad::KeyName(platform::KeyboardLayout::Whole, button);
+    }
+};
+
+// Every text drawn, with its markups.
+class tcShownTexts final : public FcTextWatch {
+public:
+    void Drawn(const FcFont&, const u16* text, float, float, float, float, float) override
+    {
+        std::string narrow;
+        for (; text != nullptr && *text != 0; ++text) {
+            narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
+        }
+        shown.push_back(narrow);
+    }
+    std::vector<std::string> shown;
+};
+
+}  // namespace
+
+// While the keyboard is the pad the panel's prompts name its keys, open or
+// minimised: no pad button's icon is drawn.
+TEST_F(ReplayOverlayPictures, PromptsNameTheKeysWhileTheKeyboardIsThePad)
+{
+    tcKeyNames keys;
+    platform::SetPadCalls(&keys);
+    for (const u8 minimised : {0, 1}) {
+        SCOPED_TRACE(minimised != 0 ? "minimised" : "open");
+        qsReplayOverlay overlay;
+        overlay.Reset(m_replay);
+        overlay.selected = qsReplayOverlay::kBeginning;
+        overlay.minimised = minimised;
+        qsReplayOverlay::Context context;
+        context.playback_time = 3.6f;
+        qsReplayOverlay::Layout layout;
+        tcShownTexts texts;
+        FcTextWatch::Set(&texts);
+        const platform::PngImage image = Draw(overlay, context, layout);
+        FcTextWatch::Set(nullptr);
+        if (image.argb.empty()) {
+            platform::SetPadCalls(nullptr);
+            GTEST_SKIP() << "no headless device";
+        }
+        const std::vector<std::string> wanted =
+            minimised != 0 ? std::vector<std::string>{"Replay Enter"}
+                           : std::vector<std::string>{"Beginning Enter", "Backspace Hide"};
+        for (const std::string& text : wanted) {
+            EXPECT_NE(std::find(texts.shown.begin(), texts.shown.end(), text), texts.shown.end()) << text;
+        }
+        for (const std::string& text : texts.shown) {
+            EXPECT_EQ(text.find('{'), std::string::npos) << text;
+        }
+    }
+    platform::SetPadCalls(nullptr);
 }

@@ -6,11 +6,15 @@
 // the fonts draw is watched: one that is a text key (the language file has
 // no text for it), one left in English where the language has its own, or
 // one that runs off the picture's edge fails the test.
+// Walked again while the keyboard is the pad, a pad's button icon ({a},
+// {x}, {l} ...) left in any text fails it too.
 #include "client/input/qcInput.h"
 #include "client/input/qiInputController.h"
 #include "client/session/qcClient.h"
 #include "graphics/twod/FcTextWatch.h"
 #include "gui/qsLocalPlayer.h"
+#include "platform/devices/KeyboardPad.h"
+#include "screens/gallery/qcMovieSelectScreen.h"
 #include "screens/frontend/qcProfileScreen.h"
 #include "tests/screens/FrontEndTestSupport.h"
 #include "tests/screens/ScreenPicturesSupport.h"
@@ -155,6 +159,60 @@ tTexts LeftInEnglish(const std::string& language)
     return left;
 }
 
+// The first button icon of a text ("{x}"; "{{" is a brace), empty for none.
+std::string ButtonIcon(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '{') {
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '{') {
+            ++i;
+            continue;
+        }
+        const size_t close = text.find('}', i);
+        if (close != std::string::npos) {
+            return text.substr(i, close - i + 1);
+        }
+    }
+    return std::string();
+}
+
+// Pads that play as the scripted ones but whose buttons the prompts call by
+// the keys of the whole keyboard, as when the keyboard is the only pad.
+class tcKeyboardNamedPads final : public platform::PadCalls {
+public:
+    explicit tcKeyboardNamedPads(platform::PadCalls& pads) : pads(pads) {}
+    bool Init() override { return pads.Init(); }
+    void Shutdown() override { pads.Shutdown(); }
+    std::uint32_t GetAttached() override { return pads.GetAttached(); }
+    void GetChanges(std::uint32_t& inserted, std::uint32_t& removed) override { pads.GetChanges(inserted, removed); }
+    platform::PadHandle Open(std::uint32_t port) override { return pads.Open(port); }
+    void Close(platform::PadHandle handle) override { pads.Close(handle); }
+    bool GetCapabilities(platform::PadHandle handle, platform::PadCapabilities& capabilities) override
+    {
+        return pads.GetCapabilities(handle, capabilities);
+    }
+    bool GetState(platform::PadHandle handle, platform::PadState& state) override
+    {
+        return pads.GetState(handle, state);
+    }
+    bool SendRumble(platform::PadHandle handle, platform::PadRumble& request) override
+    {
+        return pads.SendRumble(handle, request);
+    }
+    std::string GetButtonLabel(platform::PromptButton button) override
+    {
+        return platform::KeyboardPad::KeyName(platform::KeyboardLayout::Whole, button);
+    }
+    std::string GetPortButtonLabel(platform::PromptButton button, std::uint32_t) override
+    {
+        return GetButtonLabel(button);
+    }
+
+    platform::PadCalls& pads;
+};
+
 class tcTextReader : public FcTextWatch {
 public:
     void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom,
@@ -164,7 +222,14 @@ public:
         if (alpha < 0.02f || narrow.find_first_not_of(" \n") == std::string::npos) {
             return;
         }
+        const std::string icon = keys_named ? ButtonIcon(Narrow(text)) : std::string();
+        if (!icon.empty()) {
+            faults.insert(where + ": the pad's button " + icon + " in \"" + Narrow(text) + "\"");
+        }
         seen << narrow << "|";
+        if (keys_named) {
+            keyed_texts.insert(narrow);
+        }
         std::istringstream words(narrow);
         std::string word;
         while (words >> word) {
@@ -191,6 +256,9 @@ public:
     }
 
     std::string where;
+    // The keyboard is the pad: the prompts name keys, never a pad's button.
+    bool keys_named = false;
+    std::set<std::string> keyed_texts;
     std::set<std::string> faults;
     std::ostringstream seen;
     // The language's texts left in English, with their keys.
@@ -310,6 +378,58 @@ protected:
         screen.OnBack(0, gui->GetInputRecord(0));
     }
 
+    // Every screen of the table entered, walked, and left; the profiles'
+    // keyboard opened.
+    void ReadEveryScreen(const std::string& language)
+    {
+        for (u32 index = 0; index < qcGUI::kScreenCount; ++index) {
+            qiScreen* screen = gui->GetScreen(index);
+            if (screen == nullptr) {
+                continue;
+            }
+            const std::string name = language + " " + qcGUI::kScreenClasses[index];
+            reader.where = name;
+            screen->OnEnter(gui->video_queue);
+            const u8 playing = gui->video_queue->playing;
+            if (index == qcGUI::kScreenStart) {
+                gui->video_queue->playing = 1;
+            }
+            Read(*screen, 20);
+            Walk(*screen, {qcGUI::kRight, qcGUI::kDown, qcGUI::kRight}, 0, name);
+            Walk(*screen, {qcGUI::kDown, qcGUI::kRight}, 0, name);
+            gui->video_queue->playing = playing;
+            if (auto* profiles = dynamic_cast<qcProfileScreen*>(screen)) {
+                ReadProfileList(*profiles, name);
+                ReadKeyboard(*profiles, name);
+            }
+            if (auto* films = dynamic_cast<qcMovieSelectScreen*>(screen)) {
+                // A film playing: only its way back is drawn over it.
+                reader.where = name + ", a film playing";
+                films->playing = 1;
+                Read(*screen, 0);
+                films->playing = 0;
+            }
+            screen->OnLeave(gui->video_queue);
+            gui->SetMessageBox(nullptr);
+        }
+    }
+
+    // The saved profiles' list, when there are saves to load (its first
+    // entry loads).
+    void ReadProfileList(qcProfileScreen& screen, const std::string& name)
+    {
+        qcTapeMenuWidget* tape = screen.tape;
+        if (tape == nullptr || storage.saves.empty()) {
+            return;
+        }
+        tape->ScrollTo(0);
+        screen.OnAccept(0, gui->GetInputRecord(0));
+        reader.where = name + ", the saved profiles";
+        Read(screen, kSettleFrames);
+        Walk(screen, {qcGUI::kRight}, 0, reader.where);
+        screen.OnBack(0, gui->GetInputRecord(0));
+    }
+
     // The boxes of a replay's save over the replays: saving, and failed.
     void ReadReplaySaveBoxes(const std::string& language)
     {
@@ -357,28 +477,7 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
         ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/") + language + ".csv")) << language;
         reader.left_in_english = LeftInEnglish(language);
         LoadFonts(language);
-        for (u32 index = 0; index < qcGUI::kScreenCount; ++index) {
-            qiScreen* screen = gui->GetScreen(index);
-            if (screen == nullptr) {
-                continue;
-            }
-            const std::string name = std::string(language) + " " + qcGUI::kScreenClasses[index];
-            reader.where = name;
-            screen->OnEnter(gui->video_queue);
-            const u8 playing = gui->video_queue->playing;
-            if (index == qcGUI::kScreenStart) {
-                gui->video_queue->playing = 1;
-            }
-            Read(*screen, 20);
-            Walk(*screen, {qcGUI::kRight, qcGUI::kDown, qcGUI::kRight}, 0, name);
-            Walk(*screen, {qcGUI::kDown, qcGUI::kRight}, 0, name);
-            gui->video_queue->playing = playing;
-            if (auto* profiles = dynamic_cast<qcProfileScreen*>(screen)) {
-                ReadKeyboard(*profiles, name);
-            }
-            screen->OnLeave(gui->video_queue);
-            gui->SetMessageBox(nullptr);
-        }
+        ReadEveryScreen(language);
         ReadReplaySaveBoxes(std::string(language));
     }
     FcTextWatch::Set(nullptr);
@@ -434,6 +533,57 @@ TEST_F(ScreenTextWalk, TheControllerPageNamesItsActionsInGerman)
     EXPECT_NE(reader.seen.str().find("Bremse"), std::string::npos) << reader.seen.str();
     EXPECT_TRUE(reader.faults.empty()) << *reader.faults.begin();
     Compare(drawn, "options_controller_german.png");
+}
+
+// The keyboard as the pad: every prompt of every screen, its menus and
+// boxes, the on-screen keyboard, the saved replays' list (one replay kept),
+// the saved profiles' list (one profile kept), the film player and the
+// credits names the keys, never a pad's button.
+TEST_F(ScreenTextWalk, NoPadButtonOnAnyScreenWhileTheKeyboardIsThePad)
+{
+    if (!OpenWithMedia()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    const u8 connected = qcClient::sConnectedToServer;
+    qcClient::sConnectedToServer = 0;
+    PlugPad();
+    tcKeyboardNamedPads keys(platform::GetPadCalls());
+    platform::SetPadCalls(&keys);
+    // A profile to load and a replay to watch.
+    storage.AddSave("ADA", 1, FsFileTime{2026, 1, 1, 10, 0, 0});
+    tsMemoryStorage::tsSave replay;
+    replay.name = "REPLAY01";
+    storage.saves.push_back(replay);
+    gui->storage_device = &storage;
+    reader.keys_named = true;
+    FcTextWatch::Set(&reader);
+    ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/english.csv")));
+    LoadFonts("english");
+    ReadEveryScreen("english");
+    ReadReplaySaveBoxes("english");
+    FcTextWatch::Set(nullptr);
+    platform::SetPadCalls(&keys.pads);
+    qcClient::sConnectedToServer = connected;
+    // The saved replays' and the profiles' delete under its key, and back
+    // under its own: no hint names two keys in a row ("Backspace X Delete"
+    // reads as Backspace deleting).
+    EXPECT_EQ(reader.keyed_texts.count("X Delete"), 1u);
+    EXPECT_EQ(reader.keyed_texts.count("Backspace Back"), 1u);
+    const char* const keyNames[] = {"Enter", "Backspace", "X", "Y", "Escape", "Tab", "Left Shift", "Space"};
+    for (const std::string& text : reader.keyed_texts) {
+        // Back and cancel always with their key.
+        EXPECT_TRUE(text != "Back" && text != "Cancel") << "\"" << text << "\" names no key";
+        for (const char* first : keyNames) {
+            for (const char* second : keyNames) {
+                EXPECT_NE(text.rfind(std::string(first) + " " + second + " ", 0), 0u) << text;
+            }
+        }
+    }
+    std::string report;
+    for (const std::string& fault : reader.faults) {
+        report += fault + "\n";
+    }
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " prompts that name a pad's button:\n" << report;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "graphics/interfaces/FiTextureImage.h"
 #include "graphics/twod/FcFont.h"
+#include "gui/PromptButtons.h"
 #include "gui/qcGUIMediaManager.h"
 #include "gui/qsGameFonts.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
@@ -135,7 +136,7 @@ void DrawPanelAndHint(const qiWidget& widget, float fade)
     hint.Append("   {r} ");
     hint.Append(registry.Lookup(FcString("keyboard_cursor_right")));
     DrawWide(hintFont, widget.x + static_cast<float>(widget.width) * 0.5f, widget.y + 155.0f,
-             WidenAtMost(hint, kWideLimit), FcFont::kAlignCentre);
+             WidenAtMost(WithPromptButtonIcons(hint), kWideLimit), FcFont::kAlignCentre);
     SetFontAlpha(hintFont, 1.0f);
 }
 
