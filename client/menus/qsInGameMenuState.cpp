@@ -270,6 +270,10 @@ void qsInGameMenuState::UpdateRefusal(qcClient& client, float dt)
         refused_call = online->TakeRefusedCall(port);
     }
     refused_timer = refused_call != 0 ? kNoticeSeconds : 0.0f;
+    // A refused answer to a friend request leaves the request to answer.
+    if (refused_call != 0) {
+        answered_request = 0;
+    }
     // The open list already offers what follows the call (a withdrawal
     // after an invitation): it offers again what the lists say.
     if (refused_call != 0 && list_menu != nullptr && state == kFriendsList) {

@@ -273,9 +273,13 @@ void RebuildFriendActions(qsInGameMenuState& state, qcClient& client, u8 port, q
         Add(menu, kJoinFriend, "online_join_friend");
     }
     if ((chosen.flags & kFriendRequest) != 0) {
-        Add(menu, kAcceptFriend, "online_accept_friend_invite");
-        Add(menu, kDeclineFriend, "online_decline_friend_invite");
-        Add(menu, kBlockFriend, "online_block_friend");
+        // A request this console answered waits for the service's list
+        // without its answers.
+        if (chosen.user_id != state.answered_request) {
+            Add(menu, kAcceptFriend, "online_accept_friend_invite");
+            Add(menu, kDeclineFriend, "online_decline_friend_invite");
+            Add(menu, kBlockFriend, "online_block_friend");
+        }
         return;
     }
     if (online->IsLoggedOn() && !current && InSession()) {
@@ -347,6 +351,8 @@ void RebuildFeedbackItems(qsInGameMenuState& state, qcClient& client, qcOverlayM
 void qsInGameMenuState::OpenFriendsList(qcClient& client)
 {
     state = kFriendsList;
+    // A list opened anew offers what the service's list says.
+    answered_request = 0;
     qcOverlayMenu* menu = NewListMenu(*this);
     if (menu == nullptr) {
         return;

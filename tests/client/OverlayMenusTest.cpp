@@ -104,10 +104,11 @@ TEST_F(OverlayMenusTest, DeclinedInvitationSwapsRevokeForSendNextFrame)
     EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0, 7, 11, 2}));
 }
 
-// An accepted friend request: its answers go at once and stay gone while
-// the service's list still shows the request, and once the service lists
-// the new friend the row offers what a friend's row does, without closing
-// the list. Each answer (accept, decline, block) alike.
+// An answered friend request: its answers go at once and stay gone while
+// the service's list still shows the request (stepping away and back too),
+// and once the service lists the new friend the row offers what a friend's
+// row does, without closing the list. Each answer (accept, decline, block)
+// alike.
 TEST_F(OverlayMenusTest, AnsweredRequestLeavesTheRowWhileTheListIsOpen)
 {
     SignIn();
@@ -133,6 +134,13 @@ TEST_F(OverlayMenusTest, AnsweredRequestLeavesTheRowWhileTheListIsOpen)
             Step();
             EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0})) << frame;
         }
+        // Nor when the player steps to Max and back to her.
+        State().list_menu->selected = 0;
+        Step(0, &qcYoke::dpad_right);
+        ASSERT_EQ(State().list_menu->GetSelectedListEntry(0)->name, FcString("Max"));
+        Step(0, &qcYoke::dpad_left);
+        ASSERT_EQ(State().list_menu->GetSelectedListEntry(0)->name, FcString("Eve"));
+        EXPECT_EQ(MenuItemIds(State().list_menu), (std::vector<s32>{0}));
         // Now it has: Eve is a friend.
         SetFriendState(0, 0);
         Step();
