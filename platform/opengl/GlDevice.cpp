@@ -124,6 +124,12 @@ bool GlDevice::Init(std::string& error)
     glGenSamplers(kTextureStages, m_samplers);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::uint8_t clear[4] = {0, 0, 0, 0};
+    glGenTextures(1, &m_emptyTexture);
+    glBindTexture(GL_TEXTURE_2D, m_emptyTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glEnable(GL_SCISSOR_TEST);
     GLint major = 0;
     GLint minor = 0;
@@ -162,6 +168,9 @@ GlDevice::~GlDevice()
     }
     if (m_copyTexture != 0) {
         glDeleteTextures(1, &m_copyTexture);
+    }
+    if (m_emptyTexture != 0) {
+        glDeleteTextures(1, &m_emptyTexture);
     }
     for (auto& entry : m_decoded) {
         glDeleteBuffers(1, &entry.second.buffer);

@@ -344,6 +344,9 @@ private:
     GlStreamBuffer m_indexStream{GL_ELEMENT_ARRAY_BUFFER, std::size_t{64} << 10};
     std::uint64_t m_keptStores = 0;
     GLuint m_copyTexture = 0;
+    // What a stage with no texture samples: one texel of transparent black,
+    // as the console's placeholder (GL's texture 0 would read opaque black).
+    GLuint m_emptyTexture = 0;
     std::uint32_t m_copySize[2] = {0, 0};
     PixelFormat m_copyFormat = PixelFormat::Unknown;
     std::vector<std::uint8_t> m_expanded;

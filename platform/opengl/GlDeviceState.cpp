@@ -548,7 +548,7 @@ void GlDevice::BindStages(std::uint32_t targetStorage)
     for (std::uint32_t s = 0; s < kTextureStages; ++s) {
         const std::uint32_t storage = Resolve(m_stageTextures[s]);
         glActiveTexture(GL_TEXTURE0 + s);
-        GLuint name = storage != 0 ? m_storages[storage].texture : 0;
+        GLuint name = storage != 0 ? m_storages[storage].texture : m_emptyTexture;
         if (copy != 0 && storage == targetStorage) {
             name = copy;
         }

@@ -301,6 +301,62 @@ TEST_F(GlDevicePixels, PixelProgramsKeepTheConsoleArithmetic)
     }
 }
 
+namespace {
+
+// R0 = texture 0 in colour and alpha, shown as it is.
+CombinerProgram ShowTexture0()
+{
+    CombinerProgram p;
+    p.stage_count = 1;
+    p.stages[0].colour.a = In(CombinerRegister::Texture0);
+    p.stages[0].colour.b = kOne;
+    p.stages[0].colour.ab_output = CombinerRegister::R0;
+    p.stages[0].alpha.a = In(CombinerRegister::Texture0, InputMapping::UnsignedIdentity, true);
+    p.stages[0].alpha.b = kOne;
+    p.stages[0].alpha.ab_output = CombinerRegister::R0;
+    p.final_combiner = CombinerProgram::ShowR0();
+    return p;
+}
+
+} // namespace
+
+TEST_F(GlDevicePixels, AnEmptyStageReadsTransparentBlack)
+{
+    // A stage with no texture shows the placeholder, one transparent black
+    // texel: a program that reads it draws 0 in every channel, also after a
+    // texture was bound there and taken away. Without a program only the
+    // stages that hold a texture take part.
+    const std::uint32_t texel = 0xFF40C080u;
+    const TextureHandle texture = m_device->CreateTexture(1, 1, PixelFormat::LinearA8R8G8B8, &texel);
+    ASSERT_NE(texture, 0u);
+    const CombinerProgram show = ShowTexture0();
+    const struct {
+        const char* what;
+        const CombinerProgram* program;
+        TextureHandle bound;
+        std::uint32_t expected;
+    } cases[] = {
+        {"a program reads the empty stage", &show, 0, 0x00000000u},
+        {"no program, stage 0 empty", nullptr, 0, 0xFF808080u},
+        {"a program reads a texture", &show, texture, texel},
+        {"no program, stage 0 textured", nullptr, texture, 0xFF206040u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_device->SetTexture(0, texture);
+        m_device->SetTexture(0, c.bound);
+        m_device->Clear(kClearColour, 0xFF336699u, 1.0f, 0);
+        m_device->SetPixelProgram(c.program);
+        FullQuad(0xFF808080u);
+        const std::uint32_t pixel = Read(m_device->GetBackBuffer())[20 * kSide + 20];
+        for (int shift : {24, 16, 8, 0}) {
+            EXPECT_NEAR(Channel(pixel, shift), Channel(c.expected, shift), 1) << std::hex << pixel;
+        }
+    }
+    m_device->SetTexture(0, 0);
+    m_device->ReleaseTexture(texture);
+}
+
 TEST_F(GlDevicePixels, PixelConstantsReplaceTheProgramsAndKeepEightBits)
 {
     CombinerProgram program = Modulate();
