@@ -1,5 +1,6 @@
 #include "blades/qcBladeProxy.h"
 
+#include "blades/BladeEventLinks.h"
 #include "core/random/FcRandom.h"
 #include "track/effects/qcDamageIncrementExplosion.h"
 #include "track/effects/qcDamageIncrementExplosionEffect.h"
@@ -54,6 +55,9 @@ void qcBladeProxy::UpdateDamageExplosions(float dt)
         damage_explosion->Attach(CastObject<qcDamageIncrementExplosion>(point.marker), point.parent);
         damage_explosion->timer = 0.0f;
         damage_explosion->spark_countdown = -1.0f;
+        if (ProxyEventLinks().damage_explosion != nullptr) {
+            ProxyEventLinks().damage_explosion(player_index, damage);
+        }
     }
     damage_explosion->Update(dt, display_state.velocity.ApproxLength(), display_state.velocity);
     damage_level = band;

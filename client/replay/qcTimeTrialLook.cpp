@@ -3,7 +3,7 @@
 // copy of the player's own blade.
 #include "client/replay/qcTimeTrial.h"
 
-#include "blades/BladeProxyFiles.h"
+#include "blades/BladeSetUp.h"
 #include "blades/qcBladeProxy.h"
 #include "blades/qcCharacter.h"
 #include "core/objectfile/FcBinaryObjectReader.h"
@@ -90,7 +90,7 @@ bool qcTimeTrial::CreateGhostProxy()
     }
     const u32 blade = p_player->profile.character % qcBladeCatalogue::kBladeCount;
     FcString error;
-    qcBladeProxy* proxy = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(blade), error);
+    qcBladeProxy* proxy = SetUpBladeProxyVisuals(blade, kGhostControlMethod, error);
     if (proxy == nullptr) {
         std::fprintf(stderr, "quintavale: no ghost: %s\n", error.GetChars());
     }

@@ -2,7 +2,7 @@
 #include "client/session/qcClient.h"
 
 #include "blades/BladeEventLinks.h"
-#include "blades/BladeProxyFiles.h"
+#include "blades/BladeSetUp.h"
 #include "blades/qcBladeProxy.h"
 #include "blades/qcCharacter.h"
 #include "cameras/qcCameraDirector.h"
@@ -73,6 +73,20 @@ qcRaceHud* s_hud = nullptr;
 
 bool (*qcClient::s_linkUp)() = &EthernetLinkUp;
 qcClient* qcClient::s_loadedClient = nullptr;
+
+namespace {
+// With trace_states, each damage explosion a blade bursts: what a run shows
+// of its blades' damage.
+void TraceDamageExplosion(u32 player, float damage)
+{
+    const qcClient* client = qcClient::s_loadedClient;
+    const qcClientPlayer* owner = client != nullptr ? client->GetPlayer(player) : nullptr;
+    if (owner != nullptr && client->trace_states) {
+        std::fprintf(stderr, "damage explosion: %s at damage %.2f\n", owner->profile.name.GetChars(),
+                     static_cast<double>(damage));
+    }
+}
+} // namespace
 
 void qcClient::CreateRaceHud()
 {
@@ -188,6 +202,7 @@ bool qcClient::LoadTrackResources(const FcString& track)
     }
     s_loadedClient = this;
     ProxyEventLinks().player_eliminated = &qcClient::PlayerEliminatedHook;
+    ProxyEventLinks().damage_explosion = &TraceDamageExplosion;
     ProxyEventLinks().request_chatter = &qcClient::RequestChatterHook;
     ProxyEventLinks().eliminating_race = settings.elimination != 0;
     return true;
@@ -256,7 +271,7 @@ bool qcClient::LoadPlayers()
         FcString error;
         qcBladeProxy* proxy = player->proxy;
         if (proxy == nullptr) {
-            proxy = LoadBladeProxyFile(qcBladeCatalogue::GetProxyFileName(blade), error);
+            proxy = SetUpBladeProxyVisuals(blade, player->control_method, error);
             if (proxy == nullptr) {
                 std::fprintf(stderr, "quintavale: %s\n", error.GetChars());
             }
@@ -304,9 +319,9 @@ bool qcClient::LoadPlayers()
         }
         if (p_track != nullptr) {
             p_track->AddProxy(proxy);
-            // Sparks, flakes, dust, splashes, smoke and the warning flame;
-            // a blade without them still races.
-            if (!proxy->LoadEffectsScene()) {
+            // Sparks, flakes, dust, splashes, smoke and the warning flame
+            // came with the set-up; a blade without them still races.
+            if (proxy->effects_node == nullptr) {
                 std::fprintf(stderr, "quintavale: the blades' effects scene is missing: no contact effects\n");
             }
         }
@@ -407,6 +422,7 @@ void qcClient::UnloadRace()
     if (s_loadedClient == this) {
         s_loadedClient = nullptr;
         ProxyEventLinks().player_eliminated = nullptr;
+        ProxyEventLinks().damage_explosion = nullptr;
         ProxyEventLinks().request_chatter = nullptr;
     }
     state = kStateLobby;

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,36 @@ TEST(QuintavaleRace, AScriptedHeadlessRacePassesThroughEveryClientState)
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4) << run.output;
     EXPECT_NE(results.find("Player 1 place "), std::string::npos) << results;
     EXPECT_EQ(results.find("place 0"), std::string::npos) << results;
+}
+
+TEST(QuintavaleRace, ThePlayersBladeBurstsAtItsDamageMarkersAsItIsDamagedInTheRace)
+{
+    // The pad's pilot scrapes the walls of the oval: while racing (client
+    // state 8, before the finish's 9) its blade's damage climbs past 0.5
+    // and 0.7, and a damage explosion bursts on its hull at each.
+    const tCommandOutcome& run = ScriptedOvalRace().run;
+    ASSERT_TRUE(run.started);
+    std::istringstream lines(run.output);
+    std::string line;
+    bool racing = false;
+    std::vector<float> bursts;
+    while (std::getline(lines, line)) {
+        if (line.rfind("client state ", 0) == 0) {
+            const int state = std::atoi(line.c_str() + 13);
+            if (racing && state == 9) {
+                break;
+            }
+            racing = racing || state == 8;
+        }
+        float damage = 0.0f;
+        if (racing && std::sscanf(line.c_str(), "damage explosion: Player 1 at damage %f", &damage) == 1) {
+            bursts.push_back(damage);
+        }
+    }
+    ASSERT_FALSE(bursts.empty()) << run.output;
+    for (float damage : bursts) {
+        EXPECT_GE(damage, 0.5f);
+    }
 }
 
 TEST(QuintavaleRace, TwoConsolesRaceOverLoopbackToTheSameResults)

@@ -2,10 +2,13 @@
 #include "tools/mkcontent/common/ContentFiles.h"
 #include "tools/mkcontent/effects/MotionEffectContent.h"
 
+#include "core/text/CrcOfName.h"
 #include "graphics/xbox/device/fcTextureXbox.h"
 #include "scene/items/FiParticleEmitterItem.h"
 #include "scene/items/lights/FcLensFlareItem.h"
+#include "scene/items/sound/FcLoopSoundItem.h"
 #include "scene/nodes/FcSceneNode.h"
+#include "tools/mkcontent/common/SceneBuilder.h"
 #include "tools/mkcontent/common/TextureFiles.h"
 #include "tools/mkcontent/effects/ExplosionContent.h"
 
@@ -46,6 +49,8 @@ const sEmitterSpec kWaterSpray[] = {
 };
 
 constexpr const char* kFlareFile = "graphics/sfx/debris/blade_explosion_flare_scene.fab";
+constexpr const char* kPlayerSoundFile = "audio/player_blade_setup.fab";
+constexpr const char* kAISoundFile = "audio/ai_blade_setup.fab";
 constexpr const char* kSparksFile = "graphics/sfx/sparks.fab";
 constexpr const char* kBlueSparksFile = "graphics/sfx/blue_sparks.fab";
 constexpr u32 kSparkSize = 32;
@@ -101,6 +106,47 @@ std::vector<u32> SparkPicture(float r, float g, float b)
     return argb;
 }
 
+// A looping sound of the bank "audio/effects" at a node of the blade,
+// playing while its channel is above 0 (always without one); the engine's
+// cue variable "rpm" is fed from the blade's channel of that name.
+FcLoopSoundItem* LoopSound(SceneBuilder& b, FiSceneNode* node, const char* cue, const char* playChannel, float range)
+{
+    FcLoopSoundItem* item = b.Item<FcLoopSoundItem>(node);
+    if (item != nullptr) {
+        item->bank_name = "audio/effects";
+        item->sound_name = cue;
+        item->play_channel = {0.0f, playChannel != nullptr ? CrcOfName(playChannel) : 0u};
+        if (std::string(cue) == "engine") {
+            item->channel_name_a = "rpm";
+            item->channel_a = {0.0f, CrcOfName("rpm")};
+        }
+        item->range = range;
+    }
+    return item;
+}
+
+// The sounds a blade makes, read from the blade's channels: the engine all
+// the time, its pitch with the rpm; a player's own blade also the wind of
+// its speed. An AI blade's engine carries less far.
+FiObject* MakeSoundSetUp(bool player)
+{
+    SceneBuilder b;
+    FcSceneNode* root = b.Node(nullptr, {});
+    FcSceneNode* engine = b.Node(root, {0.0f, 0.5f, -3.0f});
+    LoopSound(b, engine, "engine", nullptr, player ? 300.0f : 150.0f);
+    if (player) {
+        FcSceneNode* nose = b.Node(root, {0.0f, 1.0f, 2.0f});
+        LoopSound(b, nose, "wind", "speed", 60.0f);
+    }
+    if (!b.Ok()) {
+        if (root != nullptr) {
+            root->Destroy();
+        }
+        return nullptr;
+    }
+    return root;
+}
+
 bool WriteTexture(const std::string& dir, const char* name, const std::vector<u32>& argb, tContentWriter write)
 {
     return WriteAndDestroy(dir, name, MakeTexture(kSparkSize, kSparkSize, argb), write);
@@ -118,11 +164,13 @@ bool WriteBladeEffectsContent(const std::string& dir, tContentWriter write)
     ok = WriteScene(dir, kFlareFile, MakeFlareScene(), write) && ok;
     ok = WriteTexture(dir, kSparksFile, SparkPicture(1.0f, 0.55f, 0.1f), write) && ok;
     ok = WriteTexture(dir, kBlueSparksFile, SparkPicture(0.2f, 0.5f, 1.0f), write) && ok;
+    ok = WriteScene(dir, kPlayerSoundFile, MakeSoundSetUp(true), write) && ok;
+    ok = WriteScene(dir, kAISoundFile, MakeSoundSetUp(false), write) && ok;
     return ok;
 }
 
 std::vector<std::string> BladeEffectsFileNames()
 {
     return {"particles/player_blade_setup.fab", "graphics/sfx/water_effects_scene.fab", kFlareFile, kSparksFile,
-            kBlueSparksFile};
+            kBlueSparksFile, kPlayerSoundFile, kAISoundFile};
 }

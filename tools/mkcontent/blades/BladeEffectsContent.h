@@ -19,6 +19,9 @@
 //   graphics/sfx/sparks.fab, blue_sparks.fab
 //                                           the sparks of a wall or blade
 //                                           contact and of a force field
+//   audio/player_blade_setup.fab, ai_blade_setup.fab
+//                                           the sounds of a player's and of
+//                                           an AI player's blade
 // Every emitter's control tag hashes to the CRC the blade proxy or the
 // spray knows it by.
 bool WriteBladeEffectsContent(const std::string& dir, tContentWriter write);

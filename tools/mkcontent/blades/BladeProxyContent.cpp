@@ -13,6 +13,7 @@
 #include "tools/mkcontent/common/SceneBuilder.h"
 #include "tools/mkcontent/effects/MotionEffectContent.h"
 #include "tools/mkcontent/effects/RaceLookContent.h"
+#include "track/effects/qcDamageIncrementExplosion.h"
 
 #include <cstdio>
 
@@ -23,6 +24,29 @@ constexpr u32 kEngineFlareColour = 0xFFCCC17F;
 // Where the pilot's own origin sits on the hull, its seat on the deck:
 // the deck is at 0.5, the cowl spans z -0.6 to 0.4.
 const FcVector kPilotSeat{0.0f, 0.13f, -1.05f};
+
+// The spots of the hull where damage bursts, on the hull's surface: the
+// body's nose, tail, flanks and canopy, and the outer side of each pod. Each
+// takes the paint of its part, the colour its flakes fly in.
+struct sDamageSpot {
+    FcVector place;
+    bool pod;
+};
+const sDamageSpot kDamageSpots[] = {
+    {{0.0f, 0.3f, 2.0f}, false},   {{0.0f, 0.3f, -2.0f}, false}, {{-0.6f, 0.3f, 1.0f}, false},
+    {{0.6f, 0.3f, -1.0f}, false},  {{0.0f, 0.8f, 0.0f}, false},  {{-1.6f, 0.2f, 0.8f}, true},
+    {{1.6f, 0.2f, -0.6f}, true},
+};
+
+void AddDamageMarkers(SceneBuilder& b, FiSceneNode* hull, u32 blade)
+{
+    for (const sDamageSpot& spot : kDamageSpots) {
+        qcDamageIncrementExplosion* marker = b.Node<qcDamageIncrementExplosion>(hull, spot.place);
+        if (marker != nullptr) {
+            marker->colour = BladePaint(blade, spot.pod);
+        }
+    }
+}
 
 FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
 {
@@ -40,6 +64,7 @@ FiSceneNode* BuildAvatar(SceneBuilder& b, u32 blade)
         }
         model->p_model = made;
     }
+    AddDamageMarkers(b, hull, blade);
 
     FcSceneNode* engine = b.Node(root, {0.0f, 0.0f, -4.0f});
     FcLensFlareItem* flare = b.Item<FcLensFlareItem>(engine);

@@ -696,6 +696,15 @@ fcModelXbox* MakeWaterPlane()
 
 } // namespace
 
+FcColour BladePaint(unsigned blade, bool trim)
+{
+    // Each character's colours: hue around the wheel.
+    const float hue = static_cast<float>(blade) / 12.0f * 6.2831853f;
+    const FcColour body{0.55f + 0.45f * std::cos(hue), 0.55f + 0.45f * std::cos(hue - 2.094f),
+                        0.55f + 0.45f * std::cos(hue + 2.094f)};
+    return trim ? FcColour{1.0f - body.r * 0.6f, 1.0f - body.g * 0.6f, 1.0f - body.b * 0.6f} : body;
+}
+
 fcModelXbox* MakeBladeHull(unsigned blade)
 {
     if (blade >= 12) {
@@ -705,11 +714,8 @@ fcModelXbox* MakeBladeHull(unsigned blade)
     if (model == nullptr) {
         return nullptr;
     }
-    // Each character's colours: hue around the wheel.
-    const float hue = static_cast<float>(blade) / 12.0f * 6.2831853f;
-    const FcColour body{0.55f + 0.45f * std::cos(hue), 0.55f + 0.45f * std::cos(hue - 2.094f),
-                        0.55f + 0.45f * std::cos(hue + 2.094f)};
-    const FcColour trim{1.0f - body.r * 0.6f, 1.0f - body.g * 0.6f, 1.0f - body.b * 0.6f};
+    const FcColour body = BladePaint(blade, false);
+    const FcColour trim = BladePaint(blade, true);
     struct tPart {
         FcVector lo, hi;
     };

@@ -33,6 +33,8 @@ std::vector<std::string> DrawableContentFileNames();
 
 // The soft model as its file holds it (the caller destroys it).
 fcSoftModelXbox* MakePilotHead();
+// A blade's paint: its body colour, or the trim of its pods.
+FcColour BladePaint(unsigned blade, bool trim);
 // The hull of blade 0 to 11; null outside that range.
 fcModelXbox* MakeBladeHull(unsigned blade);
 
