@@ -23,7 +23,12 @@
 #   wait TEXT [within SECONDS]
 #                        until a line of the program's output after the line
 #                        the last wait found holds TEXT followed by a space
-#                        or the line's end (at most SECONDS, default 120)
+#                        or the line's end (at most SECONDS, default 120,
+#                        of the game's clock when it reports its frames
+#                        with --trace-frames: a loaded machine slows the
+#                        game, whose clock steps at most 0.1 s a frame,
+#                        so the wall clock would give up on a game still
+#                        on its way; else of the wall clock)
 #   tap KEYS [MS]        presses the keys (a comma list) and lets them go,
 #                        after MS milliseconds if given
 #   tap KEYS until TEXT [within SECONDS]
@@ -53,6 +58,8 @@
 #                        button does (the WM_DELETE_WINDOW message; the
 #                        termination signal where python3 cannot send it)
 #   kill                 sends the program the termination signal
+# A game that reports its frames is waited on as long as it draws: a step
+# fails only once it has drawn nothing for STALL_LIMIT seconds (default 60).
 # It prints "window found", "step N: LINE" as each step starts, "step N
 # failed: ..." (the steps end there and the program is ended), and "status
 # N" with the program's exit status once it has ended (at most EXIT_WAIT
@@ -69,6 +76,15 @@ else
   shift 5
 fi
 mkdir -p "$scratch/fb"
+# The runner and its X server take a core before the machine's other work
+# (where it may raise them: as root), the game keeps the caller's place: on
+# a loaded machine a runner left waiting for a core noticed the game's lines
+# seconds late, and pressed keys and copied the screen on later screens than
+# the steps meant.
+game_nice=()
+if renice -n -10 -p $$ >/dev/null 2>&1; then
+  game_nice=(nice -n 10)
+fi
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool"; exit 3; }
 # The server picks a free display number itself and tells it through fd 3.
 Xvfb -displayfd 3 -screen 0 "${SCREEN:-800x600}x24" -fbdir "$scratch/fb" -nolisten tcp 3>"$scratch/display" \
@@ -81,7 +97,7 @@ for _ in $(seq 100); do
 done
 [ -s "$scratch/display" ] || { echo "the X server did not start"; exit 3; }
 export DISPLAY=":$(cat "$scratch/display")"
-"$@" >"$scratch/program.log" 2>&1 &
+"${game_nice[@]}" "$@" >"$scratch/program.log" 2>&1 &
 program=$!
 window=$(timeout 120 xdotool search --sync --onlyvisible --name Quintavale 2>/dev/null | head -1)
 if [ -z "$window" ]; then
@@ -163,12 +179,36 @@ parse_wait() {
   fi
 }
 
-# Waits at most $2 seconds for the text $1 in a line after line $found of
-# the program's output (or, if given, the text $3 after line $4); on $1,
-# moves $found to its line and succeeds. Sets $failed when the time is up
-# without $3 given, or the program ended.
+# The number and clock of the last frame the program reported drawn ("frame
+# N drawn T"), "N T"; nothing when it reports no frames. Read from the end
+# of the output, so that a long run costs no more than a short one.
+last_drawn() {
+  tail -n 64 "$scratch/program.log" | awk '$1 == "frame" && $3 == "drawn" { f = $2; t = $4 } END { if (f != "") print f, t }'
+}
+
+# Whether the program has stalled: no new frame drawn for STALL_LIMIT
+# seconds (default 60) since $stall_at, when $stall_frame was the last one.
+# Reads and moves both. Only a program that reports its frames stalls.
+stalled() {
+  local frame clock
+  read -r frame clock <<<"$(last_drawn)"
+  [ -z "${frame:-}" ] && return 1
+  if [ "$frame" != "$stall_frame" ]; then
+    stall_frame=$frame stall_at=$SECONDS
+    return 1
+  fi
+  [ $((SECONDS - stall_at)) -ge "${STALL_LIMIT:-60}" ]
+}
+
+# Waits for the text $1 in a line after line $found of the program's output
+# (or, if given, the text $3 after line $4) for $2 seconds: of the game's
+# clock when it reports its frames (on a loaded machine that clock falls
+# behind the wall's), else of the wall clock; on $1, moves $found to its line and
+# succeeds. Sets $failed when the time is up without $3 given, the program
+# stalled, or it ended.
 wait_text() {
-  local deadline=$((SECONDS + $2)) at other
+  local deadline=$((SECONDS + $2)) at other start="" frame clock
+  stall_frame="" stall_at=$SECONDS
   while :; do
     at=$(find_text "$1" "$found")
     if [ -n "$at" ]; then
@@ -187,7 +227,18 @@ wait_text() {
       failed="the program ended before \"$1\""
       return 1
     fi
-    if [ $SECONDS -ge $deadline ]; then
+    read -r frame clock <<<"$(last_drawn)"
+    if [ -n "${frame:-}" ]; then
+      [ -z "$start" ] && start=$clock
+      if awk -v now="$clock" -v from="$start" -v limit="$2" 'BEGIN { exit !(now - from >= limit) }'; then
+        [ -z "${3:-}" ] && failed="no \"$1\" within $2 s of the game's clock"
+        return 1
+      fi
+      if stalled; then
+        failed="no \"$1\": the game drew no frame for ${STALL_LIMIT:-60} s"
+        return 1
+      fi
+    elif [ $SECONDS -ge $deadline ]; then
       [ -z "${3:-}" ] && failed="no \"$1\" within $2 s"
       return 1
     fi
@@ -195,16 +246,17 @@ wait_text() {
   done
 }
 
-# Waits (at most 60 s) until the program reports the $1-th frame drawn
-# after the frame the line $found belongs to ("gui F ..." or "frame F
-# drawn", else the last such line before it); at once when it reports no
-# frames.
+# Waits until the program reports the $1-th frame drawn after the frame the
+# line $found belongs to ("gui F ..." or "frame F drawn", else the last such
+# line before it), as long as it draws (fails once it stalls); at once when
+# it reports no frames.
 drawn_after_found() {
-  local frame deadline=$((SECONDS + 60))
+  local frame
   grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
   frame=$(head -n "$found" "$scratch/program.log" |
     awk '$1 == "gui" || ($1 == "frame" && $3 == "drawn") { f = $2 } END { print f + 0 }')
-  while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
+  stall_frame="" stall_at=$SECONDS
+  while ! stalled && kill -0 $program 2>/dev/null; do
     tail -n "+$((found + 1))" "$scratch/program.log" |
       awk -v f="$((frame + $1))" '$1 == "frame" && $3 == "drawn" && $2 >= f { ok = 1; exit } END { exit !ok }' &&
       return 0
@@ -213,14 +265,15 @@ drawn_after_found() {
   return 1
 }
 
-# Waits (at most 60 s) until the program reports a frame drawn $1 seconds
-# of its clock after the last frame it reported before line $found; at once
-# when it reports no frames.
+# Waits until the program reports a frame drawn $1 seconds of its clock
+# after the last frame it reported before line $found, as long as it draws
+# (fails once it stalls); at once when it reports no frames.
 counted_after_found() {
-  local start deadline=$((SECONDS + 60))
+  local start
   grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
   start=$(head -n "$found" "$scratch/program.log" | awk '$1 == "frame" && $3 == "drawn" { t = $4 } END { print t + 0 }')
-  while [ $SECONDS -lt $deadline ] && kill -0 $program 2>/dev/null; do
+  stall_frame="" stall_at=$SECONDS
+  while ! stalled && kill -0 $program 2>/dev/null; do
     tail -n "+$((found + 1))" "$scratch/program.log" |
       awk -v t="$start" -v s="$1" '$1 == "frame" && $3 == "drawn" && $4 >= t + s { ok = 1; exit } END { exit !ok }' &&
       return 0
@@ -284,7 +337,9 @@ if [ -n "$steps" ]; then
         if [[ "$rest" =~ ^([^ ]+)\ +until\ +(.+)$ ]]; then
           names=${BASH_REMATCH[1]}
           parse_wait "${BASH_REMATCH[2]}"
+          # The limit counts the game's clock where it reports its frames.
           deadline=$((SECONDS + limit))
+          read -r _ tapped_at <<<"$(last_drawn)"
           while :; do
             answered=$(wc -l <"$scratch/program.log")
             press "$names" ""
@@ -293,7 +348,10 @@ if [ -n "$steps" ]; then
             # the text.
             wait_tap_answer "$text" "$answered" && break
             [ -n "$failed" ] && break
-            if [ $SECONDS -ge $deadline ]; then
+            read -r _ clock <<<"$(last_drawn)"
+            if { [ -n "${tapped_at:-}" ] &&
+              awk -v now="${clock:-0}" -v from="$tapped_at" -v limit="$limit" 'BEGIN { exit !(now - from >= limit) }'; } ||
+              { [ -z "${tapped_at:-}" ] && [ $SECONDS -ge $deadline ]; }; then
               failed="no \"$text\" within $limit s of tapping"
               break
             fi
@@ -326,10 +384,10 @@ if [ -n "$steps" ]; then
         fi
         ;;
       frames)
-        drawn_after_found "$rest" || failed="no $rest frames drawn within 60 s"
+        drawn_after_found "$rest" || failed="no $rest frames drawn: the game stalled or ended"
         ;;
       seconds)
-        counted_after_found "$rest" || failed="the game's clock did not count $rest s within 60 s"
+        counted_after_found "$rest" || failed="the game's clock did not count $rest s: the game stalled or ended"
         ;;
       kill)
         kill -TERM $program 2>/dev/null
