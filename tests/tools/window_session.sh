@@ -45,8 +45,10 @@
 #                        game's --trace-frames, once a frame after the one of
 #                        the line the last wait found has been drawn
 #   frames N             until the game (run with --trace-frames) has drawn
-#                        N frames after the line the last wait found: a menu
-#                        of the race takes one press a frame
+#                        N frames after the line the last wait found, or
+#                        after the frame it had drawn when the last key went
+#                        if that is later: a menu of the race takes one
+#                        press a frame
 #   seconds S            until the game's clock (--trace-frames) has counted
 #                        S seconds (a decimal) after the line the last wait
 #                        found: a film takes a key only a while after it
@@ -255,6 +257,10 @@ drawn_after_found() {
   grep -q -m1 '^frame [0-9]* drawn' "$scratch/program.log" || return 0
   frame=$(head -n "$found" "$scratch/program.log" |
     awk '$1 == "gui" || ($1 == "frame" && $3 == "drawn") { f = $2 } END { print f + 0 }')
+  # Counted from a key pressed since, if one was: a runner that noticed the
+  # line late would otherwise count frames long gone, and two keys meant a
+  # few frames apart would reach the game in one frame's read.
+  [ "$pressed_frame" -gt "$frame" ] && frame=$pressed_frame
   stall_frame="" stall_at=$SECONDS
   while ! stalled && kill -0 $program 2>/dev/null; do
     tail -n "+$((found + 1))" "$scratch/program.log" |
@@ -309,12 +315,17 @@ wait_tap_answer() {
 }
 
 # Taps the keys of the comma list $1, held $2 milliseconds if given.
+# Keeps in $pressed_frame the last frame the game had drawn when they went.
+pressed_frame=0
 press() {
   if [ -n "$2" ]; then
     xdotool keydown ${1//,/ } sleep "$(printf '%d.%03d' $(($2 / 1000)) $(($2 % 1000)))" keyup ${1//,/ }
   else
     xdotool key ${1//,/ }
   fi
+  local frame
+  read -r frame _ <<<"$(last_drawn)"
+  pressed_frame=${frame:-0}
 }
 
 if [ -n "$steps" ]; then
