@@ -79,8 +79,19 @@ void qiWidget::DrawTextureQuad(float x0, float y0, float x1, float y1, const int
     SubmitGuiShape();
 }
 
+qiWidget::FrameWatch qiWidget::frame_watch = nullptr;
+
+u32 qiWidget::SafePanelLeft()
+{
+    return static_cast<u32>(qsScreenMetrics::Get().display_mode.safe_left) + static_cast<u32>(kFrameBorder / 2.0f);
+}
+
 void qiWidget::DrawFrame(float left, float top, float w, float h) const
 {
+    if (frame_watch != nullptr) {
+        frame_watch(left - kFrameBorder / 2.0f, top - kFrameBorder / 2.0f, left + w + kFrameBorder / 2.0f,
+                    top + h + kFrameBorder / 2.0f);
+    }
     const float OL = left - kFrameBorder;
     const float IL = left;
     const float IR = left + w;

@@ -26,6 +26,13 @@ public:
     static constexpr u32 kTextLimit = 1023;
     // Width of the frame's border.
     static constexpr float kFrameBorder = 30.0f;
+    // The left edge of a panel whose frame stands just inside the
+    // title-safe area (the frame's line is half its border out).
+    static u32 SafePanelLeft();
+    // Told of each frame drawn: its line's box (the rectangle and half the
+    // border round it). Tests set it to check where panels stand.
+    using FrameWatch = void (*)(float left, float top, float right, float bottom);
+    static FrameWatch frame_watch;
     // Texture coordinates a corner index picks.
     static constexpr float kCornerCoords[6][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f},
                                                   {1.0f, 1.0f}, {0.0f, 0.5f}, {1.0f, 0.5f}};

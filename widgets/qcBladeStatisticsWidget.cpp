@@ -47,9 +47,12 @@ float qcBladeStatisticsWidget::qsBar::Normalised() const
 
 qcBladeStatisticsWidget::qcBladeStatisticsWidget()
 {
-    x = 0.0f;
+    // The panel and its frame inside the title-safe area: from the screen's
+    // edge its frame was cut off there.
+    const u32 left = SafePanelLeft();
+    x = static_cast<float>(left);
     y = 100.0f;
-    start[0] = end[0] = 0;
+    start[0] = end[0] = left;
     start[1] = end[1] = 100;
     width = 200;
     height = 190;
@@ -105,8 +108,7 @@ void qcBladeStatisticsWidget::AddBar(const FcString& label, const FcString& note
     if (labelWidth > shared.widest_label) {
         shared.widest_label = labelWidth;
     }
-    const qsScreenMetrics& metrics = qsScreenMetrics::Get();
-    width = static_cast<u32>(static_cast<float>(metrics.display_mode.safe_left + 14) + shared.widest_label + 70.0f);
+    width = static_cast<u32>(kLabelInset + shared.widest_label + 70.0f);
     const float fontHeight = font ? font->height : 0.0f;
     height = static_cast<u32>(static_cast<float>(bars.count) * fontHeight + 14.0f);
 }
@@ -192,8 +194,7 @@ void qcBladeStatisticsWidget::DrawSegments(float rowY, float rowStep, u32 lit, u
 {
     static const float kLit[3] = {253.0f / 255.0f, 200.0f / 255.0f, 1.0f / 255.0f};
     static const float kDim[3] = {0.4f, 0.4f, 0.4f};
-    const qsScreenMetrics& metrics = qsScreenMetrics::Get();
-    const float barX = static_cast<float>(metrics.display_mode.safe_left + 14) + Shared().widest_label + 10.0f;
+    const float barX = x + kLabelInset + Shared().widest_label + 10.0f;
     const float top = rowY - rowStep / 2.0f;
     // A bar never shows more than its ten segments.
     lit = lit > kSegments ? kSegments : lit;
@@ -218,7 +219,7 @@ void qcBladeStatisticsWidget::Render(float, int, float fade)
     font->colour[2] = text_colour.b;
     font->colour[3] = fade;
     const float rowStep = font->height * 1.3f;
-    const float labelX = static_cast<float>(qsScreenMetrics::Get().display_mode.safe_left + 14);
+    const float labelX = x + kLabelInset;
     float rowY = y + 10.0f;
     const qsAnimation& a = Shared().animation;
     for (u32 i = 0; i < bars.count && i <= a.current_bar; ++i) {

@@ -12,6 +12,8 @@ class qcBladeStatisticsWidget : public qiWidget {
 public:
     static constexpr u32 kStatCount = 6;
     static constexpr u32 kSegments = 10;
+    // The labels' distance from the panel's left edge.
+    static constexpr float kLabelInset = 14.0f;
 
     struct qsBar {
         FcString label;

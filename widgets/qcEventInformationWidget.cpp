@@ -52,9 +52,12 @@ u32 RaceCount(const qsChampionshipEvent& e)
 
 qcEventInformationWidget::qcEventInformationWidget()
 {
-    x = 0.0f;
+    // The icon column's panel and its frame inside the title-safe area: from
+    // the screen's edge its frame was cut off there.
+    const u32 left = SafePanelLeft();
+    x = static_cast<float>(left);
     y = 95.0f;
-    start[0] = end[0] = 0;
+    start[0] = end[0] = left;
     start[1] = end[1] = 95;
     width = 300;
     height = 190;
@@ -188,12 +191,13 @@ void qcEventInformationWidget::Render(float, int, float fade)
         font->colour[3] = fade;
         panelWidth = std::max(WidestLabel(*font) + 180.0f, Measure(*font, title));
     }
-    DrawFrame(x, y, 100.0f, 175.0f);
+    DrawFrame(x, y, kIconPanelWidth, 175.0f);
     DrawFrame(x + 145.0f, y, panelWidth, 2.0f);
     DrawFrame(x + 145.0f, y + 45.0f, panelWidth, 130.0f);
 
     qcGUIMediaManager* media = GetGUIMediaManager();
-    const float iconX = static_cast<float>(qsScreenMetrics::Get().display_mode.safe_left + 14);
+    // The icons centred in their panel.
+    const float iconX = x + (kIconPanelWidth - 64.0f) / 2.0f;
     float iconY = y + 10.0f;
     for (u32 icon : icons) {
         if (media) {

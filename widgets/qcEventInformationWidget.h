@@ -14,6 +14,8 @@ class qcEventInformationWidget : public qiWidget {
 
 public:
     static constexpr u32 kTrackNumbers = 27;
+    // The width of the panel of the icon column.
+    static constexpr float kIconPanelWidth = 100.0f;
     // Medal icon frames (each medal spins over twelve).
     static constexpr u32 kGoldFrames = 143;
     static constexpr u32 kSilverFrames = 155;

@@ -130,7 +130,10 @@ void qcMultiplayerMenuScreen::OnEnter(qcGUIVideoQueue* videos)
     menu->hint_accept = FcString("gui_select");
     menu->hint_back = FcString("gui_back");
     menu->hint_extra = FcString();
-    menu->tape_x = menu->target_x = menu->tape_speed = 0.0f;
+    // The first tile at the tape's home, inside the title-safe area:
+    // at 0 it stood cut off at the screen's edge.
+    menu->tape_x = menu->target_x = qcTapeMenuWidget::HomeX();
+    menu->tape_speed = 0.0f;
     menu->ScrollTo(saved_selection >= 0 ? static_cast<u32>(saved_selection) : 0);
     if (const qsTapeMenuEntry* entry = menu->RingEntryFromNewest(menu->selected)) {
         menu->text = entry->title;

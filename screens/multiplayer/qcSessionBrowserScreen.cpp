@@ -87,9 +87,9 @@ qcSessionBrowserScreen::qcSessionBrowserScreen()
         menu->hint_accept = FcString("gui_select");
         menu->hint_back = FcString("gui_back");
         menu->hint_extra = FcString();
-        menu->tape_x = 1.0f;
-        menu->target_x = 1.0f;
-        menu->tape_speed = 1.0f;
+        // At the tape's home, inside the title-safe area, from the start.
+        menu->tape_x = menu->target_x = qcTapeMenuWidget::HomeX();
+        menu->tape_speed = 0.0f;
         AddWidget(menu);
     }
 }

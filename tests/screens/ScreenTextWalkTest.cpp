@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <array>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -270,6 +271,7 @@ protected:
     void TearDown() override
     {
         FcTextWatch::Set(nullptr);
+        qiWidget::frame_watch = nullptr;
         if (gui != nullptr) {
             gui->SetMessageBox(nullptr);
             gui->storage_device = nullptr;
@@ -584,6 +586,71 @@ TEST_F(ScreenTextWalk, NoPadButtonOnAnyScreenWhileTheKeyboardIsThePad)
         report += fault + "\n";
     }
     EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " prompts that name a pad's button:\n" << report;
+}
+
+// Every screen of the table as it opens: a tape that is not scrolled shows
+// its first tile at its home, and every panel's frame (its line, half the
+// border out) stands inside the title-safe area; bands across the whole
+// screen aside.
+TEST_F(ScreenTextWalk, EveryTileAndPanelStandsInsideTheTitleSafeArea)
+{
+    if (!OpenWithMedia()) {
+        GTEST_SKIP() << "no headless device";
+    }
+    const u8 connected = qcClient::sConnectedToServer;
+    qcClient::sConnectedToServer = 0;
+    PlugPad();
+    gui->storage_device = &storage;
+    ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/english.csv")));
+    LoadFonts("english");
+    static std::vector<std::array<float, 4>> frames;
+    qiWidget::frame_watch = [](float left, float top, float right, float bottom) {
+        frames.push_back({left, top, right, bottom});
+    };
+    const qsScreenMetrics& metrics = qsScreenMetrics::Get();
+    const qsDisplayMode& mode = metrics.display_mode;
+    const float safe[4] = {static_cast<float>(mode.safe_left), static_cast<float>(mode.safe_top),
+                           static_cast<float>(mode.safe_right), static_cast<float>(mode.safe_bottom)};
+    for (u32 index = 0; index < qcGUI::kScreenCount; ++index) {
+        qiScreen* screen = gui->GetScreen(index);
+        if (screen == nullptr) {
+            continue;
+        }
+        const std::string name = qcGUI::kScreenClasses[index];
+        screen->OnEnter(gui->video_queue);
+        const u8 playing = gui->video_queue->playing;
+        if (index == qcGUI::kScreenStart) {
+            gui->video_queue->playing = 1;
+        }
+        frames.clear();
+        Read(*screen, 30);
+        gui->video_queue->playing = playing;
+        for (const std::array<float, 4>& f : frames) {
+            if (f[0] <= 0.0f && f[2] >= static_cast<float>(metrics.width)) {
+                continue;
+            }
+            // A pixel's slack: the frame's line stands about half its border out.
+            EXPECT_TRUE(f[0] >= safe[0] - kEdgeSlack && f[1] >= safe[1] - kEdgeSlack && f[2] <= safe[2] + kEdgeSlack &&
+                        f[3] <= safe[3] + kEdgeSlack)
+                << name << ": a panel from (" << f[0] << ", " << f[1] << ") to (" << f[2] << ", " << f[3]
+                << ") outside the title-safe area (" << safe[0] << ", " << safe[1] << ") to (" << safe[2] << ", "
+                << safe[3] << ")";
+        }
+        for (qiWidget* widget : screen->widgets) {
+            const auto* tape = CastObject<qcTapeMenuWidget>(widget);
+            if (tape == nullptr || tape->GetCount() == 0) {
+                continue;
+            }
+            // Not scrolled: the window starts at the first (oldest) entry.
+            if (tape->GetCount() - 1 - tape->selected == tape->cursor) {
+                EXPECT_GE(tape->tape_x, qcTapeMenuWidget::HomeX()) << name << ": the first tile cut off";
+            }
+        }
+        screen->OnLeave(gui->video_queue);
+        gui->SetMessageBox(nullptr);
+    }
+    qiWidget::frame_watch = nullptr;
+    qcClient::sConnectedToServer = connected;
 }
 
 }  // namespace
