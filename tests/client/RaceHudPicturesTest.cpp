@@ -8,6 +8,7 @@
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/sim/ContentVolumeSupport.h"
 #include "tests/support/ReferencePicture.h"
+#include "tests/support/tsTextBoxes.h"
 
 #include "client/session/qsViewLayout.h"
 #include "core/maths/FcTransform.h"
@@ -16,7 +17,6 @@
 #include "graphics/interfaces/FsPostProcessSettings.h"
 #include "graphics/twod/FcFont.h"
 #include "graphics/twod/FcPrimitiveBatch.h"
-#include "graphics/twod/FcTextWatch.h"
 #include "gui/GuiDrawing.h"
 #include "gui/qsGameFonts.h"
 #include "platform/graphics/PngImage.h"
@@ -30,26 +30,6 @@
 #include <vector>
 
 namespace {
-
-// The boxes of the texts drawn, with the texts.
-class tcTextBoxes final : public FcTextWatch {
-public:
-    struct sBox {
-        std::string text;
-        float left, top, right, bottom;
-    };
-    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom, float) override
-    {
-        std::string narrow;
-        for (; text != nullptr && *text != 0; ++text) {
-            narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
-        }
-        if (narrow.find_first_not_of(' ') != std::string::npos) {
-            boxes.push_back({narrow, left, top, right, bottom});
-        }
-    }
-    std::vector<sBox> boxes;
-};
 
 class RaceHudPictures : public ConsoleDeviceTest {
 protected:
@@ -208,7 +188,7 @@ TEST_F(RaceHudPictures, HotLapMedalStandsBetweenTheTargetsLabelAndTime)
         hud.views[0].target_time = 65.0f;
         hud.views[0].medal = 2;
     };
-    tcTextBoxes texts;
+    tsTextBoxes texts;
     FcTextWatch::Set(&texts);
     const platform::PngImage image = Draw(1);
     FcTextWatch::Set(nullptr);
@@ -219,9 +199,9 @@ TEST_F(RaceHudPictures, HotLapMedalStandsBetweenTheTargetsLabelAndTime)
     const float* medal = m_report.medal_box;
     ASSERT_GT(medal[2], medal[0]);
     ASSERT_GT(medal[3], medal[1]);
-    const tcTextBoxes::sBox* label = nullptr;
-    const tcTextBoxes::sBox* time = nullptr;
-    for (const tcTextBoxes::sBox& box : texts.boxes) {
+    const tsTextBoxes::sBox* label = nullptr;
+    const tsTextBoxes::sBox* time = nullptr;
+    for (const tsTextBoxes::sBox& box : texts.boxes) {
         if (box.text.rfind("TARGET", 0) == 0) {
             label = &box;
         } else if (box.text == "1:05.00") {
@@ -232,7 +212,7 @@ TEST_F(RaceHudPictures, HotLapMedalStandsBetweenTheTargetsLabelAndTime)
     ASSERT_NE(time, nullptr);
     // The next line down: the nearest text below the target's.
     float below = 1e9f;
-    for (const tcTextBoxes::sBox& box : texts.boxes) {
+    for (const tsTextBoxes::sBox& box : texts.boxes) {
         if (box.top > label->top + 1.0f && box.left < medal[2] && box.right > medal[0]) {
             below = std::min(below, box.top);
         }

@@ -6,7 +6,7 @@
 #include "screens/multiplayer/qcOnlineTrackRecordScreen.h"
 #include "tests/screens/ScreenPicturesSupport.h"
 #include "tests/support/tsStatsOnline.h"
-#include "graphics/twod/FcTextWatch.h"
+#include "tests/support/tsTextBoxes.h"
 #include "services/locale/FcLocalisedStringRegistry.h"
 #include "widgets/qcOnlineTrackRecordWidget.h"
 
@@ -52,6 +52,20 @@ protected:
         }
     }
 
+    // The screen opened for the second port's player on Dud-Azu's board,
+    // its rows arrived.
+    qcOnlineTrackRecordScreen* OpenOnDudAzu()
+    {
+        qsScreenHandOver::sRecordsPort = 1;
+        auto* screen = Install<qcOnlineTrackRecordScreen>(qcOnlineTrackRecordScreen::kScreenIndex);
+        screen->OnEnter(gui->video_queue);
+        SelectKey(*screen->Tape(), "dud-azu");
+        screen->OnDirection(qcGUI::kLeft, 0, nullptr);
+        screen->OnDirection(qcGUI::kRight, 0, nullptr);
+        Settle(*screen);
+        return screen;
+    }
+
     tsStatsOnline online;
 
 private:
@@ -65,13 +79,7 @@ TEST_F(OnlineRecordsPictures, AroundThePlayerTopScoresAndFriends)
     if (!OpenWithMedia()) {
         return;
     }
-    qsScreenHandOver::sRecordsPort = 1;
-    auto* screen = Install<qcOnlineTrackRecordScreen>(qcOnlineTrackRecordScreen::kScreenIndex);
-    screen->OnEnter(gui->video_queue);
-    SelectKey(*screen->Tape(), "dud-azu");
-    screen->OnDirection(qcGUI::kLeft, 0, nullptr);
-    screen->OnDirection(qcGUI::kRight, 0, nullptr);
-    Settle(*screen);
+    auto* screen = OpenOnDudAzu();
     Compare(Draw(*screen, 30), "online_records_player.png");
 
     ASSERT_TRUE(screen->OnButtonY(0, nullptr));
@@ -87,28 +95,6 @@ TEST_F(OnlineRecordsPictures, AroundThePlayerTopScoresAndFriends)
     Compare(Draw(*screen, 1), "online_records_friends.png");
 }
 
-namespace {
-
-// The texts drawn with their boxes.
-class tcCells final : public FcTextWatch {
-public:
-    struct sCell {
-        std::string text;
-        float left, top, right, bottom;
-    };
-    void Drawn(const FcFont&, const u16* text, float left, float top, float right, float bottom, float) override
-    {
-        std::string narrow;
-        for (; text != nullptr && *text != 0; ++text) {
-            narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
-        }
-        cells.push_back({narrow, left, top, right, bottom});
-    }
-    std::vector<sCell> cells;
-};
-
-}  // namespace
-
 // Under a heading narrower than the speeds' 80 pixels ("Speed"), the rank
 // column still starts clear of the speeds beside it, rows and heading alike.
 TEST_F(OnlineRecordsPictures, TheRanksStandClearOfTheSpeeds)
@@ -119,27 +105,21 @@ TEST_F(OnlineRecordsPictures, TheRanksStandClearOfTheSpeeds)
     FcLocalisedStringRegistry& registry = GetLocalisedStringRegistry();
     const auto texts = registry.map;
     registry.Set(FcString("stat_max_speed"), FcString("Speed"));
-    qsScreenHandOver::sRecordsPort = 1;
-    auto* screen = Install<qcOnlineTrackRecordScreen>(qcOnlineTrackRecordScreen::kScreenIndex);
-    screen->OnEnter(gui->video_queue);
-    SelectKey(*screen->Tape(), "dud-azu");
-    screen->OnDirection(qcGUI::kLeft, 0, nullptr);
-    screen->OnDirection(qcGUI::kRight, 0, nullptr);
-    Settle(*screen);
-    tcCells cells;
+    auto* screen = OpenOnDudAzu();
+    tsTextBoxes cells;
     FcTextWatch::Set(&cells);
     Draw(*screen, 30);
     FcTextWatch::Set(nullptr);
     registry.map = texts;
     // Each line of the table: its speed ("399.00") and the rank after it.
     u32 lines = 0;
-    for (const tcCells::sCell& speed : cells.cells) {
+    for (const tsTextBoxes::sBox& speed : cells.boxes) {
         const bool isSpeed = speed.text == "Speed" || (speed.text.size() == 6 && speed.text[3] == '.');
         if (!isSpeed) {
             continue;
         }
-        const tcCells::sCell* rank = nullptr;
-        for (const tcCells::sCell& cell : cells.cells) {
+        const tsTextBoxes::sBox* rank = nullptr;
+        for (const tsTextBoxes::sBox& cell : cells.boxes) {
             if (cell.top == speed.top && cell.left > speed.left && (rank == nullptr || cell.left < rank->left)) {
                 rank = &cell;
             }

@@ -272,6 +272,7 @@ protected:
     {
         FcTextWatch::Set(nullptr);
         qiWidget::frame_watch = nullptr;
+        qcClient::sConnectedToServer = m_connected;
         if (gui != nullptr) {
             gui->SetMessageBox(nullptr);
             gui->storage_device = nullptr;
@@ -282,6 +283,14 @@ protected:
         }
         m_pads.Close();
         ScreenPicturesTest::TearDown();
+    }
+
+    // The walk's start: no race server, a pad in the first port (below).
+    void Begin()
+    {
+        m_connected = qcClient::sConnectedToServer;
+        qcClient::sConnectedToServer = 0;
+        PlugPad();
     }
 
     // A pad in the first port, so that the pages of a player's controller
@@ -463,6 +472,7 @@ protected:
 
 private:
     tsScriptedPadSet m_pads;
+    u8 m_connected = qcClient::sConnectedToServer;
 };
 
 TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
@@ -470,9 +480,7 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
     if (!OpenWithMedia()) {
         GTEST_SKIP() << "no headless device";
     }
-    const u8 connected = qcClient::sConnectedToServer;
-    qcClient::sConnectedToServer = 0;
-    PlugPad();
+    Begin();
     gui->storage_device = &storage;
     FcTextWatch::Set(&reader);
     for (const char* language : kLanguages) {
@@ -483,7 +491,6 @@ TEST_F(ScreenTextWalk, NoKeyAndNoCutTextOnAnyScreenInAnyLanguage)
         ReadReplaySaveBoxes(std::string(language));
     }
     FcTextWatch::Set(nullptr);
-    qcClient::sConnectedToServer = connected;
     std::string report;
     for (const std::string& fault : reader.faults) {
         report += fault + "\n";
@@ -546,9 +553,7 @@ TEST_F(ScreenTextWalk, NoPadButtonOnAnyScreenWhileTheKeyboardIsThePad)
     if (!OpenWithMedia()) {
         GTEST_SKIP() << "no headless device";
     }
-    const u8 connected = qcClient::sConnectedToServer;
-    qcClient::sConnectedToServer = 0;
-    PlugPad();
+    Begin();
     tcKeyboardNamedPads keys(platform::GetPadCalls());
     platform::SetPadCalls(&keys);
     // A profile to load and a replay to watch.
@@ -565,7 +570,6 @@ TEST_F(ScreenTextWalk, NoPadButtonOnAnyScreenWhileTheKeyboardIsThePad)
     ReadReplaySaveBoxes("english");
     FcTextWatch::Set(nullptr);
     platform::SetPadCalls(&keys.pads);
-    qcClient::sConnectedToServer = connected;
     // The saved replays' and the profiles' delete under its key, and back
     // under its own: no hint names two keys in a row ("Backspace X Delete"
     // reads as Backspace deleting).
@@ -597,9 +601,7 @@ TEST_F(ScreenTextWalk, EveryTileAndPanelStandsInsideTheTitleSafeArea)
     if (!OpenWithMedia()) {
         GTEST_SKIP() << "no headless device";
     }
-    const u8 connected = qcClient::sConnectedToServer;
-    qcClient::sConnectedToServer = 0;
-    PlugPad();
+    Begin();
     gui->storage_device = &storage;
     ASSERT_TRUE(GetLocalisedStringRegistry().Load(FcString("text/english.csv")));
     LoadFonts("english");
@@ -650,7 +652,6 @@ TEST_F(ScreenTextWalk, EveryTileAndPanelStandsInsideTheTitleSafeArea)
         gui->SetMessageBox(nullptr);
     }
     qiWidget::frame_watch = nullptr;
-    qcClient::sConnectedToServer = connected;
 }
 
 }  // namespace
