@@ -26,7 +26,8 @@ qv_ensure_packages() {
 }
 
 # The platform layer builds on OpenGL (libepoxy, EGL, Mesa's software renderer for
-# headless drawing), SDL2 (windows and pads), libpng, OpenAL Soft (sound; its
+# headless drawing), SDL2 (windows and pads), libX11 (a round trip to the X server
+# after each frame shown), libpng, OpenAL Soft (sound; its
 # loopback device renders without a sound card) and libcrypto (save signatures).
 # The online service and its client: libcurl (the game's requests), libmicrohttpd
 # (the service's HTTP), nlohmann-json, SQLite and libpq (its storage; PostgreSQL's
@@ -35,7 +36,7 @@ qv_ensure_packages() {
 # codec); espeak-ng and sox make the speech its end-to-end test captures.
 qv_base_packages() {
   qv_ensure_packages cmake ninja-build g++ make pkg-config ccache lld \
-    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libpng-dev libopenal-dev libssl-dev \
+    libepoxy-dev libegl-dev libgl1-mesa-dri libsdl2-dev libx11-dev libpng-dev libopenal-dev libssl-dev \
     libcurl4-openssl-dev libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql libsodium-dev \
     libcodec2-dev espeak-ng sox
 }

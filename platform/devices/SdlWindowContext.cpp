@@ -3,6 +3,9 @@
 
 #include <epoxy/gl.h>
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -111,6 +114,11 @@ bool SdlWindowContext::Init(std::uint32_t width, std::uint32_t height, std::stri
     }
     SDL_GL_MakeCurrent(m_window, m_context);
     SDL_GL_SetSwapInterval(1);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        m_x11Display = info.info.x11.display;
+    }
     return true;
 }
 
@@ -159,6 +167,13 @@ void SdlWindowContext::ShowFrame(std::uint32_t framebuffer, std::uint32_t width,
     glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), x0, y1, x1, y0,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
+    // The software renderer hands the picture to the X server as requests a
+    // loaded server takes in late: a frame counts as shown once the server
+    // has it, so that a copy of the screen taken after the frame was
+    // reported holds that frame, not one from before it.
+    if (m_x11Display != nullptr) {
+        XSync(static_cast<Display*>(m_x11Display), False);
+    }
     if (scissor == GL_TRUE) {
         glEnable(GL_SCISSOR_TEST);
     }

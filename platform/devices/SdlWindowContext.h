@@ -26,6 +26,9 @@ private:
     bool m_videoStarted = false;
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
+    // The X display the window is on (none on other systems): each frame
+    // shown waits there until the server has the picture.
+    void* m_x11Display = nullptr;
 };
 
 } // namespace platform
