@@ -3,6 +3,7 @@
 #include "platform/files/DiskCalls.h"
 #include "platform/kernel/CycleSource.h"
 
+#include <algorithm>
 #include <memory>
 
 FcMovieDecoder* FcMovieDecoder::Open(const std::string& path, u32 options, std::string& error, bool* missing)
@@ -61,7 +62,7 @@ u64 FcMovieDecoder::FramesDue() const
     const double clock = static_cast<double>(platform::ReadCycles() - m_startCycles) / platform::CycleCounterRate();
     // The frame times are floats: their sum may run a hair ahead of the
     // same time on the clock, which must not show a frame early.
-    const double seconds = m_advanced ? m_played - 0.0005 : clock;
+    const double seconds = std::max(0.0, m_advanced ? m_played - 0.0005 : clock);
     // The first frame is due at the open.
     return static_cast<u64>(seconds * m_file.rate_millihertz / 1000.0) + 1;
 }
@@ -74,13 +75,31 @@ void FcMovieDecoder::Advance(float seconds)
     }
 }
 
+void FcMovieDecoder::Rewind(u64 passes)
+{
+    const double seconds = static_cast<double>(passes) * m_file.FrameCount() * 1000.0 / m_file.rate_millihertz;
+    if (m_advanced) {
+        m_played -= seconds;
+    } else {
+        m_startCycles += static_cast<u64>(seconds * platform::CycleCounterRate());
+    }
+    m_next = 0;
+    m_loops += 1;
+}
+
 u32 FcMovieDecoder::DecodeNextFrame(u8* pixels, u32 pitch)
 {
     if (m_failed) {
         return kFailed;
     }
-    const u64 due = FramesDue();
+    u64 due = FramesDue();
     const u32 count = m_file.FrameCount();
+    if ((m_options & kOptionLoop) != 0 && count != 0 && due > count) {
+        // A looping film past its last frame's time starts again, as many
+        // passes on as its time has gone.
+        Rewind((due - 1) / count);
+        due = FramesDue();
+    }
     if (m_next >= count) {
         // The last frame shows for its time, then the movie has ended.
         return due > count ? kEndOfFile : kNoNewFrame;

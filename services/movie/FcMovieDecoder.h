@@ -20,6 +20,9 @@ public:
     static constexpr u32 kFailed = 3;
     // Files larger than this are refused.
     static constexpr u32 kMaxFileSize = 64u << 20;
+    // The creation option of a film that loops: once its last frame has had
+    // its time it starts again from its first and never reaches its end.
+    static constexpr u32 kOptionLoop = 2;
 
     // Null, with the reason in error, when the file is missing, unreadable
     // or no movie (missing, when given, tells the first apart). options: the
@@ -37,8 +40,9 @@ public:
 
     // Paints the frame due into rows of pitch bytes (A8R8G8B8, width x
     // height) when there is a new one; once every frame has had its time,
-    // the end of the file; a frame that cannot be decoded is a failure, and
-    // so is every call after it.
+    // the end of the file, or with kOptionLoop the first frame again; a
+    // frame that cannot be decoded is a failure, and so is every call after
+    // it.
     u32 DecodeNextFrame(u8* pixels, u32 pitch);
     // The game time that has passed over the movie (its frames' times added
     // up). Once a frame has brought time, the movie plays by the frames'
@@ -48,11 +52,16 @@ public:
     void Advance(float seconds);
     // The frame decoded last (-1: none yet).
     s32 GetLastFrame() const { return static_cast<s32>(m_next) - 1; }
+    // Goes up each time a looping film starts again.
+    u32 GetLoopCount() const { return m_loops; }
 
 private:
     FcMovieDecoder() = default;
     // Frames whose time has come since the open.
     u64 FramesDue() const;
+    // Takes whole passes of the film off the time played, so that the frame
+    // due falls in the film again.
+    void Rewind(u64 passes);
 
     FcMovieFile m_file;
     std::vector<u8> m_bytes;
@@ -62,5 +71,6 @@ private:
     bool m_advanced = false;
     u32 m_options = 0;
     u32 m_next = 0;
+    u32 m_loops = 0;
     bool m_failed = false;
 };

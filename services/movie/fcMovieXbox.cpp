@@ -41,6 +41,25 @@ fcMovieXbox::~fcMovieXbox()
     delete decoder;
 }
 
+void fcMovieXbox::StartSound()
+{
+    platform::AudioEngine* engine = SoundEngine();
+    if (engine == nullptr) {
+        return;
+    }
+    for (u32 i = 0; i < decoder->GetAudioStreamCount() && i < 4; ++i) {
+        if (sound_instances[i] != 0) {
+            engine->Stop(0, platform::AudioEngine::kAllCues, sound_instances[i]);
+            sound_instances[i] = 0;
+        }
+        const FcMovieFile::sAudioStream* stream = decoder->GetAudioStream(i);
+        if (decoder->IsAudioStreamEnabled(i) && !stream->samples.empty()) {
+            engine->PlaySamples(stream->samples.data(), static_cast<u32>(stream->samples.size() / stream->channels),
+                                stream->channels, stream->sample_rate, kMovieSoundCategory, &sound_instances[i]);
+        }
+    }
+}
+
 bool fcMovieXbox::Attach(FcMovieDecoder* made)
 {
     decoder = made;
@@ -52,15 +71,10 @@ bool fcMovieXbox::Attach(FcMovieDecoder* made)
             return false;
         }
     }
-    platform::AudioEngine* engine = SoundEngine();
     for (u32 i = 0; i < decoder->GetAudioStreamCount(); ++i) {
         decoder->EnableAudioStream(i);
-        const FcMovieFile::sAudioStream* stream = decoder->GetAudioStream(i);
-        if (engine != nullptr && i < 4 && !stream->samples.empty()) {
-            engine->PlaySamples(stream->samples.data(), static_cast<u32>(stream->samples.size() / stream->channels),
-                                stream->channels, stream->sample_rate, kMovieSoundCategory, &sound_instances[i]);
-        }
     }
+    StartSound();
     decoded_frames = 0;
     back_index = 0;
     back_texture = frame_textures[0];
@@ -76,7 +90,12 @@ bool fcMovieXbox::Update(float frameTime)
     }
     u32 pitch = 0;
     u8* pixels = screen->LockFrameTexture(back_texture, pitch);
+    const u32 loops = decoder->GetLoopCount();
     const u32 answer = decoder->DecodeNextFrame(pixels, pitch);
+    if (decoder->GetLoopCount() != loops) {
+        // A looping film's sound starts again with its first frame.
+        StartSound();
+    }
     // The frame's time counts from the next update on, as the clock does.
     decoder->Advance(frameTime);
     if (pixels != nullptr) {

@@ -36,4 +36,9 @@ public:
     u32 back_index = 0;
     // The audio engine's instances of the sound, while it plays.
     u32 sound_instances[4] = {0, 0, 0, 0};
+
+private:
+    // Plays the enabled audio streams from their start (over any still
+    // playing) through the sound device's engine, when there is one.
+    void StartSound();
 };

@@ -122,7 +122,7 @@ TEST(GeneratedSoundContentTest, TheMoviePlaysItsFiftyFramesInTwoSeconds)
     TcDeviceHolder<FiMovieDevice> device;
     ASSERT_TRUE(device.Create("FMovieDeviceXbox"));
     EXPECT_TRUE(device->Init());
-    FiMovie* movie = device->OpenMovie("videos/intro", true);
+    FiMovie* movie = device->OpenMovie("videos/intro", false);
     ASSERT_NE(movie, nullptr);
     u32 frames = 0;
     while (movie->Update(1.0f / 60.0f) && frames < 1000) {

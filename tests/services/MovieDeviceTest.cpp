@@ -83,7 +83,7 @@ TEST(MoviePathTest, NamesBecomePathsOnTheDisc)
 TEST_F(MovieTest, FrameTimesPlayTheMovieWhateverTheClock)
 {
     for (double clockStep : {0.0, 500.0}) {
-        fcMovieXbox* movie = Open("videos/clip");
+        fcMovieXbox* movie = Open("videos/clip", false);
         ASSERT_NE(movie, nullptr);
         u32 updates = 0;
         while (movie->Update(0.05f) && updates < 100) {
@@ -111,9 +111,9 @@ TEST_F(MovieTest, InitAnswersWhetherTheScreenIsOpen)
 
 TEST_F(MovieTest, FramesAlternateBetweenTheTwoTexturesInStepWithTheClock)
 {
-    fcMovieXbox* movie = Open("videos/clip");
+    fcMovieXbox* movie = Open("videos/clip", false);
     ASSERT_NE(movie, nullptr);
-    EXPECT_EQ(movie->decoder->GetOptions(), fcMovieDeviceXbox::kOptionsOpen);
+    EXPECT_EQ(movie->decoder->GetOptions(), fcMovieDeviceXbox::kOptionsPlain);
     EXPECT_TRUE(movie->decoder->IsAudioStreamEnabled(0));
     const u32 t0 = movie->frame_textures[0];
     const u32 t1 = movie->frame_textures[1];
@@ -167,9 +167,9 @@ TEST_F(MovieTest, FramesAlternateBetweenTheTwoTexturesInStepWithTheClock)
 
 TEST_F(MovieTest, ADecoderThatFallsBehindSkipsToTheFrameDue)
 {
-    fcMovieXbox* movie = Open("videos/clip", false);
+    fcMovieXbox* movie = Open("videos/clip");
     ASSERT_NE(movie, nullptr);
-    EXPECT_EQ(movie->decoder->GetOptions(), fcMovieDeviceXbox::kOptionsPlain);
+    EXPECT_EQ(movie->decoder->GetOptions(), fcMovieDeviceXbox::kOptionsOpen);
     m_clock.AdvanceMs(250.0);
     EXPECT_TRUE(movie->Update(0.0f));
     EXPECT_EQ(movie->decoder->GetLastFrame(), 2);
@@ -264,4 +264,51 @@ TEST_F(MovieTest, TheSoundPlaysFromTheOpenThroughTheSoundDevice)
     movie->Destroy();
     EXPECT_TRUE(sound.Output().PlayingSources().empty());
     EXPECT_EQ(sound.Get()->GetAudioEngine()->GetInstanceCount(), 0u);
+}
+
+// A film opened with the open flag (the title's and the menus' backgrounds)
+// loops: after its last frame has had its time it starts again from the
+// first, with its sound, and never answers its end, whether the clock or
+// the frames' times play it, and however far behind its decoder falls.
+TEST_F(MovieTest, AFilmOpenedWithTheOpenFlagLoopsAndNeverEnds)
+{
+    tRecordingSoundDevice sound;
+    ASSERT_NE(sound.Get(), nullptr);
+    fcMovieXbox* movie = Open("videos/clip");
+    ASSERT_NE(movie, nullptr);
+    const u32 firstSound = movie->sound_instances[0];
+    ASSERT_NE(firstSound, 0u);
+    // By the clock, between the frames' times: red, green, blue, then red
+    // again from 300 ms on.
+    const u32 colours[] = {kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed};
+    for (u32 step = 0; step < 7; ++step) {
+        EXPECT_TRUE(movie->Update(0.0f)) << step;
+        EXPECT_EQ(m_screen.Pixel(movie->front_texture, 0, 0), colours[step]) << step;
+        m_clock.AdvanceMs(step == 0 ? 150.0 : 100.0);
+    }
+    EXPECT_EQ(movie->decoded_frames, 7u);
+    EXPECT_EQ(movie->decoder->GetLoopCount(), 2u);
+    EXPECT_NE(movie->sound_instances[0], firstSound) << "the sound starts again with the film";
+    EXPECT_EQ(sound.Output().PlayingSources().size(), 1u) << "one pass of the sound at a time";
+    // Far behind: 2.45 s after its third pass began, eight passes and
+    // 50 ms on.
+    m_clock.AdvanceMs(2300.0);
+    EXPECT_TRUE(movie->Update(0.0f));
+    EXPECT_EQ(m_screen.Pixel(movie->front_texture, 0, 0), kRed);
+    m_clock.AdvanceMs(100.0);
+    EXPECT_TRUE(movie->Update(0.0f));
+    EXPECT_EQ(m_screen.Pixel(movie->front_texture, 0, 0), kGreen);
+    EXPECT_EQ(movie->decoder->GetLoopCount(), 3u);
+    movie->Destroy();
+
+    // By the frames' times, 50 ms each, the clock standing still: two
+    // hundred updates (ten seconds) never end it.
+    movie = Open("videos/clip");
+    ASSERT_NE(movie, nullptr);
+    for (u32 update = 0; update < 200; ++update) {
+        ASSERT_TRUE(movie->Update(0.05f)) << update;
+    }
+    EXPECT_EQ(movie->decoded_frames, 100u);
+    EXPECT_EQ(movie->decoder->GetLoopCount(), 33u);
+    movie->Destroy();
 }

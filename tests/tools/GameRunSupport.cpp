@@ -1,10 +1,16 @@
 #include "tests/tools/GameRunSupport.h"
 
 #include "core/archive/FcMemoryOutputArchive.h"
+#include "platform/graphics/PngImage.h"
 #include "platform/settings/PlatformSettings.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "services/device/TcDeviceHolder.h"
 #include "services/storage/FiStorageDevice.h"
+#include "tests/support/ReferencePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +32,7 @@ tsPadScript& tsPadScript::Press(const std::string& down, const std::string& up, 
     return *this;
 }
 
-tsPadScript SkipFilmsAndStart(u32 region)
+tsPadScript SkipFilms(u32 region)
 {
     const std::vector<std::string> films = region == 1
                                                ? std::vector<std::string>{"brio", "tinfrog", "us_intro", "esrb"}
@@ -35,6 +41,12 @@ tsPadScript SkipFilmsAndStart(u32 region)
     for (const std::string& film : films) {
         script.Wait("film start videos/" + film, 20).A();
     }
+    return script;
+}
+
+tsPadScript SkipFilmsAndStart(u32 region)
+{
+    tsPadScript script = SkipFilms(region);
     // The title takes input once its fade-in is over.
     script.Wait("shown 2", 5).A();
     return script;
@@ -238,4 +250,16 @@ void ReplaceContentFile(const std::string& disc, const std::string& name, const 
     if (bytes != "-") {
         std::ofstream(path, std::ios::binary) << bytes;
     }
+}
+
+void CompareRunPicture(const std::string& folder, u32 frame, const char* name, u32 every)
+{
+    const u32 written = (frame + 1 + every - 1) / every * every;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame_%06u.png", written);
+    platform::PngImage drawn;
+    std::string error;
+    ASSERT_TRUE(drawn.ReadFile(folder + file, error)) << error;
+    EXPECT_EQ(::CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/tools/reference/" + name), "")
+        << folder + file;
 }

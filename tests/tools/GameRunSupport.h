@@ -42,7 +42,9 @@ public:
 };
 
 // The films of the region skipped with A as each starts (past the 0.7 s
-// gate), then start on the title screen once it has faded in.
+// gate), up to the title screen.
+tsPadScript SkipFilms(u32 region);
+// Those films skipped, then start on the title screen once it has faded in.
 tsPadScript SkipFilmsAndStart(u32 region);
 
 // On the profiles' on-screen keyboard as it opens (on "done", fading in
@@ -82,6 +84,12 @@ std::string NoRasterUnlessKept(const std::string& arguments);
 // in dir, dir/pads.txt as its pad script, for that many frames, the GUI
 // traced; more is added to it.
 std::string GameCommand(const std::string& dir, u32 region, u32 frames, const std::string& more = "");
+
+// The picture a run wrote (--png-every that many, into the folder) of the
+// frame after the one given (the one drawn then; the first written at or
+// after it) against the reference picture of that name in
+// tests/tools/reference/.
+void CompareRunPicture(const std::string& folder, u32 frame, const char* name, u32 every);
 
 // A program's output file read whole (empty when it cannot be read).
 std::string ReadText(const std::string& path);

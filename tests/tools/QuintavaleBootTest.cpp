@@ -5,6 +5,7 @@
 // whose "ACE" is damaged: the load fails with its notice and nothing saves
 // over it.
 #include "platform/graphics/PngImage.h"
+#include "services/movie/FcMovieFile.h"
 #include "screens/progress/qcProfileWrapper.h"
 #include "tests/support/ReferencePicture.h"
 #include "tests/tools/GameRunSupport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,18 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The picture of the frame against the one kept under the name.
-constexpr u32 kPictureEvery = 10;
-void ComparePicture(const std::string& folder, u32 frame, const char* name)
+void ComparePicture(const std::string& folder, u32 frame, const char* name, u32 every = 10)
 {
-    // Every tenth frame is written: the first written at or after it.
-    const u32 written = (frame + 1 + kPictureEvery - 1) / kPictureEvery * kPictureEvery;
-    char file[32];
-    std::snprintf(file, sizeof file, "/frame_%06u.png", written);
-    platform::PngImage drawn;
-    std::string error;
-    ASSERT_TRUE(drawn.ReadFile(folder + file, error)) << error;
-    EXPECT_EQ(::CompareWithReference(drawn, std::string(QV_SOURCE_DIR) + "/tests/tools/reference/" + name), "");
+    CompareRunPicture(folder, frame, name, every);
 }
 
 } // namespace
@@ -135,6 +128,33 @@ TEST(QuintavaleBoot, CreateAProfileChangeTheMusicThenLoadItAndRefuseItDamaged)
         << third.trace;
     EXPECT_EQ(fs::last_write_time(dataFiles[0]), damagedTime);
     EXPECT_EQ(fs::file_size(dataFiles[0]), damagedSize);
+}
+
+// The title left alone past the end of its background film: the film starts
+// again and the logo and the blinking prompt stay over it (the prompt shows
+// for 13 frames of 40 ms, then hides for 13: of two pictures 13 frames apart
+// one has it).
+TEST(QuintavaleBoot, TheTitleLeftAloneKeepsItsFilmItsLogoAndItsPrompt)
+{
+    const std::string dir = ScratchFolder("quintavale-title-loop");
+    const std::string film = ReadText(std::string(QV_BINARY_DIR) + "/content/xbox/videos/loop.xmv");
+    FcMovieFile parsed;
+    std::string error;
+    ASSERT_TRUE(parsed.Parse(reinterpret_cast<const std::uint8_t*>(film.data()), film.size(), error)) << error;
+    // The film's length in the run's frames of 40 ms.
+    const u32 filmFrames =
+        static_cast<u32>(std::ceil(parsed.FrameCount() * 1000.0 / parsed.rate_millihertz / 0.04));
+    constexpr u32 kEvery = 13;
+    fs::create_directories(dir + "/frames");
+    const sGameRun run = RunGame(dir, 1, SkipFilms(1).text, 200 + filmFrames + 3 * kEvery,
+                                 " --draw-before-kept 1 --png-every 13 " + dir + "/frames");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    EXPECT_EQ(MissingInOrder(run.trace, {"screen 2", "film start videos/loop", "shown 2"}), "") << run.trace;
+    EXPECT_EQ(run.trace.find("film end videos/loop"), std::string::npos) << run.trace;
+    const u32 ended = run.FrameOf("film start videos/loop") + filmFrames + kEvery;
+    ComparePicture(dir + "/frames", ended, "boot_title_looped_1.png", kEvery);
+    ComparePicture(dir + "/frames", ended + kEvery, "boot_title_looped_2.png", kEvery);
+    fs::remove_all(dir);
 }
 
 // Left pressed three times as the main menu fades in, then three times as

@@ -428,7 +428,9 @@ TEST(QuintavaleWindowGallery, ThePicturesAViewerAndTheCreditsWithTheKeyboard)
     // The picture alone, in the middle, the list hidden behind it.
     const platform::PngImage viewer =
         CheckShot(scratch, "viewer", {{"the picture", 208, 128, 224, 224, &CountGreenPixels, 20000}});
-    EXPECT_LT(TapeBlueFraction(CropImage(viewer, 150, 330, 480, 100)), 0.1) << scratch << "/viewer.png";
+    // (Behind it the gallery's film goes on: no tape, no entry's name in
+    // white where the tape would be.)
+    EXPECT_LT(CountWhiteTextPixels(CropImage(viewer, 40, 328, 240, 20)), 10u) << scratch << "/viewer.png";
     // The credits' headings in orange, their lines in white.
     CheckShot(scratch, "credits", {{"the headings", 0, 0, 640, 480, &CountOrangePixels, 300},
                                    {"the lines", 0, 0, 640, 480, &CountWhiteTextPixels, 500}});
