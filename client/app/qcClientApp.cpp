@@ -94,6 +94,7 @@ s32 qcClientApp::Run(const FcArray<FcString>& args)
     stats.NoteFrame(client->state);
     while (client != nullptr && !quit_requested && PumpFrame()) {
         RunFrame();
+        PaceFrame();
         if (client != nullptr) {
             stats.NoteFrame(client->state);
             if (auto* console = CastObject<fcGraphicsDeviceXbox>(s_graphics);
@@ -328,6 +329,20 @@ void qcClientApp::EndFrame()
     if (options.png_every != 0 && m_frames % options.png_every == 0) {
         WriteFramePng();
     }
+}
+
+void qcClientApp::PaceFrame()
+{
+    const qsClientLaunchOptions& options = qsClientLaunchOptions::Get();
+    if (options.fixed_step || options.frames != 0 || s_graphics == nullptr) {
+        return;
+    }
+    u32 rate = 0;
+    if (auto* console = CastObject<fcGraphicsDeviceXbox>(s_graphics);
+        console != nullptr && console->GetPlatformDevice() != nullptr) {
+        rate = console->GetPlatformDevice()->GetSyncedRefreshRate();
+    }
+    m_pacer.EndFrame(rate != 0 ? rate : kUnsyncedFrameRate);
 }
 
 void qcClientApp::WriteFramePng()

@@ -12,6 +12,7 @@
 #include "core/string/FcString.h"
 #include "core/string/FcUnicodeString.h"
 #include "graphics/interfaces/qsDisplayMode.h"
+#include "platform/kernel/FramePacer.h"
 #include "sim/bodies/qsSimFrame.h"
 
 #include <string>
@@ -56,6 +57,9 @@ public:
     static constexpr u32 kModeHosting = 2;
     static constexpr u32 kModeDemo = 3;
     static constexpr u32 kFixedStepMs = 40;
+    // The frame rate of a real-time run where the display sets none (no
+    // window, or a window without vertical sync): a console's 60 Hz.
+    static constexpr u32 kUnsyncedFrameRate = 60;
     static constexpr const char16_t* kDefaultSessionName = u"Quintavale";
 
     // A stage event for the trace: stage index, start or stop, result.
@@ -222,6 +226,10 @@ private:
     // Records a start-up failure for the fatal message.
     void Fail(const FcString& why);
     void WriteFramePng();
+    // Holds a real-time run's frames to the display's refresh (or
+    // kUnsyncedFrameRate); runs that count their frames (--frames,
+    // --fixed-step) go as fast as they can.
+    void PaceFrame();
     // The GUI reads the client session's four local controller records
     // while a session exists.
     void HandRecordsToGUI();
@@ -242,4 +250,5 @@ private:
     u64 m_frames = 0;
     // The seconds the frames drawn so far have counted (--trace-frames).
     double m_framesSeconds = 0.0;
+    platform::FramePacer m_pacer;
 };

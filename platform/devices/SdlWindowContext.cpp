@@ -113,7 +113,13 @@ bool SdlWindowContext::Init(std::uint32_t width, std::uint32_t height, std::stri
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
-    SDL_GL_SetSwapInterval(1);
+    // Vertical sync where the driver offers it; its display's refresh rate
+    // then paces the frames (a display that tells none is taken as 60 Hz).
+    if (SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1) {
+        SDL_DisplayMode mode;
+        const bool known = SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0;
+        m_syncedRefresh = known ? static_cast<std::uint32_t>(mode.refresh_rate) : 60u;
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {

@@ -19,6 +19,7 @@ public:
     static bool DesktopSize(std::uint32_t& width, std::uint32_t& height);
     bool IsWindow() const override { return true; }
     void ShowFrame(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
+    std::uint32_t GetSyncedRefreshRate() const override { return m_syncedRefresh; }
 
     bool Init(std::uint32_t width, std::uint32_t height, std::string& error);
 
@@ -29,6 +30,7 @@ private:
     // The X display the window is on (none on other systems): each frame
     // shown waits there until the server has the picture.
     void* m_x11Display = nullptr;
+    std::uint32_t m_syncedRefresh = 0;
 };
 
 } // namespace platform

@@ -20,6 +20,9 @@ public:
     // Shows the frame held by the framebuffer object (width × height, rows
     // from the top) in the window; nothing without one.
     virtual void ShowFrame(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) = 0;
+    // The display's refresh rate that ShowFrame waits for (vertical sync);
+    // 0 where nothing waits.
+    virtual std::uint32_t GetSyncedRefreshRate() const { return 0; }
 
     // A context without a display; null with a reason when EGL cannot give one.
     static std::unique_ptr<GlContext> CreateHeadless(std::string& error);

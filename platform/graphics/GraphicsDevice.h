@@ -165,6 +165,10 @@ public:
     // nothing is rasterised: a run that keeps the pictures of a few frames
     // only spares the others' pixel work (a device without it draws all).
     virtual void SetRasterSkipped(bool skipped) {}
+    // The display's refresh rate (frames a second) that Present waits for,
+    // where a window swaps its frames with vertical sync; 0 where nothing
+    // paces the frames (headless, or a window without sync).
+    virtual std::uint32_t GetSyncedRefreshRate() const { return 0; }
 
     // Readback of a colour surface as ARGB words, rows from the top (8-bit
     // luminance as grey, opaque); of a depth surface as depths.

@@ -104,6 +104,7 @@ public:
 
     DeviceCounters Counters() const override { return m_counters; }
     void SetRasterSkipped(bool skipped) override { m_rasterSkipped = skipped; }
+    std::uint32_t GetSyncedRefreshRate() const override { return m_context->GetSyncedRefreshRate(); }
     // Storage given to vertex and index buffers so far: each may cost the
     // driver an allocation. Streamed data takes storage only while its
     // buffers are first used or outgrown; kept data each time it is sent.

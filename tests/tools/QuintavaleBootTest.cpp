@@ -157,6 +157,38 @@ TEST(QuintavaleBoot, TheTitleLeftAloneKeepsItsFilmItsLogoAndItsPrompt)
     fs::remove_all(dir);
 }
 
+// A player's run (real time: neither --frames nor --fixed-step) draws its
+// films and title at a console's 60 frames a second, however quickly the
+// machine could draw them: left to run for five seconds from power-on,
+// headless, it counts no more frames than its clock's seconds allow. (A
+// machine too slow for 60 draws fewer; nothing here asks for more.)
+TEST(QuintavaleBoot, ARealTimeRunDrawsItsMenusAtSixtyFramesASecond)
+{
+    const std::string dir = ScratchFolder("quintavale-paced");
+    const tCommandOutcome run = RunCommand(
+        "timeout --preserve-status -s INT 5 env -u DISPLAY -u WAYLAND_DISPLAY -u QV_GRAPHICS " +
+        std::string(QV_BINARY_DIR) + "/bin/quintavale --graphics headless --audio recording --pads none --region 1 " +
+        "--language english --content-dir " + std::string(QV_BINARY_DIR) + "/content --cache-dir " + dir +
+        "/z --save-dir " + dir + "/u --temp-dir " + dir + "/t --no-raster --trace-frames 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // "frame N drawn T": T the seconds the frames up to N have counted.
+    std::istringstream lines(run.output);
+    std::string line;
+    u32 frames = 0;
+    double seconds = 0.0;
+    while (std::getline(lines, line)) {
+        unsigned frame = 0;
+        double drawn = 0.0;
+        if (std::sscanf(line.c_str(), "frame %u drawn %lf", &frame, &drawn) == 2) {
+            frames = frame + 1;
+            seconds = drawn;
+        }
+    }
+    ASSERT_GE(frames, 30u) << run.output;
+    EXPECT_LE(frames, static_cast<u32>(62.0 * seconds) + 2) << seconds << " s";
+    fs::remove_all(dir);
+}
+
 // Left pressed three times as the main menu fades in, then three times as
 // soon as it has faded in. The screen takes no input while it fades in (the
 // first three are let go unheard, as the menus do everywhere), then every
