@@ -44,7 +44,7 @@ TEST_F(StartupDefinitionsTest, TheResourcesStageReportsBothFiles)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("resources: structure/championship.xml: 10 events, 2 pilots\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("resources: structure/gallery.xml: 9 items, 5 categories\n"), std::string::npos)
+    EXPECT_NE(run.output.find("resources: structure/gallery.xml: 11 items, 5 categories\n"), std::string::npos)
         << run.output;
 }
 

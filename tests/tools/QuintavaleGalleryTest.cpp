@@ -161,3 +161,44 @@ TEST(QuintavaleGallery, CreditsMissingEmptyOrDamagedAreSaidAndTheScreenStillEnds
         std::filesystem::remove_all(dir);
     }
 }
+
+// With the unlock code every folder of the gallery's pictures opens: the
+// films' folder holds its pictures (strips of the films' frames), and the
+// emblem keeps its own shape, round on its tile and large in the viewer.
+// From a saved profile of the code's name: the gallery, its pictures, the
+// fourth folder (the films'), its first picture in the viewer; back to the
+// top, along to the emblem, and it in the viewer.
+TEST(QuintavaleGallery, TheFilmsFolderHoldsPicturesAndTheEmblemKeepsItsShape)
+{
+    const std::string dir = ScratchFolder("quintavale-gallery-pictures");
+    ASSERT_TRUE(SaveProfile(dir, u"LANTERNS", 1.0f));
+    tsPadScript script = ToTheMainMenu(1, false);
+    script.Wait("shown 1", 10).Right(4).A();
+    script.Wait("shown 19", 10).A();
+    script.Wait("shown 21", 10);
+    for (int i = 0; i < 3; ++i) {
+        script.Right().Pause(10);
+    }
+    // Each picture is of a frame ten updates before the next press.
+    script.A();
+    const u32 filmsFolder = script.n + 30;
+    script.Pause(40).A();
+    const u32 strip = script.n + 20;
+    script.Pause(30).B();
+    script.Pause(10).B();
+    script.Pause(10).Right();
+    const u32 emblemTile = script.n + 30;
+    script.Pause(40).A();
+    const u32 emblem = script.n + 20;
+    std::filesystem::create_directories(dir + "/frames");
+    const sGameRun run =
+        RunGame(dir, 1, script.text, 650, " --draw-before-kept 1 --png-every 5 " + dir + "/frames");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.output;
+    ASSERT_EQ(MissingInOrder(run.trace, {"screen 1", "screen 19", "shown 21"}), "") << run.trace;
+    const u32 shown = run.FrameOf("shown 21");
+    CompareRunPicture(dir + "/frames", shown + filmsFolder, "gallery_films_folder.png", 5);
+    CompareRunPicture(dir + "/frames", shown + strip, "gallery_film_strip_viewer.png", 5);
+    CompareRunPicture(dir + "/frames", shown + emblemTile, "gallery_emblem_tile.png", 5);
+    CompareRunPicture(dir + "/frames", shown + emblem, "gallery_emblem_viewer.png", 5);
+    std::filesystem::remove_all(dir);
+}

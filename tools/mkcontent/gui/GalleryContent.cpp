@@ -19,6 +19,8 @@ namespace {
 // the part inside the menus' outline.
 constexpr u32 kThumb = 64;
 constexpr u32 kThumbShown = 48;
+// Where a tile's picture leaves room (another shape than the tile's).
+const u32 kTileGround = Argb(1.0f, 0.08f, 0.08f, 0.1f);
 
 struct sPicture {
     u32 width;
@@ -44,19 +46,57 @@ struct sPicture {
             }
         }
     }
-    // A menu tile of the picture: the nearest texel of the picture at each
-    // texel of the tile's shown part, nothing below it.
+    // A menu tile of the picture: the picture at its own shape, as large as
+    // fits in the tile's shown part and centred there (the nearest texel at
+    // each of the tile's), on the tiles' dark ground; nothing below it.
     std::vector<u32> Tile() const
     {
+        const float scale = std::min(static_cast<float>(kThumb) / static_cast<float>(width),
+                                     static_cast<float>(kThumbShown) / static_cast<float>(height));
+        const float shownWidth = static_cast<float>(width) * scale;
+        const float shownHeight = static_cast<float>(height) * scale;
+        const float left = (static_cast<float>(kThumb) - shownWidth) / 2.0f;
+        const float top = (static_cast<float>(kThumbShown) - shownHeight) / 2.0f;
         std::vector<u32> out;
         for (u32 y = 0; y < kThumb; ++y) {
             for (u32 x = 0; x < kThumb; ++x) {
-                out.push_back(y < kThumbShown
-                                  ? argb[static_cast<size_t>(y * height / kThumbShown) * width + x * width / kThumb]
-                                  : 0u);
+                if (y >= kThumbShown) {
+                    out.push_back(0u);
+                    continue;
+                }
+                const float u = (static_cast<float>(x) + 0.5f - left) / shownWidth;
+                const float v = (static_cast<float>(y) + 0.5f - top) / shownHeight;
+                if (u < 0.0f || u >= 1.0f || v < 0.0f || v >= 1.0f) {
+                    out.push_back(kTileGround);
+                    continue;
+                }
+                out.push_back(argb[static_cast<size_t>(v * static_cast<float>(height)) * width +
+                                   static_cast<size_t>(u * static_cast<float>(width))]);
             }
         }
         return out;
+    }
+    // The picture scaled to w x h (the nearest texel).
+    sPicture Scaled(u32 w, u32 h) const
+    {
+        sPicture out(w, h, 0);
+        for (u32 y = 0; y < h; ++y) {
+            for (u32 x = 0; x < w; ++x) {
+                out.argb[static_cast<size_t>(y) * w + x] =
+                    argb[static_cast<size_t>(y * height / h) * width + x * width / w];
+            }
+        }
+        return out;
+    }
+    // Another picture's texels copied in with its top left corner at x, y.
+    void Paste(const sPicture& other, u32 x, u32 y)
+    {
+        for (u32 row = 0; row < other.height; ++row) {
+            for (u32 col = 0; col < other.width; ++col) {
+                Put(static_cast<int>(x + col), static_cast<int>(y + row),
+                    other.argb[static_cast<size_t>(row) * other.width + col]);
+            }
+        }
     }
 };
 
@@ -203,15 +243,17 @@ sPicture Poster()
 }
 
 // A small picture for the hub and the folders: a ring of the hue with a
-// mark inside (a dot, a bar or a triangle), on the top `shown` rows.
-sPicture Icon(float r, float g, float b, int mark, u32 shown = kThumbShown)
+// mark inside (a dot, a bar or a triangle), on the top `shown` rows of a
+// square of `side`.
+sPicture Icon(float r, float g, float b, int mark, u32 shown = kThumbShown, u32 side = kThumb)
 {
-    sPicture p(kThumb, kThumb, 0);
+    sPicture p(side, side, 0);
     for (u32 y = 0; y < shown; ++y) {
-        for (u32 x = 0; x < kThumb; ++x) {
-            p.Put(static_cast<int>(x), static_cast<int>(y), Argb(1.0f, 0.08f, 0.08f, 0.1f));
+        for (u32 x = 0; x < side; ++x) {
+            p.Put(static_cast<int>(x), static_cast<int>(y), kTileGround);
             // Square on the shown part's height.
-            const float u = ((static_cast<float>(x) + 0.5f) / kThumb - 0.5f) * kThumb / static_cast<float>(shown);
+            const float u = ((static_cast<float>(x) + 0.5f) / static_cast<float>(side) - 0.5f) *
+                            static_cast<float>(side) / static_cast<float>(shown);
             const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(shown) - 0.5f;
             const float d = std::sqrt(u * u + v * v);
             bool on = d > 0.36f && d < 0.46f;
@@ -245,22 +287,62 @@ bool WriteWithThumbnail(const std::string& dir, const std::string& image, const 
 // Four seconds at 25 frames a second, the waves crossing once a second: long
 // enough to be watched (and its frame seen in a window) before the list
 // comes back.
-bool WriteGalleryFilm(const std::string& dir, const char* name, float hue)
+constexpr u32 kGalleryFilmWidth = 48;
+constexpr u32 kGalleryFilmHeight = 36;
+std::vector<std::vector<u32>> GalleryFilmFrames(float hue)
 {
     constexpr u32 kFrames = 100;
     std::vector<std::vector<u32>> frames;
     for (u32 f = 0; f < kFrames; ++f) {
         std::vector<u32> argb;
-        for (u32 y = 0; y < 36; ++y) {
-            for (u32 x = 0; x < 48; ++x) {
-                const float wave =
-                    0.5f + 0.5f * std::sin((static_cast<float>(x) / 48.0f + static_cast<float>(f) / 25.0f) * 6.2831853f);
+        for (u32 y = 0; y < kGalleryFilmHeight; ++y) {
+            for (u32 x = 0; x < kGalleryFilmWidth; ++x) {
+                const float wave = 0.5f + 0.5f * std::sin((static_cast<float>(x) / kGalleryFilmWidth +
+                                                           static_cast<float>(f) / 25.0f) * 6.2831853f);
                 argb.push_back(Argb(1.0f, hue * wave, 0.3f * wave, (1.0f - hue) * wave + 0.1f));
             }
         }
         frames.push_back(argb);
     }
-    return WriteFilm(dir, name, 48, 36, frames);
+    return frames;
+}
+
+// A strip of film holding four of the film's frames, evenly spread over it,
+// between rows of sprocket holes: the film's picture in the gallery.
+sPicture FilmStrip(const std::vector<std::vector<u32>>& frames, u32 frameWidth, u32 frameHeight)
+{
+    constexpr u32 kShown = 4;
+    constexpr u32 kFrameWidth = 120;
+    constexpr u32 kGap = 8;
+    constexpr u32 kBand = 24;
+    const u32 shownHeight = kFrameWidth * frameHeight / frameWidth;
+    sPicture strip(kShown * (kFrameWidth + kGap) + kGap, shownHeight + 2 * kBand, Argb(1.0f, 0.1f, 0.08f, 0.06f));
+    for (u32 i = 0; i < kShown && !frames.empty(); ++i) {
+        sPicture frame(frameWidth, frameHeight, 0);
+        frame.argb = frames[(i * 2 + 1) * frames.size() / (2 * kShown)];
+        strip.Paste(frame.Scaled(kFrameWidth, shownHeight), kGap + i * (kFrameWidth + kGap), kBand);
+    }
+    for (u32 x = 6; x + 10 < strip.width; x += 20) {
+        for (const u32 top : {7u, strip.height - kBand + 7}) {
+            for (u32 y = top; y < top + 10; ++y) {
+                for (u32 dx = 0; dx < 10; ++dx) {
+                    strip.Put(static_cast<int>(x + dx), static_cast<int>(y), Argb(1.0f, 0.85f, 0.82f, 0.75f));
+                }
+            }
+        }
+    }
+    return strip;
+}
+
+// A gallery film and its strip among the pictures.
+bool WriteGalleryFilm(const std::string& dir, const char* name, const char* strip, float hue)
+{
+    const std::vector<std::vector<u32>> frames = GalleryFilmFrames(hue);
+    bool ok = WriteFilm(dir, name, kGalleryFilmWidth, kGalleryFilmHeight, frames);
+    ok = WriteWithThumbnail(dir, std::string("films/") + strip + ".fab", std::string("films_") + strip + ".fab",
+                            FilmStrip(frames, kGalleryFilmWidth, kGalleryFilmHeight)) &&
+         ok;
+    return ok;
 }
 
 struct sCreditsWords {
@@ -325,7 +407,8 @@ bool WriteGalleryContent(const std::string& dir)
     ok = WriteWithThumbnail(dir, "blades/blade_1.fab", "blades_blade_1.fab", BladeProfile(0.8f, 0.3f, 0.2f)) && ok;
     ok = WriteWithThumbnail(dir, "blades/blade_2.fab", "blades_blade_2.fab", BladeProfile(0.2f, 0.5f, 0.8f)) && ok;
     ok = WriteWithThumbnail(dir, "art/poster.fab", "art_poster.fab", Poster()) && ok;
-    ok = WriteWithThumbnail(dir, "art/emblem.fab", "art_emblem.fab", Icon(0.95f, 0.75f, 0.2f, 2, kThumb)) && ok;
+    // The emblem at a size to be looked at in the viewer.
+    ok = WriteWithThumbnail(dir, "art/emblem.fab", "art_emblem.fab", Icon(0.95f, 0.75f, 0.2f, 2, 256, 256)) && ok;
     // The folders', the films' and the hub's pictures.
     const struct {
         const char* file;
@@ -353,8 +436,8 @@ bool WriteGalleryContent(const std::string& dir)
             ok = WriteTrackPreviewFilm(dir, track) && ok;
         }
     }
-    ok = WriteGalleryFilm(dir, "xbox/gallery/movies/reel.final.xmv", 0.8f) && ok;
-    ok = WriteGalleryFilm(dir, "xbox/gallery/movies/laps.xmv", 0.2f) && ok;
+    ok = WriteGalleryFilm(dir, "xbox/gallery/movies/reel.final.xmv", "reel", 0.8f) && ok;
+    ok = WriteGalleryFilm(dir, "xbox/gallery/movies/laps.xmv", "laps", 0.2f) && ok;
     for (const sCreditsWords& words : kWords) {
         const std::string path = dir + "/text/credits_" + words.language + ".txt";
         const std::string text = CreditsText(words.language);

@@ -134,6 +134,9 @@ std::string Gallery()
     // A film name with two dots: the part before the last one is the film.
     bonus("movie", "gallery_film_reel", "reel.final.xmv", "film_reel.fab", "gallery_films");
     bonus("movie", "gallery_film_laps", "laps.xmv", "film_laps.fab", "0");
+    // The films' folder holds strips of their frames.
+    bonus("image", "gallery_strip_reel", "Films\\Reel.FAB", "films_reel.fab", "gallery_films");
+    bonus("image", "gallery_strip_laps", "Films\\Laps.FAB", "films_laps.fab", "gallery_films");
     out += "</gallery>\n";
     return out;
 }
