@@ -9,6 +9,8 @@
 #include "widgets/entry/qcPasscodeWidget.h"
 #include "widgets/menus/qcLogonListMenuWidget.h"
 
+#include <algorithm>
+
 namespace {
 
 // The console's accounts, nobody signed in.
@@ -64,6 +66,25 @@ TEST_F(LogonScreenPicture, FourPanelsChoosingReadyPassCodeAndNoController)
     screen->widgets.Add(panel);
     screen->passcode_widgets[2] = panel;
     Compare(Draw(*screen, 0), "online_logon_four_panels.png");
+    // Over a white picture (the bright letters of a film behind the
+    // screen) the panels stay dark: the middle of each panel's empty
+    // upper part.
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    const platform::PngImage over =
+        DrawScreenPicture(*static_cast<fcGraphicsDeviceXbox*>(m_device), *gui, *screen, 0, white);
+    ASSERT_EQ(over.width, 640u);
+    for (const u32 left : {60u, 380u}) {
+        for (const u32 top : {95u, 205u}) {
+            u32 brightest = 0;
+            for (u32 y = top; y < top + 8; ++y) {
+                for (u32 x = left; x < left + 40; ++x) {
+                    const u32 pixel = over.argb[y * over.width + x];
+                    brightest = std::max({brightest, (pixel >> 16) & 0xFFu, (pixel >> 8) & 0xFFu, pixel & 0xFFu});
+                }
+            }
+            EXPECT_LT(brightest, 28u) << left << ", " << top;
+        }
+    }
     SetClientOnlineManager(nullptr);
 }
 

@@ -53,8 +53,13 @@ bool qcLogonListMenuWidget::OnDirection(int direction, int, const FsInputControl
 void qcLogonListMenuWidget::Render(float, int, float fade)
 {
     alpha = fade;
-    DrawFrame(x - static_cast<float>(width) * 0.5f, y - static_cast<float>(height) * 0.5f,
-              static_cast<float>(width), static_cast<float>(height));
+    // The panels stand over the sign-in screen's film: the frame's panel
+    // alone lets a fifth of it through (bright letters of a film read
+    // through it), twice over hardly any.
+    for (int layer = 0; layer < 2; ++layer) {
+        DrawFrame(x - static_cast<float>(width) * 0.5f, y - static_cast<float>(height) * 0.5f,
+                  static_cast<float>(width), static_cast<float>(height));
+    }
     const FcLocalisedStringRegistry& text = GetLocalisedStringRegistry();
     const bool hasRow = selected < rows.count;
     switch (render_state) {
