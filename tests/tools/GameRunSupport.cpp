@@ -72,7 +72,7 @@ tsPadScript ToTheMainMenu(u32 region, bool newProfile)
     return script;
 }
 
-void QuickRaceToItsReplaySave(tsPadScript& script)
+void QuickRaceToItsStart(tsPadScript& script)
 {
     script.Wait("screen 4", 40).A();
     script.n += 40;
@@ -83,6 +83,11 @@ void QuickRaceToItsReplaySave(tsPadScript& script)
     script.n += 10;
     script.A();
     script.Wait("race state 6", 20).A();
+}
+
+void QuickRaceToItsReplaySave(tsPadScript& script)
+{
+    QuickRaceToItsStart(script);
     script.Wait("race state 10", 30).Start();
     script.Wait("race replay menu", 5).A();
     script.Wait("race confirm", 5).Down().A();

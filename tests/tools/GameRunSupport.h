@@ -58,8 +58,11 @@ tsPadScript ToTheMainMenu(u32 region, bool newProfile);
 
 // From the single-player select screen of a quick race: the pilot, its
 // blade and gears, the first track (the oval) with the fewest laps and the
-// AI's skill, the intro skipped; in the replay after the race, START, save,
-// yes (the confirmation opens on no).
+// AI's skill, the intro skipped.
+void QuickRaceToItsStart(tsPadScript& script);
+
+// QuickRaceToItsStart, then in the replay after the race, START, save, yes
+// (the confirmation opens on no).
 void QuickRaceToItsReplaySave(tsPadScript& script);
 
 struct sGameRun {

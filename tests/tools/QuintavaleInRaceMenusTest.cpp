@@ -221,15 +221,7 @@ TEST(QuintavaleInRaceMenus, AQuickRaceQuitAfterALapRetiresThePlayerAndKeepsItsLa
     const std::string dir = ScratchFolder("quintavale-quick-race-quit");
     tsPadScript script = ToTheMainMenu(4, true);
     script.Wait("screen 1", 30).A();
-    script.Wait("screen 4", 40).A();
-    script.n += 40;
-    script.A();
-    script.Wait("screen 9", 40).A();
-    script.n += 10;
-    script.A();
-    script.n += 10;
-    script.A();
-    script.Wait("race state 6", 20).A();
+    QuickRaceToItsStart(script);
     // The exit is below the options and the restart; the confirmation
     // opens on no.
     script.Wait("race lap 1", 10).Start();
