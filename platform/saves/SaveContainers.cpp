@@ -333,7 +333,6 @@ std::uint32_t SaveContainers::DeleteFolder(const std::string& containerPath)
     return RemoveContainer(driveFolder, base);
 }
 
-
 bool SaveContainers::List(const std::string& root, std::vector<Entry>& entries)
 {
     entries.clear();
